@@ -54,6 +54,14 @@ LiveScene everyKind()
     return s;
 }
 
+std::vector<std::optional<int>> layerBoxZ(const LiveScene& scene)
+{
+    std::vector<std::optional<int>> z;
+    for (const SceneRect& r : *scene.customRects)
+        z.push_back(r.z);
+    return z;
+}
+
 class LayersList : public CanvasEditing {
 protected:
     void openEvery()
@@ -92,13 +100,7 @@ protected:
             ids << t.id;
         return ids;
     }
-    std::vector<std::optional<int>> boxZ()
-    {
-        std::vector<std::optional<int>> z;
-        for (const SceneRect& r : *scene(0).customRects)
-            z.push_back(r.z);
-        return z;
-    }
+    std::vector<std::optional<int>> boxZ() { return layerBoxZ(scene(0)); }
 };
 
 TEST_F(LayersList, RowsOfEveryKindTopFirstWithoutCellsAndWithLiveReflectionsOnly)
@@ -346,6 +348,91 @@ TEST_F(LayersList, OnlyThisListsOwnDragIsTakenAndTheDropGapCountsRowsFromThePoin
     // Box 0 (bottom) dropped just above box 3: above boxes 3 and 1, under box 2.
     EXPECT_TRUE(list.dropAt(QEvent::Drop, own.get(), aboveBox3, true));
     EXPECT_EQ(boxZ(), (std::vector<std::optional<int>>{2, 0, 3, 1}));
+}
+
+} // namespace
+} // namespace canvasfixtures
+
+namespace canvasfixtures {
+namespace {
+
+// The layers list beside the work area on a real X server, driven with xdotool.
+class LayersOnXvfb : public CanvasOnXvfb {
+protected:
+    void SetUp() override
+    {
+        CanvasOnXvfb::SetUp();
+        if (IsSkipped())
+            return;
+        SceneBook book;
+        book.landscape = LiveScenes({everyKind(), presetScene()}, 0);
+        open(book);
+        st().logoPath = QStringLiteral("/pictures/logo.png");
+        st().graphics.logoVisible = true;
+        showStage(0);
+        list = std::make_unique<PcLayersList>(pc());
+        list->resize(320, 480);
+        list->move(900, 60);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+    void TearDown() override
+    {
+        list.reset();
+        CanvasOnXvfb::TearDown();
+    }
+    QPoint onRow(const QString& id, QPoint local)
+    {
+        PcLayerRowView* view = list->rowView(id);
+        EXPECT_TRUE(view) << id.toStdString();
+        return view ? view->mapToGlobal(local) : QPoint();
+    }
+    // Pointer steps run by one xdotool while the event loop turns, as a hand would move:
+    // a drag that starts must see the moves and the release come in.
+    void pointer(const QStringList& steps, const std::function<bool()>& done)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), steps);
+        EXPECT_TRUE(waitUntil(done)) << steps.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return p.state() == QProcess::NotRunning; }));
+        settle();
+    }
+    QStringList at(QPoint g) { return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())}; }
+    QStringList click(QPoint g)
+    {
+        return at(g) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    }
+    std::unique_ptr<PcLayersList> list;
+};
+
+TEST_F(LayersOnXvfb, ARowDraggedByItsHandleALockAndTheLogosEye)
+{
+    const std::vector<int> before = scene(0).drawOrder(false);
+    // Box 0 (the bottom one) by its handle to just above box 3's row.
+    const QPoint from = onRow(QStringLiteral("box:0"), QPoint(4 + 11, 17));
+    const QPoint to = onRow(QStringLiteral("box:3"), QPoint(120, 3));
+    QStringList steps = at(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 8; ++i)
+        steps += QStringList{QStringLiteral("sleep"), QStringLiteral("0.05")} + at(from + (to - from) * i / 8);
+    steps += QStringList{QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")};
+    pointer(steps, [&] { return (*scene(0).customRects)[0].z.has_value(); });
+    EXPECT_EQ(layerBoxZ(scene(0)), (std::vector<std::optional<int>>{2, 0, 3, 1}));
+    // The canvas draws in the new order: box 0 now above boxes 3 and 1.
+    const std::vector<int> order = scene(0).drawOrder(false);
+    EXPECT_NE(order, before);
+    const auto pos = [&order](int box) { return std::find(order.begin(), order.end(), box) - order.begin(); };
+    EXPECT_GT(pos(0), pos(3));
+    EXPECT_GT(pos(0), pos(1));
+    shot("layers_drag_canvas.png");
+
+    // The lock of box 1's row, and the logo's eye.
+    auto* lock = list->rowView(QStringLiteral("box:1"))->findChild<QWidget*>(QStringLiteral("layerLock"));
+    pointer(click(lock->mapToGlobal(lock->rect().center())), [&] { return (*scene(0).customRects)[1].pinned; });
+    auto* eye = list->rowView(QStringLiteral("gfx:logo"))->findChild<QWidget*>(QStringLiteral("layerEye"));
+    pointer(click(eye->mapToGlobal(eye->rect().center())),
+            [&] { return scene(0).presetOff.contains(QStringLiteral("logo")); });
+    EXPECT_FALSE(list->rowView(QStringLiteral("gfx:logo"))->look().visible);
+    saveShot(*list, "layers_list_after_drag_lock_eye.png");
 }
 
 } // namespace
