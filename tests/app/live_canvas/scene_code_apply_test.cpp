@@ -12,6 +12,11 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "app/widgets/desk/zq_overlay.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 namespace canvasfixtures {
@@ -245,6 +250,48 @@ TEST_F(SceneCodeApply, TheDialogShowsTheScenesMarkupAndTheGuideAndAnswersApply)
     studio(0, true);
     run(code().openSceneCode());
     EXPECT_TRUE(shownCode.isEmpty());
+}
+
+} // namespace
+} // namespace canvasfixtures
+
+namespace canvasfixtures {
+namespace {
+
+class SceneCodeOnXvfb : public CanvasEditing {
+protected:
+    void SetUp() override
+    {
+        CanvasEditing::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server";
+    }
+};
+
+// The real dialog over the studio screen: the pasted markup applied, its message shown.
+TEST_F(SceneCodeOnXvfb, TheDialogShowsTheOutcomeOfAnApply)
+{
+    open();
+    screen->resize(1200, 760);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    studio(1);
+    auto opening = LiveSceneCode::of(*screen)->openSceneCode();
+    ZqOverlay* overlay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (overlay = ZqOverlay::topOf(screen.get())) && overlay->card(); }));
+    QWidget* card = overlay->card();
+    auto* editor = card->findChild<QPlainTextEdit*>(QStringLiteral("sceneCodeText"));
+    ASSERT_TRUE(editor);
+    editor->setPlainText(QStringLiteral("<tk-scene version=\"1\"><tk-text style=\"left: 100px; top: 100px; width: 400px; "
+                                        "height: 100px\">Breaking</tk-text><tk-box source=\"empty\" style=\"left: 960px; "
+                                        "top: 0px; width: 960px; height: 540px\"/><tk-weird/></tk-scene>"));
+    QTest::mouseClick(card->findChild<QAbstractButton*>(QStringLiteral("sceneCodeApply")), Qt::LeftButton);
+    auto* status = card->findChild<QLabel*>(QStringLiteral("sceneCodeStatus"));
+    ASSERT_TRUE(waitUntil([&] { return status->isVisibleTo(card) && !status->text().isEmpty(); }));
+    EXPECT_EQ(status->text(), QStringLiteral("2 items added, 1 could not be used. Put a source in the empty box."));
+    saveShot(*screen, "scene_code_dialog_message.png");
+    QTest::mouseClick(card->findChild<QAbstractButton*>(QStringLiteral("sceneCodeClose")), Qt::LeftButton);
+    run(std::move(opening));
 }
 
 } // namespace
