@@ -252,6 +252,8 @@ TEST_F(LayersList, TheListInAndOutsideLayoutModeAndTheEyeDimsAHiddenGraphic)
         return b && b->isVisible();
     };
     ASSERT_TRUE(list.editable());
+    // Rows built before the list was on screen carry their buttons' icons all the same.
+    EXPECT_FALSE(list.rowView(QStringLiteral("box:1"))->findChild<QToolButton*>(QStringLiteral("layerLock"))->icon().isNull());
     EXPECT_TRUE(button("box:1", "layerHandle"));
     EXPECT_FALSE(button("refl:1", "layerHandle"));
     EXPECT_TRUE(button("box:1", "layerLock"));

@@ -11,23 +11,6 @@
 namespace {
 namespace pc_layer_icons_parts {
 
-QRectF iconSquare(const QRectF& box, double size)
-{
-    QRectF r(0, 0, size, size);
-    r.moveCenter(box.center());
-    return r;
-}
-
-void iconPen(QPainter& p, const QColor& ink, double size)
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ink, std::max(1.2, size / 11));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-}
-
 // A point of the square given as fractions of its side.
 QPointF at(const QRectF& r, double fx, double fy)
 {
@@ -140,8 +123,8 @@ void PcLayerIcons::paint(QPainter& p, const QRectF& box, double size, const QCol
         break;
     }
     p.save();
-    const QRectF r = pli::iconSquare(box, size);
-    pli::iconPen(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     switch (icon) {
     case PcLayerIcon::film:
         pli::film(p, r);
@@ -186,7 +169,7 @@ void PcLayerIcons::grip(QPainter& p, const QRectF& box, double size, const QColo
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    const QRectF r = pli::iconSquare(box, size);
+    const QRectF r = PcGlyphs::square(box, size);
     const double dot = size / 8;
     for (double fx : {0.35, 0.65})
         for (double fy : {0.2, 0.5, 0.8})
@@ -197,8 +180,8 @@ void PcLayerIcons::grip(QPainter& p, const QRectF& box, double size, const QColo
 void PcLayerIcons::globe(QPainter& p, const QRectF& box, double size, const QColor& ink)
 {
     p.save();
-    const QRectF r = pli::iconSquare(box, size);
-    pli::iconPen(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     p.drawEllipse(QRectF(pli::at(r, 0.08, 0.08), pli::at(r, 0.92, 0.92)));
     p.drawEllipse(QRectF(pli::at(r, 0.32, 0.08), pli::at(r, 0.68, 0.92)));
     p.drawLine(pli::at(r, 0.08, 0.5), pli::at(r, 0.92, 0.5));
@@ -208,8 +191,8 @@ void PcLayerIcons::globe(QPainter& p, const QRectF& box, double size, const QCol
 void PcLayerIcons::eye(QPainter& p, const QRectF& box, double size, const QColor& ink, bool open)
 {
     p.save();
-    const QRectF r = pli::iconSquare(box, size);
-    pli::iconPen(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     QPainterPath lid;
     lid.moveTo(pli::at(r, 0.05, 0.5));
     lid.quadTo(pli::at(r, 0.5, 0.05), pli::at(r, 0.95, 0.5));

@@ -123,21 +123,25 @@ void PcLayerRowView::restyleButtons()
     const QColor text = plrv::rowInk(c.text);
     const QColor muted = plrv::rowInk(c.textMuted);
     const bool gfx = row_.id.startsWith(QLatin1String("gfx:"));
+    // The slots' own flags, not isVisible(): a row not yet on screen still gets its icons.
+    const bool eye = look_.editable && gfx;
+    const bool lock = look_.editable && look_.locked.has_value();
+    const bool bin = look_.editable && look_.deletable;
     handle_->setVisible(look_.editable && look_.draggable);
-    eye_->setVisible(look_.editable && gfx);
-    if (eye_->isVisible()) {
+    eye_->setVisible(eye);
+    if (eye) {
         const bool open = look_.visible;
         eye_->setToolTip(open ? tr("Hide on this scene") : tr("Show on this scene"));
         eye_->setIcon(plrv::drawnIcon([&](QPainter& p, const QRectF& r) { PcLayerIcons::eye(p, r, 16, open ? text : muted, open); }));
     }
-    lock_->setVisible(look_.editable && look_.locked.has_value());
-    if (lock_->isVisible()) {
+    lock_->setVisible(lock);
+    if (lock) {
         const bool closed = *look_.locked;
         lock_->setToolTip(closed ? tr("Unlock") : tr("Lock"));
         lock_->setIcon(plrv::drawnIcon([&](QPainter& p, const QRectF& r) { PcGlyphs::lock(p, r, 14, closed ? text : muted, closed); }));
     }
-    bin_->setVisible(look_.editable && look_.deletable);
-    if (bin_->isVisible())
+    bin_->setVisible(bin);
+    if (bin)
         bin_->setIcon(ZqIcon(ZqIcon::Glyph::trash).toIcon(16, muted));
 }
 
@@ -172,7 +176,7 @@ void PcLayerRowView::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 6, 6);
     }
     const QColor ink = look_.visible ? plrv::rowInk(c.text) : plrv::rowInk(c.textMuted);
-    if (handle_->isVisible())
+    if (look_.editable && look_.draggable)
         PcLayerIcons::grip(p, QRectF(handle_->geometry()), 16, plrv::rowInk(c.textMuted));
     const QRectF icon = iconBox();
     PcLayerIcons::paint(p, icon, plrv::kIconSize, look_.selected ? plrv::rowInk(c.accent) : ink, row_.icon);
