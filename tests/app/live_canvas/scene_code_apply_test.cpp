@@ -174,8 +174,8 @@ TEST_F(SceneCodeApply, BoxesGetIndicesReflectionsSourcesAndWaitingLooks)
     EXPECT_EQ(s.boxLooks.size(), 1u);
     ASSERT_TRUE(s.boxLooks.contains("6"));
     // The first picture put into it takes the look, once.
-    s.windows[6] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/b.png"));
-    code().takeBoxLook(s, 6);
+    BoxSources::of(screen.get())->setWindowSource(6, LiveSource(LiveSourceType::image, QStringLiteral("/pictures/b.png")));
+    ASSERT_TRUE(s.windows[6]);
     EXPECT_DOUBLE_EQ(s.windows[6]->alpha, 0.5);
     EXPECT_TRUE(s.boxLooks.empty());
     // The markup's rectangle: the right half of the top.
