@@ -243,6 +243,11 @@ TEST_F(LayersList, DeleteAndLockPerRowKindEachOneUndoStep)
 TEST_F(LayersList, TheListInAndOutsideLayoutModeAndTheEyeDimsAHiddenGraphic)
 {
     openEvery();
+    // The sources dock's Layers tab gets this list for the scene it shows.
+    std::unique_ptr<QWidget> docked(st().desk.studioMode ? screen->hooks().scenes.layersList(QStringLiteral("every"), true, nullptr) : nullptr);
+    ASSERT_TRUE(dynamic_cast<PcLayersList*>(docked.get()));
+    EXPECT_EQ(static_cast<PcLayersList*>(docked.get())->rows().size(), rows().size());
+    docked.reset();
     PcLayersList list(pc());
     list.resize(320, 520);
     list.show();

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,10 +50,6 @@ public:
     void layerReorder(LiveScene& scene, const std::vector<PcLayerRow>& rows, int from, int to);
     // The drop gap for a pointer at `y` in the list's content (34 px a row after 4 px).
     static int dropIndex(double y, int rowCount);
-
-    // The sources dock's scroll-to-selection: the list hands it its row ids on every
-    // build, at 34 px a row, so a row waiting to be shown comes into view.
-    std::function<void(const std::vector<QString>& rowIds, int rowHeight)> scrollToSel;
 
 private:
     PcLayout& layout_;

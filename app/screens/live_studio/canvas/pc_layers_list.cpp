@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/sources/sources_dock.h"
 #include "app/screens/live_studio/studio_hooks.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
-PcLayersList::PcLayersList(PcLayout& layout, QWidget* parent)
+PcLayersList::PcLayersList(PcLayout& layout, QString sceneId, QWidget* parent)
     : QScrollArea(parent)
     , layout_(layout)
+    , sceneId_(std::move(sceneId))
 {
     setObjectName(QStringLiteral("pcLayersList"));
     setWidgetResizable(true);
@@ -61,16 +64,17 @@ void PcLayersList::install(LiveStreamScreen& screen)
 {
     QPointer<LiveStreamScreen> guard(&screen);
     ScenePanelHooks& h = screen.hooks().scenes;
-    auto previousBody = h.sourcesBody;
-    h.sourcesBody = [guard, previousBody](const QString& view, QWidget* parent) -> QWidget* {
-        if (guard && view == QLatin1String("obs") && guard->state().desk.dockTab == QLatin1String("layers"))
-            return new PcLayersList(guard->pcLayout(), parent);
-        return previousBody ? previousBody(view, parent) : nullptr;
-    };
+    if (!h.layersList)
+        // The list decides its own editing from the desk (layout mode on this very scene).
+        h.layersList = [guard](const QString& sceneId, bool, QWidget* parent) -> QWidget* {
+            return guard ? new PcLayersList(guard->pcLayout(), sceneId, parent) : nullptr;
+        };
 }
 
 LiveScene* PcLayersList::shownScene()
 {
+    if (!sceneId_.isEmpty())
+        return layout_.state().sceneById(sceneId_);
     if (LiveScene* draft = layout_.draft())
         return draft;
     return layout_.editScene();
@@ -84,7 +88,7 @@ void PcLayersList::refresh()
     PcLayers& layers = layout_.layers();
     rows_ = scene ? layers.layerRows(*scene) : std::vector<PcLayerRow>();
     QHash<QString, PcLayerRowView*> kept;
-    std::vector<QString> ids;
+    QStringList ids;
     for (const PcLayerRow& row : rows_) {
         PcLayerRowView* view = views_.take(row.id);
         if (!view) {
@@ -103,15 +107,14 @@ void PcLayersList::refresh()
         column_->insertWidget(static_cast<int>(kept.size()), view);
         view->setVisible(true);
         kept.insert(row.id, view);
-        ids.push_back(row.id);
+        ids << row.id;
     }
     for (PcLayerRowView* gone : std::as_const(views_)) {
         gone->hide();
         gone->deleteLater();
     }
     views_ = kept;
-    if (layers.scrollToSel)
-        layers.scrollToSel(ids, kRowHeight);
+    SourcesDock::scrollToSel(layout_.screen(), ids, this);
     const int scroll = static_cast<int>(layout_.edit().layersScroll);
     if (verticalScrollBar()->value() != scroll)
         verticalScrollBar()->setValue(scroll);

@@ -31,8 +31,9 @@ public:
     static constexpr int kPad = PcLayers::kListPad;
     static constexpr const char* kMime = "application/x-live-layer-row";
 
-    explicit PcLayersList(PcLayout& layout, QWidget* parent = nullptr);
-    // The dock's "layers" tab in studio mode shows the list; other bodies stay whoever's.
+    // The list of scene `sceneId` (none: the edited scene, else the desk's).
+    explicit PcLayersList(PcLayout& layout, QString sceneId = QString(), QWidget* parent = nullptr);
+    // Fills the sources dock's Layers tab with the list.
     static void install(LiveStreamScreen& screen);
 
     void refresh();
@@ -59,6 +60,7 @@ private:
     void showGap(std::optional<int> gap);
 
     PcLayout& layout_;
+    QString sceneId_;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QFrame* gapLine_ = nullptr;
