@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_channel_call.h"
@@ -201,8 +202,12 @@ void applyOptions(LiveStreamScreen& screen, const Options& o)
     s.onAir = o.onAir;
     if (o.layers) {
         // Layout mode, with the sources dock showing the layers list.
-        s.desk.dockTab = QStringLiteral("layers");
         s.editBoxes = true;
+        // The dock keeps its tab only for the scene it was chosen on.
+        if (const LiveScene* scene = s.editScene())
+            s.desk.dockSceneId = scene->id;
+        if (LiveStudioDesk* desk = screen.desk())
+            desk->setDockTab(QStringLiteral("layers"));
     }
     screen.pcLayout().undoScope();
     screen.pcLayout().rebuild();
