@@ -4,6 +4,8 @@
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/canvas/pc_layers_list.h"
+#include "app/screens/live_studio/canvas/live_scene_code.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
@@ -226,6 +228,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The Sources panel's bodies and the portrait sources view ----
     SourcesDock::install(*this);
     PortraitSourcesView::install(*this);
+    PcLayersList::install(*this);
+    LiveSceneCode::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
