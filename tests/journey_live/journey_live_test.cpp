@@ -274,7 +274,10 @@ protected:
             co_return;
         };
         goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
-        LiveOutput::attach(studio())->sheetShown = [](QWidget* shown) {
+        // The studio brings its own output part: the desk's Go Live asks it for the sheet.
+        LiveOutput* output = LiveOutput::of(studio());
+        ASSERT_NE(output, nullptr) << "the studio has no output part; Go Live would show nothing";
+        output->sheetShown = [](QWidget* shown) {
             QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
             QTimer::singleShot(0, shown, [sheet] {
                 if (sheet && answerSheet_)
@@ -288,7 +291,10 @@ protected:
     bool startOutput(bool record)
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
-        studio()->desk()->zqStart(record);
+        QAbstractButton* button = visibleButton(record ? QStringLiteral("deskRecord") : QStringLiteral("deskGoLive"));
+        if (!button)
+            return false;
+        button->click();
         waitUntil([&] { return st().onAir || (!goLive->run().toggling && !goLive->busy()); }, kStudioMs);
         return st().onAir;
     }
@@ -320,14 +326,15 @@ protected:
         }
     }
 
-    // The TAKE button on show (a rebuilt desk leaves its old one hidden until deleted).
-    static QAbstractButton* visibleTake()
+    // A desk button on show (a rebuilt desk leaves its old one hidden until deleted).
+    static QAbstractButton* visibleButton(const QString& name)
     {
-        for (QAbstractButton* b : studio()->findChildren<QAbstractButton*>(QStringLiteral("deskTake")))
+        for (QAbstractButton* b : studio()->findChildren<QAbstractButton*>(name))
             if (b->isVisible())
                 return b;
         return nullptr;
     }
+    static QAbstractButton* visibleTake() { return visibleButton(QStringLiteral("deskTake")); }
 
     // Selects scene `index` as the program, again after the desk's hold of a switch
     // that just happened.

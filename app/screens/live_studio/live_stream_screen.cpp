@@ -16,6 +16,7 @@
 #include "app/screens/live_studio/studio_hotkeys.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -215,9 +216,13 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);
-    // ---- Going live and recording, unless the caller brings its own start ----
-    if (!hooks_->desk.toggleLive)
+    // ---- Going live and recording, unless the caller brings its own start. The start asks
+    // the output part for the destination sheet and the stream targets: without it the desk's
+    // Go Live would end before showing anything ----
+    if (!hooks_->desk.toggleLive) {
+        LiveOutput::attach(this);
         LiveGoLive::attach(this);
+    }
     // ---- Recordings left in the app, offered at the opening ----
     LiveRecordingRecovery::attach(this);
     // ---- Call guests: their boxes, strip and cards, and their photos (before the scene
