@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDirIterator>
 #include <QProcess>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -291,8 +292,10 @@ protected:
     bool startOutput(bool record)
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
-        QAbstractButton* button = visibleButton(record ? QStringLiteral("deskRecord") : QStringLiteral("deskGoLive"));
-        if (!button)
+        // As a user does: wait until the desk offers the button, then press it.
+        const QString name = record ? QStringLiteral("deskRecord") : QStringLiteral("deskGoLive");
+        QPointer<QAbstractButton> button;
+        if (!waitUntil([&] { return (button = visibleButton(name)) && button->isEnabled(); }, kStudioMs))
             return false;
         button->click();
         waitUntil([&] { return st().onAir || (!goLive->run().toggling && !goLive->busy()); }, kStudioMs);
