@@ -4,6 +4,7 @@
 #include "journey_fixture.h"
 
 #include <QAbstractButton>
+#include "engine_qt/texture_view.h"
 #include <QDirIterator>
 #include <QProcess>
 #include <QPointer>
@@ -339,6 +340,29 @@ protected:
     }
     static QAbstractButton* visibleTake() { return visibleButton(QStringLiteral("deskTake")); }
 
+    // What the desk's Program monitor paints: the page box (dark blue, right half) and the
+    // ticker (red, along the bottom) of the first scene over its red background.
+    static bool programShowsFirstScene()
+    {
+        for (auto* view : studio()->findChildren<engine_qt::TextureView*>()) {
+            QWidget* surface = view->parentWidget();
+            if (!view->isVisible() || !surface || surface->objectName() != QStringLiteral("pcPreviewSurface"))
+                continue;
+            const QImage& frame = view->lastFrame();
+            if (frame.isNull())
+                return false;
+            const QColor page = frame.pixelColor(frame.width() * 3 / 4, frame.height() / 2);
+            // The ticker's text scrolls over its band: most of the band is red, not all.
+            int red = 0;
+            for (int i = 2; i < 10; ++i) {
+                const QColor band = frame.pixelColor(frame.width() * i / 10, frame.height() * 97 / 100);
+                red += band.red() > 180 && band.green() < 80 && band.blue() < 80;
+            }
+            return page.blue() > page.red() + 40 && red >= 5;
+        }
+        return false;
+    }
+
     // Selects scene `index` as the program, again after the desk's hold of a switch
     // that just happened.
     static bool putOnProgram(int index)
@@ -446,8 +470,11 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     graphics->saveScroll();
     graphics->applyScroll();
     ASSERT_TRUE(waitUntil([] { return st().graphics.stampOn && st().graphics.tickers[0].visible; }, kScreenMs));
+    // Off air too the Program monitor shows the program picture with every layer, once the
+    // engine has drawn what the desk just sent.
+    ASSERT_TRUE(waitUntil([] { return programShowsFirstScene(); }, kStudioMs))
+        << "the Program monitor does not show the first scene's page box and ticker";
     shot(QStringLiteral("02-first-scene"));
-
     // The second scene: the studio wall picture.
     ASSERT_TRUE(putOnProgram(1));
     boxes->setWindowSource(0, LiveSource(LiveSourceType::image, live().media.picture));
@@ -474,6 +501,8 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
         },
         kScreenMs))
         << "the TAKE button stayed grey";
+    ASSERT_TRUE(waitUntil([] { return programShowsFirstScene(); }, kStudioMs))
+        << "in studio mode the Program monitor does not show the program scene";
     shot(QStringLiteral("04-preview-before-take"));
     take->click();
     ASSERT_TRUE(waitUntil([] { return st().scenes().active == 1; }, kStudioMs)) << "TAKE left the program where it was";
