@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 
+#include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
