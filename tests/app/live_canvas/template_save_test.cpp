@@ -5,6 +5,7 @@
 #include "canvas_editing_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +15,9 @@
 #include <future>
 
 #include "app/models/studio_data.h"
+#include "app/screens/live_studio/canvas/pc_layout_chooser.h"
+#include "app/screens/live_studio/frames/pc_mbvt_list_dialog.h"
+#include "app/screens/live_studio/frames/pc_mbvt_tile.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/frames/template_folder_question.h"
 #include "app/screens/live_studio/frames/template_saver.h"
@@ -154,18 +158,25 @@ TEST(TemplateFolderQuestion, NotesFollowTheDriveAndTheFolder)
         co_return next;
     });
 
+    // Shown as the studio shows it: over a window, sized by the dialog itself.
+    QWidget host;
+    host.resize(900, 600);
+    host.show();
     auto* dialog = new LiveDialog(QStringLiteral("Where should templates be saved?"));
     auto* question = new TemplateFolderQuestion(plain);
     dialog->setContent(question);
     dialog->setMaxWidth(TemplateFolderQuestion::kWidth + 60);
-    dialog->setActions({LiveDialog::quietAction(QStringLiteral("Not now"), [] {}),
+    dialog->setActions({LiveDialog::quietAction(QStringLiteral("Not now"), [dialog] { dialog->close(std::nullopt); }),
                         LiveDialog::primaryAction(QStringLiteral("Save here"), [] {})});
-    std::unique_ptr<LiveDialog> owner(dialog);
-    dialog->resize(dialog->sizeHint());
-    dialog->show();
+    auto running = LiveDialog::run(&host, dialog);
+    const auto shoot = [&](const char* name) {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        saveShot(host, name);
+    };
     EXPECT_EQ(question->driveNoteState(), QStringLiteral("pending"));
     EXPECT_FALSE(question->cloudNoteShown());
-    saveShot(*dialog, "template_folder_pending.png");
+    shoot("template_folder_pending.png");
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return question->driveType().has_value(); }));
     EXPECT_EQ(question->driveNoteState(), QString());
@@ -176,22 +187,21 @@ TEST(TemplateFolderQuestion, NotesFollowTheDriveAndTheFolder)
     EXPECT_EQ(question->folder(), cloud);
     EXPECT_TRUE(question->cloudNoteShown());
     ASSERT_TRUE(waitUntil([&] { return question->driveNoteState() == QLatin1String("SSD"); }));
-    dialog->resize(dialog->sizeHint());
-    saveShot(*dialog, "template_folder_cloud_ssd.png");
+    shoot("template_folder_cloud_ssd.png");
 
     next = root.filePath(QStringLiteral("slow"));
     QDir().mkpath(next);
     run(question->changeFolder());
     EXPECT_FALSE(question->cloudNoteShown());
     ASSERT_TRUE(waitUntil([&] { return question->driveNoteState() == QLatin1String("HDD"); }));
-    QApplication::processEvents();
-    dialog->resize(dialog->sizeHint());
-    saveShot(*dialog, "template_folder_hdd.png");
+    shoot("template_folder_hdd.png");
 
     // A cancelled picker keeps the folder.
     next.clear();
     run(question->changeFolder());
     EXPECT_TRUE(question->folder().endsWith(QLatin1String("slow")));
+    dialog->close(std::nullopt);
+    run(std::move(running));
 
     TemplateFolderQuestion::setDriveProbeForTesting({});
     TemplateFolderQuestion::setFolderPickerForTesting({});
@@ -303,4 +313,61 @@ TEST_F(TemplateSave, RefusalsAndAFailedWriteKeepTheOldPackage)
     run(saver.saveAsTemplate());
     EXPECT_EQ(screen->lastToast(), QStringLiteral("Add a frame to this scene first. A template is built on it."));
     EXPECT_EQ(fileBytes(saved), before);
+}
+
+TEST_F(TemplateSave, ARoundTripThroughMySavedTemplatesBringsTheFrameBackPinned)
+{
+    TemplateSaver& saver = ready();
+    answer = folder.path();
+    // A cut frame: 0–1 s and 2–3.5 s of the four-second clip are kept.
+    StudioData cut = SceneFrameOverlay::newComposite(clip, false, 4, true);
+    cut.fgSegments = {{0, 1}, {2, 3.5}};
+    scene(2).frameStudio = cut.toJson();
+    scene(2).customRects = std::vector<SceneRect>{canvasRect(0.05, 0.1, 0.4, 0.5), canvasRect(0.55, 0.1, 0.4, 0.5)};
+    scene(2).windows.resize(2);
+    LiveText headline = canvasText(QStringLiteral("h"), 0.1, 0.75);
+    headline.items = {QStringLiteral("Tonight")};
+    headline.staySec = 2.5;
+    LiveText name = canvasText(QStringLiteral("n"), 0.55, 0.75);
+    name.items = {QStringLiteral("Our guest")};
+    scene(2).texts = {headline, name};
+    run(saver.saveAsTemplate());
+    ASSERT_EQ(screen->lastToast(), QStringLiteral("Template saved."));
+
+    pc().overlay().removeFrame();
+    scene(2).texts.clear();
+    ASSERT_FALSE(scene(2).framePath);
+
+    // The layout chooser's "My saved templates": the dialog lists the package and opens it.
+    pc().chooser().answer = [&](QDialog* over, LiveLayoutMakerScreen::Options options) -> QCoro::Task<std::optional<LayoutMakerResult>> {
+        EXPECT_TRUE(options.onPickTemplate);
+        auto listing = options.onSavedTemplates(over);
+        PcMbvtListDialog* list = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (PcMbvtListDialog* d : over->window()->findChildren<PcMbvtListDialog*>())
+                if (d->items() && !d->items()->isEmpty())
+                    list = d;
+            return list != nullptr;
+        }));
+        if (list)
+            list->_pick(list->tiles().front()->item());
+        const std::optional<Json> map = co_await std::move(listing);
+        co_return map ? std::optional<LayoutMakerResult>(LayoutMakerResult{map, false}) : std::nullopt;
+    };
+    run(pc().chooser().changeLayout());
+    ASSERT_TRUE(scene(2).framePath);
+    EXPECT_NEAR(testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", *scene(2).framePath}).toDouble(),
+                2.5, 0.15);
+    ASSERT_TRUE(scene(2).customRects);
+    ASSERT_EQ(scene(2).customRects->size(), 2u);
+    for (const SceneRect& r : *scene(2).customRects)
+        EXPECT_TRUE(r.pinned);
+    EXPECT_NEAR((*scene(2).customRects)[1].x, 0.55, 1e-9);
+    QStringList lines;
+    for (const LiveText& t : scene(2).texts) {
+        EXPECT_TRUE(t.pinned);
+        lines << t.items;
+    }
+    EXPECT_EQ(lines, (QStringList{"Tonight", "Our guest"}));
+    EXPECT_NEAR(scene(2).texts.front().staySec, 2.5, 1e-9);
 }

@@ -7,17 +7,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <filesystem>
 
 #include "app/models/step_data.h"
+#include "app/screens/live_studio/frames/frame_player_dialog.h"
 #include "app/screens/live_studio/frames/live_frames_list_screen.h"
+#include "app/widgets/live_dialog.h"
 #include "app/services/live/blank_frame_store.h"
 #include "app/services/live/live_frame_session.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/services/project_service.h"
 #include "app/utils/app_dirs.h"
+#include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -52,6 +56,9 @@ QString exportedClip(const QString& name)
 
 void shot(QWidget& w, const char* name)
 {
+    // Rows added to a shown list appear on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     const std::filesystem::path dir = testsupport::buildDir() / "screenshots";
     std::filesystem::create_directories(dir);
     w.grab().save(QString::fromStdString((dir / name).string()));
@@ -184,7 +191,6 @@ TEST_F(FramesList, DeleteAllAndTheClipsItMayDelete)
     }
     run(BlankFrameStore::put(BlankFrame{"b1", "Blank 1", {}, false}));
     auto screen = shown();
-    shot(*screen, "live_frames_list_blanks_and_projects.png");
     QStringList sheets;
     QString answer = QStringLiteral("files");
     screen->sheet = [&](QString title, QList<LiveFramesListScreen::Choice> choices) -> QCoro::Task<std::optional<QString>> {
@@ -283,4 +289,48 @@ TEST_F(FramesList, TheNewFrameWaysOut)
     run(screen->_uploadOwnFrame());
     EXPECT_FALSE(screen->closed());
     EXPECT_EQ(screen->lastMessage(), QStringLiteral("Please choose a video, not a photo."));
+}
+
+TEST_F(FramesList, TheSheetsAndTheFramePlayerAsShown)
+{
+    ProjectModel p = frameProject("f1", "Evening lower third", 1280, 720, 0);
+    const QString clip = AppDirs::files() + QStringLiteral("/exports/evening.mp4");
+    QDir().mkpath(QFileInfo(clip).absolutePath());
+    ASSERT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=2", "-pix_fmt",
+                                        "yuv420p", clip}));
+    p.frameExportPath = clip;
+    run(ProjectService::saveProject(p));
+    run(BlankFrameStore::put(BlankFrame{"b1", "Blank 1", {{0.1, 0.1, 0.4, 0.4}}, false}));
+    auto screen = shown();
+    shot(*screen, "live_frames_list_blanks_and_projects.png");
+
+    // Each sheet over the screen, then dismissed: nothing changes.
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<void>()>>> sheets = {
+        {"live_frames_new_frame_sheet.png", [&] { return screen->_newFrame(); }},
+        {"live_frames_delete_all_sheet.png", [&] { return screen->_deleteAll(); }},
+    };
+    for (const auto& [name, open] : sheets) {
+        auto asking = open();
+        LiveDialog* sheet = nullptr;
+        // The sheet now shown (one closed before may wait for its deletion).
+        ASSERT_TRUE(waitUntil([&] {
+            for (LiveDialog* d : screen->window()->findChildren<LiveDialog*>())
+                if (d->isVisible())
+                    sheet = d;
+            return sheet != nullptr;
+        }));
+        shot(*screen, name);
+        sheet->close(std::nullopt);
+        run(std::move(asking));
+        EXPECT_FALSE(screen->closed());
+    }
+    EXPECT_EQ(run(ProjectService::loadAllProjects()).size(), 1u);
+
+    FramePlayerDialog* player = FramePlayerDialog::open(screen.get(), clip, p.name);
+    QPointer<FramePlayerDialog> alive(player);
+    EXPECT_EQ(player->playerPath(), QDir::toNativeSeparators(clip));
+    ASSERT_TRUE(waitUntil([&] { return player->videoShown(); }, 30000));
+    shot(*player, "live_frames_player.png");
+    player->reject();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
 }
