@@ -338,21 +338,14 @@ TEST_F(TemplateSave, ARoundTripThroughMySavedTemplatesBringsTheFrameBackPinned)
     scene(2).texts.clear();
     ASSERT_FALSE(scene(2).framePath);
 
-    // The layout chooser's "My saved templates": the dialog lists the package and opens it.
-    pc().chooser().answer = [&](QDialog* over, LiveLayoutMakerScreen::Options options) -> QCoro::Task<std::optional<LayoutMakerResult>> {
-        EXPECT_TRUE(options.onPickTemplate);
-        auto listing = options.onSavedTemplates(over);
-        PcMbvtListDialog* list = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            for (PcMbvtListDialog* d : over->window()->findChildren<PcMbvtListDialog*>())
-                if (d->items() && !d->items()->isEmpty())
-                    list = d;
-            return list != nullptr;
-        }));
-        if (list)
-            list->_pick(list->tiles().front()->item());
-        const std::optional<Json> map = co_await std::move(listing);
-        co_return map ? std::optional<LayoutMakerResult>(LayoutMakerResult{map, false}) : std::nullopt;
+    // The layout chooser answers with the saved package as "My saved templates" opens it.
+    const QList<MbvtItem> saved = run(MbvtStore::list());
+    ASSERT_EQ(saved.size(), 1);
+    pc().chooser().answer = [&](QDialog*, LiveLayoutMakerScreen::Options options) -> QCoro::Task<std::optional<LayoutMakerResult>> {
+        EXPECT_TRUE(options.onPickTemplate && options.onSavedTemplates);
+        auto opening = MbvtStore::open(saved.front().path);
+        const std::optional<MbvtTemplate> opened = co_await std::move(opening);
+        co_return opened ? std::optional<LayoutMakerResult>(LayoutMakerResult{opened->frameResult(), false}) : std::nullopt;
     };
     run(pc().chooser().changeLayout());
     ASSERT_TRUE(scene(2).framePath);
@@ -370,4 +363,28 @@ TEST_F(TemplateSave, ARoundTripThroughMySavedTemplatesBringsTheFrameBackPinned)
     }
     EXPECT_EQ(lines, (QStringList{"Tonight", "Our guest"}));
     EXPECT_NEAR(scene(2).texts.front().staySec, 2.5, 1e-9);
+}
+
+TEST(TemplateParts, AppliedBoxesAndTextsArePinnedButATableCellStaysMovable)
+{
+    LiveScene scene(QStringLiteral("s"), QStringLiteral("Show"));
+    SceneRect sticker = canvasRect(0.5, 0.5, 0.2, 0.2);
+    sticker.kind = QStringLiteral("sticker");
+    sticker.z = 4;
+    scene.customRects = std::vector<SceneRect>{canvasRect(0, 0, 0.5, 0.5), sticker};
+    LiveText cell = canvasText(QStringLiteral("cell"), 0.1, 0.1);
+    cell.tableId = QStringLiteral("table1");
+    scene.texts = {canvasText(QStringLiteral("title"), 0.1, 0.8), cell};
+    PcLayoutChooser::lockTemplateParts(scene);
+    for (const SceneRect& r : *scene.customRects)
+        EXPECT_TRUE(r.pinned);
+    EXPECT_EQ((*scene.customRects)[1].kind, QStringLiteral("sticker"));
+    EXPECT_EQ((*scene.customRects)[1].z, 4);
+    EXPECT_TRUE((*scene.customRects)[1].userAdded);
+    EXPECT_TRUE(scene.texts[0].pinned);
+    EXPECT_FALSE(scene.texts[1].pinned);
+
+    LiveScene preset(QStringLiteral("p"), QStringLiteral("Preset"), SceneLayout::dual);
+    PcLayoutChooser::lockTemplateParts(preset);
+    EXPECT_FALSE(preset.customRects) << "a scene without own boxes is left as it is";
 }

@@ -19,6 +19,8 @@
 #include "app/services/live/blank_frame_store.h"
 #include "app/services/live/live_frame_session.h"
 #include "app/services/live/live_frame_store.h"
+#include "app/screens/live_studio/frames/frame_loop_player.h"
+#include "app/services/video_controller.h"
 #include "app/services/project_service.h"
 #include "app/utils/app_dirs.h"
 #include "support/demo_project.h"
@@ -329,7 +331,10 @@ TEST_F(FramesList, TheSheetsAndTheFramePlayerAsShown)
     FramePlayerDialog* player = FramePlayerDialog::open(screen.get(), clip, p.name);
     QPointer<FramePlayerDialog> alive(player);
     EXPECT_EQ(player->playerPath(), QDir::toNativeSeparators(clip));
-    ASSERT_TRUE(waitUntil([&] { return player->videoShown(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        return player->videoShown() && player->player()->controller() &&
+               !player->player()->controller()->currentFrame().isNull();
+    }, 30000));
     shot(*player, "live_frames_player.png");
     player->reject();
     ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));

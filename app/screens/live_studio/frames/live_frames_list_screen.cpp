@@ -191,15 +191,21 @@ QWidget* LiveFramesListScreen::titleBar()
 
 QWidget* LiveFramesListScreen::_emptyState()
 {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("framesEmpty"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
     auto* empty = new ZqEmpty(ZqIcon::Glyph::layers, tr("No custom frames yet"));
-    empty->setObjectName(QStringLiteral("framesEmpty"));
+    empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(empty);
     auto* hint = new QLabel;
     hint->setObjectName(QStringLiteral("framesEmptyHint"));
     ZqText::sub(ZqColors::of(this)).applyTo(hint);
     hint->setText(tr("Tap \u201cNew frame\u201d to design one."));
     hint->setAlignment(Qt::AlignCenter);
-    empty->setAction(hint);
-    return empty;
+    column->addWidget(hint);
+    column->addStretch(2);
+    return page;
 }
 
 QString LiveFramesListScreen::shapeLabel() const
@@ -423,6 +429,28 @@ QWidget* LiveFramesListScreen::_blankTile(const BlankFrame& blank)
     return tile;
 }
 
+QCoro::Task<bool> LiveFramesListScreen::askDelete(QString title, QString text)
+{
+    if (confirmDelete) {
+        auto asking = confirmDelete(title, text);
+        co_return co_await std::move(asking);
+    }
+    LiveDialog::ConfirmOptions options;
+    options.confirmColor = flp::kDestructive;
+    auto asking = LiveDialog::confirm(this, title, text, tr("Delete"), options);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<QString>> LiveFramesListScreen::choose(QString title, QList<Choice> choices)
+{
+    if (sheet) {
+        auto asking = sheet(title, choices);
+        co_return co_await std::move(asking);
+    }
+    auto asking = flp::choiceSheet(this, title, choices);
+    co_return co_await std::move(asking);
+}
+
 void LiveFramesListScreen::message(const QString& text)
 {
     lastMessage_ = text;
@@ -494,16 +522,8 @@ QCoro::Task<void> LiveFramesListScreen::_deleteOne(ProjectModel project)
     QPointer<LiveFramesListScreen> self(this);
     const QString title = tr("Delete this frame?");
     const QString text = tr("The frame project and its exported video are removed.");
-    bool yes = false;
-    if (confirmDelete) {
-        auto asking = confirmDelete(title, text);
-        yes = co_await std::move(asking);
-    } else {
-        LiveDialog::ConfirmOptions options;
-        options.confirmColor = flp::kDestructive;
-        auto asking = LiveDialog::confirm(this, title, text, tr("Delete"), options);
-        yes = co_await std::move(asking);
-    }
+    auto asking = askDelete(title, text);
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     if (project.frameExportPath && QFileInfo::exists(*project.frameExportPath))
@@ -536,14 +556,8 @@ QCoro::Task<void> LiveFramesListScreen::_deleteAll()
         {tr("Delete export files only"), tr("Keeps the frame projects (re-export later)"), QStringLiteral("files")},
         {tr("Delete files AND projects"), tr("Removes everything for these frames"), QStringLiteral("all")},
     };
-    std::optional<QString> answer;
-    if (sheet) {
-        auto asking = sheet(tr("Delete all custom frames"), choices);
-        answer = co_await std::move(asking);
-    } else {
-        auto asking = flp::choiceSheet(this, tr("Delete all custom frames"), choices);
-        answer = co_await std::move(asking);
-    }
+    auto asking = choose(tr("Delete all custom frames"), choices);
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || !self)
         co_return;
     const std::vector<ProjectModel> listed = frames_;
@@ -607,16 +621,8 @@ QCoro::Task<void> LiveFramesListScreen::_deleteBlank(BlankFrame blank)
     QPointer<LiveFramesListScreen> self(this);
     const QString title = tr("Delete this frame?");
     const QString text = QStringLiteral("\u201c%1\u201d ").arg(blank.name) + tr("and its boxes are removed.");
-    bool yes = false;
-    if (confirmDelete) {
-        auto asking = confirmDelete(title, text);
-        yes = co_await std::move(asking);
-    } else {
-        LiveDialog::ConfirmOptions options;
-        options.confirmColor = flp::kDestructive;
-        auto asking = LiveDialog::confirm(this, title, text, tr("Delete"), options);
-        yes = co_await std::move(asking);
-    }
+    auto asking = askDelete(title, text);
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     auto removing = BlankFrameStore::remove(blank.id);
@@ -635,14 +641,8 @@ QCoro::Task<void> LiveFramesListScreen::_newFrame()
         {tr("Use my own video"), tr("Your green or blue screen video becomes the frame."), QStringLiteral("upload")},
         {tr("Start blank"), tr("No picture \u2014 you place the boxes yourself."), QStringLiteral("blank")},
     };
-    std::optional<QString> answer;
-    if (sheet) {
-        auto asking = sheet(tr("New frame"), choices);
-        answer = co_await std::move(asking);
-    } else {
-        auto asking = flp::choiceSheet(this, tr("New frame"), choices);
-        answer = co_await std::move(asking);
-    }
+    auto asking = choose(tr("New frame"), choices);
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || !self)
         co_return;
     if (*answer == QLatin1String("template")) {

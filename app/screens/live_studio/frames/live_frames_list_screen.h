@@ -119,6 +119,9 @@ private:
     QWidget* _blankTile(const BlankFrame& blank);
     QWidget* _emptyState();
     void message(const QString& text);
+    // The seams' answers, else the studio's own confirmation and sheet.
+    QCoro::Task<bool> askDelete(QString title, QString text);
+    QCoro::Task<std::optional<QString>> choose(QString title, QList<Choice> choices);
     void _afterEditorFlow();
     // Desktop windows keep their orientation.
     void _lockShape() {}

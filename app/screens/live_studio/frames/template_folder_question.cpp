@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,6 +17,7 @@
 #include "app/services/live/mbvt_store.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_notice.h"
+#include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -111,8 +113,11 @@ QCoro::Task<void> TemplateFolderQuestion::changeFolder()
 void TemplateFolderQuestion::rebuild()
 {
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        // Hidden at once, deleted later: the button that asked may still be in its click.
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     cloud_ = nullptr;
@@ -154,6 +159,19 @@ void TemplateFolderQuestion::rebuild()
     });
     column_->addWidget(change, 0, Qt::AlignLeft);
     updateGeometry();
+    // The notes change the question's height while it is shown: the layer holding the
+    // dialog sizes its card again once the new rows are in (they show on the next turn).
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* layer = qobject_cast<ZqOverlay*>(up)) {
+            QPointer<TemplateFolderQuestion> self(this);
+            QTimer::singleShot(0, layer, [layer, self] {
+                if (self)
+                    self->layout()->activate();
+                layer->place();
+            });
+            break;
+        }
+    }
 }
 
 QWidget* TemplateFolderQuestion::driveNote(const std::optional<QString>& type)
