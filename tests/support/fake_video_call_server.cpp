@@ -61,6 +61,12 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
     http_->Post("/cam_api.php", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(mailbox_.answer(req.body), "application/json");
     });
+    http_->Post(R"(/v1/turn/keys/([^/]+)/credentials/generate-ice-servers)",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    const TurnDesk::Reply reply = turn_.answer(req.matches[1], req.get_header_value("Authorization"), req.body);
+                    res.status = reply.status;
+                    res.set_content(reply.body, "application/json");
+                });
     port_ = http_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // A stop before the accept loop runs would be missed and the join would hang.
@@ -85,6 +91,7 @@ FakeVideoCallServer::~FakeVideoCallServer()
     }
     heldCv_.notify_all();
     mailbox_.release();
+    turn_.release();
     http_->stop();
     if (thread_.joinable())
         thread_.join();

@@ -6,7 +6,8 @@
 // guests with `guestJoin` and `guestSignal`. Every request is recorded. Scripted faults:
 // refusals, bodies that are not JSON or not ours, a reply held back, a forgotten room,
 // a refused join, a silent socket, a dropped socket signal. The phone mailboxes
-// ("/cam_api.php") answer from `mailbox()` on the same TLS listener.
+// ("/cam_api.php") answer from `mailbox()` and the TURN credential service from `turn()`,
+// both on the same TLS listener.
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,7 @@
 
 #include "support/mailbox_book.h"
 #include "support/test_pki.h"
+#include "support/turn_desk.h"
 
 class QWebSocket;
 class QWebSocketServer;
@@ -106,6 +108,7 @@ public:
     void dropSocket();
 
     MailboxBook& mailbox() { return mailbox_; }
+    TurnDesk& turn() { return turn_; }
 
     std::vector<Request> requests() const;
     int count(const std::string& action) const;
@@ -130,6 +133,7 @@ private:
 
     TestPki pki_;
     MailboxBook mailbox_;
+    TurnDesk turn_;
     std::unique_ptr<httplib::SSLServer> http_;
     std::thread thread_;
     int port_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace testsupport {
 
@@ -24,8 +25,9 @@ void guestProbe(GstElement* pipeline, const char* name, GstPadProbeCallback prob
 
 } // namespace
 
-LoopbackGuest::LoopbackGuest(bool withMedia, const char* label, bool flashAndBeep, int pictureDelayMs)
-    : withMedia_(withMedia), flashAndBeep_(flashAndBeep), pictureDelayMs_(pictureDelayMs), label_(label)
+LoopbackGuest::LoopbackGuest(bool withMedia, const char* label, bool flashAndBeep, int pictureDelayMs, std::string relayUri)
+    : withMedia_(withMedia), flashAndBeep_(flashAndBeep), pictureDelayMs_(pictureDelayMs), label_(label),
+      relayUri_(std::move(relayUri))
 {
     build();
 }
@@ -88,6 +90,10 @@ void LoopbackGuest::build()
     gboolean added = FALSE;
     g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
     gst_object_unref(ice);
+    if (!relayUri_.empty()) {
+        g_signal_emit_by_name(webrtc_, "add-turn-server", relayUri_.c_str(), &added);
+        g_object_set(webrtc_, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
+    }
     g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint index, gchar* c, gpointer self) {
                          auto* g = static_cast<LoopbackGuest*>(self);
                          std::lock_guard guard(g->lock_);
@@ -169,6 +175,14 @@ bool LoopbackGuest::channelOpen(GstWebRTCDataChannel* channel)
     GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
     g_object_get(channel ? channel : channel_, "ready-state", &state, nullptr);
     return state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+}
+
+std::string LoopbackGuest::connectionState()
+{
+    GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    g_object_get(webrtc_, "connection-state", &state, nullptr);
+    static const char* const names[] = {"new", "connecting", "connected", "disconnected", "failed", "closed"};
+    return unsigned(state) < std::size(names) ? names[state] : "unknown";
 }
 
 std::vector<std::string> LoopbackGuest::receivedTexts()

@@ -1,8 +1,9 @@
 #pragma once
 // A call guest inside the test process: a webrtcbin peer with test pictures (VP8), a test
 // tone (Opus) and a data channel made before the offer. ICE is held to host candidates on
-// 127.0.0.1 over UDP with no STUN or TURN server, so no call leaves the machine. The
-// guest offers at once; the test carries the offer, the answer and the candidates.
+// 127.0.0.1 over UDP with no STUN or TURN server, so no call leaves the machine; a guest
+// given a relay (a TURN server the test runs on 127.0.0.1) gathers relay candidates only.
+// The guest offers at once; the test carries the offer, the answer and the candidates.
 
 #include <gst/gst.h>
 #define GST_USE_UNSTABLE_API
@@ -22,7 +23,9 @@ public:
     // With flashAndBeep the picture is black with one white frame at each whole second of
     // the guest's media time, and the sound silent but for a 1 kHz beep 200 ms later; the
     // pictures leave pictureDelayMs after their time (a slow camera).
-    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl", bool flashAndBeep = false, int pictureDelayMs = 0);
+    // relayUri: "turn://user:credential@host:port", user and credential percent-encoded.
+    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl", bool flashAndBeep = false, int pictureDelayMs = 0,
+                           std::string relayUri = {});
     ~LoopbackGuest();
     LoopbackGuest(const LoopbackGuest&) = delete;
     LoopbackGuest& operator=(const LoopbackGuest&) = delete;
@@ -40,6 +43,8 @@ public:
     // Sends a text on the "ctrl" channel; false while it is not open.
     bool send(const std::string& text);
     bool channelOpen(GstWebRTCDataChannel* channel = nullptr);
+    // The peer connection's state ("new", "connecting", "connected", …).
+    std::string connectionState();
     // The texts the guest received on its data channels, in order.
     std::vector<std::string> receivedTexts();
 
@@ -73,6 +78,7 @@ private:
     bool flashAndBeep_;
     int pictureDelayMs_;
     std::string label_;
+    std::string relayUri_;
     std::mutex lock_;
     std::string offer_;
     std::vector<std::pair<unsigned, std::string>> candidates_;

@@ -1,4 +1,6 @@
 #include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/sources/portrait_sources_view.h"
+#include "app/screens/live_studio/sources/sources_dock.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
@@ -18,6 +20,8 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
+#include "app/screens/live_studio/guests/guest_photos.h"
+#include "app/screens/live_studio/guests/live_guests.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
@@ -212,9 +216,16 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveGoLive::attach(this);
     // ---- Recordings left in the app, offered at the opening ----
     LiveRecordingRecovery::attach(this);
+    // ---- Call guests: their boxes, strip and cards, and their photos (before the scene
+    // panels, whose guest cards call them) ----
+    LiveGuests::attach(this);
+    GuestPhotos::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
+    // ---- The Sources panel's bodies and the portrait sources view ----
+    SourcesDock::install(*this);
+    PortraitSourcesView::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
@@ -584,11 +595,12 @@ QCoro::Task<void> LiveStreamScreen::setOrientation(StudioOrientation orientation
 
 QString LiveStreamScreen::activeNativePayload()
 {
-    lss::run(hooks_->normalizeGuestSources);
-    const LiveScene* program = state_->activeScene();
+    auto* program = const_cast<LiveScene*>(state_->activeScene());
     if (!program)
         return {};
-    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload(*program) : std::nullopt);
+    const LiveScene engineScene = hooks_->normalizeGuestSources ? hooks_->normalizeGuestSources(*program) : *program;
+    Json map = engineScene.toNativePayload(state_->portrait(),
+                                           hooks_->adsPayload ? hooks_->adsPayload(engineScene) : std::nullopt);
     if (hooks_->presetAudioEngine) {
         const Json extra = hooks_->presetAudioEngine();
         if (extra.is_array() && !extra.empty()) {

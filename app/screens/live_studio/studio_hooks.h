@@ -62,7 +62,9 @@ struct StudioHooks {
     Step applyMicStreamRule;
     // Clears the paused and muted marks of the web-page boxes.
     Step clearBrowserMarks;
-    Step normalizeGuestSources;
+    // Rewrites the guest boxes of a book's scene to their call slots and answers the copy
+    // the engine gets (with the slots' photos); without it the scene goes as it is.
+    std::function<LiveScene(LiveScene& scene)> normalizeGuestSources;
     // The preset audio entries that follow the scene's own in the engine map's "audios".
     std::function<Json()> presetAudioEngine;
     // The advertisement layer of a scene's engine map, when the show has one.

@@ -94,9 +94,7 @@ BoxChroma::Change keyColoured(std::int64_t argb)
 
 void saveFramingShot(QWidget& w, const char* name)
 {
-    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
-    std::filesystem::create_directories(dir);
-    w.grab().save(QString::fromStdString((dir / name).string()));
+    canvasfixtures::saveCanvasShot(w, name);
 }
 
 class BoxFramingTest : public ::testing::Test {

@@ -7,10 +7,14 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <filesystem>
 #include <ostream>
+
+#include "support/test_paths.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -19,6 +23,14 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace canvasfixtures {
+
+// A picture of `w` under <build>/test-output/live_canvas.
+inline void saveCanvasShot(QWidget& w, const char* name)
+{
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    w.grab().save(QString::fromStdString((dir / name).string()));
+}
 
 inline SceneRect canvasRect(double x, double y, double w, double h)
 {

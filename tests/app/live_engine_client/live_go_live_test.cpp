@@ -595,12 +595,15 @@ protected:
         fake.script("remuxStatus", {Answer::of(engine::EncodableValue(testsupport::encodableMap(
                                        {{"running", false}, {"progress", 1.0}})))});
     }
-    // The engine's stop: four phases, then finished (well or not).
+    // The engine's stop: four phases, then finished (well or not). Each phase answers
+    // three polls: a status call still in flight from the live run, or a shape probe,
+    // takes an answer too, and the engine itself reports a phase for as long as it lasts.
     void scriptStop(bool recordingOk)
     {
         std::vector<Answer> answers;
         for (int phase = 1; phase <= 4; ++phase)
-            answers.push_back(Answer::of(Json{{"stopping", true}, {"stopPhase", phase}}.dump()));
+            for (int poll = 0; poll < 3; ++poll)
+                answers.push_back(Answer::of(Json{{"stopping", true}, {"stopPhase", phase}}.dump()));
         answers.push_back(Answer::of(Json{{"stopping", false}, {"recordingOk", recordingOk}}.dump()));
         fake.script("status", answers);
     }

@@ -1,5 +1,5 @@
-// The TURN key store against a fake credential service on a loopback TLS listener whose
-// certificate comes from a test authority made at test time: every sentence of `test`
+// The TURN key store against the credential service of the fake video-call server (TLS on
+// 127.0.0.1, a test authority made at test time): every sentence of `test`
 // and what the request carries, the sealed key file (and the older plain form sealed at
 // once), the ICE list kept for its time and minted again after a change, and the public
 // mode card's Test and Save through the real store.
@@ -11,6 +11,7 @@
 
 #include "phone_screens_support.h"
 #include "support/fake_backend.h"
+#include "support/fake_video_call_server.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -22,13 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
-#include <QTemporaryDir>
 
 using namespace phonescreens;
 using testsupport::run;
@@ -36,104 +30,11 @@ using testsupport::waitUntil;
 
 namespace {
 
-bool turnOpenssl(const QString& dir, const QStringList& args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral("openssl"), args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 QByteArray turnRead(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// The credential service: answers each request with the scripted status and body and
-// keeps what it was asked.
-class FakeTurnService {
-public:
-    struct Asked {
-        QByteArray requestLine;
-        QByteArray authorization;
-        QByteArray body;
-    };
-
-    bool start(const QString& dir)
-    {
-        QFile cnf(dir + "/ca.cnf");
-        if (!cnf.open(QIODevice::WriteOnly))
-            return false;
-        cnf.write("[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = Turn Test Authority\n[ca_ext]\n"
-                  "basicConstraints = critical,CA:TRUE\nkeyUsage = critical,keyCertSign,cRLSign\n");
-        cnf.close();
-        QFile ext(dir + "/srv.ext");
-        if (!ext.open(QIODevice::WriteOnly))
-            return false;
-        ext.write("basicConstraints = CA:FALSE\nextendedKeyUsage = serverAuth\nsubjectAltName = IP:127.0.0.1\n");
-        ext.close();
-        const bool made =
-            turnOpenssl(dir, {"req", "-x509", "-config", "ca.cnf", "-extensions", "ca_ext", "-newkey", "ec", "-pkeyopt",
-                              "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2"})
-            && turnOpenssl(dir, {"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                                 "srv.key", "-out", "srv.csr", "-subj", "/CN=127.0.0.1"})
-            && turnOpenssl(dir, {"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                                 "-out", "srv.pem", "-days", "2", "-extfile", "srv.ext"});
-        if (!made)
-            return false;
-        authority = QSslCertificate(turnRead(dir + "/ca.pem"), QSsl::Pem);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(turnRead(dir + "/srv.pem"), QSsl::Pem));
-        tls.setPrivateKey(QSslKey(turnRead(dir + "/srv.key"), QSsl::Ec, QSsl::Pem));
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server.setSslConfiguration(tls);
-        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [this] {
-            while (server.hasPendingConnections())
-                serve(static_cast<QSslSocket*>(server.nextPendingConnection()));
-        });
-        return server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()); }
-
-    int status = 200;
-    QByteArray reply;
-    bool silent = false;
-    QList<Asked> asked;
-    QSslCertificate authority;
-    QSslServer server;
-
-private:
-    void serve(QSslSocket* socket)
-    {
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const int end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QByteArray head = buffer->left(end);
-            int length = 0;
-            QByteArray authorization;
-            for (const QByteArray& line : head.split('\n')) {
-                const QByteArray l = line.trimmed();
-                if (l.toLower().startsWith("content-length:"))
-                    length = l.mid(15).trimmed().toInt();
-                if (l.toLower().startsWith("authorization:"))
-                    authorization = l.mid(14).trimmed();
-            }
-            if (buffer->size() < end + 4 + length)
-                return;
-            if (silent)
-                return;   // holds the request without an answer
-            asked.append({head.left(head.indexOf('\r')), authorization, buffer->mid(end + 4, length)});
-            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                          + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
-            socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    }
-};
 
 const QString kTurnId = QStringLiteral("4fd1a7c0b9e2d3f4a5b6");
 const QString kTurnToken = QStringLiteral("tok_0123456789abcdefXYZ");
@@ -145,22 +46,16 @@ class TurnKeyStoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(pki.isValid());
-        ASSERT_TRUE(service.start(pki.path()));
-        previous = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusted = previous;
-        trusted.addCaCertificate(service.authority);
-        QSslConfiguration::setDefaultConfiguration(trusted);
-        run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), service.base()));
+        service.expectBearer(kTurnToken.toStdString());
+        run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), server.base()));
         run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kStunHostKey), QStringLiteral("stun.test")));
         run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kRelayHostKey), QStringLiteral("relay.test")));
     }
-    void TearDown() override { QSslConfiguration::setDefaultConfiguration(previous); }
+    void script(int status, const QByteArray& body) { service.script(status, body.toStdString()); }
 
     testsupport::IsolatedHome home;
-    QTemporaryDir pki;
-    FakeTurnService service;
-    QSslConfiguration previous;
+    testsupport::FakeVideoCallServer server{testsupport::TestPki::trusted()};
+    testsupport::TurnDesk& service = server.turn();
 };
 
 } // namespace
@@ -184,6 +79,7 @@ TEST_F(TurnKeyStoreTest, EverySentenceOfTheTestAndWhatTheRequestCarries)
         {"4fd1a7c0-9e2d3f4a5", kTurnToken, 200, kTurnGood, "The Turn Token ID does not look right. Copy it again from Cloudflare.", false},
         {kTurnId, "tok_0123456789abcde", 200, kTurnGood, "The API Token does not look right. Copy it again from Cloudflare.", false},
         {" " + kTurnId + " ", " " + kTurnToken + " ", 200, kTurnGood, std::nullopt, true},   // trimmed, one object
+        {kTurnId, "tok_0123456789abcdefXYW", 200, kTurnGood, notAccepted, true},   // the service's bearer check
         {kTurnId, kTurnToken, 401, "{}", notAccepted, true},
         {kTurnId, kTurnToken, 403, "{}", notAccepted, true},
         {kTurnId, kTurnToken, 404, "{}", "Cloudflare could not find this Turn Token ID.", true},
@@ -196,22 +92,20 @@ TEST_F(TurnKeyStoreTest, EverySentenceOfTheTestAndWhatTheRequestCarries)
          true},
     };
     for (const Case& c : cases) {
-        service.status = c.status;
-        service.reply = c.reply;
-        const qsizetype before = service.asked.size();
+        script(c.status, c.reply);
+        const std::size_t before = service.askedCount();
         EXPECT_EQ(run(store.test(c.id, c.token)), c.sentence) << c.status << " " << c.reply.constData();
-        EXPECT_EQ(service.asked.size() - before, c.asks ? 1 : 0) << c.reply.constData();
+        EXPECT_EQ(service.askedCount() - before, c.asks ? 1u : 0u) << c.reply.constData();
     }
-    ASSERT_FALSE(service.asked.isEmpty());
-    const FakeTurnService::Asked& first = service.asked.front();
-    EXPECT_EQ(first.requestLine, "POST /v1/turn/keys/" + kTurnId.toUtf8() + "/credentials/generate-ice-servers HTTP/1.1");
-    EXPECT_EQ(first.authorization, "Bearer " + kTurnToken.toUtf8());
+    ASSERT_FALSE(service.asked().empty());
+    const testsupport::TurnDesk::Asked first = service.asked().front();
+    EXPECT_EQ(first.keyId, kTurnId.toStdString());
+    EXPECT_EQ(first.authorization, "Bearer " + kTurnToken.toStdString());
     EXPECT_EQ(first.body, R"({"ttl":21600})");
     EXPECT_FALSE(store.hasKey());   // a test stores nothing
 
     // The minted list: the service's STUN host, then only its own relay addresses.
-    service.status = 200;
-    service.reply = kTurnGood;
+    script(200, kTurnGood);
     const auto minted = run(store.mint(kTurnId, kTurnToken));
     const auto* ice = std::get_if<std::vector<CloudflareTurnKey::Json>>(&minted);
     ASSERT_TRUE(ice);
@@ -222,25 +116,23 @@ TEST_F(TurnKeyStoreTest, EverySentenceOfTheTestAndWhatTheRequestCarries)
 
     // Without a service address nothing is asked.
     run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), std::nullopt));
-    const qsizetype before = service.asked.size();
+    const std::size_t before = service.askedCount();
     EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Could not reach Cloudflare. Check the internet and try again.");
-    EXPECT_EQ(service.asked.size(), before);
+    EXPECT_EQ(service.askedCount(), before);
 
     // A service that takes the request and never answers.
-    run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), service.base()));
-    service.silent = true;
+    run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), server.base()));
+    service.hold(true);
     EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Cloudflare did not answer in time. Check the internet and try again.");
-    service.silent = false;
+    service.release();
 
     // A service whose certificate comes from an authority nobody trusts is never sent
     // the token.
-    QTemporaryDir otherPki;
-    FakeTurnService stranger;
-    ASSERT_TRUE(stranger.start(otherPki.path()));
-    stranger.reply = kTurnGood;
+    testsupport::FakeVideoCallServer stranger{testsupport::TestPki::make("Stranger Authority")};
+    stranger.turn().script(200, kTurnGood.toStdString());
     run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), stranger.base()));
     EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Could not reach Cloudflare. Check the internet and try again.");
-    EXPECT_TRUE(stranger.asked.isEmpty());
+    EXPECT_TRUE(stranger.turn().asked().empty());
 }
 
 TEST_F(TurnKeyStoreTest, TheAccountCopyIsSavedFetchedAndDeletedThroughTheBackend)
@@ -301,16 +193,16 @@ TEST_F(TurnKeyStoreTest, TheKeyIsSealedOnDiskAndTheIceListIsKeptUntilAChange)
     run(store.load());
     EXPECT_EQ(store.keyId(), kTurnId);
     EXPECT_EQ(store.apiToken(), kTurnToken);
-    service.reply = kTurnGood;
+    script(200, kTurnGood);
     EXPECT_TRUE(run(store.publicIce()).empty());
-    EXPECT_TRUE(service.asked.isEmpty());
+    EXPECT_TRUE(service.asked().empty());
     run(store.setPublicMode(true));
     EXPECT_EQ(run(store.publicIce()).size(), 2u);
     EXPECT_EQ(run(store.publicIce()).size(), 2u);
-    EXPECT_EQ(service.asked.size(), 1) << "the second list came from the cache";
+    EXPECT_EQ(service.askedCount(), 1u) << "the second list came from the cache";
     run(store.setPublicMode(true));
     EXPECT_EQ(run(store.publicIce()).size(), 2u);
-    EXPECT_EQ(service.asked.size(), 2) << "a change mints again";
+    EXPECT_EQ(service.askedCount(), 2u) << "a change mints again";
     EXPECT_TRUE(turnRead(CloudflareTurnKey::prefsFile()).contains("\"on\":true"));
 
     // Removing deletes the file; a failing service gives an empty list.
@@ -349,14 +241,14 @@ TEST_F(TurnKeyStoreTest, TheIceListIsKeptFiveHoursAndAKeyFileThatStaysKeepsTheKe
     run(store.load());
     EXPECT_FALSE(run(store.saveLocal(kTurnId, kTurnToken)));
     run(store.setPublicMode(true));
-    service.reply = kTurnGood;
+    script(200, kTurnGood);
     EXPECT_EQ(run(store.publicIce()).size(), 2u);
     clock.nowMs += std::int64_t(CloudflareTurnKey::kKeepSeconds) * 1000 - 1;
     EXPECT_EQ(run(store.publicIce()).size(), 2u);
-    EXPECT_EQ(service.asked.size(), 1) << "still within five hours";
+    EXPECT_EQ(service.askedCount(), 1u) << "still within five hours";
     clock.nowMs += 1;
     EXPECT_EQ(run(store.publicIce()).size(), 2u);
-    EXPECT_EQ(service.asked.size(), 2) << "minted again at five hours";
+    EXPECT_EQ(service.askedCount(), 2u) << "minted again at five hours";
 
     // The key file cannot be deleted (a folder stands at its path; the tests run with
     // rights a read-only folder would not stop): the key stays loaded and the card says so.
@@ -386,12 +278,10 @@ TEST_F(TurnKeyStoreTest, TheCardTestsAndSavesThroughTheRealStore)
     ServerPublicModeCard::SetupDialog* d = card.setupDialog();
     d->keyId->setText(kTurnId);
     d->token->setText(kTurnToken);
-    service.status = 404;
-    service.reply = "{}";
+    script(404, "{}");
     run(card.runTest(false));
     EXPECT_EQ(d->message->text(), "Cloudflare could not find this Turn Token ID.");
-    service.status = 200;
-    service.reply = kTurnGood;
+    script(200, kTurnGood);
     run(card.runTest(false));
     EXPECT_EQ(d->message->text(), "The key works.");
     EXPECT_FALSE(QFile::exists(CloudflareTurnKey::keyFile()));
@@ -400,5 +290,5 @@ TEST_F(TurnKeyStoreTest, TheCardTestsAndSavesThroughTheRealStore)
     EXPECT_TRUE(turnRead(CloudflareTurnKey::keyFile()).startsWith("sealed:"));
     EXPECT_EQ(shown<QLabel>(&card, "keyLabel")->text(), "Added (…a5b6)");
     EXPECT_EQ(cameraRefreshes, 1);
-    EXPECT_EQ(service.asked.size(), 3);
+    EXPECT_EQ(service.askedCount(), 3u);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
@@ -38,6 +37,7 @@
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/png_bytes.h"
 #include "support/fake_drive.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -58,10 +58,7 @@ QString pictureOfSize(const QString& path, qint64 bytes)
 {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(qRgb(30, 90, 160));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray png = testsupport::pngBytes(image);
     png.append(QByteArray(bytes - png.size(), '\0'));
     testsupport::writeFile(path, png);
     return path;

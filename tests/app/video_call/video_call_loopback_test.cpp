@@ -1,10 +1,23 @@
 // The whole call on this machine: the call page, the real live plug-in with its WebRTC
 // transport, the fake video-call server and one guest in the process playing the guest
-// page (join, offer, candidates, control texts). ICE stays on 127.0.0.1.
+// page (join, offer, candidates, control texts). ICE stays on 127.0.0.1. Then a phone
+// camera on its slot, and a tunnel phone playing the "t/" page through the mailbox to a
+// local web server, directly and through a TURN relay the test runs.
 #include <algorithm>
 
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
+#include <QTimer>
+
+#include <glib.h>
+#include <httplib.h>
+
+#include <random>
+#include <thread>
+
+#include "app/services/lan_tunnel.h"
+#include "app/services/online_meet.h"
 
 #include "app/screens/video_call_screen/video_call_screen.h"
 #include "engine_qt/texture_view.h"
@@ -13,6 +26,9 @@
 #include "native/live/engine/live_engine_win.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "support/loopback_guest.h"
+#include "support/png_bytes.h"
+#include "support/turn_desk.h"
+#include "support/turn_relay.h"
 #include "tests/app/video_call/video_call_support.h"
 
 using namespace vctest;
@@ -78,6 +94,138 @@ private:
     std::vector<std::string> relayed_;
 };
 
+// What the phone tunnel's page does: signalling through the mailbox `s` (offer and
+// candidates in, the engine's answer and candidate batches out), then HTTP requests as
+// tunnel streams on its "tun" channel. With public ICE it takes the relay entry the host
+// put into the mailbox and goes through the relay only, as a phone on another network.
+class TunnelPhonePage {
+public:
+    TunnelPhonePage(testsupport::MailboxBook& box, std::string s, std::string peer, bool relayOnly = false)
+        : box_(box), s_(std::move(s)), peer_(std::move(peer)),
+          phone(false, "tun", false, 0, relayOnly ? relayUriOf(box_.ice(s_)) : std::string())
+    {
+    }
+    // Moves whatever is ready one step on; call it while waiting.
+    void pump()
+    {
+        if (!offered_) {
+            const std::string offer = phone.takeOffer();
+            if (!offer.empty()) {
+                box_.phoneSays(s_, peer_, "offer", {{"type", "offer"}, {"sdp", offer}});
+                offered_ = true;
+            }
+        }
+        for (const auto& [index, candidate] : phone.takeCandidates()) {
+            gathered.push_back(candidate);
+            box_.phoneSays(s_, peer_, "candidate", {{"candidate", candidate}, {"sdpMid", "0"}, {"sdpMLineIndex", index}});
+        }
+        const auto sent = box_.sentTo(s_, peer_);
+        for (; seen_ < sent.size(); ++seen_) {
+            const OJson& m = sent[seen_];
+            if (m.value("type", "") == "answer")
+                phone.applyAnswer(m["data"].value("sdp", ""));
+            else if (m.value("type", "") == "candidate")
+                for (const OJson& c : m.contains("batch") ? m["batch"] : OJson::array({m["data"]}))
+                    phone.addCandidate(c.value("sdpMLineIndex", 0), c.value("candidate", ""));
+        }
+    }
+    bool connected()
+    {
+        pump();
+        return phone.connectionState() == "connected" && phone.channelOpen();
+    }
+    // One HTTP exchange on stream `id` ("Connection: close": the server ends it, as a
+    // page's stream stays open for the answer); what the server answered, once ended.
+    std::string exchange(uint32_t id, const std::string& request)
+    {
+        phone.sendTunnel(nullptr, 1, id);
+        phone.sendTunnel(nullptr, 2, id, request);
+        std::string answer;
+        testsupport::waitUntil([&] { return !(answer = phone.received(id)).empty(); }, 15000);
+        return answer;
+    }
+
+    // "turn://user:credential@host:port" from the list's relay entry (its first UDP URL);
+    // the user of a time-limited key holds ":" and its credential "+" and "=", which the
+    // address carries percent-encoded.
+    static std::string relayUriOf(const OJson& ice)
+    {
+        for (const OJson& server : ice) {
+            if (!server.contains("username"))
+                continue;
+            for (const OJson& url : server.value("urls", OJson::array())) {
+                std::string u = url.get<std::string>();
+                if (u.rfind("turn:", 0) != 0)
+                    continue;
+                u = u.substr(5, u.find('?') - 5);
+                return "turn://" + escaped(server.value("username", "")) + ":" + escaped(server.value("credential", "")) + "@" + u;
+            }
+        }
+        return {};
+    }
+
+private:
+    static std::string escaped(const std::string& text)
+    {
+        gchar* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+        std::string out(e);
+        g_free(e);
+        return out;
+    }
+
+    // Before the phone: it is made from the mailbox's ICE list.
+    testsupport::MailboxBook& box_;
+    std::string s_;
+    std::string peer_;
+    bool offered_ = false;
+    std::size_t seen_ = 0;
+
+public:
+    testsupport::LoopbackGuest phone;
+    std::vector<std::string> gathered;
+};
+
+// The local web server the tunnel leads to: a page, and the pictures phones send in.
+class DeskServer {
+public:
+    DeskServer()
+    {
+        http.Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>Data desk</body></html>", "text/html");
+        });
+        http.Post("/photo", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            photo = QImage::fromData(QByteArray::fromStdString(req.body), "PNG");
+            res.set_content("stored", "text/plain");
+        });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        while (!http.is_running())
+            std::this_thread::yield();
+    }
+    ~DeskServer()
+    {
+        http.stop();
+        thread.join();
+    }
+    QImage received()
+    {
+        std::lock_guard lock(mutex);
+        return photo;
+    }
+
+    httplib::Server http;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    QImage photo;
+};
+
+QCoro::Task<OJson> loopbackTunnelIce(const OJson* list)
+{
+    co_return *list;
+}
+
 class CallLoopback : public ::testing::Test {
 public:
     void SetUp() override
@@ -104,6 +252,10 @@ public:
     }
     void TearDown() override
     {
+        if (tunnel)
+            run(tunnel->stop());
+        tunnel.reset();
+        OnlineMeet::setServerAddress(QString());
         screen.reset();
         if (call && call->running())
             run(call->endCall());
@@ -118,6 +270,38 @@ public:
                 return view;
         return nullptr;
     }
+    // The phone tunnel of the local server on `port`, its ICE list from `ice`, its mailbox
+    // polled every 50 ms.
+    LanTunnel& openTunnel(int port)
+    {
+        OnlineMeet::setServerAddress(server->base());
+        tunnel = std::make_unique<LanTunnel>([this] { return loopbackTunnelIce(&tunnelIce); }, [] {},
+                                             [port] { return port; }, call.get());
+        tunnel->meet().clock.after = [](int ms, QObject* context, std::function<void()> fire) {
+            QTimer::singleShot(ms == OnlineMeet::kCloseLimitMs ? ms : 50, context, std::move(fire));
+        };
+        run(tunnel->start());
+        EXPECT_TRUE(waitUntil([&] { return tunnel->ready(); }, 10000));
+        return *tunnel;
+    }
+    // A GET of the page and a POST of a picture through the tunnel.
+    void fetchPageAndSendPicture(TunnelPhonePage& page, DeskServer& desk)
+    {
+        const std::string answer = page.exchange(1, "GET / HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+        EXPECT_NE(answer.find("<body>Data desk</body>"), std::string::npos) << answer;
+
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 40));
+        const QByteArray png = testsupport::pngBytes(picture);
+        const std::string post = "POST /photo HTTP/1.1\r\nHost: desk\r\nContent-Type: image/png\r\nContent-Length: "
+            + std::to_string(png.size()) + "\r\nConnection: close\r\n\r\n" + png.toStdString();
+        EXPECT_NE(page.exchange(2, post).find("stored"), std::string::npos);
+        const QImage arrived = desk.received();
+        EXPECT_EQ(arrived.size(), QSize(64, 48));
+        EXPECT_EQ(arrived.pixelColor(32, 24), QColor(200, 30, 40));
+    }
+
     QPushButton* button(const QString& name) const
     {
         for (QPushButton* b : screen->findChildren<QPushButton*>())
@@ -132,6 +316,8 @@ public:
     std::unique_ptr<testsupport::FakeVideoCallServer> server;
     std::unique_ptr<VideoCallService> call;
     std::unique_ptr<VideoCallScreen> screen;
+    OJson tunnelIce = OJson::array();
+    std::unique_ptr<LanTunnel> tunnel;
     OJson backend{{"status", true}, {"base_url", ""}, {"token", "APP-TOKEN-secret"}, {"room_id", "r-backend"}};
 };
 
@@ -261,6 +447,69 @@ TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
     EXPECT_EQ(slot->textureId, -1);
     EXPECT_EQ(slot->videoW, 0);
     EXPECT_FALSE(call->lanPumpRunning());
+}
+
+// A phone on the local network: no call runs, the tunnel's engine peer carries its
+// streams to the local server, which serves the page and takes the phone's picture.
+TEST_F(CallLoopback, ATunnelPhoneLoadsThePageAndSendsAPictureToTheLocalServer)
+{
+    DeskServer desk;
+    LanTunnel& lan = openTunnel(desk.port);
+    const std::string s = lan.meet().code().toStdString();
+    EXPECT_TRUE(lan.link().contains(QString::fromStdString(server->mailbox().linkCode(s))));
+    TunnelPhonePage page(server->mailbox(), s, "phone-1");
+    ASSERT_TRUE(waitUntil([&] { return page.connected(); }, 60000)) << "state " << page.phone.connectionState();
+    EXPECT_TRUE(lan.isAdmitted("phone-1"));
+    EXPECT_FALSE(call->running());
+    fetchPageAndSendPicture(page, desk);
+
+    // The phone leaves: the tunnel lets its peer go and the engine pump stops with it.
+    server->mailbox().phoneSays(s, "phone-1", "bye");
+    EXPECT_TRUE(waitUntil([&] { return lan.admitted().isEmpty() && !call->lanPumpRunning(); }, 10000));
+}
+
+// Public mode: a TURN relay on 127.0.0.1 with a secret of this test; the phone takes the
+// ICE list from the mailbox and gathers relay candidates only. Minted with another secret
+// the relay refuses the phone: nothing is gathered and it never connects. Minted right
+// (the four-hourly refresh), a new phone goes through the relay to the page.
+class PublicRelay : public CallLoopback {};
+
+TEST_F(PublicRelay, APhoneOnAnotherNetworkReachesTheLocalServerOnlyThroughTheRelay)
+{
+    if (!testsupport::TurnRelay::installed())
+        GTEST_SKIP() << "coturn is not installed (scripts/setup-deps): " << testsupport::TurnRelay::kProgram;
+    const std::string secret = "relay-secret-" + std::to_string(std::random_device{}());
+    testsupport::TurnRelay relay;
+    ASSERT_TRUE(relay.start(secret, home.dir().path())) << "see " << relay.logFile();
+    const auto iceMintedWith = [&](const std::string& key) {
+        const testsupport::TurnDesk::Minted minted = testsupport::TurnDesk::mint(key);
+        const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+        return OJson::array({OJson{{"urls", {"stun:" + at}}},
+                             OJson{{"urls", {"turn:" + at + "?transport=udp"}}, {"username", minted.username},
+                                   {"credential", minted.credential}}});
+    };
+
+    DeskServer desk;
+    tunnelIce = iceMintedWith("not-" + secret);
+    LanTunnel& lan = openTunnel(desk.port);
+    const std::string s = lan.meet().code().toStdString();
+    {
+        TunnelPhonePage refused(server->mailbox(), s, "phone-far", true);
+        EXPECT_FALSE(waitUntil([&] { return refused.connected() || !refused.gathered.empty(); }, 6000));
+        EXPECT_TRUE(refused.gathered.empty());
+        EXPECT_EQ(refused.phone.connectionState(), "new");
+    }
+
+    tunnelIce = iceMintedWith(secret);
+    run(lan.refreshIce());
+    ASSERT_EQ(server->mailbox().ice(s), tunnelIce);
+    TunnelPhonePage page(server->mailbox(), s, "phone-near", true);
+    ASSERT_TRUE(waitUntil([&] { return page.connected(); }, 60000)) << "state " << page.phone.connectionState();
+    ASSERT_FALSE(page.gathered.empty());
+    for (const std::string& candidate : page.gathered)
+        EXPECT_NE(candidate.find(" typ relay"), std::string::npos) << candidate;
+    fetchPageAndSendPicture(page, desk);
+    relay.stop();
 }
 
 } // namespace

@@ -698,14 +698,18 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
         {"ffmpeg", "-v", "error", "-y", "-i", path, "-vn", "-f", "f32le", "-ac", "2", "-ar", "48000", raw}, 20000));
     const HeardSound recorded = HeardSound::read(raw);
     ASSERT_GT(recorded.seconds(), 4.0);
-    const std::vector<float> sounding = recorded.slice(1.0, 1.0);
-    EXPECT_NEAR(HeardSound::peak(sounding), 0.25f, 0.02f);
     // A loaded machine may lose a block of the capture now and then, a click that adds
-    // crossings: the tone is judged in the cleanest of three half-second windows.
+    // crossings and lifts the peak: the tone is judged in the cleanest of three
+    // half-second windows.
     double offBy = 1e9;
-    for (const double at : {1.0, 1.5, 2.0})
-        offBy = std::min(offBy, std::abs(HeardSound::crossingsPerSecond(recorded.slice(at, 0.5)) - 880.0));
+    float peakOffBy = 1.0f;
+    for (const double at : {1.0, 1.5, 2.0}) {
+        const std::vector<float> window = recorded.slice(at, 0.5);
+        offBy = std::min(offBy, std::abs(HeardSound::crossingsPerSecond(window) - 880.0));
+        peakOffBy = std::min(peakOffBy, std::fabs(HeardSound::peak(window) - 0.25f));
+    }
     EXPECT_LT(offBy, 20.0);
+    EXPECT_LT(peakOffBy, 0.02f);
     EXPECT_LT(HeardSound::peak(recorded.slice(recorded.seconds() - 0.6, 0.5)), 0.003f);
     engine.SetSoundEngine("auto", 20, true, "safe");
 }

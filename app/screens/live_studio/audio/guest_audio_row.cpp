@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/gain_slider.h"
+#include "app/widgets/desk/level_bar.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -38,6 +39,8 @@ QWidget* guestAudioRowFor(const CallDeskGuests::Guest& guest, const ZqColors& c,
                               .arg(DeskKit::css(c.accent)));
     QObject::connect(volume, &GainControl::reported, row, [guest](double g) { CallDeskGuests::setVolume(guest, g); });
     line->addWidget(volume, 1);
+    // A guest the host keeps off air sends no sound to the show: its bar stays empty.
+    line->addWidget(new LevelBar(QStringLiteral("guest:") + guest.slot, !guest.airMuted, row), 0, Qt::AlignVCenter);
     return row;
 }
 

@@ -34,6 +34,8 @@ struct DeskHooks {
     Step clearTextInputs;
     // The sources view of the portrait layout is open.
     std::function<bool()> sourcesOpen;
+    // The portrait layout placed its preview (the guest strip folds by its height).
+    std::function<void(QWidget* preview)> portraitPreviewShown;
     // Runs last in every build of the desk.
     Step built;
     // Every build of the monitors; the texts linked to guests sync once after it.

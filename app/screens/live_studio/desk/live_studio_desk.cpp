@@ -472,11 +472,16 @@ QWidget* LiveStudioDesk::buildPortrait()
     QWidget* rail = slot(QStringLiteral("pcPresetTools"), tr("Tools"));
     rail->setFixedWidth(ldp::kDeskToolRailW);
     ldp::placeIn(preview, rail);
-    ldp::placeIn(preview, slot(QStringLiteral("portraitPreview"), tr("Preview")), 1);
+    QWidget* previewSlot = slot(QStringLiteral("portraitPreview"), tr("Preview"));
+    ldp::placeIn(preview, previewSlot, 1);
     layout->addLayout(preview, 5);
+    if (h.portraitPreviewShown)
+        h.portraitPreviewShown(previewSlot);
     auto fixed = [&](const QString& name, const QString& title, int height) {
         QWidget* w = slot(name, title);
-        w->setFixedHeight(height);
+        // A bar that sizes itself (the guest strip: none, folded or open) keeps its height.
+        if (!w->property("deskOwnHeight").toBool())
+            w->setFixedHeight(height);
         auto* row = new QHBoxLayout;
         row->setContentsMargins(6, 0, 6, 0);
         ldp::placeIn(row, w, 1);

@@ -235,16 +235,14 @@ void StudioPreview::syncNow()
     if (!running_ || !LivePreviewSession::instance().textureId())
         return;
     ++syncs_;
-    if (hooks.normalizeGuestSources)
-        hooks.normalizeGuestSources();
-    const LiveScene* stage = s.stageScene();
+    auto* stage = const_cast<LiveScene*>(s.stageScene());
     if (!stage)
         return;
     if (stage->id != s.canvas.pvSceneId) {
         s.canvas.pvSceneId = stage->id;
         s.desk.pvPlaying.clear();
     }
-    const LiveScene scene = *stage;
+    const LiveScene scene = hooks.normalizeGuestSources ? hooks.normalizeGuestSources(*stage) : *stage;
     syncedSceneId_ = scene.id;
     const QString text = sceneText(scene, s.portrait());
     if (text != s.desk.pvSyncKey || s.desk.previewSentScene.isEmpty()) {

@@ -59,6 +59,9 @@ struct ScenePanelHooks {
     std::function<void(const QString& sceneId, int box, bool change, Step stored)> pickBoxSource;
     // The look a box keeps across a source change, applied after storing.
     std::function<void(const QString& sceneId, int box)> takeBoxLook;
+    // The layers list of the scene for the sources dock's Layers tab (`editable`: the
+    // scene is the one being edited); none keeps the tab's placeholder.
+    std::function<QWidget*(const QString& sceneId, bool editable, QWidget* parent)> layersList;
     // The graphics list of the scene in studio mode.
     std::function<QWidget*(const QString& sceneId, QWidget* parent)> sceneGraphicsList;
     // A text line of the scene's texts: selected, committed, added.

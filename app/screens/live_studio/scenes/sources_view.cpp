@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/config/zq_colors.h"
@@ -43,7 +44,16 @@ QString SourcesView::key() const
 {
     const LiveStudioState& s = screen_.state();
     const LiveScene* scene = s.editScene();
-    return QStringList{QString::number(s.desk.studioMode), s.desk.dockTab, s.desk.sourcesView,
+    // The bodies mark the selected item and list what the scene holds.
+    const auto opt = [](const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    const QString selection = QStringList{opt(s.selWindow), opt(s.selText), opt(s.selSticker),
+                                          s.canvas.tableSel.value_or(QStringLiteral("-")), QString::number(s.desk.selectedRefl),
+                                          QString::number(s.desk.frameSelected), QString::number(int(s.inspector)),
+                                          s.desk.audioKey.value_or(QString()), s.desk.sourcesTab, s.canvas.multiSel.empty()
+                                              ? QString() : QStringList(s.canvas.multiSel.begin(), s.canvas.multiSel.end()).join(QLatin1Char(',')),
+                                          QString::number(s.editLocked()), QString::number(s.portrait())}
+                                  .join(QLatin1Char(','));
+    return QStringList{selection, scene ? QString::fromStdString(scene->toJson().dump()) : QString(),QString::number(s.desk.studioMode), s.desk.dockTab, s.desk.sourcesView,
                        scene ? scene->id : QString(), scene ? scene->name : QString(),
                        QString::number(s.sceneOnAir(s.edit())), QString::number(scene ? int(scene->windows.size()) : 0)}
         .join(QLatin1Char('\x1f'));
@@ -51,6 +61,10 @@ QString SourcesView::key() const
 
 void SourcesView::beforeRefresh()
 {
+    // Only the panel on show opens the edited scene's sources view: a parked one (the
+    // portrait layout) would undo the scene tile's choice on every refresh.
+    if (!isVisible())
+        return;
     LiveStudioState& s = screen_.state();
     if (const LiveScene* scene = s.editScene())
         s.sourcesSceneId = scene->id;

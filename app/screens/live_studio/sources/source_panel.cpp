@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/device_panels.h"
+#include "app/screens/live_studio/sources/guest_photo_panel.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
 #include "app/screens/live_studio/sources/transform_sections.h"
@@ -159,7 +160,8 @@ QString SourcePanel::key() const
                .arg(bound)
            .arg(interacting)
            + QString::fromStdString(source->toJson().dump()) + QLatin1Char('|')
-           + DevicePanels::kindKey(screen_, win, *source);
+           + DevicePanels::kindKey(screen_, win, *source)
+           + (source->type == LiveSourceType::guest ? GuestPhotoPanel::key(screen_, win, *source) : QString());
 }
 
 void SourcePanel::build(QWidget* content, QVBoxLayout* column)
@@ -194,6 +196,11 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
             column->addWidget(w);
     else
         for (QWidget* w : DevicePanels(screen_, content).kindSections(win, *source)) {
+            column->addWidget(w);
+            column->addSpacing(10);
+        }
+    if (source->type == LiveSourceType::guest)
+        for (QWidget* w : GuestPhotoPanel(screen_, content).sections(win, *source)) {
             column->addWidget(w);
             column->addSpacing(10);
         }
