@@ -144,8 +144,18 @@ void TemplateFolderQuestion::rebuild()
         cloud_ = cloudNote();
         column_->addWidget(cloud_);
     }
+    // The drive note's place is kept as tall as the warning it may become, so the answer
+    // arriving never pushes the rest of the question out of the card.
+    auto* driveSlot = new QWidget;
+    driveSlot->setObjectName(QStringLiteral("templateDriveSlot"));
+    auto* slotColumn = new QVBoxLayout(driveSlot);
+    slotColumn->setContentsMargins(0, 0, 0, 0);
     if (QWidget* note = driveNote(driveType_))
-        column_->addWidget(note);
+        slotColumn->addWidget(note, 0, Qt::AlignVCenter);
+    ZqNotice sample(tr("Your templates may be slow. Please save them on an SSD drive."), false);
+    sample.ensurePolished();
+    driveSlot->setMinimumHeight(sample.hasHeightForWidth() ? sample.heightForWidth(kWidth) : sample.sizeHint().height());
+    column_->addWidget(driveSlot);
 
     auto* change = new QPushButton(ZqIcon(ZqIcon::Glyph::folder).toIcon(16, ZqText::color(c.accent)), tr("Change folder"));
     change->setObjectName(QStringLiteral("templateChangeFolder"));
@@ -158,6 +168,18 @@ void TemplateFolderQuestion::rebuild()
         Q_UNUSED(changing);
     });
     column_->addWidget(change, 0, Qt::AlignLeft);
+    // Measured with their style sheets applied, so the card is sized for what it shows.
+    for (int i = 0; i < column_->count(); ++i) {
+        if (QWidget* w = column_->itemAt(i)->widget()) {
+            // Shown now rather than on the next turn, so the layout counts them at once.
+            if (isVisible())
+                w->show();
+            w->ensurePolished();
+            for (QWidget* inner : w->findChildren<QWidget*>())
+                inner->ensurePolished();
+        }
+    }
+    column_->invalidate();
     updateGeometry();
     // The notes change the question's height while it is shown: the layer holding the
     // dialog sizes its card again once the new rows are in (they show on the next turn).
