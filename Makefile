@@ -1,5 +1,6 @@
 # Entry points: `make run` starts the application, `make test` runs every test,
-# `make demo` starts the application on the stand-in backend (tools/demo_backend).
+# `make demo` starts the application on the stand-in backend (tools/demo_backend);
+# `make demo LIVE=1` adds a local stream listener for the live studio.
 # All install what is missing first (Debian packages) and build incrementally.
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
@@ -13,8 +14,9 @@ run: build
 test: build
 	scripts/run-tests
 
+# make demo LIVE=1 also starts a local stream listener the live studio streams to.
 demo: build
-	scripts/run-demo
+	scripts/run-demo $(if $(LIVE),--live)
 
 deps:
 	scripts/setup-deps

@@ -194,10 +194,10 @@ protected:
         return qobject_cast<Screen*>(current());
     }
 
-    // A picture of the window as the user sees it, as <build>/journey/<name>.png.
+    // A picture of the window as the user sees it, as <build>/<shotFolder>/<name>.png.
     static void shot(const QString& name)
     {
-        const QString dir = QString::fromStdString((testsupport::buildDir() / "journey").string());
+        const QString dir = QString::fromStdString((testsupport::buildDir() / shotFolder.toStdString()).string());
         QDir().mkpath(dir);
         // A page that came in fades the old one's picture (a veil with an opacity effect)
         // away; the editor's canvas loads its page.
@@ -370,6 +370,8 @@ protected:
     }
 
     static inline JourneyWorld* world_ = nullptr;
+    // Where shot() puts its pictures, below the build folder.
+    static inline QString shotFolder = QStringLiteral("journey");
     QStringList nextPick_;
     int normalizePrompts_ = 0;
     std::vector<QCoro::Task<void>> pending_;

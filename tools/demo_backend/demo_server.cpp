@@ -153,6 +153,7 @@ struct DemoServer::State {
     std::optional<FakeResponse> driveGate(const RecordedRequest& r);
     void installSession();
     void installDrive();
+    void installLiveAccounts();
     void installReports();
     Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
     static Json* reportNamedIn(std::map<long long, Json>& list, const Json& body);
@@ -240,6 +241,15 @@ void DemoServer::State::installDrive()
                demoOk({{"status", false}, {"message", "The demo Drive is always linked."}}));
     backend.on("POST", kServerApi + "agency/drive_disconnect",
                demoOk({{"status", false}, {"message", "The demo Drive is always linked."}}));
+}
+
+// The studio asks whether YouTube and Facebook sign-in are offered: not here. The demo
+// streams with an address and key of the user's own (a local listener, see run-demo).
+void DemoServer::State::installLiveAccounts()
+{
+    const FakeResponse offline = demoOk({{"available", false}, {"connected", false}});
+    backend.on("GET", kServerApi + "youtube/status", offline);
+    backend.on("GET", kServerApi + "facebook/status", offline);
 }
 
 Json DemoServer::State::reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const
@@ -371,6 +381,7 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.backend.setGate([&s](const RecordedRequest& r) { return s.gate(r); });
     s.installSession();
     s.installDrive();
+    s.installLiveAccounts();
     s.installReports();
     s.catalogue.install(s.backend, s.folder);
     s.problemReports.install(s.backend);

@@ -3,9 +3,10 @@
 // or by xdotool) without the native engines.
 //
 //   live_canvas <scene-book file> [--portrait] [--classic] [--edit N] [--program N]
-//               [--on-air] [--src-ar JSON] [--quit-after MS] [--shot PNG]
+//               [--on-air] [--layers] [--src-ar JSON] [--quit-after MS] [--shot PNG]
 //
-// --shot saves a picture of the window 2.5 s after the start; --quit-after ends the run.
+// --layers starts in layout mode with the sources dock showing the layers list. --shot
+// saves a picture of the window 2.5 s after the start; --quit-after ends the run.
 // Prints {"project": "<file>"} first, then one line per engine call:
 // {"engine": "program"|"preview", "method": ..., "args": ...}. Each stand-in answers
 // "startPreview" with a test-pattern texture it registers, "status" with the given
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_channel_call.h"
@@ -48,6 +50,7 @@ struct Options {
     std::string srcAr = "{}";
     int quitAfterMs = -1;
     QString shot;
+    bool layers = false;
 };
 
 std::optional<int> intArg(const char* text)
@@ -67,6 +70,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.portrait = true;
         } else if (a == "--classic") {
             o.classic = true;
+        } else if (a == "--layers") {
+            o.layers = true;
         } else if (a == "--on-air") {
             o.onAir = true;
         } else if ((a == "--edit" || a == "--program" || a == "--quit-after") && more) {
@@ -195,6 +200,15 @@ void applyOptions(LiveStreamScreen& screen, const Options& o)
     if (o.edit)
         s.editIdx = *o.edit;
     s.onAir = o.onAir;
+    if (o.layers) {
+        // Layout mode, with the sources dock showing the layers list.
+        s.editBoxes = true;
+        // The dock keeps its tab only for the scene it was chosen on.
+        if (const LiveScene* scene = s.editScene())
+            s.desk.dockSceneId = scene->id;
+        if (LiveStudioDesk* desk = screen.desk())
+            desk->setDockTab(QStringLiteral("layers"));
+    }
     screen.pcLayout().undoScope();
     screen.pcLayout().rebuild();
 }
@@ -207,7 +221,7 @@ int main(int argc, char** argv)
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
         std::fputs("usage: live_canvas <scene-book file> [--portrait] [--classic] [--edit N] [--program N] [--on-air]\n"
-                   "                   [--src-ar JSON] [--quit-after MS] [--shot PNG]\n",
+                   "                   [--layers] [--src-ar JSON] [--quit-after MS] [--shot PNG]\n",
                    stderr);
         return 2;
     }

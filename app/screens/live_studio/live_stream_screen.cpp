@@ -4,6 +4,8 @@
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/canvas/pc_layers_list.h"
+#include "app/screens/live_studio/canvas/live_scene_code.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
@@ -50,11 +52,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/project_page_slot.h"
+#include "app/utils/tolerant_clamp.h"
 #include "app/services/app_permissions.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
@@ -226,6 +230,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The Sources panel's bodies and the portrait sources view ----
     SourcesDock::install(*this);
     PortraitSourcesView::install(*this);
+    PcLayersList::install(*this);
+    LiveSceneCode::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
@@ -542,8 +548,28 @@ bool LiveStreamScreen::switchHeld() const
 
 void LiveStreamScreen::holdSwitch()
 {
-    if (state_->previewOn)
-        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    if (!state_->previewOn)
+        return;
+    switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    rebuildWhenHoldEnds();
+}
+
+// What the hold disables (TAKE, the scene tiles) is built from it: build again once it is
+// over, or TAKE stays grey until something else changes. A timer may fire a little early,
+// and a later hold moves the end: wait again for what is left.
+void LiveStreamScreen::rebuildWhenHoldEnds()
+{
+    // A test clock may stand still or jump: never wait longer than one hold.
+    const std::int64_t left = tolerantClamp<std::int64_t>(switchHeldUntil_ - LivePollClock::now(), 0, kSwitchHoldMs);
+    QPointer<LiveStreamScreen> self(this);
+    QTimer::singleShot(int(left) + 10, Qt::PreciseTimer, this, [self] {
+        if (!self)
+            return;
+        if (self->switchHeld())
+            self->rebuildWhenHoldEnds();
+        else if (self->desk_)
+            self->desk_->requestBuild();
+    });
 }
 
 QCoro::Task<void> LiveStreamScreen::selectScene(int index)

@@ -103,6 +103,7 @@ private:
     void applyLayerHidesWhenChanged();
     void pollTick();
     void closeStudio();
+    void rebuildWhenHoldEnds();
     // The page's leave guard: holds every leave until the question was answered.
     bool mayLeave();
     void refresh();

@@ -86,6 +86,7 @@ ZqSliderRow::ZqSliderRow(const QString& label, double value, double min, double 
     , value_(value)
     , min_(min)
     , max_(max)
+    , labelBox_(kSliderLabelBox)
     , slider_(new ZqSliderTrack(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -169,9 +170,24 @@ void ZqSliderRow::setIcon(const ZqIcon& icon)
     update();
 }
 
+void ZqSliderRow::alignLabels(const QList<ZqSliderRow*>& rows)
+{
+    int box = kSliderLabelBox;
+    for (const ZqSliderRow* row : rows) {
+        const QFontMetrics metrics(ZqText::label(ZqColors::of(row)).font);
+        // The advance is rounded; eliding measures the unrounded width, so two pixels spare.
+        box = std::max(box, metrics.horizontalAdvance(row->label_) + 4 + 2);
+    }
+    for (ZqSliderRow* row : rows) {
+        row->labelBox_ = box;
+        row->placeSlider();
+        row->update();
+    }
+}
+
 void ZqSliderRow::placeSlider()
 {
-    const int left = (icon_.isNull() ? 0 : 14 + 6) + kSliderLabelBox;
+    const int left = (icon_.isNull() ? 0 : 14 + 6) + labelBox_;
     slider_->setGeometry(left, (height() - kSliderHeight) / 2, std::max(0, width() - left - kSliderValueBox), kSliderHeight);
 }
 
@@ -192,8 +208,8 @@ void ZqSliderRow::paintEvent(QPaintEvent*)
     const ZqTextStyle label = ZqText::label(c);
     p.setFont(label.font);
     p.setPen(label.color);
-    p.drawText(QRect(left, 0, kSliderLabelBox - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(label.font).elidedText(label_, Qt::ElideRight, kSliderLabelBox - 4));
+    p.drawText(QRect(left, 0, labelBox_ - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(label.font).elidedText(label_, Qt::ElideRight, labelBox_ - 4));
     const ZqTextStyle value = ZqText::value(c);
     p.setFont(value.font);
     p.setPen(value.color);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include "app/widgets/desk/zq_icon.h"
@@ -23,6 +24,9 @@ public:
     void setValueText(const QString& text);
     QString valueText() const { return valueText_; }
     void setIcon(const ZqIcon& icon);
+    // Widens the label box of every row to the longest of their labels (never below the
+    // standard 92 px), so a longer label is read whole and the sliders still line up.
+    static void alignLabels(const QList<ZqSliderRow*>& rows);
 
     double value() const { return value_; }
     // The value the slider shows: value() clamped into min..max.
@@ -52,6 +56,7 @@ private:
     double min_;
     double max_;
     int divisions_ = 0;
+    int labelBox_;
     bool syncing_ = false;
     QSlider* slider_;
 };

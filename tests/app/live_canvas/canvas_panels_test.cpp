@@ -2,6 +2,8 @@
 // entered frame reaches the scene and the undo history, and what a locked element shows.
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/canvas/live_pc_arrange.h"
+#include "app/screens/live_studio/canvas/pc_arrange_strip.h"
 #include "app/screens/live_studio/canvas/pc_box_panel.h"
 #include "app/screens/live_studio/canvas/pc_layout_props.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
@@ -377,6 +379,100 @@ TEST_F(CanvasPanels, ThePropertiesSideShowsWhatIsSelected)
     EXPECT_EQ(filled.x, 0);
     EXPECT_EQ(filled.w, 1);
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+}
+
+LiveElement arrangeElement(const char* id, double x, double y, double w, double h, bool locked = false)
+{
+    LiveElement e;
+    e.id = QString::fromLatin1(id);
+    e.frame = ElementRect{x, y, w, h};
+    e.locked = locked;
+    return e;
+}
+
+QString framesText(const PcFrames& frames)
+{
+    QStringList out;
+    for (const auto& [id, f] : frames)
+        out << QStringLiteral("%1@%2,%3").arg(id).arg(f.x).arg(f.y);
+    return out.join(QLatin1Char(' '));
+}
+
+TEST(CanvasArrangeFrames, AlignAndDistributeMoveOnlyTheUnlockedMembers)
+{
+    const std::vector<LiveElement> one = {arrangeElement("box:0", 100, 200, 400, 300)};
+    const std::vector<LiveElement> three = {arrangeElement("box:0", 100, 100, 200, 100),
+                                            arrangeElement("box:1", 500, 300, 100, 100, true),
+                                            arrangeElement("text:a", 300, 600, 300, 200)};
+    const std::vector<LiveElement> spread = {arrangeElement("box:0", 0, 0, 100, 50),
+                                             arrangeElement("box:2", 900, 0, 100, 50),
+                                             arrangeElement("box:1", 250, 0, 200, 50)};
+    const struct {
+        const char* name;
+        PcFrames got;
+        const char* want;
+    } rows[] = {
+        {"one element: left edge of the canvas", PcArrange::alignFrames(one, PcAlign::left, 1920, 1080), "box:0@0,200"},
+        {"one element: centred on the canvas", PcArrange::alignFrames(one, PcAlign::hCentre, 1920, 1080), "box:0@760,200"},
+        {"one element: on the canvas bottom", PcArrange::alignFrames(one, PcAlign::bottom, 1920, 1080), "box:0@100,780"},
+        // The locked box's right edge (600) and top (300) count; it stays.
+        {"bounds with a locked member", PcArrange::alignFrames(three, PcAlign::right, 1920, 1080),
+         "box:0@400,100 text:a@300,600"},
+        {"middle of the bounds", PcArrange::alignFrames(three, PcAlign::vMiddle, 1920, 1080),
+         "box:0@100,400 text:a@300,350"},
+        {"gaps of 300 px, in the order of their starts", PcArrange::distributeFrames(spread, true),
+         "box:0@0,0 box:1@400,0 box:2@900,0"},
+        {"two unlocked of three: nothing", PcArrange::distributeFrames(three, true), ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(framesText(r.got), QString::fromLatin1(r.want)) << r.name;
+}
+
+TEST_F(CanvasPanels, TheGroupCollectsUnderItsPrimaryAndTheStripArrangesIt)
+{
+    open();
+    studio(1);
+    PcArrange& arrange = pc().arrange();
+    st().selWindow = 0;
+    LiveScene& s = scene(1);
+    // The primary is not toggled out: the click then selects it as usual.
+    EXPECT_FALSE(arrange.multiToggle(s, QStringLiteral("box:0")));
+    EXPECT_TRUE(PcArrange::multiKey(Qt::ShiftModifier));
+    EXPECT_FALSE(PcArrange::multiKey(Qt::ShiftModifier | Qt::ControlModifier));
+    EXPECT_TRUE(arrange.multiToggle(s, QStringLiteral("box:1")));
+    EXPECT_TRUE(arrange.addToGroup(s, QStringLiteral("box:2")));
+    EXPECT_FALSE(arrange.addToGroup(s, QStringLiteral("box:2")));
+    EXPECT_EQ(arrange.groupIds(s).size(), 3u);
+    EXPECT_EQ(arrange.multiOutlines(s, 960, 540).size(), 2u) << "the primary shows its handles instead";
+
+    PcArrangeStrip strip(pc());
+    strip.resize(300, 120);
+    EXPECT_TRUE(hasText(strip, QStringLiteral("3 selected")));
+    saveShot(strip, "arrange_strip.png");
+    const auto press = [&](const char* tip) {
+        auto* b = strip.findChild<QPushButton*>(QStringLiteral("pcArrange_") + QString::fromLatin1(tip));
+        ASSERT_NE(b, nullptr) << tip;
+        b->click();
+    };
+    const std::size_t steps = st().canvas.undoStack.size();
+    press("Align left");
+    const PcTransform transform(pc());
+    const auto left = [&](const char* id) { return transform.element(s, QString::fromLatin1(id))->frame.x; };
+    EXPECT_NEAR(left("box:1"), left("box:0"), 0.5);
+    EXPECT_NEAR(left("box:2"), left("box:0"), 0.5);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << "one step for the group";
+    press("Space evenly down");
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
+
+    // Another primary starts its own set; the members collected for box 0 are gone.
+    st().selWindow = 2;
+    EXPECT_EQ(arrange.groupIds(s), std::vector<QString>{QStringLiteral("box:2")});
+    settle();
+    EXPECT_FALSE(hasText(strip, QStringLiteral("3 selected")));
+    EXPECT_TRUE(arrange.multiToggle(s, QStringLiteral("text:t1")));
+    EXPECT_EQ(arrange.groupMembers(s), std::vector<QString>{QStringLiteral("text:t1")});
+    arrange.clearGroup();
+    EXPECT_TRUE(arrange.groupMembers(s).empty());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -181,6 +182,20 @@ TEST_F(LiveTables, ANewTableHasElevenPinnedCentredCellsWithTheirColoursAndIsSele
     EXPECT_EQ(cell(-1, 1)->fillColor, 0xFFC62828);
     EXPECT_EQ(cell(-2, 1)->fillColor, 0xFF222222);
     EXPECT_TRUE(cell(-2, 1)->id.endsWith(QLatin1String("_img")));
+}
+
+TEST_F(LiveTables, AligningATableMovesItAndLaysItsCellsOutAgain)
+{
+    open();
+    addTable();
+    const double tableX = table().x;
+    const double cellX = cell(0, 0)->x;
+    ASSERT_GT(tableX, 0);
+    const std::size_t steps = pc().edit().undoStack.size();
+    pc().arrange().align(PcAlign::left);   // alone in its group: against the canvas
+    EXPECT_NEAR(table().x, 0, 1e-9);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(cell(0, 0)->x - (cellX - tableX)) < 1e-3; })) << cell(0, 0)->x;
+    EXPECT_GT(pc().edit().undoStack.size(), steps);
 }
 
 TEST_F(LiveTables, WithoutAnEditedSceneNothingHappensAndTheGalleryAddsOnlyForBlank)

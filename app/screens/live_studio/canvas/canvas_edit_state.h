@@ -61,6 +61,7 @@ struct CanvasEditState {
     double rotStartAngle = 0;
     double rotStartValue = 0;
     QString hoverKey;
+    double layersScroll = 0;   // the layers list's scroll position
     // The selected box's properties segment: "source" or "place" (Box).
     QString boxPropsTab = QStringLiteral("source");
     // The scene the preview engine was last synced with.

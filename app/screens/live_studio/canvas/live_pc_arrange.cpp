@@ -1,13 +1,22 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 
+#include "app/models/live/elements/canvas_space.h"
+#include "app/models/live/elements/scene_element_writer.h"
 #include "app/models/live/elements/scene_elements.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_order.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/live_studio_state.h"
 
+#include <QKeyEvent>
+
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 PcArrange::PcArrange(PcLayout& layout)
     : layout_(layout)
@@ -150,4 +159,217 @@ void PcArrange::order(const QString& move)
         canvasOrderScene(*scene, boxes, texts, move, layout_.state().portrait(), &layout_.state().selText);
     if (outcome.boxesChanged || outcome.textsChanged)
         layout_.layoutChanged();
+}
+
+// ---- Multi-selection ----
+
+bool PcArrange::multiKey(Qt::KeyboardModifiers mods)
+{
+    return (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier);
+}
+
+bool PcArrange::multiToggle(const LiveScene& scene, const QString& id)
+{
+    const std::optional<QString> primary = primaryId(scene);
+    if (!primary || id == *primary)
+        return false;
+    CanvasEditState& c = layout_.edit();
+    // Members collected for another primary belong to a set that is over.
+    if (c.multiAnchor != primary) {
+        c.multiSel.clear();
+        c.multiAnchor = primary;
+    }
+    const auto found = std::find(c.multiSel.begin(), c.multiSel.end(), id);
+    if (found != c.multiSel.end())
+        c.multiSel.erase(found);
+    else
+        c.multiSel.push_back(id);
+    layout_.rebuild();
+    return true;
+}
+
+bool PcArrange::addToGroup(const LiveScene& scene, const QString& id)
+{
+    const std::vector<QString> members = groupMembers(scene);
+    if (std::find(members.begin(), members.end(), id) != members.end())
+        return false;
+    return multiToggle(scene, id);
+}
+
+std::vector<QString> PcArrange::groupMembers(const LiveScene& scene) const
+{
+    std::vector<QString> ids = groupIds(scene);
+    if (!ids.empty())
+        ids.erase(ids.begin());
+    return ids;
+}
+
+void PcArrange::clearGroup()
+{
+    CanvasEditState& c = layout_.edit();
+    if (c.multiSel.empty() && !c.multiAnchor)
+        return;
+    c.multiSel.clear();
+    c.multiAnchor.reset();
+    layout_.rebuild();
+}
+
+std::vector<QRectF> PcArrange::multiOutlines(const LiveScene& scene, double W, double H) const
+{
+    const std::vector<QString> ids = groupIds(scene);
+    if (ids.size() < 2)
+        return {};
+    const bool portrait = layout_.state().portrait();
+    const CanvasSpace space = CanvasSpace::of(portrait);
+    std::vector<QRectF> out;
+    for (const LiveElement& e : SceneElements::of(scene, portrait)) {
+        if (e.id == ids.front() || std::find(ids.begin() + 1, ids.end(), e.id) == ids.end())
+            continue;
+        out.emplace_back(e.frame.x * W / space.width, e.frame.y * H / space.height, e.frame.w * W / space.width,
+                         e.frame.h * H / space.height);
+    }
+    return out;
+}
+
+// ---- Align and distribute ----
+
+PcFrames PcArrange::alignFrames(const std::vector<LiveElement>& elements, PcAlign how, double cw, double ch)
+{
+    if (elements.empty())
+        return {};
+    // Locked members still count for the bounds; they only stay where they are.
+    double left = 0, top = 0, right = cw, bottom = ch;
+    if (elements.size() > 1) {
+        left = top = std::numeric_limits<double>::infinity();
+        right = bottom = -std::numeric_limits<double>::infinity();
+        for (const LiveElement& e : elements) {
+            left = std::min(left, e.frame.x);
+            top = std::min(top, e.frame.y);
+            right = std::max(right, e.frame.x + e.frame.w);
+            bottom = std::max(bottom, e.frame.y + e.frame.h);
+        }
+    }
+    PcFrames out;
+    for (const LiveElement& e : elements) {
+        if (e.locked)
+            continue;
+        ElementRect f = e.frame;
+        switch (how) {
+        case PcAlign::left: f.x = left; break;
+        case PcAlign::hCentre: f.x = left + (right - left) / 2 - f.w / 2; break;
+        case PcAlign::right: f.x = right - f.w; break;
+        case PcAlign::top: f.y = top; break;
+        case PcAlign::vMiddle: f.y = top + (bottom - top) / 2 - f.h / 2; break;
+        case PcAlign::bottom: f.y = bottom - f.h; break;
+        }
+        out.emplace_back(e.id, f);
+    }
+    return out;
+}
+
+PcFrames PcArrange::distributeFrames(const std::vector<LiveElement>& elements, bool across)
+{
+    std::vector<LiveElement> free;
+    std::copy_if(elements.begin(), elements.end(), std::back_inserter(free), [](const LiveElement& e) { return !e.locked; });
+    if (free.size() < 3)
+        return {};
+    const auto start = [across](const ElementRect& r) { return across ? r.x : r.y; };
+    const auto size = [across](const ElementRect& r) { return across ? r.w : r.h; };
+    std::stable_sort(free.begin(), free.end(),
+                     [&](const LiveElement& a, const LiveElement& b) { return start(a.frame) < start(b.frame); });
+    const double first = start(free.front().frame);
+    double end = -std::numeric_limits<double>::infinity();
+    double total = 0;
+    for (const LiveElement& e : free) {
+        end = std::max(end, start(e.frame) + size(e.frame));
+        total += size(e.frame);
+    }
+    // Negative when they overlap more than they leave free.
+    const double gap = (end - first - total) / static_cast<double>(free.size() - 1);
+    PcFrames out;
+    double cursor = first;
+    for (const LiveElement& e : free) {
+        ElementRect f = e.frame;
+        (across ? f.x : f.y) = cursor;
+        cursor += size(f) + gap;
+        out.emplace_back(e.id, f);
+    }
+    return out;
+}
+
+void PcArrange::align(PcAlign how)
+{
+    LiveScene* scene = layout_.draft();
+    if (!scene)
+        return;
+    const CanvasSpace space = CanvasSpace::of(layout_.state().portrait());
+    const PcFrames frames = alignFrames(groupElements(*scene), how, space.width, space.height);
+    if (!frames.empty())
+        applyFrames(*scene, frames);
+}
+
+void PcArrange::distribute(bool across)
+{
+    LiveScene* scene = layout_.draft();
+    if (!scene)
+        return;
+    const PcFrames frames = distributeFrames(groupElements(*scene), across);
+    if (!frames.empty())
+        applyFrames(*scene, frames);
+}
+
+void PcArrange::applyFrames(LiveScene& scene, const PcFrames& frames)
+{
+    const bool boxes = std::any_of(frames.begin(), frames.end(),
+                                   [](const auto& f) { return f.first.startsWith(QLatin1String("box:")); });
+    if (boxes && !scene.customRects)
+        layout_.materialize(scene);
+    const bool portrait = layout_.state().portrait();
+    bool changed = false;
+    std::vector<QString> tables;
+    for (const auto& [id, frame] : frames) {
+        const std::vector<LiveElement> all = SceneElements::of(scene, portrait);
+        const auto found = std::find_if(all.begin(), all.end(), [&](const LiveElement& e) { return e.id == id; });
+        if (found == all.end())
+            continue;
+        const WriteResult result = SceneElementWriter::setFrame(scene, *found, frame, portrait);
+        if (result.status != WriteStatus::changed)
+            continue;
+        changed = true;
+        if (result.tableId && std::find(tables.begin(), tables.end(), *result.tableId) == tables.end())
+            tables.push_back(*result.tableId);
+    }
+    if (!changed)
+        return;
+    layout_.layoutChanged();
+    for (const QString& table : tables) {
+        if (std::any_of(scene.tables.begin(), scene.tables.end(), [&](const auto& t) { return t.id == table; })) {
+            auto committing = layout_.tables().tableCommit(table);
+            Q_UNUSED(committing);
+        }
+    }
+}
+
+bool PcArrange::arrangeKey(QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const int key = event->key();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    QString move;
+    if (key == Qt::Key_BraceRight || (key == Qt::Key_BracketRight && shift))
+        move = QStringLiteral("top");
+    else if (key == Qt::Key_BracketRight)
+        move = QStringLiteral("up");
+    else if (key == Qt::Key_BraceLeft || (key == Qt::Key_BracketLeft && shift))
+        move = QStringLiteral("bottom");
+    else if (key == Qt::Key_BracketLeft)
+        move = QStringLiteral("down");
+    else
+        return false;
+    const LiveScene* scene = layout_.draft();
+    if (!scene || groupIds(*scene).empty())
+        return false;
+    order(move);
+    return true;
 }

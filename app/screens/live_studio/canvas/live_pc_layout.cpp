@@ -1,12 +1,9 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/frames/template_saver.h"
-#include "app/screens/live_studio/canvas/pc_layout_props.h"
-#include "app/screens/live_studio/canvas/pc_table_sections.h"
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
 #include "app/screens/live_studio/frames/frame_placement.h"
-#include "app/screens/live_studio/frames/frame_section.h"
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/screens/live_studio/frames/frame_timeline_moves.h"
@@ -24,6 +21,9 @@
 #include "app/screens/live_studio/canvas/canvas_snap.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_arrange_strip.h"
+#include "app/screens/live_studio/canvas/pc_layout_keys.h"
+#include "app/screens/live_studio/canvas/pc_props_host.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
@@ -107,28 +107,13 @@ void PcLayout::attachDesk(DeskHooks& desk)
 {
     // The File menu's entries and the keys reach the history here; a hook the screen's
     // owner filled already stays, and a key another part of the desk takes first is left to it.
-    // The layout panel shows the frame's section while the frame is the selected layer.
     auto framePanel = desk.fillSlot;
     desk.fillSlot = [this, framePanel](const QString& slot, QWidget* parent) -> QWidget* {
-        const LiveStudioState& s = state();
         LiveScene* scene = draft();
-        if (slot == QLatin1String("pcLayoutProps") && scene) {
-            if (s.desk.frameSelected && !hasSelection())
-                return FrameSection::build(*this, *scene, parent);
-            // The other sections' owners fill the desk's own slots; a slot nobody fills
-            // leaves its section out.
-            PcLayoutProps props(*this);
-            props.textPanel = [framePanel](const QString& textId, QWidget* into) -> QWidget* {
-                return framePanel ? framePanel(QStringLiteral("pcTextPanel:") + textId, into) : nullptr;
-            };
-            props.tableSections = [this](const QString& tableId, QWidget* into) -> QWidget* {
-                return PcTableSections::build(*this, tableId, into);
-            };
-            props.pictureRows = [framePanel](const QString& textId, QWidget* into) -> QWidget* {
-                return framePanel ? framePanel(QStringLiteral("pcPictureRows:") + textId, into) : nullptr;
-            };
-            return props.props(parent);
-        }
+        if (slot == QLatin1String("pcLayoutProps"))
+            return new PcPropsHost(*this, parent);
+        if (slot == QLatin1String("pcArrangeStrip"))
+            return new PcArrangeStrip(*this, parent);
         if (slot == QLatin1String("pcTimeline") && scene)
             return new FrameTimelinePanel(*this, parent);
         return framePanel ? framePanel(slot, parent) : nullptr;
@@ -168,18 +153,16 @@ void PcLayout::attachDesk(DeskHooks& desk)
     };
     std::function<bool(QKeyEvent*)> before = desk.layoutKey;
     desk.layoutKey = [this, before](QKeyEvent* event) {
-        if ((before && before(event)) || historyKey(event))
+        if (before && before(event))
             return true;
-        if (!state().desk.studioMode)
-            return false;
-        // Space plays and pauses the frame clip while the timeline has a length.
-        if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
-            && state().desk.tlLength > 0) {
-            playback_->play();
-            return true;
-        }
-        return timeline_->key(event, state().desk.timelineKeys, hasSelection());
+        return state().desk.studioMode && PcLayoutKeys::key(*this, event);
     };
+    const auto toggle = [this](const QString& id) {
+        const LiveScene* scene = draft();
+        return scene && arrange_.multiToggle(*scene, id);
+    };
+    lpl::fillHook(multiToggle, toggle);
+    lpl::fillHook(screen_.hooks().scenes.multiToggle, toggle);
 }
 
 void PcLayout::tlSeek(double outputSec, bool now) { timeline_->seek(outputSec, now); }

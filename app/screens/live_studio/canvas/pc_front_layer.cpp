@@ -144,6 +144,47 @@ std::vector<PcOverlayItem> PcFrontLayer::offset(std::vector<PcOverlayItem> items
     return items;
 }
 
+std::vector<PcOverlayItem> PcFrontLayer::multiMarks(PcLayout& layout, double W, double H)
+{
+    const LiveScene* scene = layout.draft();
+    if (!scene)
+        return {};
+    const QColor accent = QColor::fromRgba(ZqColors::of().accent);
+    std::vector<PcOverlayItem> out;
+    int n = 0;
+    for (const QRectF& box : layout.arrange().multiOutlines(*scene, W, H)) {
+        PcOverlayItem mark;
+        mark.key = QStringLiteral("multimark_%1").arg(n++);
+        mark.rect = box;
+        mark.passThrough = true;
+        mark.paint = [accent](QPainter& p, const QRectF& r) { PcFrontLayer::paintMark(p, r, accent); };
+        out.push_back(std::move(mark));
+    }
+    return out;
+}
+
+void PcFrontLayer::paintMark(QPainter& p, const QRectF& r, const QColor& accent)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = accent;
+    fill.setAlphaF(0.10);
+    p.fillRect(r, fill);
+    p.setPen(QPen(accent, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+    // The badge in the corner: a white check on the accent.
+    const QRectF badge(r.left() + 3, r.top() + 3, 16, 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawRoundedRect(badge, 3, 3);
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF o = badge.topLeft() + QPointF(2, 2);
+    const QPointF check[3] = {o + QPointF(1.5, 6.5), o + QPointF(4.5, 9.5), o + QPointF(10.5, 2.5)};
+    p.drawPolyline(check, 3);
+    p.restore();
+}
+
 std::vector<PcOverlayItem> PcFrontLayer::build(PcLayout& layout, QPointF canvasOrigin, double W, double H)
 {
     const LiveStudioState& s = layout.state();
@@ -152,5 +193,7 @@ std::vector<PcOverlayItem> PcFrontLayer::build(PcLayout& layout, QPointF canvasO
     std::vector<PcOverlayItem> items = PcBoxHandles::build(layout, W, H).front;
     std::vector<PcOverlayItem> frame = frameHandles(layout, W, H);
     std::move(frame.begin(), frame.end(), std::back_inserter(items));
+    std::vector<PcOverlayItem> marks = multiMarks(layout, W, H);
+    std::move(marks.begin(), marks.end(), std::back_inserter(items));
     return offset(std::move(items), canvasOrigin);
 }

@@ -7,18 +7,14 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-namespace pc_glyphs_parts {
-
-// The drawing's square of `size` centred in `box`, and a pen a twelfth of it wide.
-QRectF square(const QRectF& box, double size)
+QRectF PcGlyphs::square(const QRectF& box, double size)
 {
     QRectF r(0, 0, size, size);
     r.moveCenter(box.center());
     return r;
 }
 
-void strokeWith(QPainter& p, const QColor& ink, double size)
+void PcGlyphs::strokeWith(QPainter& p, const QColor& ink, double size)
 {
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(ink, std::max(1.2, size / 11));
@@ -28,15 +24,10 @@ void strokeWith(QPainter& p, const QColor& ink, double size)
     p.setBrush(Qt::NoBrush);
 }
 
-} // namespace pc_glyphs_parts
-} // namespace
-
-namespace pgl = pc_glyphs_parts;
-
 void PcGlyphs::lock(QPainter& p, const QRectF& box, double size, const QColor& ink, bool closed)
 {
-    const QRectF r = pgl::square(box, size);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     const QRectF body(r.left() + r.width() * 0.18, r.top() + r.height() * 0.45, r.width() * 0.64, r.height() * 0.5);
     p.setBrush(ink);
     p.drawRoundedRect(body, size * 0.08, size * 0.08);
@@ -55,8 +46,8 @@ void PcGlyphs::lock(QPainter& p, const QRectF& box, double size, const QColor& i
 
 void PcGlyphs::sliders(QPainter& p, const QRectF& box, double size, const QColor& ink)
 {
-    const QRectF r = pgl::square(box, size);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     const double knobs[] = {0.3, 0.7, 0.45};
     for (int i = 0; i < 3; ++i) {
         const double y = r.top() + r.height() * (0.22 + 0.28 * i);
@@ -69,8 +60,8 @@ void PcGlyphs::sliders(QPainter& p, const QRectF& box, double size, const QColor
 
 void PcGlyphs::expand(QPainter& p, const QRectF& box, double size, const QColor& ink)
 {
-    const QRectF r = pgl::square(box, size).adjusted(size * 0.15, size * 0.15, -size * 0.15, -size * 0.15);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size).adjusted(size * 0.15, size * 0.15, -size * 0.15, -size * 0.15);
+    PcGlyphs::strokeWith(p, ink, size);
     const double a = r.width() * 0.38;
     p.drawLine(r.bottomLeft(), r.topRight());
     p.drawPolyline(QPolygonF({QPointF(r.right() - a, r.top()), r.topRight(), QPointF(r.right(), r.top() + a)}));
@@ -79,8 +70,8 @@ void PcGlyphs::expand(QPainter& p, const QRectF& box, double size, const QColor&
 
 void PcGlyphs::speaker(QPainter& p, const QRectF& box, double size, const QColor& ink, bool sound)
 {
-    const QRectF r = pgl::square(box, size);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     QPainterPath cone;
     cone.moveTo(r.left() + size * 0.08, r.top() + size * 0.36);
     cone.lineTo(r.left() + size * 0.28, r.top() + size * 0.36);
@@ -103,8 +94,8 @@ void PcGlyphs::speaker(QPainter& p, const QRectF& box, double size, const QColor
 
 void PcGlyphs::loop(QPainter& p, const QRectF& box, double size, const QColor& ink)
 {
-    const QRectF r = pgl::square(box, size).adjusted(size * 0.12, size * 0.22, -size * 0.12, -size * 0.22);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size).adjusted(size * 0.12, size * 0.22, -size * 0.12, -size * 0.22);
+    PcGlyphs::strokeWith(p, ink, size);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     const QPointF tip(r.center().x() + size * 0.05, r.top());
     p.drawPolyline(QPolygonF({tip + QPointF(-size * 0.14, -size * 0.12), tip, tip + QPointF(-size * 0.14, size * 0.12)}));
@@ -112,8 +103,8 @@ void PcGlyphs::loop(QPainter& p, const QRectF& box, double size, const QColor& i
 
 void PcGlyphs::hand(QPainter& p, const QRectF& box, double size, const QColor& ink)
 {
-    const QRectF r = pgl::square(box, size);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     // A pointing finger over a palm.
     const double fx = r.left() + size * 0.42;
     p.drawLine(QPointF(fx, r.top() + size * 0.1), QPointF(fx, r.top() + size * 0.55));
@@ -166,8 +157,8 @@ void PcGlyphs::turn(QPainter& p, const QRectF& box, double size, const QColor& i
 
 void PcGlyphs::move(QPainter& p, const QRectF& box, double size, const QColor& ink)
 {
-    const QRectF r = pgl::square(box, size);
-    pgl::strokeWith(p, ink, size);
+    const QRectF r = PcGlyphs::square(box, size);
+    PcGlyphs::strokeWith(p, ink, size);
     const QPointF c = r.center();
     const double a = r.width() / 2;
     const double head = r.width() * 0.22;

@@ -12,6 +12,11 @@ class QPainter;
 
 class PcGlyphs {
 public:
+    // The drawing's square of `size` centred in `box`, and its pen (a twelfth of it wide,
+    // round ends, no fill), shared by the canvas's other small drawings.
+    static QRectF square(const QRectF& box, double size);
+    static void strokeWith(QPainter& p, const QColor& ink, double size);
+
     static void lock(QPainter& p, const QRectF& box, double size, const QColor& ink, bool closed);
     static void sliders(QPainter& p, const QRectF& box, double size, const QColor& ink);
     static void expand(QPainter& p, const QRectF& box, double size, const QColor& ink);

@@ -837,6 +837,17 @@ const PcTableSections::Options& PcTableSections::boardFields()
     return fields;
 }
 
+QWidget* PcTableSections::pictureRows(PcLayout& layout, const QString& textId, QWidget* parent)
+{
+    const PcTablePanelCtx ctx{&layout, QString()};
+    if (!ctx.cell(textId))
+        return nullptr;
+    auto* rows = new ZqSection(QString(), parent);
+    rows->setObjectName(QStringLiteral("pcImagePictureRows"));
+    pcPictureRows(rows, ctx, {textId});
+    return rows;
+}
+
 QWidget* PcTableSections::build(PcLayout& layout, const QString& tableId, QWidget* parent)
 {
     LiveScene* scene = layout.draft();

@@ -26,6 +26,9 @@ public:
 
     // The six sections in one column; none when the table is not on the edited scene.
     static QWidget* build(PcLayout& layout, const QString& tableId, QWidget* parent);
+    // The picture rows (pick, fit, remove) of one image box of the edited scene, a cell
+    // or a free one; none when the text is not there.
+    static QWidget* pictureRows(PcLayout& layout, const QString& textId, QWidget* parent);
 
     // Body cells of a row and/or column (all when none), or a band's cell 0.
     struct CellPick {

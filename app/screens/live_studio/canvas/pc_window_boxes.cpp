@@ -147,8 +147,7 @@ int PcWindowBoxes::emptyLabelParts(double boxW, double boxH)
 
 void PcWindowBoxes::boxClick(PcLayout& layout, int clicked, QPointF at, double W, double H, Qt::KeyboardModifiers mods)
 {
-    const bool multiKey = (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier);
-    if (multiKey && layout.multiToggle && layout.multiToggle(QStringLiteral("box:%1").arg(clicked)))
+    if (PcArrange::multiKey(mods) && layout.multiToggle && layout.multiToggle(QStringLiteral("box:%1").arg(clicked)))
         return;
     const LiveScene* scene = layout.draft();
     if (!scene)

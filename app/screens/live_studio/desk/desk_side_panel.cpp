@@ -97,9 +97,8 @@ QWidget* DeskSidePanel::buildProps(QWidget* parent)
     }
     layout->addWidget(DeskKit::panelHead(desk_.inspectorTitle(), actions, card));
     if (desk_.pcShowLayoutProps()) {
-        QWidget* strip = desk_.slot(QStringLiteral("pcArrangeStrip"), tr("Arrange"));
-        strip->setMinimumHeight(40);
-        layout->addWidget(strip);
+        // The strip sizes itself: no height while there is nothing to arrange.
+        layout->addWidget(desk_.slot(QStringLiteral("pcArrangeStrip"), tr("Arrange")));
         layout->addWidget(desk_.slot(QStringLiteral("pcLayoutProps"), tr("Layout")), 1);
     } else {
         layout->addWidget(desk_.slot(desk_.propsCardSlot(), desk_.inspectorTitle()), 1);

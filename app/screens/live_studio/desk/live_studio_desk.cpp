@@ -636,8 +636,11 @@ QString LiveStudioDesk::inspectorTitle() const
 bool LiveStudioDesk::pcShowLayoutProps() const
 {
     const LiveStudioState& s = state();
-    return s.desk.studioMode && s.editBoxes && s.desk.sideTab == QLatin1String("props")
-           && s.inspector == StudioInspector::scene && !s.selWindow;
+    if (!s.desk.studioMode || !s.editBoxes || s.desk.sideTab != QLatin1String("props"))
+        return false;
+    // A selected box's own card shows inside its Source tab.
+    const bool boxCard = s.selWindow && (s.inspector == StudioInspector::source || s.inspector == StudioInspector::camera);
+    return s.inspector == StudioInspector::scene || boxCard;
 }
 
 bool LiveStudioDesk::pcItemPanel() const

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -271,6 +272,12 @@ QWidget* SceneInspector::srcBoxTile(LiveStreamScreen& screen, int sceneIndex, in
     const bool filled = source.has_value();
     QObject::connect(tile, &ZqTile::clicked, tile, [guard, id, box, filled] {
         if (!guard)
+            return;
+        // The tile's click carries no modifiers: the keyboard's state of that click.
+        const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+        const auto& toggle = guard->hooks().scenes.multiToggle;
+        if ((mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier) && toggle
+            && toggle(QStringLiteral("box:%1").arg(box)))
             return;
         if (filled)
             changeSource(*guard, id, box);

@@ -57,6 +57,9 @@ struct ScenePanelHooks {
     // and window steps ask for their address or window themselves); `stored` runs once
     // the source is in the box.
     std::function<void(const QString& sceneId, int box, bool change, Step stored)> pickBoxSource;
+    // A Shift-click on a box row adds the box ("box:N") to the canvas's selection group or
+    // takes it out; true when it did, and the click selects nothing else.
+    std::function<bool(const QString& elementId)> multiToggle;
     // The look a box keeps across a source change, applied after storing.
     std::function<void(const QString& sceneId, int box)> takeBoxLook;
     // The layers list of the scene for the sources dock's Layers tab (`editable`: the

@@ -4,6 +4,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/config/zq_colors.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/live_stream_screen.h"

@@ -288,6 +288,7 @@ QWidget* ChromaPanel::keySliders(int win, const LiveSource& source, QWidget* par
     }, section);
     reset->setObjectName(QStringLiteral("chromaReset"));
     section->setTrailing(reset);
+    QList<ZqSliderRow*> rows;
     for (int i = 0; i < 5; ++i) {
         const cpp_::SliderSpec& spec = cpp_::kSliders[i];
         auto change = [screen, win, i](double v, bool released) {
@@ -298,7 +299,9 @@ QWidget* ChromaPanel::keySliders(int win, const LiveSource& source, QWidget* par
                                         spec.max, section);
         row->setObjectName(QString::fromLatin1(spec.name));
         section->addChild(row);
+        rows << row;
     }
+    ZqSliderRow::alignLabels(rows);
     return section;
 }
 

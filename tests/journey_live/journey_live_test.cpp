@@ -1,0 +1,768 @@
+// A live show from sign-in to the reopened project, as a reporter makes it, on the real
+// widgets and the real program engine against the stand-in backend: each stage hands its
+// studio to the next and leaves pictures in <build>/journey_live.
+#include "journey_fixture.h"
+
+#include <QAbstractButton>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/models/live/live_source.h"
+#include "app/models/live/live_text.h"
+#include "app/screens/live_recordings_screen.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_sheet.h"
+#include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/multistream.h"
+#include "app/screens/live_studio/output/pc_multistream.h"
+#include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/scenes/scenes_panel.h"
+#include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/services/live/live_stream_service.h"
+#include "native/live/plugin/live_stream_plugin.h"
+#include "native/live/web/live_cef_source_win.h"
+#include "support/fake_backend.h"
+#include "support/loopback_rtmp.h"
+#include "support/spawned_process.h"
+
+using namespace journey;
+using Field = GoLiveSheet::Field;
+
+namespace {
+
+// The key the journey streams with: it must never reach a log line.
+const QString kLiveKey = QStringLiteral("jrnyLiveKey4711");
+constexpr const char* kKillChildVariable = "TARNWICK_JOURNEY_LIVE_CHILD_DIR";
+constexpr int kStudioMs = 120000;
+
+const char* const kJourneyPage = R"(<html><head><title>Harbour desk</title></head>
+<body style="margin:0;background:#1d3557;color:#f1faee;font:64px sans-serif">Harbour live</body></html>)";
+
+struct LiveJourneyMedia {
+    QStringList clips; // two 6 s clips with sound
+    QString picture;   // 1280 x 720 PNG
+};
+
+bool makeLiveJourneyMedia(const QString& dir, LiveJourneyMedia* out)
+{
+    QDir().mkpath(dir);
+    LiveJourneyMedia m{{dir + "/clip_one.mp4", dir + "/clip_two.mp4"}, dir + "/studio_wall.png"};
+    bool made = testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", m.picture});
+    const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "mandelbrot=size=640x360:rate=30"};
+    for (int i = 0; i < 2 && made; ++i)
+        made = testsupport::ffmpeg({"-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
+                                    QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-t", "6",
+                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                    m.clips[i]});
+    *out = m;
+    return made;
+}
+
+QString liveProbe(const QString& file, const QStringList& select)
+{
+    return testsupport::ffprobe(select + QStringList{"-of", "csv=p=0", file}).trimmed();
+}
+
+// The codecs of a file's streams, then its picture as "1280x720".
+QStringList liveStreamsOf(const QString& file)
+{
+    QStringList out = liveProbe(file, {"-show_entries", "stream=codec_name"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out << liveProbe(file, {"-select_streams", "v:0", "-show_entries", "stream=width,height"}).replace(QLatin1Char(','), QLatin1Char('x'));
+    return out;
+}
+
+double liveDurationOf(const QString& file)
+{
+    return liveProbe(file, {"-show_entries", "format=duration"}).toDouble();
+}
+
+int liveFramesOf(const QString& file)
+{
+    return liveProbe(file, {"-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames"}).toInt();
+}
+
+// Every frame of the file decodes.
+bool liveDecodesWhole(const QString& file, QString* errors)
+{
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-f", "null", "-"});
+    if (!decode.waitForFinished(120000))
+        return false;
+    *errors = QString::fromUtf8(decode.readAllStandardError());
+    return decode.exitCode() == 0;
+}
+
+// The book as text without the moment it was saved.
+QString liveBookWithoutSaveTime(QString text)
+{
+    return text.replace(QRegularExpression(QStringLiteral("\"(savedAt|updatedAt|modifiedAt)\":\"[^\"]*\"")), QString());
+}
+
+// A visible button of a visible window, by its text (a dialog's answer, a menu entry).
+QAbstractButton* liveVisibleButton(const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && b->text() == text)
+                return b;
+    }
+    return nullptr;
+}
+
+QAbstractButton* visibleDisclaimerAgree()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == QStringLiteral("disclaimerDialog"))
+            return top->findChild<QAbstractButton*>(QStringLiteral("disclaimerAgree"));
+    return nullptr;
+}
+
+// Standard error, this process's and the engine's tagged lines, goes to a file while the
+// journey runs, so the stream key can be looked for in it; the file is echoed at the end.
+class StderrCapture {
+public:
+    void start(const QString& file)
+    {
+        path_ = file;
+        ::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    void stop()
+    {
+        if (saved_ < 0)
+            return;
+        ::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        const QByteArray text = testsupport::readFile(path_);
+        ::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    }
+    QString path() const { return path_; }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+
+} // namespace
+
+class JourneyLive : public Journey {
+protected:
+    static void SetUpTestSuite()
+    {
+        shotFolder = QStringLiteral("journey_live");
+        Journey::SetUpTestSuite();
+        if (!world_ || !world_->ready)
+            return;
+        live_ = new LiveWorld;
+        live_->capture.start(world_->home.path("stderr.txt"));
+        tarnwicklive::LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
+        live_->plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
+            world_->embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        LiveStreamService::forgetLayers();
+        live_->ready = live_->plugins.program && makeLiveJourneyMedia(world_->home.path("live_media"), &live_->media)
+                       && live_->pages.start();
+        live_->pages.on("GET", "/desk.html", testsupport::FakeResponse::text(kJourneyPage, 200, "text/html"));
+        testsupport::run(SettingsService::setExportPath(world_->home.path("Saved recordings")));
+    }
+    static void TearDownTestSuite()
+    {
+        if (live_ && world_) {
+            // The studio and its engines go before the embedding they answer through.
+            world_->app.reset();
+            QApplication::processEvents();
+            testsupport::run(LiveStreamService::stopLive());
+            world_->embedding.shutdown();
+            live_->capture.stop();
+        }
+        Journey::TearDownTestSuite();
+        delete live_;
+        live_ = nullptr;
+    }
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (qEnvironmentVariableIsEmpty(kKillChildVariable))
+            ASSERT_TRUE(live_ && live_->ready) << "the live engine, the media or the page server could not be made";
+    }
+
+    struct LiveWorld {
+        tarnwicklive::LiveStreamPlugin::Registered plugins;
+        LiveJourneyMedia media;
+        testsupport::FakeBackend pages;
+        StderrCapture capture;
+        bool ready = false;
+        // Handed from stage to stage.
+        QString projectId;
+        QString bookText;
+        QString recording;
+    };
+
+    static LiveWorld& live() { return *live_; }
+    // The studio as the desktop panel shows it: a page of the panel's menu pane.
+    static LiveStreamScreen* studio()
+    {
+        if (!world_->app)
+            return nullptr;
+        for (LiveStreamScreen* s : world_->app->findChildren<LiveStreamScreen*>())
+            if (s->isVisible())
+                return s;
+        return nullptr;
+    }
+    static LiveStudioState& st() { return studio()->state(); }
+    static int64_t framesSent() { return live_->plugins.program->engine().framesSent.load(); }
+    static bool sends(int64_t frames, int ms = kStudioMs)
+    {
+        return waitUntil([&] { return framesSent() >= frames; }, ms);
+    }
+
+    // From the user panel's "Go Live" entry to a studio whose engine preview runs; the
+    // go-live flow's questions answered as the stages say.
+    void openStudioFromPanel()
+    {
+        auto* panel = waitForPage<UserPanelScreen>();
+        ASSERT_TRUE(panel) << "not on the user panel";
+        // The desk's wide layout: the studio beside the panel's sidebar is wider than tall.
+        world_->app->resize(1600, 900);
+        QAbstractButton* entry = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+                    if (b->isVisible() && b->objectName().endsWith(QStringLiteral("Entry:Go Live")))
+                        entry = b;
+                return entry != nullptr;
+            },
+            kScreenMs))
+            << "the panel shows no Go Live entry";
+        entry->click();
+        ASSERT_TRUE(waitUntil([] { return studio() != nullptr; }, kScreenMs)) << "the studio did not open";
+        ASSERT_TRUE(waitUntil([] { return studio()->opened() && st().previewOn; }, kStudioMs))
+            << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+        answerTheGoLiveFlow();
+    }
+
+    void answerTheGoLiveFlow()
+    {
+        LiveGoLive* goLive = LiveGoLive::of(studio());
+        ASSERT_NE(goLive, nullptr);
+        goLive->startTipsDialog = [](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> { co_return {true, false}; };
+        goLive->errorDialog = [](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
+            errors_ << title + QStringLiteral(" | ") + details;
+            co_return;
+        };
+        goLive->infoDialog = [](QWidget*, QString title, QString message) -> QCoro::Task<void> {
+            errors_ << title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
+        LiveOutput::attach(studio())->sheetShown = [](QWidget* shown) {
+            QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
+            QTimer::singleShot(0, shown, [sheet] {
+                if (sheet && answerSheet_)
+                    answerSheet_(*sheet);
+            });
+        };
+        QObject::connect(studio(), &LiveStreamScreen::toasted, studio(), [](const QString& t) { toasts_ << t; });
+    }
+
+    // The desk's "Go Live" or "Record", to a running output or a start that gave up.
+    bool startOutput(bool record)
+    {
+        LiveGoLive* goLive = LiveGoLive::of(studio());
+        studio()->desk()->zqStart(record);
+        waitUntil([&] { return st().onAir || (!goLive->run().toggling && !goLive->busy()); }, kStudioMs);
+        return st().onAir;
+    }
+    bool stopOutput()
+    {
+        LiveGoLive* goLive = LiveGoLive::of(studio());
+        studio()->desk()->zqStart(st().recordMode);
+        // Stopped, and the engine preview back (a stop restarts it) as the desk waits for.
+        return waitUntil(
+            [&] {
+                return !st().onAir && !goLive->run().toggling && !goLive->busy() && st().previewOn && !st().restarting
+                       && !st().starting;
+            },
+            kStudioMs);
+    }
+
+    // Quits with the output stopped and the stores written, then starts again on the
+    // stored session.
+    void restartToPanel()
+    {
+        testsupport::run(LiveStreamService::stopLive());
+        quitApp();
+        startApp();
+        if (waitUntil([] { return qobject_cast<UserPanelScreen*>(current()) || qobject_cast<WelcomeScreen*>(current()); },
+                      kScreenMs)
+            && qobject_cast<WelcomeScreen*>(current())) {
+            quitApp();
+            signInAs("reporter");
+        }
+    }
+
+    // The TAKE button on show (a rebuilt desk leaves its old one hidden until deleted).
+    static QAbstractButton* visibleTake()
+    {
+        for (QAbstractButton* b : studio()->findChildren<QAbstractButton*>(QStringLiteral("deskTake")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
+
+    // Selects scene `index` as the program, again after the desk's hold of a switch
+    // that just happened.
+    static bool putOnProgram(int index)
+    {
+        return waitUntil(
+            [index] {
+                if (st().scenes().active == index)
+                    return true;
+                if (!studio()->switchHeld())
+                    testsupport::run(studio()->selectScene(index));
+                return st().scenes().active == index;
+            },
+            kScreenMs);
+    }
+
+    static inline LiveWorld* live_ = nullptr;
+    // What the go-live flow said and the studio toasted; the sheet's answers. Static: the
+    // studio's hooks outlive each stage's fixture object.
+    static inline QStringList errors_;
+    static inline QStringList toasts_;
+    static inline std::function<void(GoLiveSheet&)> answerSheet_;
+};
+
+// Stage 1: the reporter signs in and opens the live studio from the user panel, on a
+// new live project.
+TEST_F(JourneyLive, Stage1AReporterOpensTheStudioOnANewLiveProject)
+{
+    signInAs("reporter", QStringLiteral("01"));
+    // A first sign-in shows the terms of use over the panel; the reporter agrees.
+    if (waitUntil([] { return liveVisibleButton(QStringLiteral("I agree")) || visibleDisclaimerAgree(); }, kScreenMs)) {
+        visibleDisclaimerAgree()->click();
+        ASSERT_TRUE(waitUntil([] { return !visibleDisclaimerAgree(); }, kScreenMs));
+    }
+    openStudioFromPanel();
+    EXPECT_EQ(st().projectName, QStringLiteral("My Live Show"));
+    EXPECT_EQ(testsupport::run(LiveProjectService::list()).size(), 1u) << "a new user has one live project";
+    live().projectId = st().projectId;
+    shot(QStringLiteral("01-studio"));
+
+}
+
+// Stage 2: two scenes built on the desk: a clip playlist, a web page served on 127.0.0.1
+// through the page host, a text box, the clock and a ticker; a picture on the second;
+// in studio mode the second scene prepared on Preview and taken with TAKE (cover).
+TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
+{
+    ASSERT_TRUE(studio()) << "stage 1 left no studio";
+    LiveStudioDesk* desk = studio()->desk();
+    ASSERT_TRUE(desk);
+    // The new project's desk opens in studio mode; the scenes are built outside it.
+    if (st().desk.studioMode) {
+        QAbstractButton* exit = liveVisibleButton(QStringLiteral("Exit studio mode"));
+        ASSERT_TRUE(exit);
+        exit->click();
+        ASSERT_TRUE(waitUntil([] { return !st().desk.studioMode; }, kScreenMs));
+    }
+    for (int i = 0; i < 2; ++i)
+        desk->newScene();
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes.size() == 2u; }, kScreenMs));
+
+    // The first scene: two boxes side by side, the playlist left and the page right.
+    ASSERT_TRUE(putOnProgram(0));
+    st().scenes().scenes[0].setLayout(SceneLayout::dual);
+    studio()->onSceneChanged();
+    BoxSources* boxes = BoxSources::of(studio());
+    ASSERT_TRUE(boxes);
+    LiveSource playlist(LiveSourceType::video);
+    playlist.addClips(live().media.clips);
+    boxes->setWindowSource(0, playlist);
+    LiveSource page(LiveSourceType::browser);
+    page.browserUrl = QString::fromStdString(live().pages.baseUrl()) + QStringLiteral("/desk.html");
+    page.browserW = 640;
+    page.browserH = 360;
+    boxes->setWindowSource(1, page);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const auto titles = testsupport::run(LiveStreamService::browserTitles());
+            return titles.count(1) && titles.at(1) == QStringLiteral("Harbour desk");
+        },
+        kStudioMs))
+        << "the page host never loaded the page";
+
+    // A text box with the reporter's line.
+    LiveTextBoxes* texts = LiveTextBoxes::of(studio());
+    ASSERT_TRUE(texts && texts->canAdd());
+    testsupport::run(texts->addLiveText());
+    LiveText* line = texts->activeText();
+    ASSERT_TRUE(line);
+    line->items = QStringList{QStringLiteral("Harbour reopens tonight")};
+    studio()->onSceneChanged();
+
+    // The studio's tip on microphones, shown once, read and closed.
+    if (QAbstractButton* gotIt = liveVisibleButton(QStringLiteral("Got it")))
+        gotIt->click();
+
+    // The channel's clock and ticker.
+    LiveChannelGraphics* graphics = LiveChannelGraphics::of(studio());
+    ASSERT_TRUE(graphics);
+    graphics->stamp.on = true;
+    graphics->stamp.visible = true;
+    graphics->saveStamp();
+    graphics->applyStamp();
+    graphics->scrollFields.text = QStringLiteral("Ferries run every hour from 6 pm");
+    graphics->scrollFields.visible = true;
+    graphics->saveScroll();
+    graphics->applyScroll();
+    ASSERT_TRUE(waitUntil([] { return st().graphics.stampOn && st().graphics.tickers[0].visible; }, kScreenMs));
+    shot(QStringLiteral("02-first-scene"));
+
+    // The second scene: the studio wall picture.
+    ASSERT_TRUE(putOnProgram(1));
+    boxes->setWindowSource(0, LiveSource(LiveSourceType::image, live().media.picture));
+    ASSERT_TRUE(putOnProgram(0));
+    shot(QStringLiteral("03-second-scene"));
+
+    // Studio mode: the second scene on Preview, then TAKE with the cover transition.
+    desk->toggleStudio();
+    ASSERT_TRUE(waitUntil([] { return st().desk.studioMode; }, kScreenMs));
+    st().desk.take = QStringLiteral("cover");
+    desk->saveStudioPrefs();
+    ScenesPanel* scenes = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (scenes = studio()->findChild<ScenesPanel*>()) != nullptr && scenes->isVisible(); },
+                          kScreenMs));
+    scenes->tapScene(1);
+    ASSERT_TRUE(waitUntil([&] { return desk->monitors() && desk->monitors()->takeEnabled(); }, kStudioMs))
+        << "TAKE never became ready: studio mode " << st().desk.studioMode << ", stage " << st().stageIdx()
+        << ", program " << st().scenes().active << ", held " << studio()->switchHeld();
+    QAbstractButton* take = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            take = visibleTake();
+            return take && take->isEnabled();
+        },
+        kScreenMs))
+        << "the TAKE button stayed grey";
+    shot(QStringLiteral("04-preview-before-take"));
+    take->click();
+    ASSERT_TRUE(waitUntil([] { return st().scenes().active == 1; }, kStudioMs)) << "TAKE left the program where it was";
+    shot(QStringLiteral("05-after-take"));
+    live().bookText = st().book.encode();
+}
+
+// Stage 3: the show goes live to a listener on 127.0.0.1 for ten seconds and the
+// listener's file is probed; then a recording, finalised and listed with the recordings.
+TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
+{
+    ASSERT_TRUE(studio()) << "stage 2 left no studio";
+    const int port = testsupport::freeLoopbackPort();
+    const QString got = world_->home.path("listener.flv");
+    testsupport::LoopbackRtmpServer listener(port, got.toStdString(), kLiveKey.toStdString());
+    ASSERT_TRUE(listener.started());
+    answerSheet_ = [port](GoLiveSheet& s) {
+        s.choose(QStringLiteral("custom"));
+        s.pressPrimary();
+        s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+        s.setText(Field::customKey, kLiveKey);
+        s.pressPrimary();
+    };
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
+    // Ten seconds on air by the studio's own clock, and the status poll seeing the
+    // output run (its frame rate reported).
+    const std::uint64_t ticks = st().run.statusTick;
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 10 && framesSent() >= 280; }, kStudioMs))
+        << "on air " << st().run.uptimeSec << " s, " << framesSent() << " frames";
+    EXPECT_GT(st().run.statusTick, ticks);
+    EXPECT_GT(st().run.fps, 0);
+    shot(QStringLiteral("06-on-air"));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(listener.finish(60000));
+    EXPECT_EQ(liveStreamsOf(got), (QStringList{"h264", "aac", "1280x720"}));
+    EXPECT_GE(liveDurationOf(got), 9.0);
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
+    testsupport::ffmpeg({"-y", "-ss", "5", "-i", got, "-frames:v", "1", dir + "/07-received-frame.png"});
+
+    // A recording of the same show, saved into the save folder and listed.
+    ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString() << " / toasts: "
+                                   << toasts_.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 4; }, kStudioMs));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    QStringList saved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            saved.clear();
+            for (QDirIterator it(world_->home.path("Saved recordings"), {QStringLiteral("*.mp4")}, QDir::Files); it.hasNext();)
+                saved << it.next();
+            return saved.size() == 1;
+        },
+        kStudioMs))
+        << saved.join(QLatin1Char(' ')).toStdString() << errors_.join(QStringLiteral("\n")).toStdString();
+    live().recording = saved[0];
+    EXPECT_EQ(liveStreamsOf(saved[0]).mid(0, 2), (QStringList{"h264", "aac"}));
+    EXPECT_GE(liveDurationOf(saved[0]), 3.0);
+    const QString name = QFileInfo(saved[0]).fileName();
+    EXPECT_NE(testsupport::run(LiveRecordingFiles::saved()).dump().find(name.toStdString()), std::string::npos);
+    auto listing = LiveOutput::of(studio())->openRecordings(studio());
+    LiveRecordingsScreen* list = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            list = world_->app->findChild<LiveRecordingsScreen*>();
+            return list && list->isVisible() && !list->loading();
+        },
+        kScreenMs));
+    EXPECT_NE(list->saved().dump().find(name.toStdString()), std::string::npos) << list->saved().dump();
+    shot(QStringLiteral("08-recordings"));
+    Navigator::of(list)->pop();
+    ASSERT_TRUE(waitUntil([] { return studio() != nullptr; }, kScreenMs));
+}
+
+// Not a stage: the second run of the studio that stage 4 starts and kills. It records
+// as the desk does and reports its part file, its home and the frames written so far.
+TEST_F(JourneyLive, RecordingStudioForTheKillStage)
+{
+    const QString reportDir = qEnvironmentVariable(kKillChildVariable);
+    if (reportDir.isEmpty())
+        GTEST_SKIP() << "started only by stage 4";
+    SceneBook book;
+    LiveScene wall(QStringLiteral("w"), QStringLiteral("Wall"));
+    wall.windows[0] = LiveSource(LiveSourceType::image, live().media.picture);
+    book.landscape = LiveScenes({wall}, 0);
+    const LiveProject project = testsupport::run(LiveProjectService::create(QStringLiteral("Night"), book.encode()));
+    auto screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }, kStudioMs));
+    LiveGoLive* goLive = LiveGoLive::of(screen.get());
+    ASSERT_TRUE(goLive);
+    goLive->startTipsDialog = [](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> { co_return {true, false}; };
+    screen->state().startModePreset = true;
+    auto starting = goLive->toggleLive();
+    ASSERT_TRUE(waitUntil([&] { return screen->state().onAir; }, kStudioMs));
+    const QString part = LiveRecordingFiles::partPathFor(goLive->run().recordingPath.value_or(QString()));
+    const QString ownHome = QString::fromStdString(world_->home.dir().path().string());
+    QFile report(reportDir + QStringLiteral("/report.txt"));
+    for (;;) {
+        waitUntil([] { return false; }, 200);
+        if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            continue;
+        report.write(QStringLiteral("%1\n%2\n%3\n").arg(part, ownHome).arg(framesSent()).toUtf8());
+        report.close();
+    }
+}
+
+// Stage 4: a second run killed with SIGKILL mid-recording; at the next start the studio
+// offers the recording, saves it, and every frame written before the kill plays.
+TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
+{
+    ASSERT_TRUE(studio()) << "stage 3 left no studio";
+    // The first run ends.
+    testsupport::run(LiveStreamService::stopLive());
+    quitApp();
+
+    testsupport::TempDir reports;
+    ::setenv(kKillChildVariable, reports.path().c_str(), 1);
+    testsupport::SpawnedProcess second;
+    const bool spawned = second.start({QCoreApplication::applicationFilePath().toStdString(),
+                                       "--gtest_filter=JourneyLive.RecordingStudioForTheKillStage"},
+                                      (reports / "studio.log").string());
+    ::unsetenv(kKillChildVariable);
+    ASSERT_TRUE(spawned);
+    QStringList report;
+    const auto framesReported = [&] {
+        QFile f(QString::fromStdString((reports / "report.txt").string()));
+        report = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
+        return report.size() >= 3 ? report[2].toLongLong() : 0;
+    };
+    const auto secondGone = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(second.pid()));
+        return !stat.open(QIODevice::ReadOnly)
+               || QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), 1).trimmed().startsWith(QLatin1Char('Z'));
+    };
+    // Four seconds of pictures written, then killed without a word.
+    ASSERT_TRUE(waitUntil([&] { return framesReported() >= 120 || secondGone(); }, 300000) && !secondGone())
+        << "the second run never recorded; its log: " << (reports / "studio.log").string();
+    second.kill();
+    const int64_t framesAtKill = framesReported();
+    const QString part = report[0];
+    const QString secondHome = report[1];
+    ASSERT_TRUE(part.endsWith(QStringLiteral(".part.mp4"))) << part.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(part));
+    // The same user's files: the part lies in this run's record folder.
+    const QString left = LiveRecordingFiles::recordDir() + QLatin1Char('/') + QFileInfo(part).fileName();
+    QDir().mkpath(LiveRecordingFiles::recordDir());
+    ASSERT_TRUE(QFile::copy(part, left));
+    if (secondHome.startsWith(QDir::tempPath() + QStringLiteral("/tarnwick-test-")))
+        QDir(secondHome).removeRecursively();
+
+    // The next start: the panel on the stored session, the studio, the offer.
+    startApp();
+    ASSERT_TRUE(waitForPage<UserPanelScreen>()) << "the session did not carry over to the next start";
+    openStudioFromPanel();
+    QAbstractButton* saveNow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (saveNow = liveVisibleButton(QStringLiteral("Save now"))) != nullptr; }, kStudioMs))
+        << "the recording was not offered";
+    shot(QStringLiteral("09-recovery-offer"));
+    saveNow->click();
+    ASSERT_TRUE(waitUntil([&] { return toasts_.contains(QStringLiteral("Recording saved to your files.")); }, kStudioMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    shot(QStringLiteral("10-recovered"));
+    const QString saved = world_->home.path("Saved recordings") + QLatin1Char('/')
+                          + LiveRecordingFiles::finalPathFor(QFileInfo(part).fileName());
+    ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
+    QString decodeErrors;
+    EXPECT_TRUE(liveDecodesWhole(saved, &decodeErrors)) << decodeErrors.toStdString();
+    EXPECT_EQ(liveStreamsOf(saved).value(0), QStringLiteral("h264"));
+    // Every frame up to the kill, give or take the last second the muxer had not flushed.
+    EXPECT_GE(liveFramesOf(saved), framesAtKill - 30) << "frames at the kill: " << framesAtKill;
+}
+
+// Stage 5: the first scene taken back, then a multistream to two listeners, one of which
+// goes away mid-stream: the other keeps receiving, the dropped one shows that it is
+// reconnecting and comes back when its listener does.
+TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
+{
+    ASSERT_TRUE(studio()) << "stage 4 left no studio";
+    ScenesPanel* scenes = studio()->findChild<ScenesPanel*>();
+    ASSERT_TRUE(scenes);
+    scenes->tapScene(0);
+    QAbstractButton* take = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            take = visibleTake();
+            return take && take->isEnabled();
+        },
+        kStudioMs));
+    take->click();
+    ASSERT_TRUE(waitUntil([] { return st().scenes().active == 0; }, kStudioMs));
+
+    const int keptPort = testsupport::freeLoopbackPort();
+    const QString keptGot = world_->home.path("kept.flv");
+    testsupport::LoopbackRtmpServer kept(keptPort, keptGot.toStdString(), kLiveKey.toStdString());
+    ASSERT_TRUE(kept.started());
+    const int droppedPort = testsupport::freeLoopbackPort();
+    auto dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
+        droppedPort, world_->home.path("dropped.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");
+    ASSERT_TRUE(dropped->started());
+    StreamTargets& t = LiveOutput::of(studio())->targets();
+    t.fbConnected = false;
+    t.fbOwnKey = true;
+    t.platformUrls.set(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:%1/rtmp/").arg(droppedPort));
+    t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fbJourneyKey"));
+    t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(keptPort));
+    t.platformKeys.set(QStringLiteral("custom"), kLiveKey);
+    // The custom server's fields still hold stage 3's listener, as the desk shows them.
+    t.urlText = t.platformUrls.value(t.livePlatform);
+    t.keyText = t.platformKeys.value(t.livePlatform);
+    answerSheet_ = [](GoLiveSheet& s) {
+        s.multi = true;
+        s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook")};
+        s.rebuild();
+        s.pressPrimary();
+    };
+    Multistream* ms = Multistream::of(studio());
+    ASSERT_TRUE(ms);
+    ms->notLiveDialog = [](QWidget*, QString title, QString, bool) -> QCoro::Task<bool> {
+        errors_ << title;
+        co_return false;
+    };
+    toasts_.clear();
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(LiveOutput::of(studio())->multistream().msTargets.size(), 2);
+    ASSERT_TRUE(sends(framesSent() + 90));
+    const auto chipOf = [&](const QString& id) {
+        QWidget parent;
+        QWidget* row = ms->liveChips(&parent);
+        QWidget* chip = row ? row->findChild<QWidget*>(QStringLiteral("msChip_") + id) : nullptr;
+        return chip ? chip->property("chipState").toString() : QString();
+    };
+    EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
+    EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("live"));
+    shot(QStringLiteral("11-multistream"));
+
+    // The second listener goes away: its toast and a reconnecting chip; the first goes on.
+    dropped->kill();
+    ASSERT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Facebook lost the connection. Reconnecting...")); },
+                          kStudioMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("reconnecting"));
+    EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
+    shot(QStringLiteral("12-one-listener-dropped"));
+    const qint64 keptBytes = QFileInfo(keptGot).size();
+    ASSERT_TRUE(sends(framesSent() + 90));
+    EXPECT_GT(QFileInfo(keptGot).size(), keptBytes) << "the kept listener stopped receiving";
+    // Its listener back: live again on its own.
+    dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
+        droppedPort, world_->home.path("dropped-again.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");
+    ASSERT_TRUE(dropped->started());
+    ASSERT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Facebook is live again.")); }, kStudioMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    // A few seconds for the returned listener: past the next key frame.
+    ASSERT_TRUE(sends(framesSent() + 120));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(kept.finish(60000));
+    ASSERT_TRUE(dropped->finish(60000));
+    EXPECT_EQ(liveStreamsOf(keptGot), (QStringList{"h264", "aac", "1280x720"}));
+    EXPECT_EQ(liveStreamsOf(world_->home.path("dropped-again.flv")).mid(0, 2), (QStringList{"h264", "aac"}));
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
+    testsupport::ffmpeg({"-y", "-sseof", "-2", "-i", keptGot, "-frames:v", "1", dir + "/13-first-scene-received.png"});
+}
+
+// Stage 6: the project closed with the application and opened again: scenes, boxes and
+// graphics as they were, the scene book equal apart from its save time. Then nothing
+// the journey printed or logged holds its stream key.
+TEST_F(JourneyLive, Stage6TheReopenedProjectIsAsItWasAndNoLogHoldsTheKey)
+{
+    ASSERT_TRUE(studio()) << "stage 5 left no studio";
+    const QString before = st().book.encode();
+    restartToPanel();
+    openStudioFromPanel();
+    EXPECT_EQ(st().projectId, live().projectId);
+    EXPECT_EQ(liveBookWithoutSaveTime(st().book.encode()), liveBookWithoutSaveTime(before));
+    ASSERT_EQ(st().scenes().scenes.size(), 2u);
+    const LiveScene& first = st().scenes().scenes[0];
+    ASSERT_GE(first.windows.size(), 2u);
+    ASSERT_TRUE(first.windows[0] && first.windows[1]);
+    EXPECT_EQ(first.windows[0]->clips, live().media.clips);
+    EXPECT_TRUE(first.windows[1]->browserUrl.value_or(QString()).endsWith(QStringLiteral("/desk.html")));
+    ASSERT_EQ(first.texts.size(), 1u);
+    EXPECT_EQ(first.texts[0].items, QStringList{QStringLiteral("Harbour reopens tonight")});
+    const LiveScene& second = st().scenes().scenes[1];
+    ASSERT_TRUE(second.windows[0]);
+    EXPECT_EQ(second.windows[0]->path, live().media.picture);
+    ASSERT_TRUE(waitUntil([] { return st().graphics.stampOn && st().graphics.tickers[0].visible; }, kScreenMs));
+    shot(QStringLiteral("14-reopened"));
+
+    // The key never reached a log line, this process's or a file's.
+    ::fflush(stderr);
+    QStringList holding;
+    if (testsupport::readFile(live().capture.path()).contains(kLiveKey.toUtf8()))
+        holding << QStringLiteral("standard error");
+    for (QDirIterator it(world_->home.path(""), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if ((file.endsWith(QStringLiteral(".log")) || file.endsWith(QStringLiteral(".txt")) || file.contains(QStringLiteral("log")))
+            && !file.endsWith(QStringLiteral(".flv.log")) && testsupport::readFile(file).contains(kLiveKey.toUtf8()))
+            holding << file;
+    }
+    EXPECT_TRUE(holding.isEmpty()) << holding.join(QLatin1Char(' ')).toStdString();
+}
