@@ -56,6 +56,8 @@ Json MbvtItem::toJson() const
     out["durationSec"] = durationSec;
     if (sceneId)
         out["sceneId"] = sceneId->toStdString();
+    if (imported)
+        out["imported"] = true;
     return out;
 }
 
@@ -76,6 +78,8 @@ std::optional<MbvtItem> MbvtItem::fromJson(const Json& json)
     const auto scene = json.find("sceneId");
     if (scene != json.end() && !scene->is_null())
         item.sceneId = mbvtItemText(*scene);
+    const auto imported = json.find("imported");
+    item.imported = imported != json.end() && imported->is_boolean() && imported->get<bool>();
     return item;
 }
 

@@ -18,8 +18,10 @@ struct MbvtItem {
     std::optional<QString> sceneId;
     // Set only when a list asked for thumbnails; never part of the index entry.
     std::optional<QByteArray> thumb;
+    // Copied in by an import: its manifest may name any file of the user.
+    bool imported = false;
 
-    // The index entry; "sceneId" only when set.
+    // The index entry; "sceneId" only when set, "imported" only when true.
     nlohmann::ordered_json toJson() const;
     // Nothing unless "path" is a non-empty string; other fields fall back to
     // empty or 0.

@@ -130,8 +130,10 @@ std::optional<MbvtHead> mbvtReadHead(QFile& file, QString* error)
 
 // Empties every outside path of the manifest that is not an existing regular
 // file outside our own folders: a crafted package must not point the studio at
-// our files.
-int mbvtClearPaths(Json& manifest, const QStringList& ownFolders)
+// our files. An imported package may name any file of the user, so with
+// `onlyInside` set its paths are kept only inside that folder, the texts' fill
+// pictures included.
+int mbvtClearPaths(Json& manifest, const QStringList& ownFolders, const QString& onlyInside)
 {
     int cleared = 0;
     auto check = [&](Json& holder, const char* key) {
@@ -142,7 +144,10 @@ int mbvtClearPaths(Json& manifest, const QStringList& ownFolders)
             return;
         const QString path = QString::fromStdString(it->get<std::string>());
         const QFileInfo info(path);
-        if (info.isAbsolute() && info.isFile() && !LivePackagePaths::isWithinAny(path, ownFolders))
+        const bool kept = onlyInside.isEmpty()
+                              ? !LivePackagePaths::isWithinAny(path, ownFolders)
+                              : LivePackagePaths::isWithinAny(path, {onlyInside});
+        if (info.isAbsolute() && info.isFile() && kept)
             return;
         *it = "";
         ++cleared;
@@ -152,6 +157,12 @@ int mbvtClearPaths(Json& manifest, const QStringList& ownFolders)
         check(manifest["studio"], "overlayPath");
     }
     check(manifest, "overlayPath");
+    if (!onlyInside.isEmpty() && manifest.contains("texts") && manifest["texts"].is_array()) {
+        for (Json& text : manifest["texts"]) {
+            if (text.is_object() && text.contains("full"))
+                check(text["full"], "fillImage");
+        }
+    }
     return cleared;
 }
 
@@ -306,7 +317,8 @@ QCoro::Task<std::optional<MbvtItem>> MbvtStore::readHeader(QString path, bool wi
 
 std::optional<MbvtStore::Unpacked> MbvtStore::unpack(const QString& path, const QString& cacheFolder,
                                                      const QString& cacheKey, const QByteArray& key,
-                                                     const QStringList& ownFolders, QString* error)
+                                                     const QStringList& ownFolders, QString* error,
+                                                     const QString& onlyInside)
 {
     QString reason;
     auto fail = [&](const QString& why) -> std::optional<Unpacked> {
@@ -374,7 +386,7 @@ std::optional<MbvtStore::Unpacked> MbvtStore::unpack(const QString& path, const 
             return fail(QStringLiteral("cannot finish the cache: ") + out.errorString());
     }
     Unpacked result;
-    result.clearedPaths = mbvtClearPaths(*manifest, ownFolders);
+    result.clearedPaths = mbvtClearPaths(*manifest, ownFolders, onlyInside);
     result.videoPath = output;
     result.manifest = std::move(*manifest);
     result.name = mbvtText(header.value("name", Json()));
@@ -393,10 +405,11 @@ QCoro::Task<std::optional<MbvtTemplate>> MbvtStore::open(QString path)
     }
     const QString cache = cacheKey(path, info.size(), info.lastModified().toMSecsSinceEpoch());
     const QStringList ownFolders = {AppDirs::files(), AppDirs::cache()};
+    const QString onlyInside = wasImported(path) ? folder : QString();
     QFuture<std::pair<std::optional<Unpacked>, QString>> unpacking =
-        QtConcurrent::run([path, folder, cache, k = key(), ownFolders] {
+        QtConcurrent::run([path, folder, cache, k = key(), ownFolders, onlyInside] {
             QString error;
-            auto result = MbvtStore::unpack(path, folder, cache, k, ownFolders, &error);
+            auto result = MbvtStore::unpack(path, folder, cache, k, ownFolders, &error, onlyInside);
             return std::make_pair(std::move(result), error);
         });
     auto [result, error] = co_await unpacking;

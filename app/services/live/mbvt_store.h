@@ -10,7 +10,7 @@
 // field of a package read here is hostile: lengths are bounded against the file
 // before anything is allocated or written, and manifest paths other than the
 // video are kept only when they name an existing file outside the application's
-// own folders.
+// own folders; of an imported package only those inside the unpack folder.
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofwd.h>
@@ -71,7 +71,7 @@ public:
     // is left.
     static std::optional<Unpacked> unpack(const QString& path, const QString& cacheFolder, const QString& cacheKey,
                                           const QByteArray& key, const QStringList& ownFolders,
-                                          QString* error = nullptr);
+                                          QString* error = nullptr, const QString& onlyInside = QString());
 
     // The opened package, unpacked on a worker; nothing (logged) when it cannot
     // be used.
@@ -93,6 +93,8 @@ public:
                                                      int canvasW, int canvasH, double durationSec,
                                                      std::optional<QString> sceneId, QString thumbPath,
                                                      QString videoPath);
+    // Whether the index holds the package as copied in by import().
+    static bool wasImported(const QString& path);
     // The first index entry saved from the scene whose file still exists.
     static std::optional<MbvtItem> forScene(const QString& sceneId);
     // Copies an outside package into the store folder (through a temporary name) and
@@ -120,6 +122,9 @@ public:
     // "SSD", "HDD" or "" for the disk holding `path`, from sysfs without any process;
     // answers are kept per device number.
     static QString driveType(const QString& path);
+    // The answer of one block device's sysfs folder (its queue, or its disk's for a
+    // partition): "SSD" for "0", "HDD" for "1", else "".
+    static QString rotationalAt(const QString& blockDir);
     // How many answers driveType has worked out rather than taken from its cache.
     static int driveTypeLookups();
 

@@ -183,6 +183,16 @@ QCoro::Task<std::optional<MbvtItem>> MbvtStore::save(QString name, QString targe
     co_return item;
 }
 
+bool MbvtStore::wasImported(const QString& path)
+{
+    const QString key = mbvtClean(path);
+    for (const auto& item : indexItems(mbvtReadStore())) {
+        if (mbvtClean(item.path) == key)
+            return item.imported;
+    }
+    return false;
+}
+
 QCoro::Task<std::optional<MbvtItem>> MbvtStore::import(QString path)
 {
     auto reading = readHeader(path);
@@ -223,6 +233,7 @@ QCoro::Task<std::optional<MbvtItem>> MbvtStore::import(QString path)
     MbvtItem item{finalPath,       header->name,    QDateTime::currentMSecsSinceEpoch(),
                   header->canvasW, header->canvasH, header->durationSec,
                   std::nullopt,    std::nullopt};
+    item.imported = true;
     auto remembering = remember(item);
     co_await std::move(remembering);
     co_return item;

@@ -42,20 +42,7 @@ std::optional<dev_t> mbvtMountDevice(const QString& path)
 
 QString mbvtRotational(dev_t device)
 {
-    const QString base = QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device));
-    for (const QString& candidate :
-         {base + QStringLiteral("/queue/rotational"), base + QStringLiteral("/../queue/rotational")}) {
-        QFile file(candidate);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray value = file.readAll().trimmed();
-        if (value == "0")
-            return QStringLiteral("SSD");
-        if (value == "1")
-            return QStringLiteral("HDD");
-        return QString();
-    }
-    return QString();
+    return MbvtStore::rotationalAt(QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device)));
 }
 
 bool mbvtUnder(const QString& path, const QString& folder)
@@ -103,6 +90,23 @@ bool MbvtStore::isCloudSynced(const QString& folder)
     static const QRegularExpression cloudFolder(
         QStringLiteral("/(onedrive|google drive|dropbox|icloud ?drive)([ /-]|$)"));
     return cloudFolder.match(path).hasMatch();
+}
+
+QString MbvtStore::rotationalAt(const QString& blockDir)
+{
+    for (const QString& candidate :
+         {blockDir + QStringLiteral("/queue/rotational"), blockDir + QStringLiteral("/../queue/rotational")}) {
+        QFile file(candidate);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray value = file.readAll().trimmed();
+        if (value == "0")
+            return QStringLiteral("SSD");
+        if (value == "1")
+            return QStringLiteral("HDD");
+        return QString();
+    }
+    return QString();
 }
 
 QString MbvtStore::driveType(const QString& path)

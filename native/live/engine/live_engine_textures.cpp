@@ -180,7 +180,17 @@ void LiveEngineWin::MeasureFrameSlots(int32_t canvasWidth, int32_t canvasHeight)
             // The renderer maps canvas pixels onto whatever viewport is set: the frame
             // drawn over the whole canvas lands on the whole measurement picture.
             renderer_->setViewport(0, 0, w, h);
-            renderer_->drawTexture(frameTexture, 0, 0, canvasWidth, canvasHeight, 1.0f);
+            // A keyed frame's places are its key colour: measured on the picture as the
+            // program shows it, not on the unkeyed clip (which has no see-through part).
+            const LiveChromaKey& k = frameChroma_;
+            if (k.enabled) {
+                renderer_->setChromaClip(k.clipBlack, k.clipWhite, false);
+                renderer_->drawTextureKeyedMode(frameTexture, 0, 0, canvasWidth, canvasHeight, 1, k.red, k.green,
+                                                k.blue, k.threshold, k.softness, k.spill, 1.0f);
+                renderer_->setChromaClip(0.0f, 1.0f, false);
+            } else {
+                renderer_->drawTexture(frameTexture, 0, 0, canvasWidth, canvasHeight, 1.0f);
+            }
             glDisable(GL_SCISSOR_TEST);
             std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);

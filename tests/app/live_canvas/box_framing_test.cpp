@@ -48,6 +48,7 @@
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_call_args.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
@@ -97,7 +98,7 @@ void saveFramingShot(QWidget& w, const char* name)
     canvasfixtures::saveCanvasShot(w, name);
 }
 
-class BoxFramingTest : public ::testing::Test {
+class BoxFramingTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override
     {
@@ -107,57 +108,20 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
         VideoCallService::instance().reportGuests({});
     }
     LiveStreamScreen& open(const SceneBook& book = framingBook())
     {
-        project = run(LiveProjectService::create(QStringLiteral("Framing show"), book.encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
-        settle();
+        openStudio(QStringLiteral("Framing show"), book);
         return *screen;
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
-    LiveStudioState& st() { return screen->state(); }
-    LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
-    LiveSource& box(int scn, int win) { return *scene(scn).windows[static_cast<std::size_t>(win)]; }
     BoxChroma& chroma() { return *BoxChroma::of(screen.get()); }
     BoxFraming& framing() { return *BoxFraming::of(screen.get()); }
     BoxBackgrounds& backgrounds() { return *BoxBackgrounds::of(screen.get()); }
     // The chroma map the last scene push carried for box `win`.
-    Json sentChroma(int win)
-    {
-        const engine::EncodableValue args = fake.lastArgs("setScene");
-        const auto* call = args.getIf<engine::EncodableMap>();
-        const auto it = call ? call->find(engine::EncodableValue("scene")) : engine::EncodableMap::const_iterator();
-        const auto* text = call && it != call->end() ? it->second.getIf<std::string>() : nullptr;
-        if (!text)
-            return Json::object();
-        const auto map = readJson(QByteArray::fromStdString(*text), kJsonMessageCap);
-        if (!map || !map->contains("windows"))
-            return Json::object();
-        for (const Json& w : map->at("windows"))
-            if (w.value("win", -1) == win)
-                return w.value("chroma", Json::object());
-        return Json::object();
-    }
+    Json sentChroma(int win) { return sentWindow(win).value("chroma", Json::object()); }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace

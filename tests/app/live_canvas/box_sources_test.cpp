@@ -49,6 +49,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/video_call_service.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_call_args.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
@@ -122,7 +123,7 @@ void saveSourcesShot(QWidget& w, const char* name)
     w.grab().save(QString::fromStdString((dir / name).string()));
 }
 
-class BoxSourcesTest : public ::testing::Test {
+class BoxSourcesTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override
     {
@@ -135,8 +136,7 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
         VideoCallService::instance().reportGuests({});
         LiveStreamService::presetGate = nullptr;
         LiveStreamService::layerTap = nullptr;
@@ -144,42 +144,20 @@ protected:
 
     LiveStreamScreen& open(const SceneBook& book = sourcesBook())
     {
-        project = run(LiveProjectService::create(QStringLiteral("Sources show"), book.encode()));
-        return reopen();
+        return openStudio(QStringLiteral("Sources show"), book);
     }
-    LiveStreamScreen& reopen()
-    {
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
-        settle();
-        return *screen;
-    }
-    LiveStudioState& st() { return screen->state(); }
+    LiveStreamScreen& reopen() { return reopenStudio(); }
     PcLayout& pc() { return screen->pcLayout(); }
     BoxSources& boxes() { return *BoxSources::of(screen.get()); }
     PcCameras& cameras() { return *PcCameras::of(screen.get()); }
     SourcePicker& picker() { return *SourcePicker::of(screen.get()); }
     VideoBoxes& videos() { return *VideoBoxes::of(screen.get()); }
-    LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
     void studio(int edit, bool onAir = false)
     {
         st().desk.studioMode = true;
         st().onAir = onAir;
         st().editIdx = edit;
         pc().undoScope();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
-    SceneBook stored()
-    {
-        const auto record = run(LiveProjectService::load(project.id));
-        return record ? SceneBook::decode(record->scenes).book : SceneBook();
     }
     const PickerTile* tileIn(std::vector<PickerSection>& sections, const QString& section, const QString& label)
     {
@@ -191,13 +169,6 @@ protected:
         return nullptr;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace

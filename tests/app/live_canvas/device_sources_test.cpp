@@ -50,6 +50,7 @@
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/live_dialog_field.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -188,7 +189,7 @@ QString writeStudio(const QString& library, const QString& name, int views, int 
     return folder;
 }
 
-class DeviceSourcesTest : public ::testing::Test {
+class DeviceSourcesTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override
     {
@@ -201,41 +202,23 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
         qputenv("HOME", oldHome);
         LiveStudioService::clearCacheForTesting();
     }
 
     LiveStreamScreen& open(const SceneBook& book = devicesBook())
     {
-        project = run(LiveProjectService::create(QStringLiteral("Devices show"), book.encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
+        openStudio(QStringLiteral("Devices show"), book);
         screen->resize(1280, 800);
         screen->show();
         settle();
         return *screen;
     }
-    LiveStudioState& st() { return screen->state(); }
     NetworkSources& net() { return *NetworkSources::of(screen.get()); }
     DeviceSources& devices() { return *DeviceSources::of(screen.get()); }
     ScreenSources& screens() { return *ScreenSources::of(screen.get()); }
     Studio3dSources& studios() { return *Studio3dSources::of(screen.get()); }
-    LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
-    SceneBook stored()
-    {
-        const auto record = run(LiveProjectService::load(project.id));
-        return record ? SceneBook::decode(record->scenes).book : SceneBook();
-    }
     // The source panel of box `window` of the edited scene.
     std::unique_ptr<SourcePanel> panelFor(int window)
     {
@@ -263,14 +246,7 @@ protected:
         settle();
     }
 
-    testsupport::IsolatedHome home;
     QByteArray oldHome = qgetenv("HOME");
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
     std::vector<DeviceSources::PhoneSlot> cameraSlots;
     std::vector<DeviceSources::Phone> phoneStates;
     int starts = 0;

@@ -46,6 +46,7 @@
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/guest_connecting.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_call_args.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
@@ -127,7 +128,7 @@ QString writePhoto(const QString& dir, const char* name, QColor color)
     return path;
 }
 
-class LiveGuestsTest : public ::testing::Test {
+class LiveGuestsTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override
     {
@@ -138,47 +139,19 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
         VideoCallService::instance().onGuestAttached = {};
         VideoCallService::instance().reportGuests({});
     }
     LiveStreamScreen& open(const SceneBook& book = guestBook())
     {
-        project = run(LiveProjectService::create(QStringLiteral("Guest show"), book.encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
-        settle();
+        openStudio(QStringLiteral("Guest show"), book);
         st().editIdx = 0;
         return *screen;
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
-    LiveStudioState& st() { return screen->state(); }
-    LiveSource& box(int scn, int win) { return *st().scenes().scenes[std::size_t(scn)].windows[std::size_t(win)]; }
     LiveGuests& guests() { return *LiveGuests::of(screen.get()); }
     GuestPhotos& photos() { return *GuestPhotos::of(screen.get()); }
     VcGuest& call(const char* id) { return *VideoCallService::instance().guestBySlot(QString::fromLatin1(id)); }
-    // The window `win` of the scene map sent last.
-    Json sentWindow(int win)
-    {
-        const engine::EncodableValue args = fake.lastArgs("setScene");
-        const auto* map = args.getIf<engine::EncodableMap>();
-        const auto it = map ? map->find(engine::EncodableValue("scene")) : engine::EncodableMap::const_iterator();
-        const auto* text = map && it != map->end() ? it->second.getIf<std::string>() : nullptr;
-        const auto scene = text ? readJson(QByteArray::fromStdString(*text), kJsonMessageCap) : std::nullopt;
-        if (scene && scene->contains("windows"))
-            for (const Json& w : scene->at("windows"))
-                if (w.value("win", -1) == win)
-                    return w;
-        return Json::object();
-    }
     double bgArg(const char* key) { return numberArg(fake.lastArgs("updateWindowBg"), key); }
     // Engine calls arrive a turn later: waits until the program heard `n` framing updates.
     bool bgSends(int n) { return waitUntil([&] { return fake.count("updateWindowBg") >= n; }, 5000) && fake.count("updateWindowBg") == n; }
@@ -191,14 +164,7 @@ protected:
         return panel;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     testsupport::FakeGuestCalls room;
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace

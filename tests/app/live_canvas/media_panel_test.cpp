@@ -40,6 +40,7 @@
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/report_dialogs.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -103,7 +104,7 @@ QStringList chipLabels(const MediaPanel& panel)
     return labels;
 }
 
-class MediaPanelTest : public ::testing::Test {
+class MediaPanelTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override
     {
@@ -118,8 +119,7 @@ protected:
     void TearDown() override
     {
         panel = nullptr;
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
         ReportDialogs::reset();
         LiveMediaLibrary::setThumbnailMakerForTesting({});
         LiveMediaLibrary::instance().resetForTesting();
@@ -137,9 +137,7 @@ protected:
         SceneBook book;
         book.landscape = LiveScenes({four}, 0);
         book.portrait = LiveScenes({canvasfixtures::blankScene(QStringLiteral("up"))}, 0);
-        project = run(LiveProjectService::create(QStringLiteral("Media show"), book.encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
+        openStudio(QStringLiteral("Media show"), book);
         screen->resize(1280, 800);
         screen->show();
         panel = new MediaPanel(*screen, screen.get());
@@ -148,16 +146,7 @@ protected:
         settle();
         return *panel;
     }
-    LiveStudioState& st() { return screen->state(); }
     LiveMediaLibrary& lib() { return LiveMediaLibrary::instance(); }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
     QStringList tileNames()
     {
         EXPECT_TRUE(waitUntil([&] { return panel->gridFilled(); }));
@@ -181,13 +170,6 @@ protected:
         return QStringLiteral("<missing>");
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
     MediaPanel* panel = nullptr;
 };
 

@@ -45,6 +45,7 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/video_call_service.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -99,7 +100,7 @@ void saveListsShot(QWidget& w, const std::string& name)
     w.grab().save(QString::fromStdString((dir / name).string()));
 }
 
-class SourceListsTest : public ::testing::Test {
+class SourceListsTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override
     {
@@ -114,40 +115,20 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
         VideoCallService::instance().reportGuests({});
     }
 
     LiveStreamScreen& open()
     {
-        project = run(LiveProjectService::create(QStringLiteral("Lists show"), listsBook().encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
-        settle();
-        return *screen;
+        return openStudio(QStringLiteral("Lists show"), listsBook());
     }
-    LiveStudioState& st() { return screen->state(); }
     PcLayout& pc() { return screen->pcLayout(); }
-    LiveScene& scene(int index) { return st().scenes().scenes[std::size_t(index)]; }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
     void studio(int edit)
     {
         st().desk.studioMode = true;
         st().editIdx = edit;
         pc().undoScope();
-    }
-    SceneBook stored()
-    {
-        const auto record = run(LiveProjectService::load(project.id));
-        return record ? SceneBook::decode(record->scenes).book : SceneBook();
     }
     const BoxSourceEntry* entry(const std::vector<BoxSourceEntry>& items, const QString& text)
     {
@@ -165,13 +146,6 @@ protected:
         return out;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_field.h"
 #include "canvas_fixtures.h"
+#include "studio_on_fakes.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -233,40 +234,21 @@ TEST(WebPageAddresses, PageSizesAreTakenOnlyWithinTheirLimitsAndTheCurrentChoice
 
 namespace {
 
-class WebPagesTest : public ::testing::Test {
+class WebPagesTest : public canvasfixtures::StudioOnFakes {
 protected:
     void SetUp() override { fake.script("startPreview", {wpt::Answer::of(int64_t(7))}); }
     void TearDown() override
     {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
+        closeStudio();
     }
     LiveStreamScreen& open(const SceneBook& book = wpt::pagesBook())
     {
-        project = run(LiveProjectService::create(QStringLiteral("Pages show"), book.encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
-        settle();
+        openStudio(QStringLiteral("Pages show"), book);
         ZqSection::resetForTesting();
         return *screen;
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
-    LiveStudioState& st() { return screen->state(); }
     WebPages& pages() { return *WebPages::of(screen.get()); }
     PlayerBars& bars() { return *PlayerBars::of(screen.get()); }
-    LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
-    SceneBook stored()
-    {
-        const auto record = run(LiveProjectService::load(project.id));
-        return record ? SceneBook::decode(record->scenes).book : SceneBook();
-    }
     template <class W>
     W* waitFor(QWidget& root, const char* name)
     {
@@ -278,13 +260,6 @@ protected:
         return found;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace

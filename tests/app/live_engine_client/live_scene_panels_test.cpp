@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/frames/custom_frame_page.h"
+#include "app/screens/live_studio/frames/live_frames_list_screen.h"
 #include "app/screens/live_studio/frames/layout_maker_tile.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/widgets/desk/zq_overlay.h"
@@ -320,11 +320,11 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
             co_await panels().frames().addCustomFrame();
             done = true;
         }();
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<CustomFramePage*>(nav->currentPage()) != nullptr; }));
-        auto* page = qobject_cast<CustomFramePage*>(nav->currentPage());
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveFramesListScreen*>(nav->currentPage()) != nullptr; }));
+        auto* page = qobject_cast<LiveFramesListScreen*>(nav->currentPage());
         EXPECT_EQ(Navigator::routeNameOf(page), QStringLiteral("liveCustomFrame"));
         EXPECT_EQ(page->canvasSize(), QStringLiteral("1280x720"));
-        page->closeWith(c.result);
+        page->finish(c.result);
         ASSERT_TRUE(waitUntil([&] { return done; }));
         c.check(scene(0));
         c.check(storedScene(0));
@@ -338,8 +338,8 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
         co_await panels().frames().addCustomFrame();
         done = true;
     }();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CustomFramePage*>(nav->currentPage()) != nullptr; }));
-    qobject_cast<CustomFramePage*>(nav->currentPage())->closeEmpty();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveFramesListScreen*>(nav->currentPage()) != nullptr; }));
+    qobject_cast<LiveFramesListScreen*>(nav->currentPage())->finish(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(scene(0).toJson().dump(), before);
 }

@@ -373,4 +373,33 @@ TEST_F(MbvtIndexTest, ImportCopiesIntoTheFolderUnderAFreeName)
     EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary copy stays";
 }
 
+TEST_F(MbvtIndexTest, AnImportedPackageKeepsOnlyPathsInsideItsUnpackFolder)
+{
+    const QString userFile = dir + "/private.png";
+    ASSERT_TRUE(writeFile(userFile, "x"));
+    const std::string named = userFile.toStdString();
+    const Json manifest = {{"studio", {{"bgPath", named}, {"overlayPath", named}}},
+                           {"rects", Json::array()},
+                           {"texts", Json::array({Json{{"full", {{"fillImage", named}}}}})}};
+    const auto saved = run(MbvtStore::save("Own", store + "/Own.mbvt", manifest, 1920, 1080, 2.0, QString("sc1"),
+                                           QString(), video));
+    ASSERT_TRUE(saved);
+    const auto own = run(MbvtStore::open(saved->path));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->manifest["studio"]["bgPath"], named) << "a package saved here keeps its pictures";
+    EXPECT_EQ(own->manifest["texts"][0]["full"]["fillImage"], named);
+
+    // The same bytes brought in from elsewhere name the user's file: all of it is dropped.
+    const QString crafted = dir + "/Crafted.mbvt";
+    ASSERT_TRUE(QFile::copy(saved->path, crafted));
+    const auto imported = run(MbvtStore::import(crafted));
+    ASSERT_TRUE(imported);
+    const auto theirs = run(MbvtStore::open(imported->path));
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->manifest["studio"]["bgPath"], "");
+    EXPECT_EQ(theirs->manifest["studio"]["overlayPath"], "");
+    EXPECT_EQ(theirs->manifest["texts"][0]["full"]["fillImage"], "");
+    EXPECT_EQ(theirs->frameResult()["studio"]["fgPath"], theirs->videoPath.toStdString()) << "the video still plays";
+}
+
 } // namespace mbvttest

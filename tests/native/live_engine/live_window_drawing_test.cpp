@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -18,6 +20,9 @@
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/live_gl_procs.h"
+#include "support/spawned_process.h"
+
+#include <filesystem>
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -176,6 +181,47 @@ TEST(LiveFrameSlots, AHiddenFramePublishesNoSlotsWithTheRequestedGenerationAShow
     EXPECT_NEAR(measured[0].width, 0.5, 0.02);
     EXPECT_NEAR(measured[0].y, 0.0, 0.02);
     EXPECT_NEAR(measured[0].height, 1.0, 0.02);
+}
+
+TEST(LiveFrameSlots, AGreenKeyedFrameGivesItsTwoGreenRectangles)
+{
+    // Black with two green rectangles: (0.1, 0.2, 0.3, 0.4) and (0.6, 0.2, 0.3, 0.6).
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("frame_slots_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string picture = (dir / "two_places.png").string();
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=black:s=320x180,drawbox=x=32:y=36:w=96:h=72:color=0x00FF00@1:t=fill,"
+         "drawbox=x=192:y=36:w=96:h=108:color=0x00FF00@1:t=fill",
+         "-frames:v", "1", picture},
+        20000));
+    LiveEngineWin engine;
+    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+    LiveChromaKey green;
+    green.enabled = true;
+    engine.SetFrame(picture, green);
+    engine.frameShown.store(true);
+    int32_t generation = 0;
+    std::vector<LiveFrameSlot> measured;
+    // The picture loads in the background; each request is answered on a drawn frame.
+    for (int request = 1; request < 300 && measured.size() != 2; ++request) {
+        engine.frameSlotRequest.store(request);
+        for (int i = 0; i < 100 && generation != request; ++i) {
+            std::this_thread::sleep_for(10ms);
+            measured = engine.FrameSlots(generation);
+        }
+    }
+    engine.StopLive();
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(measured.size(), 2u);
+    std::sort(measured.begin(), measured.end(), [](const LiveFrameSlot& a, const LiveFrameSlot& b) { return a.x < b.x; });
+    const double expected[2][4] = {{0.1, 0.2, 0.3, 0.4}, {0.6, 0.2, 0.3, 0.6}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(measured[i].x, expected[i][0], 0.01) << i;
+        EXPECT_NEAR(measured[i].y, expected[i][1], 0.01) << i;
+        EXPECT_NEAR(measured[i].width, expected[i][2], 0.01) << i;
+        EXPECT_NEAR(measured[i].height, expected[i][3], 0.01) << i;
+    }
 }
 
 TEST(LiveClipToBox, ABoxOutsideTheCanvasDrawsNothingAPartlyInsideOneIsClipped)

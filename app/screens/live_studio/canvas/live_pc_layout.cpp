@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/frames/template_saver.h"
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
@@ -79,6 +80,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , graphicHandles_(new PcGraphicHandles(*this))
     , shapes_(new LiveShapes(*this))
     , chooser_(new PcLayoutChooser(*this))
+    , templates_(new TemplateSaver(*this))
 {
     timeline_->draft = [this]() -> const LiveScene* { return draft(); };
     attachTimeline();

@@ -43,6 +43,7 @@ class PcTables;
 class PcGraphicHandles;
 class LiveShapes;
 class PcLayoutChooser;
+class TemplateSaver;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -269,6 +270,8 @@ public:
     FramePlacement& placement() { return *placement_; }
     // The edited scene's frame: pick, trim, remove, select, key pick and baking.
     SceneFrameOverlay& overlay() { return *overlay_; }
+    // "Save as template" of the File menu.
+    TemplateSaver& templates() { return *templates_; }
 
     void rebuild();
 
@@ -304,6 +307,7 @@ private:
     PcGraphicHandles* graphicHandles_ = nullptr;   // a child
     LiveShapes* shapes_ = nullptr;                 // a child
     PcLayoutChooser* chooser_ = nullptr;           // a child
+    TemplateSaver* templates_ = nullptr;           // a child
     double scaleStartZoom_ = 1.0;
     // One-step wheel handlers share one gathering: one handler takes each event.
     CanvasNotches notches_;

@@ -5,6 +5,8 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/scene_frames.h"
+#include "app/screens/live_studio/frames/server_template_frame.h"
+#include "app/screens/live_studio/frames/template_saver.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
@@ -137,6 +139,14 @@ LiveLayoutMakerScreen::Options PcLayoutChooser::options(const LiveScene* scene, 
     o.canvasSize = size;
     o.returnPresets = true;
     o.blankAsResult = true;
+    o.onPickTemplate = [size](QWidget* context) { return ServerTemplateFrame::_pcServerTemplateResult(context, size); };
+    QPointer<TemplateSaver> templates(&layout_.templates());
+    o.onSavedTemplates = [templates](QWidget* context) -> QCoro::Task<std::optional<Json>> {
+        if (!templates)
+            co_return std::nullopt;
+        auto showing = templates->savedTemplates(context);
+        co_return co_await std::move(showing);
+    };
     if (scene && !fresh) {
         o.currentRects = scene->effectiveRects(o.isPortrait);
         o.hasTemplate = scene->framePath && !scene->framePath->isEmpty();

@@ -291,6 +291,12 @@ QCoro::Task<void> SceneFrameOverlay::ensureAllFrameFiles()
     }
 }
 
+void SceneFrameOverlay::setBusy(bool on)
+{
+    busy_ = on;
+    layout_.rebuild();
+}
+
 QCoro::Task<bool> SceneFrameOverlay::commitFrame()
 {
     LiveScene* scene = layout_.draft();

@@ -39,6 +39,9 @@ public:
     std::function<QCoro::Task<std::optional<QByteArray>>(QString path, bool isImage)> thumbnail;
 
     bool busy() const { return busy_; }
+    // Marks the frame as busy (its actions disabled) for work of another part, such as a
+    // template package being written.
+    void setBusy(bool on);
 
     // The composite a newly picked frame gets: fitted whole, keyed green when `keyed` (a
     // picked video; a photo or a GIF is not).

@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/frames/scene_frames.h"
 
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/frames/custom_frame_page.h"
+#include "app/screens/live_studio/frames/live_frames_list_screen.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/project_type_config.h"
@@ -216,7 +216,11 @@ QCoro::Task<std::optional<Json>> SceneFrames::showChooser(bool popup, bool fresh
     Navigator* nav = Navigator::of(&screen_);
     if (!nav)
         co_return std::nullopt;
-    auto* page = new CustomFramePage(canvasSize(screen_.state().portrait()));
+    const bool portrait = screen_.state().portrait();
+    const ProjectTypeConfig* size = portrait ? ProjectTypeConfig::lookup(720, 1280) : ProjectTypeConfig::lookup(1280, 720);
+    if (!size)
+        co_return std::nullopt;
+    auto* page = new LiveFramesListScreen(*size);
     Navigator::setRouteName(page, QString::fromLatin1(kRoute));
     auto opened = nav->pushForResult(page);
     const QVariant result = co_await std::move(opened);
