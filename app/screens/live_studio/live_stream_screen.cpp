@@ -218,9 +218,13 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveAudioDesk::attach(this);
     // ---- Going live and recording, unless the caller brings its own start. The start asks
     // the output part for the destination sheet and the stream targets: without it the desk's
-    // Go Live would end before showing anything ----
+    // Go Live would end before showing anything. A caller that brings its own output steps
+    // keeps them ----
+    const bool callerOwnsOutput =
+        hooks_->deckLinkAutoStart || hooks_->loadQualitySettings || hooks_->persistStreamTargets;
     if (!hooks_->desk.toggleLive) {
-        LiveOutput::attach(this);
+        if (!callerOwnsOutput)
+            LiveOutput::attach(this);
         LiveGoLive::attach(this);
     }
     // ---- Recordings left in the app, offered at the opening ----
