@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -315,7 +316,6 @@ QCoro::Task<std::optional<Json>> PcMbvtListDialog::ask(QWidget* at, int outW, in
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("mbvtListDialog"));
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(tr("My saved templates"));
     const QSize area = window ? window->size() : QSize(1280, 800);
     dialog->resize(dialogSize(area));
@@ -334,7 +334,17 @@ QCoro::Task<std::optional<Json>> PcMbvtListDialog::ask(QWidget* at, int outW, in
     };
     if (window)
         dialog->move(window->mapToGlobal(QPoint((area.width() - dialog->width()) / 2, (area.height() - dialog->height()) / 2)));
+    // The answer is awaited on a timer of our own: a queued wake-up aimed at the dialog itself is
+    // dropped once the dialog is deleted, and the caller would never hear back. Closing the
+    // window beneath it deletes the dialog too; that counts as no pick.
+    QTimer answered;
+    answered.setSingleShot(true);
+    QObject::connect(dialog, &QDialog::finished, &answered, [&answered] { answered.start(0); });
+    QObject::connect(dialog, &QObject::destroyed, &answered, [&answered] { answered.start(0); });
+    auto waiting = qCoro(&answered, &QTimer::timeout);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await std::move(waiting);
+    if (alive)
+        alive->deleteLater();
     co_return *result;
 }
