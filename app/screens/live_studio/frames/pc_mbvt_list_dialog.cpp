@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "app/services/live/mbvt_store.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/dialog_run.h"
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/load_states.h"
 #include "app/widgets/notice.h"
@@ -334,16 +334,9 @@ QCoro::Task<std::optional<Json>> PcMbvtListDialog::ask(QWidget* at, int outW, in
     };
     if (window)
         dialog->move(window->mapToGlobal(QPoint((area.width() - dialog->width()) / 2, (area.height() - dialog->height()) / 2)));
-    // The answer is awaited on a timer of our own: a queued wake-up aimed at the dialog itself is
-    // dropped once the dialog is deleted, and the caller would never hear back. Closing the
-    // window beneath it deletes the dialog too; that counts as no pick.
-    QTimer answered;
-    answered.setSingleShot(true);
-    QObject::connect(dialog, &QDialog::finished, &answered, [&answered] { answered.start(0); });
-    QObject::connect(dialog, &QObject::destroyed, &answered, [&answered] { answered.start(0); });
-    auto waiting = qCoro(&answered, &QTimer::timeout);
+    auto ended = dialogEnded(dialog);
     dialog->open();
-    co_await std::move(waiting);
+    co_await std::move(ended);
     if (alive)
         alive->deleteLater();
     co_return *result;
