@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <future>
 
 #include "app/models/studio_data.h"
@@ -174,6 +177,13 @@ TEST(TemplateFolderQuestion, NotesFollowTheDriveAndTheFolder)
         QApplication::processEvents();
         QApplication::processEvents();
         saveShot(host, name);
+        // The card grows with what the question shows; its body never has to scroll.
+        auto* body = dialog->findChild<QScrollArea*>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << name;
+        // The buttons of earlier rows are only hidden until deleted; one shows.
+        const QList<QPushButton*> changes = question->findChildren<QPushButton*>(QStringLiteral("templateChangeFolder"));
+        EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](QPushButton* b) { return b->isVisible(); })) << name;
     };
     EXPECT_EQ(question->driveNoteState(), QStringLiteral("pending"));
     EXPECT_FALSE(question->cloudNoteShown());
