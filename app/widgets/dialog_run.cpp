@@ -9,7 +9,7 @@
 
 #include "app/widgets/once_signal.h"
 
-QCoro::Task<int> runDialog(QDialog* dialog)
+QCoro::Task<int> dialogEnded(QDialog* dialog)
 {
     // The wait ends on the dialog's end or on its deletion (its screen closed under it),
     // whichever comes first; the relay is ours, so it outlives both.
@@ -17,11 +17,19 @@ QCoro::Task<int> runDialog(QDialog* dialog)
     OnceSignal* end = relay.get();
     QObject::connect(dialog, &QDialog::finished, end, [end](int r) { end->fire(r); });
     QObject::connect(dialog, &QObject::destroyed, end, [end] { end->fire(-1); });
+    const int result = co_await qCoro(end, &OnceSignal::firedWith);
+    co_return result;
+}
+
+QCoro::Task<int> runDialog(QDialog* dialog)
+{
     dialog->setWindowModality(Qt::WindowModal);
     dialog->adjustSize();
     if (QWidget* over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
         dialog->move(over->geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    // Connected before it opens, so an answer given at once is not missed.
+    auto ended = dialogEnded(dialog);
     dialog->open();
-    const int result = co_await qCoro(end, &OnceSignal::firedWith);
+    const int result = co_await std::move(ended);
     co_return result;
 }

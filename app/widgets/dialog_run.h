@@ -8,3 +8,9 @@ class QDialog;
 // result once it has finished; -1 when it was deleted meanwhile (its screen closed).
 // The caller keeps ownership.
 QCoro::Task<int> runDialog(QDialog* dialog);
+
+// Completes once an already open `dialog` has finished, with its result; -1 when it was
+// deleted first. Awaiting QDialog::finished on the dialog itself is not enough: the wake-up
+// is queued on the dialog and dropped if the dialog is deleted before it runs (as with
+// WA_DeleteOnClose), so the caller would never resume.
+QCoro::Task<int> dialogEnded(QDialog* dialog);

@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <future>
 
 #include "app/models/studio_data.h"
@@ -173,6 +177,13 @@ TEST(TemplateFolderQuestion, NotesFollowTheDriveAndTheFolder)
         QApplication::processEvents();
         QApplication::processEvents();
         saveShot(host, name);
+        // The card grows with what the question shows; its body never has to scroll.
+        auto* body = dialog->findChild<QScrollArea*>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << name;
+        // The buttons of earlier rows are only hidden until deleted; one shows.
+        const QList<QPushButton*> changes = question->findChildren<QPushButton*>(QStringLiteral("templateChangeFolder"));
+        EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](QPushButton* b) { return b->isVisible(); })) << name;
     };
     EXPECT_EQ(question->driveNoteState(), QStringLiteral("pending"));
     EXPECT_FALSE(question->cloudNoteShown());
@@ -338,14 +349,24 @@ TEST_F(TemplateSave, ARoundTripThroughMySavedTemplatesBringsTheFrameBackPinned)
     scene(2).texts.clear();
     ASSERT_FALSE(scene(2).framePath);
 
-    // The layout chooser answers with the saved package as "My saved templates" opens it.
+    // The layout chooser's "My saved templates": the real dialog lists the package and a click
+    // on its tile answers the chooser.
     const QList<MbvtItem> saved = run(MbvtStore::list());
     ASSERT_EQ(saved.size(), 1);
-    pc().chooser().answer = [&](QDialog*, LiveLayoutMakerScreen::Options options) -> QCoro::Task<std::optional<LayoutMakerResult>> {
+    pc().chooser().answer = [&](QDialog* chooser, LiveLayoutMakerScreen::Options options)
+        -> QCoro::Task<std::optional<LayoutMakerResult>> {
         EXPECT_TRUE(options.onPickTemplate && options.onSavedTemplates);
-        auto opening = MbvtStore::open(saved.front().path);
-        const std::optional<MbvtTemplate> opened = co_await std::move(opening);
-        co_return opened ? std::optional<LayoutMakerResult>(LayoutMakerResult{opened->frameResult(), false}) : std::nullopt;
+        auto listing = options.onSavedTemplates(chooser);
+        PcMbvtListDialog* list = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            auto* shown = chooser->window()->findChild<QDialog*>(QStringLiteral("mbvtListDialog"));
+            list = shown ? shown->findChild<PcMbvtListDialog*>() : nullptr;
+            return list && list->tiles().size() == 1;
+        }));
+        if (list)
+            QTest::mouseClick(list->tiles()[0], Qt::LeftButton, {}, list->tiles()[0]->rect().center());
+        const std::optional<Json> frame = co_await std::move(listing);
+        co_return frame ? std::optional<LayoutMakerResult>(LayoutMakerResult{*frame, false}) : std::nullopt;
     };
     run(pc().chooser().changeLayout());
     ASSERT_TRUE(scene(2).framePath);

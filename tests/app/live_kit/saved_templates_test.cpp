@@ -1,6 +1,6 @@
 // The saved-templates dialog: which packages a shape offers, the length text, the header
 // thumbnail of a real package, one opening at a time, a package that cannot be opened,
-// and the import that reads the list again.
+// the import that reads the list again, and the modal dialog answering its caller.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QTimer>
 #include <QBuffer>
+#include <QDialog>
+#include <QTest>
+#include <QToolButton>
 
 #include <qcoro/qcorosignal.h>
 
@@ -165,4 +168,48 @@ TEST_F(SavedTemplates, AnImportReadsTheListAgain)
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(tileNames(dialog), QStringList{"Brought in"});
+}
+
+// The real dialog behind "My saved templates": a click on a tile opens the real package and
+// the awaiting caller gets its frame map; the close button gives nothing back.
+TEST_F(SavedTemplates, TheDialogReturnsTheFrameMapOfTheClickedTile)
+{
+    const QString folder = home.path("packages");
+    QDir().mkpath(folder);
+    const QString video = folder + QStringLiteral("/clip.mp4");
+    ASSERT_TRUE(testsupport::writeFile(video, QByteArray(500, 'v')));
+    const QString real = folder + QStringLiteral("/Evening.mbvt");
+    ASSERT_TRUE(MbvtStore::pack(real,
+                                Json{{"name", "Evening"}, {"canvasW", 1920}, {"canvasH", 1080}, {"studio", Json::object()},
+                                     {"rects", Json::array()}},
+                                QByteArray(), "{}", video, MbvtStore::key()));
+    PcMbvtListDialog::setLoaderForTesting([&]() -> QCoro::Task<QList<MbvtItem>> {
+        co_return QList<MbvtItem>{savedPackage("Evening", 1920, 1080, real)};
+    });
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    const auto shownList = [&]() -> PcMbvtListDialog* {
+        auto* dialog = window.findChild<QDialog*>(QStringLiteral("mbvtListDialog"));
+        auto* list = dialog ? dialog->findChild<PcMbvtListDialog*>() : nullptr;
+        return list && list->tiles().size() == 1 ? list : nullptr;
+    };
+
+    auto picked = PcMbvtListDialog::ask(&window, 1920, 1080, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownList() != nullptr; }));
+    PcMbvtTile* tile = shownList()->tiles()[0];
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    const std::optional<Json> frame = testsupport::run(std::move(picked));
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(QString::fromStdString((*frame)["path"].get<std::string>()).endsWith(QStringLiteral(".mp4")));
+    EXPECT_EQ((*frame)["editableBoxes"], true);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.findChild<QDialog*>(QStringLiteral("mbvtListDialog")); }))
+        << "the dialog goes away once answered";
+
+    auto closed = PcMbvtListDialog::ask(&window, 1920, 1080, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownList() != nullptr; }));
+    auto* close = shownList()->findChild<QToolButton*>(QStringLiteral("mbvtClose"));
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_FALSE(testsupport::run(std::move(closed)));
 }

@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/widgets/dialog_run.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -195,8 +196,13 @@ QCoro::Task<std::optional<LayoutMakerResult>> PcLayoutChooser::layoutMakerPopup(
     };
     if (window)
         dialog->move(window->mapToGlobal(QPoint((area.width() - dialog->width()) / 2, (area.height() - dialog->height()) / 2)));
+    // Deleted once the answer is in: WA_DeleteOnClose would drop the wake-up (see dialogEnded).
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto ended = dialogEnded(dialog);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await std::move(ended);
+    if (alive)
+        alive->deleteLater();
     if (!self)
         co_return std::nullopt;
     co_return *result;

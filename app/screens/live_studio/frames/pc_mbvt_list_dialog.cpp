@@ -22,6 +22,7 @@
 #include "app/services/live/mbvt_store.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/dialog_run.h"
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/load_states.h"
 #include "app/widgets/notice.h"
@@ -315,7 +316,6 @@ QCoro::Task<std::optional<Json>> PcMbvtListDialog::ask(QWidget* at, int outW, in
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("mbvtListDialog"));
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(tr("My saved templates"));
     const QSize area = window ? window->size() : QSize(1280, 800);
     dialog->resize(dialogSize(area));
@@ -334,7 +334,10 @@ QCoro::Task<std::optional<Json>> PcMbvtListDialog::ask(QWidget* at, int outW, in
     };
     if (window)
         dialog->move(window->mapToGlobal(QPoint((area.width() - dialog->width()) / 2, (area.height() - dialog->height()) / 2)));
+    auto ended = dialogEnded(dialog);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await std::move(ended);
+    if (alive)
+        alive->deleteLater();
     co_return *result;
 }

@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 #include "app/config/zq_colors.h"
 #include "app/services/live/mbvt_store.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -79,6 +81,14 @@ QString TemplateFolderQuestion::driveNoteState() const
     if (!driveType_)
         return QStringLiteral("pending");
     return *driveType_ == QLatin1String("SSD") || *driveType_ == QLatin1String("HDD") ? *driveType_ : QString();
+}
+
+int TemplateFolderQuestion::heightForWidth(int width) const
+{
+    // The wrapped folder path and notes hold the layout's minimum above what they need at
+    // this fixed width; the dialog is asked for the height the question really takes, so
+    // the card grows with a new note rather than scrolling it out of sight.
+    return std::max(QWidget::heightForWidth(width), minimumSizeHint().height());
 }
 
 void TemplateFolderQuestion::lookUpDrive()

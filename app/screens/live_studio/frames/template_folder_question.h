@@ -37,6 +37,8 @@ public:
 
     QCoro::Task<void> changeFolder();
 
+    int heightForWidth(int width) const override;
+
     // Asks over the window of `at`; the folder on "Save here", nothing otherwise.
     static QCoro::Task<std::optional<QString>> ask(QWidget* at, QString folder);
 
