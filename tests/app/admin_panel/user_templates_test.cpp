@@ -579,24 +579,29 @@ TEST_F(UserTemplatesTest, GfxVideoPlaysLoopsAndReportsAMissingFileShotsOnXvfb)
     host->resize(900, 640);
     host->show();
 
-    // A busy machine plays the streamed clip slower than real time: the waits give it the
-    // house's usual 30 s. On loaded test runs the player has stayed "loading" for a
-    // minute on the stream without a length; a user would close and open the dialog
-    // again, and so does the test, once.
+    // A busy machine plays the streamed clip slower than real time. On loaded test runs
+    // the player has sat loaded at 0 ms for a minute on the stream without a length
+    // (the failure message says where it stood); a user would close and open the
+    // dialog again, and so does the test, up to three times in the house's 60 s.
     for (const char* path : {"/v/clip.mp4", "/v/plain.mp4"}) {
         GfxVideoDialog* dialog = nullptr;
         const auto playing = [&] {
             return dialog->face() == GfxVideoDialog::Face::playing && dialog->player() && dialog->player()->position() > 400;
         };
-        for (int attempt = 0; attempt < 2 && !(dialog && playing()); ++attempt) {
+        for (int attempt = 0; attempt < 3 && !(dialog && playing()); ++attempt) {
             delete dialog;
             dialog = new GfxVideoDialog(QString::fromStdString(fileUrl(path)), QStringLiteral("Breaking band"), host.get());
             dialog->open();
-            waitUntil(playing, 30000);
+            waitUntil(playing, 20000);
         }
+        const QMediaPlayer* player = dialog->player();
         ASSERT_TRUE(playing()) << path << ": face " << int(dialog->face()) << ", status "
-                               << (dialog->player() ? int(dialog->player()->mediaStatus()) : -1) << ", at "
-                               << (dialog->player() ? dialog->player()->position() : -1) << " ms";
+                               << (player ? int(player->mediaStatus()) : -1) << ", state "
+                               << (player ? int(player->playbackState()) : -1) << ", at "
+                               << (player ? player->position() : -1) << " ms, passes " << dialog->passCount()
+                               << ", reopens " << dialog->reopenCount() << ", requests "
+                               << backend.requestsTo(path).size() << ", error '"
+                               << (player ? player->errorString().toStdString() : std::string()) << "'";
         if (std::string(path) == "/v/clip.mp4") {
             EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_video_playing")));
         }
