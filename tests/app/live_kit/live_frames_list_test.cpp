@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "app/models/step_data.h"
@@ -17,6 +18,7 @@
 #include "app/screens/live_studio/frames/live_frames_list_screen.h"
 #include "app/widgets/live_dialog.h"
 #include "app/services/live/blank_frame_store.h"
+#include "app/utils/atomic_json_file.h"
 #include "app/services/live/live_frame_session.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/screens/live_studio/frames/frame_loop_player.h"
@@ -153,6 +155,16 @@ TEST_F(FramesList, BlankFramesAreNamedCountedRenamedAndUsed)
         co_return QStringLiteral("  Studio wall  ");
     };
     run(screen->_renameBlank(screen->blankFrames()[0]));
+    EXPECT_EQ(screen->blankFrames()[0].name, QStringLiteral("Studio wall"));
+    EXPECT_EQ(run(BlankFrameStore::load(false))[0].name, QStringLiteral("Studio wall"));
+    // A name the disk refused is said so, and neither the list nor the file takes it.
+    AtomicJsonFile::setRetryDelayScaleForTesting(0);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return EACCES; });
+    screen->askName = [](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Lost name"); };
+    run(screen->_renameBlank(screen->blankFrames()[0]));
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    AtomicJsonFile::setRetryDelayScaleForTesting(1);
+    EXPECT_EQ(screen->lastMessage(), QStringLiteral("The new name could not be saved."));
     EXPECT_EQ(screen->blankFrames()[0].name, QStringLiteral("Studio wall"));
     EXPECT_EQ(run(BlankFrameStore::load(false))[0].name, QStringLiteral("Studio wall"));
 
