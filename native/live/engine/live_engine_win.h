@@ -831,6 +831,16 @@ private:
     int32_t slotRequestCounter_ = 0;            // frameSlotLock
     // Posts `change` for every live window with the id.
     void postWindowChange(int32_t win, std::function<void(LiveComposedWindow&)> change);
+    // Posts `use` for the running source in `slot` of every live window with the id; a window
+    // whose source has not opened (or has gone) lets the change pass.
+    template <typename Source, typename Use>
+    void postSourceChange(int32_t win, std::shared_ptr<Source> LiveWindowRuntime::*slot, Use use)
+    {
+        postWindowChange(win, [slot, use = std::move(use)](LiveComposedWindow& w) {
+            if (const std::shared_ptr<Source>& source = w.run.*slot)
+                use(*source);
+        });
+    }
 
     std::shared_ptr<LiveSourceFactory> factory_;
 
