@@ -942,6 +942,8 @@ private:
     std::vector<ArrivedSticker> arrivedStickers_; // stickerLock
     void takeArrivedStickers();
     void releaseLayerTextures();
+    // Stops and drops a layer's clip; the desk lets go of its sound under deskId first.
+    void closeDeskClip(std::shared_ptr<LiveClipSource>& clip, int32_t deskId);
     int64_t wallNowMs() const;
     // --- outputs and the start and stop threads
     std::thread startOutputThread(std::function<void()> body);
