@@ -991,6 +991,10 @@ private:
     std::mutex deviceListLock;
     std::string cameraListText, micListText; // deviceListLock
     bool camerasReady = false, micsReady = false;
+    // A device scan can take seconds, so it runs on the asset queue; the channel takes its
+    // text once it is there, and each text is taken once.
+    void gatherDeviceList(std::vector<DeviceListEntry> (LiveSourceFactory::*list)(), std::string& text, bool& ready);
+    bool takeDeviceList(std::string& text, bool& ready, std::string& out);
     LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
     std::vector<uint8_t> deckLinkPixels_; // compose: a capture-card picture being uploaded
     std::vector<uint8_t> ownCameraPixels_; // compose: the own camera's picture being uploaded
