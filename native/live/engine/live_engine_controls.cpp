@@ -136,10 +136,7 @@ void LiveEngineWin::postWindowChange(int32_t win, std::function<void(LiveCompose
 
 void LiveEngineWin::SetWindowPaused(int32_t win, bool paused)
 {
-    postWindowChange(win, [paused](LiveComposedWindow& w) {
-        if (w.run.clip)
-            w.run.clip->setPaused(paused);
-    });
+    postSourceChange(win, &LiveWindowRuntime::clip, [paused](LiveClipSource& clip) { clip.setPaused(paused); });
 }
 
 void LiveEngineWin::SetWindowLoop(int32_t win, bool loop)
@@ -153,10 +150,7 @@ void LiveEngineWin::SetWindowLoop(int32_t win, bool loop)
 
 void LiveEngineWin::SeekWindow(int32_t win, double fraction)
 {
-    postWindowChange(win, [fraction](LiveComposedWindow& w) {
-        if (w.run.clip)
-            w.run.clip->seek(fraction);
-    });
+    postSourceChange(win, &LiveWindowRuntime::clip, [fraction](LiveClipSource& clip) { clip.seek(fraction); });
 }
 
 void LiveEngineWin::UpdateWindowRotation(int32_t win, double degrees)

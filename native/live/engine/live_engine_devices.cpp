@@ -110,28 +110,39 @@ void LiveEngineWin::SetBrightness(double value)
     brightness.store(value);
 }
 
-void LiveEngineWin::AvailableCamerasAsync()
+void LiveEngineWin::gatherDeviceList(std::vector<DeviceListEntry> (LiveSourceFactory::*list)(), std::string& text,
+                                     bool& ready)
 {
     {
         std::lock_guard lock(deviceListLock);
-        camerasReady = false;
+        ready = false;
     }
-    assetQueue_.post([this] {
-        const std::string text = formatDeviceList(factory_->listCameras());
+    assetQueue_.post([this, list, &text, &ready] {
+        const std::string listed = formatDeviceList(((*factory_).*list)());
         std::lock_guard lock(deviceListLock);
-        cameraListText = text;
-        camerasReady = true;
+        text = listed;
+        ready = true;
     });
+}
+
+bool LiveEngineWin::takeDeviceList(std::string& text, bool& ready, std::string& out)
+{
+    std::lock_guard lock(deviceListLock);
+    if (!ready)
+        return false;
+    out = text;
+    ready = false;
+    return true;
+}
+
+void LiveEngineWin::AvailableCamerasAsync()
+{
+    gatherDeviceList(&LiveSourceFactory::listCameras, cameraListText, camerasReady);
 }
 
 bool LiveEngineWin::AvailableCamerasResult(std::string& out)
 {
-    std::lock_guard lock(deviceListLock);
-    if (!camerasReady)
-        return false;
-    out = cameraListText;
-    camerasReady = false;
-    return true;
+    return takeDeviceList(cameraListText, camerasReady, out);
 }
 
 // ---------------------------------------------------------------- microphones (audioDeviceLock)
@@ -226,26 +237,12 @@ bool LiveEngineWin::RetryMic()
 
 void LiveEngineWin::AvailableMicsAsync()
 {
-    {
-        std::lock_guard lock(deviceListLock);
-        micsReady = false;
-    }
-    assetQueue_.post([this] {
-        const std::string text = formatDeviceList(factory_->listMicrophones());
-        std::lock_guard lock(deviceListLock);
-        micListText = text;
-        micsReady = true;
-    });
+    gatherDeviceList(&LiveSourceFactory::listMicrophones, micListText, micsReady);
 }
 
 bool LiveEngineWin::AvailableMicsResult(std::string& out)
 {
-    std::lock_guard lock(deviceListLock);
-    if (!micsReady)
-        return false;
-    out = micListText;
-    micsReady = false;
-    return true;
+    return takeDeviceList(micListText, micsReady, out);
 }
 
 void LiveEngineWin::SetExtraMic(int32_t slot, int32_t device, bool stream, bool monitor, double gain)

@@ -77,15 +77,7 @@ void LiveEngineWin::UpdateOverlay(double cx, double cy, double scale)
 
 void LiveEngineWin::LoadLogo(const std::string& path, bool isClip, const LiveChromaKey& chroma)
 {
-    if (logoClip_) {
-        {
-            std::lock_guard lock(audioDeviceLock);
-            if (desk_)
-                desk_->detach(kLogoClipDeskId);
-        }
-        logoClip_->stop();
-        logoClip_.reset();
-    }
+    closeDeskClip(logoClip_, kLogoClipDeskId);
     logoChroma_ = LiveChromaKey{};
     if (path.empty()) {
         requestLayerPicture(LayerPicture::Logo);
@@ -471,17 +463,22 @@ void LiveEngineWin::DrawFadeToBlack(int32_t W, int32_t H, double dt)
         renderer_->drawTexture(blackTexture, 0, 0, W, H, fadeLevel);
 }
 
+void LiveEngineWin::closeDeskClip(std::shared_ptr<LiveClipSource>& clip, int32_t deskId)
+{
+    if (!clip)
+        return;
+    {
+        std::lock_guard lock(audioDeviceLock);
+        if (desk_)
+            desk_->detach(deskId);
+    }
+    clip->stop();
+    clip.reset();
+}
+
 void LiveEngineWin::releaseLayerTextures()
 {
-    if (logoClip_) {
-        {
-            std::lock_guard lock(audioDeviceLock);
-            if (desk_)
-                desk_->detach(kLogoClipDeskId);
-        }
-        logoClip_->stop();
-        logoClip_.reset();
-    }
+    closeDeskClip(logoClip_, kLogoClipDeskId);
     for (uint32_t* t : {&backgroundTexture, &overlayTexture, &logoTexture, &stampTexture})
         layerDeleteTexture(*t);
     overlayWidth = overlayHeight = logoWidth = logoHeight = 0;

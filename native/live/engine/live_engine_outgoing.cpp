@@ -161,15 +161,7 @@ void LiveEngineWin::ResetCover()
         coverPictureReady_ = false;
     }
     coverGeneration.fetch_add(1);
-    if (coverClip) {
-        {
-            std::lock_guard lock(audioDeviceLock);
-            if (desk_)
-                desk_->detach(kResetCoverClipDeskId);
-        }
-        coverClip->stop();
-        coverClip.reset();
-    }
+    closeDeskClip(coverClip, kResetCoverClipDeskId);
     activeCoverType = 0;
     coverUploaded = false;
     coverPictureShown = false;

@@ -22,58 +22,37 @@ struct NetworkStatusReply {
 
 void LiveEngineWin::BrowserPlay(int32_t win, bool play)
 {
-    postWindowChange(win, [play](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->playerPlay(play);
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [play](LivePageSource& page) { page.playerPlay(play); });
 }
 
 void LiveEngineWin::BrowserSeek(int32_t win, double seconds)
 {
-    postWindowChange(win, [seconds](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->playerSeek(seconds);
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [seconds](LivePageSource& page) { page.playerSeek(seconds); });
 }
 
 void LiveEngineWin::BrowserVolume(int32_t win, double volume)
 {
-    postWindowChange(win, [volume](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->playerVolume(volume);
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [volume](LivePageSource& page) { page.playerVolume(volume); });
 }
 
 void LiveEngineWin::SetBrowserInteractive(int32_t win, bool on)
 {
-    postWindowChange(win, [on](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->setInteractive(on);
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [on](LivePageSource& page) { page.setInteractive(on); });
 }
 
 void LiveEngineWin::SetBrowserPaused(int32_t win, bool on)
 {
-    postWindowChange(win, [on](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->setPaused(on);
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [on](LivePageSource& page) { page.setPaused(on); });
 }
 
 void LiveEngineWin::SetBrowserMuted(int32_t win, bool on)
 {
-    postWindowChange(win, [on](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->setMuted(on);
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [on](LivePageSource& page) { page.setMuted(on); });
 }
 
 void LiveEngineWin::ReloadBrowser(int32_t win)
 {
-    postWindowChange(win, [](LiveComposedWindow& w) {
-        if (w.run.page)
-            w.run.page->reload();
-    });
+    postSourceChange(win, &LiveWindowRuntime::page, [](LivePageSource& page) { page.reload(); });
 }
 
 std::string LiveEngineWin::NetworkStatus(int32_t win)
@@ -114,33 +93,27 @@ void LiveEngineWin::ReconnectNetwork(int32_t win)
 
 void LiveEngineWin::StudioShot(int32_t win, const std::string& shot, int32_t ms)
 {
-    postWindowChange(win, [shot, ms](LiveComposedWindow& w) {
-        if (w.run.studio)
-            w.run.studio->setShot(shot, ms);
+    postSourceChange(win, &LiveWindowRuntime::studio, [shot, ms](LiveStudioSource& studio) {
+        studio.setShot(shot, ms);
     });
 }
 
 void LiveEngineWin::StudioSequence(int32_t win, const std::string& sequence)
 {
-    postWindowChange(win, [sequence](LiveComposedWindow& w) {
-        if (w.run.studio)
-            w.run.studio->startSequence(sequence);
+    postSourceChange(win, &LiveWindowRuntime::studio, [sequence](LiveStudioSource& studio) {
+        studio.startSequence(sequence);
     });
 }
 
 void LiveEngineWin::StudioView(int32_t win, const std::string& pose)
 {
-    postWindowChange(win, [pose](LiveComposedWindow& w) {
-        if (w.run.studio)
-            w.run.studio->setView(pose);
-    });
+    postSourceChange(win, &LiveWindowRuntime::studio, [pose](LiveStudioSource& studio) { studio.setView(pose); });
 }
 
 void LiveEngineWin::StudioMotion(int32_t win, const std::string& motion, double fromSeconds, bool play)
 {
-    postWindowChange(win, [motion, fromSeconds, play](LiveComposedWindow& w) {
-        if (w.run.studio)
-            w.run.studio->playMotion(motion, fromSeconds, play);
+    postSourceChange(win, &LiveWindowRuntime::studio, [motion, fromSeconds, play](LiveStudioSource& studio) {
+        studio.playMotion(motion, fromSeconds, play);
     });
 }
 

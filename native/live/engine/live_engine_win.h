@@ -831,6 +831,16 @@ private:
     int32_t slotRequestCounter_ = 0;            // frameSlotLock
     // Posts `change` for every live window with the id.
     void postWindowChange(int32_t win, std::function<void(LiveComposedWindow&)> change);
+    // Posts `use` for the running source in `slot` of every live window with the id; a window
+    // whose source has not opened (or has gone) lets the change pass.
+    template <typename Source, typename Use>
+    void postSourceChange(int32_t win, std::shared_ptr<Source> LiveWindowRuntime::*slot, Use use)
+    {
+        postWindowChange(win, [slot, use = std::move(use)](LiveComposedWindow& w) {
+            if (const std::shared_ptr<Source>& source = w.run.*slot)
+                use(*source);
+        });
+    }
 
     std::shared_ptr<LiveSourceFactory> factory_;
 
@@ -932,6 +942,8 @@ private:
     std::vector<ArrivedSticker> arrivedStickers_; // stickerLock
     void takeArrivedStickers();
     void releaseLayerTextures();
+    // Stops and drops a layer's clip; the desk lets go of its sound under deskId first.
+    void closeDeskClip(std::shared_ptr<LiveClipSource>& clip, int32_t deskId);
     int64_t wallNowMs() const;
     // --- outputs and the start and stop threads
     std::thread startOutputThread(std::function<void()> body);
@@ -979,6 +991,10 @@ private:
     std::mutex deviceListLock;
     std::string cameraListText, micListText; // deviceListLock
     bool camerasReady = false, micsReady = false;
+    // A device scan can take seconds, so it runs on the asset queue; the channel takes its
+    // text once it is there, and each text is taken once.
+    void gatherDeviceList(std::vector<DeviceListEntry> (LiveSourceFactory::*list)(), std::string& text, bool& ready);
+    bool takeDeviceList(std::string& text, bool& ready, std::string& out);
     LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
     std::vector<uint8_t> deckLinkPixels_; // compose: a capture-card picture being uploaded
     std::vector<uint8_t> ownCameraPixels_; // compose: the own camera's picture being uploaded

@@ -42,6 +42,26 @@ size_t statusUtf8Length(std::string_view text, size_t at)
     return length;
 }
 
+// Writes the unit of text starting at value[at] that is not a control byte, escaped for a JSON
+// string, and returns how many bytes it took. A broken sequence gives way to U+FFFD one byte
+// at a time, so the valid text after it survives.
+size_t appendStatusTextUnit(std::string& out, std::string_view value, size_t at)
+{
+    const auto c = static_cast<uint8_t>(value[at]);
+    if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+        return 1;
+    }
+    const size_t length = statusUtf8Length(value, at);
+    if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        return 1;
+    }
+    out.append(value.substr(at, length));
+    return length;
+}
+
 } // namespace
 
 void writeJsonTextField(std::string& out, std::string_view key, std::string_view value)
@@ -55,20 +75,7 @@ void writeJsonTextField(std::string& out, std::string_view key, std::string_view
             ++i;
             continue;
         }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const size_t length = statusUtf8Length(value, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        out.append(value.substr(i, length));
-        i += length;
+        i += appendStatusTextUnit(out, value, i);
     }
     out += '"';
 }
@@ -88,20 +95,7 @@ std::string jsonQuote(std::string_view value)
             ++i;
             continue;
         }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const size_t length = statusUtf8Length(value, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        out.append(value.substr(i, length));
-        i += length;
+        i += appendStatusTextUnit(out, value, i);
     }
     out += '"';
     return out;

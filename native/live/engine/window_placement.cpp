@@ -31,6 +31,21 @@ PlacementCrops placementCrops(const LiveWindowSpec& w)
             placementClamp(w.cropB, 0.0, 0.95)};
 }
 
+// The window's mode applied to the cover size: 1 fits the whole picture inside the box,
+// 2 stretches it so the part left by the crops fills the box; any other mode keeps the cover.
+void placementFitCover(const LiveWindowSpec& w, double bw, double bh, const PlacementCrops& c, double& coverW,
+                       double& coverH)
+{
+    if (w.srcFit == 1) {
+        const double s = std::min(bh / std::max(coverH, 1.0), bw / std::max(coverW, 1.0));
+        coverW *= s;
+        coverH *= s;
+    } else if (w.srcFit == 2) {
+        coverW = bw / std::max(1.0 - c.l - c.r, 0.05);
+        coverH = bh / std::max(1.0 - c.t - c.b, 0.05);
+    }
+}
+
 // The picture scaled to cover the box, then fitted or stretched by the window's mode.
 void placementCover(const LiveWindowSpec& w, double aspect, const LiveBox& box, const PlacementCrops& c,
                     double& coverW, double& coverH, double& sx, double& sy)
@@ -44,14 +59,9 @@ void placementCover(const LiveWindowSpec& w, double aspect, const LiveBox& box, 
         fv = static_cast<float>(aspect / boxAspect);
     coverW = bw / std::max(std::min<double>(fu, 1.0), 0.0001);
     coverH = bh / std::max(std::min<double>(fv, 1.0), 0.0001);
+    placementFitCover(w, bw, bh, c, coverW, coverH);
     sx = sy = 0.0;
-    if (w.srcFit == 1) {
-        const double s = std::min(bh / std::max(coverH, 1.0), bw / std::max(coverW, 1.0));
-        coverW *= s;
-        coverH *= s;
-    } else if (w.srcFit == 2) {
-        coverW = bw / std::max(1.0 - c.l - c.r, 0.05);
-        coverH = bh / std::max(1.0 - c.t - c.b, 0.05);
+    if (w.srcFit == 2) {
         sx = (c.r - c.l) / 2.0;
         sy = (c.b - c.t) / 2.0;
     }
@@ -152,14 +162,7 @@ LiveQuadDraw placeStoredRotation(const LiveWindowSpec& w, int32_t pw, int32_t ph
         coverW = bw;
         coverH = bw / std::max(aspect, 0.0001);
     }
-    if (w.srcFit == 1) {
-        const double s = std::min(bh / std::max(coverH, 1.0), bw / std::max(coverW, 1.0));
-        coverW *= s;
-        coverH *= s;
-    } else if (w.srcFit == 2) {
-        coverW = bw / std::max(1.0 - c.l - c.r, 0.05);
-        coverH = bh / std::max(1.0 - c.t - c.b, 0.05);
-    }
+    placementFitCover(w, bw, bh, c, coverW, coverH);
     const double k = placementZoom(w);
     const int64_t dw = static_cast<int64_t>(k * placementClamp(w.stretchX, 0.05, 20.0) * coverW + 0.5);
     const int64_t dh = static_cast<int64_t>(k * placementClamp(w.stretchY, 0.05, 20.0) * coverH + 0.5);

@@ -16,60 +16,78 @@ using tarnwick::mapTryGetString;
 namespace {
 
 // The try-getters also set a value of another kind to zero; the styles keep their default then.
-bool liveArgBool(const engine::EncodableMap& map, const char* key, bool& out)
+template <typename T>
+bool liveArgOfKind(const engine::EncodableMap& map, const char* key, T& out)
 {
     const engine::EncodableValue* v = findMapValue(map, key);
-    if (!v || !v->is<bool>())
+    if (!v || !v->is<T>())
         return false;
-    out = v->get<bool>();
+    out = v->get<T>();
     return true;
+}
+
+// For the numbers, which arrive as whichever kind the sender's encoder picked.
+template <typename T, bool (*Convert)(const engine::EncodableValue&, T&)>
+bool liveArgConverted(const engine::EncodableMap& map, const char* key, T& out)
+{
+    const engine::EncodableValue* v = findMapValue(map, key);
+    T value{};
+    if (!v || !Convert(*v, value))
+        return false;
+    out = value;
+    return true;
+}
+
+// A field narrower than what the sender encodes: a float from a double, an ARGB word from an int.
+template <typename Wide, bool (*Read)(const engine::EncodableMap&, const char*, Wide&), typename Narrow>
+bool liveArgNarrowed(const engine::EncodableMap& map, const char* key, Narrow& out)
+{
+    Wide wide{};
+    if (!Read(map, key, wide))
+        return false;
+    out = Narrow(wide);
+    return true;
+}
+
+bool liveArgBool(const engine::EncodableMap& map, const char* key, bool& out)
+{
+    return liveArgOfKind(map, key, out);
 }
 
 bool liveArgNumber(const engine::EncodableMap& map, const char* key, double& out)
 {
-    const engine::EncodableValue* v = findMapValue(map, key);
-    double d = 0.0;
-    if (!v || !tarnwick::encodableToDouble(*v, d))
-        return false;
-    out = d;
-    return true;
+    return liveArgConverted<double, tarnwick::encodableToDouble>(map, key, out);
 }
 
 bool liveArgFloat(const engine::EncodableMap& map, const char* key, float& out)
 {
-    double d = 0.0;
-    if (!liveArgNumber(map, key, d))
-        return false;
-    out = float(d);
-    return true;
+    return liveArgNarrowed<double, liveArgNumber>(map, key, out);
 }
 
 bool liveArgInt(const engine::EncodableMap& map, const char* key, int32_t& out)
 {
-    const engine::EncodableValue* v = findMapValue(map, key);
-    int32_t i = 0;
-    if (!v || !tarnwick::encodableToInt(*v, i))
-        return false;
-    out = i;
-    return true;
+    return liveArgConverted<int32_t, tarnwick::encodableToInt>(map, key, out);
 }
 
 bool liveArgColor(const engine::EncodableMap& map, const char* key, uint32_t& out)
 {
-    int32_t i = 0;
-    if (!liveArgInt(map, key, i))
-        return false;
-    out = uint32_t(i);
-    return true;
+    return liveArgNarrowed<int32_t, liveArgInt>(map, key, out);
 }
 
 bool liveArgText(const engine::EncodableMap& map, const char* key, std::string& out)
 {
-    const engine::EncodableValue* v = findMapValue(map, key);
-    if (!v || !v->is<std::string>())
-        return false;
-    out = v->get<std::string>();
-    return true;
+    return liveArgOfKind(map, key, out);
+}
+
+// The key colour travels as one ARGB word (green when absent); the key wants its channels
+// apart, and its alpha is not used.
+void liveArgKeyColor(const engine::EncodableMap& map, const char* key, LiveChromaKey& chroma)
+{
+    uint32_t argb = 0xFF00FF00u;
+    liveArgColor(map, key, argb);
+    chroma.red = float((argb >> 16) & 0xFF) / 255.0f;
+    chroma.green = float((argb >> 8) & 0xFF) / 255.0f;
+    chroma.blue = float(argb & 0xFF) / 255.0f;
 }
 
 } // namespace
@@ -154,11 +172,7 @@ LiveTextStyle parseTextStyle(const engine::EncodableMap& map)
 LiveChromaKey parseChromaKey(const engine::EncodableMap& map)
 {
     LiveChromaKey k;
-    uint32_t argb = 0xFF00FF00u;
-    liveArgColor(map, "color", argb);
-    k.red = float((argb >> 16) & 0xFF) / 255.0f;
-    k.green = float((argb >> 8) & 0xFF) / 255.0f;
-    k.blue = float(argb & 0xFF) / 255.0f;
+    liveArgKeyColor(map, "color", k);
     liveArgFloat(map, "threshold", k.threshold);
     liveArgFloat(map, "softness", k.softness);
     liveArgFloat(map, "spill", k.spill);
@@ -176,11 +190,7 @@ LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map)
     liveArgText(map, "logoPath", c.logoPath);
     liveArgBool(map, "logoIsVideo", c.logoIsClip);
     liveArgBool(map, "logoChroma", c.logoChroma.enabled);
-    uint32_t argb = 0xFF00FF00u;
-    liveArgColor(map, "chromaColor", argb);
-    c.logoChroma.red = float((argb >> 16) & 0xFF) / 255.0f;
-    c.logoChroma.green = float((argb >> 8) & 0xFF) / 255.0f;
-    c.logoChroma.blue = float(argb & 0xFF) / 255.0f;
+    liveArgKeyColor(map, "chromaColor", c.logoChroma);
     liveArgFloat(map, "chromaThreshold", c.logoChroma.threshold);
     liveArgFloat(map, "chromaSoftness", c.logoChroma.softness);
     liveArgFloat(map, "chromaSpill", c.logoChroma.spill);

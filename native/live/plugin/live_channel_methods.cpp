@@ -58,6 +58,18 @@ std::string liveBool(bool b)
     return b ? "true" : "false";
 }
 
+// A device list is gathered off the channel's thread after its "...Async" call; until the
+// text is there the answer is null and the caller asks again.
+template <bool (LiveEngineWin::*Take)(std::string&)>
+void liveGatheredList(LiveEngineWin& e, const EncodableMap*, MethodResult& r)
+{
+    std::string list;
+    if ((e.*Take)(list))
+        r.success(EncodableValue(std::move(list)));
+    else
+        r.success();
+}
+
 // --- scene and program picture
 const LiveMethodEntry kLiveSceneMethods[] = {
     {"setScene",
@@ -384,14 +396,7 @@ const LiveMethodEntry kLiveOutputMethods[] = {
          e.AvailableCamerasAsync();
          r.success();
      }},
-    {"availableCamerasResult",
-     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
-         std::string list;
-         if (e.AvailableCamerasResult(list))
-             r.success(EncodableValue(std::move(list)));
-         else
-             r.success();
-     }},
+    {"availableCamerasResult", liveGatheredList<&LiveEngineWin::AvailableCamerasResult>},
     {"checkConcurrentCameras",
      [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(false)); }},
     {"updateOrientation", [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(); }},
@@ -408,14 +413,7 @@ const LiveMethodEntry kLiveOutputMethods[] = {
          e.AvailableMicsAsync();
          r.success();
      }},
-    {"availableMicsResult",
-     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
-         std::string list;
-         if (e.AvailableMicsResult(list))
-             r.success(EncodableValue(std::move(list)));
-         else
-             r.success();
-     }},
+    {"availableMicsResult", liveGatheredList<&LiveEngineWin::AvailableMicsResult>},
     {"currentMic",
      [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.CurrentMic())); }},
     LIVE_SETTER_METHOD("setMonitorAudio", e.SetMonitorAudio(mapGetBool(a, "on", false))),
