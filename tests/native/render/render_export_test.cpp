@@ -110,6 +110,18 @@ protected:
 
     static size_t frameAt(double t) { return static_cast<size_t>(std::llround(t * kFps)); }
 
+    // A white 40 x 40 dot shown all the time in the middle of the canvas, at (80, 142).
+    StickerInputSpec centreDotSticker()
+    {
+        StickerInputSpec s;
+        s.path = png("dot", 40, 40, "white").string();
+        s.scale = 0.25;
+        s.posX = 0.5;
+        s.posY = 0.5;
+        s.displayMode = "always";
+        return s;
+    }
+
     // A 120 x 60 text box at (20, 100).
     static TextInputSpec textBox()
     {
@@ -171,13 +183,7 @@ TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
     ExportStepParams job = baseJob(1.0);
     job.videoInputs = {canvasInput({clipFile(clip, 1.0)})};
-    StickerInputSpec s;
-    s.path = png("dot", 40, 40, "white").string();
-    s.scale = 0.25;
-    s.posX = 0.5;
-    s.posY = 0.5;
-    s.displayMode = "always";
-    job.stickerInputs = {s};
+    job.stickerInputs = {centreDotSticker()};
 
     auto video = exportAndDecode(job);
     ASSERT_EQ(video.frames.size(), 10u);
@@ -206,13 +212,7 @@ TEST_F(RenderExport, ClipThatCannotGoUnderOrEndsEarlyStillShowsUnderTheLayers)
             << c.name;
         ExportStepParams job = baseJob(1.0);
         job.videoInputs = {canvasInput({clipFile(clip, 1.0)})};
-        StickerInputSpec s;
-        s.path = png("dot", 40, 40, "white").string();
-        s.scale = 0.25;
-        s.posX = 0.5;
-        s.posY = 0.5;
-        s.displayMode = "always";
-        job.stickerInputs = {s};
+        job.stickerInputs = {centreDotSticker()};
         job.previewInterval = 3;
 
         RenderEngine engine;
