@@ -10,6 +10,7 @@
 #include "core/image/image_loader.h"
 #include "core/render/layer_math.h"
 #include "core/render/render_run.h"
+#include "core/video/yuv_plane_copy.h"
 
 namespace tarnwick {
 
@@ -107,13 +108,7 @@ int64_t RenderRun::saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& in
         return -1;
     st.picW = dec.width();
     st.picH = dec.height();
-    const size_t ch = static_cast<size_t>(st.picH / 2 + (st.picH & 1));
-    into.y.assign(y, y + static_cast<size_t>(ys) * st.picH);
-    into.u.assign(u, u + static_cast<size_t>(uvs) * ch);
-    if (!nv12 && v)
-        into.v.assign(v, v + static_cast<size_t>(uvs) * ch);
-    else
-        into.v.clear();
+    copyYuvPlanes(y, u, v, ys, uvs, st.picH, nv12, into.y, into.u, into.v);
     into.yStride = ys;
     into.uvStride = uvs;
     into.nv12 = nv12;
