@@ -14,40 +14,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-StudioLiveSettings fromUpdate(const StudioPreviewUpdate& u, double t)
-{
-    StudioLiveSettings l;
-    l.bgPosX = u.bgPosX;
-    l.bgPosY = u.bgPosY;
-    l.bgScale = u.bgScale;
-    l.bgRotationDeg = u.bgRotationDeg;
-    l.fgPosX = u.fgPosX;
-    l.fgPosY = u.fgPosY;
-    l.fgScale = u.fgScale;
-    l.fgRotationDeg = u.fgRotationDeg;
-    l.overlayPosX = u.overlayPosX;
-    l.overlayPosY = u.overlayPosY;
-    l.overlayScale = u.overlayScale;
-    l.overlayRotationDeg = u.overlayRotationDeg;
-    l.segments = u.fgSegments;
-    l.chromaEnabled = u.chromaEnabled;
-    l.keyR = u.keyR;
-    l.keyG = u.keyG;
-    l.keyB = u.keyB;
-    l.threshold = u.threshold;
-    l.softness = u.softness;
-    l.spill = u.spill;
-    l.clipBlack = u.clipBlack;
-    l.clipWhite = u.clipWhite;
-    l.mattePreview = u.mattePreview;
-    l.timeSec = t;
-    return l;
-}
-
-} // namespace
-
 bool RenderRun::hasLive(StudioPreviewUpdate& out) const
 {
     out = engine.liveUpdate();
@@ -76,8 +42,10 @@ void RenderRun::drawStudioInput(size_t i, double t, int32_t f)
     StudioLiveSettings settings = StudioLiveSettings::fromSpec(in.studio, t);
     StudioPreviewUpdate upd;
     const bool live = hasLive(upd);
-    if (job.studioLive && live)
-        settings = fromUpdate(upd, upd.scrubSec);
+    if (job.studioLive && live) {
+        settings = upd.studio;
+        settings.timeSec = upd.scrubSec;
+    }
     if (job.videoFreeze)
         settings.timeSec = 0;
     const LayerRect box{in.posX, in.posY, in.width, in.height};
