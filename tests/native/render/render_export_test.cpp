@@ -305,6 +305,30 @@ TEST_F(RenderExport, GraphicsSequenceLogoAndTimeStampFollowTheirRules)
     }
 }
 
+TEST_F(RenderExport, AnimatedLogoSequenceShowsThePictureOfItsTime)
+{
+    ExportStepParams job = baseJob(2.0);
+    job.videoInputs = {canvasInput({stillFile("backdrop", "blue", 2.0)})};
+    fs::path seq = dir / "logo";
+    fs::create_directories(seq);
+    ASSERT_TRUE(rendertest::solidPng(seq / "logo_0001.png", 100, 50, "red"));
+    ASSERT_TRUE(rendertest::solidPng(seq / "logo_0002.png", 100, 50, "white"));
+    job.logoPngDir = seq.string();
+    job.logoTotalFrames = 2;
+    job.logoLoopDurationSec = 1.0;
+    job.logoScale = 0.25; // 40 x 20 centred at (20, 20)
+    job.logoPosX = 0.125;
+    job.logoPosY = 20.0 / kH;
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    const std::map<double, Rgb> logo = {{0.2, kRed}, {0.7, kWhite}, {1.2, kRed}, {1.7, kWhite}};
+    for (const auto& [t, colour] : logo) {
+        EXPECT_TRUE(near(video.at(frameAt(t), 20, 20), colour)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 140), kBlue)) << t; // the logo stays in its box
+    }
+}
+
 TEST_F(RenderExport, TrackingBoxFollowsItsKeyframes)
 {
     ExportStepParams job = baseJob(2.0);
