@@ -20,20 +20,14 @@
 
 #include "app/services/live_package_cipher.h"
 #include "app/services/live_package_reader.h"
+#include "fuzz_le32.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 std::string gRoot;
 // Any key does: the framed inputs are enciphered with the one they are read with.
 const QByteArray gKey(32, '\x5a');
-
-QByteArray fuzzLe32(std::uint32_t v)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((v >> (8 * i)) & 0xFF);
-    return out;
-}
 
 QByteArray framed(const QByteArray& input)
 {
@@ -54,12 +48,7 @@ QByteArray framed(const QByteArray& input)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/fuzz-live-package-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    gRoot = pattern;
-    // The replays run in every test run: leave nothing behind.
-    std::atexit([] { std::filesystem::remove_all(gRoot); });
+    gRoot = fuzzScratchFolder("/tmp/fuzz-live-package-");
     return 0;
 }
 
@@ -72,12 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string packagePath = gRoot + "/package.mbvk";
     const std::string unpackDir = gRoot + "/out";
     std::filesystem::remove_all(unpackDir);
-    FILE* out = std::fopen(packagePath.c_str(), "wb");
-    if (!out)
-        std::abort();
-    if (!file.isEmpty())
-        std::fwrite(file.constData(), 1, size_t(file.size()), out);
-    std::fclose(out);
+    writeFuzzFile(packagePath, file.constData(), size_t(file.size()));
 
     const QString path = QString::fromStdString(packagePath);
     const QString folder = QString::fromStdString(unpackDir);

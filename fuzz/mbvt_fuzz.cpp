@@ -21,19 +21,13 @@
 #include <string>
 
 #include "app/services/live/mbvt_store.h"
+#include "fuzz_le32.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 std::string gMbvtRoot;
 const QByteArray gMbvtKey(32, '\x3c');
-
-QByteArray mbvtFuzzLe32(std::uint32_t v)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((v >> (8 * i)) & 0xFF);
-    return out;
-}
 
 QByteArray mbvtFramed(const QByteArray& input)
 {
@@ -47,7 +41,7 @@ QByteArray mbvtFramed(const QByteArray& input)
                                            {"manifestLen", manifest.size()},
                                            {"videoLen", video.size()}};
     const QByteArray text = QByteArray::fromStdString(header.dump());
-    return QByteArray("MBVT\x01\x00\x00\x00", 8) + mbvtFuzzLe32(std::uint32_t(text.size())) + text + iv +
+    return QByteArray("MBVT\x01\x00\x00\x00", 8) + fuzzLe32(std::uint32_t(text.size())) + text + iv +
            MbvtStore::ctr(gMbvtKey, iv, manifest) + iv + MbvtStore::ctr(gMbvtKey, iv, video);
 }
 
@@ -55,11 +49,7 @@ QByteArray mbvtFramed(const QByteArray& input)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/fuzz-mbvt-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    gMbvtRoot = pattern;
-    std::atexit([] { std::filesystem::remove_all(gMbvtRoot); });
+    gMbvtRoot = fuzzScratchFolder("/tmp/fuzz-mbvt-");
     return 0;
 }
 
@@ -73,12 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string cacheDir = gMbvtRoot + "/cache";
     std::filesystem::remove_all(cacheDir);
     std::filesystem::create_directory(cacheDir);
-    FILE* out = std::fopen(packagePath.c_str(), "wb");
-    if (!out)
-        std::abort();
-    if (!file.isEmpty())
-        std::fwrite(file.constData(), 1, size_t(file.size()), out);
-    std::fclose(out);
+    writeFuzzFile(packagePath, file.constData(), size_t(file.size()));
 
     const QString path = QString::fromStdString(packagePath);
     (void)MbvtStore::readHeaderSync(path, true);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/services/project_package_reader.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ QByteArray gzipped(const QByteArray& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/fuzz-package-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    gPackagePath = std::string(pattern) + "/package.ntd";
-    // The replays run in every test run: leave nothing behind.
-    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(gPackagePath).parent_path()); });
+    gPackagePath = fuzzScratchFolder("/tmp/fuzz-package-") + "/package.ntd";
     return 0;
 }
 
@@ -66,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         file = input;
     }
-    FILE* out = std::fopen(gPackagePath.c_str(), "wb");
-    if (!out)
-        std::abort();
-    if (!file.isEmpty())
-        std::fwrite(file.constData(), 1, size_t(file.size()), out);
-    std::fclose(out);
+    writeFuzzFile(gPackagePath, file.constData(), size_t(file.size()));
     // Caps small enough that a bomb is reached quickly.
     const PackageLimits limits{1 << 20, 4 << 20};
     const PackageContents contents = ProjectPackageReader::read(QString::fromStdString(gPackagePath), packageKey(),

@@ -13,31 +13,17 @@
 #include "core/image/image_loader.h"
 #include "core/image/picture_limits.h"
 #include "core/image/qoi_codec.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 std::string gFolder;
 
-void writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/fuzz-picture-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    gFolder = pattern;
-    // The replays run in every test run: leave nothing behind.
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
+    gFolder = fuzzScratchFolder("/tmp/fuzz-picture-");
     // The default cap allows 512 MiB pictures; well-formed large ones are not what is
     // looked for here, and they would only slow the run down.
     tarnwick::PictureLimits::setMaxPixels(int64_t(1) << 22);
@@ -50,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* ext = kExtensions[size ? data[0] % 8 : 0];
     const std::string path = gFolder + "/picture." + ext;
     const std::string copy = tarnwick::ImageLoader::qoiPathFor(path);
-    writeFile(path, data, size);
+    writeFuzzFile(path, data, size);
 
     tarnwick::LoadedImage image = tarnwick::ImageLoader::loadImage(path);
     if (image.pixels) {

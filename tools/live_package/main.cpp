@@ -2,10 +2,8 @@
 //   live_package write DATA.json KIND NAME OUT   -> "written OUT"
 //   live_package peek FILE                       -> "kind=<k>" and "name=<name>"
 //   live_package read FILE                       -> "name=<name>", "data=<json>", "folder=<dir>"
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -14,6 +12,7 @@
 
 #include "app/services/live_package.h"
 #include "app/utils/json_reader.h"
+#include "tools/coroutine_tool.h"
 
 namespace {
 
@@ -25,13 +24,7 @@ int usage()
 
 int fail(const QString& line)
 {
-    std::fprintf(stderr, "live_package: %s\n", line.toUtf8().constData());
-    return 1;
-}
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
+    return toolFail("live_package", line);
 }
 
 QCoro::Task<int> runWrite(const QStringList& args)
@@ -51,7 +44,7 @@ QCoro::Task<int> runWrite(const QStringList& args)
     auto writing = LivePackage::write(*data, kind, args.at(4), args.at(5));
     if (!co_await std::move(writing))
         co_return fail(args.at(5) + QStringLiteral(": not written"));
-    say(QStringLiteral("written ") + args.at(5));
+    toolSay(QStringLiteral("written ") + args.at(5));
     co_return 0;
 }
 
@@ -61,9 +54,9 @@ QCoro::Task<int> runRead(const QString& path)
     const std::optional<LivePackageData> package = co_await std::move(reading);
     if (!package)
         co_return fail(path + QStringLiteral(": not a readable live package"));
-    say(QStringLiteral("name=") + package->name);
-    say(QStringLiteral("data=") + QString::fromStdString(package->data.dump()));
-    say(QStringLiteral("folder=") + package->folder);
+    toolSay(QStringLiteral("name=") + package->name);
+    toolSay(QStringLiteral("data=") + QString::fromStdString(package->data.dump()));
+    toolSay(QStringLiteral("folder=") + package->folder);
     co_return 0;
 }
 
@@ -78,8 +71,8 @@ QCoro::Task<int> runTool(QStringList args)
         const auto header = LivePackage::peek(args.at(2));
         if (!header)
             co_return fail(args.at(2) + QStringLiteral(": not a live package"));
-        say(QStringLiteral("kind=") + QString::number(header->kind));
-        say(QStringLiteral("name=") + header->name);
+        toolSay(QStringLiteral("kind=") + QString::number(header->kind));
+        toolSay(QStringLiteral("name=") + header->name);
         co_return 0;
     }
     if (command == QLatin1String("read") && args.size() == 3) {
@@ -89,20 +82,9 @@ QCoro::Task<int> runTool(QStringList args)
     co_return usage();
 }
 
-QCoro::Task<void> runAndQuit(QStringList args, int* code)
-{
-    auto task = runTool(std::move(args));
-    *code = co_await std::move(task);
-    QCoreApplication::exit(*code);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    int code = 0;
-    QTimer::singleShot(0, [&] { runAndQuit(QCoreApplication::arguments(), &code); });
-    const int loop = QCoreApplication::exec();
-    return loop != 0 ? loop : code;
+    return runCoroutineTool(argc, argv, runTool);
 }

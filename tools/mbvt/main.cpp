@@ -2,12 +2,10 @@
 //   mbvt pack MANIFEST.json VIDEO OUT   -> "written OUT"
 //   mbvt peek FILE                      -> "header=<json>"
 //   mbvt open FILE                      -> "header=<json>", "manifest=<json>", "video=<path>"
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -16,6 +14,7 @@
 
 #include "app/services/live/mbvt_store.h"
 #include "app/utils/json_reader.h"
+#include "tools/coroutine_tool.h"
 
 namespace {
 
@@ -29,13 +28,7 @@ int mbvtUsage()
 
 int mbvtFailLine(const QString& line)
 {
-    std::fprintf(stderr, "mbvt: %s\n", line.toUtf8().constData());
-    return 1;
-}
-
-void mbvtSay(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
+    return toolFail("mbvt", line);
 }
 
 int runPack(const QStringList& args)
@@ -61,7 +54,7 @@ int runPack(const QStringList& args)
     if (!MbvtStore::pack(out, header, {}, QByteArray::fromStdString(manifest->dump()), video, MbvtStore::key(),
                          &error))
         return mbvtFailLine(error.isEmpty() ? video + QStringLiteral(": no such video") : out + ": " + error);
-    mbvtSay(QStringLiteral("written ") + out);
+    toolSay(QStringLiteral("written ") + out);
     return 0;
 }
 
@@ -79,9 +72,9 @@ QCoro::Task<int> runOpen(const QString& path)
     const std::optional<MbvtTemplate> opened = co_await std::move(opening);
     if (!item || !opened)
         co_return mbvtFailLine(path + QStringLiteral(": not a readable template package"));
-    mbvtSay(headerLine(*item));
-    mbvtSay(QStringLiteral("manifest=") + QString::fromStdString(opened->manifest.dump()));
-    mbvtSay(QStringLiteral("video=") + opened->videoPath);
+    toolSay(headerLine(*item));
+    toolSay(QStringLiteral("manifest=") + QString::fromStdString(opened->manifest.dump()));
+    toolSay(QStringLiteral("video=") + opened->videoPath);
     co_return 0;
 }
 
@@ -94,7 +87,7 @@ QCoro::Task<int> runTool(QStringList args)
         const auto item = MbvtStore::readHeaderSync(args.at(2));
         if (!item)
             co_return mbvtFailLine(args.at(2) + QStringLiteral(": not a template package"));
-        mbvtSay(headerLine(*item));
+        toolSay(headerLine(*item));
         co_return 0;
     }
     if (command == QLatin1String("open") && args.size() == 3) {
@@ -104,20 +97,9 @@ QCoro::Task<int> runTool(QStringList args)
     co_return mbvtUsage();
 }
 
-QCoro::Task<void> runAndQuit(QStringList args, int* code)
-{
-    auto task = runTool(std::move(args));
-    *code = co_await std::move(task);
-    QCoreApplication::exit(*code);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    int code = 0;
-    QTimer::singleShot(0, [&] { runAndQuit(QCoreApplication::arguments(), &code); });
-    const int loop = QCoreApplication::exec();
-    return loop != 0 ? loop : code;
+    return runCoroutineTool(argc, argv, runTool);
 }

@@ -11,6 +11,7 @@
 #include "core/image/row_flip.h"
 #include "core/util/output_file.h"
 #include "core/video/video_decoder.h"
+#include "core/video/yuv_plane_copy.h"
 
 namespace tarnwick {
 
@@ -40,13 +41,7 @@ int32_t rotationOf(const VideoDecoder& decoder, const VideoFileSpec& file)
 void copyPlanes(DecodedPicture& p, const VideoDecoder& decoder, const uint8_t* y, const uint8_t* u,
                 const uint8_t* v, int32_t yStride, int32_t uvStride, bool nv12)
 {
-    const size_t chromaRows = static_cast<size_t>((decoder.height() + 1) / 2);
-    p.y.assign(y, y + static_cast<size_t>(yStride) * decoder.height());
-    p.u.assign(u, u + static_cast<size_t>(uvStride) * chromaRows);
-    if (!nv12 && v)
-        p.v.assign(v, v + static_cast<size_t>(uvStride) * chromaRows);
-    else
-        p.v.clear();
+    copyYuvPlanes(y, u, v, yStride, uvStride, decoder.height(), nv12, p.y, p.u, p.v);
     p.yStride = yStride;
     p.uvStride = uvStride;
     p.width = decoder.width();

@@ -16,6 +16,34 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Puts picture `i` of a looping sequence into its texture unless it is there already; a
+// picture that is not there (yet) keeps the last one shown. `prefetched`, when the
+// sequence has one, decodes the clip's frames ahead of the draw.
+void uploadSequenceFrame(GlRenderer& R, SequenceSource& s, int32_t i, GfxPrefetcher* prefetched)
+{
+    if (i == s.lastIndex)
+        return;
+    const uint8_t* px = nullptr;
+    int32_t w = 0, h = 0;
+    if (prefetched) {
+        px = prefetched->get(i);
+        w = s.clip->width;
+        h = s.clip->height;
+    } else if (s.clip) {
+        px = s.clip->getFrame(i);
+        w = s.clip->width;
+        h = s.clip->height;
+    } else if (static_cast<size_t>(i) < s.pictures.size() && s.pictures[i].pixels) {
+        px = s.pictures[i].pixels;
+        w = s.pictures[i].width;
+        h = s.pictures[i].height;
+    }
+    if (px && w > 0 && h > 0) {
+        s.texture = R.uploadTexture(s.texture, px, w, h);
+        s.lastIndex = i;
+    }
+}
+
 } // namespace
 
 void RenderRun::drawPlaced(const PlacedPicture& p, LayerRect r, float alpha)
@@ -181,28 +209,7 @@ void RenderRun::drawGraphics(double t)
     if (!gfx.texture || gfx.frames <= 0)
         return;
     GlRenderer& R = *renderer;
-    const int32_t i = loopFrameIndex(t, gfx.frames, gfx.loopSec);
-    if (i != gfx.lastIndex) {
-        const uint8_t* px = nullptr;
-        int32_t w = 0, h = 0;
-        if (prefetcher) {
-            px = prefetcher->get(i);
-            w = gfx.clip->width;
-            h = gfx.clip->height;
-        } else if (gfx.clip) {
-            px = gfx.clip->getFrame(i);
-            w = gfx.clip->width;
-            h = gfx.clip->height;
-        } else if (static_cast<size_t>(i) < gfx.pictures.size() && gfx.pictures[i].pixels) {
-            px = gfx.pictures[i].pixels;
-            w = gfx.pictures[i].width;
-            h = gfx.pictures[i].height;
-        }
-        if (px && w > 0 && h > 0) {
-            gfx.texture = R.uploadTexture(gfx.texture, px, w, h);
-            gfx.lastIndex = i;
-        }
-    }
+    uploadSequenceFrame(R, gfx, loopFrameIndex(t, gfx.frames, gfx.loopSec), prefetcher.get());
     if (job.gfxStillAlpha)
         R.drawTexture(gfx.texture, 0, 0, W, H, 1.0f);
     else if (job.gfxChromaEnabled)
@@ -328,26 +335,8 @@ void RenderRun::drawLogo(double t, const StudioPreviewUpdate* lp)
             r.x = static_cast<int32_t>(W * lp->logoPosX) - r.w / 2;
             r.y = static_cast<int32_t>(H * lp->logoPosY) - r.h / 2;
         }
-        if (logoAnimated && logo.frames > 0) {
-            const int32_t i = loopFrameIndex(t, logo.frames, logo.loopSec);
-            if (i != logo.lastIndex) {
-                const uint8_t* px = nullptr;
-                int32_t w = 0, h = 0;
-                if (logo.clip) {
-                    px = logo.clip->getFrame(i);
-                    w = logo.clip->width;
-                    h = logo.clip->height;
-                } else if (static_cast<size_t>(i) < logo.pictures.size() && logo.pictures[i].pixels) {
-                    px = logo.pictures[i].pixels;
-                    w = logo.pictures[i].width;
-                    h = logo.pictures[i].height;
-                }
-                if (px && w > 0 && h > 0) {
-                    logo.texture = renderer->uploadTexture(logo.texture, px, w, h);
-                    logo.lastIndex = i;
-                }
-            }
-        }
+        if (logoAnimated && logo.frames > 0)
+            uploadSequenceFrame(*renderer, logo, loopFrameIndex(t, logo.frames, logo.loopSec), nullptr);
         const uint32_t drawTex = logoAnimated ? logo.texture : logoStill.tex;
         if (job.logoChromaEnabled)
             renderer->drawTextureKeyed(drawTex, r.x, r.y, r.w, r.h, job.logoChromaR, job.logoChromaG,

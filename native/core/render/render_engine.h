@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/job/export_step_params.h"
+#include "core/render/studio_live_settings.h"
 
 namespace tarnwick {
 
@@ -25,14 +26,8 @@ struct RunStats;
 struct StudioPreviewUpdate {
     bool pending = false;
     double scrubSec = 0.0;
-    double bgPosX = 0.5, bgPosY = 0.5, bgScale = 1.0, bgRotationDeg = 0.0;
-    double fgPosX = 0.5, fgPosY = 0.5, fgScale = 0.5, fgRotationDeg = 0.0;
-    double overlayPosX = 0.5, overlayPosY = 0.5, overlayScale = 0.3, overlayRotationDeg = 0.0;
-    std::vector<TimeWindowSpec> fgSegments;
-    bool chromaEnabled = true;
-    float keyR = 0.0f, keyG = 1.0f, keyB = 0.0f;
-    float threshold = 0.3f, softness = 0.05f, spill = 0.5f, clipBlack = 0.0f, clipWhite = 1.0f;
-    bool mattePreview = false;
+    // The composite's placement and keying; the scrub time above stands for its time.
+    StudioLiveSettings studio;
     TrackingSpec tracking;
     bool liveLogo = false;
     double logoPosX = 0.5, logoPosY = 0.5, logoScale = 0.2;

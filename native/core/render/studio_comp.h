@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/job/export_step_params.h"
+#include "core/render/studio_live_settings.h"
 #include "core/video/i_video_decoder.h"
 
 namespace tarnwick {
@@ -42,21 +43,6 @@ struct StudioCompState {
     uint32_t overlayTexture = 0;
     int32_t overlayWidth = 0;
     int32_t overlayHeight = 0;
-};
-
-// Per-picture settings of a composite: its own record's, or the live update's.
-struct StudioLiveSettings {
-    double bgPosX = 0.5, bgPosY = 0.5, bgScale = 1.0, bgRotationDeg = 0.0;
-    double fgPosX = 0.5, fgPosY = 0.5, fgScale = 0.5, fgRotationDeg = 0.0;
-    double overlayPosX = 0.5, overlayPosY = 0.5, overlayScale = 0.3, overlayRotationDeg = 0.0;
-    std::vector<TimeWindowSpec> segments;
-    bool chromaEnabled = true;
-    float keyR = 0.0f, keyG = 1.0f, keyB = 0.0f;
-    float threshold = 0.3f, softness = 0.05f, spill = 0.5f, clipBlack = 0.0f, clipWhite = 1.0f;
-    bool mattePreview = false;
-    double timeSec = 0.0;
-
-    static StudioLiveSettings fromSpec(const StudioSpec& spec, double timeSec);
 };
 
 // Draws studio composites (background, keyed foreground, overlay) into a box.

@@ -10,42 +10,9 @@
 #include "core/image/image_loader.h"
 #include "core/render/layer_math.h"
 #include "core/render/render_run.h"
+#include "core/video/yuv_plane_copy.h"
 
 namespace tarnwick {
-
-namespace {
-
-StudioLiveSettings fromUpdate(const StudioPreviewUpdate& u, double t)
-{
-    StudioLiveSettings l;
-    l.bgPosX = u.bgPosX;
-    l.bgPosY = u.bgPosY;
-    l.bgScale = u.bgScale;
-    l.bgRotationDeg = u.bgRotationDeg;
-    l.fgPosX = u.fgPosX;
-    l.fgPosY = u.fgPosY;
-    l.fgScale = u.fgScale;
-    l.fgRotationDeg = u.fgRotationDeg;
-    l.overlayPosX = u.overlayPosX;
-    l.overlayPosY = u.overlayPosY;
-    l.overlayScale = u.overlayScale;
-    l.overlayRotationDeg = u.overlayRotationDeg;
-    l.segments = u.fgSegments;
-    l.chromaEnabled = u.chromaEnabled;
-    l.keyR = u.keyR;
-    l.keyG = u.keyG;
-    l.keyB = u.keyB;
-    l.threshold = u.threshold;
-    l.softness = u.softness;
-    l.spill = u.spill;
-    l.clipBlack = u.clipBlack;
-    l.clipWhite = u.clipWhite;
-    l.mattePreview = u.mattePreview;
-    l.timeSec = t;
-    return l;
-}
-
-} // namespace
 
 bool RenderRun::hasLive(StudioPreviewUpdate& out) const
 {
@@ -75,8 +42,10 @@ void RenderRun::drawStudioInput(size_t i, double t, int32_t f)
     StudioLiveSettings settings = StudioLiveSettings::fromSpec(in.studio, t);
     StudioPreviewUpdate upd;
     const bool live = hasLive(upd);
-    if (job.studioLive && live)
-        settings = fromUpdate(upd, upd.scrubSec);
+    if (job.studioLive && live) {
+        settings = upd.studio;
+        settings.timeSec = upd.scrubSec;
+    }
     if (job.videoFreeze)
         settings.timeSec = 0;
     const LayerRect box{in.posX, in.posY, in.width, in.height};
@@ -107,13 +76,7 @@ int64_t RenderRun::saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& in
         return -1;
     st.picW = dec.width();
     st.picH = dec.height();
-    const size_t ch = static_cast<size_t>(st.picH / 2 + (st.picH & 1));
-    into.y.assign(y, y + static_cast<size_t>(ys) * st.picH);
-    into.u.assign(u, u + static_cast<size_t>(uvs) * ch);
-    if (!nv12 && v)
-        into.v.assign(v, v + static_cast<size_t>(uvs) * ch);
-    else
-        into.v.clear();
+    copyYuvPlanes(y, u, v, ys, uvs, st.picH, nv12, into.y, into.u, into.v);
     into.yStride = ys;
     into.uvStride = uvs;
     into.nv12 = nv12;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/video/yuv_plane_copy.h"
+
 namespace tarnwick {
 
 StudioPrefetchDecWrapper::~StudioPrefetchDecWrapper()
@@ -129,7 +131,6 @@ bool StudioPrefetchDecWrapper::decodeFrameYuv(const uint8_t** y, const uint8_t**
 
 void StudioPrefetchDecWrapper::workerLoop()
 {
-    const int32_t chromaHeight = (height_ + 1) / 2;
     while (true) {
         bool doSeek = false;
         double target = 0.0;
@@ -168,12 +169,7 @@ void StudioPrefetchDecWrapper::workerLoop()
         int32_t ys = 0, uvs = 0;
         bool isNv12 = false;
         if (decoder.decodeFrameYuv(&py, &pu, &pv, &ys, &uvs, &isNv12) && py && pu) {
-            picture.y.assign(py, py + static_cast<size_t>(ys) * height_);
-            picture.uv.assign(pu, pu + static_cast<size_t>(uvs) * chromaHeight);
-            if (!isNv12 && pv)
-                picture.v.assign(pv, pv + static_cast<size_t>(uvs) * chromaHeight);
-            else
-                picture.v.clear();
+            copyYuvPlanes(py, pu, pv, ys, uvs, height_, isNv12, picture.y, picture.uv, picture.v);
             picture.yStride = ys;
             picture.uvStride = uvs;
             picture.nv12 = isNv12;

@@ -10,28 +10,11 @@ StudioPreviewUpdate parseStudioPreviewUpdate(const engine::EncodableMap& m)
     StudioPreviewUpdate u;
     u.pending = true;
     u.scrubSec = mapGetDouble(m, "scrubSec", 0.0);
-    u.bgPosX = mapGetDouble(m, "bgPosX", 0.5);
-    u.bgPosY = mapGetDouble(m, "bgPosY", 0.5);
-    u.bgScale = mapGetDouble(m, "bgScale", 1.0);
-    u.bgRotationDeg = mapGetDouble(m, "bgRotationDeg", 0.0);
-    u.fgPosX = mapGetDouble(m, "fgPosX", 0.5);
-    u.fgPosY = mapGetDouble(m, "fgPosY", 0.5);
-    u.fgScale = mapGetDouble(m, "fgScale", 0.5);
-    u.fgRotationDeg = mapGetDouble(m, "fgRotationDeg", 0.0);
-    u.overlayPosX = mapGetDouble(m, "overlayPosX", 0.5);
-    u.overlayPosY = mapGetDouble(m, "overlayPosY", 0.5);
-    u.overlayScale = mapGetDouble(m, "overlayScale", 0.3);
-    u.overlayRotationDeg = mapGetDouble(m, "overlayRotationDeg", 0.0);
-    for (const engine::EncodableMap* seg : mapGetMapList(m, "fgSegments"))
-        u.fgSegments.push_back({mapGetDouble(*seg, "s", 0.0), mapGetDouble(*seg, "e", 0.0)});
-    u.chromaEnabled = mapGetBool(m, "chromaEnabled", true);
-    splitColour(mapGetInt(m, "chromaColor", static_cast<int32_t>(0xFF00FF00u)), u.keyR, u.keyG, u.keyB);
-    u.threshold = static_cast<float>(mapGetDouble(m, "chromaThreshold", 0.3));
-    u.softness = static_cast<float>(mapGetDouble(m, "chromaSoftness", 0.05));
-    u.spill = static_cast<float>(mapGetDouble(m, "chromaSpill", 0.5));
-    u.clipBlack = static_cast<float>(mapGetDouble(m, "chromaClipBlack", 0.0));
-    u.clipWhite = static_cast<float>(mapGetDouble(m, "chromaClipWhite", 1.0));
-    u.mattePreview = mapGetBool(m, "chromaMattePreview", false);
+    // The composite keys are those of a studio record; its placement and keying are what
+    // a live update changes.
+    StudioSpec studio;
+    parseStudioSpec(m, studio);
+    u.studio = StudioLiveSettings::fromSpec(studio, 0.0);
     if (mapGetBool(m, "trackingEnabled", false)) {
         TrackingSpec& t = u.tracking;
         t.enabled = true;

@@ -5,6 +5,7 @@
 
 #include "plugins/frame_forge/export_params_parser.h"
 #include "plugins/frame_forge/frame_forge_plugin.h"
+#include "plugins/frame_forge/studio_update_parser.h"
 #include "test_values.h"
 
 using namespace fftest;
@@ -297,6 +298,41 @@ TEST(JobMap, CopiesAreDeep)
     ExportStepParams b = a;
     b.videoInputs[0].files[0].path = "b.mp4";
     EXPECT_EQ(a.videoInputs[0].files[0].path, "a.mp4");
+}
+
+// A live update reads the composite keys as a studio record does, with the same defaults.
+TEST(StudioUpdateMap, ReadsTheCompositeKeysOfAStudioRecord)
+{
+    const StudioLiveSettings defaults = parseStudioPreviewUpdate(M({})).studio;
+    EXPECT_DOUBLE_EQ(defaults.bgScale, 1.0);
+    EXPECT_DOUBLE_EQ(defaults.fgScale, 0.5);
+    EXPECT_DOUBLE_EQ(defaults.overlayScale, 0.3);
+    EXPECT_TRUE(defaults.chromaEnabled);
+    EXPECT_EQ(defaults.keyG, 1.0f);
+    EXPECT_EQ(defaults.threshold, 0.3f);
+    EXPECT_EQ(defaults.clipWhite, 1.0f);
+    EXPECT_TRUE(defaults.segments.empty());
+
+    const StudioPreviewUpdate u = parseStudioPreviewUpdate(
+        M({{"scrubSec", EncodableValue(2.5)},
+           {"bgPosX", EncodableValue(0.25)},
+           {"fgRotationDeg", EncodableValue(90.0)},
+           {"overlayScale", EncodableValue(0.6)},
+           {"chromaColor", EncodableValue(int32_t(0xFF0000FFu))},
+           {"chromaSpill", EncodableValue(0.2)},
+           {"chromaMattePreview", EncodableValue(true)},
+           {"fgSegments", L({EncodableValue(M({{"s", EncodableValue(1.0)}, {"e", EncodableValue(4.0)}}))})}}));
+    EXPECT_TRUE(u.pending);
+    EXPECT_DOUBLE_EQ(u.scrubSec, 2.5);
+    EXPECT_DOUBLE_EQ(u.studio.bgPosX, 0.25);
+    EXPECT_DOUBLE_EQ(u.studio.fgRotationDeg, 90.0);
+    EXPECT_DOUBLE_EQ(u.studio.overlayScale, 0.6);
+    EXPECT_EQ(u.studio.keyR, 0.0f);
+    EXPECT_EQ(u.studio.keyB, 1.0f);
+    EXPECT_EQ(u.studio.spill, 0.2f);
+    EXPECT_TRUE(u.studio.mattePreview);
+    ASSERT_EQ(u.studio.segments.size(), 1u);
+    EXPECT_DOUBLE_EQ(u.studio.segments[0].e, 4.0);
 }
 
 } // namespace

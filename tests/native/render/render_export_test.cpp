@@ -110,6 +110,18 @@ protected:
 
     static size_t frameAt(double t) { return static_cast<size_t>(std::llround(t * kFps)); }
 
+    // A white 40 x 40 dot shown all the time in the middle of the canvas, at (80, 142).
+    StickerInputSpec centreDotSticker()
+    {
+        StickerInputSpec s;
+        s.path = png("dot", 40, 40, "white").string();
+        s.scale = 0.25;
+        s.posX = 0.5;
+        s.posY = 0.5;
+        s.displayMode = "always";
+        return s;
+    }
+
     // A 120 x 60 text box at (20, 100).
     static TextInputSpec textBox()
     {
@@ -171,13 +183,7 @@ TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
     ExportStepParams job = baseJob(1.0);
     job.videoInputs = {canvasInput({clipFile(clip, 1.0)})};
-    StickerInputSpec s;
-    s.path = png("dot", 40, 40, "white").string();
-    s.scale = 0.25;
-    s.posX = 0.5;
-    s.posY = 0.5;
-    s.displayMode = "always";
-    job.stickerInputs = {s};
+    job.stickerInputs = {centreDotSticker()};
 
     auto video = exportAndDecode(job);
     ASSERT_EQ(video.frames.size(), 10u);
@@ -206,13 +212,7 @@ TEST_F(RenderExport, ClipThatCannotGoUnderOrEndsEarlyStillShowsUnderTheLayers)
             << c.name;
         ExportStepParams job = baseJob(1.0);
         job.videoInputs = {canvasInput({clipFile(clip, 1.0)})};
-        StickerInputSpec s;
-        s.path = png("dot", 40, 40, "white").string();
-        s.scale = 0.25;
-        s.posX = 0.5;
-        s.posY = 0.5;
-        s.displayMode = "always";
-        job.stickerInputs = {s};
+        job.stickerInputs = {centreDotSticker()};
         job.previewInterval = 3;
 
         RenderEngine engine;
@@ -302,6 +302,30 @@ TEST_F(RenderExport, GraphicsSequenceLogoAndTimeStampFollowTheirRules)
         EXPECT_TRUE(near(video.at(f, 20, 20), yellow)) << t;  // logo above the graphics
         const bool stampShown = t >= 0.5 && t < 1.0;
         EXPECT_TRUE(near(video.at(f, 80, 250), stampShown ? kWhite : colour)) << t;
+    }
+}
+
+TEST_F(RenderExport, AnimatedLogoSequenceShowsThePictureOfItsTime)
+{
+    ExportStepParams job = baseJob(2.0);
+    job.videoInputs = {canvasInput({stillFile("backdrop", "blue", 2.0)})};
+    fs::path seq = dir / "logo";
+    fs::create_directories(seq);
+    ASSERT_TRUE(rendertest::solidPng(seq / "logo_0001.png", 100, 50, "red"));
+    ASSERT_TRUE(rendertest::solidPng(seq / "logo_0002.png", 100, 50, "white"));
+    job.logoPngDir = seq.string();
+    job.logoTotalFrames = 2;
+    job.logoLoopDurationSec = 1.0;
+    job.logoScale = 0.25; // 40 x 20 centred at (20, 20)
+    job.logoPosX = 0.125;
+    job.logoPosY = 20.0 / kH;
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    const std::map<double, Rgb> logo = {{0.2, kRed}, {0.7, kWhite}, {1.2, kRed}, {1.7, kWhite}};
+    for (const auto& [t, colour] : logo) {
+        EXPECT_TRUE(near(video.at(frameAt(t), 20, 20), colour)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 140), kBlue)) << t; // the logo stays in its box
     }
 }
 
