@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "app/config/app_theme.h"
 #include "app/screens/raw_report_upload_screen.h"
 #include "app/screens/raw_reports/raw_report_list.h"
+#include "app/screens/raw_reports/raw_report_top_bar.h"
 #include "app/screens/raw_reports/raw_review_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -49,18 +49,6 @@ std::function<QDateTime()>& rawListClock()
 
 QDateTime rawListNow() { return rawListClock() ? rawListClock()() : QDateTime::currentDateTime(); }
 
-bool rawListOk(const Json& reply)
-{
-    const auto it = reply.find("status");
-    return reply.is_object() && it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
-QString rawListMessage(const Json& reply, const QString& fallback)
-{
-    const QString m = RawReportList::text(reply, "message");
-    return m.isEmpty() ? fallback : m;
-}
-
 QColor rawListColour(const QString& status)
 {
     if (status == QLatin1String("draft"))
@@ -85,23 +73,8 @@ RawReportsScreen::RawReportsScreen(QWidget* parent) : QWidget(parent), list_(std
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("rawReportsTopBar"));
-    bar->setStyleSheet(QStringLiteral("#rawReportsTopBar{border-bottom:1px solid %1;}").arg(c.outlineVariant.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QToolButton(bar);
-    back->setText(QStringLiteral("←"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
-    row->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Raw Reports"), bar);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
-    row->addWidget(title, 1);
+    QWidget* bar = rawReportTopBar(this, QStringLiteral("rawReportsTopBar"), QStringLiteral("Raw Reports"));
+    auto* row = static_cast<QHBoxLayout*>(bar->layout());
     if (agency()) {
         auto* folder = new QPushButton(QStringLiteral("📁 Download folder"), bar);
         folder->setObjectName(QStringLiteral("rawReportsFolder"));
@@ -172,7 +145,7 @@ QCoro::Task<void> RawReportsScreen::load(bool silent)
         const Json reply = co_await call;
         if (!self)
             co_return;
-        if (rawListOk(reply)) {
+        if (RawReportList::replyOk(reply)) {
             std::vector<Json> reports;
             if (const auto it = reply.find("reports"); it != reply.end() && it->is_array())
                 for (const Json& r : *it)
@@ -180,7 +153,7 @@ QCoro::Task<void> RawReportsScreen::load(bool silent)
                         reports.push_back(r);
             list_->setReports(std::move(reports));
         } else if (!silent) {
-            error = rawListMessage(reply, QStringLiteral("Failed to load"));
+            error = RawReportList::replyMessage(reply, QStringLiteral("Failed to load"));
         }
     } catch (const std::exception& e) {
         if (!silent)
@@ -527,8 +500,8 @@ QCoro::Task<void> RawReportsScreen::confirmDelete(qint64 id)
     try {
         auto call = AuthService::instance().deleteRawReports({id});
         const Json reply = co_await call;
-        if (!rawListOk(reply))
-            error = rawListMessage(reply, QStringLiteral("Failed"));
+        if (!RawReportList::replyOk(reply))
+            error = RawReportList::replyMessage(reply, QStringLiteral("Failed"));
     } catch (const std::exception& e) {
         error = NetworkErrorHandler::friendly(e);
     }
@@ -567,8 +540,8 @@ QCoro::Task<void> RawReportsScreen::deleteReporter(qint64 id)
         // The backend first: a refusal must not leave a listed report without its files.
         auto call = AuthService::instance().deleteRawReports({id});
         const Json reply = co_await call;
-        if (!rawListOk(reply))
-            throw std::runtime_error(rawListMessage(reply, QStringLiteral("Failed to delete")).toStdString());
+        if (!RawReportList::replyOk(reply))
+            throw std::runtime_error(RawReportList::replyMessage(reply, QStringLiteral("Failed to delete")).toStdString());
         auto asking = reporter ? AuthService::instance().reporterDriveAccessToken() : AuthService::instance().driveAccessToken();
         const Json tokenReply = co_await asking;
         const QString token = RawReportList::text(tokenReply, "access_token");

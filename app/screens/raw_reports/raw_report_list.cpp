@@ -22,6 +22,18 @@ QString RawReportList::text(const Json& report, const char* key)
     return {};
 }
 
+bool RawReportList::replyOk(const Json& reply)
+{
+    const auto it = reply.find("status");
+    return reply.is_object() && it != reply.end() && it->is_boolean() && it->get<bool>();
+}
+
+QString RawReportList::replyMessage(const Json& reply, const QString& fallback)
+{
+    const QString m = text(reply, "message");
+    return m.isEmpty() ? fallback : m;
+}
+
 std::optional<qint64> RawReportList::number(const Json& report, const char* key)
 {
     if (!report.is_object())
