@@ -30,6 +30,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/user_roles.h"
 #include "app/utils/clipboard_url.h"
+#include "app/widgets/account_chrome.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -48,6 +49,19 @@ std::function<QDateTime()>& rawListClock()
 }
 
 QDateTime rawListNow() { return rawListClock() ? rawListClock()() : QDateTime::currentDateTime(); }
+
+// Asks before a deletion: "Delete" drawn red and filled beside "Cancel". True when the
+// user pressed "Delete".
+bool rawListConfirmDelete(QWidget* parent, const QString& title, const QString& text)
+{
+    ReportChoice ask;
+    ask.title = title;
+    ask.text = text;
+    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
+    ask.filled = 1;
+    ask.destructive = true;
+    return ReportDialogs::seam().choose(parent, ask) == 1;
+}
 
 QColor rawListColour(const QString& status)
 {
@@ -145,7 +159,7 @@ QCoro::Task<void> RawReportsScreen::load(bool silent)
         const Json reply = co_await call;
         if (!self)
             co_return;
-        if (RawReportList::replyOk(reply)) {
+        if (AccountChrome::replyOk(reply)) {
             std::vector<Json> reports;
             if (const auto it = reply.find("reports"); it != reply.end() && it->is_array())
                 for (const Json& r : *it)
@@ -487,20 +501,16 @@ QCoro::Task<void> RawReportsScreen::confirmDelete(qint64 id)
 {
     if (id <= 0)
         co_return;
-    ReportChoice ask;
-    ask.title = QStringLiteral("Delete raw report?");
-    ask.text = QStringLiteral("This removes it from the list. The files stay in your Google Drive unless you delete them there.");
-    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
-    ask.filled = 1;
-    ask.destructive = true;
-    if (ReportDialogs::seam().choose(this, ask) != 1)
+    if (!rawListConfirmDelete(this, QStringLiteral("Delete raw report?"),
+                              QStringLiteral("This removes it from the list. The files stay in your Google Drive unless you "
+                                             "delete them there.")))
         co_return;
     QPointer<RawReportsScreen> self(this);
     std::optional<QString> error;
     try {
         auto call = AuthService::instance().deleteRawReports({id});
         const Json reply = co_await call;
-        if (!RawReportList::replyOk(reply))
+        if (!AccountChrome::replyOk(reply))
             error = RawReportList::replyMessage(reply, QStringLiteral("Failed"));
     } catch (const std::exception& e) {
         error = NetworkErrorHandler::friendly(e);
@@ -524,13 +534,8 @@ QCoro::Task<void> RawReportsScreen::deleteReporter(qint64 id)
     for (const Json& r : list_->reports())
         if (RawReportList::number(r, "id") == id)
             report = r;
-    ReportChoice ask;
-    ask.title = QStringLiteral("Delete report?");
-    ask.text = QStringLiteral("This permanently removes the report and all its files. This cannot be undone.");
-    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
-    ask.filled = 1;
-    ask.destructive = true;
-    if (ReportDialogs::seam().choose(this, ask) != 1)
+    if (!rawListConfirmDelete(this, QStringLiteral("Delete report?"),
+                              QStringLiteral("This permanently removes the report and all its files. This cannot be undone.")))
         co_return;
     QPointer<RawReportsScreen> self(this);
     const bool reporter = AuthService::instance().roles().userType() == QLatin1String("reporter");
@@ -540,7 +545,7 @@ QCoro::Task<void> RawReportsScreen::deleteReporter(qint64 id)
         // The backend first: a refusal must not leave a listed report without its files.
         auto call = AuthService::instance().deleteRawReports({id});
         const Json reply = co_await call;
-        if (!RawReportList::replyOk(reply))
+        if (!AccountChrome::replyOk(reply))
             throw std::runtime_error(RawReportList::replyMessage(reply, QStringLiteral("Failed to delete")).toStdString());
         auto asking = reporter ? AuthService::instance().reporterDriveAccessToken() : AuthService::instance().driveAccessToken();
         const Json tokenReply = co_await asking;

@@ -22,12 +22,6 @@ QString RawReportList::text(const Json& report, const char* key)
     return {};
 }
 
-bool RawReportList::replyOk(const Json& reply)
-{
-    const auto it = reply.find("status");
-    return reply.is_object() && it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
 QString RawReportList::replyMessage(const Json& reply, const QString& fallback)
 {
     const QString m = text(reply, "message");

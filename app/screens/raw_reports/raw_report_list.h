@@ -26,8 +26,6 @@ public:
     static QString kindOf(const Json& report);
     static std::optional<qint64> number(const Json& report, const char* key);
     static QString text(const Json& report, const char* key);
-    // A backend reply's "status" is true.
-    static bool replyOk(const Json& reply);
     // A backend reply's "message", or `fallback` when it has none.
     static QString replyMessage(const Json& reply, const QString& fallback);
     // "0 files", "1 file", "3 files".

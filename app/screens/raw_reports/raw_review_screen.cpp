@@ -40,6 +40,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/clipboard_url.h"
 #include "app/utils/heif_picture.h"
+#include "app/widgets/account_chrome.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/project_frame_repair_service.h"
@@ -137,7 +138,7 @@ QCoro::Task<void> RawReviewScreen::initToken()
         if (!self)
             co_return;
         const QString token = RawReportList::text(reply, "access_token");
-        if (RawReportList::replyOk(reply) && !token.isEmpty())
+        if (AccountChrome::replyOk(reply) && !token.isEmpty())
             token_ = token;
         else
             error_ = RawReportList::replyMessage(reply, QStringLiteral("Google Drive not connected"));
@@ -498,7 +499,7 @@ QCoro::Task<void> RawReviewScreen::review(QString action, QString newStatus, std
     try {
         auto call = AuthService::instance().reviewRawReport(action, comment, etaHours, id, publishedUrl);
         const Json reply = co_await call;
-        if (!RawReportList::replyOk(reply))
+        if (!AccountChrome::replyOk(reply))
             error = RawReportList::replyMessage(reply, QStringLiteral("Failed"));
     } catch (const std::exception& e) {
         error = NetworkErrorHandler::friendly(e);
