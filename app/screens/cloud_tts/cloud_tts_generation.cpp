@@ -163,10 +163,7 @@ void CloudTtsScreen::refreshGenerating()
 QWidget* CloudTtsScreen::buildDone()
 {
     const QColor accent = this->accent();
-    const StagePage stage = stagePage(QStringLiteral("cttsDone"));
-    QScrollArea* scroll = stage.scroll;
-    QWidget* page = stage.page;
-    QVBoxLayout* column = stage.column;
+    const auto [scroll, page, column] = stagePage(QStringLiteral("cttsDone"));
     auto* check = new QLabel(QStringLiteral("✔"), page);
     check->setAlignment(Qt::AlignCenter);
     check->setFixedSize(72, 72);

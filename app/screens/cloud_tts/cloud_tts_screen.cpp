@@ -510,10 +510,7 @@ QLabel* CloudTtsScreen::stageTitle(const QString& text, QWidget* parent)
 QWidget* CloudTtsScreen::buildKeySetup()
 {
     const QColor accent = this->accent();
-    const StagePage stage = stagePage(QStringLiteral("cttsKeySetup"));
-    QScrollArea* scroll = stage.scroll;
-    QWidget* page = stage.page;
-    QVBoxLayout* column = stage.column;
+    const auto [scroll, page, column] = stagePage(QStringLiteral("cttsKeySetup"));
 
     auto* icon = new QLabel(QStringLiteral("🔑"), page);
     QFont iconFont = icon->font();
