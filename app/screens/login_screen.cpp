@@ -82,15 +82,7 @@ QWidget* LoginScreen::buildForm()
     password_->setPlaceholderText(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
     password_->addAction(ScreenIcons::lock(iconColour), QLineEdit::LeadingPosition);
-    eyeAction_ = password_->addAction(ScreenIcons::eyeOff(iconColour), QLineEdit::TrailingPosition);
-    eyeAction_->setObjectName(QStringLiteral("loginPasswordEye"));
-    eyeAction_->setToolTip(QStringLiteral("Show password"));
-    connect(eyeAction_, &QAction::triggered, this, [this, iconColour] {
-        passwordHidden_ = !passwordHidden_;
-        password_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
-        eyeAction_->setIcon(passwordHidden_ ? ScreenIcons::eyeOff(iconColour) : ScreenIcons::eye(iconColour));
-        eyeAction_->setToolTip(passwordHidden_ ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
-    });
+    eyeAction_ = AccountChrome::addPasswordEye(password_, {password_}, QStringLiteral("loginPasswordEye"));
     v->addWidget(password_);
     passwordError_ = new QLabel(form);
     passwordError_->setObjectName(QStringLiteral("loginPasswordError"));
@@ -99,14 +91,7 @@ QWidget* LoginScreen::buildForm()
     v->addWidget(passwordError_);
     v->addSpacing(16);
 
-    loginButton_ = new QPushButton(QStringLiteral("Login"), form);
-    loginButton_->setObjectName(QStringLiteral("loginButton"));
-    loginButton_->setFixedHeight(52);
-    loginButton_->setCursor(Qt::PointingHandCursor);
-    loginButton_->setStyleSheet(QStringLiteral("border-radius: 12px; font-size: 16px;"));
-    spinner_ = new Spinner(20, 2, loginButton_);
-    spinner_->setColour(Qt::white);
-    spinner_->hide();
+    loginButton_ = AccountChrome::submitButton(QStringLiteral("Login"), QStringLiteral("loginButton"), form, &spinner_);
     v->addWidget(loginButton_);
 
     forgot_ = new QPushButton(QStringLiteral("Forgot password?"), form);
@@ -207,17 +192,14 @@ void LoginScreen::setBusy(bool busy)
 {
     busy_ = busy;
     loginButton_->setEnabled(!busy);
-    loginButton_->setText(busy ? QString() : QStringLiteral("Login"));
-    spinner_->setVisible(busy);
-    spinner_->move((loginButton_->width() - spinner_->width()) / 2, (loginButton_->height() - spinner_->height()) / 2);
+    AccountChrome::setButtonBusy(loginButton_, spinner_, busy, QStringLiteral("Login"));
     forgot_->setEnabled(!busy);
 }
 
 void LoginScreen::setFailure(const QString& message)
 {
     failure_ = message;
-    errorBox_->setText(message);
-    errorBox_->setVisible(!message.isEmpty());
+    AccountChrome::setBoxMessage(errorBox_, message);
 }
 
 void LoginScreen::submit()
@@ -249,8 +231,7 @@ QCoro::Task<void> LoginScreen::login(QPointer<LoginScreen> self)
         co_return;
 
     if (!failure) {
-        auto status = reply.find("status");
-        if (status != reply.end() && status->is_boolean() && status->get<bool>()) {
+        if (AccountChrome::replyOk(reply)) {
             if (StorageHealthService::lastError) {
                 AppProblemDialog::Options o;
                 o.code = QStringLiteral("LG-2");
@@ -291,15 +272,20 @@ QCoro::Task<void> LoginScreen::login(QPointer<LoginScreen> self)
         self->setBusy(false);
 }
 
+QWidget* LoginScreen::buildSignedInScreen()
+{
+    QWidget* screen = nullptr;
+    AppErrorHooks::guardBuild(QStringLiteral("building the first screen"), [&] {
+        screen = SplashScreen::buildFirstScreen(SplashScreen::chooseFirstScreen(true, AuthService::instance().roles()));
+    });
+    return screen;
+}
+
 void LoginScreen::navigateToPanel()
 {
     Navigator* nav = Navigator::of(this);
     if (!nav)
         return;
-    QWidget* screen = nullptr;
-    AppErrorHooks::guardBuild(QStringLiteral("building the first screen"), [&] {
-        screen = SplashScreen::buildFirstScreen(SplashScreen::chooseFirstScreen(true, AuthService::instance().roles()));
-    });
-    if (screen)
+    if (QWidget* screen = buildSignedInScreen())
         nav->pushAndRemoveAll(screen);
 }

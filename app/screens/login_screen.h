@@ -45,6 +45,10 @@ public:
     // Starts a sign-in (the "Login" button and Enter in the password field).
     void submit();
 
+    // The first screen for the signed-in role, the one the start-up would show: every
+    // way in lands on the same screen. None when it could not be built.
+    static QWidget* buildSignedInScreen();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -62,7 +66,6 @@ private:
 
     bool wide_ = false;
     bool busy_ = false;
-    bool passwordHidden_ = true;
     QString failure_;
 
     std::unique_ptr<AccountPageLayouts> layouts_;

@@ -60,12 +60,6 @@ bool newsReportsManualTicks = false;
 // Ends a deletion whose message is already known.
 struct NewsDeleteStopped {};
 
-bool newsReplyOk(const Json& reply)
-{
-    const auto it = reply.find("status");
-    return reply.is_object() && it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
 QString newsReplyMessage(const Json& reply, const QString& fallback)
 {
     const QString m = NewsReportList::text(reply, "message");
@@ -214,7 +208,7 @@ QCoro::Task<void> NewsReportsScreen::load(bool silent)
         // A newer load started meanwhile: its answer is the one that counts.
         if (generation != generation_)
             co_return;
-        if (newsReplyOk(reply)) {
+        if (AccountChrome::replyOk(reply)) {
             std::vector<Json> uploads;
             if (const auto it = reply.find("uploads"); it != reply.end() && it->is_array())
                 for (const Json& r : *it)
@@ -672,7 +666,7 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
             const Json reply = co_await call;
             if (!self)
                 co_return;
-            if (!newsReplyOk(reply)) {
+            if (!AccountChrome::replyOk(reply)) {
                 error = newsReplyMessage(reply, QStringLiteral("Delete failed"));
             } else if (all) {
                 // The records are gone (also from this list, whatever happens to the
@@ -724,7 +718,7 @@ QCoro::Task<void> NewsReportsScreen::removeOrphan(qint64 id)
     try {
         auto call = AuthService::instance().deleteReportUploads({id}, QStringLiteral("all"));
         const Json reply = co_await call;
-        removed = newsReplyOk(reply);
+        removed = AccountChrome::replyOk(reply);
         if (!removed)
             error = newsReplyMessage(reply, QStringLiteral("Could not remove"));
     } catch (const std::exception& e) {
@@ -825,7 +819,7 @@ QCoro::Task<QString> NewsReportsScreen::agencyToken()
     auto asking = AuthService::instance().driveAccessToken();
     const Json reply = co_await asking;
     const QString token = NewsReportList::text(reply, "access_token");
-    if (!newsReplyOk(reply) || token.isEmpty())
+    if (!AccountChrome::replyOk(reply) || token.isEmpty())
         throw std::runtime_error(newsReplyMessage(reply, QStringLiteral("Google Drive not connected")).toStdString());
     co_return token;
 }
@@ -1010,7 +1004,7 @@ QCoro::Task<void> NewsReportsScreen::sendReview(qint64 id, QString action, QStri
     try {
         auto call = AuthService::instance().reviewReport(action, comment, id, publishedUrl);
         const Json reply = co_await call;
-        done = newsReplyOk(reply);
+        done = AccountChrome::replyOk(reply);
         if (!done)
             error = newsReplyMessage(reply, QStringLiteral("Failed"));
     } catch (const std::exception& e) {
@@ -1242,7 +1236,7 @@ QCoro::Task<void> NewsReportsScreen::sendNotSent(QString entryId)
         const Json reply = co_await asking;
         if (!self)
             co_return;
-        if (!newsReplyOk(reply)) {
+        if (!AccountChrome::replyOk(reply)) {
             ReportChoice problem;
             problem.title = QStringLiteral("Something went wrong");
             problem.text = QStringLiteral("We couldn't send your news right now. Please try again in a little while. "

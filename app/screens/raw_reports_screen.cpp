@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "app/config/app_theme.h"
 #include "app/screens/raw_report_upload_screen.h"
 #include "app/screens/raw_reports/raw_report_list.h"
+#include "app/screens/raw_reports/raw_report_top_bar.h"
 #include "app/screens/raw_reports/raw_review_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -30,6 +30,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/user_roles.h"
 #include "app/utils/clipboard_url.h"
+#include "app/widgets/account_chrome.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -49,16 +50,17 @@ std::function<QDateTime()>& rawListClock()
 
 QDateTime rawListNow() { return rawListClock() ? rawListClock()() : QDateTime::currentDateTime(); }
 
-bool rawListOk(const Json& reply)
+// Asks before a deletion: "Delete" drawn red and filled beside "Cancel". True when the
+// user pressed "Delete".
+bool rawListConfirmDelete(QWidget* parent, const QString& title, const QString& text)
 {
-    const auto it = reply.find("status");
-    return reply.is_object() && it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
-QString rawListMessage(const Json& reply, const QString& fallback)
-{
-    const QString m = RawReportList::text(reply, "message");
-    return m.isEmpty() ? fallback : m;
+    ReportChoice ask;
+    ask.title = title;
+    ask.text = text;
+    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
+    ask.filled = 1;
+    ask.destructive = true;
+    return ReportDialogs::seam().choose(parent, ask) == 1;
 }
 
 QColor rawListColour(const QString& status)
@@ -85,23 +87,8 @@ RawReportsScreen::RawReportsScreen(QWidget* parent) : QWidget(parent), list_(std
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("rawReportsTopBar"));
-    bar->setStyleSheet(QStringLiteral("#rawReportsTopBar{border-bottom:1px solid %1;}").arg(c.outlineVariant.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QToolButton(bar);
-    back->setText(QStringLiteral("←"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
-    row->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Raw Reports"), bar);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
-    row->addWidget(title, 1);
+    QWidget* bar = rawReportTopBar(this, QStringLiteral("rawReportsTopBar"), QStringLiteral("Raw Reports"));
+    auto* row = static_cast<QHBoxLayout*>(bar->layout());
     if (agency()) {
         auto* folder = new QPushButton(QStringLiteral("📁 Download folder"), bar);
         folder->setObjectName(QStringLiteral("rawReportsFolder"));
@@ -172,7 +159,7 @@ QCoro::Task<void> RawReportsScreen::load(bool silent)
         const Json reply = co_await call;
         if (!self)
             co_return;
-        if (rawListOk(reply)) {
+        if (AccountChrome::replyOk(reply)) {
             std::vector<Json> reports;
             if (const auto it = reply.find("reports"); it != reply.end() && it->is_array())
                 for (const Json& r : *it)
@@ -180,7 +167,7 @@ QCoro::Task<void> RawReportsScreen::load(bool silent)
                         reports.push_back(r);
             list_->setReports(std::move(reports));
         } else if (!silent) {
-            error = rawListMessage(reply, QStringLiteral("Failed to load"));
+            error = RawReportList::replyMessage(reply, QStringLiteral("Failed to load"));
         }
     } catch (const std::exception& e) {
         if (!silent)
@@ -514,21 +501,17 @@ QCoro::Task<void> RawReportsScreen::confirmDelete(qint64 id)
 {
     if (id <= 0)
         co_return;
-    ReportChoice ask;
-    ask.title = QStringLiteral("Delete raw report?");
-    ask.text = QStringLiteral("This removes it from the list. The files stay in your Google Drive unless you delete them there.");
-    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
-    ask.filled = 1;
-    ask.destructive = true;
-    if (ReportDialogs::seam().choose(this, ask) != 1)
+    if (!rawListConfirmDelete(this, QStringLiteral("Delete raw report?"),
+                              QStringLiteral("This removes it from the list. The files stay in your Google Drive unless you "
+                                             "delete them there.")))
         co_return;
     QPointer<RawReportsScreen> self(this);
     std::optional<QString> error;
     try {
         auto call = AuthService::instance().deleteRawReports({id});
         const Json reply = co_await call;
-        if (!rawListOk(reply))
-            error = rawListMessage(reply, QStringLiteral("Failed"));
+        if (!AccountChrome::replyOk(reply))
+            error = RawReportList::replyMessage(reply, QStringLiteral("Failed"));
     } catch (const std::exception& e) {
         error = NetworkErrorHandler::friendly(e);
     }
@@ -551,13 +534,8 @@ QCoro::Task<void> RawReportsScreen::deleteReporter(qint64 id)
     for (const Json& r : list_->reports())
         if (RawReportList::number(r, "id") == id)
             report = r;
-    ReportChoice ask;
-    ask.title = QStringLiteral("Delete report?");
-    ask.text = QStringLiteral("This permanently removes the report and all its files. This cannot be undone.");
-    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
-    ask.filled = 1;
-    ask.destructive = true;
-    if (ReportDialogs::seam().choose(this, ask) != 1)
+    if (!rawListConfirmDelete(this, QStringLiteral("Delete report?"),
+                              QStringLiteral("This permanently removes the report and all its files. This cannot be undone.")))
         co_return;
     QPointer<RawReportsScreen> self(this);
     const bool reporter = AuthService::instance().roles().userType() == QLatin1String("reporter");
@@ -567,8 +545,8 @@ QCoro::Task<void> RawReportsScreen::deleteReporter(qint64 id)
         // The backend first: a refusal must not leave a listed report without its files.
         auto call = AuthService::instance().deleteRawReports({id});
         const Json reply = co_await call;
-        if (!rawListOk(reply))
-            throw std::runtime_error(rawListMessage(reply, QStringLiteral("Failed to delete")).toStdString());
+        if (!AccountChrome::replyOk(reply))
+            throw std::runtime_error(RawReportList::replyMessage(reply, QStringLiteral("Failed to delete")).toStdString());
         auto asking = reporter ? AuthService::instance().reporterDriveAccessToken() : AuthService::instance().driveAccessToken();
         const Json tokenReply = co_await asking;
         const QString token = RawReportList::text(tokenReply, "access_token");

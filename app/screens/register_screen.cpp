@@ -16,7 +16,6 @@
 #include "app/screens/login_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/screen_icons.h"
-#include "app/screens/splash_screen.h"
 #include "app/screens/legal_page_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -284,11 +283,6 @@ void RegisterScreen::navigateToPanel()
     Navigator* nav = Navigator::of(this);
     if (!nav)
         return;
-    // Every way in sends a role to the same first screen as the start-up does.
-    QWidget* screen = nullptr;
-    AppErrorHooks::guardBuild(QStringLiteral("building the first screen"), [&] {
-        screen = SplashScreen::buildFirstScreen(SplashScreen::chooseFirstScreen(true, AuthService::instance().roles()));
-    });
-    if (screen)
+    if (QWidget* screen = LoginScreen::buildSignedInScreen())
         nav->pushAndRemoveAll(screen, Navigator::Transition::fade);
 }

@@ -20,15 +20,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor generationAccent(CloudTtsProvider provider)
-{
-    return QColor(QRgb(0xFF000000u | CloudTtsRules::accentRgb(provider)));
-}
-
-} // namespace
-
 QCoro::Task<void> CloudTtsScreen::generate()
 {
     const QString text = textBox_->toPlainText().trimmed();
@@ -117,7 +108,7 @@ QCoro::Task<void> CloudTtsScreen::generate()
 
 QWidget* CloudTtsScreen::buildGenerating()
 {
-    const QColor accent = generationAccent(provider_);
+    const QColor accent = this->accent();
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("cttsGenerating"));
     auto* column = new QVBoxLayout(page);
@@ -171,27 +162,14 @@ void CloudTtsScreen::refreshGenerating()
 
 QWidget* CloudTtsScreen::buildDone()
 {
-    const QColor accent = generationAccent(provider_);
-    auto* scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("cttsDone"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 32, 24, 24);
-    column->setSpacing(14);
+    const QColor accent = this->accent();
+    const auto [scroll, page, column] = stagePage(QStringLiteral("cttsDone"));
     auto* check = new QLabel(QStringLiteral("✔"), page);
     check->setAlignment(Qt::AlignCenter);
     check->setFixedSize(72, 72);
     check->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:36px;font-size:38px;").arg(accent.name()));
     column->addWidget(check, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("Voice ready"), page);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    column->addWidget(stageTitle(QStringLiteral("Voice ready"), page));
 
     QColor tint = accent;
     tint.setAlpha(24);

@@ -26,8 +26,6 @@
 
 namespace {
 
-QColor readyAccent(CloudTtsProvider provider) { return QColor(QRgb(0xFF000000u | CloudTtsRules::accentRgb(provider))); }
-
 QLabel* readyLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -55,7 +53,7 @@ void fitLines(QPlainTextEdit* box, int minLines, int maxLines)
 
 QWidget* CloudTtsScreen::buildReady()
 {
-    const QColor accent = readyAccent(provider_);
+    const QColor accent = this->accent();
     auto* scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("cttsReady"));
     scroll->setWidgetResizable(true);
@@ -109,7 +107,7 @@ QWidget* CloudTtsScreen::buildReady()
 
 void CloudTtsScreen::refreshReady()
 {
-    const QColor accent = readyAccent(provider_);
+    const QColor accent = this->accent();
     // Writing direction follows the text at every edit.
     const bool rtl = TextRenderer::containsRtl(textBox_->toPlainText());
     QTextOption option = textBox_->document()->defaultTextOption();
@@ -217,7 +215,7 @@ void CloudTtsScreen::refreshReady()
 
 void CloudTtsScreen::refreshVoiceList()
 {
-    const QColor accent = readyAccent(provider_);
+    const QColor accent = this->accent();
     auto* column = static_cast<QVBoxLayout*>(readyDynamic_->layout());
     auto* chips = new QHBoxLayout();
     const std::pair<VoiceGender, QString> genders[] = {
@@ -268,7 +266,7 @@ void CloudTtsScreen::refreshVoiceList()
 
 QWidget* CloudTtsScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
 {
-    const QColor accent = readyAccent(provider_);
+    const QColor accent = this->accent();
     const bool selected = voice_ && voice_->id == voice.id;
     const bool previewing = previewing_ && *previewing_ == voice.id;
     auto* row = new QPushButton(parent);

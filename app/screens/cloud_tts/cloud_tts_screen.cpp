@@ -33,12 +33,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor cttsAccent(CloudTtsProvider provider) { return QColor(QRgb(0xFF000000u | CloudTtsRules::accentRgb(provider))); }
-
-} // namespace
-
 CloudTtsScreen::Seam& CloudTtsScreen::seam()
 {
     static Seam s{[](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }};
@@ -386,7 +380,7 @@ void CloudTtsScreen::showLimitDialog(const CloudTtsResult& result)
 {
     const bool hindi = CloudTtsRules::prefersHindi(AuthService::instance().roles().userPreferredLanguage());
     const auto texts = CloudTtsRules::limitDialog(hindi, result.dayUsedUp, result.error);
-    auto* dialog = new CloudTtsLimitDialog(texts, cttsAccent(provider_), this);
+    auto* dialog = new CloudTtsLimitDialog(texts, accent(), this);
     QPointer<CloudTtsScreen> self(this);
     const QString limits = provider_ == CloudTtsProvider::gemini ? Env::geminiLimitsPage() : Env::groqLimitsPage();
     connect(dialog, &CloudTtsLimitDialog::limitsAsked, this, [self, limits] {
@@ -400,7 +394,7 @@ void CloudTtsScreen::showLimitDialog(const CloudTtsResult& result)
 
 void CloudTtsScreen::buildFrame()
 {
-    const QColor accent = cttsAccent(provider_);
+    const QColor accent = this->accent();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -487,17 +481,36 @@ void CloudTtsScreen::rebuild()
     emit rebuilt();
 }
 
-QWidget* CloudTtsScreen::buildKeySetup()
+QColor CloudTtsScreen::accent() const { return QColor(QRgb(0xFF000000u | CloudTtsRules::accentRgb(provider_))); }
+
+CloudTtsScreen::StagePage CloudTtsScreen::stagePage(const QString& objectName)
 {
-    const QColor accent = cttsAccent(provider_);
     auto* scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("cttsKeySetup"));
+    scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 32, 24, 24);
     column->setSpacing(14);
+    return {scroll, page, column};
+}
+
+QLabel* CloudTtsScreen::stageTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    return title;
+}
+
+QWidget* CloudTtsScreen::buildKeySetup()
+{
+    const QColor accent = this->accent();
+    const auto [scroll, page, column] = stagePage(QStringLiteral("cttsKeySetup"));
 
     auto* icon = new QLabel(QStringLiteral("🔑"), page);
     QFont iconFont = icon->font();
@@ -506,13 +519,8 @@ QWidget* CloudTtsScreen::buildKeySetup()
     icon->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title = new QLabel(QStringLiteral("Add your ") + providerTitle(provider_) + QStringLiteral(" API key"), page);
+    QLabel* title = stageTitle(QStringLiteral("Add your ") + providerTitle(provider_) + QStringLiteral(" API key"), page);
     title->setObjectName(QStringLiteral("cttsKeyTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
 
@@ -599,7 +607,7 @@ QWidget* CloudTtsScreen::buildLimitInfo(QWidget* parent)
     limits->setFlat(true);
     limits->setCursor(Qt::PointingHandCursor);
     limits->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;text-align:left;font-size:12px;}")
-                              .arg(cttsAccent(provider_).name()));
+                              .arg(accent().name()));
     connect(limits, &QPushButton::clicked, this, [this] {
         openUrl(provider_ == CloudTtsProvider::gemini ? Env::geminiLimitsPage() : Env::groqLimitsPage());
     });

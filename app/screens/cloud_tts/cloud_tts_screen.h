@@ -18,11 +18,13 @@
 #include <optional>
 #include <vector>
 
+class QColor;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class ProgressRing;
@@ -109,6 +111,19 @@ private:
     void snack(const QString& text, int ms);
     void close(std::optional<QString> result);
     bool alive() const { return !closed_; }
+
+    // The provider's colour: the title bar, the buttons and the progress ring.
+    QColor accent() const;
+    // A stage that scrolls when the window is short. The caller fills the column and
+    // hands the page to the scroll area last.
+    struct StagePage {
+        QScrollArea* scroll;
+        QWidget* page;
+        QVBoxLayout* column;
+    };
+    static StagePage stagePage(const QString& objectName);
+    // A stage's heading: 20 px, bold, centred.
+    static QLabel* stageTitle(const QString& text, QWidget* parent);
 
     // The views; rebuild() refreshes the one of the current stage.
     void rebuild();

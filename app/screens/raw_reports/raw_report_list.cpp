@@ -22,6 +22,12 @@ QString RawReportList::text(const Json& report, const char* key)
     return {};
 }
 
+QString RawReportList::replyMessage(const Json& reply, const QString& fallback)
+{
+    const QString m = text(reply, "message");
+    return m.isEmpty() ? fallback : m;
+}
+
 std::optional<qint64> RawReportList::number(const Json& report, const char* key)
 {
     if (!report.is_object())

@@ -26,6 +26,8 @@ public:
     static QString kindOf(const Json& report);
     static std::optional<qint64> number(const Json& report, const char* key);
     static QString text(const Json& report, const char* key);
+    // A backend reply's "message", or `fallback` when it has none.
+    static QString replyMessage(const Json& reply, const QString& fallback);
     // "0 files", "1 file", "3 files".
     static QString fileCountText(qint64 n);
     // "approx 6h", with " • ~3h 45m left" or " • ready any time now" after `approved_at`

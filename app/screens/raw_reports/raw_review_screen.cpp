@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryFile>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,6 +28,7 @@
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/raw_reports/raw_report_list.h"
+#include "app/screens/raw_reports/raw_report_top_bar.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/drive_download_service.h"
@@ -40,6 +40,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/clipboard_url.h"
 #include "app/utils/heif_picture.h"
+#include "app/widgets/account_chrome.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/project_frame_repair_service.h"
@@ -50,18 +51,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool rawReviewOk(const Json& reply)
-{
-    const auto it = reply.find("status");
-    return reply.is_object() && it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
-QString rawReviewMessage(const Json& reply, const QString& fallback)
-{
-    const QString m = RawReportList::text(reply, "message");
-    return m.isEmpty() ? fallback : m;
-}
 
 std::vector<Json> rawReviewFiles(const Json& report)
 {
@@ -104,25 +93,9 @@ RawReviewScreen::RawReviewScreen(Json report, QWidget* parent) : QWidget(parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("rawReviewTopBar"));
-    bar->setStyleSheet(QStringLiteral("#rawReviewTopBar{border-bottom:1px solid %1;}").arg(c.outlineVariant.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QToolButton(bar);
-    back->setText(QStringLiteral("←"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
-    row->addWidget(back);
-    auto* title = new QLabel(agency() ? QStringLiteral("Review raw report") : QStringLiteral("Report details"), bar);
-    title->setObjectName(QStringLiteral("rawReviewHeading"));
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
-    row->addWidget(title, 1);
-    column_->addWidget(bar);
+    column_->addWidget(rawReportTopBar(this, QStringLiteral("rawReviewTopBar"),
+                                       agency() ? QStringLiteral("Review raw report") : QStringLiteral("Report details"),
+                                       QStringLiteral("rawReviewHeading")));
     refresh();
     AppErrorHooks::runGuarded(initToken());
 }
@@ -165,10 +138,10 @@ QCoro::Task<void> RawReviewScreen::initToken()
         if (!self)
             co_return;
         const QString token = RawReportList::text(reply, "access_token");
-        if (rawReviewOk(reply) && !token.isEmpty())
+        if (AccountChrome::replyOk(reply) && !token.isEmpty())
             token_ = token;
         else
-            error_ = rawReviewMessage(reply, QStringLiteral("Google Drive not connected"));
+            error_ = RawReportList::replyMessage(reply, QStringLiteral("Google Drive not connected"));
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -526,8 +499,8 @@ QCoro::Task<void> RawReviewScreen::review(QString action, QString newStatus, std
     try {
         auto call = AuthService::instance().reviewRawReport(action, comment, etaHours, id, publishedUrl);
         const Json reply = co_await call;
-        if (!rawReviewOk(reply))
-            error = rawReviewMessage(reply, QStringLiteral("Failed"));
+        if (!AccountChrome::replyOk(reply))
+            error = RawReportList::replyMessage(reply, QStringLiteral("Failed"));
     } catch (const std::exception& e) {
         error = NetworkErrorHandler::friendly(e);
     }
