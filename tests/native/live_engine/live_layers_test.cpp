@@ -16,6 +16,7 @@
 #include "../core_video/clip_maker.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/live_engine_win.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -63,16 +64,7 @@ protected:
         engine.reset();
         fs::remove_all(dir);
     }
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     // Compose thread: the canvas read back, rows top-down.
     std::vector<uint8_t> readCanvas()
     {

@@ -17,6 +17,7 @@
 #include "live/sources/live_music_source_win.h"
 #include "live/web/live_cef_source_win.h"
 #include "fake_camera_backend.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -65,16 +66,7 @@ protected:
         engine.reset();
     }
 
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     // Applies the text at once on the compose thread.
     void send(const std::string& json)
     {

@@ -20,6 +20,7 @@
 #include "live/engine/live_engine_win.h"
 #include "fake_capture_cards.h"
 #include "live/capture/live_deck_link_source_win.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -155,16 +156,7 @@ protected:
             engine->StopLive();
         engine.reset();
     }
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     void send(const std::string& json)
     {
         onCompose([&] {
