@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "desk_level.h"
 #include "live/audio/live_mix_desk.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/live_mix_desk_port.h"
@@ -318,18 +319,6 @@ bool deviceRigWait(const std::function<bool()>& done, int timeoutMs = 10000)
     return done();
 }
 
-// The level the desk reports under a key ("win:1"), -1 when it reports none.
-double deviceRigLevel(const std::string& levels, const std::string& key)
-{
-    const std::string field = key + "=";
-    size_t at = levels.rfind("|" + field);
-    if (at == std::string::npos && levels.rfind(field, 0) == 0)
-        at = 0;
-    else if (at != std::string::npos)
-        ++at;
-    return at == std::string::npos ? -1.0 : std::stod(levels.substr(at + field.size()));
-}
-
 } // namespace
 
 // The real desk behind the engine: a clip window made with a 1 kHz tone is heard on the
@@ -372,7 +361,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
         peak = std::max(peak, deviceRigPeak(block));
     }
     EXPECT_NEAR(peak, 0.125f, 0.004f);
-    EXPECT_GT(deviceRigLevel(rig.engine.SourceLevels(), "win:1"), 0.03) << rig.engine.SourceLevels();
+    EXPECT_GT(livetest::deskLevel(rig.engine.SourceLevels(), "win:1"), 0.03) << rig.engine.SourceLevels();
 
     // Muted: the window leaves the stream and the monitor.
     rig.engine.SetWindowAudioEnabled(1, false);
@@ -388,7 +377,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
         }
     }
     EXPECT_EQ(after, 0.0f);
-    EXPECT_TRUE(deviceRigWait([&] { return deviceRigLevel(rig.engine.SourceLevels(), "win:1") == 0.0; }));
+    EXPECT_TRUE(deviceRigWait([&] { return livetest::deskLevel(rig.engine.SourceLevels(), "win:1") == 0.0; }));
 
     // The engine's controls land on the desk.
     const struct {
@@ -406,7 +395,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
          [&] { return desk.windowGain(1) == 0.25f; }},
         {"window monitor", [&] { rig.engine.SetWindowMonitor(1, false); }, [&] { return !desk.windowView(1).monitor; }},
         {"extra mic slot", [&] { rig.engine.SetExtraMic(1, 5, true, false, 1.0); DeviceRig::drain(rig.engine.audioQueue()); },
-         [&] { return deviceRigLevel(rig.engine.SourceLevels(), "mic3") == 0.0; }},
+         [&] { return livetest::deskLevel(rig.engine.SourceLevels(), "mic3") == 0.0; }},
         {"monitor off", [&] { rig.engine.SetMonitorAudio(false); DeviceRig::drain(rig.engine.audioQueue()); },
          [&] { return !desk.monitorMaster.load(); }},
     };

@@ -18,6 +18,7 @@
 #include "live/engine/live_engine_win.h"
 #include "compose_thread.h"
 #include "live_fakes.h"
+#include "steady_now.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -32,12 +33,6 @@ struct LayColour {
     int r, g, b;
 };
 
-int64_t layerSteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 class LiveLayers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,7 +40,7 @@ protected:
         factory = std::make_shared<livetest::FakeSourceFactory>();
         engine = std::make_unique<LiveEngineWin>();
         engine->setSourceFactory(factory);
-        engine->clockNs = [this] { return layerSteadyNs() + skipNs.load(); };
+        engine->clockNs = [this] { return livetest::steadyNowNs() + skipNs.load(); };
         dir = fs::temp_directory_path() / ("live_layers_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
@@ -403,7 +398,7 @@ TEST_F(LiveLayers, StampTurnsOffWithoutStyleAndKeepsItsWidestPlate)
 TEST_F(LiveLayers, PreviewAdShowsAtLeastHalfASecond)
 {
     start();
-    const int64_t before = (layerSteadyNs() + skipNs.load()) / 1000000;
+    const int64_t before = (livetest::steadyNowNs() + skipNs.load()) / 1000000;
     engine->PreviewAd(0, 100);
     EXPECT_NEAR(double(engine->adPreviewEndMs.load() - before), 500.0, 50.0);
     engine->PreviewAd(1, 2000);

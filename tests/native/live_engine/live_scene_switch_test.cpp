@@ -19,6 +19,7 @@
 #include "fake_camera_backend.h"
 #include "compose_thread.h"
 #include "live_fakes.h"
+#include "steady_now.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -27,12 +28,6 @@ namespace {
 
 constexpr int32_t kSwW = 320;
 constexpr int32_t kSwH = 180;
-
-int64_t switchSteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // One full-canvas window.
 std::string switchScene(const std::string& sceneId, const std::string& window, const std::string& extra = "")
@@ -54,7 +49,7 @@ protected:
         engine = std::make_unique<LiveEngineWin>();
         engine->setSourceFactory(factory);
         // Real time moved on by the test: pacing keeps running while holds see jumps.
-        engine->clockNs = [this] { return switchSteadyNs() + shiftNs.load(); };
+        engine->clockNs = [this] { return livetest::steadyNowNs() + shiftNs.load(); };
         LivePreviewConfig c;
         c.width = kSwW;
         c.height = kSwH;
@@ -926,7 +921,7 @@ TEST(LiveSharedPages, ThePreviewDrawsTheProgramsPageAndOpensItsOwnOnlyAfterFourS
     previewEngine.setSourceFactory(previewFactory);
     previewEngine.camShareProgram = share;
     std::atomic<int64_t> shift{0};
-    previewEngine.clockNs = [&] { return switchSteadyNs() + shift.load(); };
+    previewEngine.clockNs = [&] { return livetest::steadyNowNs() + shift.load(); };
     LivePreviewConfig c;
     c.width = kSwW;
     c.height = kSwH;
