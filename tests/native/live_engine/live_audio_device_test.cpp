@@ -30,6 +30,7 @@
 #include "live/engine/live_source_factory.h"
 #include "support/private_pulse_server.h"
 #include "support/spawned_process.h"
+#include "tone_clip.h"
 #include <filesystem>
 
 using namespace tarnwicklive;
@@ -543,16 +544,6 @@ struct HeardSound {
     }
 };
 
-// A clip of a test picture with a 1 kHz tone at a quarter of full scale.
-bool makeToneClip(const std::string& path)
-{
-    return testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                             "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                             "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t",
-                                             "30", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path},
-                                            60000);
-}
-
 // Records what the private server's speaker plays, through its monitor source.
 HeardSound recordSpeaker(const std::string& folder, const std::string& name, double seconds)
 {
@@ -586,7 +577,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
     const std::string clip = folder + "/tone.mkv";
-    ASSERT_TRUE(makeToneClip(clip));
+    ASSERT_TRUE(livetest::makeToneClip(clip, 30, 60000));
 
     LiveEngineWin engine;
     engine.SetSoundEngine("pulse", 20, true, "safe");

@@ -14,6 +14,7 @@
 #include "live/engine/live_mix_desk_port.h"
 #include "live_fakes.h"
 #include "support/spawned_process.h"
+#include "tone_clip.h"
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -328,11 +329,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
     const std::string folder = ::testing::TempDir() + "live_desk_tone_" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string tone = folder + "/tone.mkv";
-    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                  "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                                  "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t", "20",
-                                                  "-c:v", "mpeg4", "-c:a", "pcm_s16le", tone},
-                                                 20000));
+    ASSERT_TRUE(livetest::makeToneClip(tone, 20, 20000));
     DeviceRig rig;
     rig.factory->realDesk = true;
     rig.factory->realClips = true;
