@@ -60,6 +60,7 @@
 #include "app/widgets/desk/zq_panel_body.h"
 #include "app/widgets/desk/zq_section.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -124,7 +125,7 @@ QString writePng(const QString& path, QSize size = {8, 4})
     return path;
 }
 
-class LiveChannelGraphicsTest : public ::testing::Test {
+class LiveChannelGraphicsTest : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -191,11 +192,6 @@ protected:
         previewFake.clear();
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveChannelGraphics* graphics = nullptr;

@@ -24,6 +24,7 @@
 #include "app/widgets/desk/live_ads_panel.h"
 #include "app/widgets/desk/zq_button.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -43,7 +44,7 @@ std::int64_t adsArg(const EncodableMap& m, const char* key)
     return v && (v->is<int32_t>() || v->is<int64_t>()) ? v->longValue() : -1;
 }
 
-class LiveStudioAdsTest : public ::testing::Test {
+class LiveStudioAdsTest : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -100,11 +101,6 @@ protected:
         previewFake.clear();
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveStudioAds* ads = nullptr;
