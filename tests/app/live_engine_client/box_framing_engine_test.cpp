@@ -4,54 +4,17 @@
 // picture in that box.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-
-#include <memory>
-
-#include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_chroma.h"
-#include "app/screens/live_studio/studio_hooks.h"
-#include "app/services/live/live_project_service.h"
-#include "app/services/live/live_stream_service.h"
-#include "engine_qt/embedding.h"
-#include "native/live/plugin/live_stream_plugin.h"
-#include "support/event_wait.h"
+#include "composed_frame.h"
+#include "studio_on_the_engine.h"
 #include "support/ffmpeg_tool.h"
-#include "support/isolated_home.h"
-#include "support/run_task.h"
 
 using testsupport::run;
 using testsupport::waitUntil;
 
 namespace {
 
-class BoxChromaOnTheEngine : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
-            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
-        ASSERT_TRUE(plugins.program);
-        LiveStreamService::forgetLayers();
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        run(LiveStreamService::stopLive());
-        embedding.shutdown();
-    }
-
-    testsupport::IsolatedHome home;
-    engine_qt::Embedding embedding;
-    tarnwicklive::LiveStreamPlugin::Registered plugins;
-    std::unique_ptr<LiveStreamScreen> screen;
-};
-
-struct KeyPx {
-    int r = 0, g = 0, b = 0;
-};
+class BoxChromaOnTheEngine : public enginefixtures::StudioOnTheEngine {};
 
 } // namespace
 
@@ -74,34 +37,15 @@ TEST_F(BoxChromaOnTheEngine, APickedGreenIsKeyedAndTheBackgroundPictureShows)
     video.bgPath = red;
     studio.windows = {video};
     book.landscape = LiveScenes({studio}, 0);
-    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Keyed"), book.encode()));
-    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
-    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
-    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Keyed"), book));
 
-    int w = 0, h = 0;
-    QByteArray frame;
-    const auto centre = [&] {
-        const auto* p = reinterpret_cast<const unsigned char*>(frame.constData()) + 8
-                        + (std::size_t(h / 2) * w + std::size_t(w / 2)) * 4;
-        return KeyPx{p[0], p[1], p[2]};
-    };
+    using KeyPx = enginefixtures::ComposedFrame::Pixel;
+    enginefixtures::ComposedFrame frame;
     const auto showing = [&](auto wanted) {
-        return waitUntil(
-            [&] {
-                const std::optional<QByteArray> grabbed = run(LiveStreamService::grabPreview());
-                if (!grabbed || grabbed->size() < 8)
-                    return false;
-                frame = *grabbed;
-                const auto* b = reinterpret_cast<const unsigned char*>(frame.constData());
-                w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
-                h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
-                return w > 0 && h > 0 && frame.size() >= 8 + qsizetype(w) * h * 4 && wanted(centre());
-            },
-            30000);
+        return waitUntil([&] { return frame.grab() && wanted(frame.centre()); }, 30000);
     };
     ASSERT_TRUE(showing([](KeyPx p) { return p.g > 200 && p.r < 60 && p.b < 60; }))
-        << "centre " << centre().r << "," << centre().g << "," << centre().b;
+        << "centre " << frame.centre().r << "," << frame.centre().g << "," << frame.centre().b;
 
     LiveStudioState& s = screen->state();
     s.selWindow = 0;
@@ -118,5 +62,5 @@ TEST_F(BoxChromaOnTheEngine, APickedGreenIsKeyedAndTheBackgroundPictureShows)
     EXPECT_LE(picked & 0xFF, 2) << std::hex << picked;
     EXPECT_TRUE(keyed.chromaOn());
     EXPECT_TRUE(showing([](KeyPx p) { return p.r > 200 && p.g < 60 && p.b < 60; }))
-        << "centre " << centre().r << "," << centre().g << "," << centre().b;
+        << "centre " << frame.centre().r << "," << frame.centre().g << "," << frame.centre().b;
 }

@@ -7,48 +7,17 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <memory>
-
-#include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
-#include "app/screens/live_studio/studio_hooks.h"
-#include "app/services/live/live_project_service.h"
-#include "app/services/live/live_stream_service.h"
-#include "engine_qt/embedding.h"
-#include "native/live/plugin/live_stream_plugin.h"
-#include "support/event_wait.h"
-#include "support/isolated_home.h"
+#include "composed_frame.h"
+#include "studio_on_the_engine.h"
 #include "support/ffmpeg_tool.h"
-#include "support/run_task.h"
 
 using testsupport::run;
 using testsupport::waitUntil;
 
 namespace {
 
-class BoxSourcesOnTheEngine : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
-            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
-        ASSERT_TRUE(plugins.program);
-        LiveStreamService::forgetLayers();
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        run(LiveStreamService::stopLive());
-        embedding.shutdown();
-    }
-
-    testsupport::IsolatedHome home;
-    engine_qt::Embedding embedding;
-    tarnwicklive::LiveStreamPlugin::Registered plugins;
-    std::unique_ptr<LiveStreamScreen> screen;
-};
+class BoxSourcesOnTheEngine : public enginefixtures::StudioOnTheEngine {};
 
 } // namespace
 
@@ -58,10 +27,7 @@ TEST_F(BoxSourcesOnTheEngine, TheListOfAMachineWithoutCamerasIsEmptyAndLoadsOneA
     LiveScene studio(QStringLiteral("a"), QStringLiteral("Studio"));
     studio.windows[0] = LiveSource(LiveSourceType::camera);
     book.landscape = LiveScenes({studio}, 0);
-    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Cameras"), book.encode()));
-    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
-    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
-    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Cameras"), book));
     EXPECT_TRUE(screen->state().cameraOn) << "a camera box asks for the camera";
 
     PcCameras& cameras = *PcCameras::of(screen.get());
@@ -103,35 +69,15 @@ TEST_F(BoxSourcesOnTheEngine, APictureTaggedSidewaysIsComposedUpright)
     photo.srcFit = 1;   // the whole picture, with bars where the shapes differ
     studio.windows = {photo};
     book.landscape = LiveScenes({studio}, 0);
-    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Photo"), book.encode()));
-    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
-    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
-    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Photo"), book));
 
-    struct Px {
-        int r = 0, g = 0, b = 0;
-    };
-    int w = 0, h = 0;
-    QByteArray frame;
-    const auto at = [&](double fx, double fy) {
-        const int x = int(fx * (w - 1)), y = int(fy * (h - 1));
-        const auto* p = reinterpret_cast<const unsigned char*>(frame.constData()) + 8 + (std::size_t(y) * w + x) * 4;
-        return Px{p[0], p[1], p[2]};
-    };
+    using Px = enginefixtures::ComposedFrame::Pixel;
+    enginefixtures::ComposedFrame frame;
+    const auto at = [&](double fx, double fy) { return frame.at(int(fx * (frame.w - 1)), int(fy * (frame.h - 1))); };
     const auto red = [](Px p) { return p.r > 180 && p.b < 80; };
     const auto blue = [](Px p) { return p.b > 180 && p.r < 80; };
-    const bool upright = waitUntil(
-        [&] {
-            const std::optional<QByteArray> grabbed = run(LiveStreamService::grabPreview());
-            if (!grabbed || grabbed->size() < 8)
-                return false;
-            frame = *grabbed;
-            const auto* b = reinterpret_cast<const unsigned char*>(frame.constData());
-            w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
-            h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
-            return w > 0 && h > 0 && frame.size() >= 8 + qsizetype(w) * h * 4 && red(at(0.5, 0.2)) && blue(at(0.5, 0.8));
-        },
-        30000);
+    const bool upright =
+        waitUntil([&] { return frame.grab() && red(at(0.5, 0.2)) && blue(at(0.5, 0.8)); }, 30000);
     ASSERT_TRUE(upright) << "top " << at(0.5, 0.2).r << "," << at(0.5, 0.2).b << " bottom " << at(0.5, 0.8).r << ","
                          << at(0.5, 0.8).b;
     const Px bar = at(0.05, 0.5);
@@ -157,13 +103,10 @@ TEST_F(BoxSourcesOnTheEngine, APlaylistPlaysOutAndItsEndSwitchesTheProgramOnce)
     playlist.setAutoNextScene(true);
     news.windows[0] = playlist;
     book.landscape = LiveScenes({news, LiveScene(QStringLiteral("b"), QStringLiteral("After"))}, 0);
-    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Playout"), book.encode()));
     int switches = 0;
     StudioHooks hooks;
     hooks.sceneSelected = [&switches] { ++switches; };
-    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, std::move(hooks));
-    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
-    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Playout"), book, std::move(hooks)));
     switches = 0;
     // Output runs: the flag the output controls set.
     screen->state().onAir = true;

@@ -9,24 +9,14 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
-#include <array>
 #include <memory>
 
-#include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/network_sources.h"
-#include "app/screens/live_studio/studio_hooks.h"
-#include "app/services/live/live_project_service.h"
-#include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
-#include "engine_qt/embedding.h"
-#include "native/live/plugin/live_stream_plugin.h"
-#include "support/event_wait.h"
-#include "support/isolated_home.h"
-#include "support/run_task.h"
+#include "composed_frame.h"
+#include "studio_on_the_engine.h"
 #include "support/spawned_process.h"
 
 using testsupport::run;
@@ -80,21 +70,14 @@ LiveScene wholeBoxScene(const LiveSource& source)
     return scene;
 }
 
-class DeviceSourcesOnTheEngine : public ::testing::Test {
+class DeviceSourcesOnTheEngine : public enginefixtures::StudioOnTheEngine {
 protected:
     void SetUp() override
     {
-        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
-            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
-        ASSERT_TRUE(plugins.program);
-        LiveStreamService::forgetLayers();
+        enginefixtures::StudioOnTheEngine::SetUp();
+        if (HasFatalFailure())
+            return;
         run(SettingsService::setLiveMicTipSeen());
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        run(LiveStreamService::stopLive());
-        embedding.shutdown();
     }
     void open(const LiveSource& source)
     {
@@ -107,11 +90,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
         ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
     }
-
-    testsupport::IsolatedHome home;
-    engine_qt::Embedding embedding;
-    tarnwicklive::LiveStreamPlugin::Registered plugins;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace
@@ -189,28 +167,16 @@ TEST_F(DeviceSourcesOnTheEngine, AWindowCaptureShowsThatWindowsColourInTheCompos
     screen->saveScenes();
     run(screen->pushActiveScene());
 
-    QByteArray frame;
-    int w = 0, h = 0;
-    const auto centre = [&] {
-        const auto* p = reinterpret_cast<const unsigned char*>(frame.constData()) + 8
-                        + (std::size_t(h / 2) * w + std::size_t(w / 2)) * 4;
-        return std::array<int, 3>{p[0], p[1], p[2]};
-    };
+    enginefixtures::ComposedFrame frame;
     const bool shown = waitUntil(
         [&] {
-            const std::optional<QByteArray> grabbed = run(LiveStreamService::grabPreview());
-            if (!grabbed || grabbed->size() < 8)
+            if (!frame.grab())
                 return false;
-            frame = *grabbed;
-            const auto* b = reinterpret_cast<const unsigned char*>(frame.constData());
-            w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
-            h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
-            if (w <= 0 || h <= 0 || frame.size() < 8 + qsizetype(w) * h * 4)
-                return false;
-            const auto px = centre();
-            return px[0] > 180 && px[1] < 80 && px[2] < 80;
+            const auto px = frame.centre();
+            return px.r > 180 && px.g < 80 && px.b < 80;
         },
         30000);
-    ASSERT_TRUE(shown) << "centre " << (frame.isEmpty() ? -1 : centre()[0]) << "," << (frame.isEmpty() ? -1 : centre()[1])
-                       << "," << (frame.isEmpty() ? -1 : centre()[2]) << " listed " << listed.dump();
+    const bool seen = !frame.bytes.isEmpty();
+    ASSERT_TRUE(shown) << "centre " << (seen ? frame.centre().r : -1) << "," << (seen ? frame.centre().g : -1) << ","
+                       << (seen ? frame.centre().b : -1) << " listed " << listed.dump();
 }

@@ -29,6 +29,7 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/gain_control.h"
+#include "on_fake_engines.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -81,7 +82,7 @@ QString audioDeskBook()
     return book.encode();
 }
 
-class LiveAudioDeskTest : public ::testing::Test {
+class LiveAudioDeskTest : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -120,11 +121,6 @@ protected:
     LiveStudioState& state() { return screen->state(); }
     LivePresetSet& presets() { return desk->presets(); }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveAudioDesk* desk = nullptr;

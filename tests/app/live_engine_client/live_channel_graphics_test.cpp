@@ -60,6 +60,7 @@
 #include "app/widgets/desk/zq_panel_body.h"
 #include "app/widgets/desk/zq_section.h"
 #include "engine_qt/embedding.h"
+#include "studio_mode_on_fakes.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -124,22 +125,8 @@ QString writePng(const QString& path, QSize size = {8, 4})
     return path;
 }
 
-class LiveChannelGraphicsTest : public ::testing::Test {
+class LiveChannelGraphicsTest : public enginefixtures::StudioModeOnFakes {
 protected:
-    void SetUp() override
-    {
-        run(LivePreviewSession::instance().stop());
-        LiveStreamService::forgetLayers();
-        fake.script("startPreview", {Answer::of(int64_t(7))});
-        previewFake.script("startPreview", {Answer::of(int64_t(9))});
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        LiveStreamService::layerTap = nullptr;
-        run(LivePreviewSession::instance().stop());
-    }
-
     SceneBook twoScenes()
     {
         SceneBook book;
@@ -166,7 +153,6 @@ protected:
         previewFake.clear();
         return *graphics;
     }
-    LiveStudioState& st() { return screen->state(); }
     LiveScene& scene(int i) { return st().scenes().scenes[std::size_t(i)]; }
     EncodableMap last(testsupport::FakeLiveChannel& channel, const char* method)
     {
@@ -179,25 +165,6 @@ protected:
         run(graphics->loadStamp());
         run(graphics->loadSavedLogo());
     }
-    // Studio mode with the second scene on Preview: the desk's studio preview starts the
-    // preview engine and mirrors the layer messages to it through the gate.
-    void enterStudio()
-    {
-        if (!st().desk.studioMode)
-            screen->desk()->toggleStudio();
-        st().editIdx = 1;
-        ASSERT_TRUE(waitUntil([&] { return screen->desk()->preview()->running(); }));
-        testsupport::spin(30);
-        previewFake.clear();
-    }
-
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
     LiveChannelGraphics* graphics = nullptr;
     std::shared_ptr<bool> holdFonts = std::make_shared<bool>(false);
 };
@@ -717,7 +684,7 @@ TEST_F(LiveChannelGraphicsTest, ThePreviewMonitorFollowsTheStageScene)
     book.landscape.scenes[1].layerPos["logo"] = Json{{"cx", 0.3}};
     book.landscape.scenes[0].hiddenLayers = {QStringLiteral("scroll")};
     LiveChannelGraphics& g = open(book);
-    enterStudio();
+    enterStudio(1);
     ASSERT_TRUE(g.pvSep());
     const LiveLogoPos pv = g.pvLogo();
     EXPECT_EQ(pv.cx, 0.3);
@@ -802,7 +769,7 @@ TEST_F(LiveChannelGraphicsTest, TheBackgroundGoesOutForTheProgramSceneOnly)
     EXPECT_EQ(fake.count("setBackground"), 1) << "a preview start always sends";
 
     // Editing an off-air stage scene in studio mode reaches only the preview engine.
-    enterStudio();
+    enterStudio(1);
     fake.clear();
     g.setSceneBackground(std::int64_t(0xFF1B5E20), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return previewFake.count("setBackground") > 0; }));
@@ -957,7 +924,7 @@ TEST_F(LiveChannelGraphicsTest, TheClocksOwnPositionPerSceneFromThePanel)
     LiveChannelGraphics& g = open(twoScenes());
     g.stamp.posX = 0.25;
     g.stamp.posY = 0.75;
-    enterStudio();
+    enterStudio(1);
     // The program scene on Preview while on air: locked, only the toast.
     st().editIdx = 0;
     st().onAir = true;
@@ -1242,7 +1209,7 @@ TEST_F(LiveChannelGraphicsTest, TickerFramesLieWhereTheBarsAre)
     }
     // In studio mode a ticker switched off on the stage scene has no frame.
     g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "News"}});
-    enterStudio();
+    enterStudio(1);
     st().editIdx = 0;
     EXPECT_EQ(frames.frames(640, 360).size(), 1u);
     scene(st().stageIdx()).presetOff = {QStringLiteral("scroll0")};
@@ -1603,7 +1570,7 @@ TEST_F(LiveChannelGraphicsTest, TheLogoPanelFollowsTheLogoAndTheShow)
     EXPECT_TRUE(waitUntil([&] { return storedJson(run(SettingsService::getLiveLogo())).value("perScene", false); }));
 
     // In studio mode the position card takes the switch's place.
-    enterStudio();
+    enterStudio(1);
     testsupport::spin(20);
     EXPECT_FALSE(panel.findChild<ZqSwitchRow*>(QStringLiteral("liveLogoPerScene")));
     EXPECT_TRUE(panel.findChild<LivePositionCard*>());
@@ -1703,7 +1670,7 @@ TEST_F(LiveChannelGraphicsTest, SwitchingAGraphicOnDropsTheScenesPositionAndKeep
     book.landscape.scenes[1].presetOff = {QStringLiteral("clock")};
     LiveChannelGraphics& g = open(book);
     g.stamp.on = false;   // the clock's master is off
-    enterStudio();
+    enterStudio(1);
     LiveSceneGraphicsView list(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("b"));
     LiveSceneGraphics graphics(*screen);
     EXPECT_FALSE(graphics.graphicIn(scene(1), "clock"));
@@ -1745,7 +1712,7 @@ TEST_F(LiveChannelGraphicsTest, TheGraphicsListShowsScenePositionsAndLocksOnAir)
     book.landscape.scenes[0].layerPos = Json{{"scroll", {{"posY", 40}}}};
     LiveChannelGraphics& g = open(book);
     g.scrolls[0] = Json{{"text", "Breaking"}};
-    enterStudio();
+    enterStudio(1);
     st().editIdx = 0;   // Preview shows the program scene
     LiveSceneGraphicsView list(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("a"));
     auto* ticker = list.findChild<ZqTile*>(QStringLiteral("graphicTile.scroll0"));
@@ -1795,7 +1762,7 @@ TEST_F(LiveChannelGraphicsTest, TheDocksStickerListNamesAndRemoves)
     named.text = QStringLiteral("  Hello ");
     book.landscape.scenes[1].stickers = {blank, named};
     open(book);
-    enterStudio();
+    enterStudio(1);
     LiveSceneGraphicsView stickers(*screen, LiveSceneGraphicsView::Kind::stickers, std::nullopt);
     auto* first = stickers.findChild<QWidget*>(QStringLiteral("sticker:0"));
     ASSERT_TRUE(first);
@@ -1867,7 +1834,7 @@ TEST_F(LiveChannelGraphicsTest, TheGraphicsPanelsOnAVirtualScreen)
     shoot(new LiveOverlayPanel(&g), "live_overlay_panel");
     st().selSticker = 1;
     shoot(new LiveStickerInspector(&g), "live_sticker_panel", {320, 640});
-    enterStudio();
+    enterStudio(1);
     st().inspector = StudioInspector::logo;
     shoot(new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("b")),
           "live_scene_graphics_list", {300, 260});
@@ -1886,7 +1853,7 @@ TEST_F(LiveChannelGraphicsTest, TheTickerFramesLieOverTheDesksStage)
     g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "Edited"}, {"gapL", 200}});
     screen->resize(1280, 800);
     screen->show();
-    enterStudio();
+    enterStudio(1);
     st().inspector = StudioInspector::scroll;
     emit g.changed();
     screen->desk()->buildNow();

@@ -40,6 +40,7 @@
 #include "app/services/storage_guard.h"
 #include "app/utils/atomic_json_file.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/channel_args.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -148,7 +149,7 @@ TEST(LiveStatusPollTable, StatusLinesAndTheMicrophoneBar)
 
 // ---- The flows on the fakes ----
 
-class LiveGoLiveTest : public ::testing::Test {
+class LiveGoLiveTest : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -260,11 +261,6 @@ protected:
         t.keyText = key;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     testsupport::FakeBackend backend;
     qint64 freeMb = 64 * 1024;
     LiveProject project;

@@ -19,6 +19,7 @@
 #include "engine_qt/embedding.h"
 #include "live_fakes.h"
 #include "native/live/plugin/live_stream_plugin.h"
+#include "program_on_fake_sources.h"
 #include "support/channel_client.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -90,11 +91,8 @@ class LiveGraphicsGolden : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
-            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        plugins = enginefixtures::registerProgramOnFakeSources(embedding);
         ASSERT_TRUE(plugins.program);
-        plugins.program->engine().setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
-        plugins.program->engine().startWaitPolls = 3000;
         LiveStreamService::forgetLayers();
     }
     void TearDown() override

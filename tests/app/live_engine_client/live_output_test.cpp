@@ -35,6 +35,7 @@
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog_button.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
@@ -57,7 +58,7 @@ std::string api(const char* path)
     return std::string(kApi) + path;
 }
 
-class LiveOutputTest : public ::testing::Test {
+class LiveOutputTest : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -134,11 +135,6 @@ protected:
     }
     void status(const Json& youtube) { backend.on("GET", api("youtube/status"), FakeResponse::json(youtube)); }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     testsupport::FakeBackend backend;
     QStringList console;
     QStringList asked;

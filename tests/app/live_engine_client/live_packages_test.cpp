@@ -20,6 +20,7 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -31,7 +32,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-class LivePackages : public ::testing::Test {
+class LivePackages : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -64,11 +65,6 @@ protected:
     }
     LiveScenes& landscape() { return screen->state().book.landscape; }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     QTemporaryDir dir;
     QString saveAnswer;
     QString openAnswer;

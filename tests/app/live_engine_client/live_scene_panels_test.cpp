@@ -54,6 +54,7 @@
 #include "app/utils/atomic_json_file.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
@@ -92,7 +93,7 @@ Json parsed(const char* text)
     return Json::parse(text);
 }
 
-class LiveScenePanels : public ::testing::Test {
+class LiveScenePanels : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -141,11 +142,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return screen->desk()->builds() > before; }));
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<Navigator> nav;
     LiveStreamScreen* screen = nullptr;

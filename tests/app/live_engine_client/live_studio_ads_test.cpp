@@ -24,6 +24,7 @@
 #include "app/widgets/desk/live_ads_panel.h"
 #include "app/widgets/desk/zq_button.h"
 #include "engine_qt/embedding.h"
+#include "studio_mode_on_fakes.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -43,24 +44,15 @@ std::int64_t adsArg(const EncodableMap& m, const char* key)
     return v && (v->is<int32_t>() || v->is<int64_t>()) ? v->longValue() : -1;
 }
 
-class LiveStudioAdsTest : public ::testing::Test {
+class LiveStudioAdsTest : public enginefixtures::StudioModeOnFakes {
 protected:
     void SetUp() override
     {
-        run(LivePreviewSession::instance().stop());
-        LiveStreamService::forgetLayers();
-        fake.script("startPreview", {Answer::of(int64_t(7))});
-        previewFake.script("startPreview", {Answer::of(int64_t(9))});
+        enginefixtures::StudioModeOnFakes::SetUp();
         picture = home.path("promo.png");
         QImage image(320, 90, QImage::Format_RGB32);
         image.fill(QColor(0x2E7D32));
         ASSERT_TRUE(image.save(picture));
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        LiveStreamService::layerTap = nullptr;
-        run(LivePreviewSession::instance().stop());
     }
     // Two ads stored, the second hidden in the second scene.
     LiveStudioAds& open()
@@ -89,24 +81,7 @@ protected:
         previewFake.clear();
         return *ads;
     }
-    LiveStudioState& st() { return screen->state(); }
-    void enterStudio(int stage)
-    {
-        if (!st().desk.studioMode)
-            screen->desk()->toggleStudio();
-        st().editIdx = stage;
-        ASSERT_TRUE(waitUntil([&] { return screen->desk()->preview()->running(); }));
-        testsupport::spin(30);
-        previewFake.clear();
-    }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
     LiveStudioAds* ads = nullptr;
     QString picture;
 };

@@ -44,6 +44,7 @@
 #include "app/utils/app_logger.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -131,7 +132,7 @@ struct DeskShotPicture {
     engine::TextureVariant texture{engine::PixelBufferTexture([this](size_t, size_t) { return &buffer; })};
 };
 
-class LiveDesk : public ::testing::Test {
+class LiveDesk : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -166,11 +167,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return desk.builds() > before; }));
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
 };

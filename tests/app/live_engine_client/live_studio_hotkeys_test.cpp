@@ -26,6 +26,7 @@
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "platform/global_hotkeys.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -60,7 +61,7 @@ LiveHotkeysConfig deskKeys(bool on)
     return config;
 }
 
-class StudioKeys : public ::testing::Test {
+class StudioKeys : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -99,11 +100,6 @@ protected:
         return LiveHotkeysConfig::decode(run(SettingsService::getLiveHotkeys()).value_or(QString()));
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     int micToggles = 0;

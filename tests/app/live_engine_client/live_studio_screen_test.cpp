@@ -22,6 +22,8 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
+#include "support/channel_args.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -53,29 +55,7 @@ QString studioTwoSceneBook()
     return book.encode();
 }
 
-std::string studioArgText(const EncodableValue& args, const char* key)
-{
-    const auto* map = args.getIf<EncodableMap>();
-    if (!map)
-        return "<no map>";
-    const auto it = map->find(EncodableValue(key));
-    if (it == map->end())
-        return "<absent>";
-    const EncodableValue& v = it->second;
-    if (const auto* text = v.getIf<std::string>())
-        return *text;
-    if (const auto* flag = v.getIf<bool>())
-        return *flag ? "true" : "false";
-    if (v.isNull())
-        return "null";
-    if (const auto* n = v.getIf<int32_t>())
-        return std::to_string(*n);
-    if (const auto* n = v.getIf<int64_t>())
-        return std::to_string(*n);
-    return "<other>";
-}
-
-class LiveStudioScreen : public ::testing::Test {
+class LiveStudioScreen : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
     {
@@ -155,11 +135,6 @@ protected:
         return out;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     int offers = 0;
     std::unique_ptr<LiveStreamScreen> screen;
@@ -187,10 +162,10 @@ TEST_F(LiveStudioScreen, OpeningStartsThePreviewAndPushesTheProgramSceneInOrder)
     EXPECT_EQ(s.projectId(), project.id);
     EXPECT_TRUE(s.state().previewOn);
     EXPECT_EQ(s.state().previewTexture, kStudioTexture);
-    EXPECT_EQ(studioArgText(fake.lastArgs("startPreview"), "width"), "1280");
-    EXPECT_EQ(studioArgText(fake.lastArgs("startPreview"), "height"), "720");
-    EXPECT_EQ(studioArgText(fake.lastArgs("startPreview"), "frontCamera"), "false");
-    EXPECT_EQ(studioArgText(fake.lastArgs("keepScreenOn"), "on"), "true");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("startPreview"), "width"), "1280");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("startPreview"), "height"), "720");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("startPreview"), "frontCamera"), "false");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("keepScreenOn"), "on"), "true");
     EXPECT_EQ(fake.count("ping"), 1);
     EXPECT_EQ(fake.count("checkConcurrentCameras"), 1);
 
@@ -204,12 +179,12 @@ TEST_F(LiveStudioScreen, OpeningStartsThePreviewAndPushesTheProgramSceneInOrder)
                        "#applySceneBackground!", "#replayLayers"},
                       pre, {"sceneTxn", "setNextCover", "setScene"}, kStudioLayerCalls, {"sceneTxn"}, post,
                       {"#applySceneLayerHides"}, tail}));
-    EXPECT_EQ(studioArgText(fake.lastArgs("setNextCover"), "type"), "null") << "a first push is a cut";
-    EXPECT_EQ(studioArgText(fake.lastArgs("setCameraEnabled"), "on"), "false") << "no scene holds a camera box";
-    EXPECT_EQ(studioArgText(fake.lastArgs("setSourceGain"), "tag"), "mic");
-    EXPECT_EQ(studioArgText(fake.lastArgs("sceneTxn"), "open"), "false");
-    EXPECT_EQ(studioArgText(fake.lastArgs("setLogoVisible"), "visible"), "true");
-    EXPECT_EQ(s.state().lastScenePayload.toStdString(), studioArgText(fake.lastArgs("setScene"), "scene"));
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setNextCover"), "type"), "null") << "a first push is a cut";
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setCameraEnabled"), "on"), "false") << "no scene holds a camera box";
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setSourceGain"), "tag"), "mic");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("sceneTxn"), "open"), "false");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setLogoVisible"), "visible"), "true");
+    EXPECT_EQ(s.state().lastScenePayload.toStdString(), testsupport::argText(fake.lastArgs("setScene"), "scene"));
 
     // After the first frame the unsaved recordings are offered; the studio's timer runs the polls.
     EXPECT_TRUE(waitUntil([&] { return offers == 1; }));
@@ -261,7 +236,7 @@ TEST_F(LiveStudioScreen, APushSendsTheSceneOnlyWhenItChangedOrATransitionIsDue)
                     : studioCalls({pre, kStudioLayerCalls, after});
         EXPECT_EQ(callsFrom(""), expected) << r.name;
         if (r.sends) {
-            EXPECT_EQ(studioArgText(fake.lastArgs("setNextCover"), "type"), r.coverType) << r.name;
+            EXPECT_EQ(testsupport::argText(fake.lastArgs("setNextCover"), "type"), r.coverType) << r.name;
         }
         EXPECT_FALSE(s.state().pendingTransition) << r.name << ": an ask is used once";
     }
@@ -275,9 +250,9 @@ TEST_F(LiveStudioScreen, SelectingAScenePushesItAndHoldsTheNextSwitchForASecond)
     EXPECT_EQ(s.state().scenes().active, 1);
     EXPECT_EQ(s.state().edit(), 1);
     EXPECT_EQ(fake.count("setScene"), 1);
-    EXPECT_EQ(studioArgText(fake.lastArgs("setNextCover"), "type"), "color");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setNextCover"), "type"), "color");
     // The gate of the new program scene: it switched the logo off.
-    EXPECT_EQ(studioArgText(fake.lastArgs("setLogoVisible"), "visible"), "false");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setLogoVisible"), "visible"), "false");
     EXPECT_EQ(fake.count("#applySceneLayerHides"), 1);
 
     run(s.selectScene(0));
@@ -308,7 +283,7 @@ TEST_F(LiveStudioScreen, AnEditIsSavedAndPushedAndAnotherProjectReplacesTheBook)
     s.state().scenes().scenes[0].windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/desk.png"));
     s.onSceneChanged();
     ASSERT_TRUE(waitUntil([&] { return fake.count("setScene") == 1; }));
-    EXPECT_EQ(studioArgText(fake.lastArgs("setScene"), "scene"), s.state().lastScenePayload.toStdString());
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setScene"), "scene"), s.state().lastScenePayload.toStdString());
     ASSERT_TRUE(waitUntil([&] {
         const auto stored = run(LiveProjectService::load(project.id));
         return stored && SceneBook::decode(stored->scenes).book.landscape.scenes[0].bgColor == 0xFF102030;
@@ -362,8 +337,8 @@ TEST_F(LiveStudioScreen, ThePreviewStartsStopsAndRestarts)
     s.state().onAir = false;
     run(s.setOrientation(StudioOrientation::portrait));
     EXPECT_EQ(callsFrom("stopLiveAsync").rfind("stopLiveAsync startPreview", 0), 0u);
-    EXPECT_EQ(studioArgText(fake.lastArgs("startPreview"), "width"), "720");
-    EXPECT_EQ(studioArgText(fake.lastArgs("startPreview"), "height"), "1280");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("startPreview"), "width"), "720");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("startPreview"), "height"), "1280");
     EXPECT_TRUE(s.state().previewOn);
     EXPECT_EQ(s.state().activeScene()->id, QStringLiteral("p"));
 }
@@ -376,7 +351,7 @@ TEST_F(LiveStudioScreen, ClosingWhileLiveStopsTheEngine)
     screen.reset();
     ASSERT_TRUE(waitUntil([&] { return fake.count("keepScreenOn") == 1; }));
     EXPECT_EQ(fake.count("stopLiveAsync"), 1);
-    EXPECT_EQ(studioArgText(fake.lastArgs("keepScreenOn"), "on"), "false");
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("keepScreenOn"), "on"), "false");
 
     EXPECT_EQ(fake.count("#endLive"), 1);
     EXPECT_FALSE(S::presetGate) << "the gate of a closed studio is gone";

@@ -42,6 +42,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/utils/app_dirs.h"
 #include "engine_qt/embedding.h"
+#include "on_fake_engines.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -54,7 +55,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-class LiveTextBoxesTest : public ::testing::Test {
+class LiveTextBoxesTest : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override { fake.script("startPreview", {testsupport::FakeLiveChannel::Answer::of(int64_t(7))}); }
     void TearDown() override { screen.reset(); }
@@ -100,11 +101,6 @@ protected:
         return builds - before;
     }
 
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveTextBoxes* boxes = nullptr;

@@ -15,6 +15,7 @@
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "native/live/plugin/live_stream_plugin.h"
+#include "program_on_fake_sources.h"
 #include "live_fakes.h"
 #include "support/channel_client.h"
 #include "support/test_paths.h"
@@ -86,11 +87,8 @@ TEST(LiveTextGolden, ABuiltTextWithPlateAndGradientOnTheProgramPicture)
     const std::string payload = scene.toNativePayload(false, std::nullopt, nullptr).dump();
 
     engine_qt::Embedding embedding;
-    const auto plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
-        embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+    const auto plugins = enginefixtures::registerProgramOnFakeSources(embedding);
     ASSERT_TRUE(plugins.program);
-    plugins.program->engine().setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
-    plugins.program->engine().startWaitPolls = 3000;
     testsupport::ChannelClient program{embedding.messenger(), tarnwick::kLiveStreamChannel};
     const auto started = program.call("startPreview", encodableMap({{"width", int32_t(kGoldenW)}, {"height", int32_t(kGoldenH)}}));
     ASSERT_TRUE(started.ok) << started.code << ": " << started.message;

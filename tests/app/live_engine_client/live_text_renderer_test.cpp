@@ -21,6 +21,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "engine_qt/embedding.h"
+#include "support/channel_args.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -67,21 +68,6 @@ private:
     }
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
-
-std::string textArg(const EncodableValue& args, const char* key)
-{
-    const auto* map = args.getIf<EncodableMap>();
-    if (!map)
-        return "<no map>";
-    const auto it = map->find(EncodableValue(key));
-    if (it == map->end())
-        return "<absent>";
-    if (const auto* s = it->second.getIf<std::string>())
-        return *s;
-    if (const auto* n = it->second.getIf<int32_t>())
-        return std::to_string(*n);
-    return "<other>";
-}
 
 // The "lines" argument of a call, joined with "/".
 std::string studioTextLines(const EncodableValue& args)
@@ -209,10 +195,10 @@ TEST_F(LiveTextRendering, RendersAreDebouncedAndAnEditDuringOneCausesExactlyOneM
     EXPECT_EQ(fake.count("reloadTextItems"), 1);
     EXPECT_EQ(saves, savedBefore + 1);
     const EncodableValue args = fake.lastArgs("reloadTextItems");
-    EXPECT_EQ(textArg(args, "idx"), "0");
-    EXPECT_EQ(textArg(args, "anim"), "slideleft");
-    EXPECT_EQ(textArg(args, "inTimeMs"), "400");
-    EXPECT_EQ(textArg(args, "stayMs"), "3000") << "no stay time reads as three seconds";
+    EXPECT_EQ(testsupport::argText(args, "idx"), "0");
+    EXPECT_EQ(testsupport::argText(args, "anim"), "slideleft");
+    EXPECT_EQ(testsupport::argText(args, "inTimeMs"), "400");
+    EXPECT_EQ(testsupport::argText(args, "stayMs"), "3000") << "no stay time reads as three seconds";
     EXPECT_EQ(fake.count("setScene"), 0) << "the engine item stays: updated in place";
 
     // The engine holds the render's answer: an edit meanwhile waits for it, then one more.
@@ -249,8 +235,8 @@ TEST_F(LiveTextRendering, TypingGoesOutAtOnceWithoutAnimationAndWithoutASave)
     clock.advance(LiveTextRenderer::kRenderDelayMs);
     ASSERT_TRUE(waitUntil([&] { return fake.count("reloadTextItems") == 1; }));
     const EncodableValue args = fake.lastArgs("reloadTextItems");
-    EXPECT_EQ(textArg(args, "anim"), "none");
-    EXPECT_EQ(textArg(args, "inTimeMs"), "0");
+    EXPECT_EQ(testsupport::argText(args, "anim"), "none");
+    EXPECT_EQ(testsupport::argText(args, "inTimeMs"), "0");
     EXPECT_EQ(studioTextLines(args), "Typed now");
     EXPECT_EQ(saves, savedBefore);
 }

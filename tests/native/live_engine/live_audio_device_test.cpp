@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "desk_level.h"
 #include "live/audio/live_audio_backends.h"
 #include "live/audio/live_extra_mic_win.h"
 #include "live/audio/live_mic_capture.h"
@@ -29,6 +30,7 @@
 #include "live/engine/live_source_factory.h"
 #include "support/private_pulse_server.h"
 #include "support/spawned_process.h"
+#include "tone_clip.h"
 #include <filesystem>
 
 using namespace tarnwicklive;
@@ -114,18 +116,6 @@ void deviceDrain(LiveTaskQueue& queue)
     std::atomic<bool> done{false};
     queue.post([&] { done = true; });
     deviceWaitUntil([&] { return done.load(); });
-}
-
-// The level the desk reports under a key ("mic2"), -1 when it reports none.
-double deviceLevel(const std::string& levels, const std::string& key)
-{
-    const std::string field = key + "=";
-    size_t at = levels.rfind("|" + field);
-    if (at == std::string::npos && levels.rfind(field, 0) == 0)
-        at = 0;
-    else if (at != std::string::npos)
-        ++at;
-    return at == std::string::npos ? -1.0 : std::stod(levels.substr(at + field.size()));
 }
 
 bool startDeviceEngine(LiveEngineWin& engine)
@@ -494,7 +484,7 @@ TEST(LiveAudioDevices, TheEngineHearsItsRealMicrophonesOnAPrivatePulseServer)
     ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
     deviceDrain(engine.audioQueue());
     EXPECT_EQ(engine.CurrentMic(), "Monitor of SpeakerA");
-    ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
+    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
         << engine.SourceLevels() << "\n" << log.text();
     EXPECT_EQ(engine.SoundDiagnostics().find("Sound engine: pulse (as chosen)\nmicrophone: PulseAudio, \"Monitor of SpeakerA\""), 0u)
         << engine.SoundDiagnostics();
@@ -502,13 +492,13 @@ TEST(LiveAudioDevices, TheEngineHearsItsRealMicrophonesOnAPrivatePulseServer)
     engine.SetExtraMic(0, monitorIndex, true, false, 1.0);
     deviceDrain(engine.audioQueue());
     EXPECT_EQ(log.count("[LiveMic] extra mic 2 open (device " + std::to_string(monitorIndex) + ")"), 1) << log.text();
-    EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic2") > 0.01; }, 20000))
+    EXPECT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic2") > 0.01; }, 20000))
         << engine.SourceLevels();
 
     // Muting reaches the capture at once: the desk hears silence at the same pace.
     engine.SetMicMuted(true);
-    EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") == 0.0; }));
-    EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "micdead") == 0.0; }));
+    EXPECT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") == 0.0; }));
+    EXPECT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "micdead") == 0.0; }));
     engine.StopLive();
     engine.SetSoundEngine("auto", 20, true, "safe");
 }
@@ -554,16 +544,6 @@ struct HeardSound {
     }
 };
 
-// A clip of a test picture with a 1 kHz tone at a quarter of full scale.
-bool makeToneClip(const std::string& path)
-{
-    return testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                             "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                             "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t",
-                                             "30", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path},
-                                            60000);
-}
-
 // Records what the private server's speaker plays, through its monitor source.
 HeardSound recordSpeaker(const std::string& folder, const std::string& name, double seconds)
 {
@@ -597,7 +577,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
     const std::string clip = folder + "/tone.mkv";
-    ASSERT_TRUE(makeToneClip(clip));
+    ASSERT_TRUE(livetest::makeToneClip(clip, 30, 60000));
 
     LiveEngineWin engine;
     engine.SetSoundEngine("pulse", 20, true, "safe");
@@ -616,7 +596,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     ASSERT_TRUE(engine.monitorRunning());
     EXPECT_NE(engine.SoundDiagnostics().find("output: PulseAudio, \"SpeakerA\""), std::string::npos)
         << engine.SoundDiagnostics();
-    ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "win:1") > 0.05; })) << engine.SourceLevels();
+    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "win:1") > 0.05; })) << engine.SourceLevels();
 
     // A loaded machine's capture can hand back a little less than the 3 s asked for; two
     // seconds leave a whole second to measure after the first.
@@ -637,7 +617,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     ASSERT_GT(off.seconds(), 2.0);
     EXPECT_LT(HeardSound::peak(off.slice(1.0, off.seconds() - 1.0)), 0.003f);
     // The stream still carries it: only the monitor switch changed.
-    EXPECT_GT(deviceLevel(engine.SourceLevels(), "win:1"), 0.05) << engine.SourceLevels();
+    EXPECT_GT(livetest::deskLevel(engine.SourceLevels(), "win:1"), 0.05) << engine.SourceLevels();
 
     // The server dies under the playing output and comes back on the same socket: the
     // output says "gone" and "back" once each and plays the window again.
@@ -680,7 +660,7 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
     engine.SetMicSource(speakerMonitor);
     DeviceLog log(folder + "/stderr.log");
     ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
-    ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
+    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
         << engine.SourceLevels() << "\n" << log.text();
 
     const std::string path = folder + "/show.part.mp4";

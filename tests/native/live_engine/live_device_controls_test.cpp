@@ -8,11 +8,13 @@
 #include <cmath>
 #include <thread>
 
+#include "desk_level.h"
 #include "live/audio/live_mix_desk.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/live_mix_desk_port.h"
 #include "live_fakes.h"
 #include "support/spawned_process.h"
+#include "tone_clip.h"
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -318,18 +320,6 @@ bool deviceRigWait(const std::function<bool()>& done, int timeoutMs = 10000)
     return done();
 }
 
-// The level the desk reports under a key ("win:1"), -1 when it reports none.
-double deviceRigLevel(const std::string& levels, const std::string& key)
-{
-    const std::string field = key + "=";
-    size_t at = levels.rfind("|" + field);
-    if (at == std::string::npos && levels.rfind(field, 0) == 0)
-        at = 0;
-    else if (at != std::string::npos)
-        ++at;
-    return at == std::string::npos ? -1.0 : std::stod(levels.substr(at + field.size()));
-}
-
 } // namespace
 
 // The real desk behind the engine: a clip window made with a 1 kHz tone is heard on the
@@ -339,11 +329,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
     const std::string folder = ::testing::TempDir() + "live_desk_tone_" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string tone = folder + "/tone.mkv";
-    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                  "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                                  "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t", "20",
-                                                  "-c:v", "mpeg4", "-c:a", "pcm_s16le", tone},
-                                                 20000));
+    ASSERT_TRUE(livetest::makeToneClip(tone, 20, 20000));
     DeviceRig rig;
     rig.factory->realDesk = true;
     rig.factory->realClips = true;
@@ -372,7 +358,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
         peak = std::max(peak, deviceRigPeak(block));
     }
     EXPECT_NEAR(peak, 0.125f, 0.004f);
-    EXPECT_GT(deviceRigLevel(rig.engine.SourceLevels(), "win:1"), 0.03) << rig.engine.SourceLevels();
+    EXPECT_GT(livetest::deskLevel(rig.engine.SourceLevels(), "win:1"), 0.03) << rig.engine.SourceLevels();
 
     // Muted: the window leaves the stream and the monitor.
     rig.engine.SetWindowAudioEnabled(1, false);
@@ -388,7 +374,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
         }
     }
     EXPECT_EQ(after, 0.0f);
-    EXPECT_TRUE(deviceRigWait([&] { return deviceRigLevel(rig.engine.SourceLevels(), "win:1") == 0.0; }));
+    EXPECT_TRUE(deviceRigWait([&] { return livetest::deskLevel(rig.engine.SourceLevels(), "win:1") == 0.0; }));
 
     // The engine's controls land on the desk.
     const struct {
@@ -406,7 +392,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
          [&] { return desk.windowGain(1) == 0.25f; }},
         {"window monitor", [&] { rig.engine.SetWindowMonitor(1, false); }, [&] { return !desk.windowView(1).monitor; }},
         {"extra mic slot", [&] { rig.engine.SetExtraMic(1, 5, true, false, 1.0); DeviceRig::drain(rig.engine.audioQueue()); },
-         [&] { return deviceRigLevel(rig.engine.SourceLevels(), "mic3") == 0.0; }},
+         [&] { return livetest::deskLevel(rig.engine.SourceLevels(), "mic3") == 0.0; }},
         {"monitor off", [&] { rig.engine.SetMonitorAudio(false); DeviceRig::drain(rig.engine.audioQueue()); },
          [&] { return !desk.monitorMaster.load(); }},
     };

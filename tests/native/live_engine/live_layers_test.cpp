@@ -16,7 +16,9 @@
 #include "../core_video/clip_maker.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/live_engine_win.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
+#include "steady_now.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -31,12 +33,6 @@ struct LayColour {
     int r, g, b;
 };
 
-int64_t layerSteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 class LiveLayers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +40,7 @@ protected:
         factory = std::make_shared<livetest::FakeSourceFactory>();
         engine = std::make_unique<LiveEngineWin>();
         engine->setSourceFactory(factory);
-        engine->clockNs = [this] { return layerSteadyNs() + skipNs.load(); };
+        engine->clockNs = [this] { return livetest::steadyNowNs() + skipNs.load(); };
         dir = fs::temp_directory_path() / ("live_layers_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
@@ -63,16 +59,7 @@ protected:
         engine.reset();
         fs::remove_all(dir);
     }
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     // Compose thread: the canvas read back, rows top-down.
     std::vector<uint8_t> readCanvas()
     {
@@ -411,7 +398,7 @@ TEST_F(LiveLayers, StampTurnsOffWithoutStyleAndKeepsItsWidestPlate)
 TEST_F(LiveLayers, PreviewAdShowsAtLeastHalfASecond)
 {
     start();
-    const int64_t before = (layerSteadyNs() + skipNs.load()) / 1000000;
+    const int64_t before = (livetest::steadyNowNs() + skipNs.load()) / 1000000;
     engine->PreviewAd(0, 100);
     EXPECT_NEAR(double(engine->adPreviewEndMs.load() - before), 500.0, 50.0);
     engine->PreviewAd(1, 2000);

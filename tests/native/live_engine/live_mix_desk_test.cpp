@@ -27,6 +27,7 @@
 #include "live/engine/live_standard_sources.h"
 #include "live/guests/live_guest_source_win.h"
 #include "support/spawned_process.h"
+#include "tone_clip.h"
 #include <filesystem>
 #include <map>
 
@@ -840,11 +841,7 @@ TEST(LiveMixDeskPort, AClipsToneReachesTheStreamMixAtItsGain)
     const std::string folder = ::testing::TempDir() + "live_port_tone_" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string tone = folder + "/tone.mkv";
-    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                  "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                                  "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t", "4",
-                                                  "-c:v", "mpeg4", "-c:a", "pcm_s16le", tone},
-                                                 20000));
+    ASSERT_TRUE(livetest::makeToneClip(tone, 4, 20000));
     std::shared_ptr<LiveClipSource> clip = makeStandardClipSource();
     ASSERT_TRUE(clip->open({tone}, true));
     LiveMixDeskPort port;

@@ -16,6 +16,7 @@
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/live_engine_win.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -108,16 +109,7 @@ protected:
     }
 
     // Runs `body` on the compose thread and waits for it.
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     // Compose thread: the scene windows over black, read back rows top-down.
     std::vector<uint8_t> drawScene()
     {

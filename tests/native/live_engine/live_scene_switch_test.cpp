@@ -17,7 +17,9 @@
 #include "live/sources/live_music_source_win.h"
 #include "live/web/live_cef_source_win.h"
 #include "fake_camera_backend.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
+#include "steady_now.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -26,12 +28,6 @@ namespace {
 
 constexpr int32_t kSwW = 320;
 constexpr int32_t kSwH = 180;
-
-int64_t switchSteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // One full-canvas window.
 std::string switchScene(const std::string& sceneId, const std::string& window, const std::string& extra = "")
@@ -53,7 +49,7 @@ protected:
         engine = std::make_unique<LiveEngineWin>();
         engine->setSourceFactory(factory);
         // Real time moved on by the test: pacing keeps running while holds see jumps.
-        engine->clockNs = [this] { return switchSteadyNs() + shiftNs.load(); };
+        engine->clockNs = [this] { return livetest::steadyNowNs() + shiftNs.load(); };
         LivePreviewConfig c;
         c.width = kSwW;
         c.height = kSwH;
@@ -65,16 +61,7 @@ protected:
         engine.reset();
     }
 
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     // Applies the text at once on the compose thread.
     void send(const std::string& json)
     {
@@ -934,7 +921,7 @@ TEST(LiveSharedPages, ThePreviewDrawsTheProgramsPageAndOpensItsOwnOnlyAfterFourS
     previewEngine.setSourceFactory(previewFactory);
     previewEngine.camShareProgram = share;
     std::atomic<int64_t> shift{0};
-    previewEngine.clockNs = [&] { return switchSteadyNs() + shift.load(); };
+    previewEngine.clockNs = [&] { return livetest::steadyNowNs() + shift.load(); };
     LivePreviewConfig c;
     c.width = kSwW;
     c.height = kSwH;

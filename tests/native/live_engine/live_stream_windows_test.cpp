@@ -20,7 +20,9 @@
 #include "live/engine/live_engine_win.h"
 #include "fake_capture_cards.h"
 #include "live/capture/live_deck_link_source_win.h"
+#include "compose_thread.h"
 #include "live_fakes.h"
+#include "steady_now.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -29,12 +31,6 @@ namespace {
 
 constexpr int32_t kStW = 320;
 constexpr int32_t kStH = 180;
-
-int64_t streamSteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct StreamRgb {
     int r, g, b;
@@ -139,7 +135,7 @@ protected:
     {
         engine = std::make_unique<LiveEngineWin>();
         engine->setSourceFactory(std::move(sources));
-        engine->clockNs = [this] { return streamSteadyNs() + shiftNs.load(); };
+        engine->clockNs = [this] { return livetest::steadyNowNs() + shiftNs.load(); };
         LivePreviewConfig c;
         c.width = kStW;
         c.height = kStH;
@@ -155,16 +151,7 @@ protected:
             engine->StopLive();
         engine.reset();
     }
-    void onCompose(const std::function<void()>& body)
-    {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
-            body();
-            done.set_value();
-        });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    }
+    void onCompose(const std::function<void()>& body) { livetest::onComposeThread(*engine, body); }
     void send(const std::string& json)
     {
         onCompose([&] {
@@ -403,7 +390,7 @@ TEST_F(LiveStreamWindows, TheOwnCameraStandsInForThePoolsFiguresInTheAgePass)
     const size_t before = factory->deskLog().size();
     shiftNs = 2500000000LL;
     const std::vector<uint8_t> rows = livetest::solidRgba(16, 9, 0xFF808080u);
-    engine->ownCamera.store(rows.data(), 16, 9, streamSteadyNs() + shiftNs.load());
+    engine->ownCamera.store(rows.data(), 16, 9, livetest::steadyNowNs() + shiftNs.load());
     int32_t clipDelay = -1;
     for (int i = 0; i < 200 && clipDelay < 0; ++i) {
         const auto all = factory->deskLog();
@@ -449,7 +436,7 @@ TEST_F(LiveStreamWindows, TheAdvertisementBandSqueezesTheProgramUnlessItIsAnOver
              R"(]},"windows":[{"win":1,"type":"video","x":0,"y":0.5,"w":1,"h":0.5,"clips":["a.mp4"]}]})");
         onCompose([&] {
             engine->adPreviewIndex.store(0);
-            engine->adPreviewEndMs.store((streamSteadyNs() + shiftNs.load()) / 1000000 + 60000);
+            engine->adPreviewEndMs.store((livetest::steadyNowNs() + shiftNs.load()) / 1000000 + 60000);
         });
         bool shows = false;
         for (int i = 0; i < 200 && !shows; ++i) {
@@ -586,7 +573,7 @@ TEST_F(LiveStreamWindows, TheOwnCamerasPicturesShowWhileItRuns)
     std::copy(red.begin(), red.end(), rows.begin() + long(rows.size() / 2));
     engine->ownCamera.bottomUp = true;
     engine->ownCamera.running = true;
-    engine->ownCamera.store(rows.data(), 64, 36, streamSteadyNs());
+    engine->ownCamera.store(rows.data(), 64, 36, livetest::steadyNowNs());
     frames();
     expectNear(colourAt(0.5, 0.2), {255, 0, 0}, 3, "upright without a scene: top");
     expectNear(colourAt(0.5, 0.8), {0, 0, 255}, 3, "upright without a scene: bottom");

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "compose_thread.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/ad_band.h"
 #include "live/engine/corner_pin.h"
@@ -38,18 +39,6 @@ LivePreviewConfig drawingCanvas()
     return c;
 }
 
-// Runs `task` on the engine's compose thread and waits for it.
-void onComposeThread(LiveEngineWin& engine, std::function<void()> task)
-{
-    std::promise<void> done;
-    auto finished = done.get_future();
-    engine.PostToRenderThread([&] {
-        task();
-        done.set_value();
-    });
-    ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-}
-
 std::vector<uint8_t> solidPicture(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
     std::vector<uint8_t> px(size_t(w) * h * 4);
@@ -66,7 +55,7 @@ TEST(LiveTextures, ASizeChangeRecreatesTheTextureAndTheSameSizeUpdatesInPlace)
 {
     LiveEngineWin engine;
     ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
-    onComposeThread(engine, [&] {
+    livetest::onComposeThread(engine, [&] {
         const auto big = solidPicture(1920, 1080, 10, 20, 30);
         const auto small = solidPicture(1280, 720, 200, 100, 50);
         const int64_t before = LiveEngineWin::textureDefinitions();
@@ -99,7 +88,7 @@ TEST(LiveTextures, ASharedNameOutlivesItsRetirementByOneSecondOthersGoAtOnce)
     LiveEngineWin engine;
     engine.camShare = share;
     ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
-    onComposeThread(engine, [&] {
+    livetest::onComposeThread(engine, [&] {
         const auto px = solidPicture(4, 4, 1, 2, 3);
         // Not shared: deleted at once.
         uint32_t plain = engine.UploadPixels(0, px.data(), 4, 4);
@@ -147,7 +136,7 @@ TEST(LiveFrameSlots, AHiddenFramePublishesNoSlotsWithTheRequestedGenerationAShow
 {
     LiveEngineWin engine;
     ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
-    onComposeThread(engine, [&] {
+    livetest::onComposeThread(engine, [&] {
         // An opaque frame with a see-through right half.
         std::vector<uint8_t> frame = solidPicture(320, 180, 255, 0, 0);
         for (int y = 0; y < 180; ++y)
@@ -229,7 +218,7 @@ TEST(LiveClipToBox, ABoxOutsideTheCanvasDrawsNothingAPartlyInsideOneIsClipped)
     LiveEngineWin engine;
     engine.backgroundColor.store(0xFF000000u);
     ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
-    onComposeThread(engine, [&] {
+    livetest::onComposeThread(engine, [&] {
         tarnwick::GlRenderer* r = engine.renderer();
         ASSERT_NE(r, nullptr);
         r->bindFramebuffer();
@@ -256,7 +245,7 @@ TEST(LiveFillBlurPasses, RowsThenColumnsGiveTheRenderersBlur)
 {
     LiveEngineWin engine;
     ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
-    onComposeThread(engine, [&] {
+    livetest::onComposeThread(engine, [&] {
         tarnwick::GlRenderer* r = engine.renderer();
         // A 160 × 90 fill: blocks of 8 px in three colours, and a hard edge at x 100.
         std::vector<uint8_t> px(160 * 90 * 4);

@@ -9,6 +9,7 @@
 #include <future>
 #include <vector>
 
+#include "compose_thread.h"
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/live_engine_win.h"
@@ -91,9 +92,7 @@ protected:
               LiveWindowPicture pic = {}, const std::vector<uint8_t>& bg = {}, int32_t bgW = 0, int32_t bgH = 0,
               std::function<void(uint32_t)> camera = nullptr)
     {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
+        livetest::onComposeThread(*engine, [&] {
             tarnwick::GlRenderer* r = engine->renderer();
             r->bindFramebuffer();
             r->clear(0xFF000000u);
@@ -121,16 +120,12 @@ protected:
                 glDeleteTextures(1, &tex);
             if (bgTex)
                 glDeleteTextures(1, &bgTex);
-            done.set_value();
         });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
     }
     // Runs `body` on the compose thread over a cleared black canvas, then reads it back.
     void compose(const std::function<void(tarnwick::GlRenderer&)>& body)
     {
-        std::promise<void> done;
-        auto finished = done.get_future();
-        engine->PostToRenderThread([&] {
+        livetest::onComposeThread(*engine, [&] {
             tarnwick::GlRenderer* r = engine->renderer();
             r->bindFramebuffer();
             r->clear(0xFF000000u);
@@ -141,9 +136,7 @@ protected:
             for (int y = 0; y < kCanvasH; ++y)
                 std::copy_n(&bottomUp[size_t(kCanvasH - 1 - y) * kCanvasW * 4], kCanvasW * 4,
                             &canvas[size_t(y) * kCanvasW * 4]);
-            done.set_value();
         });
-        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
     }
     Rgba pixel(int x, int y) const
     {
