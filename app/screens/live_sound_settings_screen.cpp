@@ -207,41 +207,38 @@ QCoro::Task<void> LiveSoundSettingsScreen::apply()
     co_await sending;
 }
 
-QCoro::Task<void> LiveSoundSettingsScreen::setGuestCushion(QString mode)
+// Stored first, so the choice outlives the page; the engine hears of it only while the page
+// is still open.
+QCoro::Task<void> LiveSoundSettingsScreen::storeThenApply(QCoro::Task<void> storing)
 {
-    guestCushion_ = mode;
-    static_cast<QLabel*>(cushionNoteLabel_)->setText(cushionNote());
     QPointer<LiveSoundSettingsScreen> self(this);
-    auto writing = SettingsService::setLiveGuestCushion(mode);
-    co_await writing;
+    co_await storing;
     if (!self)
         co_return;
     auto sending = apply();
     co_await sending;
+}
+
+QCoro::Task<void> LiveSoundSettingsScreen::setGuestCushion(QString mode)
+{
+    guestCushion_ = mode;
+    static_cast<QLabel*>(cushionNoteLabel_)->setText(cushionNote());
+    auto storing = storeThenApply(SettingsService::setLiveGuestCushion(mode));
+    co_await storing;
 }
 
 QCoro::Task<void> LiveSoundSettingsScreen::setEngine(QString engine)
 {
     engine_ = engine;
-    QPointer<LiveSoundSettingsScreen> self(this);
-    auto writing = SettingsService::setLiveSoundEngine(engine);
-    co_await writing;
-    if (!self)
-        co_return;
-    auto sending = apply();
-    co_await sending;
+    auto storing = storeThenApply(SettingsService::setLiveSoundEngine(engine));
+    co_await storing;
 }
 
 QCoro::Task<void> LiveSoundSettingsScreen::setMonitorMs(int ms)
 {
     monitorMs_ = ms;
-    QPointer<LiveSoundSettingsScreen> self(this);
-    auto writing = SettingsService::setLiveMonitorBufferMs(ms);
-    co_await writing;
-    if (!self)
-        co_return;
-    auto sending = apply();
-    co_await sending;
+    auto storing = storeThenApply(SettingsService::setLiveMonitorBufferMs(ms));
+    co_await storing;
 }
 
 QCoro::Task<void> LiveSoundSettingsScreen::resetAdvanced()

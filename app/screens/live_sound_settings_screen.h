@@ -36,6 +36,7 @@ signals:
 
 private:
     QCoro::Task<void> apply();
+    QCoro::Task<void> storeThenApply(QCoro::Task<void> storing);
     void build();
 
     QString engine_ = QStringLiteral("auto");

@@ -711,12 +711,10 @@ QCoro::Task<void> IpCameraServer::removeCamera(QString slot)
     if (!camera)
         co_return;
     std::shared_ptr<bool> alive = _alive;
-    if (const IpCamPhone* phone = phoneIn(slot)) {
-        auto drop = dropPhone(phone->peer);
-        co_await drop;
-        if (!*alive)
-            co_return;
-    }
+    auto drop = _dropPhoneIn(slot);
+    co_await drop;
+    if (!*alive)
+        co_return;
     auto stopMeet = camera->meet->stop();
     co_await stopMeet;
     if (!*alive)
@@ -766,12 +764,10 @@ QCoro::Task<void> IpCameraServer::setCameraPin(QString slot, QString pin)
     co_await write;
     if (!*alive)
         co_return;
-    if (const IpCamPhone* phone = phoneIn(slot)) {
-        auto drop = dropPhone(phone->peer, QStringLiteral("pin_changed"));
-        co_await drop;
-        if (!*alive)
-            co_return;
-    }
+    auto drop = _dropPhoneIn(slot, QStringLiteral("pin_changed"));
+    co_await drop;
+    if (!*alive)
+        co_return;
     _bump();
 }
 
@@ -781,17 +777,25 @@ QCoro::Task<void> IpCameraServer::newCameraCode(QString slot)
     if (!camera)
         co_return;
     std::shared_ptr<bool> alive = _alive;
-    if (const IpCamPhone* phone = phoneIn(slot)) {
-        auto drop = dropPhone(phone->peer);
-        co_await drop;
-        if (!*alive)
-            co_return;
-    }
+    auto drop = _dropPhoneIn(slot);
+    co_await drop;
+    if (!*alive)
+        co_return;
     auto code = camera->meet->newCode();
     co_await code;
     if (!*alive)
         co_return;
     _bump();
+}
+
+// A slot that goes away, or whose code or PIN changes, must not keep the phone that joined on
+// the old terms; a slot without a phone has nothing to drop.
+QCoro::Task<void> IpCameraServer::_dropPhoneIn(QString slot, std::optional<QString> why)
+{
+    if (const IpCamPhone* phone = phoneIn(slot)) {
+        auto drop = dropPhone(phone->peer, std::move(why));
+        co_await drop;
+    }
 }
 
 void IpCameraServer::unblockCamera(const QString& slot)

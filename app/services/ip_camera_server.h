@@ -137,6 +137,7 @@ private:
     QCoro::Task<void> _sendCtrl(QString peer, QString text, bool mailboxFallback);
     QCoro::Task<void> _answerTp(QString peer, std::optional<int> wanted, Json rid);
     QCoro::Task<void> _stopCameras();
+    QCoro::Task<void> _dropPhoneIn(QString slot, std::optional<QString> why = std::nullopt);
     IpCamPhone* _phone(const QString& peer);
     static QString _randomPin();
     static Json _refusal(const PinResult& result);

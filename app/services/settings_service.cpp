@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/config/reseller_registry.h"
@@ -220,6 +221,18 @@ QCoro::Task<void> putFlag(QString key, bool on, const char* yes, const char* no)
 {
     auto awaited5 = SettingsService::write(key, QString::fromLatin1(on ? yes : no));
     co_await awaited5;
+}
+
+// Keys that only make sense together go into one mutation, so that no reader meets some
+// of them new and the rest old. They are written in the order given.
+QCoro::Task<void> putTogether(std::vector<std::pair<std::string, std::string>> texts)
+{
+    auto awaitedTogether = SettingsService::mutate([texts = std::move(texts)](Json& map) {
+        for (const auto& [key, text] : texts)
+            map[key] = text;
+        return true;
+    });
+    co_await awaitedTogether;
 }
 
 } // namespace
@@ -781,14 +794,10 @@ QCoro::Task<Json> SettingsService::getLivePlatformData()
 QCoro::Task<void> SettingsService::setLiveTargets(const QString& key, const Json& platformData, const QString& platform,
                                                    const QString& url)
 {
-    const std::string keyText = k(key), data = platformData.dump(), platformText = k(platform), urlText = k(url);
-    auto awaited47 = mutate([=](Json& map) {
-        map["live_platform"] = platformText;
-        map["live_platform_data"] = data;
-        map["live_rtmp_url"] = urlText;
-        map["live_stream_key"] = keyText;
-        return true;
-    });
+    auto awaited47 = putTogether({{"live_platform", k(platform)},
+                                  {"live_platform_data", platformData.dump()},
+                                  {"live_rtmp_url", k(url)},
+                                  {"live_stream_key", k(key)}});
     co_await awaited47;
 }
 QCoro::Task<Json> SettingsService::getLiveYtDetails()
@@ -818,12 +827,7 @@ QCoro::Task<void> SettingsService::setLiveFbDetails(const QString& title, const 
     o["title"] = k(title);
     o["description"] = k(description);
     o["privacy"] = "";
-    const std::string details = o.dump(), titleText = k(title);
-    auto awaited51 = mutate([=](Json& map) {
-        map["live_fb_details"] = details;
-        map["live_fb_title"] = titleText;
-        return true;
-    });
+    auto awaited51 = putTogether({{"live_fb_details", o.dump()}, {"live_fb_title", k(title)}});
     co_await awaited51;
 }
 QCoro::Task<Json> SettingsService::getLiveFbTarget()
@@ -906,17 +910,10 @@ QCoro::Task<std::array<double, 4>> SettingsService::getTeleprompterBox()
 }
 QCoro::Task<void> SettingsService::setTeleprompterBox(double left, double top, double width, double height)
 {
-    const std::string l = k(numberText(tolerantClamp(left, 0.0, 0.95)));
-    const std::string t = k(numberText(tolerantClamp(top, 0.0, 0.95)));
-    const std::string w = k(numberText(tolerantClamp(width, 0.25, 1.0)));
-    const std::string h = k(numberText(tolerantClamp(height, 0.2, 1.0)));
-    auto awaited56 = mutate([=](Json& map) {
-        map["tp_box_l"] = l;
-        map["tp_box_t"] = t;
-        map["tp_box_w"] = w;
-        map["tp_box_h"] = h;
-        return true;
-    });
+    auto awaited56 = putTogether({{"tp_box_l", k(numberText(tolerantClamp(left, 0.0, 0.95)))},
+                                  {"tp_box_t", k(numberText(tolerantClamp(top, 0.0, 0.95)))},
+                                  {"tp_box_w", k(numberText(tolerantClamp(width, 0.25, 1.0)))},
+                                  {"tp_box_h", k(numberText(tolerantClamp(height, 0.2, 1.0)))}});
     co_await awaited56;
 }
 QCoro::Task<double> SettingsService::getTeleprompterOpacity()

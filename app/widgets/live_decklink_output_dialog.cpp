@@ -22,10 +22,9 @@
 #include "app/services/settings_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/live_decklink_driver.h"
 #include "app/widgets/live_device_form.h"
 #include "app/widgets/live_dialog.h"
-#include "engine/encodable_json.h"
-#include "engine/encodable_value.h"
 
 namespace {
 
@@ -44,13 +43,6 @@ OJson outputWorkingMap(const OJson& saved)
         for (auto it = saved.begin(); it != saved.end(); ++it)
             map[it.key()] = it.value();
     return map;
-}
-
-engine::EncodableMap outputStartMap(const OJson& map)
-{
-    const engine::EncodableValue value = EncodableJson::toEncodable(map);
-    const auto* asMap = value.getIf<engine::EncodableMap>();
-    return asMap ? *asMap : engine::EncodableMap{};
 }
 
 } // namespace
@@ -176,24 +168,17 @@ std::int64_t LiveDeckLinkOutputDialog::pickMode(const nlohmann::json& modes, std
 QCoro::Task<void> LiveDeckLinkOutputDialog::load()
 {
     QPointer<LiveDeckLinkOutputDialog> self(this);
-    auto asking = LiveStreamService::deckLinkDriverIssue();
-    const QString issue = co_await asking;
+    auto scanning = LiveDeckLinkDriver::scan(this, &LiveStreamService::deckLinkOutputDevices);
+    LiveDeckLinkDriver::Scan found = co_await scanning;
     if (!self)
         co_return;
-    std::vector<nlohmann::json> devices;
-    if (issue.isEmpty()) {
-        auto listing = LiveStreamService::deckLinkOutputDevices();
-        devices = co_await listing;
-        if (!self)
-            co_return;
-    }
     auto reading = SettingsService::getDeckLinkOutput();
     const OJson saved = co_await reading;
     if (!self)
         co_return;
-    driverUsable_ = issue.isEmpty();
-    driverIssue_ = issue;
-    devices_ = std::move(devices);
+    driverUsable_ = found.issue.isEmpty();
+    driverIssue_ = found.issue;
+    devices_ = std::move(found.devices);
     working_ = outputWorkingMap(saved);
     if (!devices_->empty() && !currentDevice()) {
         working_["device"] = Form::textOf(devices_->front(), "key").toStdString();
@@ -232,7 +217,7 @@ QCoro::Task<void> LiveDeckLinkOutputDialog::start()
     co_await saving;
     if (!self)
         co_return;
-    auto sending = LiveStreamService::deckLinkOutputStart(outputStartMap(working_));
+    auto sending = LiveStreamService::deckLinkOutputStart(LiveDeckLinkDriver::callArgs(working_));
     co_await sending;
     if (!self)
         co_return;
@@ -402,6 +387,6 @@ QCoro::Task<void> deckLinkOutputAutoStart()
     const QString device = Form::textOf(saved, "device");
     if (device.isEmpty() || !saved.contains("mode") || Form::intOf(saved, "mode") == 0)
         co_return;
-    auto sending = LiveStreamService::deckLinkOutputStart(outputStartMap(saved));
+    auto sending = LiveStreamService::deckLinkOutputStart(LiveDeckLinkDriver::callArgs(saved));
     co_await sending;
 }

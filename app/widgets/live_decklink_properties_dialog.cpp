@@ -21,11 +21,10 @@
 #include "app/utils/logged_task.h"
 #include "app/utils/raw_frame.h"
 #include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/live_decklink_driver.h"
 #include "app/widgets/live_device_form.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
-#include "engine/encodable_json.h"
-#include "engine/encodable_value.h"
 
 namespace {
 
@@ -61,13 +60,6 @@ protected:
 private:
     std::function<void(QPainter&, const QRect&)> paint_;
 };
-
-engine::EncodableMap propertiesEncodable(const PMap& map)
-{
-    const engine::EncodableValue value = EncodableJson::toEncodable(map);
-    const auto* asMap = value.getIf<engine::EncodableMap>();
-    return asMap ? *asMap : engine::EncodableMap{};
-}
 
 // The shown connection: the map's when offered, else the device's current one, else the
 // first; 0 when none is offered.
@@ -218,22 +210,13 @@ QCheckBox* LiveDeckLinkPropertiesDialog::check(const char* key) const
 QCoro::Task<void> LiveDeckLinkPropertiesDialog::load()
 {
     QPointer<LiveDeckLinkPropertiesDialog> self(this);
-    auto asking = LiveStreamService::deckLinkDriverIssue();
-    const QString issue = co_await asking;
-    if (!self)
+    auto scanning = LiveDeckLinkDriver::scan(this, &LiveStreamService::deckLinkDevices);
+    LiveDeckLinkDriver::Scan found = co_await scanning;
+    if (!self || finished_)
         co_return;
-    std::vector<nlohmann::json> devices;
-    if (issue.isEmpty()) {
-        auto listing = LiveStreamService::deckLinkDevices();
-        devices = co_await listing;
-        if (!self)
-            co_return;
-    }
-    if (finished_)
-        co_return;
-    driverUsable_ = issue.isEmpty();
-    driverIssue_ = issue;
-    devices_ = std::move(devices);
+    driverUsable_ = found.issue.isEmpty();
+    driverIssue_ = found.issue;
+    devices_ = std::move(found.devices);
     if (!devices_->empty() && !currentDevice()) {
         const nlohmann::json& first = devices_->front();
         working_["dlDevice"] = Form::textOf(first, "key").toStdString();
@@ -251,7 +234,7 @@ void LiveDeckLinkPropertiesDialog::apply()
 {
     if (Form::textOf(working_, "dlDevice").isEmpty())
         return;
-    runLogged(LiveStreamService::deckLinkPreview(propertiesEncodable(working_)), "DeckLinkProperties");
+    runLogged(LiveStreamService::deckLinkPreview(LiveDeckLinkDriver::callArgs(working_)), "DeckLinkProperties");
     if (onChange_)
         onChange_(Map(working_));
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 
 #include "app/services/settings_service.h"
@@ -57,6 +58,18 @@ protected:
     static void save(const nlohmann::ordered_json& map) { run(SettingsService::setDeckLinkOutput(map)); }
     static nlohmann::ordered_json saved() { return run(SettingsService::getDeckLinkOutput()); }
     void playing() { fake.script("deckLinkOutputStatus", {Answer::of(R"({"running":true,"mode":"1080p29.97"})")}); }
+    // The frame shown over `window` once its dialog is `ready`; null when it never gets there.
+    static LiveDialog* shownFrame(QWidget& window, const std::function<bool(OutputDialog&)>& ready)
+    {
+        LiveDialog* frame = nullptr;
+        const bool shown = spinUntil([&] {
+            ZqOverlay* overlay = ZqOverlay::topOf(&window);
+            frame = overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+            auto* body = frame ? frame->findChild<OutputDialog*>() : nullptr;
+            return body && ready(*body);
+        }, 3000);
+        return shown ? frame : nullptr;
+    }
 
     testsupport::IsolatedHome home;
     testsupport::VirtualPollClock clock;
@@ -291,13 +304,8 @@ TEST_F(DeckLinkOutput, TheDialogClosesLeavingTheOutputRunning)
     window.resize(900, 640);
     window.show();
     auto task = showDeckLinkOutputDialog(&window, 1920, 1080, 30);
-    LiveDialog* frame = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        ZqOverlay* overlay = ZqOverlay::topOf(&window);
-        frame = overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
-        auto* body = frame ? frame->findChild<OutputDialog*>() : nullptr;
-        return body && body->startButton()->text() == "Stop";
-    }, 3000));
+    LiveDialog* frame = shownFrame(window, [](OutputDialog& body) { return body.startButton()->text() == "Stop"; });
+    ASSERT_TRUE(frame);
     EXPECT_EQ(frame->titleText(), "Decklink Output");
     testsupport::saveShot(&window, QStringLiteral("live_decklink_output_form"));
     fake.clear();
@@ -315,13 +323,8 @@ TEST_F(DeckLinkOutput, WithoutACardTheFrameShowsTheNoDeviceMessage)
     window.resize(900, 640);
     window.show();
     auto task = showDeckLinkOutputDialog(&window, 1920, 1080, 30);
-    LiveDialog* frame = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        ZqOverlay* overlay = ZqOverlay::topOf(&window);
-        frame = overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
-        auto* body = frame ? frame->findChild<OutputDialog*>() : nullptr;
-        return body && !body->messageText().isEmpty();
-    }, 3000));
+    LiveDialog* frame = shownFrame(window, [](OutputDialog& body) { return !body.messageText().isEmpty(); });
+    ASSERT_TRUE(frame);
     testsupport::saveShot(&window, QStringLiteral("live_decklink_output_no_device"));
     frame->close(std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 2000));

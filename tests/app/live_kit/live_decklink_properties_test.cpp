@@ -83,6 +83,18 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return redraws > 0; }, 2000));
         QObject::disconnect(c);
     }
+    // The frame shown over `window` once its dialog has loaded; null when it never does.
+    static LiveDialog* loadedFrame(QWidget& window)
+    {
+        LiveDialog* frame = nullptr;
+        const bool shown = spinUntil([&] {
+            ZqOverlay* overlay = ZqOverlay::topOf(&window);
+            frame = overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+            Props* body = frame ? frame->findChild<Props*>() : nullptr;
+            return body && body->loaded();
+        }, 3000);
+        return shown ? frame : nullptr;
+    }
 
     testsupport::VirtualPollClock clock;
     engine_qt::Embedding embedding;
@@ -262,14 +274,9 @@ TEST_F(DeckLinkProperties, OkGivesTheMapCancelNothingAndBothStopThePreview)
         fake.script("deckLinkPreviewFrame", {Answer::of(rawFrame(320, 180, 320 * 180 * 4))});
         auto task = showDeckLinkProperties(&window, deckLinkDefaults("in0", "DeckLink Quad 1"),
                                            [this](const PJson& m) { changes.push_back(m); });
-        LiveDialog* frame = nullptr;
-        Props* body = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            ZqOverlay* overlay = ZqOverlay::topOf(&window);
-            frame = overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
-            body = frame ? frame->findChild<Props*>() : nullptr;
-            return body && body->loaded();
-        }, 3000));
+        LiveDialog* frame = loadedFrame(window);
+        ASSERT_TRUE(frame);
+        Props* body = frame->findChild<Props*>();
         EXPECT_EQ(frame->titleText(), "Properties for 'DeckLink Quad 1'");
         EXPECT_TRUE(frame->actions()[1]->isEnabled());
         emit body->box("dlMode")->activated(1);
@@ -299,14 +306,9 @@ TEST_F(DeckLinkProperties, NoSignalShowsInTheBlackBox)
     window.resize(900, 900);
     window.show();
     auto task = showDeckLinkProperties(&window, deckLinkDefaults("in0", "DeckLink Quad 1"));
-    LiveDialog* frame = nullptr;
-    Props* body = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        ZqOverlay* overlay = ZqOverlay::topOf(&window);
-        frame = overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
-        body = frame ? frame->findChild<Props*>() : nullptr;
-        return body && body->loaded();
-    }, 3000));
+    LiveDialog* frame = loadedFrame(window);
+    ASSERT_TRUE(frame);
+    Props* body = frame->findChild<Props*>();
     clock.advance(100);
     ASSERT_TRUE(spinUntil([&] { return body->message() == "No signal"; }, 2000));
     testsupport::saveShot(&window, QStringLiteral("live_decklink_properties_no_signal"));

@@ -2,6 +2,7 @@
 
 #include "app/config/live_palette.h"
 #include "app/screens/live_studio/data/bulletin_prompter.h"
+#include "app/screens/live_studio/data/data_name_prompt.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -200,14 +201,6 @@ void BulletinPanel::_addOrUpdate()
 
 // ---- Bulletins ----
 
-QCoro::Task<std::optional<QString>> BulletinPanel::_askName(QString title, QString initial)
-{
-    auto alive = alive_;
-    auto asking = LiveDialog::prompt(this, title, initial);
-    std::optional<QString> name = co_await asking;
-    co_return *alive ? name : std::nullopt;
-}
-
 void BulletinPanel::_openBulletin(const QString& id)
 {
     bulletins_.openId = id;
@@ -218,11 +211,11 @@ void BulletinPanel::_openBulletin(const QString& id)
 
 QCoro::Task<void> BulletinPanel::_newBulletin()
 {
-    auto asking = _askName(tr("New bulletin"), QString());
+    auto asking = DataNamePrompt::ask(this, alive_, tr("New bulletin"), QString());
     const std::optional<QString> name = co_await asking;
-    if (!name || name->trimmed().isEmpty())
+    if (!name)
         co_return;
-    bulletins_.items.emplace_back(name->trimmed());
+    bulletins_.items.emplace_back(*name);
     _openBulletin(bulletins_.items.back().id);
 }
 
@@ -232,13 +225,13 @@ QCoro::Task<void> BulletinPanel::_renameBulletin()
     if (!open)
         co_return;
     const QString id = open->id;
-    auto asking = _askName(tr("Rename bulletin"), open->name);
+    auto asking = DataNamePrompt::ask(this, alive_, tr("Rename bulletin"), open->name);
     const std::optional<QString> name = co_await asking;
-    if (!name || name->trimmed().isEmpty())
+    if (!name)
         co_return;
     for (Bulletin& b : bulletins_.items)
         if (b.id == id)
-            b.name = name->trimmed();
+            b.name = *name;
     rebuild();
     if (onChanged_)
         onChanged_();

@@ -60,7 +60,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<std::optional<QString>> _askName(QString title, QString initial);
     QCoro::Task<void> pickInto(LiveVarType type, std::function<void(const QString&)> put);
     void rebuild();
     QWidget* bulletinBar();

@@ -2,6 +2,7 @@
 
 #include "app/config/live_palette.h"
 #include "app/models/live/election_demo.h"
+#include "app/screens/live_studio/data/data_name_prompt.h"
 #include "app/screens/live_studio/data/election_check.h"
 #include "app/screens/live_studio/data/election_row_handle.h"
 #include "app/widgets/live_dialog.h"
@@ -212,12 +213,11 @@ void ElectionPanel::_switchState(const QString& stateId)
 
 QCoro::Task<void> ElectionPanel::_newState()
 {
-    auto alive = alive_;
-    auto asking = LiveDialog::prompt(this, tr("New state"), QString());
+    auto asking = DataNamePrompt::ask(this, alive_, tr("New state"), QString());
     const std::optional<QString> name = co_await asking;
-    if (!*alive || !name || name->trimmed().isEmpty())
+    if (!name)
         co_return;
-    _work.states.emplace_back(name->trimmed());
+    _work.states.emplace_back(*name);
     _work.openId = _work.states.back().id;
     _markDirty();
     _loadState();
@@ -229,14 +229,13 @@ QCoro::Task<void> ElectionPanel::_renameState()
     ElectionState* s = _open();
     if (!s || s->isDemo())
         co_return;
-    auto alive = alive_;
     const QString id = s->id;
-    auto asking = LiveDialog::prompt(this, tr("Rename state"), s->name);
+    auto asking = DataNamePrompt::ask(this, alive_, tr("Rename state"), s->name);
     const std::optional<QString> name = co_await asking;
-    if (!*alive || !name || name->trimmed().isEmpty())
+    if (!name)
         co_return;
     if (ElectionState* again = _work.byId(id)) {
-        again->name = name->trimmed();
+        again->name = *name;
         _markDirty();
         rebuild();
     }
