@@ -39,6 +39,10 @@ void askForDetectableRepeat(xcb_connection_t* c)
 xcb_connection_t* conn(void* p) { return static_cast<xcb_connection_t*>(p); }
 xcb_key_symbols_t* syms(void* p) { return static_cast<xcb_key_symbols_t*>(p); }
 
+// Waits for one round trip: the server then has carried out every request sent before,
+// so a grab another client makes next cannot find released keys still held.
+void roundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
 } // namespace
 
 GlobalHotkeys::~GlobalHotkeys() { close(); }
@@ -117,7 +121,7 @@ bool GlobalHotkeys::grab(const std::vector<uint32_t>& keysyms, uint16_t modifier
         for (const Grab& g : made)
             for (uint16_t lock : kLockVariants)
                 xcb_ungrab_key(conn(connection_), g.keycode, root_, g.modifiers | lock);
-        xcb_flush(conn(connection_));
+        roundTrip(conn(connection_));
         return false;
     }
     grabs_.insert(grabs_.end(), made.begin(), made.end());
@@ -131,7 +135,7 @@ void GlobalHotkeys::ungrabAll()
     for (const Grab& g : grabs_)
         for (uint16_t lock : kLockVariants)
             xcb_ungrab_key(conn(connection_), g.keycode, root_, g.modifiers | lock);
-    xcb_flush(conn(connection_));
+    roundTrip(conn(connection_));
     grabs_.clear();
     held_.clear();
 }

@@ -32,6 +32,7 @@ public:
     // when a key has no keycode, when this object grabbed the combination already, or
     // when another client holds it.
     bool grab(const std::vector<uint32_t>& keysyms, uint16_t modifiers, int32_t id);
+    // Returns once the server has let every grab go.
     void ungrabAll();
 
     // The ids of combinations newly pressed since the last call. A key held down (and
