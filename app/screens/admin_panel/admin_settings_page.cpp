@@ -12,11 +12,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/screens/admin_panel/admin_panel_screen.h"
+#include "app/screens/admin_panel/panel_scroll_page.h"
 #include "app/screens/admin_panel/youtube_usage_card.h"
 #include "app/services/admin_reply.h"
 #include "app/services/api_service.h"
@@ -87,15 +87,9 @@ AdminSettingsPage::AdminSettingsPage(AdminPanelScreen* panel, QWidget* parent)
     : QWidget(parent), panel_(panel)
 {
     setObjectName(QStringLiteral("adminSettingsPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    const PanelScrollPage tab = PanelScrollPage::fill(this, 16);
+    QWidget* page = tab.page;
+    QVBoxLayout* column = tab.column;
     column->addWidget(settingsText(QStringLiteral("Settings"), QStringLiteral("font-size: 22px; font-weight: bold;"), page));
     column->addWidget(buildAccountCard());
     usage_ = new YoutubeUsageCard(panel, page);
@@ -103,8 +97,6 @@ AdminSettingsPage::AdminSettingsPage(AdminPanelScreen* panel, QWidget* parent)
     column->addWidget(buildAppCard());
     column->addWidget(buildAdCard());
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
     showState();
 }
 
