@@ -21,6 +21,7 @@
 #include "app/screens/admin_panel/password_actions.h"
 #include "app/screens/agency_logo_sheet.h"
 #include "app/screens/agency_reporters_screen.h"
+#include "app/screens/admin_list_fetch.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -169,26 +170,17 @@ QCoro::Task<void> AdminAgenciesScreen::load()
 {
     // Overlapping loads (a refresh during a search): only the newest decides the list
     // and clears the spinner, so a slow old reply never lands under the new query.
-    const int ticket = loads_.start();
     loading_ = true;
     redraw();
     QPointer<AdminAgenciesScreen> self = this;
-    try {
-        auto asking = AuthService::instance().getAgencies(query_);
-        const Json reply = co_await asking;
-        if (!self || !loads_.isLatest(ticket))
-            co_return;
-        if (AdminReply::ok(reply)) {
-            agencies_ = AdminReply::objectsIn(reply, "agencies");
-        } else {
-            snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
-        }
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self || !loads_.isLatest(ticket))
-            co_return;
-        snack(text, true);
-    }
+    auto fetching = AdminListFetch::latest(this, loads_, [this] { return AuthService::instance().getAgencies(query_); }, "agencies");
+    const std::optional<AdminListFetch::Outcome> outcome = co_await fetching;
+    if (!self || !outcome)
+        co_return;
+    if (outcome->loaded)
+        agencies_ = outcome->rows;
+    else
+        snack(outcome->failure, true);
     loading_ = false;
     redraw();
 }
