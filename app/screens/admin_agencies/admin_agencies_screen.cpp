@@ -421,10 +421,7 @@ void AdminAgenciesScreen::openReporters(const Json& agency)
 QCoro::Task<void> AdminAgenciesScreen::openAgencyLogo(Json agency)
 {
     QPointer<AdminAgenciesScreen> self = this;
-    auto shown = AgencyLogoSheet::open(this, std::move(agency), AgencyLogoSheet::directoryMember(), [self](const QString& text, bool error) {
-        if (self)
-            self->snack(text, error);
-    });
+    auto shown = AgencyLogoSheet::open(this, std::move(agency), AgencyLogoSheet::directoryMember(), snackWhileHere());
     co_await shown;
     if (self)
         co_await self->load();
@@ -432,36 +429,35 @@ QCoro::Task<void> AdminAgenciesScreen::openAgencyLogo(Json agency)
 
 QCoro::Task<void> AdminAgenciesScreen::openSetRefer(Json agency)
 {
-    QPointer<AdminAgenciesScreen> self = this;
-    auto flow = SetReferSheet::openFor(this, std::move(agency), [self](const QString& text, bool error) {
-        if (self)
-            self->snack(text, error);
-    });
-    const bool changed = co_await flow;
-    if (self && changed)
-        co_await self->load();
+    auto flow = reloadAfter(SetReferSheet::openFor(this, std::move(agency), snackWhileHere()));
+    co_await flow;
 }
 
 QCoro::Task<void> AdminAgenciesScreen::openEdit(Json agency)
 {
-    QPointer<AdminAgenciesScreen> self = this;
-    auto shown = EditAgencySheet::open(this, std::move(agency), [self](const QString& text, bool error) {
-        if (self)
-            self->snack(text, error);
-    });
-    const bool saved = co_await shown;
-    if (self && saved)
-        co_await self->load();
+    auto flow = reloadAfter(EditAgencySheet::open(this, std::move(agency), snackWhileHere()));
+    co_await flow;
 }
 
 QCoro::Task<void> AdminAgenciesScreen::openSellSheet()
 {
+    auto flow = reloadAfter(SellAgencySheet::open(this, snackWhileHere()));
+    co_await flow;
+}
+
+AgencySheetParts::Snack AdminAgenciesScreen::snackWhileHere()
+{
     QPointer<AdminAgenciesScreen> self = this;
-    auto shown = SellAgencySheet::open(this, [self](const QString& text, bool error) {
+    return [self](const QString& text, bool error) {
         if (self)
             self->snack(text, error);
-    });
-    const bool created = co_await shown;
-    if (self && created)
+    };
+}
+
+QCoro::Task<void> AdminAgenciesScreen::reloadAfter(QCoro::Task<bool> sheet)
+{
+    QPointer<AdminAgenciesScreen> self = this;
+    const bool changed = co_await sheet;
+    if (self && changed)
         co_await self->load();
 }
