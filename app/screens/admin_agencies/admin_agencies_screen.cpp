@@ -21,6 +21,7 @@
 #include "app/screens/admin_panel/password_actions.h"
 #include "app/screens/agency_logo_sheet.h"
 #include "app/screens/agency_reporters_screen.h"
+#include "app/screens/admin_list_fetch.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -169,26 +170,17 @@ QCoro::Task<void> AdminAgenciesScreen::load()
 {
     // Overlapping loads (a refresh during a search): only the newest decides the list
     // and clears the spinner, so a slow old reply never lands under the new query.
-    const int ticket = loads_.start();
     loading_ = true;
     redraw();
     QPointer<AdminAgenciesScreen> self = this;
-    try {
-        auto asking = AuthService::instance().getAgencies(query_);
-        const Json reply = co_await asking;
-        if (!self || !loads_.isLatest(ticket))
-            co_return;
-        if (AdminReply::ok(reply)) {
-            agencies_ = AdminReply::objectsIn(reply, "agencies");
-        } else {
-            snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
-        }
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self || !loads_.isLatest(ticket))
-            co_return;
-        snack(text, true);
-    }
+    auto fetching = AdminListFetch::latest(this, loads_, [this] { return AuthService::instance().getAgencies(query_); }, "agencies");
+    const std::optional<AdminListFetch::Outcome> outcome = co_await fetching;
+    if (!self || !outcome)
+        co_return;
+    if (outcome->loaded)
+        agencies_ = outcome->rows;
+    else
+        snack(outcome->failure, true);
     loading_ = false;
     redraw();
 }
@@ -429,10 +421,7 @@ void AdminAgenciesScreen::openReporters(const Json& agency)
 QCoro::Task<void> AdminAgenciesScreen::openAgencyLogo(Json agency)
 {
     QPointer<AdminAgenciesScreen> self = this;
-    auto shown = AgencyLogoSheet::open(this, std::move(agency), AgencyLogoSheet::directoryMember(), [self](const QString& text, bool error) {
-        if (self)
-            self->snack(text, error);
-    });
+    auto shown = AgencyLogoSheet::open(this, std::move(agency), AgencyLogoSheet::directoryMember(), snackWhileHere());
     co_await shown;
     if (self)
         co_await self->load();
@@ -440,36 +429,35 @@ QCoro::Task<void> AdminAgenciesScreen::openAgencyLogo(Json agency)
 
 QCoro::Task<void> AdminAgenciesScreen::openSetRefer(Json agency)
 {
-    QPointer<AdminAgenciesScreen> self = this;
-    auto flow = SetReferSheet::openFor(this, std::move(agency), [self](const QString& text, bool error) {
-        if (self)
-            self->snack(text, error);
-    });
-    const bool changed = co_await flow;
-    if (self && changed)
-        co_await self->load();
+    auto flow = reloadAfter(SetReferSheet::openFor(this, std::move(agency), snackWhileHere()));
+    co_await flow;
 }
 
 QCoro::Task<void> AdminAgenciesScreen::openEdit(Json agency)
 {
-    QPointer<AdminAgenciesScreen> self = this;
-    auto shown = EditAgencySheet::open(this, std::move(agency), [self](const QString& text, bool error) {
-        if (self)
-            self->snack(text, error);
-    });
-    const bool saved = co_await shown;
-    if (self && saved)
-        co_await self->load();
+    auto flow = reloadAfter(EditAgencySheet::open(this, std::move(agency), snackWhileHere()));
+    co_await flow;
 }
 
 QCoro::Task<void> AdminAgenciesScreen::openSellSheet()
 {
+    auto flow = reloadAfter(SellAgencySheet::open(this, snackWhileHere()));
+    co_await flow;
+}
+
+AgencySheetParts::Snack AdminAgenciesScreen::snackWhileHere()
+{
     QPointer<AdminAgenciesScreen> self = this;
-    auto shown = SellAgencySheet::open(this, [self](const QString& text, bool error) {
+    return [self](const QString& text, bool error) {
         if (self)
             self->snack(text, error);
-    });
-    const bool created = co_await shown;
-    if (self && created)
+    };
+}
+
+QCoro::Task<void> AdminAgenciesScreen::reloadAfter(QCoro::Task<bool> sheet)
+{
+    QPointer<AdminAgenciesScreen> self = this;
+    const bool changed = co_await sheet;
+    if (self && changed)
         co_await self->load();
 }

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "app/screens/admin_agencies/agency_sheet_parts.h"
 #include "app/utils/latest_only.h"
 
 class ListState;
@@ -71,6 +72,11 @@ private:
     QWidget* agencyCard(const Row& row);
     void runAction(const QString& entry, const Json& agency);
     void setFrameLimitInPlace(qint64 id, int limit);
+    // A sheet may answer after the tab has gone: it speaks through the tab only while the
+    // tab is still there.
+    AgencySheetParts::Snack snackWhileHere();
+    // Reloads the list once a sheet says it changed something, if the tab is still there.
+    QCoro::Task<void> reloadAfter(QCoro::Task<bool> sheet);
 
     Json agencies_ = Json::array();
     bool loading_ = true;

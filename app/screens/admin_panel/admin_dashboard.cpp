@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/admin_panel/admin_panel_screen.h"
+#include "app/screens/admin_panel/panel_scroll_page.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -40,15 +41,10 @@ AdminDashboard::AdminDashboard(AdminPanelScreen* panel, QWidget* parent)
     : QWidget(parent), panel_(panel)
 {
     setObjectName(QStringLiteral("adminDashboard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(8);
+    const PanelScrollPage tab = PanelScrollPage::fill(this, 8);
+    QScrollArea* scroll = tab.scroll;
+    QWidget* page = tab.page;
+    QVBoxLayout* column = tab.column;
     const UserRoles roles = AuthService::instance().roles();
     welcome_ = new QLabel(QStringLiteral("Welcome, ") + roles.userName(), page);
     welcome_->setObjectName(QStringLiteral("adminWelcome"));
@@ -81,8 +77,6 @@ AdminDashboard::AdminDashboard(AdminPanelScreen* panel, QWidget* parent)
     cards_->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(cards_);
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
     PullRefresh::attach(scroll, this, [this] { AppErrorHooks::runGuarded(loadStats()); });
     showState();
 }

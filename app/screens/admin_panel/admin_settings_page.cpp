@@ -12,11 +12,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/screens/admin_panel/admin_panel_screen.h"
+#include "app/screens/admin_panel/panel_scroll_page.h"
 #include "app/screens/admin_panel/youtube_usage_card.h"
 #include "app/services/admin_reply.h"
 #include "app/services/api_service.h"
@@ -87,15 +87,9 @@ AdminSettingsPage::AdminSettingsPage(AdminPanelScreen* panel, QWidget* parent)
     : QWidget(parent), panel_(panel)
 {
     setObjectName(QStringLiteral("adminSettingsPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    const PanelScrollPage tab = PanelScrollPage::fill(this, 16);
+    QWidget* page = tab.page;
+    QVBoxLayout* column = tab.column;
     column->addWidget(settingsText(QStringLiteral("Settings"), QStringLiteral("font-size: 22px; font-weight: bold;"), page));
     column->addWidget(buildAccountCard());
     usage_ = new YoutubeUsageCard(panel, page);
@@ -103,8 +97,6 @@ AdminSettingsPage::AdminSettingsPage(AdminPanelScreen* panel, QWidget* parent)
     column->addWidget(buildAppCard());
     column->addWidget(buildAdCard());
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
     showState();
 }
 
@@ -308,114 +300,114 @@ void AdminSettingsPage::enter()
 
 QCoro::Task<void> AdminSettingsPage::loadAppSettings()
 {
-    QPointer<AdminSettingsPage> self = this;
     AppErrorHooks::runGuarded(usage_->load());
-    if (appLoaded_)
-        co_return;
-    const int load = ++appLoads_;
-    appLoading_ = true;
-    showState();
-    try {
-        auto asking = AuthService::instance().getAdminSettings();
-        const Json reply = co_await asking;
-        if (self && load == appLoads_ && AdminReply::ok(reply)) {
-            const auto rows = reply.find("settings");
-            if (rows == reply.end() || rows->is_array()) {
-                if (rows != reply.end())
-                    for (const Json& row : *rows) {
-                        QLineEdit* edit = field(AdminReply::text(row, "setting_key"));
-                        const bool known = std::any_of(appSettingKeys().begin(), appSettingKeys().end(), [&](const char* k) {
-                            return AdminReply::text(row, "setting_key") == QLatin1String(k);
-                        });
-                        if (edit && known)
-                            edit->setText(AdminReply::text(row, "value"));
-                    }
-                appLoaded_ = true;
-            }
+    auto loading = loadGroup(appLoaded_, appLoading_, appLoads_, [] { return AuthService::instance().getAdminSettings(); },
+                             [this](const Json& reply) { return applyAppSettings(reply); });
+    co_await loading;
+}
+
+bool AdminSettingsPage::applyAppSettings(const Json& reply)
+{
+    const auto rows = reply.find("settings");
+    if (rows != reply.end() && !rows->is_array())
+        return false;
+    if (rows != reply.end())
+        for (const Json& row : *rows) {
+            QLineEdit* edit = field(AdminReply::text(row, "setting_key"));
+            const bool known = std::any_of(appSettingKeys().begin(), appSettingKeys().end(), [&](const char* k) {
+                return AdminReply::text(row, "setting_key") == QLatin1String(k);
+            });
+            if (edit && known)
+                edit->setText(AdminReply::text(row, "value"));
         }
-    } catch (...) {
-        // Silent; the save stays off until a load succeeds.
-    }
-    if (!self || load != appLoads_)
-        co_return;
-    appLoading_ = false;
-    showState();
+    return true;
 }
 
 QCoro::Task<void> AdminSettingsPage::saveAppSettings()
 {
-    QPointer<AdminSettingsPage> self = this;
-    if (!appLoaded_ || appSaving_)
-        co_return;
-    appSaving_ = true;
-    showState();
-    try {
+    auto saving = saveGroup(appLoaded_, appSaving_, [this] {
         std::vector<std::pair<QString, QString>> settings;
         for (const char* key : appSettingKeys())
             settings.emplace_back(QString::fromLatin1(key), field(QString::fromLatin1(key))->text().trimmed());
-        auto sending = AuthService::instance().updateAdminSettings(settings);
-        const Json reply = co_await sending;
-        if (self && panel_)
-            panel_->showSnack(AdminReply::message(reply, QStringLiteral("Saved")), AdminReply::ok(reply));
-    } catch (...) {
-        if (self && panel_)
-            panel_->showSnack(AdminReply::failureText(std::current_exception()), false);
-    }
-    if (!self)
-        co_return;
-    appSaving_ = false;
-    showState();
+        return AuthService::instance().updateAdminSettings(settings);
+    });
+    co_await saving;
 }
 
 QCoro::Task<void> AdminSettingsPage::loadAdSettings()
 {
-    QPointer<AdminSettingsPage> self = this;
-    if (adLoaded_)
-        co_return;
-    const int load = ++adLoads_;
-    adLoading_ = true;
-    showState();
-    try {
-        auto asking = AuthService::instance().getAdSettings();
-        const Json reply = co_await asking;
-        const auto ads = reply.find("ad_settings");
-        if (self && load == adLoads_ && AdminReply::ok(reply) && ads != reply.end() && ads->is_object()) {
-            const auto enabled = ads->find("ads_enabled");
-            const bool enabledReadable = enabled == ads->end() || enabled->is_null() || enabled->is_number();
-            if (enabledReadable) {
-                for (const char* key : adUnitKeys())
-                    field(QString::fromLatin1(key))->setText(AdminReply::text(*ads, key));
-                adsEnabled_->setChecked(enabled != ads->end() && enabled->is_number()
-                                        && AdminReply::intByTruncation(*enabled) == 1);
-                whatsappNumber_ = AdminReply::text(*ads, "whatsapp_number");
-                whatsappMessage_ = AdminReply::text(*ads, "whatsapp_message");
-                adLoaded_ = true;
-            }
-        }
-    } catch (...) {
-        // Silent; the save stays off until a load succeeds.
-    }
-    if (!self || load != adLoads_)
-        co_return;
-    adLoading_ = false;
-    showState();
+    auto loading = loadGroup(adLoaded_, adLoading_, adLoads_, [] { return AuthService::instance().getAdSettings(); },
+                             [this](const Json& reply) { return applyAdSettings(reply); });
+    co_await loading;
+}
+
+bool AdminSettingsPage::applyAdSettings(const Json& reply)
+{
+    const auto ads = reply.find("ad_settings");
+    if (ads == reply.end() || !ads->is_object())
+        return false;
+    const auto enabled = ads->find("ads_enabled");
+    const bool enabledReadable = enabled == ads->end() || enabled->is_null() || enabled->is_number();
+    if (!enabledReadable)
+        return false;
+    for (const char* key : adUnitKeys())
+        field(QString::fromLatin1(key))->setText(AdminReply::text(*ads, key));
+    adsEnabled_->setChecked(enabled != ads->end() && enabled->is_number() && AdminReply::intByTruncation(*enabled) == 1);
+    whatsappNumber_ = AdminReply::text(*ads, "whatsapp_number");
+    whatsappMessage_ = AdminReply::text(*ads, "whatsapp_message");
+    return true;
 }
 
 QCoro::Task<void> AdminSettingsPage::saveAdSettings()
 {
-    QPointer<AdminSettingsPage> self = this;
-    if (!adLoaded_ || adSaving_)
-        co_return;
-    adSaving_ = true;
-    showState();
-    try {
+    auto saving = saveGroup(adLoaded_, adSaving_, [this] {
         Json body = Json::object();
         for (const char* key : adUnitKeys())
             body[key] = field(QString::fromLatin1(key))->text().trimmed().toStdString();
         body["ads_enabled"] = adsEnabled_->isChecked();
         body["whatsapp_number"] = whatsappNumber_.trimmed().toStdString();
         body["whatsapp_message"] = whatsappMessage_.trimmed().toStdString();
-        auto sending = AuthService::instance().updateAdSettings(body);
+        return AuthService::instance().updateAdSettings(body);
+    });
+    co_await saving;
+}
+
+// Both groups load alike: only the newest load of a group decides it, and a failed or
+// unreadable reply leaves the group unloaded, so its save stays off.
+QCoro::Task<void> AdminSettingsPage::loadGroup(bool& loaded, bool& loading, int& loads, std::function<QCoro::Task<Json>()> ask,
+                                               std::function<bool(const Json&)> apply)
+{
+    QPointer<AdminSettingsPage> self = this;
+    if (loaded)
+        co_return;
+    const int load = ++loads;
+    loading = true;
+    showState();
+    try {
+        auto asking = ask();
+        const Json reply = co_await asking;
+        if (self && load == loads && AdminReply::ok(reply) && apply(reply))
+            loaded = true;
+    } catch (...) {
+        // Silent; the save stays off until a load succeeds.
+    }
+    if (!self || load != loads)
+        co_return;
+    loading = false;
+    showState();
+}
+
+// Both groups save alike: only once loaded, one save at a time, the outcome told by the
+// panel's snack.
+QCoro::Task<void> AdminSettingsPage::saveGroup(bool loaded, bool& saving, std::function<QCoro::Task<Json>()> send)
+{
+    QPointer<AdminSettingsPage> self = this;
+    if (!loaded || saving)
+        co_return;
+    saving = true;
+    showState();
+    try {
+        auto sending = send();
         const Json reply = co_await sending;
         if (self && panel_)
             panel_->showSnack(AdminReply::message(reply, QStringLiteral("Saved")), AdminReply::ok(reply));
@@ -425,6 +417,6 @@ QCoro::Task<void> AdminSettingsPage::saveAdSettings()
     }
     if (!self)
         co_return;
-    adSaving_ = false;
+    saving = false;
     showState();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 class AdminPanelScreen;
@@ -44,7 +46,14 @@ public:
     bool adSettingsLoading() const { return adLoading_; }
 
 private:
+    using Json = nlohmann::ordered_json;
+
     void showState();
+    QCoro::Task<void> loadGroup(bool& loaded, bool& loading, int& loads, std::function<QCoro::Task<Json>()> ask,
+                                std::function<bool(const Json&)> apply);
+    QCoro::Task<void> saveGroup(bool loaded, bool& saving, std::function<QCoro::Task<Json>()> send);
+    bool applyAppSettings(const Json& reply);
+    bool applyAdSettings(const Json& reply);
     QWidget* buildAccountCard();
     QWidget* buildAppCard();
     QWidget* buildAdCard();

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/admin_resellers/reseller_edit_sheet.h"
+#include "app/screens/admin_list_fetch.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -156,26 +157,17 @@ void AdminResellersScreen::snack(const QString& text, bool error)
 QCoro::Task<void> AdminResellersScreen::load()
 {
     // Only the newest of overlapping loads decides the list and clears the spinner.
-    const int ticket = loads_.start();
     loading_ = true;
     redraw();
     QPointer<AdminResellersScreen> self = this;
-    try {
-        auto asking = AuthService::instance().getResellers(query_);
-        const Json reply = co_await asking;
-        if (!self || !loads_.isLatest(ticket))
-            co_return;
-        if (AdminReply::ok(reply)) {
-            resellers_ = AdminReply::objectsIn(reply, "resellers");
-        } else {
-            snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
-        }
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self || !loads_.isLatest(ticket))
-            co_return;
-        snack(text, true);
-    }
+    auto fetching = AdminListFetch::latest(this, loads_, [this] { return AuthService::instance().getResellers(query_); }, "resellers");
+    const std::optional<AdminListFetch::Outcome> outcome = co_await fetching;
+    if (!self || !outcome)
+        co_return;
+    if (outcome->loaded)
+        resellers_ = outcome->rows;
+    else
+        snack(outcome->failure, true);
     loading_ = false;
     redraw();
 }
