@@ -162,6 +162,10 @@ protected:
         // The one-time microphone tip was seen: these cases count the dialogs over the studio.
         testsupport::run(SettingsService::setLiveMicTipSeen());
         fake.script("status", {Answer::of(kRunning)});
+        // The studio lists the microphones as it opens: an engine that never has the list
+        // keeps that poll waiting out its deadline in jumps of the virtual clock, and the
+        // next `advance` then runs every status tick those jumps made due, back to back.
+        fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic"))});
     }
     void TearDown() override
     {
@@ -243,10 +247,11 @@ protected:
         QFile f(SettingsService::settingsFile());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    // Runs poll periods until the engine has been asked `n` more times and answered.
+    // Runs poll periods until the engine has been asked `n` more times and answered, or
+    // the poll has ended.
     void polls(int n)
     {
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && goLive->polling(); ++i) {
             const int before = fake.count("status");
             clock.advance(LiveGoLive::kPollMs);
             waitUntil([&] { return fake.count("status") > before; }, 2000);
@@ -481,7 +486,8 @@ TEST_F(LiveGoLiveTest, AHungEngineIsCaughtAndItsLateAnswerDropped)
     ASSERT_TRUE(screen->state().onAir);
     fake.script("status", {Answer::held()});
     fake.clear();
-    for (int i = 0; i < 8; ++i) {
+    // The first period's call never comes back; the ten periods after it go unanswered.
+    for (int i = 0; i < 10; ++i) {
         clock.advance(LiveGoLive::kPollMs);
         testsupport::spin(5);
     }
