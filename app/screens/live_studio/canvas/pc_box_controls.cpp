@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -183,6 +184,14 @@ QWidget* PcBoxControls::seg(int value, std::function<void(int)> pick, QWidget* p
         line->addWidget(b, 1);
     }
     return strip;
+}
+
+void PcBoxControls::dimLocked(QWidget* body)
+{
+    auto* dim = new QGraphicsOpacityEffect(body);
+    dim->setOpacity(0.4);
+    body->setGraphicsEffect(dim);
+    body->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QWidget* PcBoxControls::lockStrip(const QString& name, bool locked, Tap flip, QWidget* parent)

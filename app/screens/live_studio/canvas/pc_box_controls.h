@@ -28,6 +28,9 @@ public:
     // The lock strip heading a locked-or-not element's panel: the lock glyph, "Locked" or
     // "Unlocked", and the "Lock" / "Unlock" toggle; accent-tinted while locked.
     static QWidget* lockStrip(const QString& name, bool locked, Tap flip, QWidget* parent);
+    // The body under a lock strip while locked: faded and deaf to the pointer, so its
+    // rows still tell the values without taking a change.
+    static void dimLocked(QWidget* body);
     // "Stretch" (2), "Fit" (1), "Fill" (0); the segment of `value` (held to 0 .. 2) is lit.
     static QWidget* seg(int value, std::function<void(int)> pick, QWidget* parent);
 };

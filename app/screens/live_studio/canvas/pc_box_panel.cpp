@@ -23,7 +23,6 @@
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QCursor>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -234,12 +233,8 @@ QWidget* PcBoxPanel::build(PcLayout& layout, QWidget* parent)
                                           tapIf([pc, i] { PcBoxPanel::stretchToScreen(*pc, i); }), places), 1, 0, 1, 2);
     rows->addWidget(places);
 
-    if (!on) {
-        auto* dim = new QGraphicsOpacityEffect(body);
-        dim->setOpacity(0.4);
-        body->setGraphicsEffect(dim);
-        body->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    if (!on)
+        PcBoxControls::dimLocked(body);
     column->addWidget(body);
     column->addStretch(1);
     scroll->setWidget(content);

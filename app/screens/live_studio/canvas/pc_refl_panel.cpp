@@ -14,7 +14,6 @@
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QCursor>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -224,12 +223,8 @@ QWidget* PcReflPanel::build(PcLayout& layout, QWidget* parent)
             PcBoxControls::link(QObject::tr("Reset"), tapIf(set([](LiveReflection& r) { r.pin.reset(); })), body));
     rows->addWidget(PcBoxControls::row(QObject::tr("Shape"), shape, body));
 
-    if (refl.locked) {
-        auto* dim = new QGraphicsOpacityEffect(body);
-        dim->setOpacity(0.4);
-        body->setGraphicsEffect(dim);
-        body->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    if (refl.locked)
+        PcBoxControls::dimLocked(body);
     column->addWidget(body);
     column->addStretch(1);
     scroll->setWidget(content);
