@@ -592,7 +592,7 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
 
     // A distributor: six blanks pass as typed; its own password is required; a 401
     // answer is shown and does not end the session.
-    signIn("agency");
+    signIn("agency", "", OrgDataSet::kDistributorId); // the distributor of agency 3101
     const auto subReset = [&](const QString& typed, const QString& own) {
         auto running = PasswordActions::resetSubAgencyPassword(host.get(), Json{{"id", 3101}, {"login_id", "abc.news"}});
         auto* d = shownTop<PlainPasswordDialog>("plainPasswordDialog");
