@@ -4,8 +4,6 @@
 // keep in step with the guest's sound.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "live/guests/live_guest_share_win.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live_call_loopback_support.h"
+#include "support/loopback_call.h"
 #include "support/loopback_guest.h"
 
 using namespace tarnwicklive;
@@ -73,28 +72,9 @@ protected:
         ASSERT_TRUE(engine.StartPreview(c)) << engine.previewError();
         engine.SetScene(kGuestScene);
     }
-    // Offer, answer and candidates both ways through the controller, as the desk relays
-    // them, until the controller reports the guest connected.
     bool connect(LoopbackGuest& guest, const std::string& id)
     {
-        if (!livetest::callWaitUntil([&] { return !guest.takeOffer().empty(); }))
-            return false;
-        const std::string answer = program.videoCall().handleOffer(id, guest.takeOffer());
-        if (answer.empty())
-            return false;
-        guest.applyAnswer(answer);
-        bool connected = false;
-        return livetest::callWaitUntil([&] {
-            for (const auto& [index, c] : guest.takeCandidates())
-                program.videoCall().addCandidate(id, c, "", int32_t(index));
-            for (const nlohmann::json& e : nlohmann::json::parse(program.videoCall().takeEvents())) {
-                if (e["type"] == "candidate")
-                    guest.addCandidate(e["data"].value("sdpMLineIndex", 0), e["data"].value("candidate", ""));
-                if (e["type"] == "state" && e["data"].value("state", "") == "connected")
-                    connected = true;
-            }
-            return connected;
-        });
+        return testsupport::joinLoopbackCall(program.videoCall(), guest, id);
     }
     static Rgb colourAt(LiveEngineWin& engine, double x, double y)
     {
