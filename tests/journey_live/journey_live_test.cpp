@@ -592,7 +592,7 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
 // webrtcbin guest sending the SMPTE bars at full strength), the call reports the slot with
 // the guest's name, the program scene's box shows the guest and a lower third linked to
 // that box says who it is; the show goes to a listener, and a frame of what it received
-// carries both. The scene is put back afterwards, so the later stages find the show as
+// carries both; a recording carries the guest too. The scene is put back afterwards, so the later stages find the show as
 // it was.
 TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
 {
@@ -682,6 +682,28 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
         }
     EXPECT_GT(plate, 2000) << "no plate of the lower third in the received frame";
     EXPECT_GT(letters, 200) << "no letters on the lower third";
+
+    // A recording of the guest: the saved file's picture has the guest in the box too.
+    ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 4; }, kStudioMs));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    QString recorded;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QDirIterator it(world_->home.path("Saved recordings"), {QStringLiteral("*.mp4")}, QDir::Files); it.hasNext();)
+                if (const QString file = it.next(); file != live().recording)
+                    recorded = file;
+            return !recorded.isEmpty();
+        },
+        kStudioMs))
+        << "the guest's recording was not saved";
+    const QString recordedPath = dir + QStringLiteral("/07c-guest-recorded-frame.png");
+    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-ss", "2", "-i", recorded, "-frames:v", "1", recordedPath}));
+    const QImage recordedFrame(recordedPath);
+    ASSERT_FALSE(recordedFrame.isNull());
+    EXPECT_TRUE(fullBars([&](double x, double y) {
+        return recordedFrame.pixelColor(int(x * recordedFrame.width()), int(y * recordedFrame.height()));
+    }, &seen)) << "recorded frame:" << seen.toStdString();
 
     // The guest leaves; the show goes back to what it was.
     call.removeGuest("g1");
