@@ -9,16 +9,12 @@ namespace tarnwick {
 
 namespace {
 
-// n / D rounded half up (for negative n too: the rounding of rgbaToYuv420's arithmetic
-// shifts), for n >= -bias * D, as one multiplication by a fixed-point reciprocal of
-// 2^shift / D: exact over the ranges the blends below produce (the reciprocal's error
-// times the largest n stays under 1 / D).
-template <int64_t D, int64_t bias, int shift>
+// n / D rounded half up (for negative n too, as the arithmetic shifts of rgbaToYuv420
+// round), for n >= -bias * D.
+template <int64_t D, int64_t bias>
 inline int divRoundBy(int64_t n)
 {
-    constexpr uint64_t reciprocal = ((uint64_t{1} << shift) + D - 1) / D;
-    const uint64_t q = static_cast<uint64_t>(n + bias * D + D / 2);
-    return static_cast<int>((q * reciprocal) >> shift) - static_cast<int>(bias);
+    return static_cast<int>(static_cast<uint64_t>(n + bias * D + D / 2) / static_cast<uint64_t>(D)) - static_cast<int>(bias);
 }
 
 inline uint8_t clampByte(int v)
@@ -26,23 +22,57 @@ inline uint8_t clampByte(int v)
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
-// Y of a premultiplied pixel over a plane value: 16 + L(P) + (1 - a) * (y - 16), with
-// L the BT.601 luma weights scaled by 256 and (1 - a) = (255 - a) / 255.
-inline uint8_t lumaOver(const uint8_t* p, uint8_t y)
+// BT.601 limited range back to RGB, weights scaled by 2^16.
+constexpr int kFromY = 76309, kRFromV = 104597, kGFromU = 25675, kGFromV = 53279, kBFromU = 132201;
+
+// A layer blends with the colour the picture shows, and the planes of a decoded clip can
+// hold colours outside RGB (a saturated green or cyan whose red comes out below zero):
+// blended straight on the planes, that negative red would eat into the layer's own. So a
+// pixel under a layer that is not opaque goes back to RGB, clamped as a display clamps
+// it, in 1/256 steps.
+struct ShownColour {
+    int r, g, b; // chroma's share of each channel of one 2x2 block, scaled by 2^16
+    ShownColour(uint8_t u, uint8_t v)
+        : r(kRFromV * (v - 128)), g(-kGFromU * (u - 128) - kGFromV * (v - 128)), b(kBFromU * (u - 128))
+    {
+    }
+    static int channel(int luma, int chroma) { return std::clamp((luma + chroma + 128) >> 8, 0, 255 * 256); }
+    // The pixel of luma y as R, G, B in 1/256 steps.
+    void at(uint8_t y, int out[3]) const
+    {
+        const int l = kFromY * (y - 16);
+        out[0] = channel(l, r);
+        out[1] = channel(l, g);
+        out[2] = channel(l, b);
+    }
+};
+
+// One pixel of a premultiplied layer over the picture, as R, G, B in 1/65280 steps
+// (255 * 256): the layer's colour plus (1 - alpha) of the picture's.
+inline void blendOver(const uint8_t* p, uint8_t y, const ShownColour& shown, int64_t out[3])
 {
-    const int l = 66 * p[0] + 129 * p[1] + 25 * p[2];
-    if (p[3] == 255) // opaque: the plane's value does not count
-        return clampByte(16 + ((l + 128) >> 8));
-    return clampByte(16 + divRoundBy<255 * 256, 16, 48>(l * 255 + (255 - p[3]) * (y - 16) * 256));
+    constexpr int64_t full = 255 * 256;
+    if (p[3] == 255) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = p[c] * full;
+        return;
+    }
+    int under[3];
+    shown.at(y, under);
+    for (int c = 0; c < 3; ++c)
+        out[c] = p[c] * full + int64_t{255 - p[3]} * under[c];
 }
 
-// Chroma of a 2x2 block: `sum` the block's chroma weights (scaled by 256, four pixels),
-// `alpha` its summed alpha (0..1020), `c` the plane's value.
-inline uint8_t chromaOver(int sum, int alpha, uint8_t c)
+// Y of a blended pixel: 16 + L(n), L the BT.601 luma weights scaled by 256.
+inline uint8_t lumaOf(const int64_t n[3])
 {
-    if (alpha == 1020) // an opaque block
-        return clampByte(128 + ((sum + 512) >> 10));
-    return clampByte(128 + divRoundBy<1020 * 1024, 256, 52>(int64_t{sum} * 1020 + (1020 - alpha) * (c - 128) * 1024));
+    return clampByte(16 + divRoundBy<int64_t{256} * 255 * 256, 0>(66 * n[0] + 129 * n[1] + 25 * n[2]));
+}
+
+// Chroma of a 2x2 block from its four blended pixels' summed chroma weights (scaled by 1024).
+inline uint8_t chromaOf(int64_t sum)
+{
+    return clampByte(128 + divRoundBy<int64_t{1024} * 255 * 256, 128>(sum));
 }
 
 inline bool clearPixel(const uint8_t* p)
@@ -159,20 +189,20 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
             const uint8_t* p[4] = {a + 4 * x, a + 4 * x + 4, b + 4 * x, b + 4 * x + 4};
             if (clearPixel(p[0]) && clearPixel(p[1]) && clearPixel(p[2]) && clearPixel(p[3]))
                 continue;
-            ya[x] = lumaOver(p[0], ya[x]);
-            ya[x + 1] = lumaOver(p[1], ya[x + 1]);
-            yb[x] = lumaOver(p[2], yb[x]);
-            yb[x + 1] = lumaOver(p[3], yb[x + 1]);
-            int r = 0, g = 0, bl = 0, alpha = 0;
-            for (const uint8_t* q : p) {
-                r += q[0];
-                g += q[1];
-                bl += q[2];
-                alpha += q[3];
-            }
             const ptrdiff_t c = static_cast<ptrdiff_t>(x / 2) * planes.uvStep;
-            u[c] = chromaOver(-38 * r - 74 * g + 112 * bl, alpha, u[c]);
-            v[c] = chromaOver(112 * r - 94 * g - 18 * bl, alpha, v[c]);
+            const ShownColour shown(u[c], v[c]);
+            uint8_t* luma[4] = {ya + x, ya + x + 1, yb + x, yb + x + 1};
+            int64_t su = 0, sv = 0;
+            for (int k = 0; k < 4; ++k) {
+                int64_t n[3];
+                blendOver(p[k], *luma[k], shown, n);
+                if (!clearPixel(p[k])) // a clear pixel keeps its luma as it is
+                    *luma[k] = lumaOf(n);
+                su += -38 * n[0] - 74 * n[1] + 112 * n[2];
+                sv += 112 * n[0] - 94 * n[1] - 18 * n[2];
+            }
+            u[c] = chromaOf(su);
+            v[c] = chromaOf(sv);
         }
     }
 }
