@@ -196,8 +196,9 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
             for (int k = 0; k < 4; ++k) {
                 int64_t n[3];
                 blendOver(p[k], *luma[k], shown, n);
-                if (!clearPixel(p[k])) // a clear pixel keeps its luma as it is
-                    *luma[k] = lumaOf(n);
+                // A clear pixel too: its block's chroma now comes from the colours shown,
+                // so its luma must be of the colour it shows.
+                *luma[k] = lumaOf(n);
                 su += -38 * n[0] - 74 * n[1] + 112 * n[2];
                 sv += 112 * n[0] - 94 * n[1] - 18 * n[2];
             }

@@ -68,7 +68,8 @@ TEST(PatchedYuvFrame, PatchesBlendWithTheirAlphaInI420AndNv12Alike)
 // Over any plane values (outside RGB too: below black, or a green whose red would be
 // negative) and any premultiplied pixel, a laid value is the blend done in RGB on the
 // colour the planes show, clamped into 0..255, to within one step: luma per pixel (a
-// clear pixel keeps its own), chroma the mean of the block's four blended pixels.
+// clear pixel in a block with drawn ones becomes the colour it shows), chroma the mean
+// of the block's four blended pixels; a wholly clear block is left as it is.
 TEST(PatchedYuvFrame, LaidValuesAreTheBlendOverTheShownColour)
 {
     auto shown = [](int y, int u, int v) {
@@ -120,7 +121,7 @@ TEST(PatchedYuvFrame, LaidValuesAreTheBlendOverTheShownColour)
                 double su = 0, sv = 0;
                 for (auto [qx, qr] : four) {
                     const auto c = blended(qx, qr);
-                    const int want = clear(qx, qr) ? y0[qr * W + qx] : clampByte(16 + (66 * c[0] + 129 * c[1] + 25 * c[2]) / 256);
+                    const int want = clampByte(16 + (66 * c[0] + 129 * c[1] + 25 * c[2]) / 256);
                     ASSERT_NEAR(y[qr * W + qx], want, 1) << "luma at " << qx << "," << qr << " alpha " << int(pixelAt(qx, qr)[3]);
                     su += -38 * c[0] - 74 * c[1] + 112 * c[2];
                     sv += 112 * c[0] - 94 * c[1] - 18 * c[2];
