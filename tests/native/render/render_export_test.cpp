@@ -938,15 +938,24 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
         const char* name;
         bool cpu; // a cropped sticker is drawn by the shader: the whole step goes to GL
         bool tagged;
+        // The clip at half size stretched over the canvas and a second clip scaled into a
+        // box at (20, 20), 80 x 60: both scaled into the planes under the layers.
+        bool scaled = false;
     };
+    const fs::path box = dir / "box.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=40x30:r=25:d=1.6,gblur=sigma=1.5", "-vf",
+                                    "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-qp",
+                                    "0", "-colorspace", "bt709", "-color_range", "tv", box.string()}));
     for (const Case c : {Case{"CPU canvas, BT.709 clip", true, true}, Case{"GL canvas, BT.709 clip", false, true},
-                         Case{"CPU canvas, untagged clip", true, false}}) {
+                         Case{"CPU canvas, untagged clip", true, false},
+                         Case{"GL canvas, scaled BT.709 clip and a boxed one", false, true, true}}) {
         SCOPED_TRACE(c.name);
-        const std::string tag = c.tagged ? "709" : "none";
+        const std::string tag = std::string(c.tagged ? "709" : "none") + (c.scaled ? "_scaled" : "");
         const fs::path clip = dir / ("clip_" + tag + ".mp4");
         if (!fs::exists(clip)) {
             rendertest::Args args = {"-f", "lavfi", "-i", pattern, "-f", "lavfi", "-i", flat, "-filter_complex",
-                                     "[0:v][1:v]vstack", "-c:v", "libx264", "-preset", "veryfast", "-qp", "0"};
+                                     c.scaled ? "[0:v][1:v]vstack,scale=160:90:flags=neighbor,gblur=sigma=1.5" : "[0:v][1:v]vstack",
+                                     "-c:v", "libx264", "-preset", "veryfast", "-qp", "0"};
             if (c.tagged)
                 args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                                          "-color_range", "tv"});
@@ -954,9 +963,14 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
             ASSERT_TRUE(rendertest::ffmpeg(args));
         }
         const fs::path reference = dir / ("command_" + tag + ".mp4");
+        // Scaled as the scale filter does by default (bicubic), on the planes.
+        const std::string under = c.scaled ? "[0:v]scale=320:180:flags=bicubic[bg];[3:v]scale=80:60:flags=bicubic[box];"
+                                             "[bg][box]overlay=20:20:shortest=1,format=gbrp[clip];"
+                                           : "[0:v]format=gbrp[clip];";
         ASSERT_TRUE(rendertest::ffmpeg(
-            {"-i", clip.string(), "-loop", "1", "-i", third.string(), "-loop", "1", "-i", ring.string(), "-filter_complex",
-             "sws_flags=neighbor;[0:v]format=gbrp[clip];[clip][1:v]overlay=" + std::to_string(thirdX) + ":" + std::to_string(thirdY)
+            {"-i", clip.string(), "-loop", "1", "-i", third.string(), "-loop", "1", "-i", ring.string(), "-i", box.string(),
+             "-filter_complex",
+             "sws_flags=neighbor;" + under + "[clip][1:v]overlay=" + std::to_string(thirdX) + ":" + std::to_string(thirdY)
                  + ":format=rgb:shortest=1[t];[t][2:v]overlay=" + std::to_string(ringX) + ":" + std::to_string(ringY)
                  + ":format=rgb:shortest=1,format=yuv420p[out]",
              "-map", "[out]", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "fast", "-b:v",
@@ -975,6 +989,14 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
         in.height = H;
         in.files = {clipFile(clip, seconds)};
         job.videoInputs = {in};
+        if (c.scaled) {
+            VideoInputSpec boxed;
+            boxed.posX = boxed.posY = 20;
+            boxed.width = 80;
+            boxed.height = 60;
+            boxed.files = {clipFile(box, seconds)};
+            job.videoInputs.push_back(boxed);
+        }
         StickerInputSpec s;
         s.path = third.string();
         s.posX = at(thirdX + 120, W);
@@ -1005,11 +1027,12 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
         // Over the cyan and the green, straight alpha on the colour the clip shows (as
         // ffmpeg reads it), to within two steps.
         const auto ours = rendertest::decodeAll(job.outputPath, W, H);
-        const auto shown = rendertest::decodeAll(clip, W, H);
+        const int half = c.scaled ? 2 : 1;
+        const auto shown = rendertest::decodeAll(clip, W / half, H / half);
         ASSERT_EQ(ours.frames.size(), shown.frames.size());
         const double a = thirdAlpha / 255.0;
         for (const auto& [x, y] : {std::pair{100, 150}, std::pair{220, 150}}) {
-            const Rgb under = shown.at(10, x, y);
+            const Rgb under = shown.at(10, x / half, y / half);
             const Rgb want{int(std::lround(255 * a + (1 - a) * under.r)), int(std::lround((1 - a) * under.g)),
                            int(std::lround((1 - a) * under.b))};
             EXPECT_TRUE(near(ours.at(10, x, y), want, 2)) << "at " << x << "," << y << " over (" << under.r << ","
