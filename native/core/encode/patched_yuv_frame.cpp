@@ -9,14 +9,6 @@ namespace tarnwick {
 
 namespace {
 
-// n / D rounded half up (for negative n too, as the arithmetic shifts of rgbaToYuv420
-// round), for n >= -bias * D.
-template <int64_t D, int64_t bias>
-inline int divRoundBy(int64_t n)
-{
-    return static_cast<int>(static_cast<uint64_t>(n + bias * D + D / 2) / static_cast<uint64_t>(D)) - static_cast<int>(bias);
-}
-
 inline uint8_t clampByte(int v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -37,42 +29,38 @@ struct ShownColour {
     {
     }
     static int channel(int luma, int chroma) { return std::clamp((luma + chroma + 128) >> 8, 0, 255 * 256); }
-    // The pixel of luma y as R, G, B in 1/256 steps.
-    void at(uint8_t y, int out[3]) const
-    {
-        const int l = kFromY * (y - 16);
-        out[0] = channel(l, r);
-        out[1] = channel(l, g);
-        out[2] = channel(l, b);
-    }
 };
 
-// One pixel of a premultiplied layer over the picture, as R, G, B in 1/65280 steps
-// (255 * 256): the layer's colour plus (1 - alpha) of the picture's.
-inline void blendOver(const uint8_t* p, uint8_t y, const ShownColour& shown, int64_t out[3])
+// One pixel of a premultiplied layer over the picture, as R, G, B in 1/256 steps: the
+// layer's colour plus (1 - alpha) of the picture's (x / 255 as (x * 257 + 2^15) >> 16,
+// within a step of 1/256 over these ranges; in 32 bits unsigned).
+inline void blendOver(const uint8_t* p, uint8_t y, const ShownColour& shown, int out[3])
 {
-    constexpr int64_t full = 255 * 256;
     if (p[3] == 255) {
         for (int c = 0; c < 3; ++c)
-            out[c] = p[c] * full;
+            out[c] = p[c] * 256;
         return;
     }
-    int under[3];
-    shown.at(y, under);
+    const int l = kFromY * (y - 16);
+    const uint32_t keep = 255u - p[3];
+    const int under[3] = {ShownColour::channel(l, shown.r), ShownColour::channel(l, shown.g),
+                          ShownColour::channel(l, shown.b)};
     for (int c = 0; c < 3; ++c)
-        out[c] = p[c] * full + int64_t{255 - p[3]} * under[c];
+        out[c] = p[c] * 256 + static_cast<int>((keep * static_cast<uint32_t>(under[c]) * 257u + 32768u) >> 16);
 }
 
-// Y of a blended pixel: 16 + L(n), L the BT.601 luma weights scaled by 256.
-inline uint8_t lumaOf(const int64_t n[3])
+// Y of a blended pixel: 16 + L(n), L the BT.601 luma weights scaled by 256; exactly
+// rgbaToYuv420's value for an opaque pixel.
+inline uint8_t lumaOf(const int n[3])
 {
-    return clampByte(16 + divRoundBy<int64_t{256} * 255 * 256, 0>(66 * n[0] + 129 * n[1] + 25 * n[2]));
+    return clampByte(16 + ((66 * n[0] + 129 * n[1] + 25 * n[2] + 32768) >> 16));
 }
 
-// Chroma of a 2x2 block from its four blended pixels' summed chroma weights (scaled by 1024).
-inline uint8_t chromaOf(int64_t sum)
+// Chroma of a 2x2 block from its four blended pixels' summed chroma weights (scaled by
+// 1024, in 1/256 steps).
+inline uint8_t chromaOf(int sum)
 {
-    return clampByte(128 + divRoundBy<int64_t{1024} * 255 * 256, 128>(sum));
+    return clampByte(128 + ((sum + (1 << 17)) >> 18));
 }
 
 inline bool clearPixel(const uint8_t* p)
@@ -192,9 +180,9 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
             const ptrdiff_t c = static_cast<ptrdiff_t>(x / 2) * planes.uvStep;
             const ShownColour shown(u[c], v[c]);
             uint8_t* luma[4] = {ya + x, ya + x + 1, yb + x, yb + x + 1};
-            int64_t su = 0, sv = 0;
+            int su = 0, sv = 0;
             for (int k = 0; k < 4; ++k) {
-                int64_t n[3];
+                int n[3];
                 blendOver(p[k], *luma[k], shown, n);
                 // A clear pixel too: its block's chroma now comes from the colours shown,
                 // so its luma must be of the colour it shows.
