@@ -17,6 +17,13 @@
 // frame), "portrait" (720x1280: clip, 720x120 lower third, 120x120 logo), "journey" (the
 // journey test's project at 854x480: headline box, logo and ticker over the clip), "boxed"
 // (1080p: a 1280x720 background stretched, a 640x360 clip in a box, lower third, logo).
+//
+// Where the time goes (perf on llvmpipe, 6 cores, "boxed"): with the whole canvas drawn
+// in GL, llvmpipe's shaders took half the process's CPU (the YUV shader's bilinear pass
+// over 1920x1080, the blends, the read-back) and x264 a third. With the clips scaled by
+// swscale into the planes under the layers, GL draws and reads back only the layers:
+// x264 is two thirds of the CPU, laying the translucent layers over the planes (in RGB,
+// clamped) about a tenth, llvmpipe and the plane copies a few percent each.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -335,7 +342,11 @@ bool benchCase(const Case& c, const fs::path& dir, double seconds, int rounds, c
     for (int k = 0; k < 3; ++k)
         std::printf("  %-13s %-24s %-24s %-24s\n", names[k], spread(wall[k], "%.2f").c_str(),
                     spread(cpu[k], "%.1f").c_str(), spread(peak[k], "%.0f").c_str());
-    std::printf("  ours / command       %s  (goal <= 0.83)\n", spread(vsCommand, "%.2f").c_str());
+    std::printf("  ours / command       %s  (goal <= 0.75; CPU <= 1.0)\n", spread(vsCommand, "%.2f").c_str());
+    std::vector<double> cpuVsCommand;
+    for (size_t r = 0; r < cpu[0].size(); ++r)
+        cpuVsCommand.push_back(cpu[0][r] / cpu[1][r]);
+    std::printf("  ours / command CPU   %s\n", spread(cpuVsCommand, "%.2f").c_str());
     std::printf("  ours / encoder only  %s  (goal <= 1.10)\n", spread(vsEncoder, "%.2f").c_str());
     std::printf("  PSNR ours vs command %.2f dB (goal >= 45)\n", psnr(ours, cmd, dir));
     const std::string ox = x264OptionString(ours), cx = x264OptionString(cmd);
