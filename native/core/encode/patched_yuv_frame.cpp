@@ -42,11 +42,11 @@ inline void blendOver(const uint8_t* p, uint8_t y, const ShownColour& shown, int
         return;
     }
     const int l = kFromY * (y - 16);
-    const uint32_t keep = 255u - p[3];
+    const uint32_t keep = (255u - p[3]) * 257u;
     const int under[3] = {ShownColour::channel(l, shown.r), ShownColour::channel(l, shown.g),
                           ShownColour::channel(l, shown.b)};
     for (int c = 0; c < 3; ++c)
-        out[c] = p[c] * 256 + static_cast<int>((keep * static_cast<uint32_t>(under[c]) * 257u + 32768u) >> 16);
+        out[c] = p[c] * 256 + static_cast<int>((keep * static_cast<uint32_t>(under[c]) + 32768u) >> 16);
 }
 
 // Y of a blended pixel: 16 + L(n), L the BT.601 luma weights scaled by 256; exactly
