@@ -17,51 +17,54 @@ inline uint8_t clampByte(int v)
 // BT.601 limited range back to RGB, weights scaled by 2^16.
 constexpr int kFromY = 76309, kRFromV = 104597, kGFromU = 25675, kGFromV = 53279, kBFromU = 132201;
 
+// The four pixels of a 2x2 block side by side, one lane each (the compiler's vectors).
+typedef int32_t Lanes __attribute__((vector_size(16)));
+typedef uint32_t ULanes __attribute__((vector_size(16)));
+
+inline Lanes clampLanes(Lanes v, int32_t hi)
+{
+    v &= ~(v >> 31); // negatives to 0
+    const Lanes over = v > hi;
+    return (v & ~over) | (Lanes{hi, hi, hi, hi} & over);
+}
+
 // A layer blends with the colour the picture shows, and the planes of a decoded clip can
 // hold colours outside RGB (a saturated green or cyan whose red comes out below zero):
-// blended straight on the planes, that negative red would eat into the layer's own. So a
-// pixel under a layer that is not opaque goes back to RGB, clamped as a display clamps
-// it, in 1/256 steps.
-struct ShownColour {
-    int r, g, b; // chroma's share of each channel of one 2x2 block, scaled by 2^16
-    ShownColour(uint8_t u, uint8_t v)
-        : r(kRFromV * (v - 128)), g(-kGFromU * (u - 128) - kGFromV * (v - 128)), b(kBFromU * (u - 128))
+// blended straight on the planes, that negative red would eat into the layer's own. So
+// the pixels under a layer go back to RGB, clamped as a display clamps them, in 1/256
+// steps, and the layer's premultiplied colour is laid over that: its colour plus
+// (1 - alpha) of the picture's (x / 255 as (x * 257 + 2^15) >> 16, within a step of
+// 1/256 over these ranges, in 32 bits unsigned). An opaque pixel keeps none of the picture.
+struct BlockBlend {
+    Lanes r, g, b; // the four blended pixels, in 1/256 steps
+
+    BlockBlend(const uint8_t* const p[4], const uint8_t* const luma[4], uint8_t u, uint8_t v)
     {
+        const int32_t shareR = kRFromV * (v - 128) + 128, shareG = -kGFromU * (u - 128) - kGFromV * (v - 128) + 128,
+                      shareB = kBFromU * (u - 128) + 128;
+        const Lanes l = Lanes{*luma[0], *luma[1], *luma[2], *luma[3]} * kFromY - 16 * kFromY;
+        const ULanes keep = (ULanes{255u - p[0][3], 255u - p[1][3], 255u - p[2][3], 255u - p[3][3]}) * 257u;
+        auto channel = [&](int c, int32_t share) {
+            const ULanes under = reinterpret_cast<ULanes>(clampLanes((l + share) >> 8, 255 * 256));
+            const Lanes own = Lanes{p[0][c], p[1][c], p[2][c], p[3][c]} * 256;
+            return own + reinterpret_cast<Lanes>((keep * under + 32768u) >> 16);
+        };
+        r = channel(0, shareR);
+        g = channel(1, shareG);
+        b = channel(2, shareB);
     }
-    static int channel(int luma, int chroma) { return std::clamp((luma + chroma + 128) >> 8, 0, 255 * 256); }
+    // Y of each pixel: 16 + L, L the BT.601 luma weights scaled by 256; exactly
+    // rgbaToYuv420's value for an opaque pixel.
+    Lanes luma() const { return clampLanes(((r * 66 + g * 129 + b * 25 + 32768) >> 16) + 16, 255); }
+    // Chroma of the block: the mean of the four pixels' (weights scaled by 1024).
+    static uint8_t chroma(Lanes weighted)
+    {
+        const int32_t sum = weighted[0] + weighted[1] + weighted[2] + weighted[3];
+        return clampByte(128 + ((sum + (1 << 17)) >> 18));
+    }
+    uint8_t u() const { return chroma(r * -38 + g * -74 + b * 112); }
+    uint8_t v() const { return chroma(r * 112 + g * -94 + b * -18); }
 };
-
-// One pixel of a premultiplied layer over the picture, as R, G, B in 1/256 steps: the
-// layer's colour plus (1 - alpha) of the picture's (x / 255 as (x * 257 + 2^15) >> 16,
-// within a step of 1/256 over these ranges; in 32 bits unsigned).
-inline void blendOver(const uint8_t* p, uint8_t y, const ShownColour& shown, int out[3])
-{
-    if (p[3] == 255) {
-        for (int c = 0; c < 3; ++c)
-            out[c] = p[c] * 256;
-        return;
-    }
-    const int l = kFromY * (y - 16);
-    const uint32_t keep = (255u - p[3]) * 257u;
-    const int under[3] = {ShownColour::channel(l, shown.r), ShownColour::channel(l, shown.g),
-                          ShownColour::channel(l, shown.b)};
-    for (int c = 0; c < 3; ++c)
-        out[c] = p[c] * 256 + static_cast<int>((keep * static_cast<uint32_t>(under[c]) + 32768u) >> 16);
-}
-
-// Y of a blended pixel: 16 + L(n), L the BT.601 luma weights scaled by 256; exactly
-// rgbaToYuv420's value for an opaque pixel.
-inline uint8_t lumaOf(const int n[3])
-{
-    return clampByte(16 + ((66 * n[0] + 129 * n[1] + 25 * n[2] + 32768) >> 16));
-}
-
-// Chroma of a 2x2 block from its four blended pixels' summed chroma weights (scaled by
-// 1024, in 1/256 steps).
-inline uint8_t chromaOf(int sum)
-{
-    return clampByte(128 + ((sum + (1 << 17)) >> 18));
-}
 
 inline bool clearPixel(const uint8_t* p)
 {
@@ -178,20 +181,15 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
             if (clearPixel(p[0]) && clearPixel(p[1]) && clearPixel(p[2]) && clearPixel(p[3]))
                 continue;
             const ptrdiff_t c = static_cast<ptrdiff_t>(x / 2) * planes.uvStep;
-            const ShownColour shown(u[c], v[c]);
+            // A clear pixel too: its block's chroma comes from the colours shown, so its
+            // luma must be of the colour it shows.
             uint8_t* luma[4] = {ya + x, ya + x + 1, yb + x, yb + x + 1};
-            int su = 0, sv = 0;
-            for (int k = 0; k < 4; ++k) {
-                int n[3];
-                blendOver(p[k], *luma[k], shown, n);
-                // A clear pixel too: its block's chroma now comes from the colours shown,
-                // so its luma must be of the colour it shows.
-                *luma[k] = lumaOf(n);
-                su += -38 * n[0] - 74 * n[1] + 112 * n[2];
-                sv += 112 * n[0] - 94 * n[1] - 18 * n[2];
-            }
-            u[c] = chromaOf(su);
-            v[c] = chromaOf(sv);
+            const BlockBlend blend(p, luma, u[c], v[c]);
+            const Lanes y = blend.luma();
+            for (int k = 0; k < 4; ++k)
+                *luma[k] = static_cast<uint8_t>(y[k]);
+            u[c] = blend.u();
+            v[c] = blend.v();
         }
     }
 }
