@@ -4,6 +4,7 @@
 
 #include "app/services/characters_server.h"
 #include "app/services/lan_tunnel.h"
+#include "app/services/phone_http_server.h"
 
 #include "phone_test_client.h"
 #include "support/ffmpeg_tool.h"
@@ -360,6 +361,19 @@ TEST_F(CharactersServerTest, BoundedBruteForceFromManyAliases)
     EXPECT_EQ(get("127.0.0.5", "/api/data?pin=123456").status, 200);
     server.unblockAll();
     EXPECT_EQ(get("127.0.1.10", "/api/data?pin=123456").status, 200);
+}
+
+TEST_F(CharactersServerTest, IdleSocketsOfOthersNeverStallASignedInPhone)
+{
+    // 200 sockets from one address that never finish a head, beside a phone elsewhere.
+    phonetest::IdleSockets idle(port, 200);
+    EXPECT_GT(idle.fds.size(), 100u);
+    const auto asked = std::chrono::steady_clock::now();
+    const phonetest::Reply r = send("127.0.0.2", port, request("GET", "/api/data?pin=123456", port));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_TRUE(idle.firstClosedWithin(int(PhoneHttpServer::kHeadDeadline.count()) + 2000));
 }
 
 TEST_F(CharactersServerTest, PortsStopAndErrors)
