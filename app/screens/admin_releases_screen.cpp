@@ -218,8 +218,11 @@ QCoro::Task<void> AdminReleasesScreen::publish(ReleaseDraft draft)
             upload.downloadUrl = url;
             upload.sha256 = ReleaseDialog::sendableSha256(draft.sha256);
         } else {
-            setStatus(QStringLiteral("Checking the file…"));
-            auto hashing = FileSha256::onWorker(draft.filePath);
+            setStatus(QStringLiteral("Checking the file… 0%"));
+            auto hashing = FileSha256::onWorker(draft.filePath, this, [self](std::int64_t done, std::int64_t total) {
+                if (self)
+                    self->setStatus(QStringLiteral("Checking the file… ") + percentOf(done, total));
+            });
             const std::optional<QString> digest = co_await hashing;
             if (!self)
                 co_return;
