@@ -376,6 +376,12 @@ TEST_F(CharactersServerTest, IdleSocketsOfOthersNeverStallASignedInPhone)
     EXPECT_TRUE(idle.firstClosedWithin(int(PhoneHttpServer::kHeadDeadline.count()) + 2000));
 }
 
+TEST_F(CharactersServerTest, BoundToOneAddressTheLinkNamesThatAddress)
+{
+    EXPECT_EQ(server.lanUrl(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_EQ(server.url(), server.lanUrl());
+}
+
 TEST_F(CharactersServerTest, PortsStopAndErrors)
 {
     // The port this server holds is taken for a second server, which moves on.
