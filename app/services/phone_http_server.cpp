@@ -230,12 +230,10 @@ private:
         const milliseconds readTimeout(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000);
         const milliseconds writeTimeout(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000);
         bool ok = false;
-        Clock::time_point start = Clock::now();
-        Clock::time_point firstByte = start + PhoneHttpServer::kHeadDeadline;
+        Clock::time_point firstByte = Clock::now() + PhoneHttpServer::kHeadDeadline;
+        Clock::time_point complete = firstByte;
         for (size_t left = keep_alive_max_count_; left > 0 && !stopped(); --left) {
-            const Head head = awaitHead(sock, firstByte, std::max(firstByte, start) + PhoneHttpServer::kHeadDeadline,
-                                        stopped);
-            if (head != Head::Complete)
+            if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete)
                 break;
             PhoneSocketStream stream(sock, readTimeout, writeTimeout);
             bool closed = false;
@@ -243,8 +241,8 @@ private:
             if (!ok || closed)
                 break;
             // The next head: its first byte within the keep-alive time, then the deadline.
-            start = Clock::now();
-            firstByte = start + PhoneHttpServer::kKeepAlive;
+            firstByte = Clock::now() + PhoneHttpServer::kKeepAlive;
+            complete = firstByte + PhoneHttpServer::kHeadDeadline;
         }
         return ok;
     }

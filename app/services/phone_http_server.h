@@ -86,8 +86,9 @@ public:
     static constexpr int kConnectionsPerAddress = 16;
     static constexpr int kConnectionsPerLoopback = 64;
     static constexpr int kMaxConnections = 512;
-    // A request's head must be complete this long after the connection opened, or after
-    // its first byte on a kept-alive connection; idle keep-alive waits kKeepAlive.
+    // The first request's head must be complete this long after the connection opened;
+    // on a kept-alive connection the next head must begin within kKeepAlive and be
+    // complete kHeadDeadline after that.
     static constexpr std::chrono::milliseconds kHeadDeadline{3000};
     static constexpr std::chrono::milliseconds kKeepAlive{2000};
 

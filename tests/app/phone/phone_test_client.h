@@ -181,16 +181,17 @@ public:
     IdleSockets(const IdleSockets&) = delete;
     IdleSockets& operator=(const IdleSockets&) = delete;
 
-    // Whether the server closed the first socket within `ms`.
-    bool firstClosedWithin(int ms) const
+    // Whether the server closed socket `index` within `ms` (0: one that sent nothing,
+    // 1: one that sent half a head).
+    bool closedWithin(size_t index, int ms) const
     {
-        if (fds.empty())
+        if (index >= fds.size())
             return false;
         timeval tv{ms / 1000, (ms % 1000) * 1000};
-        ::setsockopt(fds.front(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(fds[index], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         char byte;
         for (;;) {
-            const ssize_t n = ::recv(fds.front(), &byte, 1, 0);
+            const ssize_t n = ::recv(fds[index], &byte, 1, 0);
             if (n == 0 || (n < 0 && errno == ECONNRESET))
                 return true;
             if (n < 0)

@@ -272,8 +272,10 @@ TEST_F(TeleprompterRemoteTest, IdleSocketsOfOthersNeverStallASignedInPhone)
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_EQ(r.status, 200);
     EXPECT_LT(took, std::chrono::seconds(1));
-    // The head deadline frees what the idle sockets held.
-    EXPECT_TRUE(idle.firstClosedWithin(int(PhoneHttpServer::kHeadDeadline.count()) + 2000));
+    // The head deadline frees what they held, with or without half a head sent.
+    const int deadline = int(PhoneHttpServer::kHeadDeadline.count()) + 1000;
+    EXPECT_TRUE(idle.closedWithin(0, deadline));
+    EXPECT_TRUE(idle.closedWithin(1, deadline));
 }
 
 TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
