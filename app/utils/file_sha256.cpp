@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-std::optional<QString> FileSha256::of(const QString& path, const Progress& progress)
+std::optional<QString> FileSha256::of(const QString& path, const Progress& progress, const std::atomic<bool>* stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -21,6 +21,8 @@ std::optional<QString> FileSha256::of(const QString& path, const Progress& progr
     std::int64_t told = -1;
     QByteArray piece(1 << 20, Qt::Uninitialized);
     for (;;) {
+        if (stop && stop->load())
+            return std::nullopt;
         const qint64 got = file.read(piece.data(), piece.size());
         if (got < 0)
             return std::nullopt;
@@ -37,7 +39,8 @@ std::optional<QString> FileSha256::of(const QString& path, const Progress& progr
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<std::optional<QString>> FileSha256::onWorker(QString path, QObject* context, Progress progress)
+QCoro::Task<std::optional<QString>> FileSha256::onWorker(QString path, QObject* context, Progress progress,
+                                                         std::shared_ptr<std::atomic<bool>> stop)
 {
     Progress posted;
     if (context && progress) {
@@ -48,6 +51,6 @@ QCoro::Task<std::optional<QString>> FileSha256::onWorker(QString path, QObject* 
                                           Qt::QueuedConnection);
         };
     }
-    auto future = QtConcurrent::run([path, posted] { return of(path, posted); });
+    auto future = QtConcurrent::run([path, posted, stop] { return of(path, posted, stop.get()); });
     co_return co_await future;
 }

@@ -421,4 +421,6 @@ TEST(FileSha256Test, HashesInPiecesAndTellsEachWholePercent)
     EXPECT_EQ(told.back(), bytes.size());
     EXPECT_LE(told.size(), 101u);
     EXPECT_FALSE(FileSha256::of(dir.filePath(QStringLiteral("missing.bin"))));
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(FileSha256::of(path, {}, &stop)) << "a stopped check gives no digest";
 }
