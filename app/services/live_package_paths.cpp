@@ -63,8 +63,7 @@ bool LivePackagePaths::looksLikeRelativePath(const QString& text)
                                       QStringLiteral("ico"),  QStringLiteral("mp3"),  QStringLiteral("wav"),
                                       QStringLiteral("m4a"),  QStringLiteral("aac"),  QStringLiteral("ogg"),
                                       QStringLiteral("flac"), QStringLiteral("ttf"),  QStringLiteral("otf"),
-                                      QStringLiteral("glb"),  QStringLiteral("gltf"), QStringLiteral("obj"),
-                                      QStringLiteral("json"), QStringLiteral("html"), QStringLiteral("htm")};
+                                      QStringLiteral("glb"),  QStringLiteral("gltf"), QStringLiteral("obj")};
     const QString ext = extOf(slashed);
     return isVideoExt(ext) || media.contains(ext);
 }

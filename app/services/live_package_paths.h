@@ -12,7 +12,8 @@ public:
     static bool looksLikePath(const QString& text);
     // A relative path as the studio's media fields hold one: no scheme, and either a
     // ".." segment or a separator and a media file's extension ("logos/a.png",
-    // "../../etc/passwd"). Names, titles and addresses without a scheme stay texts.
+    // "../../etc/passwd"). Names, titles and web addresses without a scheme
+    // ("example.com/news.html") stay texts.
     static bool looksLikeRelativePath(const QString& text);
     // A relative path resolved against `folder`, or "" when it leads outside it.
     static QString resolvedWithin(const QString& relative, const QString& folder);

@@ -284,6 +284,7 @@ TEST_F(LivePackageTest, UnpackNamesFilesSafelyAndClearsForeignPaths)
                        {"relativePicture", "pics/a.png"},
                        {"titleWithSlash", "AC/DC live"},
                        {"address", "example.com/page"},
+                       {"pageAddress", "example.com/news.html"},
                        {"drivePicture", "C:\\Users\\me\\logo.png"}};
     Crafted c;
     c.manifest = QByteArray::fromStdString(
@@ -317,6 +318,7 @@ TEST_F(LivePackageTest, UnpackNamesFilesSafelyAndClearsForeignPaths)
     EXPECT_EQ(read->data["relativePicture"], (read->folder + "/pics/a.png").toStdString());
     EXPECT_EQ(read->data["titleWithSlash"], "AC/DC live");
     EXPECT_EQ(read->data["address"], "example.com/page");
+    EXPECT_EQ(read->data["pageAddress"], "example.com/news.html");
 }
 
 TEST_F(LivePackageTest, EveryImportGetsAFolderOfItsOwn)
