@@ -2,13 +2,20 @@
 // - pack and unpack of sparse media files (2 GiB in all by default): MB/s each way and
 //   this process's peak memory, which stays far below one file's size because files are
 //   streamed in pieces of 1 MiB;
-// - importFolder over a tree of 200,000 entries (mostly not media): time of the walk.
+// - importFolder over a tree of 200,000 entries (mostly not media): time of the walk;
+// - "lists": a crafted 60 MB package whose manifest is {"data":{"x":[[],[],...]}},
+//   inside the byte cap: time until it is refused and this process's peak memory. The
+//   package is made by a process of its own, so that under /usr/bin/time -v the figure
+//   is the import's alone.
 //
 //   live_package_bench [MiB=2048] [work folder=$TMPDIR or /tmp]
+//   live_package_bench lists [work folder]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +28,9 @@
 
 #include "app/services/live_media_library.h"
 #include "app/services/live_package.h"
+#include "app/services/live_package_cipher.h"
+
+#include <cstring>
 
 namespace {
 
@@ -107,17 +117,74 @@ int benchImport(const QString& root)
     return 0;
 }
 
+QByteArray littleEndian32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// The package as a hostile writer would make it: the same container and key, and a
+// manifest of twenty million empty lists.
+bool writeListsPackage(const QString& path, qint64 manifestBytes)
+{
+    QByteArray manifest = R"({"data":{"x":[[])";
+    manifest.reserve(manifestBytes + 16);
+    while (manifest.size() < manifestBytes)
+        manifest += ",[]";
+    manifest += "]}}";
+    const QByteArray header = R"({"name":"Lists","kind":2,"createdMs":1,"files":0})";
+    QByteArray counter(LivePackageCipher::kCounterBytes, '\x5a');
+    QByteArray body = littleEndian32(quint32(manifest.size())) + manifest;
+    unsigned char key[LivePackageCipher::kKeyBytes];
+    unsigned char block[LivePackageCipher::kCounterBytes];
+    std::memcpy(key, LivePackage::key().constData(), sizeof key);
+    std::memcpy(block, counter.constData(), sizeof block);
+    LivePackageCipher(key, block).apply(reinterpret_cast<unsigned char*>(body.data()), std::size_t(body.size()));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray fixed = QByteArray("MBVK\x01\x00\x02\x00", 8) + littleEndian32(quint32(header.size()));
+    return f.write(fixed + header + counter) > 0 && f.write(body) == body.size();
+}
+
+int benchLists(const QString& root)
+{
+    const QString path = root + QStringLiteral("/lists.mbproj");
+    QProcess maker;
+    maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("lists-make"), path});
+    if (!maker.waitForFinished(120000) || maker.exitCode() != 0 || !QFileInfo::exists(path)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+        return 1;
+    }
+    const long before = peakRssKiB();
+    QElapsedTimer timer;
+    timer.start();
+    const auto read = QCoro::waitFor(LivePackage::read(path));
+    std::printf("60 MB package of empty lists: %s in %lld ms; peak memory %ld KiB (%ld KiB "
+                "when the import started)\n",
+                read ? "imported" : "refused", static_cast<long long>(timer.elapsed()), peakRssKiB(), before);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // "lists" stands where the size would: the work folder stays the second argument.
+    const bool lists = argc > 1 && qstrcmp(argv[1], "lists") == 0;
     const qint64 mib = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 2048;
     QTemporaryDir work(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/live_package_bench_XXXXXX")
                                 : QDir::tempPath() + QStringLiteral("/live_package_bench_XXXXXX"));
     // The application's folders (live_import, the library index) go below the work folder.
     qputenv("XDG_DATA_HOME", work.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", work.filePath(QStringLiteral("cache")).toLocal8Bit());
+    if (lists)
+        return benchLists(work.path());
+    if (argc > 2 && qstrcmp(argv[1], "lists-make") == 0)
+        return writeListsPackage(QString::fromLocal8Bit(argv[2]), 60'000'000) ? 0 : 1;
     if (const int code = benchPackages(work.path(), mib))
         return code;
     return benchImport(work.path());

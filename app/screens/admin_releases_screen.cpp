@@ -218,11 +218,28 @@ QCoro::Task<void> AdminReleasesScreen::publish(ReleaseDraft draft)
             upload.downloadUrl = url;
             upload.sha256 = ReleaseDialog::sendableSha256(draft.sha256);
         } else {
-            setStatus(QStringLiteral("Checking the file…"));
-            auto hashing = FileSha256::onWorker(draft.filePath);
+            setStatus(QStringLiteral("Checking the file… 0%"));
+            // Cancel stops the check too: a large installer takes a while to read.
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            const int ticket = cancel->onCancel([stop] { *stop = true; });
+            auto hashing = FileSha256::onWorker(
+                draft.filePath, this,
+                [self](std::int64_t done, std::int64_t total) {
+                    if (self)
+                        self->setStatus(QStringLiteral("Checking the file… ") + percentOf(done, total));
+                },
+                stop);
             const std::optional<QString> digest = co_await hashing;
             if (!self)
                 co_return;
+            cancel->forget(ticket);
+            if (!digest && cancel->cancelled()) {
+                snack(AuthService::cloudUploadCancelled(), true);
+                uploading_ = false;
+                cancel_.reset();
+                setStatus(QString());
+                co_return;
+            }
             if (!digest)
                 throw std::runtime_error("The installer file cannot be read.");
             upload.sha256 = *digest;

@@ -777,6 +777,9 @@ void CharactersServer::unblockAll()
 
 QString CharactersServer::lanUrl() const
 {
+    // Bound to one address, the server is reachable there only: a LAN link would not work.
+    if (!bindHost.isEmpty() && bindHost != QLatin1String("0.0.0.0"))
+        return QStringLiteral("http://%1:%2").arg(bindHost).arg(_port);
     if (_addresses.isEmpty())
         return QStringLiteral("http://localhost:%1").arg(_port);
     return QStringLiteral("http://%1:%2").arg(_addresses.first()).arg(_port);

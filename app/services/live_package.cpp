@@ -155,6 +155,13 @@ QString LivePackage::importRoot()
     return AppDirs::files() + QStringLiteral("/live_import");
 }
 
+void LivePackage::discard(const LivePackageData& package)
+{
+    if (!package.folder.isEmpty() && LivePackagePaths::isWithin(package.folder, importRoot()) &&
+        QDir::cleanPath(package.folder) != QDir::cleanPath(importRoot()))
+        livePackageRemoveFolder(package.folder);
+}
+
 std::optional<LivePackagePeek> LivePackage::peek(const QString& path)
 {
     return LivePackageReader::peek(path);

@@ -44,6 +44,9 @@ public:
     // data with the unpacked paths; nothing for a foreign or damaged package (then with
     // an "[mbvk] import failed: " line), and the folder is removed again.
     static QCoro::Task<std::optional<LivePackageData>> read(QString path);
+    // Removes what `read` unpacked, for an import that went no further; only a folder
+    // below the import root is touched.
+    static void discard(const LivePackageData& package);
 
     // SHA-256 of the configured pass phrase.
     static QByteArray key();

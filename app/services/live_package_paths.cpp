@@ -45,6 +45,39 @@ bool LivePackagePaths::isVideoExt(const QString& ext)
     return kinds.contains(ext);
 }
 
+bool LivePackagePaths::looksLikeRelativePath(const QString& text)
+{
+    if (text.size() < 2 || text.size() > 1023 || text.contains(QLatin1Char('\n')) || looksLikePath(text) ||
+        text.contains(QLatin1String("://")))
+        return false;
+    QString slashed = text;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (slashed == QLatin1String("..") || slashed.startsWith(QLatin1String("../")) ||
+        slashed.endsWith(QLatin1String("/..")) || slashed.contains(QLatin1String("/../")))
+        return true;
+    if (!slashed.contains(QLatin1Char('/')))
+        return false;
+    static const QStringList media = {QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                      QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
+                                      QStringLiteral("svg"),  QStringLiteral("tif"),  QStringLiteral("tiff"),
+                                      QStringLiteral("ico"),  QStringLiteral("mp3"),  QStringLiteral("wav"),
+                                      QStringLiteral("m4a"),  QStringLiteral("aac"),  QStringLiteral("ogg"),
+                                      QStringLiteral("flac"), QStringLiteral("ttf"),  QStringLiteral("otf"),
+                                      QStringLiteral("glb"),  QStringLiteral("gltf"), QStringLiteral("obj")};
+    const QString ext = extOf(slashed);
+    return isVideoExt(ext) || media.contains(ext);
+}
+
+QString LivePackagePaths::resolvedWithin(const QString& relative, const QString& folder)
+{
+    if (folder.isEmpty())
+        return QString();
+    QString slashed = relative;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString resolved = QDir::cleanPath(folder + QLatin1Char('/') + slashed);
+    return isWithin(resolved, folder) ? resolved : QString();
+}
+
 bool LivePackagePaths::isWithin(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty())

@@ -74,45 +74,55 @@ std::optional<std::int64_t> livePackageInteger(const Json& value)
     return std::nullopt;
 }
 
+// Puts the unpacked paths in place of the references, in the manifest's own tree (a
+// copy would double what the largest allowed manifest builds).
 class LivePackageRestorer {
 public:
-    LivePackageRestorer(const std::map<std::int64_t, QString>& paths, const QStringList& ownFolders)
-        : paths_(paths), ownFolders_(ownFolders)
+    LivePackageRestorer(const std::map<std::int64_t, QString>& paths, const QStringList& ownFolders,
+                        const QString& folder)
+        : paths_(paths), ownFolders_(ownFolders), folder_(folder)
     {
     }
 
-    Json restore(const Json& value)
+    void restore(Json& value)
     {
-        if (value.is_object()) {
-            Json out = Json::object();
-            for (auto it = value.begin(); it != value.end(); ++it)
-                out[it.key()] = restore(it.value());
-            return out;
+        if (value.is_object() || value.is_array()) {
+            for (Json& element : value)
+                restore(element);
+            return;
         }
-        if (value.is_array()) {
-            Json out = Json::array();
-            for (const Json& element : value)
-                out.push_back(restore(element));
-            return out;
-        }
-        if (!value.is_string())
-            return value;
-        const QString text = QString::fromStdString(value.get_ref<const std::string&>());
-        const QLatin1String prefix(LivePackageReader::kReferencePrefix);
-        if (text.startsWith(prefix))
-            return reference(text.mid(prefix.size())).toStdString();
-        if (!LivePackagePaths::looksLikePath(text))
-            return value;
-        if (LivePackagePaths::isVideoExt(LivePackagePaths::extOf(text)) &&
-            !LivePackagePaths::isWithinAny(text, ownFolders_))
-            return value;
-        ++cleared;
-        return std::string();
+        if (value.is_string())
+            restoreText(value);
     }
 
     int cleared = 0;
 
 private:
+    void restoreText(Json& value)
+    {
+        const QString text = QString::fromStdString(value.get_ref<const std::string&>());
+        const QLatin1String prefix(LivePackageReader::kReferencePrefix);
+        if (text.startsWith(prefix)) {
+            value = reference(text.mid(prefix.size())).toStdString();
+            return;
+        }
+        if (LivePackagePaths::looksLikeRelativePath(text)) {
+            // Read against this package's own folder, never the studio's working folder.
+            const QString resolved = LivePackagePaths::resolvedWithin(text, paths_.empty() ? QString() : folder_);
+            if (resolved.isEmpty())
+                ++cleared;
+            value = resolved.toStdString();
+            return;
+        }
+        if (!LivePackagePaths::looksLikePath(text))
+            return;
+        if (LivePackagePaths::isVideoExt(LivePackagePaths::extOf(text)) &&
+            !LivePackagePaths::isWithinAny(text, ownFolders_))
+            return;
+        ++cleared;
+        value = std::string();
+    }
+
     QString reference(const QString& tail) const
     {
         if (tail.isEmpty() || tail.size() > 18)
@@ -126,6 +136,7 @@ private:
 
     const std::map<std::int64_t, QString>& paths_;
     const QStringList& ownFolders_;
+    const QString& folder_;
 };
 
 // Fixed part of the file: magic, version, kind, header length.
@@ -149,6 +160,50 @@ std::optional<LivePackageFixed> livePackageFixed(QFile& file)
     return out;
 }
 
+struct LivePackageHead {
+    std::optional<LivePackageFixed> fixed;
+    QString name;
+    // Why a file with the magic has no usable header; empty when it has one, or when the
+    // file is plainly not a package.
+    QString refusal;
+    bool ok() const { return fixed && refusal.isEmpty(); }
+};
+
+// The fixed part and the plain header, the same for `peek` and `unpack`: refused for a
+// short or foreign file, a header length of 0 or over the cap, or a header that is not
+// a JSON object. The file is left at the first counter block.
+LivePackageHead livePackageHead(QFile& file)
+{
+    LivePackageHead out;
+    const std::optional<LivePackageFixed> fixed = livePackageFixed(file);
+    if (!fixed || !fixed->magic)
+        return out;
+    out.fixed = fixed;
+    if (fixed->headerBytes == 0)
+        out.refusal = QStringLiteral("header missing");
+    else if (fixed->headerBytes > LivePackageReader::kMaxHeaderBytes)
+        out.refusal = QStringLiteral("header too large");
+    else if (std::int64_t(fixed->headerBytes) > file.size() - 12)
+        out.refusal = QStringLiteral("short file");
+    if (!out.refusal.isEmpty())
+        return out;
+    const QByteArray header = file.read(qint64(fixed->headerBytes));
+    if (header.size() != qsizetype(fixed->headerBytes)) {
+        out.refusal = QStringLiteral("short file");
+        return out;
+    }
+    JsonReadFailure failure;
+    const std::optional<Json> json = readJson(header, LivePackageReader::kMaxHeaderBytes, &failure);
+    if (!json || !json->is_object()) {
+        out.refusal = QStringLiteral("header: ") + (json ? QStringLiteral("not an object") : failure.reason);
+        return out;
+    }
+    const auto name = json->find("name");
+    if (name != json->end() && name->is_string())
+        out.name = QString::fromStdString(name->get<std::string>());
+    return out;
+}
+
 } // namespace
 
 std::optional<LivePackagePeek> LivePackageReader::peek(const QString& path)
@@ -156,22 +211,10 @@ std::optional<LivePackagePeek> LivePackageReader::peek(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const std::optional<LivePackageFixed> fixed = livePackageFixed(file);
-    if (!fixed || !fixed->magic || fixed->headerBytes == 0 || fixed->headerBytes > kMaxHeaderBytes ||
-        std::int64_t(fixed->headerBytes) > file.size() - 12)
+    const LivePackageHead head = livePackageHead(file);
+    if (!head.ok())
         return std::nullopt;
-    const QByteArray header = file.read(qint64(fixed->headerBytes));
-    if (header.size() != qsizetype(fixed->headerBytes))
-        return std::nullopt;
-    const std::optional<Json> json = readJson(header, kMaxHeaderBytes);
-    if (!json || !json->is_object())
-        return std::nullopt;
-    LivePackagePeek out;
-    out.kind = fixed->kind;
-    const auto name = json->find("name");
-    if (name != json->end() && name->is_string())
-        out.name = QString::fromStdString(name->get<std::string>());
-    return out;
+    return LivePackagePeek{head.fixed->kind, head.name};
 }
 
 LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const QString& folder, const QByteArray& key,
@@ -185,27 +228,17 @@ LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const 
         if (!file.open(QIODevice::ReadOnly))
             throw LivePackageFailure{QStringLiteral("cannot open: ") + file.errorString()};
         const std::int64_t size = file.size();
-        const std::optional<LivePackageFixed> fixed = livePackageFixed(file);
-        if (!fixed || !fixed->magic || fixed->version > 1)
+        const LivePackageHead head = livePackageHead(file);
+        if (!head.fixed || head.fixed->version > 1)
             return outcome; // not a package this version reads
-        std::int64_t left = size - 12;
-        if (fixed->headerBytes > kMaxHeaderBytes)
-            throw LivePackageFailure{QStringLiteral("header too large")};
-        if (std::int64_t(fixed->headerBytes) + LivePackageCipher::kCounterBytes + 4 > left)
+        if (!head.refusal.isEmpty())
+            throw LivePackageFailure{head.refusal};
+        std::int64_t left = size - 12 - std::int64_t(head.fixed->headerBytes);
+        if (LivePackageCipher::kCounterBytes + 4 > left)
             throw LivePackageFailure{QStringLiteral("short file")};
-
         LivePackageUnpacked result;
-        result.kind = fixed->kind;
-        std::vector<unsigned char> header(fixed->headerBytes);
-        livePackageReadExact(file, header.data(), std::int64_t(header.size()));
-        left -= std::int64_t(header.size());
-        const std::optional<Json> headerJson =
-            readJson(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()), kMaxHeaderBytes);
-        if (headerJson && headerJson->is_object()) {
-            const auto name = headerJson->find("name");
-            if (name != headerJson->end() && name->is_string())
-                result.name = QString::fromStdString(name->get<std::string>());
-        }
+        result.kind = head.fixed->kind;
+        result.name = head.name;
 
         unsigned char counter[LivePackageCipher::kCounterBytes];
         livePackageReadExact(file, counter, sizeof counter);
@@ -230,13 +263,13 @@ LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const 
         left -= manifestBytes;
         cipher.apply(reinterpret_cast<unsigned char*>(manifestText.data()), manifestText.size());
         JsonReadFailure failure;
-        const std::optional<Json> manifest = readJson(manifestText, kMaxManifestBytes, &failure);
+        std::optional<Json> manifest = readJson(manifestText, kMaxManifestBytes, kManifestBound, &failure);
         manifestText = std::string();
         if (!manifest)
             throw LivePackageFailure{QStringLiteral("manifest: ") + failure.reason};
         if (!manifest->is_object())
             return outcome;
-        const auto data = manifest->find("data");
+        auto data = manifest->find("data");
         if (data == manifest->end() || !data->is_object())
             return outcome;
 
@@ -301,8 +334,9 @@ LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const 
             paths[entry.n] = target;
         }
 
-        LivePackageRestorer restorer(paths, ownFolders);
-        result.data = restorer.restore(*data);
+        LivePackageRestorer restorer(paths, ownFolders, folder);
+        result.data = std::move(*data);
+        restorer.restore(result.data);
         result.files = int(entries.size());
         result.clearedPaths = restorer.cleared;
         outcome.result = std::move(result);

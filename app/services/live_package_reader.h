@@ -11,6 +11,8 @@
 // unique, all before anything is written; unpacked names are "f<n>[.<a-z0-9 ext>]" in
 // the given folder only.
 
+#include "app/utils/json_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -41,6 +43,9 @@ public:
     static constexpr std::uint32_t kMaxManifestBytes = 64u << 20;
     static constexpr std::int64_t kPieceBytes = 1 << 20;
     static constexpr char kReferencePrefix[] = "mbvk-file://";
+    // What a manifest may build: a scene book of a thousand full scenes stays far below,
+    // while the 64 MiB text cap alone lets twenty million empty lists through.
+    static constexpr JsonBuildBound kManifestBound{1'000'000, kMaxManifestBytes};
 
     // Kind and name from the plain header, without deciphering; nothing for a short,
     // foreign or malformed file, or a header length of 0 or over 1 MiB.
@@ -56,7 +61,8 @@ public:
     // with the 32-byte `key`. In the data, a local path that is not a reference is kept
     // only when it names a video outside `ownFolders` (the writer leaves those as paths);
     // any other becomes "" so that a package cannot point the studio at the importing
-    // user's own files. On failure files written so far may remain in `folder`.
+    // user's own files; a relative path is read against `folder` and becomes "" when it
+    // leads outside. On failure files written so far may remain in `folder`.
     static Outcome unpack(const QString& path, const QString& folder, const QByteArray& key,
                           const QStringList& ownFolders);
 };

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/services/live_package_cipher.h"
 #include "app/services/live_package_paths.h"
 #include "app/services/live_package_reader.h"
@@ -29,6 +32,16 @@ void livePackagePutU32(unsigned char* p, std::uint32_t v)
     p[1] = (v >> 8) & 0xFF;
     p[2] = (v >> 16) & 0xFF;
     p[3] = (v >> 24) & 0xFF;
+}
+
+// The rename itself is durable only once the folder's entry is on disk.
+void livePackageSyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void livePackageWrite(QFile& out, const unsigned char* data, std::int64_t size)
@@ -120,10 +133,16 @@ QString LivePackageWriter::pack(const Job& job)
         }
         if (!out.flush())
             throw LivePackageWriteFailure{QStringLiteral("cannot write: ") + out.errorString()};
+        // On disk before the rename: after a power cut the target is the old file or the
+        // whole new one, never an empty name.
+        if (::fsync(out.handle()) != 0)
+            throw LivePackageWriteFailure{QStringLiteral("cannot write: ") +
+                                          QString::fromLocal8Bit(std::strerror(errno))};
         out.close();
         if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(job.target).constData()) != 0)
             throw LivePackageWriteFailure{QStringLiteral("cannot rename onto ") + job.target + QStringLiteral(": ") +
                                           QString::fromLocal8Bit(std::strerror(errno))};
+        livePackageSyncFolder(QFileInfo(job.target).absolutePath());
         return QString();
     } catch (const LivePackageWriteFailure& failure) {
         out.close();

@@ -7,12 +7,280 @@
 #include <QObject>
 
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One thread per open connection instead of a fixed pool: a pool lets a few dozen
+// sockets that never send a head hold every worker while a phone waits in the queue.
+// `shutdown` (the library calls it when the listener ends) waits for all of them.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override
+    {
+        {
+            std::lock_guard lock(_mutex);
+            ++_running;
+        }
+        try {
+            std::thread([this, fn] {
+                fn();
+                finished();
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: serve it here rather than leak the socket.
+            fn();
+            finished();
+        }
+    }
+
+    void shutdown() override
+    {
+        std::unique_lock lock(_mutex);
+        _idle.wait(lock, [this] { return _running == 0; });
+    }
+
+private:
+    void finished()
+    {
+        // Notified under the lock: `shutdown` may free this queue the moment it wakes.
+        std::lock_guard lock(_mutex);
+        --_running;
+        _idle.notify_all();
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _idle;
+    int _running = 0;
+};
+
+std::pair<std::string, int> socketAddress(int sock, bool peer)
+{
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const int rc = peer ? ::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len)
+                        : ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (rc != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (addr.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* in = reinterpret_cast<sockaddr_in6*>(&addr);
+        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+        port = ntohs(in->sin6_port);
+    }
+    return {text, port};
+}
+
+bool waitSocket(int sock, short events, std::chrono::milliseconds timeout)
+{
+    pollfd p{sock, events, 0};
+    int rc;
+    do
+        rc = ::poll(&p, 1, int(timeout.count()));
+    while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & (events | POLLHUP | POLLERR));
+}
+
+// The library's request reader over one accepted socket: buffered reads and writes
+// that each wait at most the server's timeouts.
+class PhoneSocketStream : public httplib::Stream {
+public:
+    PhoneSocketStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
+        : _sock(sock)
+        , _readTimeout(readTimeout)
+        , _writeTimeout(writeTimeout)
+    {
+    }
+
+    bool is_readable() const override { return waitSocket(_sock, POLLIN, _readTimeout); }
+    bool is_writable() const override { return waitSocket(_sock, POLLOUT, _writeTimeout); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (_at == _filled) {
+            if (!is_readable())
+                return -1;
+            ssize_t n;
+            do
+                n = ::recv(_sock, _buffer.data(), _buffer.size(), 0);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0)
+                return n;
+            _at = 0;
+            _filled = size_t(n);
+        }
+        const size_t take = std::min(size, _filled - _at);
+        std::memcpy(ptr, _buffer.data() + _at, take);
+        _at += take;
+        return ssize_t(take);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        ssize_t n;
+        do
+            n = ::send(_sock, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        std::tie(ip, port) = socketAddress(_sock, true);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        std::tie(ip, port) = socketAddress(_sock, false);
+    }
+    socket_t socket() const override { return _sock; }
+
+private:
+    int _sock;
+    std::chrono::milliseconds _readTimeout;
+    std::chrono::milliseconds _writeTimeout;
+    std::array<char, 4096> _buffer{};
+    size_t _at = 0;
+    size_t _filled = 0;
+};
+
+enum class Head { Complete, Idle, Gone };
+
+// Waits, without reading, until the socket holds a whole request head (or more than
+// the library takes, which it then refuses), the peer hung up, `stopped` turned true or
+// the deadlines passed: `firstByte` for anything to arrive, `complete` for the rest.
+template<typename Stopped>
+Head awaitHead(int sock, Clock::time_point firstByte, Clock::time_point complete, const Stopped& stopped)
+{
+    std::array<char, 32768> peek;
+    for (;;) {
+        const ssize_t n = ::recv(sock, peek.data(), peek.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0)
+            return Head::Gone;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Head::Gone;
+        if (n > 0) {
+            const std::string_view seen(peek.data(), size_t(n));
+            if (seen.find("\r\n\r\n") != seen.npos || seen.find("\n\n") != seen.npos || size_t(n) == peek.size())
+                return Head::Complete;
+        }
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point until = n > 0 ? complete : std::min(firstByte, complete);
+        if (now >= until || stopped())
+            return Head::Idle;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        if (n > 0)
+            // Part of a head is in: the socket stays readable, so look again shortly.
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
+        else
+            waitSocket(sock, POLLIN, std::min(left + std::chrono::milliseconds(1), std::chrono::milliseconds(200)));
+    }
+}
+
+// The library's server with its connection loop replaced: connections are counted per
+// source address, and a request reaches the library's reader only once its whole head
+// arrived within the deadline.
+class PhoneHttpd : public httplib::Server {
+public:
+    PhoneHttpd()
+    {
+        new_task_queue = [] { return new ConnectionThreads; };
+    }
+
+    // The library listens with a backlog of 5: a burst of connects then has the
+    // kernel drop SYNs, and a phone's connect waits a second or more for its retry.
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        const std::string from = socketAddress(sock, true).first;
+        bool ok = false;
+        if (admit(from)) {
+            ok = serveRequests(sock);
+            release(from);
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    bool serveRequests(int sock)
+    {
+        using std::chrono::milliseconds;
+        const auto stopped = [this] { return svr_sock_ == INVALID_SOCKET; };
+        const milliseconds readTimeout(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000);
+        const milliseconds writeTimeout(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000);
+        bool ok = false;
+        Clock::time_point firstByte = Clock::now() + PhoneHttpServer::kHeadDeadline;
+        Clock::time_point complete = firstByte;
+        for (size_t left = keep_alive_max_count_; left > 0 && !stopped(); --left) {
+            if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete)
+                break;
+            PhoneSocketStream stream(sock, readTimeout, writeTimeout);
+            bool closed = false;
+            ok = process_request(stream, left == 1, closed, nullptr);
+            if (!ok || closed)
+                break;
+            // The next head: its first byte within the keep-alive time, then the deadline.
+            firstByte = Clock::now() + PhoneHttpServer::kKeepAlive;
+            complete = firstByte + PhoneHttpServer::kHeadDeadline;
+        }
+        return ok;
+    }
+
+    bool admit(const std::string& from)
+    {
+        const bool loopback = from == "127.0.0.1" || from == "::1" || from == "::ffff:127.0.0.1";
+        const int cap = loopback ? PhoneHttpServer::kConnectionsPerLoopback : PhoneHttpServer::kConnectionsPerAddress;
+        std::lock_guard lock(_countMutex);
+        int& mine = _perAddress[from];
+        if (mine >= cap || _total >= PhoneHttpServer::kMaxConnections) {
+            if (mine == 0)
+                _perAddress.erase(from);
+            return false;
+        }
+        ++mine;
+        ++_total;
+        return true;
+    }
+
+    void release(const std::string& from)
+    {
+        std::lock_guard lock(_countMutex);
+        if (--_perAddress[from] <= 0)
+            _perAddress.erase(from);
+        --_total;
+    }
+
+    std::mutex _countMutex;
+    std::map<std::string, int> _perAddress;
+    int _total = 0;
+};
+
+} // namespace
 
 PhoneHttpServer::PhoneHttpServer(QObject* ui)
     : _hop(std::make_shared<PhoneUiHop>(ui))
-    , _http(std::make_shared<httplib::Server>())
+    , _http(std::make_shared<PhoneHttpd>())
 {
     // Only SO_REUSEADDR: the library's default SO_REUSEPORT lets a second server bind
     // the same port and the kernel would split the phones between them.
@@ -20,10 +288,7 @@ PhoneHttpServer::PhoneHttpServer(QObject* ui)
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
-    // Idle keep-alive connections each hold a worker; 32 of them and short timeouts
-    // keep a few idle phones from starving the rest.
-    _http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    _http->set_keep_alive_timeout(2);
+    // A body that stalls this long ends its connection (heads have their own deadline).
     _http->set_read_timeout(5, 0);
 }
 
@@ -37,8 +302,10 @@ int PhoneHttpServer::bind(const QString& host, int first, int last, int* error)
     int lastError = 0;
     for (int port = first; port <= last; ++port) {
         errno = 0;
-        if (_http->bind_to_port(host.toStdString(), port))
+        if (_http->bind_to_port(host.toStdString(), port)) {
+            static_cast<PhoneHttpd&>(*_http).widenBacklog();
             return port;
+        }
         lastError = errno;
     }
     if (error)

@@ -79,7 +79,18 @@ public:
     // An IPv4 literal or "localhost", with an optional port; empty passes (HTTP/1.0).
     static bool hostAllowed(const std::string& host);
 
-    static constexpr int kWorkers = 32;
+    // Every connection gets a thread of its own only while it is open, so idle sockets
+    // never queue a phone behind them. A source address holds at most this many at once
+    // (127.0.0.1 more: every tunnel phone arrives from there), the server as a whole
+    // kMaxConnections; a connection over either is closed at once.
+    static constexpr int kConnectionsPerAddress = 16;
+    static constexpr int kConnectionsPerLoopback = 64;
+    static constexpr int kMaxConnections = 512;
+    // The first request's head must be complete this long after the connection opened;
+    // on a kept-alive connection the next head must begin within kKeepAlive and be
+    // complete kHeadDeadline after that.
+    static constexpr std::chrono::milliseconds kHeadDeadline{3000};
+    static constexpr std::chrono::milliseconds kKeepAlive{2000};
 
 private:
     std::shared_ptr<PhoneUiHop> _hop;

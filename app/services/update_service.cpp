@@ -308,6 +308,9 @@ QCoro::Task<UpdateService::Download> UpdateService::downloadPackage(QString url,
     // Redirects stay on https (a loopback test server aside).
     nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = nam->get(QNetworkRequest(QUrl(url)));
+    // Without a bound the network thread keeps filling the reply while the disk and the
+    // hash take their time: a 1 GiB package then sat in memory nearly whole.
+    reply->setReadBufferSize(kDownloadReadBufferBytes);
     QCoro::Task<StreamResult> streaming = streamInto(reply, &part, std::move(progress));
     const StreamResult r = co_await std::move(streaming);
     reply->deleteLater();

@@ -33,6 +33,8 @@ public:
 
     static constexpr int kCheckTimeoutMs = 10'000;
     static constexpr int kDownloadStartTimeoutMs = 900'000;
+    // What the reply may hold before the network stops reading until the disk caught up.
+    static constexpr qint64 kDownloadReadBufferBytes = 4 << 20;
     static constexpr qint64 kMinimumPackageBytes = 50'000;
 
     static inline const char* kDownloadFailed = "Download failed. Try again.";

@@ -40,6 +40,14 @@ struct JsonReadFailure {
     QString detail;
 };
 
+// What a document may build, for texts whose size alone does not bound the memory:
+// twenty million empty arrays fit in 60 MB of text and take gigabytes once built.
+// Values count every element (containers too), text counts string values and keys.
+struct JsonBuildBound {
+    std::size_t maxElements = std::size_t(-1);
+    std::size_t maxStringBytes = std::size_t(-1);
+};
+
 // The plain sentence for the user about a text that was refused: "<subject> is damaged
 // (line 3)." for text that stops being JSON on a known line, "<subject> is too large."
 // or "<subject> is damaged." otherwise. The reason and the parser's text belong in the
@@ -56,3 +64,6 @@ std::optional<nlohmann::ordered_json> readJson(std::string_view text, std::size_
                                                JsonReadFailure* failure = nullptr);
 std::optional<nlohmann::ordered_json> readJson(const QByteArray& text, std::size_t maxBytes,
                                                JsonReadFailure* failure = nullptr);
+// The same, refused as too large once the document would build more than `bound`.
+std::optional<nlohmann::ordered_json> readJson(std::string_view text, std::size_t maxBytes,
+                                               const JsonBuildBound& bound, JsonReadFailure* failure = nullptr);

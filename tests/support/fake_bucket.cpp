@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <openssl/crypto.h>
 
 namespace testsupport {
@@ -271,13 +273,28 @@ bool FakeBucket::start()
     // Downloads are public; httplib answers Range requests on content it holds.
     http_->Get("/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> key = keyOf(req.path);
-        std::ifstream in(key ? objectPath(*key) : std::string(), std::ios::binary);
-        if (!key || !in) {
+        auto in = std::make_shared<std::ifstream>(key ? objectPath(*key) : std::string(), std::ios::binary);
+        if (!key || !*in) {
             res.status = 404;
             return;
         }
-        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(body), "application/octet-stream");
+        in->seekg(0, std::ios::end);
+        const auto size = std::size_t(in->tellg());
+        if (size == 0) {
+            // The library never ends an empty provided body.
+            res.set_content(std::string(), "application/octet-stream");
+            return;
+        }
+        // Streamed from the file in pieces, so a bucket serving a 1 GiB object stays small.
+        res.set_content_provider(size, "application/octet-stream",
+                                 [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     std::string piece(std::min<std::size_t>(length, 1 << 20), '\0');
+                                     in->clear();
+                                     in->seekg(std::streamoff(offset));
+                                     in->read(piece.data(), std::streamsize(piece.size()));
+                                     const auto got = std::size_t(in->gcount());
+                                     return got > 0 && sink.write(piece.data(), got);
+                                 });
     });
     http_->Delete("/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> key = keyOf(req.path);

@@ -1,7 +1,8 @@
 // web_page_shot URL WIDTHxHEIGHT FRAME OUT.png [--fps N] [--helper PATH] [--timeout SECONDS] [--opaque]
 // Opens one page in the off-screen page host, prints what the page reports (load state,
 // title, console lines, queries, which it answers "ok"), and writes its FRAME-th picture
-// as a PNG.
+// as a PNG. A page that is refused or fails to load, or a host that crashes, ends it
+// with code 1 and no picture.
 #include <stb/stb_image_write.h>
 
 #include <chrono>
@@ -85,16 +86,23 @@ int main(int argc, char** argv)
     std::mutex mutex;
     std::condition_variable changed;
     long frames = 0;
+    // Why the page cannot give a shot worth writing: a refused or failed load, a crash.
+    std::string failure;
     BrowserHelperClient* self = nullptr;
     BrowserHelperClient client({args.helper}, [&](const BrowserEvent& e) {
         print(e);
         if (e.kind == BrowserEvent::Kind::Query && self)
             self->queryReply(e.pageId, e.queryId, true, "ok");
-        if (e.kind == BrowserEvent::Kind::FrameReady) {
-            std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex);
+        if (e.kind == BrowserEvent::Kind::FrameReady)
             ++frames;
-            changed.notify_all();
-        }
+        else if (e.kind == BrowserEvent::Kind::LoadState && (e.state == "refused" || (e.state == "loaded" && !e.ok)))
+            failure = "the page did not load (" + e.state + ")";
+        else if (e.kind == BrowserEvent::Kind::Crashed)
+            failure = "the page host crashed";
+        else
+            return;
+        changed.notify_all();
     });
     self = &client;
     std::string error;
@@ -106,7 +114,13 @@ int main(int argc, char** argv)
     {
         std::unique_lock lock(mutex);
         const auto limit = std::chrono::duration<double>(args.timeout);
-        if (!changed.wait_for(lock, limit, [&] { return frames >= args.frame; })) {
+        const bool ended = changed.wait_for(lock, limit, [&] { return frames >= args.frame || !failure.empty(); });
+        if (!failure.empty()) {
+            // A blank picture of a page that never loaded is not a shot of it.
+            std::fprintf(stderr, "%s: %s\n", failure.c_str(), args.url.c_str());
+            return 1;
+        }
+        if (!ended) {
             std::fprintf(stderr, "no frame %ld within %.0f s (got %ld)\n", args.frame, args.timeout, frames);
             return 1;
         }

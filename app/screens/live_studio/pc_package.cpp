@@ -130,6 +130,7 @@ QCoro::Task<void> PcPackage::importScene()
         qCWarning(lcPackage) << "scene package" << package->name << "unreadable:" << e.what();
     }
     if (!scene) {
+        LivePackage::discard(*package);
         say(tr("The scene could not be imported."));
         co_return;
     }
@@ -158,10 +159,15 @@ QCoro::Task<std::optional<LivePackageData>> PcPackage::openPackage(QString title
     auto alive = alive_;
     auto reading = LivePackage::read(path);
     std::optional<LivePackageData> package = co_await reading;
-    if (!*alive || !screen_)
+    if (!*alive || !screen_) {
+        if (package)
+            LivePackage::discard(*package);
         co_return std::nullopt;
+    }
     const Json* body = package && package->data.is_object() ? jsonread::find(package->data, member) : nullptr;
     if (!body || !body->is_object()) {
+        if (package)
+            LivePackage::discard(*package);
         say(unreadable);
         co_return std::nullopt;
     }
@@ -232,6 +238,8 @@ QCoro::Task<void> PcPackage::importProject()
     } catch (const std::exception& e) {
         qCWarning(lcPackage) << "the imported project could not be stored:" << e.what();
     }
+    if (!project)
+        LivePackage::discard(*package);
     if (!*alive || !screen_)
         co_return;
     if (!project) {

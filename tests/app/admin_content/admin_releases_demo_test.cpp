@@ -215,10 +215,39 @@ TEST_F(ReleasesDemoShots, TheReleasePagesAsTheAdminSeesThem)
         dialog->saveButton()->click();
     });
     auto publishing = releases->uploadRelease();
-    ASSERT_TRUE(waitUntil([&] { return releases->statusText().contains(QLatin1Char('%')); }));
+    // The file check shows its percentage too; the shot is of the bytes on their way.
+    ASSERT_TRUE(waitUntil([&] {
+        return releases->statusText().contains(QLatin1Char('%')) &&
+               !releases->statusText().startsWith(QStringLiteral("Checking the file"));
+    }));
     EXPECT_TRUE(saveShot(nav.get(), QStringLiteral("admin_releases_uploading")));
     ASSERT_TRUE(waitUntil([&] { return !releases->uploading() && releases->releases().size() == 3u; }));
     EXPECT_TRUE(saveShot(nav.get(), QStringLiteral("admin_releases_list")));
+
+    // A large installer: the file check says how far it got. Cancelled after the shot.
+    const QString large = data.filePath(QStringLiteral("news-3.3.0.deb"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(qint64(768) << 20); // sparse
+    }
+    ReleaseDialog::setFilePickerForTesting([&](QWidget*) { return large; });
+    AdminReleasesScreen::setDialogHookForTesting([&](ReleaseDialog* dialog) {
+        dialog->platformBox()->setCurrentIndex(2);
+        dialog->fileSource()->setChecked(true);
+        dialog->pickFile();
+        dialog->versionField()->setText(QStringLiteral("3.3.0"));
+        dialog->saveButton()->click();
+    });
+    auto checking = releases->uploadRelease();
+    ASSERT_TRUE(waitUntil([&] {
+        const QString status = releases->statusText();
+        return status.startsWith(QStringLiteral("Checking the file… ")) && !status.endsWith(QStringLiteral(" 0%"));
+    }, 30000)) << releases->statusText().toStdString();
+    EXPECT_TRUE(saveShot(nav.get(), QStringLiteral("admin_releases_checking")));
+    releases->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !releases->uploading(); }, 5000)) << "the check stops at Cancel";
+    EXPECT_EQ(releases->releases().size(), 3u);
 
     auto* mobile = tab<AdminMobileVersionsScreen>(12);
     ASSERT_TRUE(waitUntil([&] { return !mobile->loading(); }));

@@ -1,4 +1,7 @@
+#include <QCryptographicHash>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -6,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +18,7 @@
 #include "app/config/reseller_registry.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
+#include "app/utils/file_sha256.h"
 #include "app/services/secret_store.h"
 #include "app/utils/tolerant_clamp.h"
 #include "core_test_env.h"
@@ -394,3 +399,28 @@ TEST_F(CoreEnvTest, MoveAcrossFileSystemsCopiesAndKeepsTheOldRootWhenSomethingWa
 }
 
 } // namespace
+
+TEST(FileSha256Test, HashesInPiecesAndTellsEachWholePercent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("installer.bin"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QByteArray bytes(5 * 1024 * 1024 + 17, 'r');
+    out.write(bytes);
+    out.close();
+    std::vector<std::int64_t> told;
+    const std::optional<QString> digest = FileSha256::of(path, [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, bytes.size());
+        told.push_back(done);
+    });
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(*digest, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), bytes.size());
+    EXPECT_LE(told.size(), 101u);
+    EXPECT_FALSE(FileSha256::of(dir.filePath(QStringLiteral("missing.bin"))));
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(FileSha256::of(path, {}, &stop)) << "a stopped check gives no digest";
+}

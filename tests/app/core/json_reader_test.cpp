@@ -87,4 +87,60 @@ TEST(JsonReader, KeepsTheDocumentAndGivesPlainSentences)
     EXPECT_EQ(jsonFailureSentence(QStringLiteral("The reply"), failure), QStringLiteral("The reply is too large."));
 }
 
+TEST(JsonReader, BuildsWhatTheLibraryBuildsInOrderAndManyKeysLinearly)
+{
+    // Repeated keys keep the library's rule (the last value, in the first place), also
+    // past the size where keys are found through an index.
+    std::string manyRepeated = "{";
+    for (int i = 0; i < 40; ++i)
+        manyRepeated += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+    manyRepeated += "\"end\":{\"x\":[1,{\"y\":-2}],\"x\":\"again\"}}";
+    for (const std::string& text : {std::string(R"({"b":1,"a":2,"b":3})"), manyRepeated,
+                                    std::string(R"([1, -7, 18446744073709551615, 2.5e-3, "t\u00e9", false, {}, []])"),
+                                    std::string("\"plain\""), std::string("{\"a\":{\"b\":{\"c\":[[]]}}}")}) {
+        SCOPED_TRACE(text);
+        const std::optional<nlohmann::ordered_json> doc = readJson(text, 1 << 20);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->dump(), nlohmann::ordered_json::parse(text).dump());
+    }
+    // A map of 300,000 keys comes back in the order written.
+    std::string wide = "{";
+    for (int i = 0; i < 300000; ++i)
+        wide += (i ? ",\"" : "\"") + std::to_string(299999 - i) + "\":" + std::to_string(i);
+    wide += "}";
+    const std::optional<nlohmann::ordered_json> doc = readJson(wide, kJsonReplyCap);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->size(), 300000u);
+    EXPECT_EQ(doc->begin().key(), "299999");
+    EXPECT_EQ(std::prev(doc->end()).key(), "0");
+    EXPECT_EQ(doc->at("150000").get<int>(), 149999);
+}
+
+TEST(JsonReader, ABuildBoundRefusesWhatTheSizeCapLetsThrough)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        JsonBuildBound bound;
+        bool accepted;
+    } rows[] = {
+        {"four values within four", "[[],[],[]]", {4, 100}, true},
+        {"four values over three", "[[],[],[]]", {3, 100}, false},
+        {"keys count as text", R"({"abcdef":1})", {10, 5}, false},
+        {"string values count as text", R"(["abc","def"])", {10, 6}, true},
+        {"seven bytes of text over six", R"(["abc","defg"])", {10, 6}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        JsonReadFailure failure;
+        const auto doc = readJson(row.text, 1 << 20, row.bound, &failure);
+        EXPECT_EQ(doc.has_value(), row.accepted);
+        if (!row.accepted) {
+            EXPECT_EQ(failure.kind, JsonReadFailure::Kind::TooLarge);
+            EXPECT_EQ(jsonFailureSentence(QStringLiteral("The package"), failure),
+                      QStringLiteral("The package is too large."));
+        }
+    }
+}
+
 } // namespace

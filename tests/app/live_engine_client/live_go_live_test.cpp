@@ -455,6 +455,38 @@ TEST_F(LiveGoLiveTest, YoutubeRefusalsAndAFacebookLiveEndedAtTheStop)
     }
 }
 
+TEST_F(LiveGoLiveTest, AHostileIngestAddressLeavesTheStoredTargetsAsTheyWere)
+{
+    open();
+    tipsAnswer = {true, true};
+    StreamTargets& t = output->targets();
+    t.onPlatformChanged(QStringLiteral("youtube"));
+    const QString ownUrl = QStringLiteral("rtmp://127.0.0.1:19352/live2");
+    for (const char* hostile : {"file:///etc/passwd", "http://127.0.0.1:1/x", "rtmpx://127.0.0.1/live"}) {
+        SCOPED_TRACE(hostile);
+        // The account is linked, its key has not been fetched yet: the backend is asked.
+        t.ytConnected = true;
+        t.ytOwnKey = false;
+        t.ytTitlesAvailable = false;
+        t.urlText = ownUrl;
+        t.keyText.clear();
+        t.persistStreamTargets();
+        const QString storedBefore = run(SettingsService::getLiveUrl());
+        const Json dataBefore = run(SettingsService::getLivePlatformData());
+        backend.on("GET", goLiveApi("youtube/stream"),
+                   FakeResponse::json({{"status", true}, {"ingest_url", hostile}, {"stream_key", "hostile-key"}}));
+        fake.clear();
+        press(false);
+        EXPECT_FALSE(screen->state().onAir);
+        EXPECT_EQ(fake.count("goLive"), 0);
+        EXPECT_EQ(screen->lastToast(), QStringLiteral("Could not get your stream key. Please try again."));
+        EXPECT_EQ(t.urlText, ownUrl);
+        EXPECT_EQ(t.platformUrls.value(QStringLiteral("youtube")), ownUrl);
+        EXPECT_EQ(run(SettingsService::getLiveUrl()), storedBefore);
+        EXPECT_EQ(run(SettingsService::getLivePlatformData()), dataBefore);
+    }
+}
+
 TEST_F(LiveGoLiveTest, AnOutputThatEndsByItselfIsStoppedOnceWithOneDialog)
 {
     open();
@@ -1200,6 +1232,16 @@ TEST_F(LiveMultistreamTest, EachPlatformResolvesOrIsLeftOutWithoutAToast)
         {"youtube limit hit: the account key", QStringLiteral("youtube"),
          titledYoutube(FakeResponse::json({{"status", false}, {"limit_hit", true}})),
          std::pair{QStringLiteral("rtmp://127.0.0.1:19351/acct"), QStringLiteral("acc-key")}},
+        {"youtube account key at a file: address: dropped, the target kept", QStringLiteral("youtube"),
+         [&] {
+             t.ytConnected = true;
+             t.ytOwnKey = false;
+             t.ytTitlesAvailable = false;
+             store(QStringLiteral("youtube"), ytUrl, {});
+             backend.on("GET", goLiveApi("youtube/stream"),
+                        FakeResponse::json({{"status", true}, {"ingest_url", "file:///etc/passwd"}, {"stream_key", "x"}}));
+         },
+         std::nullopt},
         {"facebook refused", QStringLiteral("facebook"), linkedFacebook(FakeResponse::json({{"status", false}})),
          std::nullopt},
         {"facebook thrown", QStringLiteral("facebook"), linkedFacebook(FakeResponse::json(Json::object(), 500)), std::nullopt},
@@ -1231,7 +1273,10 @@ TEST_F(LiveMultistreamTest, EachPlatformResolvesOrIsLeftOutWithoutAToast)
         if (QString(row.name).startsWith(QStringLiteral("youtube set up"))) {
             EXPECT_EQ(t.ytBroadcastId.value_or(QString()), QStringLiteral("b-1"));
         }
-        if (QString(row.name).contains(QStringLiteral("account key"))) {
+        if (QString(row.name).contains(QStringLiteral("target kept"))) {
+            EXPECT_EQ(t.platformUrls.value(QStringLiteral("youtube")), ytUrl);
+            EXPECT_TRUE(t.platformKeys.value(QStringLiteral("youtube")).isEmpty());
+        } else if (QString(row.name).contains(QStringLiteral("account key"))) {
             EXPECT_FALSE(t.ytTitlesAvailable);
             EXPECT_EQ(t.platformKeys.value(QStringLiteral("youtube")), QStringLiteral("acc-key"));
         }

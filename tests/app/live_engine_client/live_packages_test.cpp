@@ -184,6 +184,14 @@ TEST_F(LivePackages, TheImportRefusesWhatIsNotASceneAndTheBookStaysAsItWas)
     }
     openAnswer = dir.filePath(QStringLiteral("scene.mbscene"));
     EXPECT_EQ(step(&PcPackage::importProject), QStringLiteral("That file is not a project this app can open."));
+    // A scene package that unpacks without its scene leaves nothing in the import folder.
+    const QString picture = writeFile("still.png", "picture");
+    const QString sceneless = dir.filePath(QStringLiteral("sceneless.mbscene"));
+    ASSERT_TRUE(run(LivePackage::write(Json{{"other", picture.toStdString()}}, LivePackage::kSceneKind,
+                                       QStringLiteral("No scene"), sceneless)));
+    openAnswer = sceneless;
+    EXPECT_EQ(step(&PcPackage::importScene), notImported);
+    EXPECT_TRUE(QDir(LivePackage::importRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(LivePackages, AFailedExportLeavesNoFileAndSaysSo)

@@ -143,7 +143,8 @@ TEST_F(LivePackageTest, ProjectRoundTripPacksEachFileOnceAndKeepsTheRightPaths)
     EXPECT_EQ(read->data["globals"]["presetVideo"]["video"], clip);
     // A missing picture would name the importer's own file: cleared.
     EXPECT_EQ(scene["missing"], "");
-    EXPECT_EQ(scene["relative"], "media/logo.png");
+    // A relative path is read against the package's own folder, never the working one.
+    EXPECT_EQ(scene["relative"], (read->folder + "/media/logo.png").toStdString());
     EXPECT_EQ(scene["url"], "https://example.com/logo.png");
     EXPECT_EQ(scene["count"], 3);
 }
@@ -230,6 +231,19 @@ TEST_F(LivePackageTest, HostilePackagesAreRefusedAndLeaveNothing)
     cases.push_back({"n out of range", {.manifest = manifest(R"([{"n":1,"len":4}])"), .files = "abcd"}, "file number out of range"});
     cases.push_back({"n negative", {.manifest = manifest(R"([{"n":-1,"len":4}])"), .files = "abcd"}, "file number out of range"});
     cases.push_back({"data not an object", {.manifest = R"({"data":[],"files":[]})"}, ""});
+    // One header rule for peek and read.
+    cases.push_back({"header length 0", {.headerLength = 0, .header = "", .manifest = oneFile, .files = "abcd"},
+                     "header missing"});
+    cases.push_back({"header nested 100,000 deep",
+                     {.header = QByteArray(100000, '[') + QByteArray(100000, ']'), .manifest = oneFile, .files = "abcd"},
+                     "header: nested"});
+    cases.push_back({"header not an object", {.header = "[1]", .manifest = oneFile, .files = "abcd"}, "header: not an object"});
+    // Within the byte cap, far over what a manifest may build.
+    QByteArray lists = R"({"data":{"x":[)";
+    for (int i = 0; i < 1'100'000; ++i)
+        lists += i ? ",[]" : "[]";
+    lists += "]}}";
+    cases.push_back({"1.1 million empty lists", {.manifest = lists}, "manifest: more than"});
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
@@ -237,6 +251,8 @@ TEST_F(LivePackageTest, HostilePackagesAreRefusedAndLeaveNothing)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(read);
         EXPECT_TRUE(importFolders().isEmpty()) << importFolders().join(",").toStdString();
+        if (std::string(c.name).rfind("header", 0) == 0)
+            EXPECT_FALSE(LivePackage::peek(home.path("crafted.mbproj")));
         if (*c.reported) {
             EXPECT_NE(err.find("[mbvk] import failed: "), std::string::npos) << err;
             EXPECT_NE(err.find(c.reported), std::string::npos) << err;
@@ -262,6 +278,13 @@ TEST_F(LivePackageTest, UnpackNamesFilesSafelyAndClearsForeignPaths)
                        {"appVideo", ownVideo.toStdString()},
                        {"climbingVideo", (AppDirs::files() + "/../files/x.mp4").toStdString()},
                        {"driveVideo", "D:\\clips\\intro.mp4"},
+                       {"climbingRelative", "../../../etc/passwd"},
+                       {"climbingBackslashes", "..\\..\\secret.png"},
+                       {"relativeInside", "logos/../f1"},
+                       {"relativePicture", "pics/a.png"},
+                       {"titleWithSlash", "AC/DC live"},
+                       {"address", "example.com/page"},
+                       {"pageAddress", "example.com/news.html"},
                        {"drivePicture", "C:\\Users\\me\\logo.png"}};
     Crafted c;
     c.manifest = QByteArray::fromStdString(
@@ -288,6 +311,14 @@ TEST_F(LivePackageTest, UnpackNamesFilesSafelyAndClearsForeignPaths)
     EXPECT_EQ(read->data["climbingVideo"], "");
     EXPECT_EQ(read->data["driveVideo"], "D:\\clips\\intro.mp4");
     EXPECT_EQ(read->data["drivePicture"], "");
+    // Relative paths are read against the package's own folder, never the working one.
+    EXPECT_EQ(read->data["climbingRelative"], "");
+    EXPECT_EQ(read->data["climbingBackslashes"], "");
+    EXPECT_EQ(read->data["relativeInside"], b.toStdString());
+    EXPECT_EQ(read->data["relativePicture"], (read->folder + "/pics/a.png").toStdString());
+    EXPECT_EQ(read->data["titleWithSlash"], "AC/DC live");
+    EXPECT_EQ(read->data["address"], "example.com/page");
+    EXPECT_EQ(read->data["pageAddress"], "example.com/news.html");
 }
 
 TEST_F(LivePackageTest, EveryImportGetsAFolderOfItsOwn)

@@ -4,6 +4,7 @@
 
 #include "app/services/characters_server.h"
 #include "app/services/lan_tunnel.h"
+#include "app/services/phone_http_server.h"
 
 #include "phone_test_client.h"
 #include "support/ffmpeg_tool.h"
@@ -360,6 +361,28 @@ TEST_F(CharactersServerTest, BoundedBruteForceFromManyAliases)
     EXPECT_EQ(get("127.0.0.5", "/api/data?pin=123456").status, 200);
     server.unblockAll();
     EXPECT_EQ(get("127.0.1.10", "/api/data?pin=123456").status, 200);
+}
+
+TEST_F(CharactersServerTest, IdleSocketsOfOthersNeverStallASignedInPhone)
+{
+    // 200 sockets from one address that never finish a head, beside a phone elsewhere.
+    phonetest::IdleSockets idle(port, 200);
+    EXPECT_GT(idle.fds.size(), 100u);
+    const auto asked = std::chrono::steady_clock::now();
+    const phonetest::Reply r = send("127.0.0.2", port, request("GET", "/api/data?pin=123456", port));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    // The head deadline frees what they held, with or without half a head sent.
+    const int deadline = int(PhoneHttpServer::kHeadDeadline.count()) + 1000;
+    EXPECT_TRUE(idle.closedWithin(0, deadline));
+    EXPECT_TRUE(idle.closedWithin(1, deadline));
+}
+
+TEST_F(CharactersServerTest, BoundToOneAddressTheLinkNamesThatAddress)
+{
+    EXPECT_EQ(server.lanUrl(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_EQ(server.url(), server.lanUrl());
 }
 
 TEST_F(CharactersServerTest, PortsStopAndErrors)

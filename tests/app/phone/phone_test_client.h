@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace phonetest {
 
@@ -144,6 +146,61 @@ inline std::function<bool(int)> generatedBody(long long total, bool chunked)
         return true;
     };
 }
+
+// `count` connections from `from` that never finish a request: every other one sends
+// half a head, the rest nothing. Closed when this goes.
+class IdleSockets {
+public:
+    IdleSockets(int port, int count, const std::string& from = "127.0.0.1")
+    {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(port));
+            ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+                || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                ::close(fd);
+                continue;
+            }
+            static const std::string halfHead = "GET /api/data HTTP/1.1\r\nHost: 127";
+            if (i % 2)
+                ::send(fd, halfHead.data(), halfHead.size(), MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+    }
+    ~IdleSockets()
+    {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    IdleSockets(const IdleSockets&) = delete;
+    IdleSockets& operator=(const IdleSockets&) = delete;
+
+    // Whether the server closed socket `index` within `ms` (0: one that sent nothing,
+    // 1: one that sent half a head).
+    bool closedWithin(size_t index, int ms) const
+    {
+        if (index >= fds.size())
+            return false;
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        ::setsockopt(fds[index], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char byte;
+        for (;;) {
+            const ssize_t n = ::recv(fds[index], &byte, 1, 0);
+            if (n == 0 || (n < 0 && errno == ECONNRESET))
+                return true;
+            if (n < 0)
+                return false;
+        }
+    }
+
+    std::vector<int> fds;
+};
 
 // `count` consecutive ports that nothing listens on, on 127.0.0.1 and on every address.
 inline int freePortRange(int count)

@@ -7,6 +7,7 @@
 #include "app/services/teleprompter_pc_service.h"
 #include "app/services/teleprompter_remote_server.h"
 
+#include "app/services/phone_http_server.h"
 #include "phone_test_client.h"
 #include "support/event_wait.h"
 #include "support/fake_teleprompter.h"
@@ -260,6 +261,21 @@ TEST_F(TeleprompterRemoteTest, PinGateLockoutAndRefusalsThatCostNoTry)
     // The lockout ends with its time.
     clockNow += 301s;
     EXPECT_EQ(get("/api/state?pin=" + pin, "127.0.0.2").status, 200);
+}
+
+TEST_F(TeleprompterRemoteTest, IdleSocketsOfOthersNeverStallASignedInPhone)
+{
+    phonetest::IdleSockets idle(port, 200);
+    EXPECT_GT(idle.fds.size(), 100u);
+    const auto asked = std::chrono::steady_clock::now();
+    const phonetest::Reply r = get("/api/state?pin=" + pin, "127.0.0.2");
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    // The head deadline frees what they held, with or without half a head sent.
+    const int deadline = int(PhoneHttpServer::kHeadDeadline.count()) + 1000;
+    EXPECT_TRUE(idle.closedWithin(0, deadline));
+    EXPECT_TRUE(idle.closedWithin(1, deadline));
 }
 
 TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)

@@ -525,7 +525,7 @@ QCoro::Task<void> LiveGoLive::startStream()
         if (!self || !self->screen_)
             co_return;
         if (OutputReply::isTrue(reply, "status")) {
-            if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty())
+            if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty() && StreamUrlRule::accepts(u))
                 url = u;
             if (const QString k = OutputReply::text(reply, "stream_key"); !k.isEmpty())
                 key = k;
@@ -557,7 +557,10 @@ QCoro::Task<void> LiveGoLive::startStream()
             const Json reply = co_await calling;
             const QString u = OutputReply::text(reply, "ingest_url");
             const QString k = OutputReply::text(reply, "stream_key");
-            if (self && self->screen_ && OutputReply::isTrue(reply, "status") && !u.isEmpty() && !k.isEmpty()) {
+            // The scheme rule before the address is kept: a hostile reply must not overwrite
+            // the user's stored target.
+            if (self && self->screen_ && OutputReply::isTrue(reply, "status") && !u.isEmpty() && !k.isEmpty()
+                && StreamUrlRule::accepts(u)) {
                 t.urlText = u;
                 t.keyText = k;
                 t.persistStreamTargets();
@@ -591,7 +594,7 @@ QCoro::Task<void> LiveGoLive::startStream()
             co_await telling;
             co_return;
         }
-        if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty())
+        if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty() && StreamUrlRule::accepts(u))
             url = u;
         if (const QString k = OutputReply::text(reply, "stream_key"); !k.isEmpty())
             key = k;

@@ -337,7 +337,7 @@ QCoro::Task<std::optional<LiveOutputTarget>> Multistream::resolve(QString platfo
             if (OutputReply::isTrue(reply, "status")) {
                 if (const QString k = OutputReply::text(reply, "stream_key"); !k.isEmpty())
                     key = k;
-                if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty())
+                if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty() && StreamUrlRule::accepts(u))
                     url = u;
                 if (const QString id = OutputReply::text(reply, "broadcast_id"); !id.isEmpty())
                     t.ytBroadcastId = id;
@@ -353,7 +353,9 @@ QCoro::Task<std::optional<LiveOutputTarget>> Multistream::resolve(QString platfo
                 const Json reply = co_await calling;
                 const QString u = OutputReply::text(reply, "ingest_url");
                 const QString k = OutputReply::text(reply, "stream_key");
-                if (self && OutputReply::isTrue(reply, "status") && !u.isEmpty() && !k.isEmpty()) {
+                // The scheme rule before the address is kept in the user's targets.
+                if (self && OutputReply::isTrue(reply, "status") && !u.isEmpty() && !k.isEmpty()
+                    && StreamUrlRule::accepts(u)) {
                     t.platformUrls.set(platform, u);
                     t.platformKeys.set(platform, k);
                     if (t.livePlatform == platform) {
@@ -379,7 +381,7 @@ QCoro::Task<std::optional<LiveOutputTarget>> Multistream::resolve(QString platfo
         }
         if (!self || !self->screen_ || !OutputReply::isTrue(reply, "status"))
             co_return std::nullopt;
-        if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty())
+        if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty() && StreamUrlRule::accepts(u))
             url = u;
         if (const QString k = OutputReply::text(reply, "stream_key"); !k.isEmpty())
             key = k;
