@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QTest>
 
@@ -224,6 +225,38 @@ TEST(ShapeGallery, VectorTextBecomesAPresetOrAMessage)
         EXPECT_EQ(p.spec.svg, svg.trimmed());
         EXPECT_FALSE(p.spec.style.fill);
     }
+}
+
+// A vector too detailed to paint at the size it is placed at is refused with the reason,
+// not placed as a shape that shows nothing.
+TEST(ShapeGallery, AVectorBeyondThePaintBudgetIsRefusedWithItsReason)
+{
+    QString d = QStringLiteral("M0 0");
+    for (int i = 1; i < 4500; ++i)
+        d += QStringLiteral(" L%1 %2").arg((i * 37) % 1000).arg((i * 91) % 1000);
+    const QString svg = QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1" stroke="red" fill="none"/></svg>)").arg(d);
+    const auto made = vectorPreset(svg);
+    ASSERT_TRUE(std::holds_alternative<QString>(made));
+    EXPECT_TRUE(std::get<QString>(made).startsWith(
+        QStringLiteral("This vector has %1 points: painted 480 pixels wide").arg(QLocale().toString(4500))))
+        << qPrintable(std::get<QString>(made));
+}
+
+// The thumbnail is painted on a worker and shown once it is there.
+TEST(ShapeThumbPicture, IsPaintedOffTheUiThreadAndShownWhenReady)
+{
+    ShapeThumb thumb(panelShape(ShapeKind::rect, ElementFill{SolidFill{0xFF1565C0}}), false, 0);
+    thumb.resize(80, 40);
+    thumb.show();
+    auto inked = [&] {
+        const QImage shot = thumb.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                count += shot.pixel(x, y) == 0xFF1565C0u;
+        return count;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inked() > 50; }));
 }
 
 TEST(ShapeGallery, TabsOfferThePresetsAndATapPicksOne)
