@@ -42,8 +42,9 @@ class LiveSvg {
 public:
     // Longer texts are never read (every caller also refuses them before).
     static constexpr qsizetype kMaxTextUnits = 51200;
-    // Coordinates (after transforms) and stroke widths past this make the drawing none:
-    // the 2D library silently drops points far out, so the outline would differ.
+    // Numbers of geometry as read (path data, shape attributes, points, view boxes,
+    // transforms, stroke widths) and coordinates after transforms past this make the
+    // drawing none: the 2D library silently drops points far out, so the outline would differ.
     static constexpr double kMaxCoordinate = 1e9;
     // A new text that finds more than this many cached entries empties the cache first.
     static constexpr int kCacheLimit = 64;
