@@ -1066,10 +1066,9 @@ QString LiveSvg::paintRefusal(double rasterSide) const
     if (!(double(vertexCount_) * rasterSide > kPaintBudget))
         return {};
     const QLocale locale;
-    return QObject::tr("This vector has %1 points: painted %2 pixels wide it would take too long "
-                       "(at most %3 points times pixels).")
+    return QObject::tr("This vector has %1 points, too many to paint at %2 pixels (at most %3).")
         .arg(locale.toString(vertexCount_), locale.toString(qRound64(rasterSide)),
-             locale.toString(qint64(kPaintBudget)));
+             locale.toString(qint64(kPaintBudget / rasterSide)));
 }
 
 std::shared_ptr<const LiveSvg> LiveSvg::parse(const QString& text)

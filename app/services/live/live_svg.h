@@ -73,7 +73,8 @@ public:
               std::optional<QRgb> tint = std::nullopt, bool antialias = true) const;
 
     // Empty when a box whose longer side covers `rasterSide` device pixels is within the
-    // paint budget; otherwise the reason for the user ("This vector has 4,500 points: ...").
+    // paint budget; otherwise the reason for the user ("This vector has 4,500 points, too
+    // many to paint at 1,024 pixels (at most 976).").
     QString paintRefusal(double rasterSide) const;
     // The points of every outline, curve control points included.
     qsizetype vertexCount() const { return vertexCount_; }

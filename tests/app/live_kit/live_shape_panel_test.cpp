@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/event_wait.h"
+#include "support/test_paths.h"
 #include "support/run_task.h"
 
 namespace {
@@ -227,19 +230,37 @@ TEST(ShapeGallery, VectorTextBecomesAPresetOrAMessage)
     }
 }
 
-// A vector too detailed to paint at the size it is placed at is refused with the reason,
-// not placed as a shape that shows nothing.
+// A vector too detailed to paint at the size it is placed at is refused with the reason
+// on the gallery's vector tab, not placed as a shape that shows nothing.
 TEST(ShapeGallery, AVectorBeyondThePaintBudgetIsRefusedWithItsReason)
 {
     QString d = QStringLiteral("M0 0");
     for (int i = 1; i < 4500; ++i)
         d += QStringLiteral(" L%1 %2").arg((i * 37) % 1000).arg((i * 91) % 1000);
     const QString svg = QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1" stroke="red" fill="none"/></svg>)").arg(d);
+    const QString reason = QStringLiteral("This vector has %1 points, too many to paint at 480 pixels (at most %2).")
+                               .arg(QLocale().toString(4500), QLocale().toString(2083));
     const auto made = vectorPreset(svg);
     ASSERT_TRUE(std::holds_alternative<QString>(made));
-    EXPECT_TRUE(std::get<QString>(made).startsWith(
-        QStringLiteral("This vector has %1 points: painted 480 pixels wide").arg(QLocale().toString(4500))))
-        << qPrintable(std::get<QString>(made));
+    EXPECT_EQ(std::get<QString>(made), reason);
+
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto cancelled = showShapeGallery(&window);
+    QWidget* card = ZqOverlay::topOf(&window)->card();
+    emit card->findChild<ZqSegmented*>(QStringLiteral("galleryTabs"))->tapped(2);
+    card->findChild<QPlainTextEdit*>(QStringLiteral("galleryVectorText"))->setPlainText(svg);
+    QTest::mouseClick(card->findChild<ZqButton*>(QStringLiteral("galleryVectorAdd")), Qt::LeftButton);
+    auto* error = card->findChild<QLabel*>(QStringLiteral("galleryVectorError"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), reason);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the whole reason shows";
+    const std::filesystem::path shots = testsupport::buildDir() / "test-output" / "shape_gallery";
+    std::filesystem::create_directories(shots);
+    window.grab().save(QString::fromStdString((shots / "vector_too_detailed.png").string()));
+    QTest::mouseClick(card->findChild<ZqButton*>(QStringLiteral("galleryCancel")), Qt::LeftButton);
+    EXPECT_FALSE(testsupport::run(std::move(cancelled)));
 }
 
 // The thumbnail is painted on a worker and shown once it is there.

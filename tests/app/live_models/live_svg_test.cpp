@@ -604,9 +604,8 @@ TEST_F(LiveSvgTest, ADrawingBeyondThePaintBudgetIsRefusedWithItsReason)
     ASSERT_TRUE(zigzag);
     EXPECT_EQ(zigzag->vertexCount(), 4501); // and the closing line
     const QString refusal = zigzag->paintRefusal(1024);
-    EXPECT_EQ(refusal, QStringLiteral("This vector has %1 points: painted %2 pixels wide it would take too long "
-                                      "(at most %3 points times pixels).")
-                           .arg(QLocale().toString(4501), QLocale().toString(1024), QLocale().toString(1000000)));
+    EXPECT_EQ(refusal, QStringLiteral("This vector has %1 points, too many to paint at %2 pixels (at most %3).")
+                           .arg(QLocale().toString(4501), QLocale().toString(1024), QLocale().toString(976)));
     QImage big(1024, 1024, QImage::Format_ARGB32);
     big.fill(Qt::transparent);
     {
