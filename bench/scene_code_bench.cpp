@@ -68,18 +68,42 @@ bool svgParses(const QString& text)
     return LiveSvg::parse(text) != nullptr;
 }
 
-// One anti-aliased painting into 256 x 256, as the gallery's larger previews ask.
-double svgPaints(const QString& text)
+// One anti-aliased painting into side x side pixels.
+double svgPaintsAt(const QString& text, int side)
 {
     const std::shared_ptr<const LiveSvg> drawing = LiveSvg::parse(text);
     if (!drawing)
         return -1;
-    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const auto start = std::chrono::steady_clock::now();
-    drawing->draw(painter, QRectF(0, 0, 256, 256));
+    drawing->draw(painter, QRectF(0, 0, side, side));
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// As the gallery's larger previews ask.
+double svgPaints(const QString& text)
+{
+    return svgPaintsAt(text, 256);
+}
+
+// A stroked outline of 4,500 points (30 KB) crossing itself at every edge: at 1,024 pixels
+// beyond the paint budget (refused at once), at 200 within it.
+QString svgStrokedZigzag()
+{
+    QString d = QStringLiteral("M500 500");
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 22) % 1000;
+    };
+    for (int i = 1; i < 4500; ++i) {
+        const int x = next();
+        d += QStringLiteral(" L%1 %2").arg(x).arg(next());
+    }
+    return QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1 Z" fill="none" stroke="red" stroke-width="3"/></svg>)")
+        .arg(d);
 }
 
 std::vector<BenchCase> svgBenchCases()
@@ -112,6 +136,10 @@ std::vector<BenchCase> svgBenchCases()
                                       QStringLiteral("\">"));
                 }),
         svgCase("svg/many_lines", [] { return svgAtLimit({}, QStringLiteral("<line x2=\"9\"/>")); }),
+        BenchCase{QStringLiteral("svg/stroked_zigzag_4500_at_1024"), svgStrokedZigzag, svgParses,
+                  [](const QString& text) { return svgPaintsAt(text, 1024); }},
+        BenchCase{QStringLiteral("svg/stroked_zigzag_4500_at_200"), svgStrokedZigzag, svgParses,
+                  [](const QString& text) { return svgPaintsAt(text, 200); }},
         svgCase("svg/many_signs",
                 [] { return svgAtLimit(QStringLiteral("<g opacity=\""), QStringLiteral("-."), QStringLiteral("\">")); }),
     };

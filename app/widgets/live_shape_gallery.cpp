@@ -208,8 +208,12 @@ std::variant<ShapePreset, QString> vectorPreset(const QString& text)
     ShapeSpec spec = presetSpec(ShapeKind::svg, std::nullopt);
     spec.svg = trimmed;
     const QRectF box = art->viewBox();
-    const double height = box.width() > 0 ? box.height() * 480 / box.width() / 1080 : 0.9;
-    return ShapePreset{QObject::tr("Vector"), spec, 0.25, std::clamp(height, 0.03, 0.9)};
+    const double height = std::clamp(box.width() > 0 ? box.height() * 480 / box.width() / 1080 : 0.9, 0.03, 0.9);
+    // Refused here, with the reason, rather than drawn as nothing on the canvas: the size
+    // it is placed at on a 1920 x 1080 program.
+    if (const QString tooDetailed = art->paintRefusal(std::max(0.25 * 1920, height * 1080)); !tooDetailed.isEmpty())
+        return tooDetailed;
+    return ShapePreset{QObject::tr("Vector"), spec, 0.25, height};
 }
 
 QCoro::Task<std::optional<ShapePreset>> showShapeGallery(QWidget* context)

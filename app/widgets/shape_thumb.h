@@ -1,9 +1,13 @@
 #pragma once
 // A small picture of a shape: optionally on a dark rounded backdrop, fitted to an aspect
-// ratio (0: the whole area), drawn at a quarter of the design scale.
+// ratio (0: the whole area), drawn at a quarter of the design scale. The shape is painted
+// on a worker thread and shown when it is ready: a pasted vector may take long to paint,
+// and the UI thread never waits for it.
 
 #include "app/models/live/elements/shape_spec.h"
 
+#include <QImage>
+#include <QString>
 #include <QWidget>
 
 class ShapeThumb : public QWidget {
@@ -23,8 +27,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Which picture the widget shows now: the shape's text, the area and the pixel ratio.
+    QString pictureKey() const;
+    void requestPicture(const QString& key);
+    void takePicture(const QImage& picture, const QString& key);
+
     ShapeSpec spec_;
     std::string specText_;
     bool backdrop_;
     double aspect_;
+    QImage picture_;
+    QString pictureKey_;
+    QString pendingKey_;
 };

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/util/json_reader.h"
@@ -43,6 +45,7 @@
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"
+#include "live/common/live_numbers.h"
 #include "live/plugin/live_stream_plugin.h"
 
 namespace {
@@ -98,6 +101,19 @@ bool readTimed(const std::string& arg, Options::Timed& out)
     return true;
 }
 
+// A number of seconds, read in the "C" locale: the toolkit has set the user's LC_NUMERIC by
+// now, and atof under a decimal-comma locale read "2.9" as 2.
+bool readSeconds(const char* text, double& out)
+{
+    const std::string_view view(text);
+    size_t consumed = 0;
+    const double value = tarnwicklive::readDouble(view, consumed);
+    if (consumed == 0 || consumed != view.size() || !std::isfinite(value) || value < 0)
+        return false;
+    out = value;
+    return true;
+}
+
 bool parse(int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i) {
@@ -112,7 +128,8 @@ bool parse(int argc, char** argv, Options& o)
         } else if (a == "--fps" && hasValue) {
             o.fps = std::atoi(argv[++i]);
         } else if (a == "--seconds" && hasValue) {
-            o.seconds = std::atof(argv[++i]);
+            if (!readSeconds(argv[++i], o.seconds))
+                return false;
         } else if (a == "--background" && hasValue) {
             o.background = uint32_t(std::strtoul(argv[++i], nullptr, 16));
         } else if (a == "--png" && hasValue) {
@@ -149,8 +166,7 @@ bool parse(int argc, char** argv, Options& o)
         } else if (a == "--calls" && hasValue) {
             o.calls = argv[++i];
         } else if (a == "--stop-after" && hasValue) {
-            o.stopAfter = std::atof(argv[++i]);
-            if (!(o.stopAfter > 0))
+            if (!readSeconds(argv[++i], o.stopAfter) || !(o.stopAfter > 0))
                 return false;
             o.seconds = o.stopAfter;
         } else {

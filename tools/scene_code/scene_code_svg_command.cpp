@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -96,6 +97,9 @@ int sceneCodeSvgCommand(int argc, char** argv)
     if (!drawing)
         return svgCommandFail(positional[0] + QStringLiteral(": no drawing could be read"));
 
+    if (const QString tooDetailed = drawing->paintRefusal(std::max(size->width(), size->height()));
+        !tooDetailed.isEmpty())
+        return svgCommandFail(positional[0] + QStringLiteral(": ") + tooDetailed);
     QImage image(*size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return svgCommandFail(QStringLiteral("cannot make an image of that size"));

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QLocale>
+#include <QObject>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -651,7 +653,9 @@ private:
         if (end < 0)
             throw SvgReadFault{}; // "number"
         const double v = svgNumberValue(d_.sliced(pos_, end - pos_));
-        if (!std::isfinite(v))
+        // Checked as read: the 2D library drops a point far out without a word, so a check
+        // of the built outline would never see it.
+        if (!std::isfinite(v) || std::abs(v) > LiveSvg::kMaxCoordinate)
             throw SvgReadFault{};
         pos_ = end;
         return v;
@@ -790,6 +794,24 @@ private:
         return all;
     }
 
+    // Numbers of geometry (coordinates, sizes, view boxes, transforms, stroke widths): in
+    // range as read, or the drawing is none.
+    static std::optional<double> coordinateNum(const SvgAttrs& attrs, const QString& name)
+    {
+        const std::optional<double> v = num(attrs, name);
+        if (v)
+            checkedCoordinate(*v);
+        return v;
+    }
+
+    static std::vector<double> coordinateNums(QStringView text)
+    {
+        std::vector<double> all = nums(text);
+        for (double v : all)
+            checkedCoordinate(v);
+        return all;
+    }
+
     static std::optional<QRgb> color(const QString& value, std::optional<QRgb> inherited)
     {
         const QString v = value.trimmed().toLower();
@@ -830,7 +852,7 @@ private:
             if (close < 0)
                 break; // no later function can close either
             const QStringView fn = value.sliced(i, nameEnd - i);
-            const std::vector<double> a = nums(value.sliced(p + 1, close - p - 1));
+            const std::vector<double> a = coordinateNums(value.sliced(p + 1, close - p - 1));
             if (fn == u"translate") {
                 if (!a.empty())
                     m = svgMul(m, svgAffine(1, 0, 0, 1, a[0], a.size() > 1 ? a[1] : 0));
@@ -865,7 +887,7 @@ private:
             s.fill = color(it.value(), s.fill);
         if (const auto it = attrs.constFind(QStringLiteral("stroke")); it != attrs.constEnd())
             s.stroke = color(it.value(), s.stroke);
-        if (const std::optional<double> w = num(attrs, QStringLiteral("stroke-width")))
+        if (const std::optional<double> w = coordinateNum(attrs, QStringLiteral("stroke-width")))
             s.strokeWidth = *w;
         s.opacity *= tolerantClamp(num(attrs, QStringLiteral("opacity")).value_or(1.0), 0.0, 1.0);
         s.fillOpacity = tolerantClamp(num(attrs, QStringLiteral("fill-opacity")).value_or(s.fillOpacity), 0.0, 1.0);
@@ -880,12 +902,12 @@ private:
     static std::optional<QRectF> rootBoxOf(const SvgAttrs& attrs)
     {
         if (const auto it = attrs.constFind(QStringLiteral("viewbox")); it != attrs.constEnd()) {
-            const std::vector<double> v = nums(it.value());
+            const std::vector<double> v = coordinateNums(it.value());
             if (v.size() == 4 && v[2] > 0 && v[3] > 0)
                 return checkedBox(QRectF(v[0], v[1], v[2], v[3]));
         }
-        const std::optional<double> w = num(attrs, QStringLiteral("width"));
-        const std::optional<double> h = num(attrs, QStringLiteral("height"));
+        const std::optional<double> w = coordinateNum(attrs, QStringLiteral("width"));
+        const std::optional<double> h = coordinateNum(attrs, QStringLiteral("height"));
         if (w && h && *w > 0 && *h > 0)
             return checkedBox(QRectF(0, 0, *w, *h));
         return std::nullopt;
@@ -910,7 +932,7 @@ private:
 
     static std::optional<QPainterPath> shape(const QString& name, const SvgAttrs& attrs)
     {
-        auto n0 = [&](const char16_t* key) { return num(attrs, QString::fromUtf16(key)).value_or(0.0); };
+        auto n0 = [&](const char16_t* key) { return coordinateNum(attrs, QString::fromUtf16(key)).value_or(0.0); };
         QPainterPath path;
         if (name == u"path") {
             const auto d = attrs.constFind(QStringLiteral("d"));
@@ -922,8 +944,8 @@ private:
             const double x = n0(u"x"), y = n0(u"y"), w = n0(u"width"), h = n0(u"height");
             if (w <= 0 || h <= 0)
                 return std::nullopt;
-            const std::optional<double> rxAttr = num(attrs, QStringLiteral("rx"));
-            const std::optional<double> ryAttr = num(attrs, QStringLiteral("ry"));
+            const std::optional<double> rxAttr = coordinateNum(attrs, QStringLiteral("rx"));
+            const std::optional<double> ryAttr = coordinateNum(attrs, QStringLiteral("ry"));
             double rx = rxAttr ? *rxAttr : ryAttr.value_or(0.0);
             double ry = ryAttr ? *ryAttr : rx;
             rx = std::min(rx, w / 2);
@@ -952,7 +974,8 @@ private:
         }
         if (name == u"polyline" || name == u"polygon") {
             const auto points = attrs.constFind(QStringLiteral("points"));
-            const std::vector<double> v = points == attrs.constEnd() ? std::vector<double>{} : nums(points.value());
+            const std::vector<double> v =
+                points == attrs.constEnd() ? std::vector<double>{} : coordinateNums(points.value());
             if (v.size() < 4)
                 return std::nullopt;
             path.moveTo(v[0], v[1]);
@@ -1034,6 +1057,18 @@ LiveSvg::LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items)
     : viewBox_(viewBox)
     , items_(std::move(items))
 {
+    for (const LiveSvgItem& item : items_)
+        vertexCount_ += item.path.elementCount();
+}
+
+QString LiveSvg::paintRefusal(double rasterSide) const
+{
+    if (!(double(vertexCount_) * rasterSide > kPaintBudget))
+        return {};
+    const QLocale locale;
+    return QObject::tr("This vector has %1 points, too many to paint at %2 pixels (at most %3).")
+        .arg(locale.toString(vertexCount_), locale.toString(qRound64(rasterSide)),
+             locale.toString(qint64(kPaintBudget / rasterSide)));
 }
 
 std::shared_ptr<const LiveSvg> LiveSvg::parse(const QString& text)
@@ -1114,38 +1149,41 @@ void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optiona
     canvas.restore();
 }
 
-void LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride,
+bool LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride,
                    std::optional<QRgb> tint, bool antialias) const
 {
     if (!canvas.isActive() || !(viewBox_.width() > 0) || !(viewBox_.height() > 0))
-        return;
+        return true;
+    const QTransform toDevice = canvas.combinedTransform();
+    const QRectF onDevice = toDevice.mapRect(box);
+    if (!paintRefusal(std::max(onDevice.width(), onDevice.height())).isEmpty())
+        return false;
     if (!paintOverride) {
         paintItems(canvas, box, std::nullopt, tint, antialias);
-        return;
+        return true;
     }
-    const QTransform toDevice = canvas.combinedTransform();
     const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
     const double sigma = paintOverride->blurSigma * deviceScale;
     const int radius = LiveBoxBlur::radiusFor(sigma);
     if (radius < 1) {
         paintItems(canvas, box, paintOverride->color, std::nullopt, antialias);
-        return;
+        return true;
     }
     // The blurred copy is painted in device pixels into a layer no larger than the device.
     const int margin = 3 * radius + 1;
     const QPaintDevice* device = canvas.device();
     if (!device)
-        return;
+        return true;
     const QRectF deviceRect(0, 0, device->width(), device->height());
     const QRectF reach = toDevice.mapRect(box).adjusted(-margin, -margin, margin, margin);
     if (!reach.isValid() || !std::isfinite(reach.width()) || !std::isfinite(reach.height()))
-        return;
+        return true;
     const QRect area = reach.intersected(deviceRect).toAlignedRect();
     if (area.isEmpty())
-        return;
+        return true;
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull())
-        return;
+        return true;
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
@@ -1157,4 +1195,5 @@ void LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<Live
     canvas.resetTransform();
     canvas.drawImage(area.topLeft(), layer);
     canvas.restore();
+    return true;
 }

@@ -12,13 +12,13 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QRgb>
+#include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QPainter;
-class QString;
 class QStringView;
 
 // One drawable element: its outline in the drawing's root units and its flat colours,
@@ -42,11 +42,17 @@ class LiveSvg {
 public:
     // Longer texts are never read (every caller also refuses them before).
     static constexpr qsizetype kMaxTextUnits = 51200;
-    // Coordinates (after transforms) and stroke widths past this make the drawing none:
-    // the 2D library silently drops points far out, so the outline would differ.
+    // Numbers of geometry as read (path data, shape attributes, points, view boxes,
+    // transforms, stroke widths) and coordinates after transforms past this make the
+    // drawing none: the 2D library silently drops points far out, so the outline would differ.
     static constexpr double kMaxCoordinate = 1e9;
     // A new text that finds more than this many cached entries empties the cache first.
     static constexpr int kCacheLimit = 64;
+    // The paint budget: outline points x the side of the raster the drawing covers, in
+    // device pixels. A self-intersecting stroked outline costs the rasteriser about that
+    // product squared against the scan lines (4,500 points at 1,024 pixels: 25 s of CPU),
+    // so a drawing beyond it is not painted at all.
+    static constexpr double kPaintBudget = 1'000'000;
 
     // The drawing of `text`, or none when the text is too long, fails anywhere, holds a
     // non-finite number or an out-of-range coordinate, or yields no drawable element.
@@ -61,8 +67,17 @@ public:
     // `antialias` is off, and leaves the canvas as it was. `paintOverride` paints every fill and stroke in its
     // colour and blur; otherwise `tint` paints them in its red, green and blue with alpha
     // (item alpha x tint alpha) / 255; otherwise each item keeps its colours.
-    void draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride = std::nullopt,
+    // Returns false, painting nothing, when the drawing is beyond the paint budget at the
+    // size the box has on the canvas's device (see paintRefusal).
+    bool draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride = std::nullopt,
               std::optional<QRgb> tint = std::nullopt, bool antialias = true) const;
+
+    // Empty when a box whose longer side covers `rasterSide` device pixels is within the
+    // paint budget; otherwise the reason for the user ("This vector has 4,500 points, too
+    // many to paint at 1,024 pixels (at most 976).").
+    QString paintRefusal(double rasterSide) const;
+    // The points of every outline, curve control points included.
+    qsizetype vertexCount() const { return vertexCount_; }
 
     // The area fitted into a box, in root units; empty when the drawing has no size.
     const QRectF& viewBox() const { return viewBox_; }
@@ -88,4 +103,5 @@ private:
 
     QRectF viewBox_;
     std::vector<LiveSvgItem> items_;
+    qsizetype vertexCount_ = 0;
 };

@@ -1,10 +1,12 @@
 #include "core/util/ffmpeg_log.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -45,6 +47,46 @@ std::map<std::string, int>& logSecrets()
     return *secrets;
 }
 
+// One repeated text: when its window began, how many were printed in it and how many held.
+struct LogRepeat {
+    int64_t windowStartMs = 0;
+    int shown = 0;
+    int held = 0;
+};
+
+std::mutex& logRepeatsLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::unordered_map<std::string, LogRepeat>& logRepeats()
+{
+    static auto* repeats = new std::unordered_map<std::string, LogRepeat>;
+    return *repeats;
+}
+
+// The text that counts as the same line: "[mp3float @ 0x55d0c8a1b2c0] Header missing" of
+// every decoder object reads as "[mp3float] Header missing".
+std::string repeatKey(const std::string& line)
+{
+    std::string key = line;
+    size_t at = 0;
+    while ((at = key.find(" @ 0x", at)) != std::string::npos) {
+        size_t end = at + 5;
+        while (end < key.size() && std::isxdigit(static_cast<unsigned char>(key[end])))
+            ++end;
+        key.erase(at, end - at);
+    }
+    return key;
+}
+
+int64_t steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void ffmpegLogLine(void* avcl, int level, const char* fmt, va_list args)
 {
     if (level > AV_LOG_WARNING)
@@ -60,7 +102,8 @@ void ffmpegLogLine(void* avcl, int level, const char* fmt, va_list args)
         std::string line = pending.substr(0, newline);
         pending.erase(0, newline + 1);
         if (!line.empty())
-            std::fprintf(stderr, "[FFmpeg] %s\n", maskLogLine(line).c_str());
+            for (const std::string& shown : rateLimitedLogLines(maskLogLine(line), steadyNowMs()))
+                std::fprintf(stderr, "[FFmpeg] %s\n", shown.c_str());
     }
     if (pending.size() > 4096) {
         std::fprintf(stderr, "[FFmpeg] %s\n", maskLogLine(pending).c_str());
@@ -69,6 +112,36 @@ void ffmpegLogLine(void* avcl, int level, const char* fmt, va_list args)
 }
 
 } // namespace
+
+std::vector<std::string> rateLimitedLogLines(const std::string& line, int64_t nowMs)
+{
+    std::lock_guard lock(logRepeatsLock());
+    auto& repeats = logRepeats();
+    // Many different texts (each with its own number) would grow the table without end.
+    if (repeats.size() > 512)
+        repeats.clear();
+    LogRepeat& r = repeats[repeatKey(line)];
+    std::vector<std::string> out;
+    if (r.shown == 0 || nowMs - r.windowStartMs >= kLogRepeatWindowMs) {
+        if (r.held > 0)
+            out.push_back("(" + std::to_string(r.held) + " more like this in " +
+                          std::to_string(kLogRepeatWindowMs / 1000) + " s) " + line);
+        r = LogRepeat{nowMs, 0, 0};
+    }
+    if (r.shown < kLogRepeatsShown) {
+        ++r.shown;
+        out.push_back(line);
+    } else {
+        ++r.held;
+    }
+    return out;
+}
+
+void resetLogRateLimit()
+{
+    std::lock_guard lock(logRepeatsLock());
+    logRepeats().clear();
+}
 
 std::string maskUrlSecrets(const std::string& line)
 {

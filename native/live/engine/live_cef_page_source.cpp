@@ -77,6 +77,11 @@ bool LiveCefPageSource::currentPicture(LiveSourcePicture& out)
     return true;
 }
 
+bool LiveCefPageSource::pagePainted() const
+{
+    return page_->pagePainted();
+}
+
 void LiveCefPageSource::setPaused(bool paused)
 {
     page_->setPaused(paused);

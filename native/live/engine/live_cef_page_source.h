@@ -28,6 +28,7 @@ public:
     void setInteractive(bool open) override;
     bool interactiveOpen() const override;
     std::string title() const override;
+    bool pagePainted() const override;
     bool playerState(std::string& text) const override;
     void reload() override;
     void playerPlay(bool play) override;

@@ -577,7 +577,7 @@ bool LiveEngineWin::SceneReady()
     for (LiveComposedWindow& w : sceneWindows) {
         if (w.run.pendingPicture || w.run.pendingBackground)
             return false;
-        if (w.spec.kind == kLiveSourcePage && w.run.page && w.picture.width <= 0)
+        if (w.spec.kind == kLiveSourcePage && w.run.page && (w.picture.width <= 0 || !w.run.page->pagePainted()))
             return false;
         if (w.spec.kind == kLiveSourceClips && w.run.clip && w.picture.width <= 0) {
             // A clip that ended before its first picture will never bring one.

@@ -126,6 +126,9 @@ public:
     // its buffer, its clock lead (kNoLead before the page reported a clock) and skew.
     static constexpr int32_t kNoLead = INT32_MIN;
     virtual int32_t pictureAgeMs() const { return -1; }
+    // Whether the page itself has painted (the page host draws blank pictures while the
+    // page loads); a scene switch waits for it.
+    virtual bool pagePainted() const { return true; }
     virtual int64_t bufferedAudioMs() const { return 0; }
     virtual int32_t leadMs() const { return kNoLead; }
     virtual int32_t skewMs() const { return 0; }

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
+#include "live/common/live_numbers.h"
 
 namespace tarnwicklive {
 
@@ -198,6 +200,28 @@ LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map)
     liveArgFloat(map, "chromaClipWhite", c.logoChroma.clipWhite);
     liveArgBool(map, "frontCamera", c.frontCamera);
     return c;
+}
+
+std::string previewConfigRefusal(const LivePreviewConfig& config)
+{
+    // The largest canvas either way up; its pixels, the texture's copy and the encoder's
+    // frames are allocated at this size.
+    const tarnwick::PictureSizeBounds canvas{16, 7680, int64_t(7680) * 4320};
+    std::string refusal = tarnwick::pictureSizeRefusal("The live canvas", config.width, config.height, canvas);
+    if (refusal.empty() && (config.fps < 1 || config.fps > 120))
+        refusal = "The frame rate must be 1 to 120 frames a second, not " + std::to_string(config.fps);
+    return refusal;
+}
+
+int32_t liveArgIntWithin(const engine::EncodableMap& map, const char* key, int32_t def, int32_t lo, int32_t hi)
+{
+    return tolerantClamp(tarnwick::mapGetInt(map, key, def), lo, hi);
+}
+
+int32_t liveArgItemIndex(const engine::EncodableMap& map, const char* key)
+{
+    const int32_t index = tarnwick::mapGetInt(map, key, -1);
+    return index < kLiveItemIndexLimit ? index : -1;
 }
 
 std::array<double, 8> parsePinList(const engine::EncodableValue* pin)

@@ -24,6 +24,20 @@ LiveChromaKey parseChromaKey(const engine::EncodableMap& map);
 // The preview start settings; without a key the record's default stays.
 LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map);
 
+// Empty when the engine can compose at the settings' canvas size and frame rate; otherwise
+// why "startPreview" refuses them (a canvas beyond 7680 x 4320 pixels, a side below 16, a
+// rate outside 1 to 120 frames a second).
+std::string previewConfigRefusal(const LivePreviewConfig& config);
+
+// Numbers the engine sizes something by, bounded at the channel: an int as mapGetInt reads
+// it, limited to [lo, hi].
+int32_t liveArgIntWithin(const engine::EncodableMap& map, const char* key, int32_t def, int32_t lo, int32_t hi);
+
+// An index of a list the engine grows to reach it (text items): -1, which the engine ignores,
+// when it is beyond any list a scene can hold.
+inline constexpr int32_t kLiveItemIndexLimit = 1024;
+int32_t liveArgItemIndex(const engine::EncodableMap& map, const char* key);
+
 // The first eight items of the pin list; a double or a 32-bit int gives its value, any other
 // item (a 64-bit int among them) 0. A missing or non-list pin gives all zeros.
 std::array<double, 8> parsePinList(const engine::EncodableValue* pin);

@@ -308,10 +308,10 @@ const LiveMethodEntry kLiveLayerMethods[] = {
      }},
     LIVE_LAYER_METHOD("setStampVisible", e.stampShown.store(mapGetBool(a, "visible", false))),
     LIVE_LAYER_METHOD("updateText",
-                      e.UpdateText(mapGetInt(a, "idx", -1), mapGetDouble(a, "x", 0.0), mapGetDouble(a, "y", 0.0))),
+                      e.UpdateText(liveArgItemIndex(a, "idx"), mapGetDouble(a, "x", 0.0), mapGetDouble(a, "y", 0.0))),
     LIVE_LAYER_METHOD("reloadTextItems", {
         const EncodableMap* style = mapGetMap(a, "style");
-        e.ReloadTextItems(mapGetInt(a, "idx", -1), parseTextList(a, "lines"), parseTextList(a, "sigs"),
+        e.ReloadTextItems(liveArgItemIndex(a, "idx"), parseTextList(a, "lines"), parseTextList(a, "sigs"),
                           style ? parseTextStyle(*style) : LiveTextStyle{}, mapGetInt(a, "stayMs", 3000),
                           mapGetString(a, "anim", "none"), mapGetInt(a, "animMs", 500), mapGetInt(a, "inTimeMs", 0));
     }),
@@ -361,7 +361,8 @@ const LiveMethodEntry kLiveOutputMethods[] = {
     {"goLive",
      [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
          const EncodableMap& a = liveArgsOrEmpty(args);
-         e.GoLive(mapGetInt(a, "videoBitrateKbps", 4000), mapGetString(a, "url"), mapGetString(a, "key"),
+         // 100 kbit/s to 100 Mbit/s: the encoder refuses a rate outside its range.
+         e.GoLive(liveArgIntWithin(a, "videoBitrateKbps", 4000, 100, 100000), mapGetString(a, "url"), mapGetString(a, "key"),
                   mapGetBool(a, "record", false), mapGetString(a, "recordPath"));
          r.success(EncodableValue(true));
      }},
@@ -378,7 +379,7 @@ const LiveMethodEntry kLiveOutputMethods[] = {
              r.error("INVALID", "no destinations");
              return;
          }
-         e.GoLiveMulti(mapGetInt(a, "videoBitrateKbps", 4000), targets);
+         e.GoLiveMulti(liveArgIntWithin(a, "videoBitrateKbps", 4000, 100, 100000), targets);
          r.success(EncodableValue(true));
      }},
     LIVE_SETTER_METHOD("updateCamera", e.UpdateCamera(mapGetDouble(a, "scale", 1.0), mapGetDouble(a, "offsetX", 0.0),
@@ -402,7 +403,7 @@ const LiveMethodEntry kLiveOutputMethods[] = {
     {"updateOrientation", [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(); }},
     {"keepScreenOn", [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(); }},
     LIVE_SETTER_METHOD("setSoundEngine",
-                       e.SetSoundEngine(mapGetString(a, "engine"), mapGetInt(a, "monitorBufferMs", 20),
+                       e.SetSoundEngine(mapGetString(a, "engine"), liveArgIntWithin(a, "monitorBufferMs", 20, 0, 1000),
                                         mapGetBool(a, "keepInStep", false), mapGetString(a, "guestCushion"))),
     {"soundDiagnostics",
      [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.SoundDiagnostics())); }},
@@ -424,7 +425,7 @@ const LiveMethodEntry kLiveOutputMethods[] = {
                                                     mapGetDouble(a, "gain", 1.0))),
     {"sourceLevels",
      [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.SourceLevels())); }},
-    LIVE_SETTER_METHOD("setAudioBitrate", e.SetAudioBitrate(mapGetInt(a, "bps", 128000))),
+    LIVE_SETTER_METHOD("setAudioBitrate", e.SetAudioBitrate(liveArgIntWithin(a, "bps", 128000, 0, 512000))),
     {"retryMic", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.RetryMic())); }},
     LIVE_SETTER_METHOD("setMixerOpen", e.SetMixerOpen(mapGetBool(a, "on", false))),
     LIVE_SETTER_METHOD("vcSetCallsBus", e.SetCallsBus(mapGetBool(a, "present", false), mapGetBool(a, "stream", false),
@@ -721,6 +722,10 @@ const LivePluginMethodEntry kLivePluginMethods[] = {
              return;
          }
          const LivePreviewConfig config = a ? parsePreviewConfig(*a) : LivePreviewConfig{};
+         if (const std::string refusal = previewConfigRefusal(config); !refusal.empty()) {
+             r.error("LIVE_UNAVAILABLE", refusal);
+             return;
+         }
          const int64_t id = p.setPreviewSize(config.width, config.height);
          if (!e.StartPreview(config)) {
              const std::string why = e.previewError();

@@ -11,6 +11,7 @@
 #include "live/guests/live_guest_source_win.h"
 #include "live/guests/live_video_call.h"
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
 #include "live/plugin/live_channel_methods.h"
 
 namespace tarnwicklive {
@@ -32,7 +33,10 @@ LiveStreamPlugin::LiveStreamPlugin(std::unique_ptr<engine::MethodChannel> channe
     if (channel_)
         channel_->setMethodCallHandler(
             [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-                handleMethodCall(call, std::move(result));
+                tarnwick::runGuardedCall("live-win", "INVALID", call.methodName(), std::move(result),
+                                         [&](std::unique_ptr<engine::MethodResult> guarded) {
+                                             handleMethodCall(call, std::move(guarded));
+                                         });
             });
 }
 

@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 
 // A hostile file can ask for more visits than atoms in the sky (fan-out times depth 64).
 constexpr uint64_t kGltfVisitBudget = 1000000;
+// A node listed again is drawn again, as instancing asks; a 3 KB file whose nodes each list
+// the next twice once made 499,975 draws (144 MB). No studio set needs more than this.
+constexpr size_t kGltfMaxDraws = 4096;
 // An accessor without a buffer view is zeros made up by us: keep it to a sane size.
 constexpr uint64_t kGltfMaxViewlessCount = 1u << 20;
 
@@ -462,6 +465,10 @@ struct GltfNodeVisitor {
     {
         if (gltfIndex(prim, "mode", 4) != 4)
             return;
+        if (model.draws.size() >= kGltfMaxDraws) {
+            logBudgetOnce();
+            return;
+        }
         const JsonValue* attributes = prim.getObject("attributes");
         if (!attributes)
             return;
@@ -573,15 +580,19 @@ struct GltfNodeVisitor {
         model.draws.push_back(std::move(draw));
     }
 
+    void logBudgetOnce()
+    {
+        if (!budgetLogged)
+            std::fprintf(stderr, "[Studio3D] model lists nodes too often: the rest of the node tree is dropped\n");
+        budgetLogged = true;
+    }
+
     void visit(int32_t index, const M4& parent, int depth)
     {
         if (index < 0 || size_t(index) >= nodes.size() || depth > 64)
             return;
         if (++visits > kGltfVisitBudget) {
-            if (!budgetLogged) {
-                std::fprintf(stderr, "[Studio3D] model lists nodes too often: the rest of the node tree is dropped\n");
-                budgetLogged = true;
-            }
+            logBudgetOnce();
             return;
         }
         const JsonValue& node = nodes[size_t(index)];

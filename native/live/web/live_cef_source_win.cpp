@@ -197,8 +197,20 @@ void LiveCefSourceWin::Impl::onEvent(const BrowserEvent& e)
 {
     switch (e.kind) {
     case BrowserEvent::Kind::FrameReady:
-        if (client_ && client_->latestFrame(kPageId, scratch_))
+        if (client_ && client_->latestFrame(kPageId, scratch_)) {
             paint(scratch_.pixels.data(), int32_t(scratch_.width), int32_t(scratch_.height), scratch_.stride);
+            if (loaded.load())
+                painted.store(true);
+        }
+        break;
+    case BrowserEvent::Kind::LoadState:
+        // A failed load counts as loaded: what it shows is all the page will show.
+        if (e.state == "loading") {
+            loaded.store(false);
+            painted.store(false);
+        } else {
+            loaded.store(true);
+        }
         break;
     case BrowserEvent::Kind::Title: {
         std::lock_guard lock(titleLock_);
@@ -647,6 +659,12 @@ std::string LiveCefSourceWin::pageTitle() const
 {
     auto impl = implRef();
     return impl ? impl->title() : std::string();
+}
+
+bool LiveCefSourceWin::pagePainted() const
+{
+    auto impl = implRef();
+    return impl && impl->painted.load();
 }
 
 int32_t LiveCefSourceWin::pictureAgeMs() const

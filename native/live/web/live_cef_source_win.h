@@ -57,6 +57,9 @@ public:
     std::string lastError() const;
     std::string pageTitle() const;
     int32_t pictureAgeMs() const;
+    // Whether a picture of the page itself has arrived: one drawn after its load finished,
+    // not the blank ones the page host draws while it waits for the server.
+    bool pagePainted() const;
     int32_t avSkewMs() const;
 
     // Page sound (48 kHz stereo float) for the audio desk.

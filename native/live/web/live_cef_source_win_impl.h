@@ -60,6 +60,10 @@ public:
     std::atomic<int32_t> viewWidth;
     std::atomic<int32_t> viewHeight;
     std::atomic<int32_t> pictureAgeMs{-1};
+    // The page host draws from the moment it starts, a blank picture until the page has
+    // loaded; a picture that arrives after the load finished is the page's own.
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> painted{false};
     std::atomic<int32_t> avSkewMs{0};
 
 private:

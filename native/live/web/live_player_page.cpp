@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
+
+#include "live/common/live_numbers.h"
 
 namespace tarnwicklive::playerpage {
 
@@ -137,20 +141,41 @@ bool isPlayerPageUrl(const std::string& url)
     return url.rfind(prefix, 0) == 0;
 }
 
+namespace {
+
+// The next comma-separated number of a state line, read in the "C" locale whatever the
+// process's (a decimal-comma locale would stop "%lf" at the full stop of "12.5").
+bool stateLineNumber(std::string_view& rest, double& out)
+{
+    const size_t comma = rest.find(',');
+    const std::string_view field = rest.substr(0, comma);
+    size_t consumed = 0;
+    out = readDouble(field, consumed);
+    if (consumed == 0 || consumed != field.size() || !std::isfinite(out))
+        return false;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    return true;
+}
+
+} // namespace
+
 bool readStateLine(const std::string& line, PagePlayerState& state)
 {
     if (line.size() <= 8 || line.rfind("tkestate:", 0) != 0)
         return false;
-    double time = 0, duration = 0, volume = 0;
-    int paused = 0, live = 0;
-    if (std::sscanf(line.c_str() + 9, "%lf,%lf,%d,%d,%lf", &time, &duration, &paused, &live, &volume) != 5)
-        return false;
+    std::string_view rest = std::string_view(line).substr(9);
+    double fields[5] = {};
+    for (double& field : fields)
+        if (!stateLineNumber(rest, field))
+            return false;
+    if (!rest.empty())
+        return false; // more fields than the page writes
     state.known = true;
-    state.timeSec = time;
-    state.durationSec = duration;
-    state.paused = paused != 0;
-    state.live = live != 0;
-    state.volume = volume;
+    state.timeSec = fields[0];
+    state.durationSec = fields[1];
+    state.paused = saturatingInt(fields[2]) != 0;
+    state.live = saturatingInt(fields[3]) != 0;
+    state.volume = fields[4];
     return true;
 }
 
@@ -161,16 +186,15 @@ std::string playScript(bool play)
 
 std::string seekScript(double seconds)
 {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "try{window.tkeSeek&&tkeSeek(%.3f)}catch(e){}", std::max(seconds, 0.0));
-    return buf;
+    // Far beyond any clip, so the script stays short for any number it is given.
+    const double at = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e9) : 0.0;
+    return "try{window.tkeSeek&&tkeSeek(" + writeFixed(at, 3) + ")}catch(e){}";
 }
 
 std::string volumeScript(double volume)
 {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "try{window.tkeVol&&tkeVol(%.3f)}catch(e){}", std::clamp(volume, 0.0, 1.0));
-    return buf;
+    const double level = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+    return "try{window.tkeVol&&tkeVol(" + writeFixed(level, 3) + ")}catch(e){}";
 }
 
 } // namespace tarnwicklive::playerpage

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "core/gl/gl_context.h"
 #include "frame_forge/frame_forge.h"
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
 
 namespace tarnwickeditorcanvas {
 
@@ -20,22 +22,36 @@ using engine::MethodResult;
 using tarnwick::mapGetBool;
 using tarnwick::mapGetDouble;
 using tarnwick::mapGetInt;
+using tarnwick::finiteWithin;
 using tarnwick::mapGetString;
 
 namespace {
+
+// Layer positions and sizes far beyond any canvas side, so that sums of them never overflow.
+constexpr int32_t kLayerCoordLimit = 1 << 20;
+
+int32_t layerCoord(int32_t value)
+{
+    return std::clamp(value, -kLayerCoordLimit, kLayerCoordLimit);
+}
+
+float unitFraction(double value, double def)
+{
+    return static_cast<float>(finiteWithin(value, 0.0, 1.0, def));
+}
 
 LayerPlacement readPlacement(const EncodableMap& args)
 {
     LayerPlacement p;
     p.id = mapGetString(args, "id");
     p.path = mapGetString(args, "path");
-    p.x = mapGetInt(args, "x", 0);
-    p.y = mapGetInt(args, "y", 0);
-    p.w = mapGetInt(args, "w", 0);
-    p.h = mapGetInt(args, "h", 0);
+    p.x = layerCoord(mapGetInt(args, "x", 0));
+    p.y = layerCoord(mapGetInt(args, "y", 0));
+    p.w = layerCoord(mapGetInt(args, "w", 0));
+    p.h = layerCoord(mapGetInt(args, "h", 0));
     p.z = mapGetInt(args, "z", 0);
     p.fit = mapGetString(args, "fit", "stretch");
-    p.alpha = static_cast<float>(mapGetDouble(args, "alpha", 1.0));
+    p.alpha = unitFraction(mapGetDouble(args, "alpha", 1.0), 1.0);
     p.visible = mapGetBool(args, "visible", true);
     return p;
 }
@@ -48,9 +64,9 @@ VideoLayerSettings readVideoSettings(const EncodableMap& args)
     s.keyR = static_cast<float>((key >> 16) & 0xFF) / 255.0f;
     s.keyG = static_cast<float>((key >> 8) & 0xFF) / 255.0f;
     s.keyB = static_cast<float>(key & 0xFF) / 255.0f;
-    s.threshold = static_cast<float>(mapGetDouble(args, "threshold", 0.1));
-    s.softness = static_cast<float>(mapGetDouble(args, "softness", 0.1));
-    s.spill = static_cast<float>(mapGetDouble(args, "spill", 0.5));
+    s.threshold = unitFraction(mapGetDouble(args, "threshold", 0.1), 0.1);
+    s.softness = unitFraction(mapGetDouble(args, "softness", 0.1), 0.1);
+    s.spill = unitFraction(mapGetDouble(args, "spill", 0.5), 0.5);
     s.loop = mapGetBool(args, "loop", true);
     return s;
 }
@@ -62,7 +78,7 @@ LayerUpdate readUpdate(const EncodableMap& args)
     auto tryInt = [&](const char* key, std::optional<int32_t>& field) {
         int32_t v = 0;
         if (tarnwick::mapTryGetInt(args, key, v))
-            field = v;
+            field = key[0] == 'z' ? v : layerCoord(v);
     };
     tryInt("x", u.x);
     tryInt("y", u.y);
@@ -71,7 +87,7 @@ LayerUpdate readUpdate(const EncodableMap& args)
     tryInt("z", u.z);
     double alpha = 0.0;
     if (tarnwick::mapTryGetDouble(args, "alpha", alpha))
-        u.alpha = static_cast<float>(alpha);
+        u.alpha = unitFraction(alpha, 1.0);
     bool visible = false;
     if (tarnwick::mapTryGetBool(args, "visible", visible))
         u.visible = visible;
@@ -121,20 +137,26 @@ EditorCanvasPlugin::~EditorCanvasPlugin()
 
 void EditorCanvasPlugin::handleMethodCall(const MethodCall& call, std::unique_ptr<MethodResult> result)
 {
+    tarnwick::runGuardedCall("EditorCanvas", "CANVAS_FAILED", call.methodName(), std::move(result),
+                             [&](std::unique_ptr<MethodResult> guarded) { dispatch(call, *guarded); });
+}
+
+void EditorCanvasPlugin::dispatch(const MethodCall& call, MethodResult& result)
+{
     const std::string& m = call.methodName();
     if (m == "start")
-        handleStart(call, *result);
+        handleStart(call, result);
     else if (m == "stop")
-        handleStop(*result);
+        handleStop(result);
     else if (m == "probeGraphics")
-        handleProbeGraphics(*result);
+        handleProbeGraphics(result);
     else if (m == "videoTime")
-        handleVideoTime(call, *result);
+        handleVideoTime(call, result);
     else if (m == "setBackground" || m == "setImageLayer" || m == "setVideoLayer" || m == "updateLayer"
              || m == "removeLayer" || m == "clearLayers")
-        handleLayerMethod(call, *result);
+        handleLayerMethod(call, result);
     else
-        result->notImplemented();
+        result.notImplemented();
 }
 
 int32_t EditorCanvasPlugin::maxCanvasSide()
@@ -166,9 +188,13 @@ void EditorCanvasPlugin::handleStart(const MethodCall& call, MethodResult& resul
     }
     const int32_t width = mapGetInt(*args, "width", 1280);
     const int32_t height = mapGetInt(*args, "height", 720);
-    const int32_t maxSide = maxCanvasSide();
-    if (width < 1 || height < 1 || (maxSide > 0 && (width > maxSide || height > maxSide))) {
-        result.error("INVALID_ARGS", "width and height must be from 1 to " + std::to_string(maxSide) + " pixels");
+    // The renderer's largest side, and at most 8192 x 8192 pixels in all: the canvas and the
+    // texture each keep a copy of its pixels.
+    const int32_t maxSide = maxCanvasSide() > 0 ? maxCanvasSide() : 16384;
+    const tarnwick::PictureSizeBounds bounds{1, maxSide, int64_t(8192) * 8192};
+    if (const std::string refusal = tarnwick::pictureSizeRefusal("The canvas", width, height, bounds);
+        !refusal.empty()) {
+        result.error("INVALID_ARGS", refusal);
         return;
     }
     stopCanvas();

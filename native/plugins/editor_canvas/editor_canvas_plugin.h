@@ -23,6 +23,7 @@ public:
     ~EditorCanvasPlugin() override;
 
     void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+    void dispatch(const engine::MethodCall& call, engine::MethodResult& result);
 
     // OpenGL and the graphics cards, checked on a short-lived thread of its own.
     static GraphicsProbeResult probeGraphics();

@@ -8,6 +8,7 @@
 
 #include "frame_forge/frame_forge.h"
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
 #include "plugins/frame_forge/export_params_parser.h"
 
 namespace tarnwick {
@@ -60,6 +61,13 @@ bool runLogged(const std::string& what, const char* verb, Body&& body)
         std::fprintf(stderr, "[FrameForge] %s %s\n", what.c_str(), verb);
     }
     return false;
+}
+
+// The render engine's canvas bounds: a preview texture beyond them is never allocated, the
+// job itself is refused with its reason.
+bool previewTextureSizeFits(int32_t width, int32_t height)
+{
+    return tarnwick::pictureSizeRefusal("", width, height, {2, 8192, int64_t(8192) * 8192}).empty();
 }
 
 struct SlotJobTexts {
@@ -288,7 +296,7 @@ void FrameForgePlugin::handleStartPreview(const MethodCall& call, Result result)
         return;
     auto params = std::make_shared<ExportStepParams>(parseExportParams(*args));
     int fps = mapGetInt(*args, "previewFps", 15);
-    if (fps < 1)
+    if (fps < 1 || fps > 120)
         fps = 15;
     if (!jobs_->previewAvailable()) {
         answerNotImplementedYet(*result, "startPreview");
@@ -463,7 +471,7 @@ void FrameForgePlugin::restartPreviewFrames(int32_t width, int32_t height)
 
 void FrameForgePlugin::registerPreviewPixelTexture(int32_t width, int32_t height)
 {
-    if (!textures_ || width < 1 || height < 1)
+    if (!textures_ || !previewTextureSizeFits(width, height))
         return;
     if (texture_ && !texture_->gpu && !textureIsGpuKind_ && previewTextureId_.load() >= 0
         && previewFramesSized(width, height))
@@ -479,7 +487,7 @@ void FrameForgePlugin::registerPreviewPixelTexture(int32_t width, int32_t height
 
 void FrameForgePlugin::registerPreviewGpuTexture(int32_t width, int32_t height)
 {
-    if (!textures_ || width < 1 || height < 1)
+    if (!textures_ || !previewTextureSizeFits(width, height))
         return;
     if (texture_ && textureIsGpuKind_ && previewTextureId_.load() >= 0
         && previewFramesSized(width, height))

@@ -1,10 +1,12 @@
 #include "plugins/image_reel/image_reel_engine_plugin.h"
 
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 #include "frame_forge/frame_forge.h"
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
 
 namespace tarnwick {
 
@@ -26,8 +28,11 @@ namespace {
 
 PanZoomKey readKey(const EncodableMap& map)
 {
-    return {mapGetDouble(map, "timeSec", 0.0), mapGetDouble(map, "centerX", 0.5),
-            mapGetDouble(map, "centerY", 0.5), mapGetDouble(map, "scale", 1.0)};
+    // Finite numbers only: a NaN centre or scale would reach the picture's pixel positions.
+    return {finiteWithin(mapGetDouble(map, "timeSec", 0.0), 0.0, 86400.0, 0.0),
+            finiteWithin(mapGetDouble(map, "centerX", 0.5), -10.0, 10.0, 0.5),
+            finiteWithin(mapGetDouble(map, "centerY", 0.5), -10.0, 10.0, 0.5),
+            finiteWithin(mapGetDouble(map, "scale", 1.0), 0.01, 100.0, 1.0)};
 }
 
 std::vector<PanZoomKey> readKeyList(const EncodableList& list)
@@ -69,6 +74,12 @@ std::vector<int32_t> readTransitions(const EncodableMap& args)
     return codes;
 }
 
+constexpr double kReelLongestPictureSec = 86400.0;
+
+// The most pixels the player and the export draw: the pixels and the texture's copy are
+// allocated at this size. A side the renderer cannot reach fails in the render thread.
+const PictureSizeBounds kReelPictureBounds{1, 65536, int64_t(8192) * 8192};
+
 bool hasReelKeys(const EncodableMap& args)
 {
     return findMapValue(args, "imagePaths") && findMapValue(args, "durationsSec");
@@ -80,9 +91,12 @@ ReelConfig readReel(const EncodableMap& args, int32_t defaultWidth, int32_t defa
     ReelConfig job;
     mapGetStringList(args, "imagePaths", job.imagePaths);
     mapGetDoubleList(args, "durationsSec", job.durations);
+    // A day per picture at most: the frame count of an export is fps x the total.
+    for (double& seconds : job.durations)
+        seconds = finiteWithin(seconds, 0.0, kReelLongestPictureSec, 0.0);
     job.keyLists = readKeyLists(args);
     job.transitionCodes = readTransitions(args);
-    job.transitionDuration = mapGetDouble(args, "transitionDurSec", 0.5);
+    job.transitionDuration = finiteWithin(mapGetDouble(args, "transitionDurSec", 0.5), 0.0, 60.0, 0.5);
     job.width = mapGetInt(args, "outW", defaultWidth);
     job.height = mapGetInt(args, "outH", defaultHeight);
     return job;
@@ -122,32 +136,38 @@ ImageReelEnginePlugin::~ImageReelEnginePlugin()
 void ImageReelEnginePlugin::handleMethodCall(const engine::MethodCall& call,
                                              std::unique_ptr<engine::MethodResult> result)
 {
+    runGuardedCall("ImageReel", "ENGINE_FAILED", call.methodName(), std::move(result),
+                   [&](std::unique_ptr<engine::MethodResult> guarded) { dispatch(call, *guarded); });
+}
+
+void ImageReelEnginePlugin::dispatch(const engine::MethodCall& call, engine::MethodResult& result)
+{
     const std::string& method = call.methodName();
     if (method == "start")
-        handleStart(call, *result);
+        handleStart(call, result);
     else if (method == "pause") {
         player_.pause();
-        result->success();
+        result.success();
     } else if (method == "resume") {
         player_.resume();
-        result->success();
+        result.success();
     } else if (method == "setKeyframes")
-        handleSetKeyframes(call, *result);
+        handleSetKeyframes(call, result);
     else if (method == "seek")
-        handleSeek(call, *result);
+        handleSeek(call, result);
     else if (method == "stop")
-        handleStop(*result);
+        handleStop(result);
     else if (method == "queryState")
-        handleQueryState(*result);
+        handleQueryState(result);
     else if (method == "exportStart")
-        handleExportStart(call, *result);
+        handleExportStart(call, result);
     else if (method == "getExportStatus")
-        handleExportStatus(*result);
+        handleExportStatus(result);
     else if (method == "cancelExport") {
         cancelRequested_ = true;
-        result->success();
+        result.success();
     } else
-        result->notImplemented();
+        result.notImplemented();
 }
 
 void ImageReelEnginePlugin::handleStart(const engine::MethodCall& call, engine::MethodResult& result)
@@ -164,6 +184,10 @@ void ImageReelEnginePlugin::handleStart(const engine::MethodCall& call, engine::
     // are still untouched.
     if (reel.width < 1 || reel.height < 1)
         return result.error("ENGINE_FAILED", "Engine start failed");
+    if (const std::string refusal = pictureSizeRefusal("The reel's picture", reel.width, reel.height,
+                                                       kReelPictureBounds);
+        !refusal.empty())
+        return result.error("BAD_ARGS", refusal);
 
     player_.stop();
     releaseTexture();
@@ -199,7 +223,7 @@ void ImageReelEnginePlugin::handleSeek(const engine::MethodCall& call, engine::M
     const EncodableMap* args = call.argumentMap();
     if (!args)
         return result.error("BAD_ARGS", "Expected map");
-    player_.seek(mapGetDouble(*args, "timeSec", 0.0));
+    player_.seek(finiteWithin(mapGetDouble(*args, "timeSec", 0.0), 0.0, 1e9, 0.0));
     result.success();
 }
 
@@ -238,6 +262,14 @@ void ImageReelEnginePlugin::handleExportStart(const engine::MethodCall& call,
     job.outputPath = mapGetString(*args, "outputPath", "");
     if (job.outputPath.empty())
         return result.error("BAD_ARGS", "outputPath required");
+    if (const std::string refusal = pictureSizeRefusal("The reel's picture", job.width, job.height,
+                                                       kReelPictureBounds);
+        !refusal.empty())
+        return result.error("BAD_ARGS", refusal);
+    if (job.fps < 1 || job.fps > 120)
+        return result.error("BAD_ARGS", "fps must be 1 to 120");
+    // From 100 kbit/s, below which the encoder refuses, to what any upload can carry.
+    job.bitrate = int32_t(finiteWithin(job.bitrate, 100000, 200000000, 8000000));
 
     cancelRequested_ = false;
     running_ = true;
@@ -250,7 +282,12 @@ void ImageReelEnginePlugin::handleExportStart(const engine::MethodCall& call,
     }
     if (exportWorker_.joinable())
         exportWorker_.join();
-    exportWorker_ = std::thread([this, job = std::move(job)]() mutable { exportThread(std::move(job)); });
+    try {
+        exportWorker_ = std::thread([this, job = std::move(job)]() mutable { exportThread(std::move(job)); });
+    } catch (const std::system_error&) {
+        running_ = false; // or every later export would be refused as busy
+        return result.error("ENGINE_FAILED", "The export could not start");
+    }
     result.success();
 }
 

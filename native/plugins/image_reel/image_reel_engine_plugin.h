@@ -29,6 +29,7 @@ private:
     struct ReelTexture;
 
     void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+    void dispatch(const engine::MethodCall& call, engine::MethodResult& result);
     void handleStart(const engine::MethodCall& call, engine::MethodResult& result);
     void handleSetKeyframes(const engine::MethodCall& call, engine::MethodResult& result);
     void handleSeek(const engine::MethodCall& call, engine::MethodResult& result);

@@ -1,11 +1,13 @@
 #include "plugins/teleprompter/teleprompter_plugin.h"
 
+#include <cmath>
 #include <deque>
 #include <mutex>
 
 #include "engine/task_runner.h"
 #include "frame_forge/frame_forge.h"
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
 #include "plugins/teleprompter/teleprompter_hotkeys.h"
 #include "plugins/teleprompter/teleprompter_window.h"
 
@@ -15,7 +17,7 @@ using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
 using tarnwick::findMapValue;
-using tarnwick::mapGetDouble;
+using tarnwick::finiteWithin;
 using tarnwick::mapGetInt;
 using tarnwick::mapGetString;
 
@@ -77,6 +79,15 @@ bool mapGetFlag(const EncodableMap& map, const char* key, bool def)
     return def;
 }
 
+// Speeds and positions in script pixels: finite and far beyond the tallest script, so the
+// scroll position never becomes NaN or overflows the painter's pixel rows.
+constexpr double kScriptPixelLimit = 1e7;
+
+double scriptPixels(const EncodableMap& args, const char* key, double def, double lo = -kScriptPixelLimit)
+{
+    return finiteWithin(tarnwick::mapGetDouble(args, key, def), lo, kScriptPixelLimit, def);
+}
+
 std::vector<double> readNumberList(const EncodableMap& args, const char* key)
 {
     std::vector<double> out;
@@ -84,7 +95,7 @@ std::vector<double> readNumberList(const EncodableMap& args, const char* key)
     if (const auto* list = v ? v->getIf<EncodableList>() : nullptr)
         for (const EncodableValue& e : *list) {
             double d = 0.0;
-            if (tarnwick::encodableToDouble(e, d))
+            if (tarnwick::encodableToDouble(e, d) && std::isfinite(d))
                 out.push_back(d);
         }
     return out;
@@ -160,29 +171,29 @@ bool outputSetter(const std::string& method, const EncodableMap& args)
 {
     TeleprompterWindow& out = TeleprompterOutput();
     if (method == "play")
-        out.play(mapGetDouble(args, "pixelsPerSecond", 0.0));
+        out.play(scriptPixels(args, "pixelsPerSecond", 0.0));
     else if (method == "pause")
         out.pause();
     else if (method == "goToTop")
         out.goToTop();
     else if (method == "setSpeed")
-        out.setSpeed(mapGetDouble(args, "pixelsPerSecond", 0.0));
+        out.setSpeed(scriptPixels(args, "pixelsPerSecond", 0.0));
     else if (method == "seekBy")
-        out.seekBy(mapGetDouble(args, "dy", 0.0));
+        out.seekBy(scriptPixels(args, "dy", 0.0));
     else if (method == "seekTo")
-        out.seekTo(mapGetDouble(args, "y", 0.0));
+        out.seekTo(scriptPixels(args, "y", 0.0));
     else if (method == "setPauses")
         out.setPauses(readNumberList(args, "ys"));
     else if (method == "setLoop")
         out.setLoop(mapGetFlag(args, "loop", false));
     else if (method == "setLineStep")
-        out.setLineStep(mapGetDouble(args, "px", 60.0));
+        out.setLineStep(scriptPixels(args, "px", 60.0, 0.0));
     else if (method == "setMirror")
         out.setMirror(mapGetFlag(args, "horizontal", false), mapGetFlag(args, "vertical", false));
     else if (method == "setBackground")
         out.setBackground(uint32_t(mapGetInt(args, "color", int32_t(0xFF000000u))));
     else if (method == "setCueLine")
-        out.setCueLine(mapGetDouble(args, "position", 0.4), uint32_t(mapGetInt(args, "color", 0x66FFFFFF)));
+        out.setCueLine(finiteWithin(tarnwick::mapGetDouble(args, "position", 0.4), 0.0, 1.0, 0.4), uint32_t(mapGetInt(args, "color", 0x66FFFFFF)));
     else if (method == "setOverlay")
         out.setOverlay(mapGetString(args, "text", ""));
     else if (method == "setInfo") {
@@ -198,7 +209,7 @@ bool outputSetter(const std::string& method, const EncodableMap& args)
     return true;
 }
 
-void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
+void dispatchCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
 {
     static const EncodableMap kNoArgs;
     const EncodableMap& args = call.argumentMap() ? *call.argumentMap() : kNoArgs;
@@ -228,6 +239,14 @@ void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::Me
         result->success(EncodableValue(true));
     else
         result->notImplemented();
+}
+
+void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
+{
+    tarnwick::runGuardedCall("Teleprompter", "TELEPROMPTER_FAILED", call.methodName(), std::move(result),
+                             [&](std::unique_ptr<engine::MethodResult> guarded) {
+                                 dispatchCall(call, std::move(guarded));
+                             });
 }
 
 } // namespace

@@ -15,12 +15,16 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/event_wait.h"
+#include "support/test_paths.h"
 #include "support/run_task.h"
 
 namespace {
@@ -224,6 +228,56 @@ TEST(ShapeGallery, VectorTextBecomesAPresetOrAMessage)
         EXPECT_EQ(p.spec.svg, svg.trimmed());
         EXPECT_FALSE(p.spec.style.fill);
     }
+}
+
+// A vector too detailed to paint at the size it is placed at is refused with the reason
+// on the gallery's vector tab, not placed as a shape that shows nothing.
+TEST(ShapeGallery, AVectorBeyondThePaintBudgetIsRefusedWithItsReason)
+{
+    QString d = QStringLiteral("M0 0");
+    for (int i = 1; i < 4500; ++i)
+        d += QStringLiteral(" L%1 %2").arg((i * 37) % 1000).arg((i * 91) % 1000);
+    const QString svg = QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1" stroke="red" fill="none"/></svg>)").arg(d);
+    const QString reason = QStringLiteral("This vector has %1 points, too many to paint at 480 pixels (at most %2).")
+                               .arg(QLocale().toString(4500), QLocale().toString(2083));
+    const auto made = vectorPreset(svg);
+    ASSERT_TRUE(std::holds_alternative<QString>(made));
+    EXPECT_EQ(std::get<QString>(made), reason);
+
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto cancelled = showShapeGallery(&window);
+    QWidget* card = ZqOverlay::topOf(&window)->card();
+    emit card->findChild<ZqSegmented*>(QStringLiteral("galleryTabs"))->tapped(2);
+    card->findChild<QPlainTextEdit*>(QStringLiteral("galleryVectorText"))->setPlainText(svg);
+    QTest::mouseClick(card->findChild<ZqButton*>(QStringLiteral("galleryVectorAdd")), Qt::LeftButton);
+    auto* error = card->findChild<QLabel*>(QStringLiteral("galleryVectorError"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), reason);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the whole reason shows";
+    const std::filesystem::path shots = testsupport::buildDir() / "test-output" / "shape_gallery";
+    std::filesystem::create_directories(shots);
+    window.grab().save(QString::fromStdString((shots / "vector_too_detailed.png").string()));
+    QTest::mouseClick(card->findChild<ZqButton*>(QStringLiteral("galleryCancel")), Qt::LeftButton);
+    EXPECT_FALSE(testsupport::run(std::move(cancelled)));
+}
+
+// The thumbnail is painted on a worker and shown once it is there.
+TEST(ShapeThumbPicture, IsPaintedOffTheUiThreadAndShownWhenReady)
+{
+    ShapeThumb thumb(panelShape(ShapeKind::rect, ElementFill{SolidFill{0xFF1565C0}}), false, 0);
+    thumb.resize(80, 40);
+    thumb.show();
+    auto inked = [&] {
+        const QImage shot = thumb.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                count += shot.pixel(x, y) == 0xFF1565C0u;
+        return count;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inked() > 50; }));
 }
 
 TEST(ShapeGallery, TabsOfferThePresetsAndATapPicksOne)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QProcess>
 #include <QString>
@@ -526,6 +527,113 @@ TEST_F(LiveSvgTest, HostileTextsAtTheLengthLimit)
     EXPECT_EQ(QPointF(lastVertex.x, lastVertex.y), QPointF((vertices - 1) % 10, ((vertices - 1) / 10) % 10));
     const QImage image = paintSvg(*poly, {18, 18});
     EXPECT_GT(qAlpha(image.pixel(1, 1)) + qAlpha(image.pixel(9, 9)) + qAlpha(image.pixel(16, 16)), 0);
+}
+
+// A number past the coordinate range in any place of geometry makes the whole drawing none,
+// even beside a good rectangle: the 2D library would drop the point without a word.
+TEST_F(LiveSvgTest, HugeNumbersInEveryCoordinatePositionMakeTheDrawingNone)
+{
+    const char* const places[] = {
+        R"svg(<path d="M%1 0 L0 10 Z"/>)svg", R"svg(<path d="M0 %1 L0 10 Z"/>)svg", R"svg(<path d="M0 0 L%1 0 L0 10 Z"/>)svg",
+        R"svg(<path d="M0 0 L0 %1 Z"/>)svg", R"svg(<path d="M0 0 H%1"/>)svg", R"svg(<path d="M0 0 V%1"/>)svg",
+        R"svg(<path d="M0 0 C%1 0 5 5 10 0"/>)svg", R"svg(<path d="M0 0 C0 %1 5 5 10 0"/>)svg",
+        R"svg(<path d="M0 0 C0 0 %1 5 10 0"/>)svg", R"svg(<path d="M0 0 C0 0 5 %1 10 0"/>)svg",
+        R"svg(<path d="M0 0 C0 0 5 5 %1 0"/>)svg", R"svg(<path d="M0 0 C0 0 5 5 10 %1"/>)svg",
+        R"svg(<path d="M0 0 Q%1 5 10 0"/>)svg", R"svg(<path d="M0 0 Q5 5 10 %1"/>)svg", R"svg(<path d="M0 0 S%1 5 10 0"/>)svg",
+        R"svg(<path d="M0 0 T%1 0"/>)svg", R"svg(<path d="M0 0 A%1 5 0 0 1 10 0"/>)svg", R"svg(<path d="M0 0 A5 %1 0 0 1 10 0"/>)svg",
+        R"svg(<path d="M0 0 A5 5 %1 0 1 10 0"/>)svg", R"svg(<path d="M0 0 A5 5 0 0 1 %1 0"/>)svg",
+        R"svg(<path d="M0 0 A5 5 0 0 1 10 %1"/>)svg", R"svg(<path d="m0 0 l%1 0 l0 10 z"/>)svg",
+        R"svg(<rect x="%1" width="5" height="5"/>)svg", R"svg(<rect y="%1" width="5" height="5"/>)svg",
+        R"svg(<rect width="%1" height="5"/>)svg", R"svg(<rect width="5" height="%1"/>)svg",
+        R"svg(<rect width="5" height="5" rx="%1"/>)svg", R"svg(<rect width="5" height="5" ry="%1"/>)svg",
+        R"svg(<circle cx="%1" cy="5" r="5"/>)svg", R"svg(<circle cx="5" cy="%1" r="5"/>)svg", R"svg(<circle cx="5" cy="5" r="%1"/>)svg",
+        R"svg(<ellipse cx="%1" cy="5" rx="5" ry="5"/>)svg", R"svg(<ellipse cx="5" cy="5" rx="%1" ry="5"/>)svg",
+        R"svg(<ellipse cx="5" cy="5" rx="5" ry="%1"/>)svg", R"svg(<line x1="%1" y1="0" x2="5" y2="5"/>)svg",
+        R"svg(<line x1="0" y1="%1" x2="5" y2="5"/>)svg", R"svg(<line x1="0" y1="0" x2="%1" y2="5"/>)svg",
+        R"svg(<line x1="0" y1="0" x2="5" y2="%1"/>)svg", R"svg(<polyline points="%1 0 5 5"/>)svg",
+        R"svg(<polygon points="0 0 5 %1 10 0"/>)svg", R"svg(<rect width="5" height="5" stroke="red" stroke-width="%1"/>)svg",
+        R"svg(<rect width="5" height="5" transform="translate(%1 0)"/>)svg",
+        R"svg(<rect width="5" height="5" transform="translate(0 %1)"/>)svg",
+        R"svg(<rect width="5" height="5" transform="scale(%1)"/>)svg",
+        R"svg(<rect width="5" height="5" transform="rotate(45 %1 0)"/>)svg",
+        R"svg(<rect width="5" height="5" transform="matrix(1 0 0 1 %1 0)"/>)svg",
+        R"svg(<rect width="5" height="5" transform="matrix(%1 0 0 1 0 0)"/>)svg",
+        R"svg(<g transform="translate(%1)"><rect width="5" height="5"/></g>)svg",
+    };
+    const QString rootPlaces[] = {QStringLiteral(R"(viewBox="%1 0 100 100")"), QStringLiteral(R"(viewBox="0 %1 100 100")"),
+                                  QStringLiteral(R"(viewBox="0 0 %1 100")"), QStringLiteral(R"(viewBox="0 0 100 %1")"),
+                                  QStringLiteral(R"(width="%1" height="100")"), QStringLiteral(R"(width="100" height="%1")")};
+    const QString good = QStringLiteral(R"(<rect width="10" height="10"/>)");
+    for (const char* huge : {"1e300", "1e308", "-1e300"}) {
+        const QString value = QString::fromLatin1(huge);
+        for (const char* place : places) {
+            const QString body = good + QString::fromUtf8(place).arg(value);
+            EXPECT_FALSE(readSvg(svgDoc(body))) << place << " " << huge;
+        }
+        for (const QString& root : rootPlaces) {
+            if (value.startsWith(u'-') && (root.contains(u"0 0 %1") || root.contains(u"100 %1") || root.contains(u"width")))
+                continue; // a negative size is no box at all: the outlines give it
+            EXPECT_FALSE(readSvg(svgDoc(good, root.arg(value)))) << qPrintable(root) << " " << huge;
+        }
+    }
+    // The issue's own text: a rectangle and a path with one far point.
+    EXPECT_FALSE(readSvg(svgDoc(QStringLiteral(R"(<rect width="5" height="5"/><path d="M0 0 L1e300 0 L0 10 Z"/>)"))));
+    // At the range's edge a drawing still reads.
+    EXPECT_TRUE(readSvg(svgDoc(good + QStringLiteral(R"(<path d="M0 0 L1e9 0 L0 10 Z"/>)"))));
+}
+
+// One stroked, self-intersecting outline of 4,500 points (30 KB), which once took 25 s of
+// CPU at 1,024 pixels: refused there with its reason, painted as a thumbnail.
+QString zigzagSvg(int points)
+{
+    QString d = QStringLiteral("M500 500");
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 22); // 0..1023
+    };
+    for (int i = 1; i < points; ++i)
+        d += QStringLiteral(" L%1 %2").arg(next() % 1000).arg(next() % 1000);
+    return QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1 Z" fill="none" stroke="red" stroke-width="3"/></svg>)")
+        .arg(d);
+}
+
+TEST_F(LiveSvgTest, ADrawingBeyondThePaintBudgetIsRefusedWithItsReason)
+{
+    const auto zigzag = readSvg(zigzagSvg(4500));
+    ASSERT_TRUE(zigzag);
+    EXPECT_EQ(zigzag->vertexCount(), 4501); // and the closing line
+    const QString refusal = zigzag->paintRefusal(1024);
+    EXPECT_EQ(refusal, QStringLiteral("This vector has %1 points, too many to paint at %2 pixels (at most %3).")
+                           .arg(QLocale().toString(4501), QLocale().toString(1024), QLocale().toString(976)));
+    QImage big(1024, 1024, QImage::Format_ARGB32);
+    big.fill(Qt::transparent);
+    {
+        QPainter p(&big);
+        EXPECT_FALSE(zigzag->draw(p, QRectF(0, 0, 1024, 1024)));
+        // The device size counts, not the box's own units.
+        p.scale(8, 8);
+        EXPECT_FALSE(zigzag->draw(p, QRectF(0, 0, 128, 128)));
+    }
+    EXPECT_EQ(big, [] {
+        QImage blank(1024, 1024, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }());
+
+    // A thumbnail is within the budget and shows the stroke.
+    EXPECT_TRUE(zigzag->paintRefusal(200).isEmpty());
+    QImage thumb(200, 200, QImage::Format_ARGB32);
+    thumb.fill(Qt::transparent);
+    {
+        QPainter p(&thumb);
+        EXPECT_TRUE(zigzag->draw(p, QRectF(0, 0, 200, 200)));
+    }
+    int inked = 0;
+    for (int y = 0; y < 200; y += 4)
+        for (int x = 0; x < 200; x += 4)
+            inked += qAlpha(thumb.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 100);
 }
 
 // Every input the fuzzer flagged (crash, broken rule or time-out) is read and painted

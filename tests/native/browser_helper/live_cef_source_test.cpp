@@ -2,6 +2,9 @@
 // page from a server on 127.0.0.1 drawn by its own page host.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -639,6 +642,74 @@ TEST_F(LiveCefPageTest, APageWindowShowsTheServedPageOnTheProgramPicture)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.find("secret"), std::string::npos) << "no query reaches the log";
     EXPECT_NE(log.find("/red.html"), std::string::npos) << log;
+}
+
+// A page whose server takes the connection and never answers: the page host draws blank
+// pictures while it waits, which are not the page's. The switch to its scene holds the
+// old scene's picture until the hold times out, never a white box.
+TEST_F(LiveCefPageTest, ASwitchToAPageWhoseServerNeverAnswersHoldsTheOldPicture)
+{
+    // Connections wait in the backlog of a socket nobody accepts from.
+    const int quiet = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(quiet, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::bind(quiet, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(quiet, 16), 0);
+    ASSERT_EQ(::getsockname(quiet, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const std::string never = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/never.html";
+
+    server_.on("GET", "/red.html", testsupport::FakeResponse::text(kRedPage, 200, "text/html"));
+    tarnwicklive::LiveEngineWin engine;
+    tarnwicklive::LivePreviewConfig canvas;
+    canvas.width = 320;
+    canvas.height = 180;
+    engine.backgroundColor.store(0xFF0000FFu);
+    ASSERT_TRUE(engine.StartPreview(canvas)) << engine.previewError();
+    auto centreNow = [&] {
+        std::vector<uint8_t> px;
+        int32_t w = 0, h = 0;
+        return engine.GrabPreview(px, w, h) ? pageCentre(px, w, h) : 0x123456u;
+    };
+    auto showsWithin = [&](uint32_t colour) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline)
+            if (centreNow() == colour)
+                return true;
+        return false;
+    };
+    // The old scene: a served red page in window 1, so its page host already runs.
+    const std::string red = server_.baseUrl() + "/red.html";
+    engine.SetScene(R"({"sceneId":"A","windows":[{"win":1,"type":"browser","x":0,"y":0,"w":1,"h":1,"browserFit":true,)"
+                    R"("browserUrl":")" + red + R"("}]})");
+    ASSERT_TRUE(showsWithin(0xFF0000u)) << "the old scene shows its page";
+
+    testing::internal::CaptureStderr();
+    engine.SetScene(R"({"sceneId":"B","windows":[{"win":2,"type":"browser","x":0,"y":0,"w":1,"h":1,"browserFit":true,)"
+                    R"("browserUrl":")" + never + R"("}]})");
+    const auto switched = std::chrono::steady_clock::now();
+    std::vector<uint32_t> during;
+    while (std::chrono::steady_clock::now() - switched < 500ms)
+        during.push_back(centreNow());
+    // After the hold the new scene shows: no longer the red page.
+    const bool newScene = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline)
+            if (const uint32_t c = centreNow(); c != 0xFF0000u && c != 0x123456u)
+                return true;
+        return false;
+    }();
+    engine.StopLive();
+    ::close(quiet);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(during.empty());
+    for (const uint32_t c : during)
+        EXPECT_EQ(c, 0xFF0000u) << "the old scene's picture while the switch holds";
+    EXPECT_TRUE(newScene);
+    EXPECT_NE(log.find("scene switch held"), std::string::npos) << log;
+    EXPECT_NE(log.find("(timed out)"), std::string::npos) << "the blank pictures never counted as ready\n" << log;
 }
 
 TEST(LiveCefStart, APageHostThatDoesNotAnswerSwitchesWebPagesOffForGood)

@@ -148,7 +148,7 @@ TEST_F(EditorCanvas, StartStopAndLayerMethodsWithoutACanvas)
                                "clearLayers", "videoTime"})
         EXPECT_EQ(call(method, EncodableValue(anyLayer)).value, EncodableValue(false)) << method;
 
-    for (auto [w, h] : {std::pair{0, 100}, {100, -5}, {-5, -5}, {100000, 100}}) {
+    for (auto [w, h] : {std::pair{0, 100}, {100, -5}, {-5, -5}, {100000, 100}, {100000, 100000}, {16000, 16000}}) {
         ChannelReply bad = call("start", EncodableValue(encodableMap({{"width", EncodableValue(w)}, {"height", EncodableValue(h)}})));
         EXPECT_EQ(bad.code, "INVALID_ARGS") << w << "x" << h;
         EXPECT_EQ(call("setBackground").value, EncodableValue(false)) << "no canvas after " << w << "x" << h;

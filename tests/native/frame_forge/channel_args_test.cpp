@@ -3,8 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "plugins/common/channel_args.h"
+#include "plugins/common/channel_guard.h"
 #include "test_values.h"
 
 using namespace fftest;
@@ -119,6 +124,79 @@ TEST(ChannelArgs, MapListSkipsEntriesThatAreNotMaps)
     EXPECT_TRUE(mapGetMapList(map, "map").empty());
     EXPECT_NE(mapGetMap(map, "map"), nullptr);
     EXPECT_EQ(mapGetMap(map, "list"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The edge every plug-in channel runs its handlers behind.
+struct GuardedAnswer {
+    std::string code, message;
+    int answers = 0;
+};
+
+std::unique_ptr<engine::MethodResult> recordingResult(GuardedAnswer& answer)
+{
+    return std::make_unique<engine::MethodResultFunctions>(
+        [&answer](const EncodableValue&) { ++answer.answers; },
+        [&answer](const std::string& code, const std::string& message, const EncodableValue&) {
+            answer.code = code;
+            answer.message = message;
+            ++answer.answers;
+        },
+        [&answer] { ++answer.answers; });
+}
+
+TEST(ChannelGuard, AThrowingHandlerIsAnsweredOnceWithAnErrorAndItsMethodLogged)
+{
+    GuardedAnswer thrown;
+    ::testing::internal::CaptureStderr();
+    runGuardedCall("Test", "FAILED", "startPreview", recordingResult(thrown),
+                   [](std::unique_ptr<engine::MethodResult>) { throw std::length_error("vector::_M_default_append"); });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(thrown.answers, 1);
+    EXPECT_EQ(thrown.code, "FAILED");
+    EXPECT_EQ(thrown.message, "startPreview failed");
+    EXPECT_NE(log.find("[Test] startPreview failed: vector::_M_default_append"), std::string::npos) << log;
+
+    // A handler that answered before it threw keeps its answer; one that kept its result for
+    // later answers through it.
+    GuardedAnswer answered;
+    ::testing::internal::CaptureStderr();
+    runGuardedCall("Test", "FAILED", "grab", recordingResult(answered), [](std::unique_ptr<engine::MethodResult> r) {
+        r->success();
+        throw 7;
+    });
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answered.answers, 1);
+    EXPECT_TRUE(answered.code.empty());
+
+    GuardedAnswer later;
+    std::unique_ptr<engine::MethodResult> kept;
+    runGuardedCall("Test", "FAILED", "offer", recordingResult(later),
+                   [&kept](std::unique_ptr<engine::MethodResult> r) { kept = std::move(r); });
+    EXPECT_EQ(later.answers, 0);
+    kept->error("BUSY", "later");
+    EXPECT_EQ(later.code, "BUSY");
+    EXPECT_EQ(later.answers, 1);
+}
+
+TEST(ChannelGuard, PictureSizesAndFiniteNumbersAreBounded)
+{
+    const PictureSizeBounds bounds{16, 7680, int64_t(7680) * 4320};
+    EXPECT_EQ(pictureSizeRefusal("The canvas", 1920, 1080, bounds), "");
+    EXPECT_EQ(pictureSizeRefusal("The canvas", 4320, 7680, bounds), "");
+    EXPECT_EQ(pictureSizeRefusal("The canvas", 100000, 100000, bounds),
+              "The canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 100000x100000");
+    for (const auto& [w, h] : {std::pair{-5, 0}, {15, 100}, {7681, 16}, {7680, 7680}, {2147483647, 2147483647}})
+        EXPECT_NE(pictureSizeRefusal("The canvas", w, h, bounds), "") << w << "x" << h;
+
+    EXPECT_EQ(finiteWithin(std::nan(""), 0.0, 1.0, 0.4), 0.4);
+    EXPECT_EQ(finiteWithin(std::numeric_limits<double>::infinity(), 0.0, 1.0, 0.4), 0.4);
+    EXPECT_EQ(finiteWithin(1e300, 0.0, 1.0, 0.4), 1.0);
+    EXPECT_EQ(finiteWithin(-1e300, 0.0, 1.0, 0.4), 0.0);
+    EXPECT_EQ(finiteWithin(0.25, 0.0, 1.0, 0.4), 0.25);
 }
 
 } // namespace

@@ -138,6 +138,7 @@ TEST_F(ImageReelChannel, RefusedStartsLeaveThePlayingReelAndItsTexture)
     noDurations.erase(EncodableValue("durationsSec"));
     EncodableMap empty = reel({}, 1.0);
     EncodableMap zeroWidth = reel({"blue"}, 1.0, 0, 90);
+    EncodableMap huge = reel({"blue"}, 1.0, 100000, 100000);
     struct Case {
         const char* what;
         EncodableValue args;
@@ -149,6 +150,8 @@ TEST_F(ImageReelChannel, RefusedStartsLeaveThePlayingReelAndItsTexture)
         {"a non-number duration", EncodableValue(twoForThree), "BAD_ARGS", "imagePaths/durationsSec mismatch or empty"},
         {"no pictures", EncodableValue(empty), "BAD_ARGS", "imagePaths/durationsSec mismatch or empty"},
         {"outW 0", EncodableValue(zeroWidth), "ENGINE_FAILED", "Engine start failed"},
+        {"100000 x 100000", EncodableValue(huge), "BAD_ARGS",
+         "The reel's picture must be 1 to 65536 pixels a side and at most 67108864 pixels, not 100000x100000"},
     };
     for (const Case& c : cases) {
         ChannelReply r = client.call("start", c.args);

@@ -232,6 +232,22 @@ TEST(LiveCallRules, NetworkLinesComeAtOnceThenEvery5SecondsWithTheAverageRate)
     EXPECT_EQ(f.samples[0].audioPlayout, -1);
 }
 
+// The media engine reports decoded frames, never a frame rate: the line's rate comes from
+// the count (it once read 0fps while video flowed).
+TEST(LiveCallRules, TheNetworkLinesFrameRateComesFromTheDecodedFrames)
+{
+    StatsFixture f;
+    auto engineVideo = [](int64_t us, double frames) {
+        return std::vector<StatsRecord>{statsEntry("inbound-rtp", "v", us, {{"bytesReceived", 1000}, {"framesDecoded", frames}},
+                                                   {{"kind", "video"}})};
+    };
+    EXPECT_NE(f.line(engineVideo(1000000, 300)).find(" 0fps "), std::string::npos) << "nothing to compare yet";
+    *f.now += 5000;
+    EXPECT_NE(f.line(engineVideo(6000000, 450)).find(" 30fps "), std::string::npos) << "150 frames in 5 s";
+    *f.now += 5000;
+    EXPECT_NE(f.line(engineVideo(11000000, 12)).find(" 0fps "), std::string::npos) << "a restarted count";
+}
+
 TEST(LiveCallRules, RoutesAndMissingEntriesOfANetworkLine)
 {
     const auto candidates = [](const char* local, const char* remote) {

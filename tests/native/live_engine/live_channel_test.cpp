@@ -32,9 +32,11 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -306,6 +308,21 @@ TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
     EXPECT_TRUE(program.call("stopLiveAsync").value.isNull());
 }
 
+// Every key a live method reads.
+const char* const kLiveArgumentKeys[] = {
+    "scene", "open", "idle", "type", "color", "path", "durMs", "key", "sound", "on", "ms", "gen", "x", "y", "w",
+    "h", "l", "t", "r", "b", "chroma", "threshold", "softness", "spill", "clipBlack", "clipWhite", "visible",
+    "paused", "fraction", "win", "loop", "index", "degrees", "left", "top", "right", "bottom", "scale", "offX",
+    "offY", "alpha", "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
+    "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR", "lines", "sigs",
+    "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "width", "height", "fps", "logoPath", "logoIsVideo",
+    "logoChroma", "chromaColor", "frontCamera", "videoBitrateKbps", "url", "record", "recordPath", "outputs",
+    "offsetX", "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion", "tag",
+    "slot", "device", "stream", "monitor", "bps", "sec", "v", "shot", "seq", "pose", "from", "play",
+    "fullscreen", "dlDevice", "dlVideoConn", "dlMode", "dlChannels", "dl10Bit", "mode", "keyer", "forceSdr",
+    "ice", "guest", "invite", "port", "sdp", "candidate", "sdpMid", "sdpMLineIndex", "present", "muted", "src",
+    "dst"};
+
 // What a live method answers when the call carries nothing it can use.
 struct LiveAnswer {
     enum Kind { Exactly, Text, Bool, Int64, NullOrText, Error } kind = Exactly;
@@ -351,23 +368,14 @@ LiveAnswer answerKind(LiveAnswer::Kind kind, std::string prefix = {})
     return fail("unknown kind");
 }
 
-// Every live name, called without arguments, with a list as arguments and with every key it
-// reads of a kind none accepts, on both channels of an idle engine whose graphics do not
-// start: each answers its default, the program serves all of them (no "unknown method"
-// line) and the preview exactly its own subset.
-TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithWrongKinds)
-{
-    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    for (LiveStreamPlugin* plugin : {plugins.program, plugins.preview}) {
-        LiveEngineWin& e = plugin->engine();
-        e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
-        e.graphicsInit = [](tarnwick::GlContext&, const tarnwick::GlContext*) { return false; };
-        e.networkStatusWait = std::chrono::milliseconds(20);
-    }
+// Every live name and what it answers on an idle engine whose graphics do not start.
+struct LiveNameRow {
+    const char* name;
+    LiveAnswer answer;
+};
 
+std::vector<LiveNameRow> liveNameTable()
+{
     using K = LiveAnswer::Kind;
     const LiveAnswer null = answerIs({});
     const LiveAnswer empty = answerIs("");
@@ -376,10 +384,7 @@ TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithW
     idleRepack[EncodableValue("running")] = EncodableValue(false);
     idleRepack[EncodableValue("progress")] = EncodableValue(0.0);
     idleRepack[EncodableValue("error")] = EncodableValue("");
-    const struct {
-        const char* name;
-        LiveAnswer answer;
-    } table[] = {
+    return {
         // scene and program picture
         {"setScene", null}, {"prepareScene", null}, {"sceneTxn", null}, {"setIdle", null},
         {"setNextCover", null}, {"setLayoutOnly", null}, {"setFadeToBlack", no},
@@ -446,6 +451,26 @@ TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithW
         {"remuxRecording", answerKind(K::Error, "INVALID: src/dst missing")}, {"remuxStatus", answerIs(EncodableValue(idleRepack))},
         {"remuxProgress", answerIs(0.0)},
     };
+}
+
+// Every live name, called without arguments, with a list as arguments and with every key it
+// reads of a kind none accepts, on both channels of an idle engine whose graphics do not
+// start: each answers its default, the program serves all of them (no "unknown method"
+// line) and the preview exactly its own subset.
+TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithWrongKinds)
+{
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (LiveStreamPlugin* plugin : {plugins.program, plugins.preview}) {
+        LiveEngineWin& e = plugin->engine();
+        e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+        e.graphicsInit = [](tarnwick::GlContext&, const tarnwick::GlContext*) { return false; };
+        e.networkStatusWait = std::chrono::milliseconds(20);
+    }
+
+    const std::vector<LiveNameRow> table = liveNameTable();
     const std::set<std::string> previewNames = {
         "ping", "status", "startPreview", "stopLive", "stopLiveAsync", "setScene", "setStickers", "setFrame",
         "setFrameVisible", "setFrameGap", "setFrameRect", "setLayoutOnly", "setBackground", "setWindowMonitor",
@@ -466,19 +491,7 @@ TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithW
         EXPECT_TRUE(names.count(name)) << name;
 
     EncodableMap wrong;
-    for (const char* key :
-         {"scene", "open", "idle", "type", "color", "path", "durMs", "key", "sound", "on", "ms", "gen", "x", "y", "w",
-          "h", "l", "t", "r", "b", "chroma", "threshold", "softness", "spill", "clipBlack", "clipWhite", "visible",
-          "paused", "fraction", "win", "loop", "index", "degrees", "left", "top", "right", "bottom", "scale", "offX",
-          "offY", "alpha", "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
-          "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR", "lines", "sigs",
-          "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "width", "height", "fps", "logoPath", "logoIsVideo",
-          "logoChroma", "chromaColor", "frontCamera", "videoBitrateKbps", "url", "record", "recordPath", "outputs",
-          "offsetX", "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion", "tag",
-          "slot", "device", "stream", "monitor", "bps", "sec", "v", "shot", "seq", "pose", "from", "play",
-          "fullscreen", "dlDevice", "dlVideoConn", "dlMode", "dlChannels", "dl10Bit", "mode", "keyer", "forceSdr",
-          "ice", "guest", "invite", "port", "sdp", "candidate", "sdpMid", "sdpMLineIndex", "present", "muted", "src",
-          "dst"})
+    for (const char* key : kLiveArgumentKeys)
         wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
 
     ::testing::internal::CaptureStderr();
@@ -501,6 +514,84 @@ TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithW
         ::setenv("DISPLAY", display.c_str(), 1);
     if (!wayland.empty())
         ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
+// Numbers no sender should send, in every key at once: each call is answered, on an idle engine
+// and on one that composes, and the process lives on. A canvas the engine cannot allocate
+// or compose is refused with its reason before anything is allocated.
+TEST_F(LiveChannels, EveryNameAnswersHostileNumbersAndAnImpossibleCanvasIsRefused)
+{
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    for (LiveStreamPlugin* plugin : {plugins.program, plugins.preview}) {
+        LiveEngineWin& e = plugin->engine();
+        e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+        e.networkStatusWait = std::chrono::milliseconds(20);
+        e.startWaitPolls = 3000;
+    }
+
+    const struct {
+        const char* what;
+        EncodableMap args;
+        const char* message;
+    } canvases[] = {
+        {"100000 x 100000", encodableMap({{"width", int32_t(100000)}, {"height", int32_t(100000)}}),
+         "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 100000x100000"},
+        {"the int range", encodableMap({{"width", int32_t(2147483647)}, {"height", int32_t(2147483647)}}),
+         "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 2147483647x2147483647"},
+        {"a negative width", encodableMap({{"width", int32_t(-5)}, {"height", int32_t(0)}}),
+         "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not -5x0"},
+        {"7680 x 7680", encodableMap({{"width", int32_t(7680)}, {"height", int32_t(7680)}}),
+         "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 7680x7680"},
+        {"NaN sides", encodableMap({{"width", std::nan("")}, {"height", 1e300}}),
+         "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 1280x2147483647"},
+        {"a billion frames a second", encodableMap({{"fps", 1e9}}),
+         "The frame rate must be 1 to 120 frames a second, not 1000000000"},
+        {"no frames", encodableMap({{"fps", int32_t(0)}}), "The frame rate must be 1 to 120 frames a second, not 0"},
+    };
+    for (const auto& c : canvases) {
+        const auto refused = program.call("startPreview", c.args);
+        EXPECT_EQ(refused.code, "LIVE_UNAVAILABLE") << c.what;
+        EXPECT_EQ(refused.message, c.message) << c.what;
+    }
+    EXPECT_EQ(plugins.program->textureId(), -1) << "no texture for a refused canvas";
+    EXPECT_FALSE(plugins.program->engine().previewRunning.load());
+
+    const EncodableValue hostile[] = {int32_t(2147483647), int32_t(-2147483647 - 1), int32_t(-5), int32_t(0),
+                                      std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -1e300,
+                                      int64_t(9223372036854775807)};
+    auto callEveryName = [&](const char* stage, bool keepComposing) {
+        for (const EncodableValue& value : hostile) {
+            EncodableMap args;
+            for (const char* key : kLiveArgumentKeys)
+                args[EncodableValue(key)] = value;
+            for (const LiveNameRow& row : liveNameTable()) {
+                const std::string name = row.name;
+                if (keepComposing && (name == "stopLive" || name == "stopLiveAsync"))
+                    continue;
+                EXPECT_TRUE(program.call(row.name, args).done) << stage << " program " << row.name;
+                EXPECT_TRUE(preview.call(row.name, args).done) << stage << " preview " << row.name;
+            }
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    callEveryName("idle", false);
+    // Composing: the hostile values reach the compose thread (a text item index of 2^31 once
+    // grew its list until the process was killed), which still delivers pictures.
+    const auto started = program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}}));
+    if (started.ok)
+        callEveryName("composing", true);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started.ok) << started.message;
+    EXPECT_TRUE(plugins.program->engine().previewRunning.load());
+    const auto grab = program.call("grabPreview");
+    ASSERT_TRUE(grab.value.is<std::vector<uint8_t>>());
+    EXPECT_EQ(grab.value.get<std::vector<uint8_t>>().size(), 8u + 320u * 180u * 4u);
+    EXPECT_EQ(program.call("ping").value, EncodableValue("live-engine-win 1.1 (windows-native, scenes)"));
+    program.call("stopLive");
+    preview.call("stopLive");
+    if (!display.empty())
+        ::setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsSizeAndPixels)

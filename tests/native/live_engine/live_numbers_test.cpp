@@ -6,6 +6,7 @@
 #include <string>
 
 #include "live/common/live_numbers.h"
+#include "live/web/live_player_page.h"
 #include "live_test_locale.h"
 
 using namespace tarnwicklive;
@@ -67,6 +68,26 @@ TEST(LiveNumbers, ReadAndWriteUnderADecimalCommaLocale)
     // The fault the helpers guard against: the process locale's strtod stops at ".".
     ASSERT_EQ(std::strtod("0.5", nullptr), 0.0);
     checkNumberReading();
+}
+
+// The page player's state line and its command scripts, whose numbers a decimal-comma
+// locale once refused ("%lf" stopped at the full stop) or wrote with a comma.
+TEST(LiveNumbers, PagePlayerStateLinesAndScriptsUnderADecimalCommaLocale)
+{
+    ScopedGermanNumbers german;
+    ASSERT_EQ(german.error(), "");
+    namespace pp = tarnwicklive::playerpage;
+    PagePlayerState state;
+    ASSERT_TRUE(pp::readStateLine("tkestate:12.50,300.00,1,0,0.800", state));
+    EXPECT_DOUBLE_EQ(state.timeSec, 12.5);
+    EXPECT_DOUBLE_EQ(state.durationSec, 300);
+    EXPECT_TRUE(state.paused);
+    EXPECT_FALSE(state.live);
+    EXPECT_DOUBLE_EQ(state.volume, 0.8);
+    for (const char* bad : {"tkestate:12,5,300,0,0,1", "tkestate:1.0,x,1,1,0.1", "tkestate:1,2,3,4", "tkestate:nan,1,0,0,1"})
+        EXPECT_FALSE(pp::readStateLine(bad, state)) << bad;
+    EXPECT_EQ(pp::seekScript(2.5), "try{window.tkeSeek&&tkeSeek(2.500)}catch(e){}");
+    EXPECT_EQ(pp::volumeScript(0.25), "try{window.tkeVol&&tkeVol(0.250)}catch(e){}");
 }
 
 TEST(LiveNumbers, SaturatingIntAndTolerantClamp)

@@ -306,4 +306,27 @@ TEST_F(GltfLoaderTest, FanOutIsCutByTheVisitBudget)
     EXPECT_EQ(log.find("[Studio3D]"), log.rfind("[Studio3D]")) << "one line, not one per dropped node";
 }
 
+TEST_F(GltfLoaderTest, RepeatedNodeReferencesAreDrawnAgainUpToTheDrawBudget)
+{
+    // 20 nodes with a mesh, each listing the next twice: a million draws if nothing stopped it.
+    std::string nodes = R"("nodes":[{"mesh":0,"children":[1,1]})";
+    for (int i = 1; i < 20; ++i)
+        nodes += R"(,{"mesh":0,"children":[)" + (i < 19 ? std::to_string(i + 1) + "," + std::to_string(i + 1) : "") + "]}";
+    const long before = peakRssKb();
+    testing::internal::CaptureStderr();
+    GltfModel model;
+    const bool ok = loadGlb(withTriangle(nodes + "]"), model);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(model.draws.size(), 4096u);
+    EXPECT_LT(peakRssKb() - before, 64 * 1024);
+    EXPECT_EQ(log.find("[Studio3D]"), log.rfind("[Studio3D]")) << "one line, not one per dropped draw";
+    EXPECT_NE(log.find("[Studio3D]"), std::string::npos);
+
+    // A node two parents list is drawn once for each, as instancing asks.
+    GltfModel twice;
+    ASSERT_TRUE(loadGlb(withTriangle(R"("nodes":[{"children":[2]},{"children":[2]},{"mesh":0}])"), twice));
+    EXPECT_EQ(twice.draws.size(), 2u);
+}
+
 } // namespace

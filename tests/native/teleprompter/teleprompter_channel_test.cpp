@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 #include <fstream>
 #include <thread>
@@ -179,6 +181,30 @@ TEST_F(TeleprompterChannel, ScriptStateAndArguments)
     EXPECT_DOUBLE_EQ(call("status").field("scrollY").get<double>(), 0);
     EXPECT_TRUE(client.call("noSuchMethod").notImplemented);
     EXPECT_EQ(client.call("pause", EncodableValue("not a map")).value, EncodableValue(true));
+}
+
+// Numbers no sender should send, in every key of every state method: each call is
+// answered and the scroll position stays a finite number.
+TEST_F(TeleprompterChannel, HostileNumbersLeaveTheScrollFinite)
+{
+    const std::vector<uint8_t> script(size_t(100) * 300 * 4, 200);
+    ASSERT_EQ(call("setScript", encodableMap({{"rgba", EncodableValue(script)}, {"width", EncodableValue(100)}, {"height", EncodableValue(300)}})).value,
+              EncodableValue(true));
+    for (const EncodableValue& hostile : {EncodableValue(std::nan("")), EncodableValue(std::numeric_limits<double>::infinity()),
+                                          EncodableValue(1e300), EncodableValue(-1e300), EncodableValue(int32_t(-2147483647 - 1))}) {
+        EncodableMap args;
+        for (const char* key : {"pixelsPerSecond", "dy", "y", "px", "position", "color", "ys", "width", "height"})
+            args[EncodableValue(key)] = hostile;
+        for (const char* method : {"play", "setSpeed", "seekBy", "seekTo", "setLineStep", "setCueLine", "setPauses",
+                                   "setBackground", "setScript", "setLoop"})
+            EXPECT_TRUE(call(method, args).done) << method;
+        tarnwicktp::TeleprompterOutput().advance(1.0);
+        const EncodableValue scrollY = call("status").field("scrollY");
+        ASSERT_TRUE(scrollY.is<double>());
+        EXPECT_TRUE(std::isfinite(scrollY.get<double>())) << scrollY.get<double>();
+    }
+    call("pause");
+    call("goToTop");
 }
 
 TEST_F(TeleprompterChannel, ActionsReachTheAppInOrderAndWaitForAChannel)

@@ -135,15 +135,23 @@ void LiveCallStats::logNetworkLine(const std::string& guestId, const std::vector
     char videoText[320] = "video none";
     if (video) {
         const double bytes = video->number("bytesReceived", 0);
-        double rate = -1;
-        if (state.videoTimestampUs >= 1 && video->timestampUs > state.videoTimestampUs && bytes >= state.videoBytes)
-            rate = (bytes - state.videoBytes) * 8 * 1000 / double(video->timestampUs - state.videoTimestampUs);
+        const double frames = video->number("framesDecoded", 0);
+        // The media engine reports no frame rate of its own: it comes from the decoded count,
+        // as the bit rate from the bytes.
+        double rate = -1, fps = video->number("framesPerSecond", 0);
+        const bool sinceLast = state.videoTimestampUs >= 1 && video->timestampUs > state.videoTimestampUs;
+        const double elapsedUs = double(video->timestampUs - state.videoTimestampUs);
+        if (sinceLast && bytes >= state.videoBytes)
+            rate = (bytes - state.videoBytes) * 8 * 1000 / elapsedUs;
+        if (!(fps > 0) && sinceLast && frames >= state.videoFrames)
+            fps = (frames - state.videoFrames) * 1000000 / elapsedUs;
         state.videoBytes = bytes;
+        state.videoFrames = frames;
         state.videoTimestampUs = video->timestampUs;
         std::snprintf(videoText, sizeof videoText,
                       "video %.0fx%.0f %.0ffps %.0fkbps lost=%.0f dropped=%.0f freezes=%.0f (%.1fs) nack=%.0f pli=%.0f",
                       video->number("frameWidth", 0), video->number("frameHeight", 0),
-                      video->number("framesPerSecond", 0), rate, video->number("packetsLost", 0),
+                      fps, rate, video->number("packetsLost", 0),
                       video->number("framesDropped", 0), video->number("freezeCount", 0),
                       video->number("totalFreezesDuration", 0), video->number("nackCount", 0),
                       video->number("pliCount", 0));

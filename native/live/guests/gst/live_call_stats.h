@@ -34,6 +34,7 @@ public:
 private:
     struct LineState {
         double videoBytes = 0;
+        double videoFrames = 0;
         int64_t videoTimestampUs = 0;
         int64_t lastLineMs = 0;
     };
