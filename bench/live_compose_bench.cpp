@@ -29,6 +29,7 @@
 
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
+#include "live/engine/window_placement.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
                 pic.texture = engine.UploadPixels(pic.texture, px.data(), width, height);
                 pic.width = width;
                 pic.height = height;
+                // As the engine does for a clip's picture.
+                pic.opaque = tarnwicklive::livePixelsOpaque(px.data(), size_t(width) * size_t(height));
             }
         });
         next += std::chrono::microseconds(1000000 / fps);

@@ -714,7 +714,10 @@ void GlRenderer::drawTextureQuad(uint32_t texture, const float m[16], float alph
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(quadProg.uTexture, 0);
-    enableOverBlend();
+    if (opaqueSource && alpha >= 1.0f)
+        glDisable(GL_BLEND);
+    else
+        enableOverBlend();
     drawQuad();
     glDisable(GL_BLEND);
 }

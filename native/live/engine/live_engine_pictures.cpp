@@ -208,6 +208,7 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.width = picture.width;
             window.picture.height = picture.height;
             window.picture.storedRotation = picture.rotation;
+            window.picture.opaque = livePictureOpaque(picture);
         } else if (run.page) {
             window.picture.ownsPage = true;
             if (!run.page->currentPicture(picture) || !picture.present())
@@ -215,10 +216,13 @@ void LiveEngineWin::PullWindowPictures()
             UploadPicture(&window.picture.texture, picture);
             window.picture.width = picture.width;
             window.picture.height = picture.height;
+            window.picture.opaque = livePictureOpaque(picture);
         } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
             run.newPicture = false;
             window.picture.texture =
                 UploadPixels(window.picture.texture, run.pixels.data(), window.picture.width, window.picture.height);
+            window.picture.opaque = livePixelsOpaque(
+                run.pixels.data(), std::min(run.pixels.size() / 4, size_t(window.picture.width) * size_t(window.picture.height)));
             std::vector<uint8_t>().swap(run.pixels);
         }
     }

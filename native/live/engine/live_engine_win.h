@@ -231,8 +231,10 @@ public:
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);
     void DrawWindowBackground(const LiveWindowSpec& window, const LiveWindowPicture& picture, const LiveBox& box);
+    // `covered`: the part of the box an opaque picture covers at alpha 1, where no fill shows.
     void DrawFitBlurFill(const LiveWindowSpec& window, uint32_t texture, int32_t width, int32_t height,
-                         int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight);
+                         int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight,
+                         bool opaque, const LiveQuadDraw* covered);
     void DrawKeyedRotated(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float angleDeg, float alpha,
                           float u, float v, float du, float dv, const LiveWindowSpec& window, bool keyOn);
     // Window layer, corner pin and reflections. DrawWindow draws a window directly, or
@@ -246,6 +248,9 @@ public:
     // Target -1 is the frame layer.
     void DrawReflectionsOf(int32_t target, int32_t canvasWidth, int32_t canvasHeight);
     void DrawReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    // The window covers exactly its box at full alpha (a blurred fill under an opaque
+    // picture, unturned): as a reflection's mask, its box serves in place of a drawn copy.
+    bool WindowFillsBox(const LiveComposedWindow& window) const;
     // Windows below the frame (each with its reflections), the frame layer with its
     // reflections, then the windows above the frame.
     void DrawSceneWindows(int32_t canvasWidth, int32_t canvasHeight);

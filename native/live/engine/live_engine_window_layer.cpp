@@ -357,6 +357,18 @@ void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int3
     DrawCornerPin(layer_.texture, layerCorners(w, b), uv, W, H);
 }
 
+bool LiveEngineWin::WindowFillsBox(const LiveComposedWindow& window) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    const bool ownPicture = w.kind == kLiveSourceClips || w.kind == kLiveSourcePicture ||
+                            (w.kind == kLiveSourcePage && pic.ownsPage);
+    // No box background: a fitted one may reach past the box.
+    return ownPicture && pic.opaque && pic.texture && pic.width > 0 && pic.height > 0 && !pic.bgTexture &&
+           w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !w.studioSlot && !layerTurned(w) &&
+           (std::isnan(w.alpha) || w.alpha >= 1.0);
+}
+
 void LiveEngineWin::DrawReflectionsOf(int32_t target, int32_t W, int32_t H)
 {
     if (!sceneApplied || layoutOnly.load())
@@ -395,7 +407,15 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     // The mask: the target as drawn this frame, from the surface made before the canvas
     // when there is one.
     uint32_t mask = 0;
-    if (auto it = target ? preparedSurfaces_.find(target) : preparedSurfaces_.end(); it != preparedSurfaces_.end()) {
+    // A target that fills its box masks by a scissor to the box (where the canvas is not
+    // squeezed nor already scissored: the drawn mask would follow those).
+    const bool boxMask = target && windowWhite_ && WindowFillsBox(*target) && !saved.scissorOn &&
+                         saved.viewport[0] == 0 && saved.viewport[1] == 0 && saved.viewport[2] == W &&
+                         saved.viewport[3] == H;
+    if (boxMask) {
+        mask = windowWhite_;
+    } else if (auto it = target ? preparedSurfaces_.find(target) : preparedSurfaces_.end();
+               it != preparedSurfaces_.end()) {
         mask = targetSurfaces_[it->second].texture;
     } else {
         const std::array<int32_t, 4> extent =
@@ -462,10 +482,17 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     glBindVertexArray(reflProgram_.vao);
     glBindBuffer(GL_ARRAY_BUFFER, reflProgram_.vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
+    if (boxMask) {
+        const LiveBox tb = layoutWindowBox(target->spec.x, target->spec.y, target->spec.w, target->spec.h,
+                                           sceneMargins, W, H);
+        ClipToBox(tb.x, tb.y, tb.width, tb.height);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glDisable(GL_BLEND);
+    if (boxMask)
+        layerRestoreScissor(saved);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
@@ -500,7 +527,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
             for (const LiveComposedWindow& r : sceneWindows)
                 reflected = reflected || (&r != &t && r.spec.reflGiven && !r.spec.reflHidden && !r.spec.studioSlot &&
                                           r.spec.reflTarget == t.spec.id);
-            if (!first || !reflected)
+            if (!first || !reflected || WindowFillsBox(t))
                 continue;
             if (targetSurfaces_.size() <= next)
                 targetSurfaces_.emplace_back();
