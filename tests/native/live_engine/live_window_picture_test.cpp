@@ -14,6 +14,7 @@
 #include "core/gl/gl_renderer.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/window_layout.h"
+#include "live/engine/window_placement.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -578,6 +579,100 @@ TEST_F(LiveWindowGoldens, AReflectionWithZoomTwoShowsTheMiddleHalfMirrored)
     EXPECT_LT(left.r, 60);
     EXPECT_GT(right.g, 100);
     EXPECT_LT(right.b, 60);
+}
+
+// An opaque picture is written without blending, its blurred fill only where it shows, and
+// a window filling its box masks reflections by its box: each must give the pixels the
+// blended path gives. The picture has a soft diagonal so the fill and the filtering show.
+TEST_F(LiveWindowGoldens, AnOpaquePictureGivesThePixelsOfTheBlendedPath)
+{
+    const auto picture = paint(160, 90, [](int x, int y) { return Rgba{x * 255 / 160, y * 255 / 90, (x + y) % 256}; });
+    LiveWindowSpec target = squareBox(); // 16:9 in a square box: the fill shows above and below
+    target.srcFit = 1;
+    target.fitBlur = true;
+    LiveWindowSpec wide = target; // 16:9 in a 16:9 box: the picture covers the fill
+    wide.w = 160.0 / 320.0;
+    wide.h = 90.0 / 180.0;
+    wide.x = 0.1;
+    LiveWindowSpec halfAlpha = target;
+    halfAlpha.alpha = 0.5;
+    LiveWindowSpec plain = wide;
+    plain.fitBlur = false;
+    LiveWindowSpec reflecting;
+    reflecting.id = 7;
+    reflecting.kind = kLiveSourceClips;
+    reflecting.x = 0.2;
+    reflecting.y = 0.05;
+    reflecting.w = 0.2;
+    reflecting.h = 0.2;
+    reflecting.reflGiven = true;
+    reflecting.reflTarget = target.id;
+    reflecting.reflStrength = 1.0;
+    reflecting.reflFade = 1.0;
+    reflecting.reflDy = 0.1;
+    struct Case {
+        const char* name;
+        LiveWindowSpec spec;
+        bool withReflection;
+    } cases[] = {{"fit with bands of fill", target, false},
+                 {"fit covering its fill", wide, false},
+                 {"half alpha", halfAlpha, false},
+                 {"no fill", plain, false},
+                 {"a reflection onto the window", target, true}};
+    auto drawScene = [&](const Case& c, bool opaque) {
+        compose([&](tarnwick::GlRenderer&) {
+            LiveComposedWindow w;
+            w.spec = c.spec;
+            w.picture.texture = engine->UploadPixels(0, picture.data(), 160, 90);
+            w.picture.width = 160;
+            w.picture.height = 90;
+            w.picture.opaque = opaque;
+            engine->sceneWindows = {w};
+            if (c.withReflection)
+                engine->sceneWindows.push_back(solidWindow(*engine, reflecting, kYellow));
+            engine->sceneApplied = true;
+            engine->frameShown.store(false);
+            engine->DrawSceneWindows(kCanvasW, kCanvasH);
+            for (auto& drawn : engine->sceneWindows)
+                glDeleteTextures(1, &drawn.picture.texture);
+            engine->sceneWindows.clear();
+            engine->frameShown.store(true);
+        });
+        return canvas;
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> blended = drawScene(c, false);
+        const std::vector<uint8_t> replaced = drawScene(c, true);
+        ASSERT_EQ(blended.size(), replaced.size());
+        int worst = 0;
+        for (size_t i = 0; i < blended.size(); ++i)
+            worst = std::max(worst, std::abs(int(blended[i]) - int(replaced[i])));
+        EXPECT_LE(worst, 1) << c.name;
+        if (c.withReflection) {
+            // The mirrored window spans x 64..128, y 63..99; the target's box x 80..170.
+            const Rgba on = pixel(100, 66), beside = pixel(70, 66);
+            EXPECT_GT(on.r + on.g, 300) << "the yellow reflection lands on the window";
+            EXPECT_LT(beside.r + beside.g + beside.b, 10) << "and nowhere beside it";
+        }
+    }
+}
+
+TEST(LivePixelsOpaque, OnePixelBelowFullAlphaAnywhereMakesAPictureSeeThrough)
+{
+    std::vector<uint8_t> px(1500 * 4, 255); // more than one scanned block
+    EXPECT_TRUE(livePixelsOpaque(px.data(), 1500));
+    for (size_t pixel : {size_t(0), size_t(1023), size_t(1024), size_t(1499)}) {
+        std::vector<uint8_t> hole = px;
+        hole[pixel * 4 + 3] = 254;
+        EXPECT_FALSE(livePixelsOpaque(hole.data(), 1500)) << "pixel " << pixel;
+    }
+    px[0] = px[1] = px[2] = 0; // colour does not matter
+    EXPECT_TRUE(livePixelsOpaque(px.data(), 1500));
+    EXPECT_FALSE(livePixelsOpaque(px.data(), 0)) << "no pixels";
+    EXPECT_FALSE(livePixelsOpaque(nullptr, 10));
+    LiveSourcePicture yuv;
+    yuv.yuv = true;
+    EXPECT_TRUE(livePictureOpaque(yuv)) << "converted YUV has full alpha";
 }
 
 } // namespace
