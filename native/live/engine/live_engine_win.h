@@ -786,7 +786,8 @@ private:
         int32_t uCanvas = -1, uTex = -1, uMask = -1, uVp = -1, uStrength = -1, uFade = -1, uBlur = -1;
         bool failed = false;
     };
-    PinProgram pinProgram_, reflProgram_;
+    PinProgram pinProgram_, reflProgram_, reflSharpProgram_;
+    PinProgram& reflectionProgramFor(float blur); // the program without the blur loop for 0
     bool ensureProgram(PinProgram& program, const char* vertex, const char* fragment, int32_t texFloats);
     uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
     int32_t fillWidth_ = 0, fillHeight_ = 0;

@@ -76,6 +76,27 @@ void main() {
 }
 )";
 
+// The same reflection without the blur loop: a software rasteriser runs both sides of a
+// branch, so the sharp reflection would pay for 25 fetches a pixel.
+const char* const kLayerReflSharpFragment = R"(#version 330 core
+in vec4 vUtq;
+uniform sampler2D uTex;
+uniform sampler2D uMask;
+uniform vec4 uVp;
+uniform float uStrength;
+uniform float uFade;
+out vec4 fragColor;
+void main() {
+    vec2 uv = vUtq.xy / vUtq.w;
+    float t = vUtq.z / vUtq.w;
+    vec4 c = texture(uTex, uv);
+    c.rgb = c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
+    float fade = pow(clamp(1.0 - t / uFade, 0.0, 1.0), 1.6);
+    float m = texture(uMask, (gl_FragCoord.xy - uVp.xy) / uVp.zw).a;
+    fragColor = vec4(c.rgb, c.a * uStrength * fade * m);
+}
+)";
+
 double layerClamp(double v, double lo, double hi)
 {
     return std::isnan(v) ? lo : std::clamp(v, lo, hi);
@@ -196,6 +217,13 @@ bool LiveEngineWin::EnsurePinProgram()
 bool LiveEngineWin::EnsureReflectionProgram()
 {
     return ensureProgram(reflProgram_, kLayerReflVertex, kLayerReflFragment, 4);
+}
+
+LiveEngineWin::PinProgram& LiveEngineWin::reflectionProgramFor(float blur)
+{
+    if (blur > 0.001f || !ensureProgram(reflSharpProgram_, kLayerReflVertex, kLayerReflSharpFragment, 4))
+        return reflProgram_;
+    return reflSharpProgram_;
 }
 
 bool LiveEngineWin::beginOffscreenPass(OffscreenTarget& t, int32_t W, int32_t H, const std::array<int32_t, 4>& extent,
@@ -467,20 +495,22 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     }
     int32_t viewport[4] = {0, 0, W, H};
     glStateQueries().getIntegerv(GL_VIEWPORT, viewport);
-    glUseProgram(reflProgram_.id);
-    glUniform2f(reflProgram_.uCanvas, static_cast<float>(W), static_cast<float>(H));
-    glUniform4f(reflProgram_.uVp, float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
-    glUniform1f(reflProgram_.uStrength, static_cast<float>(layerClamp(r.reflStrength, 0.0, 1.0)));
-    glUniform1f(reflProgram_.uFade, static_cast<float>(layerClamp(r.reflFade, 0.02, 1.0)));
-    glUniform1f(reflProgram_.uBlur, static_cast<float>(layerClamp(r.reflBlur, 0.0, 1.0)));
-    glUniform1i(reflProgram_.uMask, 1);
-    glUniform1i(reflProgram_.uTex, 0);
+    const float blur = static_cast<float>(layerClamp(r.reflBlur, 0.0, 1.0));
+    PinProgram& program = reflectionProgramFor(blur);
+    glUseProgram(program.id);
+    glUniform2f(program.uCanvas, static_cast<float>(W), static_cast<float>(H));
+    glUniform4f(program.uVp, float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
+    glUniform1f(program.uStrength, static_cast<float>(layerClamp(r.reflStrength, 0.0, 1.0)));
+    glUniform1f(program.uFade, static_cast<float>(layerClamp(r.reflFade, 0.02, 1.0)));
+    glUniform1f(program.uBlur, blur);
+    glUniform1i(program.uMask, 1);
+    glUniform1i(program.uTex, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, mask);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layer_.texture);
-    glBindVertexArray(reflProgram_.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, reflProgram_.vbo);
+    glBindVertexArray(program.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, program.vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
     if (boxMask) {
         const LiveBox tb = layoutWindowBox(target->spec.x, target->spec.y, target->spec.w, target->spec.h,
