@@ -244,6 +244,9 @@ private:
     bool opaqueSource = false;
     int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
     QuadProgram quadProg;
+    QuadProgram copyProg; // made on first use
+    bool copyProgFailed = false;
+    bool ensureCopyProgram();
     uint32_t quadVao = 0, quadVbo = 0;
     uint32_t fbo = 0, fboTexture = 0;
     YuvProgram yuvProg;

@@ -2,6 +2,7 @@
 // layer, the two scroll bars, the date and time stamp, the advertisement preview and fade
 // to black. Setters run on the caller's thread; uploads and drawing on the compose thread.
 #include "live/engine/live_engine_win.h"
+#include "live/engine/window_placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,6 +320,8 @@ void LiveEngineWin::UploadLayerPictures()
             handOver();
         backgroundTexture =
             UploadPixels(backgroundTexture, background_.pixels.data(), background_.width, background_.height);
+        backgroundOpaque_ =
+            livePixelsOpaque(background_.pixels.data(), size_t(background_.width) * size_t(background_.height));
     }
     background_.fresh = false;
 }

@@ -573,6 +573,7 @@ public:
     std::function<int64_t()> wallClockMs;
     float fadeLevel = 0.0f;            // compose
     uint32_t backgroundTexture = 0;    // compose
+    bool backgroundOpaque_ = false;    // compose: the background picture has full alpha everywhere
     uint32_t overlayTexture = 0;       // compose
     int32_t overlayWidth = 0, overlayHeight = 0;
     uint32_t logoTexture = 0;          // compose
