@@ -157,9 +157,7 @@ void benchLayers(LiveEngineWin& engine, int width, int height, const std::string
     auto frame = std::make_shared<std::vector<uint8_t>>(benchPicture(width, height, 0xFFC0A000u, true));
     if (on('f'))
         engine.PostToRenderThread([&engine, frame, width, height] {
-            engine.frameTexture = engine.UploadPixels(engine.frameTexture, frame->data(), width, height);
-            engine.frameWidth = width;
-            engine.frameHeight = height;
+            engine.UploadFramePicture(frame->data(), width, height);
         });
     tarnwicklive::LiveScrollStyle scroll;
     scroll.fontSize = 40.0f;

@@ -188,9 +188,7 @@ void LiveEngineWin::CollectLoadedPictures()
         return;
     }
     releaseFrameClip();
-    frameTexture = UploadPixels(frameTexture, pixels.data(), w, h);
-    frameWidth = w;
-    frameHeight = h;
+    UploadFramePicture(pixels.data(), w, h);
     frameReady_ = true;
 }
 

@@ -21,6 +21,7 @@
 #include "live/engine/corner_pin.h"
 #include "live/engine/ad_band.h"
 #include "live/engine/frame_slots.h"
+#include "live/engine/layer_alpha_runs.h"
 #include "live/engine/live_records.h"
 #include "live/engine/live_sticker_spec.h"
 #include "live/engine/live_source_factory.h"
@@ -560,6 +561,11 @@ public:
     void UploadLayerPictures();
     void PullFrameClip();
     void DrawFrameLayer(int32_t canvasWidth, int32_t canvasHeight);
+    // A frame picture of the canvas size is drawn only where it holds anything, its
+    // opaque parts copied; false when it must be drawn whole.
+    bool DrawFrameRuns(int32_t canvasWidth, int32_t canvasHeight);
+    // Uploads a frame picture (rows top-down) and measures where it shows.
+    void UploadFramePicture(const uint8_t* rgba, int32_t width, int32_t height);
     void DrawOverlay(int32_t canvasWidth, int32_t canvasHeight);
     void DrawScrollBars(int32_t canvasWidth, int32_t canvasHeight, double dtSeconds);
     void DrawStamp(int32_t canvasWidth, int32_t canvasHeight, int64_t wallMs);
@@ -813,6 +819,8 @@ private:
     void releaseFrameClip();
     bool frameVisible() const { return drawingOutgoing_ ? outgoing.frameShown : frameShown.load(); }
     bool drawingOutgoing_ = false;
+    LiveAlphaRuns frameAlpha_;           // compose: where the frame picture shows
+    uint32_t frameAlphaTexture_ = 0;     // the frame texture frameAlpha_ measured
     LiveYuvRenderer yuvRenderer_; // compose
     std::vector<uint8_t> coverPixels_; // coverLock
     int32_t coverPictureWidth_ = 0, coverPictureHeight_ = 0;

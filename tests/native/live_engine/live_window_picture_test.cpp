@@ -12,6 +12,7 @@
 #include "compose_thread.h"
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "live/engine/layer_alpha_runs.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/window_layout.h"
 #include "live/engine/window_placement.h"
@@ -673,6 +674,85 @@ TEST(LivePixelsOpaque, OnePixelBelowFullAlphaAnywhereMakesAPictureSeeThrough)
     LiveSourcePicture yuv;
     yuv.yuv = true;
     EXPECT_TRUE(livePictureOpaque(yuv)) << "converted YUV has full alpha";
+}
+
+// A frame of the canvas size: opaque border, see-through middle, a half-alpha strip and a
+// soft edge, so every tile class shows.
+std::vector<uint8_t> holedFrame()
+{
+    std::vector<uint8_t> px(size_t(kCanvasW) * kCanvasH * 4);
+    for (int y = 0; y < kCanvasH; ++y)
+        for (int x = 0; x < kCanvasW; ++x) {
+            uint8_t* p = &px[(size_t(y) * kCanvasW + x) * 4];
+            const bool border = x < 40 || x >= 290 || y < 20 || y >= 150;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 200;
+            p[3] = border ? 255 : (y >= 130 ? 128 : (x >= 270 ? uint8_t((x - 270) * 12) : 0));
+        }
+    return px;
+}
+
+TEST(LiveAlphaRuns, TheRunsHoldEveryShownPixelOnceAndOnlyOpaqueOnesInOpaqueRuns)
+{
+    const auto px = holedFrame();
+    const LiveAlphaRuns runs = LiveAlphaRuns::measure(px.data(), kCanvasW, kCanvasH);
+    ASSERT_TRUE(runs.measured());
+    std::vector<int> cover(size_t(kCanvasW) * kCanvasH, 0);
+    for (const LiveAlphaRun& r : runs.runs())
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                ++cover[size_t(y) * kCanvasW + x];
+                if (r.opaque)
+                    ASSERT_EQ(px[(size_t(y) * kCanvasW + x) * 4 + 3], 255) << x << "," << y;
+            }
+    size_t covered = 0;
+    for (int y = 0; y < kCanvasH; ++y)
+        for (int x = 0; x < kCanvasW; ++x) {
+            const int c = cover[size_t(y) * kCanvasW + x];
+            ASSERT_LE(c, 1) << "runs overlap at " << x << "," << y;
+            if (px[(size_t(y) * kCanvasW + x) * 4 + 3] > 0)
+                ASSERT_EQ(c, 1) << "a shown pixel outside the runs at " << x << "," << y;
+            covered += size_t(c);
+        }
+    EXPECT_LT(covered, size_t(kCanvasW) * kCanvasH * 3 / 4) << "the see-through middle is left out";
+    EXPECT_LT(runs.runs().size(), 40u) << "tiles merged into runs";
+    const std::vector<uint8_t> clear(16 * 4, 0);
+    EXPECT_TRUE(LiveAlphaRuns::measure(clear.data(), 4, 4).runs().empty());
+    EXPECT_FALSE(LiveAlphaRuns::measure(nullptr, 4, 4).measured());
+}
+
+TEST_F(LiveWindowGoldens, AFrameDrawnByItsRunsGivesThePixelsOfTheWholeDraw)
+{
+    const auto px = holedFrame();
+    auto drawFrame = [&](bool measured) {
+        compose([&](tarnwick::GlRenderer& r) {
+            r.clear(0xFF406080u);
+            const uint32_t kept = engine->frameTexture;
+            if (measured) {
+                engine->UploadFramePicture(px.data(), kCanvasW, kCanvasH);
+            } else {
+                // A texture the measurement is not for: drawn whole.
+                engine->frameTexture = engine->UploadPixels(0, px.data(), kCanvasW, kCanvasH);
+                engine->frameWidth = kCanvasW;
+                engine->frameHeight = kCanvasH;
+            }
+            engine->DrawFrameLayer(kCanvasW, kCanvasH);
+            if (!measured) {
+                glDeleteTextures(1, &engine->frameTexture);
+                engine->frameTexture = kept;
+            }
+        });
+        return canvas;
+    };
+    const auto byRuns = drawFrame(true);
+    const auto whole = drawFrame(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        worst = std::max(worst, std::abs(int(whole[i]) - int(byRuns[i])));
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(pixel(160, 80).b, 0x80) << "the canvas shows through the middle";
+    EXPECT_EQ(pixel(5, 5).b, 200) << "the border covers it";
 }
 
 } // namespace
