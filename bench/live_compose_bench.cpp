@@ -29,7 +29,6 @@
 
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
-#include "live/engine/window_placement.h"
 
 namespace {
 
@@ -118,7 +117,7 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
                 pic.width = width;
                 pic.height = height;
                 // As the engine does for a clip's picture.
-                pic.opaque = tarnwicklive::livePixelsOpaque(px.data(), size_t(width) * size_t(height));
+                engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
             }
         });
         next += std::chrono::microseconds(1000000 / fps);

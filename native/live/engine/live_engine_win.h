@@ -252,6 +252,9 @@ public:
     // The window covers exactly its box at full alpha (a blurred fill under an opaque
     // picture, unturned): as a reflection's mask, its box serves in place of a drawn copy.
     bool WindowFillsBox(const LiveComposedWindow& window) const;
+    // Sets the window picture's opacity from its pixels just uploaded (null: converted YUV,
+    // opaque), reading them only where the drawing gains from it.
+    void NoteWindowOpacity(LiveComposedWindow& window, const uint8_t* rgba);
     // Windows below the frame (each with its reflections), the frame layer with its
     // reflections, then the windows above the frame.
     void DrawSceneWindows(int32_t canvasWidth, int32_t canvasHeight);

@@ -224,12 +224,4 @@ bool livePixelsOpaque(const uint8_t* rgba, size_t count)
     return count > 0;
 }
 
-bool livePictureOpaque(const LiveSourcePicture& picture)
-{
-    if (picture.yuv)
-        return true;
-    return picture.width > 0 && picture.height > 0 &&
-           livePixelsOpaque(picture.rgbaData(), size_t(picture.width) * size_t(picture.height));
-}
-
 } // namespace tarnwicklive

@@ -33,8 +33,6 @@ struct LiveWindowPicture {
 
 // True when every pixel of `count` RGBA pixels has full alpha.
 bool livePixelsOpaque(const uint8_t* rgba, size_t count);
-// True for a source picture with full alpha everywhere (converted YUV always has it).
-bool livePictureOpaque(const LiveSourcePicture& picture);
 
 // The sources and loads of a live window (compose thread). Sources are shared: a window,
 // the outgoing scene of a live fade and the preparation lists may hold the same one.

@@ -671,9 +671,6 @@ TEST(LivePixelsOpaque, OnePixelBelowFullAlphaAnywhereMakesAPictureSeeThrough)
     EXPECT_TRUE(livePixelsOpaque(px.data(), 1500));
     EXPECT_FALSE(livePixelsOpaque(px.data(), 0)) << "no pixels";
     EXPECT_FALSE(livePixelsOpaque(nullptr, 10));
-    LiveSourcePicture yuv;
-    yuv.yuv = true;
-    EXPECT_TRUE(livePictureOpaque(yuv)) << "converted YUV has full alpha";
 }
 
 // A frame of the canvas size: opaque border, see-through middle, a half-alpha strip and a
@@ -753,6 +750,44 @@ TEST_F(LiveWindowGoldens, AFrameDrawnByItsRunsGivesThePixelsOfTheWholeDraw)
     EXPECT_LE(worst, 1);
     EXPECT_EQ(pixel(160, 80).b, 0x80) << "the canvas shows through the middle";
     EXPECT_EQ(pixel(5, 5).b, 200) << "the border covers it";
+}
+
+TEST_F(LiveWindowGoldens, APictureIsReadForOpacityOnlyWhereTheDrawingGains)
+{
+    const auto opaque = paint(160, 90, [](int, int) { return kGreen; });
+    std::vector<uint8_t> holed = opaque;
+    holed[(45 * 160 + 80) * 4 + 3] = 0;
+    LiveWindowSpec fitted = squareBox(); // 90 x 90 of a 160 x 90 picture
+    fitted.srcFit = 1;
+    fitted.fitBlur = true;
+    LiveWindowSpec keyed = fitted;
+    keyed.chroma.enabled = true;
+    LiveWindowSpec small = squareBox();
+    small.w = 40.0 / 320.0;
+    small.h = 40.0 / 180.0;
+    LiveWindowSpec large = squareBox();
+    large.w = 0.5;
+    large.h = 0.5;
+    struct Case {
+        const char* name;
+        LiveWindowSpec spec;
+        const std::vector<uint8_t>* pixels; // null: converted YUV
+        bool opaque;
+    } cases[] = {{"converted YUV", small, nullptr, true},
+                 {"a fitted window with its fill", fitted, &opaque, true},
+                 {"a see-through pixel", fitted, &holed, false},
+                 {"keyed: never replaces", keyed, &opaque, false},
+                 {"a box far smaller than its picture is not read", small, &opaque, false},
+                 {"a box of a quarter of the picture or more", large, &opaque, true}};
+    for (const Case& c : cases) {
+        LiveComposedWindow w;
+        w.spec = c.spec;
+        w.picture.width = 160;
+        w.picture.height = 90;
+        w.picture.opaque = !c.opaque;
+        engine->NoteWindowOpacity(w, c.pixels ? c.pixels->data() : nullptr);
+        EXPECT_EQ(w.picture.opaque, c.opaque) << c.name;
+    }
 }
 
 } // namespace
