@@ -4,7 +4,7 @@
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
 //       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
-//       [--seconds S]
+//       [--seconds S] [--picture PREFIX]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -116,6 +116,8 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
                 pic.texture = engine.UploadPixels(pic.texture, px.data(), width, height);
                 pic.width = width;
                 pic.height = height;
+                // As the engine does for a clip's picture.
+                engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
             }
         });
         next += std::chrono::microseconds(1000000 / fps);
@@ -154,9 +156,7 @@ void benchLayers(LiveEngineWin& engine, int width, int height, const std::string
     auto frame = std::make_shared<std::vector<uint8_t>>(benchPicture(width, height, 0xFFC0A000u, true));
     if (on('f'))
         engine.PostToRenderThread([&engine, frame, width, height] {
-            engine.frameTexture = engine.UploadPixels(engine.frameTexture, frame->data(), width, height);
-            engine.frameWidth = width;
-            engine.frameHeight = height;
+            engine.UploadFramePicture(frame->data(), width, height);
         });
     tarnwicklive::LiveScrollStyle scroll;
     scroll.fontSize = 40.0f;
@@ -203,35 +203,112 @@ double benchCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-} // namespace
+const char* const kUsage =
+    "usage: live_compose_bench [--case empty|windows|full] [--engines 1|2] [--still 0|1]\n"
+    "                          [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]\n"
+    "                          [--seconds S] [--picture PREFIX]\n"
+    "  --case      what the engines compose (default empty)\n"
+    "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
+    "  --still     1: each window gets one picture only (default 0)\n"
+    "  --only      the window ids (digits 0..5) to keep (default all six)\n"
+    "  --layers    the full case's layers to keep, of bfgstxk (default all)\n"
+    "  --size      canvas size (default 1920x1080)\n"
+    "  --fps       frame rate (default 30)\n"
+    "  --seconds   counted seconds (default 60)\n"
+    "  --picture   writes each engine's last picture to PREFIX-program.ppm and\n"
+    "              PREFIX-preview.ppm (compare runs with --still 1)\n";
 
-int main(int argc, char** argv)
-{
+struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
     double seconds = 60.0;
     std::string scene = "empty";
     bool still = false;
     std::string only;
     std::string layers = "bfgstxk";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::string picture;
+};
+
+// False, with the reason on stderr, for an unknown flag or a value out of range.
+bool benchParse(int argc, char** argv, BenchOptions& o)
+{
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "live_compose_bench: %s needs a value\n%s", a.c_str(), kUsage);
+            return false;
+        }
+        const std::string v = argv[i + 1];
+        bool ok = true;
         if (a == "--size")
-            std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+            ok = std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
         else if (a == "--fps")
-            fps = std::atoi(argv[i + 1]);
+            ok = (o.fps = std::atoi(v.c_str())) > 0;
         else if (a == "--seconds")
-            seconds = std::atof(argv[i + 1]);
+            ok = (o.seconds = std::atof(v.c_str())) > 0.0;
         else if (a == "--case")
-            scene = argv[i + 1];
+            ok = (o.scene = v) == "empty" || v == "windows" || v == "full";
         else if (a == "--engines")
-            engines = std::atoi(argv[i + 1]);
+            ok = (o.engines = std::atoi(v.c_str())) == 1 || o.engines == 2;
         else if (a == "--still")
-            still = std::string(argv[i + 1]) == "1";
+            ok = (o.still = v == "1") || v == "0";
         else if (a == "--only")
-            only = argv[i + 1];
+            o.only = v;
         else if (a == "--layers")
-            layers = argv[i + 1];
+            o.layers = v;
+        else if (a == "--picture")
+            ok = !(o.picture = v).empty();
+        else {
+            std::fprintf(stderr, "live_compose_bench: unknown flag %s\n%s", a.c_str(), kUsage);
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "live_compose_bench: bad value for %s: %s\n%s", a.c_str(), v.c_str(), kUsage);
+            return false;
+        }
     }
+    return true;
+}
+
+// Asks the engine for its next delivered picture and writes it as a binary PPM.
+bool benchWritePicture(LiveEngineWin& engine, const std::string& path)
+{
+    engine.grabRequest.store(true);
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    for (int i = 0; i < 200 && !engine.takeGrab(px, w, h); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (w <= 0)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::vector<uint8_t> row(size_t(w) * 3);
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[size_t(x) * 3 + c] = px[(size_t(y) * w + x) * 4 + c];
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchOptions o;
+    if (!benchParse(argc, argv, o))
+        return 2;
+    const int width = o.width, height = o.height, fps = o.fps, engines = o.engines;
+    const double seconds = o.seconds;
+    const std::string scene = o.scene, only = o.only, layers = o.layers;
+    const bool still = o.still;
     tarnwicklive::LivePreviewConfig config;
     config.width = width;
     config.height = height;
@@ -269,6 +346,12 @@ int main(int argc, char** argv)
     const double cpu = benchCpuSeconds() - cpu0;
     const long long p1 = program.framesDelivered.load(), s1 = program.slotsSkipped.load();
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
+    bool written = true;
+    if (!o.picture.empty()) {
+        written = benchWritePicture(program, o.picture + "-program.ppm");
+        if (engines > 1)
+            written = benchWritePicture(preview, o.picture + "-preview.ppm") && written;
+    }
     stop.store(true);
     for (auto& t : feeders)
         t.join();
@@ -284,5 +367,9 @@ int main(int argc, char** argv)
                     100.0 * double(t1 - t0) / slots);
     const long long frames = (p1 - p0) + (engines > 1 ? q1 - q0 : 0);
     std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
+    if (!written) {
+        std::fprintf(stderr, "live_compose_bench: the pictures could not be written to %s-*.ppm\n", o.picture.c_str());
+        return 1;
+    }
     return 0;
 }

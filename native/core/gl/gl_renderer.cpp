@@ -40,6 +40,17 @@ void main() {
 }
 )";
 
+// An opaque picture at full alpha: the texel as it stands, which software rasterisers
+// can run as a plain copy.
+const char* const kCopyFragment = R"(#version 330
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vTexCoord);
+}
+)";
+
 // Y'CbCr to RGB: rgb = uYuvMatrix * (yuv - uYuvOffset); the matrix carries the range
 // scaling, so limited-range black (16) lands on 0 and white (235) on 1.
 #define TARNWICK_YUV_COMMON                                                          \
@@ -398,6 +409,8 @@ void GlRenderer::release()
         quadVao = 0;
     }
     deleteProgram(quadProg.id);
+    deleteProgram(copyProg.id);
+    copyProgFailed = false;
     for (auto& b : packBuffers)
         if (b) {
             glDeleteBuffers(1, &b);
@@ -706,15 +719,35 @@ void GlRenderer::drawQuad()
 
 // ---- plain draws ---------------------------------------------------------------------------
 
+bool GlRenderer::ensureCopyProgram()
+{
+    if (copyProg.id)
+        return true;
+    if (copyProgFailed)
+        return false;
+    copyProg.id = buildProgram(kCopyFragment);
+    copyProgFailed = !copyProg.id;
+    copyProg.uMVP = glGetUniformLocation(copyProg.id, "uMVP");
+    copyProg.uTexture = glGetUniformLocation(copyProg.id, "uTexture");
+    return !copyProgFailed;
+}
+
 void GlRenderer::drawTextureQuad(uint32_t texture, const float m[16], float alpha)
 {
-    glUseProgram(quadProg.id);
-    glUniformMatrix4fv(quadProg.uMVP, 1, GL_FALSE, m);
-    glUniform1f(quadProg.uAlpha, alpha);
+    // Alpha 1 over an opaque picture keeps the texel as it is: copied, not blended.
+    const bool copy = opaqueSource && alpha >= 1.0f && ensureCopyProgram();
+    const QuadProgram& program = copy ? copyProg : quadProg;
+    glUseProgram(program.id);
+    glUniformMatrix4fv(program.uMVP, 1, GL_FALSE, m);
+    if (!copy)
+        glUniform1f(program.uAlpha, alpha);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(quadProg.uTexture, 0);
-    enableOverBlend();
+    glUniform1i(program.uTexture, 0);
+    if (copy)
+        glDisable(GL_BLEND);
+    else
+        enableOverBlend();
     drawQuad();
     glDisable(GL_BLEND);
 }

@@ -134,6 +134,10 @@ public:
     // can later be laid over a picture exactly as if they had been drawn on it. Colour
     // results on an opaque canvas are the same either way.
     void setPremultipliedCanvas(bool on) { premultipliedCanvas = on; }
+    // The pictures of the next plain draws have full alpha in every pixel: drawn at alpha 1
+    // they replace what lies under them, so they are written without blending (the same
+    // pixels, and software rasterisers skip reading the canvas).
+    void setOpaqueSource(bool on) { opaqueSource = on; }
     // The canvas rectangles drawn on since the last clear (a clear to an opaque colour
     // counts as drawing the whole canvas).
     const std::vector<CanvasRect>& drawnRects() const { return drawn.rects(); }
@@ -237,8 +241,12 @@ private:
     DrawnRegion drawn;
     bool unitQuad = true; // the quad's texture coordinates span the texture once
     bool premultipliedCanvas = false;
+    bool opaqueSource = false;
     int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
     QuadProgram quadProg;
+    QuadProgram copyProg; // made on first use
+    bool copyProgFailed = false;
+    bool ensureCopyProgram();
     uint32_t quadVao = 0, quadVbo = 0;
     uint32_t fbo = 0, fboTexture = 0;
     YuvProgram yuvProg;

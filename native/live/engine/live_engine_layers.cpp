@@ -2,6 +2,8 @@
 // layer, the two scroll bars, the date and time stamp, the advertisement preview and fade
 // to black. Setters run on the caller's thread; uploads and drawing on the compose thread.
 #include "live/engine/live_engine_win.h"
+#include "live/engine/live_gl_procs.h"
+#include "live/engine/window_placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,6 +321,8 @@ void LiveEngineWin::UploadLayerPictures()
             handOver();
         backgroundTexture =
             UploadPixels(backgroundTexture, background_.pixels.data(), background_.width, background_.height);
+        backgroundOpaque_ =
+            livePixelsOpaque(background_.pixels.data(), size_t(background_.width) * size_t(background_.height));
     }
     background_.fresh = false;
 }
@@ -337,6 +341,7 @@ void LiveEngineWin::PullFrameClip()
         frameWidth = picture.width;
         frameHeight = picture.height;
         frameReady_ = true;
+        frameAlphaTexture_ = 0; // a clip's pictures are drawn whole
     }
     frameClipPositionMs.store(frameClip_->positionMs());
     frameClipDurationMs.store(frameClip_->durationMs());
@@ -355,6 +360,8 @@ void LiveEngineWin::DrawFrameLayer(int32_t W, int32_t H)
     const LiveBox b = frameRectPixels(W, H, rect);
     const LiveChromaKey& k = frameChroma_;
     if (!k.enabled) {
+        if (b.x == 0 && b.y == 0 && b.width == W && b.height == H && DrawFrameRuns(W, H))
+            return;
         // Key mode 0 draws the same picture; the plain program spares a canvas-sized pass
         // through the key's per-pixel work.
         renderer_->drawTexture(frameTexture, b.x, b.y, b.width, b.height, 1.0f);
@@ -364,6 +371,36 @@ void LiveEngineWin::DrawFrameLayer(int32_t W, int32_t H)
     renderer_->drawTextureKeyedMode(frameTexture, b.x, b.y, b.width, b.height, 1, k.red, k.green, k.blue,
                                     k.threshold, k.softness, k.spill, 1.0f);
     renderer_->setChromaClip(0.0f, 1.0f, false);
+}
+
+void LiveEngineWin::UploadFramePicture(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    frameTexture = UploadPixels(frameTexture, rgba, width, height);
+    frameWidth = width;
+    frameHeight = height;
+    frameAlpha_ = LiveAlphaRuns::measure(rgba, width, height);
+    frameAlphaTexture_ = frameTexture;
+}
+
+bool LiveEngineWin::DrawFrameRuns(int32_t W, int32_t H)
+{
+    // Texel for pixel over the whole, unsqueezed canvas, and no scissor of the caller's.
+    const LiveGlStateQueries& q = glStateQueries();
+    if (drawingOutgoing_ || frameAlphaTexture_ != frameTexture || frameAlpha_.width() != W ||
+        frameAlpha_.height() != H || frameWidth != W || frameHeight != H || !q.getIntegerv || !q.isEnabled)
+        return false;
+    int32_t viewport[4] = {0, 0, 0, 0};
+    q.getIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[0] != 0 || viewport[1] != 0 || viewport[2] != W || viewport[3] != H || q.isEnabled(GL_SCISSOR_TEST))
+        return false;
+    for (const LiveAlphaRun& run : frameAlpha_.runs()) {
+        ClipToBox(run.x, run.y, run.width, run.height);
+        renderer_->setOpaqueSource(run.opaque);
+        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+    }
+    renderer_->setOpaqueSource(false);
+    renderer_->disableScissor();
+    return true;
 }
 
 void LiveEngineWin::DrawOverlay(int32_t W, int32_t H)

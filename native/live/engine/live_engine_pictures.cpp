@@ -1,6 +1,7 @@
 // Picture loads of the live engine: the frame overlay and the advertisement pictures.
 // Decoding runs on the "asset" queue; uploads on the compose thread.
 #include "live/engine/live_engine_win.h"
+#include "live/engine/window_layout.h"
 
 #include <cstdio>
 #include <exception>
@@ -188,10 +189,25 @@ void LiveEngineWin::CollectLoadedPictures()
         return;
     }
     releaseFrameClip();
-    frameTexture = UploadPixels(frameTexture, pixels.data(), w, h);
-    frameWidth = w;
-    frameHeight = h;
+    UploadFramePicture(pixels.data(), w, h);
     frameReady_ = true;
+}
+
+void LiveEngineWin::NoteWindowOpacity(LiveComposedWindow& window, const uint8_t* rgba)
+{
+    LiveWindowPicture& pic = window.picture;
+    if (!rgba) { // converted YUV
+        pic.opaque = true;
+        return;
+    }
+    // Reading a picture costs about what a blend of its size costs: it is read for a fill
+    // or a reflection mask it spares, or for a box large enough to gain from a copy.
+    const LiveWindowSpec& w = window.spec;
+    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvas.width, canvas.height);
+    const size_t pixels = size_t(std::max(pic.width, 0)) * size_t(std::max(pic.height, 0));
+    const bool worth = !w.chroma.enabled && (w.fitBlur || size_t(std::max(box.width, 0)) *
+                                                                   size_t(std::max(box.height, 0)) * 4 >= pixels);
+    pic.opaque = worth && livePixelsOpaque(rgba, pixels);
 }
 
 void LiveEngineWin::PullWindowPictures()
@@ -208,6 +224,7 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.width = picture.width;
             window.picture.height = picture.height;
             window.picture.storedRotation = picture.rotation;
+            NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
         } else if (run.page) {
             window.picture.ownsPage = true;
             if (!run.page->currentPicture(picture) || !picture.present())
@@ -215,10 +232,13 @@ void LiveEngineWin::PullWindowPictures()
             UploadPicture(&window.picture.texture, picture);
             window.picture.width = picture.width;
             window.picture.height = picture.height;
+            NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
         } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
             run.newPicture = false;
             window.picture.texture =
                 UploadPixels(window.picture.texture, run.pixels.data(), window.picture.width, window.picture.height);
+            if (run.pixels.size() / 4 >= size_t(window.picture.width) * size_t(window.picture.height))
+                NoteWindowOpacity(window, run.pixels.data());
             std::vector<uint8_t>().swap(run.pixels);
         }
     }

@@ -44,8 +44,11 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
         ReleaseOutgoingScene();
     if (outgoing.active)
         RenderOutgoingScene(W, H);
-    if (backgroundTexture)
+    if (backgroundTexture) {
+        renderer_->setOpaqueSource(backgroundOpaque_);
         renderer_->drawTexture(backgroundTexture, 0, 0, W, H, 1.0f);
+        renderer_->setOpaqueSource(false);
+    }
     MeasureFrameSlots(W, H);
     DrawSceneWindows(W, H);
     if (!sceneApplied) // the frame layer shows before any scene too

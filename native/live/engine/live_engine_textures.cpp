@@ -287,7 +287,7 @@ void LiveEngineWin::releaseTextureTargets()
         releaseOffscreenTarget(target);
     targetSurfaces_.clear();
     preparedSurfaces_.clear();
-    for (PinProgram* p : {&pinProgram_, &reflProgram_}) {
+    for (PinProgram* p : {&pinProgram_, &reflProgram_, &reflSharpProgram_}) {
         if (p->id)
             glDeleteProgram(p->id);
         if (p->vbo)

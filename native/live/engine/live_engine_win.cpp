@@ -704,10 +704,9 @@ void LiveEngineWin::ComposeLoop()
             const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs - liveStartNs.load()) / 1000,
                                             frameIndex, feeds};
             LiveReadback::Frame got;
-            const bool have = readback.read(drawn, got);
+            const bool have = readback.readTopDown(drawn, got, delivery.data());
             renderer_->bindDefaultFramebuffer();
             if (have) {
-                flipRowsInto(readback.pixels().data(), delivery.data(), width, height);
                 deliver(delivery.data(), width, height);
                 lastProgramPicture = delivery.data();
                 lastProgramWidth = width;

@@ -21,6 +21,7 @@
 #include "live/engine/corner_pin.h"
 #include "live/engine/ad_band.h"
 #include "live/engine/frame_slots.h"
+#include "live/engine/layer_alpha_runs.h"
 #include "live/engine/live_records.h"
 #include "live/engine/live_sticker_spec.h"
 #include "live/engine/live_source_factory.h"
@@ -231,8 +232,10 @@ public:
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);
     void DrawWindowBackground(const LiveWindowSpec& window, const LiveWindowPicture& picture, const LiveBox& box);
+    // `covered`: the part of the box an opaque picture covers at alpha 1, where no fill shows.
     void DrawFitBlurFill(const LiveWindowSpec& window, uint32_t texture, int32_t width, int32_t height,
-                         int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight);
+                         int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight,
+                         bool opaque, const LiveQuadDraw* covered);
     void DrawKeyedRotated(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float angleDeg, float alpha,
                           float u, float v, float du, float dv, const LiveWindowSpec& window, bool keyOn);
     // Window layer, corner pin and reflections. DrawWindow draws a window directly, or
@@ -246,6 +249,12 @@ public:
     // Target -1 is the frame layer.
     void DrawReflectionsOf(int32_t target, int32_t canvasWidth, int32_t canvasHeight);
     void DrawReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    // The window covers exactly its box at full alpha (a blurred fill under an opaque
+    // picture, unturned): as a reflection's mask, its box serves in place of a drawn copy.
+    bool WindowFillsBox(const LiveComposedWindow& window) const;
+    // Sets the window picture's opacity from its pixels just uploaded (null: converted YUV,
+    // opaque), reading them only where the drawing gains from it.
+    void NoteWindowOpacity(LiveComposedWindow& window, const uint8_t* rgba);
     // Windows below the frame (each with its reflections), the frame layer with its
     // reflections, then the windows above the frame.
     void DrawSceneWindows(int32_t canvasWidth, int32_t canvasHeight);
@@ -561,6 +570,11 @@ public:
     void UploadLayerPictures();
     void PullFrameClip();
     void DrawFrameLayer(int32_t canvasWidth, int32_t canvasHeight);
+    // A frame picture of the canvas size is drawn only where it holds anything, its
+    // opaque parts copied; false when it must be drawn whole.
+    bool DrawFrameRuns(int32_t canvasWidth, int32_t canvasHeight);
+    // Uploads a frame picture (rows top-down) and measures where it shows.
+    void UploadFramePicture(const uint8_t* rgba, int32_t width, int32_t height);
     void DrawOverlay(int32_t canvasWidth, int32_t canvasHeight);
     void DrawScrollBars(int32_t canvasWidth, int32_t canvasHeight, double dtSeconds);
     void DrawStamp(int32_t canvasWidth, int32_t canvasHeight, int64_t wallMs);
@@ -574,6 +588,7 @@ public:
     std::function<int64_t()> wallClockMs;
     float fadeLevel = 0.0f;            // compose
     uint32_t backgroundTexture = 0;    // compose
+    bool backgroundOpaque_ = false;    // compose: the background picture has full alpha everywhere
     uint32_t overlayTexture = 0;       // compose
     int32_t overlayWidth = 0, overlayHeight = 0;
     uint32_t logoTexture = 0;          // compose
@@ -787,7 +802,8 @@ private:
         int32_t uCanvas = -1, uTex = -1, uMask = -1, uVp = -1, uStrength = -1, uFade = -1, uBlur = -1;
         bool failed = false;
     };
-    PinProgram pinProgram_, reflProgram_;
+    PinProgram pinProgram_, reflProgram_, reflSharpProgram_;
+    PinProgram& reflectionProgramFor(float blur); // the program without the blur loop for 0
     bool ensureProgram(PinProgram& program, const char* vertex, const char* fragment, int32_t texFloats);
     uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
     int32_t fillWidth_ = 0, fillHeight_ = 0;
@@ -812,6 +828,8 @@ private:
     void releaseFrameClip();
     bool frameVisible() const { return drawingOutgoing_ ? outgoing.frameShown : frameShown.load(); }
     bool drawingOutgoing_ = false;
+    LiveAlphaRuns frameAlpha_;           // compose: where the frame picture shows
+    uint32_t frameAlphaTexture_ = 0;     // the frame texture frameAlpha_ measured
     LiveYuvRenderer yuvRenderer_; // compose
     std::vector<uint8_t> coverPixels_; // coverLock
     int32_t coverPictureWidth_ = 0, coverPictureHeight_ = 0;

@@ -76,6 +76,27 @@ void main() {
 }
 )";
 
+// The same reflection without the blur loop: a software rasteriser runs both sides of a
+// branch, so the sharp reflection would pay for 25 fetches a pixel.
+const char* const kLayerReflSharpFragment = R"(#version 330 core
+in vec4 vUtq;
+uniform sampler2D uTex;
+uniform sampler2D uMask;
+uniform vec4 uVp;
+uniform float uStrength;
+uniform float uFade;
+out vec4 fragColor;
+void main() {
+    vec2 uv = vUtq.xy / vUtq.w;
+    float t = vUtq.z / vUtq.w;
+    vec4 c = texture(uTex, uv);
+    c.rgb = c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
+    float fade = pow(clamp(1.0 - t / uFade, 0.0, 1.0), 1.6);
+    float m = texture(uMask, (gl_FragCoord.xy - uVp.xy) / uVp.zw).a;
+    fragColor = vec4(c.rgb, c.a * uStrength * fade * m);
+}
+)";
+
 double layerClamp(double v, double lo, double hi)
 {
     return std::isnan(v) ? lo : std::clamp(v, lo, hi);
@@ -196,6 +217,13 @@ bool LiveEngineWin::EnsurePinProgram()
 bool LiveEngineWin::EnsureReflectionProgram()
 {
     return ensureProgram(reflProgram_, kLayerReflVertex, kLayerReflFragment, 4);
+}
+
+LiveEngineWin::PinProgram& LiveEngineWin::reflectionProgramFor(float blur)
+{
+    if (blur > 0.001f || !ensureProgram(reflSharpProgram_, kLayerReflVertex, kLayerReflSharpFragment, 4))
+        return reflProgram_;
+    return reflSharpProgram_;
 }
 
 bool LiveEngineWin::beginOffscreenPass(OffscreenTarget& t, int32_t W, int32_t H, const std::array<int32_t, 4>& extent,
@@ -357,6 +385,18 @@ void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int3
     DrawCornerPin(layer_.texture, layerCorners(w, b), uv, W, H);
 }
 
+bool LiveEngineWin::WindowFillsBox(const LiveComposedWindow& window) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    const bool ownPicture = w.kind == kLiveSourceClips || w.kind == kLiveSourcePicture ||
+                            (w.kind == kLiveSourcePage && pic.ownsPage);
+    // No box background: a fitted one may reach past the box.
+    return ownPicture && pic.opaque && pic.texture && pic.width > 0 && pic.height > 0 && !pic.bgTexture &&
+           w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !w.studioSlot && !layerTurned(w) &&
+           (std::isnan(w.alpha) || w.alpha >= 1.0);
+}
+
 void LiveEngineWin::DrawReflectionsOf(int32_t target, int32_t W, int32_t H)
 {
     if (!sceneApplied || layoutOnly.load())
@@ -395,7 +435,15 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     // The mask: the target as drawn this frame, from the surface made before the canvas
     // when there is one.
     uint32_t mask = 0;
-    if (auto it = target ? preparedSurfaces_.find(target) : preparedSurfaces_.end(); it != preparedSurfaces_.end()) {
+    // A target that fills its box masks by a scissor to the box (where the canvas is not
+    // squeezed nor already scissored: the drawn mask would follow those).
+    const bool boxMask = target && windowWhite_ && WindowFillsBox(*target) && !saved.scissorOn &&
+                         saved.viewport[0] == 0 && saved.viewport[1] == 0 && saved.viewport[2] == W &&
+                         saved.viewport[3] == H;
+    if (boxMask) {
+        mask = windowWhite_;
+    } else if (auto it = target ? preparedSurfaces_.find(target) : preparedSurfaces_.end();
+               it != preparedSurfaces_.end()) {
         mask = targetSurfaces_[it->second].texture;
     } else {
         const std::array<int32_t, 4> extent =
@@ -447,25 +495,34 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     }
     int32_t viewport[4] = {0, 0, W, H};
     glStateQueries().getIntegerv(GL_VIEWPORT, viewport);
-    glUseProgram(reflProgram_.id);
-    glUniform2f(reflProgram_.uCanvas, static_cast<float>(W), static_cast<float>(H));
-    glUniform4f(reflProgram_.uVp, float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
-    glUniform1f(reflProgram_.uStrength, static_cast<float>(layerClamp(r.reflStrength, 0.0, 1.0)));
-    glUniform1f(reflProgram_.uFade, static_cast<float>(layerClamp(r.reflFade, 0.02, 1.0)));
-    glUniform1f(reflProgram_.uBlur, static_cast<float>(layerClamp(r.reflBlur, 0.0, 1.0)));
-    glUniform1i(reflProgram_.uMask, 1);
-    glUniform1i(reflProgram_.uTex, 0);
+    const float blur = static_cast<float>(layerClamp(r.reflBlur, 0.0, 1.0));
+    PinProgram& program = reflectionProgramFor(blur);
+    glUseProgram(program.id);
+    glUniform2f(program.uCanvas, static_cast<float>(W), static_cast<float>(H));
+    glUniform4f(program.uVp, float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
+    glUniform1f(program.uStrength, static_cast<float>(layerClamp(r.reflStrength, 0.0, 1.0)));
+    glUniform1f(program.uFade, static_cast<float>(layerClamp(r.reflFade, 0.02, 1.0)));
+    glUniform1f(program.uBlur, blur);
+    glUniform1i(program.uMask, 1);
+    glUniform1i(program.uTex, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, mask);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layer_.texture);
-    glBindVertexArray(reflProgram_.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, reflProgram_.vbo);
+    glBindVertexArray(program.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, program.vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
+    if (boxMask) {
+        const LiveBox tb = layoutWindowBox(target->spec.x, target->spec.y, target->spec.w, target->spec.h,
+                                           sceneMargins, W, H);
+        ClipToBox(tb.x, tb.y, tb.width, tb.height);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glDisable(GL_BLEND);
+    if (boxMask)
+        layerRestoreScissor(saved);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
@@ -500,7 +557,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
             for (const LiveComposedWindow& r : sceneWindows)
                 reflected = reflected || (&r != &t && r.spec.reflGiven && !r.spec.reflHidden && !r.spec.studioSlot &&
                                           r.spec.reflTarget == t.spec.id);
-            if (!first || !reflected)
+            if (!first || !reflected || WindowFillsBox(t))
                 continue;
             if (targetSurfaces_.size() <= next)
                 targetSurfaces_.emplace_back();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
@@ -18,6 +19,29 @@ namespace {
 double windowAlpha(double a)
 {
     return std::isnan(a) ? 1.0 : std::clamp(a, 0.0, 1.0);
+}
+
+// The parts of the box (x, y, width, height) outside `covered`: the whole box without it,
+// nothing when it covers the box.
+std::vector<std::array<int32_t, 4>> fillBands(const LiveBox& box, const LiveQuadDraw* covered)
+{
+    const int32_t bx0 = box.x, by0 = box.y, bx1 = box.x + box.width, by1 = box.y + box.height;
+    if (!covered)
+        return {{bx0, by0, box.width, box.height}};
+    const int32_t qx0 = std::clamp(covered->x, bx0, bx1), qx1 = std::clamp(covered->x + covered->w, bx0, bx1);
+    const int32_t qy0 = std::clamp(covered->y, by0, by1), qy1 = std::clamp(covered->y + covered->h, by0, by1);
+    if (qx0 >= qx1 || qy0 >= qy1)
+        return {{bx0, by0, box.width, box.height}};
+    std::vector<std::array<int32_t, 4>> bands;
+    auto add = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (x1 > x0 && y1 > y0)
+            bands.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    add(bx0, by0, bx1, qy0);
+    add(bx0, qy1, bx1, by1);
+    add(bx0, qy0, qx0, qy1);
+    add(qx1, qy0, bx1, qy1);
+    return bands;
 }
 
 void windowNoteAspect(std::array<double, 32>& table, int32_t id, double aspect)
@@ -104,9 +128,11 @@ void LiveEngineWin::DrawWindowBackground(const LiveWindowSpec& w, const LiveWind
 }
 
 void LiveEngineWin::DrawFitBlurFill(const LiveWindowSpec& w, uint32_t texture, int32_t pw, int32_t ph,
-                                    int32_t rotation, const LiveBox& box, int32_t W, int32_t H)
+                                    int32_t rotation, const LiveBox& box, int32_t W, int32_t H, bool opaque,
+                                    const LiveQuadDraw* covered)
 {
-    if (!texture || pw <= 0 || ph <= 0 || box.width <= 0 || box.height <= 0 || W <= 0 || H <= 0)
+    if (!texture || pw <= 0 || ph <= 0 || box.width <= 0 || box.height <= 0 || W <= 0 || H <= 0 ||
+        fillBands(box, covered).empty())
         return;
     const LiveGlStateQueries& q = glStateQueries();
     if (!q.getIntegerv || !q.isEnabled)
@@ -172,9 +198,14 @@ void LiveEngineWin::DrawFitBlurFill(const LiveWindowSpec& w, uint32_t texture, i
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFb));
     renderer_->setViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
-    ClipToBox(box.x, box.y, box.width, box.height);
-    renderer_->drawTextureFlipped(fillTexture_, box.x, box.y, box.width, box.height,
-                                  static_cast<float>(windowAlpha(w.alpha)));
+    // The fill of an opaque picture has full alpha too.
+    renderer_->setOpaqueSource(opaque);
+    for (const std::array<int32_t, 4>& r : fillBands(box, covered)) {
+        ClipToBox(r[0], r[1], r[2], r[3]);
+        renderer_->drawTextureFlipped(fillTexture_, box.x, box.y, box.width, box.height,
+                                      static_cast<float>(windowAlpha(w.alpha)));
+    }
+    renderer_->setOpaqueSource(false);
     renderer_->disableScissor();
     if (scissorOn) {
         glScissor(savedScissor[0], savedScissor[1], savedScissor[2], savedScissor[3]);
@@ -265,8 +296,13 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
 
     const float a = static_cast<float>(windowAlpha(w.alpha));
     const int32_t rotation = pic.ownsClip ? pic.storedRotation : 0;
+    // An opaque picture at full alpha replaces what it covers.
+    const bool opaque = pic.opaque && texture == pic.texture && a >= 1.0f;
+    const bool upright = rotation != 90 && rotation != 180 && rotation != 270 && w.rotationDeg == 0.0;
+    const LiveQuadDraw placed = placeWindowPicture(w, pw, ph, box, flipV, flipH);
     if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled)
-        DrawFitBlurFill(w, texture, pw, ph, rotation, box, W, H);
+        DrawFitBlurFill(w, texture, pw, ph, rotation, box, W, H, pic.opaque && texture == pic.texture,
+                        opaque && upright && placed.visible ? &placed : nullptr);
     const bool quarter = rotation == 90 || rotation == 270;
     windowNoteAspect(srcAR, w.id,
                      quarter ? static_cast<double>(ph) / std::max(pw, 1) : static_cast<double>(pw) / std::max(ph, 1));
@@ -280,7 +316,7 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
         renderer_->disableScissor();
         return;
     }
-    const LiveQuadDraw q = placeWindowPicture(w, pw, ph, box, flipV, flipH);
+    const LiveQuadDraw& q = placed;
     if (!q.visible)
         return;
     if (w.rotationDeg != 0.0) {
@@ -291,7 +327,9 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
         return;
     }
     if (!k.enabled) {
+        renderer_->setOpaqueSource(opaque);
         renderer_->drawTextureRect(texture, q.x, q.y, q.w, q.h, q.u, q.v, q.du, q.dv, a);
+        renderer_->setOpaqueSource(false);
         return;
     }
     if (k.enabled)

@@ -52,9 +52,21 @@ void LiveReadback::release()
 
 bool LiveReadback::read(const Frame& frame, Frame& out)
 {
+    return readInto(frame, out, nullptr);
+}
+
+bool LiveReadback::readTopDown(const Frame& frame, Frame& out, uint8_t* topDown)
+{
+    return readInto(frame, out, topDown);
+}
+
+bool LiveReadback::readInto(const Frame& frame, Frame& out, uint8_t* topDown)
+{
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (!async_) {
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, readback_.data());
+        if (topDown)
+            flipRowsInto(readback_.data(), topDown, width_, height_);
         out = frame;
         return true;
     }
@@ -69,7 +81,11 @@ bool LiveReadback::read(const Frame& frame, Frame& out)
     if (pending_[j]) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[j]);
         if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
-            std::memcpy(readback_.data(), mapped, readback_.size());
+            // Straight from the mapped buffer: a whole-picture copy less per frame.
+            if (topDown)
+                flipRowsInto(static_cast<const uint8_t*>(mapped), topDown, width_, height_);
+            else
+                std::memcpy(readback_.data(), mapped, readback_.size());
             glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
             out = frames_[j];
             got = true;

@@ -27,11 +27,16 @@ public:
     // Reads the frame just drawn. True when a picture (this frame's or the previous one's)
     // is now in pixels() with its frame record in `out`.
     bool read(const Frame& frame, Frame& out);
+    // As read, with the picture's rows top-down in `topDown` (width × height × 4 bytes)
+    // in place of pixels().
+    bool readTopDown(const Frame& frame, Frame& out, uint8_t* topDown);
     // Rows bottom-up, as OpenGL returns them.
     const std::vector<uint8_t>& pixels() const { return readback_; }
     void release();
 
 private:
+    bool readInto(const Frame& frame, Frame& out, uint8_t* topDown);
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool async_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarnwicklive {
 
@@ -198,6 +199,29 @@ LiveQuadDraw placeStoredRotation(const LiveWindowSpec& w, int32_t pw, int32_t ph
     q.dv = static_cast<float>(visV);
     q.visible = true;
     return q;
+}
+
+bool livePixelsOpaque(const uint8_t* rgba, size_t count)
+{
+    if (!rgba)
+        return false;
+    // The AND of whole pixels in blocks the compiler vectorises; one pixel with alpha below
+    // full ends the scan at the end of its block.
+    constexpr size_t kBlock = 1024;
+    uint32_t words[kBlock];
+    for (size_t at = 0; at < count; at += kBlock) {
+        const size_t n = std::min(kBlock, count - at);
+        std::memcpy(words, rgba + at * 4, n * 4);
+        uint32_t all = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i)
+            all &= words[i];
+        // Alpha is the fourth byte of each pixel in memory.
+        uint8_t bytes[4];
+        std::memcpy(bytes, &all, 4);
+        if (bytes[3] != 0xFF)
+            return false;
+    }
+    return count > 0;
 }
 
 } // namespace tarnwicklive

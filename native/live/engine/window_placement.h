@@ -27,7 +27,12 @@ struct LiveWindowPicture {
     uint32_t bgTexture = 0; // the box background picture
     int32_t bgWidth = 0;
     int32_t bgHeight = 0;
+    // Every pixel of `texture` has full alpha: what it covers at alpha 1 is not drawn.
+    bool opaque = false;
 };
+
+// True when every pixel of `count` RGBA pixels has full alpha.
+bool livePixelsOpaque(const uint8_t* rgba, size_t count);
 
 // The sources and loads of a live window (compose thread). Sources are shared: a window,
 // the outgoing scene of a live fade and the preparation lists may hold the same one.

@@ -1,6 +1,7 @@
 // What happens to a composed picture: readback, flip, delivery order, the encoder's slot
 // clock, the picture exchange between the program and the preview engine, and the age
 // alignment.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -76,6 +77,18 @@ TEST(LiveReadback, AsynchronousDeliversTheFirstPictureAtTheSecondFrameBlockingAt
             EXPECT_NEAR(topDown[(size_t(kH) - 1) * kW * 4 + 2], 255, 2); // bottom row blue
             EXPECT_NEAR(readback.pixels()[0 + 2], 255, 2);         // OpenGL's first row is the bottom
         }
+        // Top-down straight into the caller's picture, in either mode.
+        drawTopRed(renderer, texture);
+        std::fill(topDown.begin(), topDown.end(), uint8_t(0));
+        ASSERT_TRUE(readback.readTopDown({3000, 2, true}, got, topDown.data())) << async;
+        if (async) {
+            EXPECT_EQ(got.index, 1) << "the green frame first";
+            EXPECT_NEAR(topDown[1], 255, 2);
+            ASSERT_TRUE(readback.readTopDown({4000, 3, true}, got, topDown.data()));
+        }
+        EXPECT_EQ(got.index, 2) << async;
+        EXPECT_NEAR(topDown[0], 255, 2) << async;                         // top row red
+        EXPECT_NEAR(topDown[(size_t(kH) - 1) * kW * 4 + 2], 255, 2) << async; // bottom row blue
     }
     renderer.release();
 }

@@ -12,8 +12,10 @@
 #include "compose_thread.h"
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "live/engine/layer_alpha_runs.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/window_layout.h"
+#include "live/engine/window_placement.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -578,6 +580,214 @@ TEST_F(LiveWindowGoldens, AReflectionWithZoomTwoShowsTheMiddleHalfMirrored)
     EXPECT_LT(left.r, 60);
     EXPECT_GT(right.g, 100);
     EXPECT_LT(right.b, 60);
+}
+
+// An opaque picture is written without blending, its blurred fill only where it shows, and
+// a window filling its box masks reflections by its box: each must give the pixels the
+// blended path gives. The picture has a soft diagonal so the fill and the filtering show.
+TEST_F(LiveWindowGoldens, AnOpaquePictureGivesThePixelsOfTheBlendedPath)
+{
+    const auto picture = paint(160, 90, [](int x, int y) { return Rgba{x * 255 / 160, y * 255 / 90, (x + y) % 256}; });
+    LiveWindowSpec target = squareBox(); // 16:9 in a square box: the fill shows above and below
+    target.srcFit = 1;
+    target.fitBlur = true;
+    LiveWindowSpec wide = target; // 16:9 in a 16:9 box: the picture covers the fill
+    wide.w = 160.0 / 320.0;
+    wide.h = 90.0 / 180.0;
+    wide.x = 0.1;
+    LiveWindowSpec halfAlpha = target;
+    halfAlpha.alpha = 0.5;
+    LiveWindowSpec plain = wide;
+    plain.fitBlur = false;
+    LiveWindowSpec reflecting;
+    reflecting.id = 7;
+    reflecting.kind = kLiveSourceClips;
+    reflecting.x = 0.2;
+    reflecting.y = 0.05;
+    reflecting.w = 0.2;
+    reflecting.h = 0.2;
+    reflecting.reflGiven = true;
+    reflecting.reflTarget = target.id;
+    reflecting.reflStrength = 1.0;
+    reflecting.reflFade = 1.0;
+    reflecting.reflDy = 0.1;
+    struct Case {
+        const char* name;
+        LiveWindowSpec spec;
+        bool withReflection;
+    } cases[] = {{"fit with bands of fill", target, false},
+                 {"fit covering its fill", wide, false},
+                 {"half alpha", halfAlpha, false},
+                 {"no fill", plain, false},
+                 {"a reflection onto the window", target, true}};
+    auto drawScene = [&](const Case& c, bool opaque) {
+        compose([&](tarnwick::GlRenderer&) {
+            LiveComposedWindow w;
+            w.spec = c.spec;
+            w.picture.texture = engine->UploadPixels(0, picture.data(), 160, 90);
+            w.picture.width = 160;
+            w.picture.height = 90;
+            w.picture.opaque = opaque;
+            engine->sceneWindows = {w};
+            if (c.withReflection)
+                engine->sceneWindows.push_back(solidWindow(*engine, reflecting, kYellow));
+            engine->sceneApplied = true;
+            engine->frameShown.store(false);
+            engine->DrawSceneWindows(kCanvasW, kCanvasH);
+            for (auto& drawn : engine->sceneWindows)
+                glDeleteTextures(1, &drawn.picture.texture);
+            engine->sceneWindows.clear();
+            engine->frameShown.store(true);
+        });
+        return canvas;
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> blended = drawScene(c, false);
+        const std::vector<uint8_t> replaced = drawScene(c, true);
+        ASSERT_EQ(blended.size(), replaced.size());
+        int worst = 0;
+        for (size_t i = 0; i < blended.size(); ++i)
+            worst = std::max(worst, std::abs(int(blended[i]) - int(replaced[i])));
+        EXPECT_LE(worst, 1) << c.name;
+        if (c.withReflection) {
+            // The mirrored window spans x 64..128, y 63..99; the target's box x 80..170.
+            const Rgba on = pixel(100, 66), beside = pixel(70, 66);
+            EXPECT_GT(on.r + on.g, 300) << "the yellow reflection lands on the window";
+            EXPECT_LT(beside.r + beside.g + beside.b, 10) << "and nowhere beside it";
+        }
+    }
+}
+
+TEST(LivePixelsOpaque, OnePixelBelowFullAlphaAnywhereMakesAPictureSeeThrough)
+{
+    std::vector<uint8_t> px(1500 * 4, 255); // more than one scanned block
+    EXPECT_TRUE(livePixelsOpaque(px.data(), 1500));
+    for (size_t pixel : {size_t(0), size_t(1023), size_t(1024), size_t(1499)}) {
+        std::vector<uint8_t> hole = px;
+        hole[pixel * 4 + 3] = 254;
+        EXPECT_FALSE(livePixelsOpaque(hole.data(), 1500)) << "pixel " << pixel;
+    }
+    px[0] = px[1] = px[2] = 0; // colour does not matter
+    EXPECT_TRUE(livePixelsOpaque(px.data(), 1500));
+    EXPECT_FALSE(livePixelsOpaque(px.data(), 0)) << "no pixels";
+    EXPECT_FALSE(livePixelsOpaque(nullptr, 10));
+}
+
+// A frame of the canvas size: opaque border, see-through middle, a half-alpha strip and a
+// soft edge, so every tile class shows.
+std::vector<uint8_t> holedFrame()
+{
+    std::vector<uint8_t> px(size_t(kCanvasW) * kCanvasH * 4);
+    for (int y = 0; y < kCanvasH; ++y)
+        for (int x = 0; x < kCanvasW; ++x) {
+            uint8_t* p = &px[(size_t(y) * kCanvasW + x) * 4];
+            const bool border = x < 40 || x >= 290 || y < 20 || y >= 150;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 200;
+            p[3] = border ? 255 : (y >= 130 ? 128 : (x >= 270 ? uint8_t((x - 270) * 12) : 0));
+        }
+    return px;
+}
+
+TEST(LiveAlphaRuns, TheRunsHoldEveryShownPixelOnceAndOnlyOpaqueOnesInOpaqueRuns)
+{
+    const auto px = holedFrame();
+    const LiveAlphaRuns runs = LiveAlphaRuns::measure(px.data(), kCanvasW, kCanvasH);
+    ASSERT_TRUE(runs.measured());
+    std::vector<int> cover(size_t(kCanvasW) * kCanvasH, 0);
+    for (const LiveAlphaRun& r : runs.runs())
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                ++cover[size_t(y) * kCanvasW + x];
+                if (r.opaque)
+                    ASSERT_EQ(px[(size_t(y) * kCanvasW + x) * 4 + 3], 255) << x << "," << y;
+            }
+    size_t covered = 0;
+    for (int y = 0; y < kCanvasH; ++y)
+        for (int x = 0; x < kCanvasW; ++x) {
+            const int c = cover[size_t(y) * kCanvasW + x];
+            ASSERT_LE(c, 1) << "runs overlap at " << x << "," << y;
+            if (px[(size_t(y) * kCanvasW + x) * 4 + 3] > 0)
+                ASSERT_EQ(c, 1) << "a shown pixel outside the runs at " << x << "," << y;
+            covered += size_t(c);
+        }
+    EXPECT_LT(covered, size_t(kCanvasW) * kCanvasH * 3 / 4) << "the see-through middle is left out";
+    EXPECT_LT(runs.runs().size(), 40u) << "tiles merged into runs";
+    const std::vector<uint8_t> clear(16 * 4, 0);
+    EXPECT_TRUE(LiveAlphaRuns::measure(clear.data(), 4, 4).runs().empty());
+    EXPECT_FALSE(LiveAlphaRuns::measure(nullptr, 4, 4).measured());
+}
+
+TEST_F(LiveWindowGoldens, AFrameDrawnByItsRunsGivesThePixelsOfTheWholeDraw)
+{
+    const auto px = holedFrame();
+    auto drawFrame = [&](bool measured) {
+        compose([&](tarnwick::GlRenderer& r) {
+            r.clear(0xFF406080u);
+            const uint32_t kept = engine->frameTexture;
+            if (measured) {
+                engine->UploadFramePicture(px.data(), kCanvasW, kCanvasH);
+            } else {
+                // A texture the measurement is not for: drawn whole.
+                engine->frameTexture = engine->UploadPixels(0, px.data(), kCanvasW, kCanvasH);
+                engine->frameWidth = kCanvasW;
+                engine->frameHeight = kCanvasH;
+            }
+            engine->DrawFrameLayer(kCanvasW, kCanvasH);
+            if (!measured) {
+                glDeleteTextures(1, &engine->frameTexture);
+                engine->frameTexture = kept;
+            }
+        });
+        return canvas;
+    };
+    const auto byRuns = drawFrame(true);
+    const auto whole = drawFrame(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        worst = std::max(worst, std::abs(int(whole[i]) - int(byRuns[i])));
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(pixel(160, 80).b, 0x80) << "the canvas shows through the middle";
+    EXPECT_EQ(pixel(5, 5).b, 200) << "the border covers it";
+}
+
+TEST_F(LiveWindowGoldens, APictureIsReadForOpacityOnlyWhereTheDrawingGains)
+{
+    const auto opaque = paint(160, 90, [](int, int) { return kGreen; });
+    std::vector<uint8_t> holed = opaque;
+    holed[(45 * 160 + 80) * 4 + 3] = 0;
+    LiveWindowSpec fitted = squareBox(); // 90 x 90 of a 160 x 90 picture
+    fitted.srcFit = 1;
+    fitted.fitBlur = true;
+    LiveWindowSpec keyed = fitted;
+    keyed.chroma.enabled = true;
+    LiveWindowSpec small = squareBox();
+    small.w = 40.0 / 320.0;
+    small.h = 40.0 / 180.0;
+    LiveWindowSpec large = squareBox();
+    large.w = 0.5;
+    large.h = 0.5;
+    struct Case {
+        const char* name;
+        LiveWindowSpec spec;
+        const std::vector<uint8_t>* pixels; // null: converted YUV
+        bool opaque;
+    } cases[] = {{"converted YUV", small, nullptr, true},
+                 {"a fitted window with its fill", fitted, &opaque, true},
+                 {"a see-through pixel", fitted, &holed, false},
+                 {"keyed: never replaces", keyed, &opaque, false},
+                 {"a box far smaller than its picture is not read", small, &opaque, false},
+                 {"a box of a quarter of the picture or more", large, &opaque, true}};
+    for (const Case& c : cases) {
+        LiveComposedWindow w;
+        w.spec = c.spec;
+        w.picture.width = 160;
+        w.picture.height = 90;
+        w.picture.opaque = !c.opaque;
+        engine->NoteWindowOpacity(w, c.pixels ? c.pixels->data() : nullptr);
+        EXPECT_EQ(w.picture.opaque, c.opaque) << c.name;
+    }
 }
 
 } // namespace
