@@ -51,10 +51,9 @@ QSize SourcesSceneMap::sizeHint() const
 
 void SourcesSceneMap::resizeEvent(QResizeEvent*)
 {
-    // The height follows the width (a scroll area's column does not ask heightForWidth).
-    const int h = heightForWidth(width());
-    if (height() != h)
-        setFixedHeight(h);
+    // The column gives the height from heightForWidth. Fixing the height here from the
+    // width made the scroll area around it resize itself for ever at widths where its
+    // scroll bar, shown, narrowed the map just enough to make it unneeded.
     place();
 }
 
