@@ -35,6 +35,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
@@ -133,6 +134,15 @@ void PcLayout::attachDesk(DeskHooks& desk)
     lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
     lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
     lpl::fillHook(desk.addBox, [this] { PcBoxHandles::addBox(*this); });
+    // The top bar's "Add text" in layout mode: a new text box on the edited scene.
+    lpl::fillHook(desk.addText, [this] {
+        if (LiveTextBoxes* texts = LiveTextBoxes::of(&screen_)) {
+            auto adding = texts->addLiveText();
+            Q_UNUSED(adding);
+        }
+    });
+    // The layout tile of a scene whose stage is locked on air edits its layout in place.
+    lpl::fillHook(screen_.hooks().scenes.enterLayoutMode, [this] { enterLayoutMode(); });
     // The stage surface and the work area are the canvas's: the desk only places them.
     lpl::fillHook(desk.previewSurface, [this](const DeskHooks::StageBuild&, QWidget* parent) -> QWidget* {
         return new PcPreviewSurface(*this, nullptr, true, parent);
