@@ -1,8 +1,8 @@
 // The whole studio desk (the real studio screen with the fake engines, every part that
-// fills a desk slot) laid out across window sizes: at each width from 320 to 2560 and
-// several heights the desk settles in a few event turns and the process lives. A scroll
-// area whose content's height follows its width used to resize itself for ever at some
-// widths of the portrait layout until the stack ran out.
+// fills a desk slot) laid out across window sizes: at each width from 320 to 2560, at
+// several heights and in both monitor layouts, the desk settles in a few event turns and
+// the process lives. A scroll area whose content's height follows its width used to
+// resize itself for ever at some widths of the portrait layout until the stack ran out.
 #include <QApplication>
 #include <QEvent>
 
@@ -105,10 +105,13 @@ TEST_F(LiveDeskSizes, TheWholeDeskSettlesAtEveryWidthFrom320To2560)
     // The widths where the portrait layout once looped, and their neighbours.
     for (int w = 470; w <= 482; ++w)
         widths.push_back(w);
-    for (const int h : {600, 1000, 1440}) {
+    for (const int h : {600, 1000, 1440})
         for (const int w : widths)
             ASSERT_TRUE(settlesAt(w, h)) << "the desk keeps resizing itself at " << w << " x " << h;
-        // Both layouts were built at this height: the desk is whole, not a placeholder.
-        EXPECT_TRUE(screen->desk()->isVisible());
-    }
+    // The work area's layout, with its view tools, TAKE and the Program monitor.
+    screen->state().desk.monLayout = QStringLiteral("stage");
+    screen->desk()->requestBuild();
+    for (const int w : widths)
+        ASSERT_TRUE(settlesAt(w, 1000)) << "the stage layout keeps resizing itself at " << w << " x 1000";
+    EXPECT_TRUE(screen->desk()->isVisible());
 }
