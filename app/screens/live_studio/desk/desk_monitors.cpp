@@ -149,8 +149,7 @@ void DeskMonitors::refresh(bool force)
         program->setContentsMargins(0, 0, 0, 0);
         program->setSpacing(4);
         program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, programColumn));
-        program->addWidget(shaped(buildProgram(programColumn)));
-        program->addStretch(1);
+        program->addWidget(shaped(buildProgram(programColumn)), 1);
         row->addWidget(programColumn, 1);
     } else {
         // Both monitors take half the row, whatever their label rows ask for.
