@@ -154,6 +154,9 @@ void PcLayout::attachDesk(DeskHooks& desk)
     desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (slot == QLatin1String("fullscreenProgram"))
             return new PcFullscreenView(*this, nullptr, parent);
+        // The portrait desk shows the program picture with its handles above its panels.
+        if (slot == QLatin1String("portraitPreview"))
+            return new PcPreviewSurface(*this, nullptr, false, parent);
         if (slot != QLatin1String("pcWorkArea"))
             return previousSlot ? previousSlot(slot, parent) : nullptr;
         auto* area = new PcWorkArea(*this, parent);
