@@ -27,6 +27,7 @@
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
+#include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
@@ -154,6 +155,8 @@ void PcLayout::attachDesk(DeskHooks& desk)
     desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (slot == QLatin1String("fullscreenProgram"))
             return new PcFullscreenView(*this, nullptr, parent);
+        if (slot == QLatin1String("pcPreviewButtons"))
+            return PcPreviewButton::row(*this, parent);
         // The portrait desk shows the program picture with its handles above its panels.
         if (slot == QLatin1String("portraitPreview"))
             return new PcPreviewSurface(*this, nullptr, false, parent);
