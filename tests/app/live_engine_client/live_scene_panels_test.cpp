@@ -568,6 +568,23 @@ TEST_F(LiveScenePanels, TilesSelectTheProgramOutsideStudioModeAndOnlyThePreviewI
     EXPECT_FALSE(state().sourcesSceneId);
 }
 
+TEST_F(LiveScenePanels, AnEmptyBookOffersAddSceneWhichChoosesTheLayoutFirst)
+{
+    StudioHooks hooks;
+    int layoutsAsked = 0;
+    hooks.desk.addSceneWithLayout = [&] { ++layoutsAsked; };
+    open(std::move(hooks), 0);
+    settle();
+    state().desk.studioMode = false;
+    ScenesPanel panel(*screen);
+    panel.resize(600, 300);
+    panel.refresh();
+    auto* add = panel.findChild<QAbstractButton*>(QStringLiteral("scenesAddScene"));
+    ASSERT_NE(add, nullptr) << "an empty book offers it in either mode";
+    add->click();
+    EXPECT_EQ(layoutsAsked, 1);
+}
+
 TEST(LiveSourcesHeader, TheAddButtonIsLabelledByModeAndDockTab)
 {
     const std::vector<std::tuple<bool, const char*, const char*>> cases = {
