@@ -161,6 +161,9 @@ TEST(LiveSceneWords, ClockAndShortNames)
         // The 18th character is a space: it goes with the cut.
         {QStringLiteral("Seventeen chars a rest"), QStringLiteral("Seventeen chars a…")},
         {QStringLiteral("Fourteen chars    tail"), QStringLiteral("Fourteen chars…")},
+        // Eighteen characters in nineteen UTF-16 units: the cut never halves the last one.
+        {QStringLiteral("Seventeen chars a\U0001F4FA"), QStringLiteral("Seventeen chars a\U0001F4FA")},
+        {QStringLiteral("Seventeen chars a\U0001F4FA tail"), QStringLiteral("Seventeen chars a\U0001F4FA\u2026")},
     };
     for (const auto& [name, shown] : names)
         EXPECT_EQ(SceneWords::shortName(name), shown) << name.toStdString();
