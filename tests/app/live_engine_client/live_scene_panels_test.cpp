@@ -586,6 +586,11 @@ TEST_F(LiveScenePanels, AnEmptyBookOffersAddSceneWhichChoosesTheLayoutFirst)
     ASSERT_NE(add, nullptr) << "an empty book offers it in either mode";
     add->click();
     EXPECT_EQ(layoutsAsked, 1);
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    settle();
+    EXPECT_EQ(screen->desk()->findChild<QWidget*>(QStringLiteral("deskProgramTag")), nullptr)
+        << "no \"IN PROGRAM\" without a scene";
 }
 
 TEST(LiveSourcesHeader, TheAddButtonIsLabelledByModeAndDockTab)

@@ -344,7 +344,8 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     row->setSpacing(4);
     rows->addLayout(row);
     row->addWidget(dmp::monitorCaption(tr("PREVIEW"), desk_.colors().green, label));
-    if (s.isProgramScene(s.stageIdx()))
+    // A book without scenes has nothing in program to tag.
+    if (s.stageScene() && s.isProgramScene(s.stageIdx()))
         row->addWidget(buildProgramTag(label));
     if (s.editLocked()) {
         auto* lock = new ZqTag(tr("On air · locked"), ZqTone::amber, label);
