@@ -125,6 +125,14 @@ void TarnwickApp::rebuild()
     });
 }
 
+void TarnwickApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window is the host's: its close asks the guarded pages once it holds this view.
+    if (window() != this)
+        Navigator::guardWindowClose(window());
+}
+
 qint64 TarnwickApp::nowMicros() const
 {
     if (clock_)

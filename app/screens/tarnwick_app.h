@@ -15,6 +15,7 @@ enum class ThemeMode;
 // primary colour in the stored theme mode. It rebuilds its theme and title when the mode
 // or the edition configuration changes, and refreshes an agency's or a reporter's user
 // record when the application comes back to the foreground, at most once per 60 s.
+// Closing its window asks the guards of the pages it holds (a recording studio) first.
 class TarnwickApp : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
     // ---- test seams ----
     void setClockForTesting(std::function<qint64()> nowMicros) { clock_ = std::move(nowMicros); }
     void setRefreshForTesting(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     qint64 nowMicros() const;

@@ -70,8 +70,10 @@ UserPanelScreen::UserPanelScreen(QWidget* parent)
     connect(drawer_, &AccountDrawer::logoutChosen, this, &UserPanelScreen::logout);
     connect(sidebar_, &PanelSidebar::logoutChosen, this, &UserPanelScreen::logout);
     connect(sidebar_, &PanelSidebar::tabChosen, this, [this](int tab) {
-        closeMenuPane();
-        selectTab(tab);
+        leavePaneThen([this, tab] {
+            closeMenuPane();
+            selectTab(tab);
+        });
     });
     connect(bottomBar_, &FuturisticBottomBar::tapped, this, &UserPanelScreen::selectTab);
 
@@ -447,11 +449,32 @@ void UserPanelScreen::openMenuPage(const QString& label, QWidget* page)
             page->deleteLater();
         return;
     }
-    menuKey_ = label;
-    ++paneSerial_;
-    menuPaneOpen_ = true;
-    openPane(page);
-    rebuild();
+    QPointer<QWidget> opening(page);
+    leavePaneThen([this, label, opening] {
+        if (!opening)
+            return;
+        menuKey_ = label;
+        ++paneSerial_;
+        menuPaneOpen_ = true;
+        openPane(opening);
+        rebuild();
+    }, [opening] {
+        if (opening)
+            opening->deleteLater();
+    });
+}
+
+void UserPanelScreen::leavePaneThen(const std::function<void()>& step, const std::function<void()>& stay)
+{
+    // The pane's pages go with it: a page that guards its leave (the live studio while it
+    // records) asks first, and the step runs once the user lets it go.
+    QPointer<UserPanelScreen> self(this);
+    const bool free = Navigator::mayDiscard(pane_, [self, step] {
+        if (self)
+            step();
+    }, stay);
+    if (free)
+        step();
 }
 
 void UserPanelScreen::openPane(QWidget* page)

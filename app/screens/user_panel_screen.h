@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,9 @@ private:
     QWidget* buildTabPage(int tab) const;
     void placeMainPage();
     void openPane(QWidget* page);
+    // Runs `step` once the open pane's pages let it go (at once when nothing guards them);
+    // `stay` runs when the user keeps a guarded page.
+    void leavePaneThen(const std::function<void()>& step, const std::function<void()>& stay = {});
     void setMainColumnPaused(bool paused);
     void start();
 

@@ -3,6 +3,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr const char* kRouteProperty = "tarnwickRouteName";
@@ -147,9 +149,16 @@ void Navigator::replace(QWidget* old, QWidget* page, Transition transition)
 
 namespace {
 
+// The way out a guard held, kept until the user answered the guard's question.
+struct HeldLeave {
+    std::function<void()> resume;
+    std::function<void()> drop;
+};
+
 struct PageGuards {
     int nextId = 1;
     std::map<const QWidget*, std::vector<std::pair<int, Navigator::LeaveGuard>>> byPage;
+    std::map<const QWidget*, HeldLeave> held;
 };
 
 PageGuards& pageGuards()
@@ -158,7 +167,74 @@ PageGuards& pageGuards()
     return guards;
 }
 
+// The guarded pages that go when `widget` goes: itself first, then those inside it.
+std::vector<QWidget*> guardedWithin(QWidget* widget)
+{
+    std::vector<QWidget*> found;
+    for (const auto& [page, list] : pageGuards().byPage) {
+        auto* guarded = const_cast<QWidget*>(page);
+        if (!list.empty() && (guarded == widget || widget->isAncestorOf(guarded)))
+            found.push_back(guarded);
+    }
+    std::stable_partition(found.begin(), found.end(), [widget](QWidget* page) { return page == widget; });
+    return found;
+}
+
+// Asks the guards of one page; false when one held the leave.
+bool guardsOfPageLetGo(QWidget* page)
+{
+    const auto found = pageGuards().byPage.find(page);
+    if (found == pageGuards().byPage.end())
+        return true;
+    // A guard may add or remove guards while it runs: ask a copy.
+    const std::vector<std::pair<int, Navigator::LeaveGuard>> guards = found->second;
+    bool held = false;
+    for (const auto& [id, guard] : guards)
+        if (guard.mayLeave && !guard.mayLeave())
+            held = true;
+    if (!held)
+        return true;
+    for (const auto& [id, guard] : guards)
+        if (guard.held)
+            guard.held();
+    return false;
+}
+
+// Holds a window's close while a page in it holds its leave; the close comes again
+// once the user let the page go.
+class WindowCloseWatch : public QObject {
+public:
+    explicit WindowCloseWatch(QWidget* window) : QObject(window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || event->type() != QEvent::Close)
+            return false;
+        QPointer<QWidget> window(window_);
+        if (Navigator::mayDiscard(window_, [window] {
+                if (window)
+                    window->close();
+            }))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+};
+
+constexpr const char* kCloseWatchProperty = "tarnwickCloseWatched";
+
 } // namespace
+
+void Navigator::guardWindowClose(QWidget* window)
+{
+    if (!window || window->property(kCloseWatchProperty).toBool())
+        return;
+    window->setProperty(kCloseWatchProperty, true);
+    window->installEventFilter(new WindowCloseWatch(window));
+}
 
 int Navigator::addLeaveGuard(QWidget* page, LeaveGuard guard)
 {
@@ -167,7 +243,16 @@ int Navigator::addLeaveGuard(QWidget* page, LeaveGuard guard)
     PageGuards& all = pageGuards();
     auto& list = all.byPage[page];
     if (list.empty())
-        QObject::connect(page, &QObject::destroyed, [page] { pageGuards().byPage.erase(page); });
+        QObject::connect(page, &QObject::destroyed, [page] {
+            pageGuards().byPage.erase(page);
+            const auto held = pageGuards().held.find(page);
+            if (held == pageGuards().held.end())
+                return;
+            const std::function<void()> drop = std::move(held->second.drop);
+            pageGuards().held.erase(held);
+            if (drop)
+                drop();
+        });
     const int id = all.nextId++;
     list.emplace_back(id, std::move(guard));
     return id;
@@ -181,30 +266,56 @@ void Navigator::removeLeaveGuard(QWidget* page, int id)
     std::erase_if(found->second, [id](const auto& entry) { return entry.first == id; });
 }
 
-bool Navigator::guardsLetGo(QWidget* page)
+bool Navigator::guardsLetGo(QWidget* page, std::function<void()> resume, std::function<void()> drop)
 {
-    const auto found = pageGuards().byPage.find(page);
-    if (found == pageGuards().byPage.end())
-        return true;
-    // A guard may add or remove guards while it runs: ask a copy.
-    const std::vector<std::pair<int, LeaveGuard>> guards = found->second;
-    bool held = false;
-    for (const auto& [id, guard] : guards)
-        if (guard.mayLeave && !guard.mayLeave())
-            held = true;
-    if (!held)
-        return true;
-    for (const auto& [id, guard] : guards)
-        if (guard.held)
-            guard.held();
-    return false;
+    for (QWidget* guarded : guardedWithin(page)) {
+        if (guardsOfPageLetGo(guarded))
+            continue;
+        // A newer way out replaces the one held before: the user answers for the last.
+        HeldLeave before = std::exchange(pageGuards().held[guarded], HeldLeave{std::move(resume), std::move(drop)});
+        if (before.drop)
+            before.drop();
+        return false;
+    }
+    return true;
+}
+
+bool Navigator::mayDiscard(QWidget* widget, std::function<void()> resume, std::function<void()> drop)
+{
+    return !widget || guardsLetGo(widget, std::move(resume), std::move(drop));
+}
+
+void Navigator::endHeldLeave(QWidget* page, bool leave)
+{
+    const auto found = pageGuards().held.find(page);
+    HeldLeave held;
+    if (found != pageGuards().held.end()) {
+        held = std::move(found->second);
+        pageGuards().held.erase(found);
+    }
+    if (!leave) {
+        if (held.drop)
+            held.drop();
+        return;
+    }
+    if (held.resume) {
+        held.resume();
+        return;
+    }
+    if (Navigator* nav = of(page))
+        nav->remove(page);
 }
 
 bool Navigator::pop()
 {
     if (pages_.size() <= 1)
         return false;
-    if (!guardsLetGo(pages_.back()))
+    QPointer<Navigator> self(this);
+    QPointer<QWidget> top(pages_.back());
+    if (!guardsLetGo(top, [self, top] {
+            if (self && top)
+                self->remove(top);
+        }))
         return false;
     discard(pages_.back());
     showTop(Transition::none, nullptr);
@@ -213,8 +324,16 @@ bool Navigator::pop()
 
 void Navigator::popUntil(const std::function<bool(QWidget*)>& keep)
 {
-    while (pages_.size() > 1 && !keep(pages_.back()))
+    QPointer<Navigator> self(this);
+    const auto again = [self, keep] {
+        if (self)
+            self->popUntil(keep);
+    };
+    while (pages_.size() > 1 && !keep(pages_.back())) {
+        if (!guardsLetGo(pages_.back(), again))
+            break;
         discard(pages_.back());
+    }
     showTop(Transition::none, nullptr);
 }
 
@@ -222,6 +341,28 @@ void Navigator::pushAndRemoveAll(QWidget* page, Transition transition)
 {
     if (!page)
         return;
+    QPointer<Navigator> self(this);
+    QPointer<QWidget> waiting(page);
+    for (auto& p : pages_) {
+        if (!p || p == page)
+            continue;
+        // The new page waits, hidden, in the navigator's care until the user answered.
+        const auto resume = [self, waiting, transition] {
+            if (self && waiting)
+                self->pushAndRemoveAll(waiting, transition);
+        };
+        const auto drop = [waiting] {
+            if (waiting)
+                waiting->deleteLater();
+        };
+        if (!guardsLetGo(p, resume, drop)) {
+            if (!page->parent()) {
+                page->hide();
+                page->setParent(this);
+            }
+            return;
+        }
+    }
     QWidget* before = currentPage();
     addPage(page);
     stack_->setCurrentWidget(page);
@@ -251,7 +392,12 @@ void Navigator::remove(QWidget* page)
 {
     if (!page || pages_.size() <= 1)
         return;
-    if (!guardsLetGo(page))
+    QPointer<Navigator> self(this);
+    QPointer<QWidget> leaving(page);
+    if (!guardsLetGo(page, [self, leaving] {
+            if (self && leaving)
+                self->remove(leaving);
+        }))
         return;
     const bool wasTop = page == currentPage();
     discard(page);

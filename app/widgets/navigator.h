@@ -52,12 +52,25 @@ public:
     // Guards belong to the page, not to a navigator, and go with it.
     static int addLeaveGuard(QWidget* page, LeaveGuard guard);
     static void removeLeaveGuard(QWidget* page, int id);
+    // Asks the guards of `widget` and of every guarded page inside it (a page stack nested
+    // in a page, a window), as anything that deletes `widget` would take those pages too.
+    // False when one held: that page keeps `resume` (what the caller was doing) until it
+    // ends the held leave; `drop` runs when the user stays.
+    static bool mayDiscard(QWidget* widget, std::function<void()> resume, std::function<void()> drop = {});
+    // A guard that held a leave and asked the user ends it: `leave` true resumes the way
+    // out that was held (or removes the page from its stack when none was recorded),
+    // false drops it.
+    static void endHeldLeave(QWidget* page, bool leave);
+    // Closing `window` asks the guards of every page in it first (once per window).
+    static void guardWindowClose(QWidget* window);
 
     // Removes the top page unless its guards hold it; nothing when it is the only one.
     bool pop();
-    // Removes pages from the top until `keep` answers true for the top page.
+    // Removes pages from the top until `keep` answers true for the top page; stops below
+    // a page whose guards hold it.
     void popUntil(const std::function<bool(QWidget*)>& keep);
-    // Pushes `page` and removes every other page.
+    // Pushes `page` and removes every other page; nothing yet while a guard holds one of
+    // them (the push then waits for the held leave's end).
     void pushAndRemoveAll(QWidget* page, Transition transition = Transition::none);
     // Opens the named route with every other page removed; false for an unknown name
     // (the stack is then left unchanged).
@@ -94,8 +107,9 @@ signals:
     void pageLeft(QWidget* page, QVariant result);
 
 private:
-    // Asks the page's guards; false when one held the leave.
-    static bool guardsLetGo(QWidget* page);
+    // Asks the guards of `page` and of the pages inside it; false when one held the leave,
+    // which then resumes as `resume` once the user lets it go.
+    static bool guardsLetGo(QWidget* page, std::function<void()> resume, std::function<void()> drop = {});
     void addPage(QWidget* page);
     void discard(QWidget* page);
     void showTop(Transition transition, QWidget* previousTop);

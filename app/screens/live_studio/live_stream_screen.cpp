@@ -268,7 +268,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
-    // ---- Leaving: every back, pop or remove of the page asks first ----
+    // ---- Leaving: every way out of the page (back, a menu, a new page stack, the window) asks first ----
     Navigator::addLeaveGuard(this, {[this] { return mayLeave(); }, {}});
 
     // ---- The desk frame: it takes the place of the summary and the picture line ----
@@ -430,12 +430,14 @@ QCoro::Task<void> LiveStreamScreen::confirmExit()
     if (!*alive)
         co_return;
     askingLeave_ = false;
-    if (!leave)
+    if (!leave) {
+        Navigator::endHeldLeave(this, false);
         co_return;
+    }
     leaveConfirmed_ = true;
     closeStudio();
-    if (Navigator* nav = Navigator::of(this))
-        nav->remove(this);
+    // The way out that asked goes on: back, a menu item, a new page, the window's close.
+    Navigator::endHeldLeave(this, true);
 }
 
 // ---- The scene book ----

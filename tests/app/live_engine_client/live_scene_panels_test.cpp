@@ -161,6 +161,9 @@ TEST(LiveSceneWords, ClockAndShortNames)
         // The 18th character is a space: it goes with the cut.
         {QStringLiteral("Seventeen chars a rest"), QStringLiteral("Seventeen chars a…")},
         {QStringLiteral("Fourteen chars    tail"), QStringLiteral("Fourteen chars…")},
+        // Eighteen characters in nineteen UTF-16 units: the cut never halves the last one.
+        {QStringLiteral("Seventeen chars a\U0001F4FA"), QStringLiteral("Seventeen chars a\U0001F4FA")},
+        {QStringLiteral("Seventeen chars a\U0001F4FA tail"), QStringLiteral("Seventeen chars a\U0001F4FA\u2026")},
     };
     for (const auto& [name, shown] : names)
         EXPECT_EQ(SceneWords::shortName(name), shown) << name.toStdString();
@@ -566,6 +569,28 @@ TEST_F(LiveScenePanels, TilesSelectTheProgramOutsideStudioModeAndOnlyThePreviewI
     EXPECT_EQ(state().sourcesSceneId, scene(2).id);
     panel.toggleSources(scene(2).id);
     EXPECT_FALSE(state().sourcesSceneId);
+}
+
+TEST_F(LiveScenePanels, AnEmptyBookOffersAddSceneWhichChoosesTheLayoutFirst)
+{
+    StudioHooks hooks;
+    int layoutsAsked = 0;
+    hooks.desk.addSceneWithLayout = [&] { ++layoutsAsked; };
+    open(std::move(hooks), 0);
+    settle();
+    state().desk.studioMode = false;
+    ScenesPanel panel(*screen);
+    panel.resize(600, 300);
+    panel.refresh();
+    auto* add = panel.findChild<QAbstractButton*>(QStringLiteral("scenesAddScene"));
+    ASSERT_NE(add, nullptr) << "an empty book offers it in either mode";
+    add->click();
+    EXPECT_EQ(layoutsAsked, 1);
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    settle();
+    EXPECT_EQ(screen->desk()->findChild<QWidget*>(QStringLiteral("deskProgramTag")), nullptr)
+        << "no \"IN PROGRAM\" without a scene";
 }
 
 TEST(LiveSourcesHeader, TheAddButtonIsLabelledByModeAndDockTab)

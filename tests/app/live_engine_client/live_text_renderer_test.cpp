@@ -241,6 +241,29 @@ TEST_F(LiveTextRendering, TypingGoesOutAtOnceWithoutAnimationAndWithoutASave)
     EXPECT_EQ(saves, savedBefore);
 }
 
+TEST_F(LiveTextRendering, ThePreviewScenesTextsAreBuiltBeforeTakeSoItReachesProgramOnceAndWhole)
+{
+    LiveTextRenderer& r = open();
+    ASSERT_TRUE(settledProgram());
+    LiveStudioState& s = screen->state();
+    s.desk.studioMode = true;
+    s.editIdx = 1;   // scene "b" in Preview, never on air
+    screen->hooks().maybeRenderTexts();
+    ASSERT_TRUE(waitUntil([&] { return r.settled("t2") && !r.busyBatch(); }));
+    EXPECT_FALSE(text("t2")->engineLines.isEmpty()) << "built while the scene is only in Preview";
+
+    // TAKE: the program gets the scene once, with its text.
+    fake.clear();
+    clock.advance(LiveStreamScreen::kSwitchHoldMs);
+    s.scenes().active = 1;
+    run(screen->pushActiveScene(true));
+    screen->hooks().maybeRenderTexts();
+    ASSERT_TRUE(waitUntil([&] { return !r.busyBatch(); }));
+    EXPECT_EQ(fake.count("setScene"), 1);
+    EXPECT_LE(fake.count("sceneTxn"), 2) << "one transaction: open and close";
+    EXPECT_TRUE(s.lastScenePayload.contains("Street view"));
+}
+
 TEST_F(LiveTextRendering, AStageSceneOffAirSendsNothing)
 {
     LiveTextRenderer& r = open();

@@ -27,6 +27,7 @@
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
+#include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
@@ -35,6 +36,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
@@ -133,6 +135,15 @@ void PcLayout::attachDesk(DeskHooks& desk)
     lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
     lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
     lpl::fillHook(desk.addBox, [this] { PcBoxHandles::addBox(*this); });
+    // The top bar's "Add text" in layout mode: a new text box on the edited scene.
+    lpl::fillHook(desk.addText, [this] {
+        if (LiveTextBoxes* texts = LiveTextBoxes::of(&screen_)) {
+            auto adding = texts->addLiveText();
+            Q_UNUSED(adding);
+        }
+    });
+    // The layout tile of a scene whose stage is locked on air edits its layout in place.
+    lpl::fillHook(screen_.hooks().scenes.enterLayoutMode, [this] { enterLayoutMode(); });
     // The stage surface and the work area are the canvas's: the desk only places them.
     lpl::fillHook(desk.previewSurface, [this](const DeskHooks::StageBuild&, QWidget* parent) -> QWidget* {
         return new PcPreviewSurface(*this, nullptr, true, parent);
@@ -144,6 +155,11 @@ void PcLayout::attachDesk(DeskHooks& desk)
     desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (slot == QLatin1String("fullscreenProgram"))
             return new PcFullscreenView(*this, nullptr, parent);
+        if (slot == QLatin1String("pcPreviewButtons"))
+            return PcPreviewButton::row(*this, parent);
+        // The portrait desk shows the program picture with its handles above its panels.
+        if (slot == QLatin1String("portraitPreview"))
+            return new PcPreviewSurface(*this, nullptr, false, parent);
         if (slot != QLatin1String("pcWorkArea"))
             return previousSlot ? previousSlot(slot, parent) : nullptr;
         auto* area = new PcWorkArea(*this, parent);

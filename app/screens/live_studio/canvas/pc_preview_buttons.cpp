@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/widgets/desk/zq_icon.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +28,39 @@ PcPreviewButton::PcPreviewButton(PcLayout& layout, Kind kind, std::function<void
     }
     connect(this, &QAbstractButton::clicked, this, [this] { press(); });
     refresh();
+}
+
+namespace {
+
+// Refreshes its buttons whenever the desk places it again.
+class PcPreviewButtonRow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        for (PcPreviewButton* button : findChildren<PcPreviewButton*>())
+            button->refresh();
+    }
+};
+
+} // namespace
+
+QWidget* PcPreviewButton::row(PcLayout& layout, QWidget* parent)
+{
+    auto* row = new PcPreviewButtonRow(parent);
+    row->setObjectName(QStringLiteral("pcPreviewButtons"));
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(4);
+    for (const Kind kind : {Kind::eye, Kind::fullScreen, Kind::shape}) {
+        auto* button = new PcPreviewButton(layout, kind, {}, row);
+        buttons->addWidget(button);
+        button->refresh();
+    }
+    return row;
 }
 
 void PcPreviewButton::press()

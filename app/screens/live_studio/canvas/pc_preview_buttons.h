@@ -17,6 +17,9 @@ public:
     PcPreviewButton(PcLayout& layout, Kind kind, std::function<void()> action = {}, QWidget* parent = nullptr);
 
     void refresh();
+    // The top bar's row: the eye, full screen and the orientation, refreshed each time
+    // the row is shown.
+    static QWidget* row(PcLayout& layout, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

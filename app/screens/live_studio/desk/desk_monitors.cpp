@@ -15,6 +15,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_view_tools.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
@@ -101,6 +102,8 @@ void DeskMonitors::refresh(bool force)
 {
     desk_.queuePreviewSync();
     const LiveStudioState& st = desk_.state();
+    if (viewTools_)
+        viewTools_->refresh();
     // The work area's undo history follows the stage scene, asked on every build.
     if (st.desk.studioMode && st.desk.monLayout == QLatin1String("stage"))
         desk_.screen().pcLayout().undoScope();
@@ -137,7 +140,17 @@ void DeskMonitors::refresh(bool force)
         QWidget* shots = desk_.slot(QStringLiteral("pcStudioShotBar"), tr("Shot bar"));
         column->addWidget(shots);
         shots->show();
-        row->addLayout(column, 1);
+        row->addLayout(column, 3);
+        // The work area edits what TAKE airs: the Program monitor stays in sight beside it.
+        row->addWidget(buildTakeButton(body_), 0, Qt::AlignVCenter);
+        auto* programColumn = new QWidget(body_);
+        programColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* program = new QVBoxLayout(programColumn);
+        program->setContentsMargins(0, 0, 0, 0);
+        program->setSpacing(4);
+        program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, programColumn));
+        program->addWidget(shaped(buildProgram(programColumn)), 1);
+        row->addWidget(programColumn, 1);
     } else {
         // Both monitors take half the row, whatever their label rows ask for.
         auto* programColumn = new QWidget(body_);
@@ -151,12 +164,7 @@ void DeskMonitors::refresh(bool force)
         program->addWidget(spacer);
         program->addWidget(shaped(buildProgram(programColumn)), 1);
         row->addWidget(programColumn, 1);
-        auto* takeButton = new ZqButton(tr("TAKE"), body_);
-        takeButton->setObjectName(QStringLiteral("deskTake"));
-        takeButton->setPrimary(true);
-        takeButton->setEnabled(takeEnabled());
-        connect(takeButton, &QAbstractButton::clicked, this, [this] { take(); });
-        row->addWidget(takeButton, 0, Qt::AlignVCenter);
+        row->addWidget(buildTakeButton(body_), 0, Qt::AlignVCenter);
         auto* previewColumn = new QWidget(body_);
         previewColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* preview = new QVBoxLayout(previewColumn);
@@ -186,6 +194,16 @@ void DeskMonitors::refresh(bool force)
         scrub->show();
     }
     body_->show();
+}
+
+QWidget* DeskMonitors::buildTakeButton(QWidget* parent)
+{
+    auto* takeButton = new ZqButton(tr("TAKE"), parent);
+    takeButton->setObjectName(QStringLiteral("deskTake"));
+    takeButton->setPrimary(true);
+    takeButton->setEnabled(takeEnabled());
+    connect(takeButton, &QAbstractButton::clicked, this, [this] { take(); });
+    return takeButton;
 }
 
 double DeskMonitors::pictureAspect() const
@@ -326,7 +344,8 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     row->setSpacing(4);
     rows->addLayout(row);
     row->addWidget(dmp::monitorCaption(tr("PREVIEW"), desk_.colors().green, label));
-    if (s.isProgramScene(s.stageIdx()))
+    // A book without scenes has nothing in program to tag.
+    if (s.stageScene() && s.isProgramScene(s.stageIdx()))
         row->addWidget(buildProgramTag(label));
     if (s.editLocked()) {
         auto* lock = new ZqTag(tr("On air · locked"), ZqTone::amber, label);
@@ -336,6 +355,11 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
         row->addWidget(lock);
     }
     row->addStretch(1);
+    // The work area's view tools (zoom, fit, hand, lock) ride on its label row.
+    if (s.desk.monLayout == QLatin1String("stage")) {
+        viewTools_ = new PcViewTools(desk_.screen().pcLayout(), label);
+        row->addWidget(viewTools_);
+    }
     // A narrow monitor scrolls its toggles sideways rather than squeezing their labels.
     auto* strip = new DeskSideScroll(kAidsRowHeight, label);
     strip->setObjectName(QStringLiteral("deskAidsStrip"));
@@ -363,6 +387,11 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
         DeskState& d = desk_.state().desk;
         d.pvCue = !d.pvCue;
         d.pvSyncKey.clear();
+    });
+    // The two monitor layouts: Preview beside Program, or the zoomable work area.
+    toggle(QStringLiteral("deskAidWorkArea"), tr("Work area"), s.desk.monLayout == QLatin1String("stage"), [this] {
+        DeskState& d = desk_.state().desk;
+        d.monLayout = d.monLayout == QLatin1String("stage") ? QStringLiteral("side") : QStringLiteral("stage");
     });
     aidsRow->addStretch(1);
     return label;

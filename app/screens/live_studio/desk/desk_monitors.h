@@ -2,15 +2,18 @@
 // The monitors of the desk. Outside studio mode one monitor: the program picture, or a
 // card with "Start preview" while the engine preview is off. In studio mode, laid out
 // "side" (Program and Preview side by side with TAKE between them) or "stage" (the tool
-// rail, the work area on the Preview scene and the shot bar). The Preview monitor carries
+// rail, the work area on the Preview scene with its view tools and the shot bar, TAKE and
+// a smaller Program monitor); the "Work area" toggle switches between them. The Preview monitor carries
 // the "PREVIEW" row with the canvas-aid toggles, "IN PROGRAM" while it shows the program
 // scene, and the "On air · locked" chip while that scene is on air.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class DeskAspectBox;
 class LiveStudioDesk;
+class PcViewTools;
 class QBoxLayout;
 struct LiveStudioState;
 
@@ -56,12 +59,15 @@ private:
     QWidget* buildCard(QWidget* parent);
     QWidget* buildPicture(Picture picture, QWidget* parent);
     QWidget* buildPreviewLabel(QWidget* parent);
+    QWidget* buildTakeButton(QWidget* parent);
     // "IN PROGRAM" with its blinking dot.
     QWidget* buildProgramTag(QWidget* parent);
     QString currentKey() const;
 
     LiveStudioDesk& desk_;
     QBoxLayout* layout_ = nullptr;
+    // The work area's view tools while the stage layout shows them.
+    QPointer<PcViewTools> viewTools_;
     QWidget* body_ = nullptr;
     QString key_;
 };

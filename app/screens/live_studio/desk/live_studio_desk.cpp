@@ -351,6 +351,8 @@ QWidget* LiveStudioDesk::buildHeadBar(QWidget* parent)
         web->setObjectName(QStringLiteral("deskWebPages"));
         row->addWidget(web);
     }
+    // The preview's own buttons (controls on the preview, full screen, 16:9 / 9:16).
+    row->addWidget(slot(QStringLiteral("pcPreviewButtons"), tr("Preview buttons")));
     QAbstractButton* phone = DeskKit::zqChip(tr("IP Camera"), h.openPhoneCameraPage,
                                              h.phoneCameraConnected && h.phoneCameraConnected(), bar);
     phone->setObjectName(QStringLiteral("deskIpCamera"));

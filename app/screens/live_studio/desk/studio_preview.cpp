@@ -238,6 +238,9 @@ void StudioPreview::syncNow()
     auto* stage = const_cast<LiveScene*>(s.stageScene());
     if (!stage)
         return;
+    // Texts not drawn yet are drawn now; once they are, the sync comes again with them.
+    if (hooks.maybeRenderTexts)
+        hooks.maybeRenderTexts();
     if (stage->id != s.canvas.pvSceneId) {
         s.canvas.pvSceneId = stage->id;
         s.desk.pvPlaying.clear();

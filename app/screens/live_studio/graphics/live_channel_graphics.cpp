@@ -211,6 +211,12 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
         };
     if (!h.desk.presetRefresh)
         h.desk.presetRefresh = guarded(&LiveChannelGraphics::pcPvPresetRefresh);
+    // The desk's ticker entries open the ticker they name, its fields loaded.
+    if (!h.desk.switchScrollTab)
+        h.desk.switchScrollTab = [self](int index) {
+            if (self)
+                self->switchScrollTab(index);
+        };
     return g;
 }
 

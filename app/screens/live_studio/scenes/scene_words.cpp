@@ -8,9 +8,11 @@
 
 QString SceneWords::shortName(const QString& name)
 {
-    if (name.size() <= kShortNameChars)
+    // Counted in characters, not UTF-16 units: a cut never splits a surrogate pair.
+    const QList<uint> points = name.toUcs4();
+    if (points.size() <= kShortNameChars)
         return name;
-    QString cut = name.left(kShortNameChars);
+    QString cut = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), kShortNameChars);
     while (!cut.isEmpty() && cut.back().isSpace())
         cut.chop(1);
     return cut + QChar(0x2026);

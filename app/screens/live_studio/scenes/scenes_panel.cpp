@@ -5,6 +5,9 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_tile.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_icon.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -84,8 +87,13 @@ void ScenesPanel::rebuild()
     }
     const LiveStudioState& s = screen_.state();
     const auto& list = s.scenes().scenes;
+    // "Add scene" chooses the new scene's layout first; an empty book always offers it.
+    const bool offerAdd = (s.desk.studioMode || list.empty()) && screen_.hooks().desk.addSceneWithLayout;
     if (list.empty()) {
         grid_->addWidget(DeskKit::sectionLabel(tr("No scenes yet"), body_), 0, 0);
+        if (offerAdd)
+            grid_->addWidget(addSceneButton(), 1, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid_->setRowStretch(2, 1);
         return;
     }
     for (int i = 0; i < int(list.size()); ++i) {
@@ -104,8 +112,25 @@ void ScenesPanel::rebuild()
         connect(tile, &SceneTile::sourcesToggled, this, [this, id] { toggleSources(id); });
         grid_->addWidget(tile, i / columns_, i % columns_, Qt::AlignLeft | Qt::AlignTop);
     }
-    grid_->setRowStretch(int(list.size() - 1) / columns_ + 1, 1);
+    int cells = int(list.size());
+    if (offerAdd) {
+        grid_->addWidget(addSceneButton(), cells / columns_, cells % columns_, Qt::AlignLeft | Qt::AlignTop);
+        ++cells;
+    }
+    grid_->setRowStretch((cells - 1) / columns_ + 1, 1);
     grid_->setColumnStretch(columns_, 1);
+}
+
+QWidget* ScenesPanel::addSceneButton()
+{
+    auto* add = new ZqButton(tr("Add scene"), body_);
+    add->setObjectName(QStringLiteral("scenesAddScene"));
+    add->setIcon(ZqIcon(ZqIcon::Glyph::add));
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        if (const auto& adding = screen_.hooks().desk.addSceneWithLayout)
+            adding();
+    });
+    return add;
 }
 
 QList<SceneTile*> ScenesPanel::tiles() const

@@ -30,6 +30,7 @@ protected:
 private:
     QString key() const;
     void rebuild();
+    QWidget* addSceneButton();
 
     LiveStreamScreen& screen_;
     QPointer<LiveStreamScreen> guard_;

@@ -20,6 +20,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
+#include <utility>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -123,6 +126,11 @@ void BoxSources::install()
     };
     layout.sourceLabel = [](const LiveSource& source) { return srcLabel(source); };
     ScenePanelHooks& scenes = screen_->hooks().scenes;
+    if (!scenes.pickBoxSource)
+        scenes.pickBoxSource = [self](const QString& sceneId, int box, bool, ScenePanelHooks::Step stored) {
+            if (self)
+                self->pickSourceForBox(sceneId, box, std::move(stored));
+        };
     if (!scenes.takeBoxLook)
         scenes.takeBoxLook = [self](const QString& sceneId, int box) {
             if (!self)
@@ -255,6 +263,8 @@ void BoxSources::setWindowSource(int window, std::optional<LiveSource> source)
         addToLibrary(*kept->path, kept->type == LiveSourceType::video);
     if (studio && kept)
         screen_->pcLayout().boxFit().afterSourceSet(window);
+    if (kept && storedAfterPick_ && storedScene_ == scene.id && storedBox_ == window)
+        std::exchange(storedAfterPick_, {})();
 }
 
 void BoxSources::setSceneWindowSource(int sceneIndex, int window, std::optional<LiveSource> source)
@@ -301,6 +311,26 @@ void BoxSources::pickSourceForWindow(int window)
     const bool videosFull = scene && scene->videoCount(window) >= kMaxLiveVideosPerScene;
     if (SourcePicker* picker = SourcePicker::of(screen_))
         picker->open(window, videosFull);
+}
+
+void BoxSources::pickSourceForBox(const QString& sceneId, int box, std::function<void()> stored)
+{
+    // The picker puts its answer into the edited scene: the scene asked for is edited first.
+    LiveStudioState& s = screen_->state();
+    const std::vector<LiveScene>& list = s.scenes().scenes;
+    const auto found = std::find_if(list.begin(), list.end(), [&](const LiveScene& scene) { return scene.id == sceneId; });
+    if (found == list.end() || box < 0 || box >= int(found->windows.size()))
+        return;
+    const int index = int(found - list.begin());
+    if (s.editIdx != index) {
+        s.editIdx = index;
+        screen_->pcLayout().rebuild();
+    }
+    // The road into the box takes a stored look itself; `stored` is for what the asker adds.
+    storedAfterPick_ = std::move(stored);
+    storedScene_ = sceneId;
+    storedBox_ = box;
+    pickSourceForWindow(box);
 }
 
 // ---- Live variables ----

@@ -43,6 +43,9 @@ public:
     static LiveSource* editedBox(LiveStudioState& state, int window);
     // Opens the source picker for box `window` of the edited scene.
     void pickSourceForWindow(int window);
+    // The same for box `box` of the scene with id `sceneId` (edited from then on);
+    // `stored` runs once a source went into that box.
+    void pickSourceForBox(const QString& sceneId, int box, std::function<void()> stored);
     // Asks for a live variable and puts a video or picture bound to it into the box.
     QCoro::Task<void> addDynamicSource(int window, bool videosFull);
     // Chooses, changes or clears the variable of the video or picture in box `window`
@@ -84,4 +87,8 @@ private:
     void syncElection();
 
     LiveStreamScreen* screen_;
+    // What the asker of the last pick runs once its box took a source.
+    std::function<void()> storedAfterPick_;
+    QString storedScene_;
+    int storedBox_ = -1;
 };

@@ -46,15 +46,18 @@ int SourcesSceneMap::heightForWidth(int width) const
 
 QSize SourcesSceneMap::sizeHint() const
 {
-    return {320, heightForWidth(320)};
+    // A column that does not ask heightForWidth takes the height for the width it gave.
+    return {320, heightForWidth(width() > 0 ? width() : 320)};
 }
 
 void SourcesSceneMap::resizeEvent(QResizeEvent*)
 {
-    // The height follows the width (a scroll area's column does not ask heightForWidth).
-    const int h = heightForWidth(width());
-    if (height() != h)
-        setFixedHeight(h);
+    // The column gives the height from heightForWidth. Fixing the height here from the
+    // width made the scroll area around it resize itself for ever at widths where its
+    // scroll bar, shown, narrowed the map just enough to make it unneeded. A new hint
+    // goes to the layout after this turn; the scroll area settles on it.
+    if (height() != heightForWidth(width()))
+        updateGeometry();
     place();
 }
 

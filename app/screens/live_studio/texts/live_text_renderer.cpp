@@ -145,13 +145,18 @@ void LiveTextRenderer::maybeRenderTexts()
     if (batchBusy_ || !shown() || !screen_->state().previewOn)
         return;
     const LiveStudioState& s = screen_->state();
-    const LiveScene* program = s.activeScene();
-    if (!program)
-        return;
+    // The program's texts, and those of the scene in Preview: what TAKE airs is ready
+    // before it, so the scene reaches Program once and whole, and Preview shows it.
+    std::vector<const LiveScene*> scenes{s.activeScene()};
+    if (s.desk.studioMode && s.stageScene() != scenes.front())
+        scenes.push_back(s.stageScene());
     std::vector<LiveTextRef> pending;
-    for (const LiveText& t : program->texts) {
-        if (!t.items.isEmpty() && t.engineLines.isEmpty() && !settled_.contains(t.id))
-            pending.push_back(LiveTextRef{s.projectId, s.portrait(), program->id, t.id});
+    for (const LiveScene* scene : scenes) {
+        if (!scene)
+            continue;
+        for (const LiveText& t : scene->texts)
+            if (!t.items.isEmpty() && t.engineLines.isEmpty() && !settled_.contains(t.id))
+                pending.push_back(LiveTextRef{s.projectId, s.portrait(), scene->id, t.id});
     }
     if (pending.empty())
         return;
@@ -187,8 +192,11 @@ QCoro::Task<void> LiveTextRenderer::runBatch(std::vector<LiveTextRef> pending)
     if (!*alive)
         co_return;
     batchBusy_ = false;
-    if (shown())
-        liveTextFire(screen_->pushActiveScene());
+    if (!shown())
+        co_return;
+    liveTextFire(screen_->pushActiveScene());
+    if (const auto& sync = screen_->hooks().requestPreviewSync)
+        sync();
 }
 
 void LiveTextRenderer::scheduleLiveTextRender(const QString& textId, int delayMs, bool save)
