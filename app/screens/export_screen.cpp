@@ -201,7 +201,7 @@ void ExportScreen::closeScreen()
     closing_ = true;
     run_->detach();
     emit closed();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 
@@ -663,7 +663,7 @@ QCoro::Task<void> ExportScreen::useInLive()
         const bool saved = co_await using_;
         if (!saved || !self)
             co_return;
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->popUntil([](QWidget* page) { return Navigator::routeNameOf(page) == QLatin1String("liveCustomFrame"); });
     } catch (const std::exception& e) {
         if (self)

@@ -91,7 +91,7 @@ void LiveQualitySettingsScreen::build()
     auto* back = new QPushButton(QStringLiteral("\u2190  ") + tr("Save && Back"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     auto* title = qualityText(tr("Camera & Quality"), pal.text, 16, true);

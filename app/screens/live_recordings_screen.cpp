@@ -116,7 +116,7 @@ LiveRecordingsScreen::LiveRecordingsScreen(std::optional<QString> activePath, QW
     column->setSpacing(0);
 
     auto* header = PhoneKit::header(QStringLiteral("●"), QStringLiteral("Recordings"), [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->pop();
         else
             window()->close();

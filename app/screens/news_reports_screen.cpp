@@ -315,7 +315,7 @@ void NewsReportsScreen::rebuildTitleBar()
         back->setText(QStringLiteral("←"));
         back->setAutoRaise(true);
         connect(back, &QToolButton::clicked, this, [this] {
-            if (Navigator* nav = Navigator::of(this))
+            if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
                 nav->remove(this);
         });
         row->addWidget(back);

@@ -387,7 +387,7 @@ void RawReportUploadScreen::back()
         confirmCancel();
         return;
     }
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 
@@ -395,7 +395,7 @@ void RawReportUploadScreen::close(bool result)
 {
     closedWith_ = result;
     emit closed(result);
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, result);
 }
 

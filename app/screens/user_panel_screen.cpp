@@ -381,7 +381,7 @@ void UserPanelScreen::selectTab(int slot)
 
 void UserPanelScreen::openNewProject()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->push(new NewProjectScreen());
 }
 
@@ -441,7 +441,7 @@ void UserPanelScreen::openEntry(AccountEntry entry, const QString& label)
 void UserPanelScreen::openMenuPage(const QString& label, QWidget* page)
 {
     if (!isDesktop_) {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(page);
         else
             page->deleteLater();

@@ -116,7 +116,7 @@ void YoutubeLiveSetupScreen::build()
     back->setToolTip(QStringLiteral("Back"));
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 18px; padding: 4px 10px; }").arg(ytSetupCss(pal.text)));
     connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     QLabel* heading = ytSetupText(QStringLiteral("YouTube live setup"), pal.text, 16, true);
@@ -321,6 +321,6 @@ void YoutubeLiveSetupScreen::save()
 {
     const YoutubeLiveSetup details = result();
     emit saved(details);
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, QVariant::fromValue(details));
 }

@@ -126,7 +126,7 @@ void CloudTtsScreen::close(std::optional<QString> result)
     disposePlayer();
     // A file the user did not take is not kept: the voice-over was not wanted.
     forgetAttemptFile();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, result_ ? QVariant(*result_) : QVariant());
     emit finished();
 }

@@ -372,7 +372,7 @@ void StickerTextBuilderPage::finish(std::optional<StickerItem> sticker)
     finished_ = true;
     result_ = std::move(sticker);
     emit closed();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, QVariant());
 }
 
