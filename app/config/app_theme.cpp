@@ -248,6 +248,10 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QPushButton:hover { background: %1; }\n").arg(css(c.primary.lighter(c.dark ? 108 : 112)));
     s += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
              .arg(css(withAlpha(c.onSurface, 0.12)), css(withAlpha(c.onSurface, 0.38)));
+    // A flat button has no fill: drawn as a text button, whatever colour it gives itself.
+    s += QStringLiteral("QPushButton:flat { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.primary));
+    s += QStringLiteral("QPushButton:flat:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
+    s += QStringLiteral("QPushButton:flat:disabled { background: transparent; color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));
     s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.primary));
     s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
     s += QStringLiteral("QPushButton[variant=\"text\"]:disabled { background: transparent; color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));

@@ -230,6 +230,7 @@ QWidget* AdminDeletionRequestsScreen::requestCard(const Json& request, QWidget* 
     auto* buttons = new QHBoxLayout();
     auto* restore = new QPushButton(QStringLiteral("↺  Restore"), card);
     restore->setObjectName(QStringLiteral("restoreButton"));
+    restore->setProperty("variant", "text");
     restore->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #2e7d32;color:#2e7d32;border-radius:6px;padding:6px;}"));
     restore->setEnabled(!busy_);
     auto* finalize = new QPushButton(QStringLiteral("✖  Finalize"), card);

@@ -110,9 +110,7 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
         auto* chip = new QPushButton(QStringLiteral("%1  %2").arg(QString::fromUtf8(c.icon), QString::fromUtf8(c.label)), this);
         chip->setObjectName(QStringLiteral("filterChip_%1").arg(QLatin1String(c.value)));
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #bdbdbd;border-radius:14px;padding:4px 14px;background:palette(base);}"
-                                           "QPushButton:checked{background:palette(highlight);color:palette(highlighted-text);"
-                                           "border-color:palette(highlight);}"));
+        chip->setProperty("variant", "chip");
         const QString value = QString::fromLatin1(c.value);
         connect(chip, &QPushButton::clicked, this, [this, value] { AppErrorHooks::runGuarded(setFilter(value)); });
         chipRow->addWidget(chip);

@@ -286,6 +286,7 @@ void ExportScreen::rebuildBody()
     }
     const bool running = runningPhase();
     action_->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Done"));
+    action_->setProperty("variant", "text");
     action_->setStyleSheet(running ? QStringLiteral("color:#ff5c5c;font-weight:bold;font-size:15px;padding:6px 12px;")
                                    : QStringLiteral("color:#7fa2ff;font-weight:bold;font-size:15px;padding:6px 12px;"));
     if (result_) {

@@ -125,6 +125,7 @@ QWidget* StickerTextBuilderPage::buildLeft()
     auto* done = new QPushButton(QStringLiteral("Done"), bar);
     done->setObjectName(QStringLiteral("builderDone"));
     done->setFlat(true);
+    done->setProperty("variant", "text");
     done->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 6px 14px; }").arg(kBuilderPageTeal.name()));
     connect(done, &QPushButton::clicked, this, [this] { runReported(onDone(), this, "[Sticker]"); });
     barRow->addWidget(done);
