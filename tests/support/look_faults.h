@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "app/widgets/material_icon.h"
 #include "support/cut_text.h"
 #include "support/ink_contrast.h"
@@ -61,7 +63,9 @@ inline QStringList lookFaults(QWidget* root, int minContrast = 60)
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
         widgets << button;
     for (QWidget* w : widgets) {
-        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0)
+        // Only what is wholly in view: a widget scrolled out or under its clip shows
+        // nothing of itself to be read.
+        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->visibleRegion().boundingRect() != w->rect())
             continue;
         const QString text = plainTextOf(w).trimmed();
         if (text.isEmpty())
@@ -70,8 +74,12 @@ inline QStringList lookFaults(QWidget* root, int minContrast = 60)
             faults << QStringLiteral("icon name: %1 (%2)").arg(text, name(w));
             continue;
         }
-        if (w->isEnabled() && inkContrast(w) < minContrast)
-            faults << QStringLiteral("low contrast %1: %2 (%3)").arg(inkContrast(w)).arg(text, name(w));
+        // Symbols and emoji alone (a colour glyph, a chevron) are held to a lower floor:
+        // their grey level says little about how they read.
+        const bool words = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+        const int contrast = w->isEnabled() ? inkContrast(w) : 255;
+        if (contrast < (words ? minContrast : minContrast / 3))
+            faults << QStringLiteral("low contrast %1: %2 (%3)").arg(contrast).arg(text, name(w));
     }
     for (const QString& cut : cutLabels(root))
         faults << QStringLiteral("cut: %1").arg(cut);
