@@ -269,10 +269,11 @@ void UserPanelScreen::rebuild()
     importButton_->setVisible(!blocked);
     newProjectButton_->setVisible(!blocked);
     sidebar_->setNewsBlocked(blocked);
-    sidebar_->setCurrentTab(currentTab_);
+    const bool paneShown = menuPaneOpen_ && pane_;
+    // One entry lit: the page of the menu while it is open, else the tab.
+    sidebar_->setCurrentTab(paneShown ? -1 : currentTab_);
     sidebar_->setMenuKey(menuPaneOpen_ ? menuKey_ : QString());
 
-    const bool paneShown = menuPaneOpen_ && pane_;
     content_->setCurrentWidget(paneShown ? static_cast<QWidget*>(pane_) : mainColumn_);
     setMainColumnPaused(paneShown);
 }
@@ -376,6 +377,11 @@ void UserPanelScreen::selectTab(int slot)
     if (slot < home || slot > myFrames)
         return;
     currentTab_ = slot;
+    // A tab chosen while a menu page is open is the tab the user goes to.
+    if (menuPaneOpen_) {
+        closeMenuPane();
+        return;
+    }
     rebuild();
 }
 

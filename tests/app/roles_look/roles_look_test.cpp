@@ -19,6 +19,7 @@
 #include "app/screens/login_screen.h"
 #include "app/screens/sales_manager_screen.h"
 #include "app/screens/tarnwick_app.h"
+#include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/user_panel_screen.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/api_cache_service.h"
@@ -141,7 +142,7 @@ protected:
 
     // Waits until what the page loads has come (no spinner turns), then looks at it as
     // drawn and keeps a picture of the whole screen.
-    void look(const QString& role, const QString& page)
+    void look(const QString& role, const QString& page, QWidget* part = nullptr)
     {
         waitUntil(
             [this] {
@@ -152,7 +153,8 @@ protected:
             },
             kPageMs);
         testsupport::spin(300);
-        const QStringList faults = testsupport::lookFaults(app_.get());
+        // A sheet over the page is looked at alone: what it covers is not for reading.
+        const QStringList faults = testsupport::lookFaults(part ? part : app_.get());
         EXPECT_TRUE(faults.isEmpty()) << role.toStdString() << " / " << page.toStdString() << ":\n  "
                                       << faults.join(QStringLiteral("\n  ")).toStdString();
         QString name = QStringLiteral("role_%1_%2").arg(role, page).toLower();
@@ -223,6 +225,9 @@ protected:
             if (!waitUntil([&] { return panel->paneSerial() != serial; }, 3000))
                 continue; // an entry that opens no page here (a web page of the edition)
             look(role, label);
+            for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
+                if (nav->objectName().startsWith(QLatin1String("sidebarNav:")))
+                    EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
             panel->closeMenuPane();
             testsupport::spin(100);
         }
@@ -267,7 +272,7 @@ TEST_F(RolesLook, AdminOpensUsersAndDevicesFromTheAgencyDirectoryOnXvfb)
                 row = w;
         return row != nullptr;
     }, kPageMs));
-    look(QStringLiteral("admin"), QStringLiteral("agency_actions"));
+    look(QStringLiteral("admin"), QStringLiteral("agency_actions"), row->window() == app_->window() ? row->parentWidget() : row->window());
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     auto* reporters = waitForPage<AgencyReportersScreen>();
     ASSERT_TRUE(reporters) << "Users & Devices opens the agency's reporters from inside the panel";
