@@ -152,8 +152,13 @@ QCoro::Task<void> AdminDeletionRequestsScreen::load()
 void AdminDeletionRequestsScreen::render()
 {
     const int eligible = eligibleCount();
-    count_->setText(requests_.empty() ? QStringLiteral("No pending requests")
-                                      : QStringLiteral("%1 pending • %2 eligible").arg(requests_.size()).arg(eligible));
+    // Before a first answer the header says nothing of the list: a failed first load
+    // has no list to count.
+    if (!loaded_)
+        count_->setText(loading_ ? QStringLiteral("Loading…") : QString());
+    else
+        count_->setText(requests_.empty() ? QStringLiteral("No pending requests")
+                                          : QStringLiteral("%1 pending • %2 eligible").arg(requests_.size()).arg(eligible));
     finalizeAll_->setVisible(eligible > 0);
     finalizeAll_->setText(QStringLiteral("🧹  Delete %1 Eligible").arg(eligible));
     finalizeAll_->setEnabled(!busy_);
