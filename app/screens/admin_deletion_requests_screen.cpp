@@ -5,6 +5,7 @@
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,8 +83,8 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
     connect(refresh_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(load()); });
     connect(finalizeAll_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(finalizeAll()); });
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load()); });
-    // F5 stands in for pulling the list down.
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] {
+    // Pulling the list down past its top (the wheel on a desktop) or F5 reloads it.
+    PullRefresh::attach(list_, this, [this] {
         if (!busy_)
             AppErrorHooks::runGuarded(load());
     });

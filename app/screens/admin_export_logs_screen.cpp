@@ -8,6 +8,7 @@
 #include "app/services/auth_service.h"
 #include "app/utils/app_logger.h"
 #include "app/utils/query_string.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -136,9 +136,8 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
     connect(selectBar_, &SelectModeBar::deleteClicked, this, [this] { AppErrorHooks::runGuarded(deleteSelected()); });
     connect(selectBar_, &SelectModeBar::cancelClicked, this, &AdminExportLogsScreen::cancelSelecting);
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
-    // F5 stands in for pulling the list down.
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
-            [this] { AppErrorHooks::runGuarded(load(page_)); });
+    // Pulling the list down past its top (the wheel on a desktop) or F5 reloads it.
+    PullRefresh::attach(list_, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
     render();
     AppErrorHooks::runGuarded(load(1));
 }
