@@ -230,7 +230,10 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     if (!iconFamily.isEmpty())
         s += QStringLiteral("*[materialIcon=\"true\"] { font-family: \"%1\"; }\n").arg(iconFamily);
     s += QStringLiteral("QDialog, QMessageBox { background: %1; color: %2; }\n").arg(css(c.surfaceContainerHigh), css(c.onSurface));
-    s += QStringLiteral("QLabel { color: %1; background: transparent; }\n").arg(css(c.onSurface));
+    // Plain labels take their colour from the palette (WindowText is onSurface), so a
+    // part of the window with a look of its own (the studio's dark desk) sets its palette
+    // and its labels follow it.
+    s += QStringLiteral("QLabel { background: transparent; }\n");
     s += QStringLiteral("QLabel[role=\"secondary\"] { color: %1; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("QLabel[role=\"error\"] { color: %1; }\n").arg(css(c.error));
     s += QStringLiteral("QLabel[role=\"errorBox\"] { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px; }\n")

@@ -168,6 +168,7 @@ QCoro::Task<void> passwordView(QWidget* screen, Json record, PasswordWording wor
     content.name = passwordFirstText(reply, record, "name");
     content.email = passwordFirstText(reply, record, "email");
     content.password = AdminReply::text(reply, "password");
+    content.closesOnClickOutside = !wording.userResult;
     auto showing = passwordShow(host, content, wording.userResult ? std::optional<Json>(record) : std::nullopt);
     co_await showing;
 }

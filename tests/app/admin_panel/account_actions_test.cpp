@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QTest>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -589,6 +590,12 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
     EXPECT_FALSE(shown->whatsappButton());
     shown->accept();
     ASSERT_TRUE(waitUntil([&] { return !shownTop<PasswordShowDialog>("passwordShowDialog", 0); }));
+    // A click outside the view closes it, as "Done" does.
+    AppErrorHooks::runGuarded(PasswordActions::viewAgencyPassword(host.get(), agency));
+    shown = shownTop<PasswordShowDialog>("passwordShowDialog");
+    ASSERT_TRUE(shown);
+    QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(waitUntil([&] { return !shownTop<PasswordShowDialog>("passwordShowDialog", 0); })) << "closed by a click outside";
 
     // A distributor: six blanks pass as typed; its own password is required; a 401
     // answer is shown and does not end the session.
