@@ -15,7 +15,15 @@
 // Cases: "lower-third" (1080p: clip, 1920x200 lower third with alpha, 200x200 logo with
 // alpha), "ticker" (the same with a 1600-wide third and a ticker strip moving every
 // frame), "portrait" (720x1280: clip, 720x120 lower third, 120x120 logo), "journey" (the
-// journey test's project at 854x480: headline box, logo and ticker over the clip).
+// journey test's project at 854x480: headline box, logo and ticker over the clip), "boxed"
+// (1080p: a 1280x720 background stretched, a 640x360 clip in a box, lower third, logo).
+//
+// Where the time goes (perf on llvmpipe, 6 cores, "boxed"): with the whole canvas drawn
+// in GL, llvmpipe's shaders took half the process's CPU (the YUV shader's bilinear pass
+// over 1920x1080, the blends, the read-back) and x264 a third. With the clips scaled by
+// swscale into the planes under the layers, GL draws and reads back only the layers:
+// x264 is two thirds of the CPU, laying the translucent layers over the planes (in RGB,
+// clamped) about a tenth, llvmpipe and the plane copies a few percent each.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -94,6 +102,10 @@ struct Case {
     int W, H;
     Placed third, logo;
     bool ticker = false;
+    // A background clip of this size stretched over the canvas (0: the canvas size), and
+    // a second clip of its own size shown in a box (w 0: none): the GL canvas case.
+    int clipW = 0, clipH = 0;
+    Placed box{{}, 0, 0, 0, 0};
 };
 
 constexpr int kFps = 30, kBitrate = 8000000, kTickerSpeed = 240, kTickerH = 48, kTickerW = 2400;
@@ -108,7 +120,7 @@ Args x264Options()
 
 bool prepare(const Case& c, const fs::path& dir, double seconds, const fs::path& log)
 {
-    const std::string size = std::to_string(c.W) + "x" + std::to_string(c.H);
+    const std::string size = std::to_string(c.clipW ? c.clipW : c.W) + "x" + std::to_string(c.clipH ? c.clipH : c.H);
     auto still = [&](const std::string& src, const Placed& p) {
         return fs::exists(p.picture)
                || ffmpeg({"-f", "lavfi", "-i", src + ":s=" + std::to_string(p.w) + "x" + std::to_string(p.h) + ",format=rgba",
@@ -122,6 +134,12 @@ bool prepare(const Case& c, const fs::path& dir, double seconds, const fs::path&
                          "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
                          "veryfast", "-b:v", "10M", "-colorspace", "smpte170m", "-color_range", "tv", clip.string()},
                         log);
+    if (c.box.w > 0)
+        ok = ok && (fs::exists(c.box.picture)
+                    || ffmpeg({"-f", "lavfi", "-i", "testsrc=s=" + std::to_string(c.box.w) + "x" + std::to_string(c.box.h) + ":r=30:d="
+                                   + std::to_string(seconds), "-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p",
+                               "-c:v", "libx264", "-preset", "veryfast", "-b:v", "4M", "-colorspace", "smpte170m", "-color_range", "tv",
+                               c.box.picture.string()}, log));
     ok = ok && still("color=c=0x0050A0@0.85", c.third);
     // A logo with soft alpha: a test pattern whose alpha falls off towards the corner.
     ok = ok && (fs::exists(c.logo.picture)
@@ -145,6 +163,10 @@ void writeJob(const Case& c, const fs::path& dir, double seconds, const fs::path
     using nlohmann::ordered_json;
     ordered_json file = {{"path", (dir / (c.name + "_clip.mp4")).string()}, {"durationSec", seconds}};
     ordered_json input = {{"posX", 0}, {"posY", 0}, {"width", c.W}, {"height", c.H}, {"files", {file}}};
+    ordered_json inputs = {input};
+    if (c.box.w > 0)
+        inputs.push_back({{"posX", c.box.x}, {"posY", c.box.y}, {"width", c.box.w}, {"height", c.box.h},
+                          {"files", {{{"path", c.box.picture.string()}, {"durationSec", seconds}}}}});
     ordered_json third = {{"path", c.third.picture.string()},
                           {"posX", at(c.third.x + c.third.w / 2, c.W)},
                           {"posY", at(c.third.y + c.third.h / 2, c.H)},
@@ -157,7 +179,7 @@ void writeJob(const Case& c, const fs::path& dir, double seconds, const fs::path
                         {"durationSec", seconds},
                         {"videoBitrate", kBitrate},
                         {"hwAccel", 2},
-                        {"videoInputs", {input}},
+                        {"videoInputs", inputs},
                         {"stickerInputs", {third}},
                         {"logoPath", c.logo.picture.string()},
                         {"logoScale", (c.logo.w + 0.5) / c.W},
@@ -185,14 +207,25 @@ Args commandArgs(const Case& c, const fs::path& dir, double seconds, const fs::p
               "-loop", "1", "-i", c.logo.picture.string()};
     std::string graph;
     std::string base = "[0:v]";
+    if (c.clipW) { // the background stretched over the canvas, the second clip in its box
+        graph += "[0:v]scale=" + std::to_string(c.W) + ":" + std::to_string(c.H) + "[scaled];";
+        base = "[scaled]";
+    }
+    if (c.box.w > 0) {
+        const std::string input = std::to_string(std::count(a.begin(), a.end(), std::string("-i")));
+        a.insert(a.end(), {"-i", c.box.picture.string()});
+        graph += base + "[" + input + ":v]overlay=" + std::to_string(c.box.x) + ":" + std::to_string(c.box.y) + ":shortest=1[boxed];";
+        base = "[boxed]";
+    }
     if (c.ticker) {
+        const std::string input = std::to_string(std::count(a.begin(), a.end(), std::string("-i")));
         a.insert(a.end(), {"-loop", "1", "-i", (dir / "ticker.png").string()});
         char bar[64];
         std::snprintf(bar, sizeof bar, "0x%06X", kTickerBg & 0xFFFFFFu);
         graph += std::string("color=c=") + bar + ":s=" + std::to_string(c.W) + "x" + std::to_string(kTickerH)
                  + ":r=30,format=rgba[bar];"
-                 "[bar][3:v]overlay=x='W-mod((n-1)/30*" + std::to_string(kTickerSpeed) + ",w+W)':y=0:format=rgb:shortest=1[strip];"
-                 "[0:v][strip]overlay=0:H-" + std::to_string(kTickerH) + ":shortest=1[base];";
+                 "[bar][" + input + ":v]overlay=x='W-mod((n-1)/30*" + std::to_string(kTickerSpeed) + ",w+W)':y=0:format=rgb:shortest=1[strip];"
+                 + base + "[strip]overlay=0:H-" + std::to_string(kTickerH) + ":shortest=1[base];";
         base = "[base]";
     }
     graph += base + "[1:v]overlay=" + std::to_string(c.third.x) + ":" + std::to_string(c.third.y) + ":shortest=1[t];"
@@ -309,7 +342,11 @@ bool benchCase(const Case& c, const fs::path& dir, double seconds, int rounds, c
     for (int k = 0; k < 3; ++k)
         std::printf("  %-13s %-24s %-24s %-24s\n", names[k], spread(wall[k], "%.2f").c_str(),
                     spread(cpu[k], "%.1f").c_str(), spread(peak[k], "%.0f").c_str());
-    std::printf("  ours / command       %s  (goal <= 0.83)\n", spread(vsCommand, "%.2f").c_str());
+    std::printf("  ours / command       %s  (goal <= 0.75; CPU <= 1.0)\n", spread(vsCommand, "%.2f").c_str());
+    std::vector<double> cpuVsCommand;
+    for (size_t r = 0; r < cpu[0].size(); ++r)
+        cpuVsCommand.push_back(cpu[0][r] / cpu[1][r]);
+    std::printf("  ours / command CPU   %s\n", spread(cpuVsCommand, "%.2f").c_str());
     std::printf("  ours / encoder only  %s  (goal <= 1.10)\n", spread(vsEncoder, "%.2f").c_str());
     std::printf("  PSNR ours vs command %.2f dB (goal >= 45)\n", psnr(ours, cmd, dir));
     const std::string ox = x264OptionString(ours), cx = x264OptionString(cmd);
@@ -336,6 +373,10 @@ int main(int argc, char** argv)
         {"portrait", 720, 1280, {dir / "third_720.png", 0, 1000, 720, 120}, {dir / "logo_120.png", 580, 40, 120, 120}},
         // The journey's news step at its "Low" output size: the headline box, the station
         // logo and the ticker over the clip.
+        // A 1280x720 background stretched over the canvas, a 640x360 clip in a box, lower
+        // third and logo: the layers cannot go over one clip's planes, so GL draws it all.
+        {"boxed", 1920, 1080, {dir / "third_1920.png", 0, 820, 1920, 200}, {dir / "logo_200.png", 1680, 40, 200, 200}, false,
+         1280, 720, {dir / "boxed_box.mp4", 1200, 120, 640, 360}},
         {"journey", 854, 480, {dir / "third_746.png", 54, 380, 746, 74}, {dir / "logo_134.png", 700, 20, 134, 54}, true},
     };
     std::printf("Export benchmark: %d paired rounds, libx264 preset fast %d b/s; %ld cores; load %s\n", rounds,

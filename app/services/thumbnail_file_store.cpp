@@ -118,8 +118,12 @@ QCoro::Task<std::optional<QString>> serialised(Table* table, QString key, std::f
         previous = it->second;
     auto mine = std::make_shared<Gate>();
     (*table)[key] = mine;
-    if (previous)
-        co_await GateAwaiter{previous};
+    if (previous) {
+        // A named awaiter: g++ 12 destroys the members of a braced temporary inside
+        // co_await twice, which would drop a reference of `previous` too many.
+        GateAwaiter turn{previous};
+        co_await turn;
+    }
     std::optional<QString> result = now();
     mine->release();
     if (auto it = table->find(key); it != table->end() && it->second == mine)

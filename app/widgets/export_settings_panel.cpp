@@ -312,7 +312,8 @@ QCoro::Task<std::optional<ExportRenderSettings>> ExportSettingsPanel::loadCodecA
     panel->open();
     if (onShownForTesting)
         onShownForTesting(*panel);
-    const int result = co_await PanelClosedAwaiter{closed};
+    PanelClosedAwaiter waitClosed{closed}; // named: see docs/house-rules.md on temporaries in co_await
+    const int result = co_await waitClosed;
     std::optional<ExportRenderSettings> chosen;
     if (result == QDialog::Accepted && panel) {
         settings.quality = panel->quality();

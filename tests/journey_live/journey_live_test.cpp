@@ -34,9 +34,15 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/video_call_service.h"
+#include "native/live/engine/live_engine_win.h"
+#include "native/live/guests/gst/lib_webrtc_transport.h"
+#include "native/live/guests/gst/live_gst_plugins.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "native/live/web/live_cef_source_win.h"
 #include "support/fake_backend.h"
+#include "support/loopback_call.h"
+#include "support/loopback_guest.h"
 #include "support/loopback_rtmp.h"
 #include "support/spawned_process.h"
 
@@ -289,6 +295,18 @@ protected:
         QObject::connect(studio(), &LiveStreamScreen::toasted, studio(), [](const QString& t) { toasts_ << t; });
     }
 
+    // The go-live sheet sends the show to a custom RTMP listener on 127.0.0.1:`port`.
+    static void answerSheetWithListener(int port)
+    {
+        answerSheet_ = [port](GoLiveSheet& s) {
+            s.choose(QStringLiteral("custom"));
+            s.pressPrimary();
+            s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+            s.setText(Field::customKey, kLiveKey);
+            s.pressPrimary();
+        };
+    }
+
     // The desk's "Go Live" or "Record", to a running output or a start that gave up.
     bool startOutput(bool record)
     {
@@ -519,13 +537,7 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
     const QString got = world_->home.path("listener.flv");
     testsupport::LoopbackRtmpServer listener(port, got.toStdString(), kLiveKey.toStdString());
     ASSERT_TRUE(listener.started());
-    answerSheet_ = [port](GoLiveSheet& s) {
-        s.choose(QStringLiteral("custom"));
-        s.pressPrimary();
-        s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
-        s.setText(Field::customKey, kLiveKey);
-        s.pressPrimary();
-    };
+    answerSheetWithListener(port);
     ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
     // Ten seconds on air by the studio's own clock, and the status poll seeing the
     // output run (its frame rate reported).
@@ -574,6 +586,130 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
     shot(QStringLiteral("08-recordings"));
     Navigator::of(list)->pop();
     ASSERT_TRUE(waitUntil([] { return studio() != nullptr; }, kScreenMs));
+}
+
+// Stage 3, with a guest: a guest calls in over the program engine's call (a loopback
+// webrtcbin guest sending the SMPTE bars at full strength), the call reports the slot with
+// the guest's name, the program scene's box shows the guest and a lower third linked to
+// that box says who it is; the show goes to a listener, and a frame of what it received
+// carries both; a recording carries the guest too. The scene is put back afterwards, so the later stages find the show as
+// it was.
+TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
+{
+    ASSERT_TRUE(studio()) << "stage 3 left no studio";
+    if (!tarnwicklive::checkLiveGstPlugins().library)
+        GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
+    tarnwicklive::LiveEngineWin& engine = live().plugins.program->engine();
+    tarnwicklive::LiveVideoCall& call = engine.videoCall();
+    call.setTransportFactory([] {
+        tarnwicklive::LibWebrtcTransport::Options o;
+        o.defaultStun.clear();
+        o.loopbackOnly = true;
+        return std::make_unique<tarnwicklive::LibWebrtcTransport>(o);
+    });
+    call.init("[]");
+    ASSERT_TRUE(call.addGuest("g1", "g1"));
+    testsupport::LoopbackGuest guest(true, "ctrl", false, 0, {}, "smpte");
+    ASSERT_TRUE(testsupport::joinLoopbackCall(call, guest, "g1")) << "the guest never connected";
+
+    // The guest in the program scene's first box, a lower third linked to it.
+    LiveScene& scene = st().scenes().scenes[size_t(st().scenes().active)];
+    const LiveScene before = scene;
+    scene.windows[0] = LiveSource(LiveSourceType::guest, QStringLiteral("g1"));
+    LiveText lower(QStringLiteral("guest-name"), {QString()}, QStringLiteral("none"));
+    lower.linkWin = 0;
+    lower.x = 0.1;
+    lower.y = 0.74;
+    lower.boxW = 0.5;
+    lower.boxH = 0.14;
+    lower.plateEnabled = true;
+    lower.plateColor = 0xFFE07000;
+    scene.texts.push_back(lower);
+    testsupport::run(studio()->pushActiveScene());
+    VideoCallService::instance().reportGuests({VcReportedGuest{QStringLiteral("g1"), QStringLiteral("inv-g1"), QString(),
+                                                               QStringLiteral("Ada Mensah"), QStringLiteral("Guest 1"), false}});
+    auto linked = [] { return st().scenes().scenes[size_t(st().scenes().active)].texts.back(); };
+    EXPECT_TRUE(waitUntil([&] { return linked().engineLines == QStringList{QStringLiteral("Ada Mensah")}; }, kStudioMs))
+        << "the lower third shows " << linked().items.join(QLatin1Char('|')).toStdString();
+
+    // Bars at full strength (the scene's own picture has them at 75 %) where the box puts
+    // them: the guest's picture, cropped top and bottom to the box, spans its width.
+    const auto fullBars = [](const std::function<QColor(double, double)>& at, QString* seen) {
+        const QColor want[] = {Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red};
+        bool all = true;
+        seen->clear();
+        for (int i = 0; i < 5; ++i) {
+            const QColor got = at((2.0 * (i + 1) + 1.0) / 14.0, 0.3);
+            for (int c = 0; c < 3; ++c) {
+                const int g = c == 0 ? got.red() : c == 1 ? got.green() : got.blue();
+                const int w = c == 0 ? want[i].red() : c == 1 ? want[i].green() : want[i].blue();
+                all = all && (w > 0 ? g > 225 : g < 50);
+            }
+            *seen += QStringLiteral(" %1,%2,%3").arg(got.red()).arg(got.green()).arg(got.blue());
+        }
+        return all;
+    };
+    QString seen;
+    const auto programAt = [&engine](double x, double y) { return QColor::fromRgb(engine.PickColor(x, y)); };
+    ASSERT_TRUE(waitUntil([&] { return fullBars(programAt, &seen); }, kStudioMs)) << "program:" << seen.toStdString();
+
+    const int port = testsupport::freeLoopbackPort();
+    const QString got = world_->home.path("guest_listener.flv");
+    testsupport::LoopbackRtmpServer listener(port, got.toStdString(), kLiveKey.toStdString());
+    ASSERT_TRUE(listener.started());
+    answerSheetWithListener(port);
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 7; }, kStudioMs));
+    shot(QStringLiteral("07a-guest-on-air"));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(listener.finish(60000));
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
+    const QString framePath = dir + QStringLiteral("/07b-guest-received-frame.png");
+    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-ss", "5", "-i", got, "-frames:v", "1", framePath}));
+    const QImage frame(framePath);
+    ASSERT_FALSE(frame.isNull());
+    const auto frameAt = [&frame](double x, double y) {
+        return frame.pixelColor(int(x * frame.width()), int(y * frame.height()));
+    };
+    EXPECT_TRUE(fullBars(frameAt, &seen)) << "received frame:" << seen.toStdString();
+    // The lower third: its plate, with the name's letters on it.
+    int plate = 0, letters = 0;
+    for (int y = int(0.74 * frame.height()); y < int(0.88 * frame.height()); ++y)
+        for (int x = int(0.1 * frame.width()); x < int(0.6 * frame.width()); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            plate += c.red() > 190 && c.green() > 80 && c.green() < 140 && c.blue() < 60;
+            letters += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+        }
+    EXPECT_GT(plate, 2000) << "no plate of the lower third in the received frame";
+    EXPECT_GT(letters, 200) << "no letters on the lower third";
+
+    // A recording of the guest: the saved file's picture has the guest in the box too.
+    ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 4; }, kStudioMs));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    QString recorded;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QDirIterator it(world_->home.path("Saved recordings"), {QStringLiteral("*.mp4")}, QDir::Files); it.hasNext();)
+                if (const QString file = it.next(); file != live().recording)
+                    recorded = file;
+            return !recorded.isEmpty();
+        },
+        kStudioMs))
+        << "the guest's recording was not saved";
+    const QString recordedPath = dir + QStringLiteral("/07c-guest-recorded-frame.png");
+    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-ss", "2", "-i", recorded, "-frames:v", "1", recordedPath}));
+    const QImage recordedFrame(recordedPath);
+    ASSERT_FALSE(recordedFrame.isNull());
+    EXPECT_TRUE(fullBars([&](double x, double y) {
+        return recordedFrame.pixelColor(int(x * recordedFrame.width()), int(y * recordedFrame.height()));
+    }, &seen)) << "recorded frame:" << seen.toStdString();
+
+    // The guest leaves; the show goes back to what it was.
+    call.removeGuest("g1");
+    VideoCallService::instance().reportGuests({});
+    st().scenes().scenes[size_t(st().scenes().active)] = before;
+    testsupport::run(studio()->pushActiveScene());
 }
 
 // Not a stage: the second run of the studio that stage 4 starts and kills. It records

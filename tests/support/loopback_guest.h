@@ -24,8 +24,9 @@ public:
     // the guest's media time, and the sound silent but for a 1 kHz beep 200 ms later; the
     // pictures leave pictureDelayMs after their time (a slow camera).
     // relayUri: "turn://user:credential@host:port", user and credential percent-encoded.
+    // videoPattern: the test picture of a guest with media (a videotestsrc pattern name).
     explicit LoopbackGuest(bool withMedia, const char* label = "ctrl", bool flashAndBeep = false, int pictureDelayMs = 0,
-                           std::string relayUri = {});
+                           std::string relayUri = {}, std::string videoPattern = "ball");
     ~LoopbackGuest();
     LoopbackGuest(const LoopbackGuest&) = delete;
     LoopbackGuest& operator=(const LoopbackGuest&) = delete;
@@ -79,6 +80,7 @@ private:
     int pictureDelayMs_;
     std::string label_;
     std::string relayUri_;
+    std::string videoPattern_;
     std::mutex lock_;
     std::string offer_;
     std::vector<std::pair<unsigned, std::string>> candidates_;

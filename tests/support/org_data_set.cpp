@@ -334,7 +334,22 @@ std::string OrgDataSet::editionOf(const RecordedRequest& r) const
     const std::string auth = r.header("Authorization");
     std::lock_guard lock(mutex_);
     const auto it = auth.rfind("Bearer ", 0) == 0 ? tokenEditions_.find(auth.substr(7)) : tokenEditions_.end();
-    return it == tokenEditions_.end() ? std::string("MASTER") : it->second;
+    if (it != tokenEditions_.end())
+        return it->second;
+    const std::string own = editionOf_ ? editionOf_(r) : std::string();
+    return own.empty() ? std::string("MASTER") : own;
+}
+
+void OrgDataSet::setEditionOf(EditionOf editionOf)
+{
+    std::lock_guard lock(mutex_);
+    editionOf_ = std::move(editionOf);
+}
+
+void OrgDataSet::setAgencyPassword(std::string password)
+{
+    std::lock_guard lock(mutex_);
+    agencyPassword_ = std::move(password);
 }
 
 void OrgDataSet::install()

@@ -24,6 +24,7 @@ class OrgDataSet {
 public:
     using Json = nlohmann::ordered_json;
     using RoleOf = std::function<std::string(const RecordedRequest&)>;
+    using EditionOf = std::function<std::string(const RecordedRequest&)>;
 
     static const std::vector<std::string>& roleCodes(); // the six role codes
     static const std::vector<std::string>& editions();  // the three edition keys
@@ -40,6 +41,9 @@ public:
     // managers work for an edition: "NORTHSTAR" unless `edition` names another.
     // `userId` is whose account the token signs in (0: none of the set's).
     std::string tokenFor(const std::string& role, const std::string& edition = "", long long userId = 0);
+    // For a backend that issues its own tokens: the edition a request's account works
+    // for ("" for none: the main edition).
+    void setEditionOf(EditionOf editionOf);
 
     struct Fault {
         // refuse: HTTP 200 with status false; answer: `reply` in place of the data;
@@ -86,6 +90,8 @@ public:
     // The agency screens' resets: the account password a distributor confirms with, and
     // the password a sub-agency or reporter id was last given.
     static constexpr const char* kAgencyPassword = "agency-own-pass";
+    // The password the signed-in agency confirms with, when it is not the one above.
+    void setAgencyPassword(std::string password);
     std::string agencyResetOf(long long id) const;
     // ---- agency directory ----
     // The agency records as "admin/agencies" lists them, in list order.
@@ -131,6 +137,8 @@ private:
     void installReporters();
     void installDistributor();
     long long distributorOf(const RecordedRequest& r) const;
+    // The distributor `me`'s own agency of this id, or null (under the lock).
+    Json* ownSubAgency(long long me, long long id);
     Json* accountFor(long long id);
     struct Caller {
         std::string role, edition;
@@ -144,6 +152,7 @@ private:
 
     FakeBackend& backend_;
     RoleOf roleOf_;
+    EditionOf editionOf_;
     std::string prefix_;
     mutable std::mutex mutex_;
     std::vector<Json> users_;

@@ -205,7 +205,12 @@ void OrgDataSet::installAccounts()
         const auto id = accountsId(body, "sub_agency_id");
         if (!id)
             return accountsRefuse("sub_agency_id required", 400);
+        const long long me = distributorOf(r);
         std::lock_guard lock(mutex_);
+        // Only the distributor's own agencies: an id of another distributor's is refused
+        // before the password is even compared.
+        if (!ownSubAgency(me, *id))
+            return accountsRefuse("This agency is not one of yours", 403);
         if (accountsText(body, "my_password") != agencyPassword_)
             return accountsRefuse("Your account password is not right", 401);
         const std::string password = accountsText(body, "password");

@@ -111,6 +111,14 @@ long long OrgDataSet::distributorOf(const RecordedRequest& r) const
     return me > 0 ? me : kDistributorId;
 }
 
+OrgDataSet::Json* OrgDataSet::ownSubAgency(long long me, long long id)
+{
+    for (Json& a : subAgencies_)
+        if (id > 0 && distributorIdIn(a, "id") == id && distributorIdIn(a, "parent_agency_id") == me)
+            return &a;
+    return nullptr;
+}
+
 std::vector<OrgDataSet::Json> OrgDataSet::subAgencies() const
 {
     std::lock_guard lock(mutex_);
@@ -153,12 +161,7 @@ void OrgDataSet::installDistributor()
     }
     // Every distributor call first finds the caller's own agency of that id (locked;
     // the caller is read before the lock is taken).
-    auto own = [this](long long me, long long id) -> Json* {
-        for (Json& a : subAgencies_)
-            if (id > 0 && distributorIdIn(a, "id") == id && distributorIdIn(a, "parent_agency_id") == me)
-                return &a;
-        return nullptr;
-    };
+    auto own = [this](long long me, long long id) { return ownSubAgency(me, id); };
     auto notDistributor = [this](const RecordedRequest& r) {
         return !distributors_.count(distributorOf(r));
     };

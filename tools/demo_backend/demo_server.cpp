@@ -18,6 +18,8 @@
 #include "demo_user_templates.h"
 #include "demo_catalogue.h"
 #include "demo_problem_reports.h"
+#include "demo_route_gate.h"
+#include "demo_tts_samples.h"
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
 #include "support/org_data_set.h"
@@ -122,6 +124,7 @@ struct DemoServer::State {
     DemoUserTemplates userTemplates;
     DemoCatalogueAdmin catalogueAdmin;
     DemoReleases releases;
+    DemoTtsSamples ttsSamples;
     bool sealStorageKeys = true;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
@@ -150,11 +153,13 @@ struct DemoServer::State {
 
     std::optional<std::string> roleOf(const RecordedRequest& r) const { return accounts.roleOf(bearerOf(r)); }
     std::optional<FakeResponse> gate(const RecordedRequest& r);
+    std::optional<FakeResponse> roleGate(const RecordedRequest& r, const std::string& call);
     std::optional<FakeResponse> driveGate(const RecordedRequest& r);
     void installSession();
     void installDrive();
     void installLiveAccounts();
     void installReports();
+    void installOrganisation();
     Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
     static Json* reportNamedIn(std::map<long long, Json>& list, const Json& body);
     void addUploadFault(int kind, const std::string& fileName, long long bytes);
@@ -170,11 +175,29 @@ std::optional<FakeResponse> DemoServer::State::gate(const RecordedRequest& r)
         return std::nullopt;
     const bool known = r.hasHeader("Authorization") ? roleOf(r).has_value() : kPublicCalls.count(call) > 0 || !api;
     if (known)
-        return std::nullopt;
+        return api && r.hasHeader("Authorization") ? roleGate(r, call) : std::nullopt;
     ++refused;
     if (log)
         log("refused " + r.method + " " + r.path + (r.hasHeader("Authorization") ? " (a token it did not issue)" : " (no token)"));
     return demoRefusal(401, "Unauthenticated.");
+}
+
+// A signed-in account reaches only the calls of its role. The organisation's calls are
+// the data set's to decide (it has its own table); the others follow DemoRouteGate.
+std::optional<FakeResponse> DemoServer::State::roleGate(const RecordedRequest& r, const std::string& call)
+{
+    const auto slash = call.rfind('/');
+    if (!testsupport::OrgDataSet::rolesAllowed(call).empty()
+        || (slash != std::string::npos && !testsupport::OrgDataSet::rolesAllowed(call.substr(0, slash) + "/*").empty()))
+        return std::nullopt;
+    const std::optional<std::set<std::string>> roles = DemoRouteGate::rolesFor(call);
+    const std::string role = roleOf(r).value_or("");
+    if (!roles || roles->count(role))
+        return std::nullopt;
+    ++refused;
+    if (log)
+        log("refused " + r.method + " " + r.path + " (not for the " + role + " account)");
+    return demoRefusal(403, "You do not have access to this.");
 }
 
 std::optional<FakeResponse> DemoServer::State::driveGate(const RecordedRequest& r)
@@ -353,6 +376,41 @@ void DemoServer::State::installReports()
     backend.onHandler("POST", kServerApi + "rawreport/review", review(&State::raw));
 }
 
+// The organisation the administration screens show. The demo accounts are its own:
+// the agency confirms its actions with its printed password, and the reseller works
+// for the demo edition, whose customers are added here beside the seeded editions'.
+void DemoServer::State::installOrganisation()
+{
+    org = std::make_unique<testsupport::OrgDataSet>(backend, 300, 22, [this](const RecordedRequest& r) {
+        // The agency signs in with the plain user role; its own calls go by its kind.
+        const Json user = demoUser(roleOf(r).value_or(""));
+        return user.value("user_type", "") == "agency" ? std::string("agency") : user.value("role", std::string());
+    });
+    org->setEditionOf([this](const RecordedRequest& r) { return demoUser(roleOf(r).value_or("")).value("reseller_key", std::string()); });
+    for (const DemoAccount& a : accounts.all())
+        if (a.role == "agency")
+            org->setAgencyPassword(a.password);
+    const std::string edition = demoUser("reseller").value("reseller_key", std::string());
+    std::vector<Json> customers;
+    static const char* names[] = {"Anil Kumar", "Bina Shah", "Chetan Rao", "Divya Menon", "Esha Gill", "Farhan Ali"};
+    for (int i = 0; i < int(std::size(names)); ++i)
+        customers.push_back({{"name", names[i]}, {"email", "customer" + std::to_string(i + 1) + "@demo-edition.example"},
+                             {"phone", "9870000" + std::to_string(100 + i)}, {"role", "user"}, {"status", 1},
+                             {"reseller_key", edition}, {"country", "India"}, {"country_code", "IN"},
+                             {"preferred_language", "Hindi"}, {"profession", "Reporter"}, {"app_version", "2.6.1"},
+                             {"created_at", "2026-11-0" + std::to_string(i + 1) + " 10:00:00"}});
+    org->addUsers(customers);
+    // The demo user is the referrer of the directory's first two agencies.
+    backend.onHandler("GET", kServerApi + "referral/my_referers", [this](const RecordedRequest& r) {
+        Json list = Json::array();
+        if (roleOf(r).value_or("") == "user")
+            for (const Json& agency : org->agencies())
+                if (list.size() < 2)
+                    list.push_back({{"name", agency.value("name", "")}, {"login_id", agency.value("email", "")}});
+        return demoOk({{"referers", list}, {"count", list.size()}});
+    });
+}
+
 DemoServer::DemoServer() : d_(std::make_unique<State>()) {}
 
 DemoServer::~DemoServer()
@@ -411,20 +469,8 @@ int DemoServer::start(const std::string& dataFolder, int port)
     });
     s.catalogue.setAdminAdditions({[&s] { return s.catalogueAdmin.listedCategories(); },
                                    [&s](long long sub) { return s.catalogueAdmin.publishedTemplates(sub); }});
-    s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
-        // The agency signs in with the plain user role; its own calls go by its kind.
-        const Json user = demoUser(s.roleOf(r).value_or(""));
-        return user.value("user_type", "") == "agency" ? std::string("agency") : user.value("role", std::string());
-    });
-    // The demo user is the referrer of the directory's first two agencies.
-    s.backend.onHandler("GET", kServerApi + "referral/my_referers", [&s](const RecordedRequest& r) {
-        Json list = Json::array();
-        if (s.roleOf(r).value_or("") == "user")
-            for (const Json& agency : s.org->agencies())
-                if (list.size() < 2)
-                    list.push_back({{"name", agency.value("name", "")}, {"login_id", agency.value("email", "")}});
-        return demoOk({{"referers", list}, {"count", list.size()}});
-    });
+    s.ttsSamples.install(s.backend, s.folder);
+    s.installOrganisation();
     if (!s.drive->start() || !s.backend.start(port)) {
         s.error = "cannot listen on 127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string());
         s.backend.stop();

@@ -41,8 +41,11 @@ QCoro::Task<int> runTtsFile(QStringList args, QString voice, double rate, double
     co_await TtsService::setSpeechRate(rate);
     co_await TtsService::setPitch(pitch);
     co_await TtsService::stop();
-    if (!voice.isEmpty())
-        co_await TtsService::setVoice({voice, QString()});
+    if (!voice.isEmpty()) {
+        // Built before the wait: g++ 12 destroys a braced temporary inside co_await twice.
+        auto choosing = TtsService::setVoice(TtsSystemVoice{voice, QString()});
+        co_await choosing;
+    }
     const auto path = co_await TtsService::synthesizeToFile(
         text, [](int done, int count, bool joining) { std::printf("chunk %d/%d%s\n", done, count, joining ? " joining" : ""); },
         [](double f) { std::printf("progress %.2f\n", f); });
@@ -74,7 +77,8 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, [&] {
         [](int* out, QStringList args, QString voice, double rate, double pitch, bool list) -> QCoro::Task<void> {
             try {
-                *out = co_await runTtsFile(args, voice, rate, pitch, list);
+                auto running = runTtsFile(args, voice, rate, pitch, list);
+                *out = co_await running;
             } catch (...) {
                 *out = 1;
             }

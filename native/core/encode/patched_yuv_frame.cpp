@@ -9,41 +9,62 @@ namespace tarnwick {
 
 namespace {
 
-// n / D rounded half up (for negative n too: the rounding of rgbaToYuv420's arithmetic
-// shifts), for n >= -bias * D, as one multiplication by a fixed-point reciprocal of
-// 2^shift / D: exact over the ranges the blends below produce (the reciprocal's error
-// times the largest n stays under 1 / D).
-template <int64_t D, int64_t bias, int shift>
-inline int divRoundBy(int64_t n)
-{
-    constexpr uint64_t reciprocal = ((uint64_t{1} << shift) + D - 1) / D;
-    const uint64_t q = static_cast<uint64_t>(n + bias * D + D / 2);
-    return static_cast<int>((q * reciprocal) >> shift) - static_cast<int>(bias);
-}
-
 inline uint8_t clampByte(int v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
-// Y of a premultiplied pixel over a plane value: 16 + L(P) + (1 - a) * (y - 16), with
-// L the BT.601 luma weights scaled by 256 and (1 - a) = (255 - a) / 255.
-inline uint8_t lumaOver(const uint8_t* p, uint8_t y)
+// BT.601 limited range back to RGB, weights scaled by 2^16.
+constexpr int kFromY = 76309, kRFromV = 104597, kGFromU = 25675, kGFromV = 53279, kBFromU = 132201;
+
+// The four pixels of a 2x2 block side by side, one lane each (the compiler's vectors).
+typedef int32_t Lanes __attribute__((vector_size(16)));
+typedef uint32_t ULanes __attribute__((vector_size(16)));
+
+inline Lanes clampLanes(Lanes v, int32_t hi)
 {
-    const int l = 66 * p[0] + 129 * p[1] + 25 * p[2];
-    if (p[3] == 255) // opaque: the plane's value does not count
-        return clampByte(16 + ((l + 128) >> 8));
-    return clampByte(16 + divRoundBy<255 * 256, 16, 48>(l * 255 + (255 - p[3]) * (y - 16) * 256));
+    v &= ~(v >> 31); // negatives to 0
+    const Lanes over = v > hi;
+    return (v & ~over) | (Lanes{hi, hi, hi, hi} & over);
 }
 
-// Chroma of a 2x2 block: `sum` the block's chroma weights (scaled by 256, four pixels),
-// `alpha` its summed alpha (0..1020), `c` the plane's value.
-inline uint8_t chromaOver(int sum, int alpha, uint8_t c)
-{
-    if (alpha == 1020) // an opaque block
-        return clampByte(128 + ((sum + 512) >> 10));
-    return clampByte(128 + divRoundBy<1020 * 1024, 256, 52>(int64_t{sum} * 1020 + (1020 - alpha) * (c - 128) * 1024));
-}
+// A layer blends with the colour the picture shows, and the planes of a decoded clip can
+// hold colours outside RGB (a saturated green or cyan whose red comes out below zero):
+// blended straight on the planes, that negative red would eat into the layer's own. So
+// the pixels under a layer go back to RGB, clamped as a display clamps them, in 1/256
+// steps, and the layer's premultiplied colour is laid over that: its colour plus
+// (1 - alpha) of the picture's (x / 255 as (x * 257 + 2^15) >> 16, within a step of
+// 1/256 over these ranges, in 32 bits unsigned). An opaque pixel keeps none of the picture.
+struct BlockBlend {
+    Lanes r, g, b; // the four blended pixels, in 1/256 steps
+
+    BlockBlend(const uint8_t* const p[4], const uint8_t* const luma[4], uint8_t u, uint8_t v)
+    {
+        const int32_t shareR = kRFromV * (v - 128) + 128, shareG = -kGFromU * (u - 128) - kGFromV * (v - 128) + 128,
+                      shareB = kBFromU * (u - 128) + 128;
+        const Lanes l = Lanes{*luma[0], *luma[1], *luma[2], *luma[3]} * kFromY - 16 * kFromY;
+        const ULanes keep = (ULanes{255u - p[0][3], 255u - p[1][3], 255u - p[2][3], 255u - p[3][3]}) * 257u;
+        auto channel = [&](int c, int32_t share) {
+            const ULanes under = reinterpret_cast<ULanes>(clampLanes((l + share) >> 8, 255 * 256));
+            const Lanes own = Lanes{p[0][c], p[1][c], p[2][c], p[3][c]} * 256;
+            return own + reinterpret_cast<Lanes>((keep * under + 32768u) >> 16);
+        };
+        r = channel(0, shareR);
+        g = channel(1, shareG);
+        b = channel(2, shareB);
+    }
+    // Y of each pixel: 16 + L, L the BT.601 luma weights scaled by 256; exactly
+    // rgbaToYuv420's value for an opaque pixel.
+    Lanes luma() const { return clampLanes(((r * 66 + g * 129 + b * 25 + 32768) >> 16) + 16, 255); }
+    // Chroma of the block: the mean of the four pixels' (weights scaled by 1024).
+    static uint8_t chroma(Lanes weighted)
+    {
+        const int32_t sum = weighted[0] + weighted[1] + weighted[2] + weighted[3];
+        return clampByte(128 + ((sum + (1 << 17)) >> 18));
+    }
+    uint8_t u() const { return chroma(r * -38 + g * -74 + b * 112); }
+    uint8_t v() const { return chroma(r * 112 + g * -94 + b * -18); }
+};
 
 inline bool clearPixel(const uint8_t* p)
 {
@@ -159,20 +180,16 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
             const uint8_t* p[4] = {a + 4 * x, a + 4 * x + 4, b + 4 * x, b + 4 * x + 4};
             if (clearPixel(p[0]) && clearPixel(p[1]) && clearPixel(p[2]) && clearPixel(p[3]))
                 continue;
-            ya[x] = lumaOver(p[0], ya[x]);
-            ya[x + 1] = lumaOver(p[1], ya[x + 1]);
-            yb[x] = lumaOver(p[2], yb[x]);
-            yb[x + 1] = lumaOver(p[3], yb[x + 1]);
-            int r = 0, g = 0, bl = 0, alpha = 0;
-            for (const uint8_t* q : p) {
-                r += q[0];
-                g += q[1];
-                bl += q[2];
-                alpha += q[3];
-            }
             const ptrdiff_t c = static_cast<ptrdiff_t>(x / 2) * planes.uvStep;
-            u[c] = chromaOver(-38 * r - 74 * g + 112 * bl, alpha, u[c]);
-            v[c] = chromaOver(112 * r - 94 * g - 18 * bl, alpha, v[c]);
+            // A clear pixel too: its block's chroma comes from the colours shown, so its
+            // luma must be of the colour it shows.
+            uint8_t* luma[4] = {ya + x, ya + x + 1, yb + x, yb + x + 1};
+            const BlockBlend blend(p, luma, u[c], v[c]);
+            const Lanes y = blend.luma();
+            for (int k = 0; k < 4; ++k)
+                *luma[k] = static_cast<uint8_t>(y[k]);
+            u[c] = blend.u();
+            v[c] = blend.v();
         }
     }
 }

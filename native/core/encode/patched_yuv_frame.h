@@ -21,7 +21,8 @@ struct YuvPlanes {
 // Lays a premultiplied RGBA patch (rows bottom first, as OpenGL reads them back) over the
 // rectangle `at` of BT.601 limited-range 4:2:0 planes: the result is what converting the
 // picture drawn over the planes' own colours would give, chroma the mean of each 2x2
-// block. Where the patch is opaque it gives exactly rgbaToYuv420's values; where it is
+// block. Those colours are the RGB the planes show, clamped: planes can hold colours
+// outside RGB, and a layer must not blend with the part no display shows. Where the patch is opaque it gives exactly rgbaToYuv420's values; where it is
 // fully transparent the planes are left as they are. `at` lies on even bounds.
 void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& planes);
 

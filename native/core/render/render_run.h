@@ -18,6 +18,7 @@
 #include "core/render/cpu_layer_canvas.h"
 #include "core/render/gl_d3d_present.h"
 #include "core/render/layer_math.h"
+#include "core/render/plane_scaler.h"
 #include "core/render/render_engine.h"
 #include "core/render/studio_comp.h"
 #include "core/render/yuv_to_rgba.h"
@@ -65,6 +66,7 @@ struct VideoInputState {
     std::vector<uint8_t> rgba;
     std::vector<TexRef> watermarks;
     TexRef studioWatermark;
+    PlaneScaler underScaler; // into the picture under the layers
 };
 
 struct TextPages {
@@ -128,6 +130,9 @@ struct RenderRun {
     bool layersOverVideo = false;
     bool placeVideoUnder = false;
     const SavedYuv* videoUnder = nullptr;
+    // The canvas-sized picture under the layers when the clips must be scaled or boxed
+    // into it (one clip of the canvas size goes under as it is).
+    SavedYuv stackedUnder;
     // The canvas still needs its black clear: deferred while the first video input may
     // overwrite every pixel anyway (clearing first would cost a full pass).
     bool clearPending = false;
@@ -147,8 +152,9 @@ struct RenderRun {
 
     RenderRun(RenderEngine& e, const ExportStepParams& j) : engine(e), job(j) {}
 
-    // Whether the job has one plain clip filling the canvas and no layer that reads the
-    // canvas back: then only the other layers need drawing and reading back.
+    // Whether the job's first clip fills the canvas (scaled or not) and no layer reads the
+    // canvas back: then the clips go under the layers as planes (further clips scaled
+    // into their boxes) and only the other layers need drawing and reading back.
     bool layersCanGoOverVideo() const;
     // Whether the job, read alone, may go without OpenGL: layers over one clip, each a
     // still picture, a solid bar or a ticker the CPU canvas draws.
@@ -179,6 +185,8 @@ struct RenderRun {
     void drawPlaylist(size_t i, double t, int32_t f);
     void drawStudioInput(size_t i, double t, int32_t f);
     int64_t saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& into, int32_t rotation);
+    // Puts video input i's picture under the layers; false when it must be drawn instead.
+    bool putVideoUnder(size_t i, VideoInputState& st, const SavedYuv& pic);
     // Writes a picture that covers the canvas one to one straight into the canvas.
     bool uploadWholeCanvas(const SavedYuv& pic, int32_t w, int32_t h);
     void drawTracking(const TrackingSpec& spec, const TrackingSample& s, LayerRect box);

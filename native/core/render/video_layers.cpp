@@ -333,15 +333,11 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                                              && rr.x == 0 && rr.y == 0 && rr.w == W && rr.h == H
                                              && st.picW == W && st.picH == H
                                              && !(file.cropW > 0 && file.cropH > 0);
-                    const bool under = wholeCanvas && placeVideoUnder && !pic->color.fullRange
-                                       && pic->color.matrix != YuvMatrix::Bt2020;
-                    if (under) {
-                        videoUnder = pic;
-                        if (cpuCanvas)
-                            cpuCanvas->clear();
-                        else
-                            renderer->clearDrawnToTransparent();
-                    }
+                    const bool plain = placeVideoUnder && fullViewport && !mixing && rot == 0
+                                       && !(file.cropW > 0 && file.cropH > 0) && !pic->color.fullRange
+                                       && pic->color.matrix != YuvMatrix::Bt2020 && rr.x == box.x
+                                       && rr.y == box.y && rr.w == box.w && rr.h == box.h;
+                    const bool under = plain && putVideoUnder(i, st, *pic);
                     const bool uploaded = !under && wholeCanvas && uploadWholeCanvas(*pic, st.picW, st.picH);
                     if (under || uploaded)
                         clearPending = false; // every pixel was written, or goes under
@@ -444,25 +440,70 @@ bool RenderRun::uploadWholeCanvas(const SavedYuv& pic, int32_t w, int32_t h)
     return true;
 }
 
+bool RenderRun::putVideoUnder(size_t i, VideoInputState& st, const SavedYuv& pic)
+{
+    const VideoInputSpec& in = job.videoInputs[i];
+    if (i == 0 && job.videoInputs.size() == 1 && st.picW == W && st.picH == H) {
+        videoUnder = &pic; // as it is: no copy
+    } else {
+        if (i == 0) {
+            stackedUnder.y.resize(static_cast<size_t>(W) * H);
+            stackedUnder.u.resize(static_cast<size_t>(W) * H / 4);
+            stackedUnder.v.resize(static_cast<size_t>(W) * H / 4);
+            stackedUnder.yStride = W;
+            stackedUnder.uvStride = W / 2;
+            stackedUnder.nv12 = false;
+            stackedUnder.color = pic.color;
+        } else {
+            // A box goes under only over the first clip's planes, in their matrix, on even
+            // bounds inside the canvas, and before anything is drawn that must stay above it.
+            const bool even = ((in.posX | in.posY | in.width | in.height) & 1) == 0;
+            if (videoUnder != &stackedUnder || pic.color.matrix != stackedUnder.color.matrix || !even || in.posX < 0
+                || in.posY < 0 || in.posX + in.width > W || in.posY + in.height > H || !drawnRects().empty())
+                return false;
+        }
+        const PlaneScaler::Source from{pic.y.data(), pic.u.data(), pic.nv12 ? nullptr : pic.v.data(), pic.yStride,
+                                       pic.uvStride, pic.nv12, st.picW, st.picH};
+        const size_t chroma = static_cast<size_t>(W / 2) * (in.posY / 2) + in.posX / 2;
+        const PlaneScaler::Target into{stackedUnder.y.data() + static_cast<size_t>(W) * in.posY + in.posX,
+                                       stackedUnder.u.data() + chroma, stackedUnder.v.data() + chroma, W, W / 2,
+                                       in.width, in.height};
+        if (!st.underScaler.scale(from, into))
+            return false;
+        videoUnder = &stackedUnder;
+    }
+    if (i == 0) {
+        if (cpuCanvas)
+            cpuCanvas->clear();
+        else
+            renderer->clearDrawnToTransparent();
+    }
+    return true;
+}
+
 bool RenderRun::layersCanGoOverVideo() const
 {
-    if (preview || job.videoInputs.size() != 1 || !job.lbandImagePaths.empty() || job.logoStudio.enabled)
+    if (preview || job.videoInputs.empty() || !job.lbandImagePaths.empty() || job.logoStudio.enabled)
         return false;
-    const VideoInputSpec& in = job.videoInputs[0];
-    if (in.studio.enabled || in.files.empty() || in.posX != 0 || in.posY != 0 || in.width != W
-        || in.height != H)
+    const VideoInputSpec& first = job.videoInputs[0];
+    if (first.posX != 0 || first.posY != 0 || first.width != W || first.height != H || (W | H) & 1)
         return false;
-    // Stills are drawn into the canvas, crops go through the shader, and tracking blurs
-    // what lies under it: such a clip stays in the canvas.
-    return std::none_of(in.files.begin(), in.files.end(), [](const VideoFileSpec& f) {
-        return f.isImage || (f.cropW > 0 && f.cropH > 0) || f.tracking.enabled;
+    // Stills are drawn into the canvas and crops go through the shader: such a first clip
+    // stays in the canvas. Tracking blurs what lies under it and a studio composite draws
+    // through its own passes: with either, every clip stays in the canvas.
+    const bool firstPlain = !first.files.empty() && std::none_of(first.files.begin(), first.files.end(), [](const VideoFileSpec& f) {
+        return f.isImage || (f.cropW > 0 && f.cropH > 0);
+    });
+    return firstPlain && std::none_of(job.videoInputs.begin(), job.videoInputs.end(), [](const VideoInputSpec& in) {
+        return in.studio.enabled || in.files.empty()
+               || std::any_of(in.files.begin(), in.files.end(), [](const VideoFileSpec& f) { return f.tracking.enabled; });
     });
 }
 
 bool RenderRun::layersCanSkipGl() const
 {
     // A live studio job may move and scale its layers while it runs: those need GL.
-    if (!layersCanGoOverVideo() || job.studioLive)
+    if (!layersCanGoOverVideo() || job.studioLive || job.videoInputs.size() != 1)
         return false;
     const VideoFileSpec& clip = job.videoInputs[0].files[0];
     if (job.videoInputs[0].files.size() != 1 || clip.watermark.enabled)

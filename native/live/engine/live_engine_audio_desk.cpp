@@ -43,10 +43,11 @@ std::shared_ptr<LiveGuestSourceWin> LiveEngineWin::FindGuestShare(const std::str
         return nullptr;
     if (!preview)
         return call_.findGuest(guestId);
-    if (!guestShare)
+    // The preview reaches the program's call through the link registration gave it.
+    if (!guestSharePreview)
         return nullptr;
-    std::lock_guard lock(guestShare->mutex);
-    return guestShare->call ? guestShare->call->findGuest(guestId) : nullptr;
+    std::lock_guard lock(guestSharePreview->mutex);
+    return guestSharePreview->call ? guestSharePreview->call->findGuest(guestId) : nullptr;
 }
 
 void LiveEngineWin::SyncAudioDesk()

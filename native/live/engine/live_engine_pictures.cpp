@@ -222,6 +222,7 @@ void LiveEngineWin::PullWindowPictures()
             std::vector<uint8_t>().swap(run.pixels);
         }
     }
+    PullGuestPictures();
 }
 
 void LiveEngineWin::SyncAdPictures()

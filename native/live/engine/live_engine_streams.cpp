@@ -11,6 +11,9 @@ void LiveEngineWin::TakeOverStreamSources(LiveComposedWindow& next, LiveComposed
 {
     next.run.network = std::move(old.run.network);
     next.run.screen = std::move(old.run.screen);
+    // The guest in the carried picture: the same guest goes on without a blank frame.
+    next.run.guest = std::move(old.run.guest);
+    next.run.guestSequence = old.run.guestSequence;
 }
 
 void LiveEngineWin::OpenStreamSources(LiveComposedWindow& window)

@@ -445,6 +445,12 @@ public:
     // capture-card pictures; a closed capture, or a card input that is gone or without a
     // picture, hides its window (width 0) until it delivers again.
     void PullStreamPictures();
+    // Compose thread, every frame: each guest window finds its guest by the window's guest
+    // key and shows the guest's newest picture (the program engine takes it by swap, the
+    // preview copies it). A guest that joined under the key goes on the desk (program
+    // engine); a guest who left, or was replaced, leaves the window without a picture.
+    void PullGuestPictures();
+    std::vector<uint8_t> guestPixels_; // compose: the preview's copy of a guest picture
     // Program engine: the own camera shows while it runs, a pool camera while the pool
     // reports its device open.
     bool cameraOpen(int32_t cameraId) const;

@@ -53,6 +53,10 @@ struct LiveWindowRuntime {
     std::shared_ptr<LiveNetworkSource> network;
     std::shared_ptr<LiveScreenSource> screen;
     uint64_t deckLinkSequence = 0;
+    // Guest windows: the guest's share found by the window's guest key last frame, and the
+    // sequence of its picture in the window's texture (0: none yet).
+    std::shared_ptr<LiveGuestSourceWin> guest;
+    uint64_t guestSequence = 0;
 };
 
 // A window of the applied scene as the compose thread draws it.

@@ -117,7 +117,7 @@ void LiveGuestSourceWin::trimSpares()
         spares_.pop_back();
 }
 
-bool LiveGuestSourceWin::swapPicture(const uint8_t*& rgba, int32_t& width, int32_t& height)
+bool LiveGuestSourceWin::swapPicture(const uint8_t*& rgba, int32_t& width, int32_t& height, uint64_t* takenSequence)
 {
     std::lock_guard lock(pictureLock_);
     const int64_t t = now();
@@ -129,6 +129,7 @@ bool LiveGuestSourceWin::swapPicture(const uint8_t*& rgba, int32_t& width, int32
         std::swap(current_, taken_);
         takenWidth_ = currentWidth_;
         takenHeight_ = currentHeight_;
+        takenSequence_ = sequence_;
         currentIsNew_ = false;
         current_.resize(taken_.size());
     }
@@ -137,6 +138,8 @@ bool LiveGuestSourceWin::swapPicture(const uint8_t*& rgba, int32_t& width, int32
     rgba = taken_.data();
     width = takenWidth_;
     height = takenHeight_;
+    if (takenSequence)
+        *takenSequence = takenSequence_;
     return true;
 }
 

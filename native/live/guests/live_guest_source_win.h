@@ -42,8 +42,10 @@ public:
     // Transport thread: RGBA, rows top first. A side of 0 or above kMaxSide is ignored.
     void pushPicture(const uint8_t* rgba, int32_t width, int32_t height);
     // Program engine's compose thread only: the newest picture by buffer swap, valid until
-    // its next call.
-    bool swapPicture(const uint8_t*& rgba, int32_t& width, int32_t& height);
+    // its next call; the picture stays taken when nothing newer came. takenSequence, when
+    // given, tells which picture it is (the sequence takePicture counts), so a caller can
+    // skip uploading one it already has.
+    bool swapPicture(const uint8_t*& rgba, int32_t& width, int32_t& height, uint64_t* takenSequence = nullptr);
     // Preview engine: a copy when the picture changed since lastSeen (which it advances).
     bool takePicture(std::vector<uint8_t>& out, int32_t& width, int32_t& height, uint64_t& lastSeen);
     // The guest's texture: a copy of the newest picture; clears the new-picture flag.
@@ -111,6 +113,7 @@ private:
     std::vector<uint8_t> taken_;
     int32_t takenWidth_ = 0;
     int32_t takenHeight_ = 0;
+    uint64_t takenSequence_ = 0;
     std::deque<DelayedPicture> delayed_;
     std::vector<std::vector<uint8_t>> spares_;
 

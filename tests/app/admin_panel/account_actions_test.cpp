@@ -599,9 +599,9 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
 
     // A distributor: six blanks pass as typed; its own password is required; a 401
     // answer is shown and does not end the session.
-    signIn("agency");
+    signIn("agency", "", OrgDataSet::kDistributorId); // the distributor of agency 3101
     const auto subReset = [&](const QString& typed, const QString& own) {
-        auto running = PasswordActions::resetSubAgencyPassword(host.get(), Json{{"id", 501}, {"login_id", "north-desk"}});
+        auto running = PasswordActions::resetSubAgencyPassword(host.get(), Json{{"id", 3101}, {"login_id", "abc.news"}});
         auto* d = shownTop<PlainPasswordDialog>("plainPasswordDialog");
         ASSERT_TRUE(d);
         EXPECT_EQ(d->newField()->echoMode(), QLineEdit::Normal);
@@ -618,7 +618,7 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
     EXPECT_TRUE(noticeIs(QStringLiteral("Enter your account password to continue"), true));
     EXPECT_TRUE(backend.requestsTo(actionsApi("agency/sub_agency_reset_password")).empty());
     subReset(QStringLiteral("      "), QString::fromLatin1(OrgDataSet::kAgencyPassword));
-    EXPECT_EQ(org->agencyResetOf(501), "      ");
+    EXPECT_EQ(org->agencyResetOf(3101), "      ");
     EXPECT_TRUE(noticeIs(QStringLiteral("Sub-agency password updated"), false));
     subReset(QStringLiteral("Sub-pass-1"), QStringLiteral("wrong"));
     EXPECT_TRUE(noticeIs(QStringLiteral("Your account password is not right"), true));

@@ -607,3 +607,37 @@ TEST_F(LiveGuestsTest, TheStripMenuAndPanelOnAVirtualScreen)
     settle();
     canvasfixtures::saveCanvasShot(*panel, "guest_photo_panel.png");
 }
+
+// A lower third linked to the guest box says who the call has in it: the name once known,
+// a designation typed on the card, another guest on the slot, nobody once the slot goes.
+TEST_F(LiveGuestsTest, TextsLinkedToAGuestBoxFollowTheCallsGuest)
+{
+    open();
+    st().desk.studioMode = true;
+    LiveText name(QStringLiteral("lower-name"), {QStringLiteral("typed")}, QStringLiteral("none"));
+    name.linkWin = 0;
+    LiveText title(QStringLiteral("lower-title"), {QString()}, QStringLiteral("none"));
+    title.linkWin = 0;
+    title.linkField = QStringLiteral("designation");
+    st().scenes().scenes[0].texts = {name, title};
+    auto shown = [&](int i) { return st().scenes().scenes[0].texts[size_t(i)].items.join(QLatin1Char('\n')); };
+    VideoCallService& calls = VideoCallService::instance();
+
+    calls.setDesignation(QStringLiteral("s1"), QStringLiteral("Political analyst"));
+    EXPECT_EQ(shown(0), QStringLiteral("Ana Lima")) << "box 1 names Ana's invite";
+    EXPECT_EQ(shown(1), QStringLiteral("Political analyst"));
+
+    std::vector<VcGuest> next = threeGuests();
+    next[0].name = QStringLiteral("Ana Lima-Sousa");
+    calls.guests = next;
+    emit calls.changed();
+    EXPECT_EQ(shown(0), QStringLiteral("Ana Lima-Sousa")) << "a renamed guest";
+    EXPECT_EQ(shown(1), QString()) << "a new guest record starts without a designation";
+
+    box(0, 0).path = QStringLiteral("s2");
+    emit calls.changed();
+    EXPECT_EQ(shown(0), QStringLiteral("Ben")) << "another guest in the box";
+
+    calls.reportGuests({});
+    EXPECT_EQ(shown(0), QString()) << "no guest: no name left behind";
+}

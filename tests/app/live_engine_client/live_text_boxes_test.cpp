@@ -473,8 +473,13 @@ TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
         return window == 2 ? std::optional(guest) : std::nullopt;
     };
 
-    // The desk's first build turns studio mode on; this case starts outside it.
+    // The desk's first build turns studio mode on and syncs with the call, which has nobody
+    // in the boxes here; this case starts outside studio mode from the typed words, and the
+    // studio's own syncs ask the same guests as the case.
+    b.links()->guestInBox = guests;
     screen->state().desk.studioMode = false;
+    at(0).items = at(1).items = QStringList{"old"};
+    at(2).items = QStringList{"kept?"};
     EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "outside studio mode nothing follows";
     EXPECT_EQ(at(0).items, QStringList{"old"});
 

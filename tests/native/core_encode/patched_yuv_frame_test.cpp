@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -62,17 +65,22 @@ TEST(PatchedYuvFrame, PatchesBlendWithTheirAlphaInI420AndNv12Alike)
     }
 }
 
-// Over any plane values (below black too) and any premultiplied pixel, a laid value is the
-// blend rounded half up exactly: luma 16 + (L * 255 + (255 - a) * (y - 16) * 256) / 65280,
-// chroma 128 + (S * 1020 + (1020 - A) * (c - 128) * 1024) / (1020 * 1024), with L the
-// pixel's BT.601 luma weights and S, A a block's summed chroma weights and alpha.
-TEST(PatchedYuvFrame, LaidValuesAreTheExactlyRoundedBlend)
+// Over any plane values (outside RGB too: below black, or a green whose red would be
+// negative) and any premultiplied pixel, a laid value is the blend done in RGB on the
+// colour the planes show, clamped into 0..255, to within one step: luma per pixel (a
+// clear pixel in a block with drawn ones becomes the colour it shows), chroma the mean
+// of the block's four blended pixels; a wholly clear block is left as it is.
+TEST(PatchedYuvFrame, LaidValuesAreTheBlendOverTheShownColour)
 {
-    auto rounded = [](int64_t n, int64_t d) {
-        const int64_t q = n + d / 2;
-        return q >= 0 ? q / d : -((-q + d - 1) / d);
+    auto shown = [](int y, int u, int v) {
+        const double l = (y - 16) * 255.0 / 219, pb = (u - 128) * 255.0 / 224, pr = (v - 128) * 255.0 / 224;
+        const double rgb[3] = {l + 1.402 * pr, l - 0.344136 * pb - 0.714136 * pr, l + 1.772 * pb};
+        std::array<double, 3> out{};
+        for (int c = 0; c < 3; ++c)
+            out[c] = std::clamp(rgb[c], 0.0, 255.0);
+        return out;
     };
-    auto clampByte = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, 255)); };
+    auto clampByte = [](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
     std::mt19937 bits(11);
     constexpr int W = 64, H = 64;
     for (int round = 0; round < 20; ++round) {
@@ -90,34 +98,36 @@ TEST(PatchedYuvFrame, LaidValuesAreTheExactlyRoundedBlend)
         }
         const std::vector<uint8_t> y0 = y, u0 = u, v0 = v;
         tarnwick::layPatchOver(patch.data(), {0, 0, W, H}, {y.data(), u.data(), v.data(), W, W / 2, 1});
-        for (int row = 0; row < H; ++row)
-            for (int x = 0; x < W; ++x) {
-                const uint8_t* p = &patch[(size_t(H - 1 - row) * W + x) * 4]; // rows bottom first
-                const int64_t l = 66 * p[0] + 129 * p[1] + 25 * p[2];
+        auto pixelAt = [&](int x, int row) { return &patch[(size_t(H - 1 - row) * W + x) * 4]; }; // rows bottom first
+        auto blended = [&](int x, int row) {
+            const uint8_t* p = pixelAt(x, row);
+            const int block = (row / 2) * (W / 2) + x / 2;
+            const auto under = shown(y0[row * W + x], u0[block], v0[block]);
+            std::array<double, 3> out{};
+            for (int c = 0; c < 3; ++c)
+                out[c] = p[c] + (255 - p[3]) / 255.0 * under[c];
+            return out;
+        };
+        auto clear = [&](int x, int row) { const uint8_t* p = pixelAt(x, row); return !p[0] && !p[1] && !p[2] && !p[3]; };
+        for (int row = 0; row < H; row += 2)
+            for (int x = 0; x < W; x += 2) {
                 const int block = (row / 2) * (W / 2) + x / 2;
-                const uint8_t* q[4] = {&patch[(size_t(H - 1 - (row & ~1)) * W + (x & ~1)) * 4],
-                                       &patch[(size_t(H - 1 - (row & ~1)) * W + (x | 1)) * 4],
-                                       &patch[(size_t(H - 1 - (row | 1)) * W + (x & ~1)) * 4],
-                                       &patch[(size_t(H - 1 - (row | 1)) * W + (x | 1)) * 4]};
-                if (std::all_of(q, q + 4, [](const uint8_t* c) { return !c[0] && !c[1] && !c[2] && !c[3]; })) {
+                const std::pair<int, int> four[4] = {{x, row}, {x + 1, row}, {x, row + 1}, {x + 1, row + 1}};
+                if (std::all_of(four, four + 4, [&](auto q) { return clear(q.first, q.second); })) {
                     ASSERT_EQ(y[row * W + x], y0[row * W + x]) << "a clear block is left alone";
+                    ASSERT_EQ(u[block], u0[block]) << "a clear block is left alone";
                     continue;
                 }
-                const int64_t wantY = clampByte(16 + rounded(l * 255 + (255 - p[3]) * (y0[row * W + x] - 16) * 256, 65280));
-                ASSERT_EQ(y[row * W + x], wantY) << "luma at " << x << "," << row << " alpha " << int(p[3]);
-                if ((row | x) & 1)
-                    continue;
-                int64_t su = 0, sv = 0, alpha = 0;
-                for (const uint8_t* c : q) {
+                double su = 0, sv = 0;
+                for (auto [qx, qr] : four) {
+                    const auto c = blended(qx, qr);
+                    const int want = clampByte(16 + (66 * c[0] + 129 * c[1] + 25 * c[2]) / 256);
+                    ASSERT_NEAR(y[qr * W + qx], want, 1) << "luma at " << qx << "," << qr << " alpha " << int(pixelAt(qx, qr)[3]);
                     su += -38 * c[0] - 74 * c[1] + 112 * c[2];
                     sv += 112 * c[0] - 94 * c[1] - 18 * c[2];
-                    alpha += c[3];
                 }
-                const int64_t d = 1020 * 1024;
-                ASSERT_EQ(u[block], clampByte(128 + rounded(su * 1020 + (1020 - alpha) * (u0[block] - 128) * 1024, d)))
-                    << "U at block " << block;
-                ASSERT_EQ(v[block], clampByte(128 + rounded(sv * 1020 + (1020 - alpha) * (v0[block] - 128) * 1024, d)))
-                    << "V at block " << block;
+                ASSERT_NEAR(u[block], clampByte(128 + su / 1024), 1) << "U at block " << block;
+                ASSERT_NEAR(v[block], clampByte(128 + sv / 1024), 1) << "V at block " << block;
             }
     }
 }

@@ -18,6 +18,7 @@
 
 #include "../core_video/clip_maker.h"
 #include "live/engine/live_engine_win.h"
+#include "live/guests/live_guest_source_win.h"
 #include "fake_capture_cards.h"
 #include "live/capture/live_deck_link_source_win.h"
 #include "compose_thread.h"
@@ -377,6 +378,45 @@ TEST_F(LiveStreamWindows, TheAgePassDelaysFasterWindowsToTheSlowestCamera)
     std::lock_guard lock(factory->mutex);
     ASSERT_FALSE(factory->clips.empty());
     EXPECT_DOUBLE_EQ(factory->clips[0]->soundDelay.load(), 0.12);
+}
+
+// A guest window looks its guest up by the window's key every frame: a guest who joins
+// after the scene shows and goes on the desk; one who leaves, and a new guest under the
+// same key before their first picture, leave the box empty, never the last picture.
+TEST_F(LiveStreamWindows, AGuestWindowFollowsWhoIsInTheCallUnderItsKey)
+{
+    start(factory);
+    engine->videoCall().setTransportFactory([] { return nullptr; });
+    send(R"({"sceneId":"A","windows":[)" + streamBox(3, "guest", 0.0, 0.0, R"(,"path":"ann")") + "]}");
+    frames();
+    const StreamRgb empty = colourAt(0.25, 0.25);
+    EXPECT_LT(empty.r + empty.g + empty.b, 120) << "no guest yet: an empty box";
+    auto show = [](LiveGuestSourceWin& guest, uint32_t argb) {
+        const std::vector<uint8_t> rows = livetest::solidRgba(16, 9, argb);
+        guest.pushPicture(rows.data(), 16, 9);
+    };
+
+    const size_t logged = factory->deskLog().size();
+    std::shared_ptr<LiveGuestSourceWin> ann = engine->videoCall().addGuest("ann", "box-1");
+    ASSERT_TRUE(ann);
+    show(*ann, 0xFFC81E1Eu);
+    frames();
+    expectNear(colourAt(0.25, 0.25), {200, 30, 30}, 3, "the guest's picture in the box");
+    const auto lines = factory->deskLog();
+    EXPECT_TRUE(std::any_of(lines.begin() + long(logged), lines.end(),
+                            [](const std::string& l) { return l.rfind("attach 3 guest:ann", 0) == 0; }))
+        << "the guest who joined goes on the desk";
+
+    engine->videoCall().removeGuest("ann");
+    frames();
+    expectNear(colourAt(0.25, 0.25), empty, 3, "the guest left: the box is empty again");
+    std::shared_ptr<LiveGuestSourceWin> again = engine->videoCall().addGuest("ann", "box-1");
+    ASSERT_NE(again, ann);
+    frames();
+    expectNear(colourAt(0.25, 0.25), empty, 3, "a new guest without a picture shows nothing of the last one");
+    show(*again, 0xFF1EC81Eu);
+    frames();
+    expectNear(colourAt(0.25, 0.25), {30, 200, 30}, 3, "the new guest's picture");
 }
 
 TEST_F(LiveStreamWindows, TheOwnCameraStandsInForThePoolsFiguresInTheAgePass)

@@ -875,12 +875,14 @@ INSTANTIATE_TEST_SUITE_P(ClipMatrices, ExportPicture,
 
 namespace {
 
-// The PSNR of a file against another over all their pictures (from the psnr filter's
-// per-picture mean squared errors), or -1 when ffmpeg could not compare them.
+// The PSNR of a file against another over all their pictures in RGB, as they are shown
+// (planes outside RGB count as the colour they show), from the psnr filter's per-picture
+// mean squared errors, or -1 when ffmpeg could not compare them.
 double psnrOfFiles(const fs::path& ours, const fs::path& theirs, const fs::path& stats)
 {
     if (!rendertest::ffmpeg({"-i", ours.string(), "-i", theirs.string(), "-lavfi",
-                             "[0:v][1:v]psnr=stats_file=" + stats.string(), "-f", "null", "-"}))
+                             "[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr=stats_file=" + stats.string(), "-f",
+                             "null", "-"}))
         return -1;
     std::ifstream in(stats);
     std::string line;
@@ -902,64 +904,108 @@ double psnrOfFiles(const fs::path& ours, const fs::path& theirs, const fs::path&
 } // namespace
 
 // A lower third of red at 70 % opacity and a logo ring at 75 % over a clip, laid over the
-// clip's own planes, on the CPU canvas and on the GL canvas: the whole file matches the
-// ffmpeg command that overlays the same pictures at the same places on the same clip.
+// clip's own planes, on the CPU canvas and on the GL canvas, with the clip tagged BT.709
+// or untagged: the whole file matches the ffmpeg command that overlays the same pictures
+// at the same places on the same clip in RGB. The clip's colours are turned round the
+// hue circle and its lower rows hold a saturated cyan and green: colours whose red comes
+// out below zero, which a blend done straight on the planes lets eat into the layer's red.
 TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
 {
     constexpr int W = 320, H = 180, fps = 25, bitrate = 2000000;
     constexpr double seconds = 1.6;
-    // The clip says which matrix it uses (the one the export writes), as a user's clip does.
-    const fs::path clip = dir / "bars.mp4";
-    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "smptebars=s=320x180:r=25:d=1.6", "-vf",
-                                    "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "libx264",
-                                    "-preset", "veryfast", "-qp", "0", "-colorspace", "smpte170m", "-color_range", "tv",
-                                    clip.string()}));
+    // Rows 0..119 a test pattern turning once round the hue circle; rows 120..179 the
+    // planes of a cyan (left) and a green (right) outside RGB.
+    const std::string flat = "color=c=black:s=320x60:r=25:d=1.6,format=yuv420p,geq=lum='if(lt(X/SW,160),81,106)'"
+                             ":cb='if(lt(X/SW,160),166,54)':cr='if(lt(X/SW,160),16,34)'";
+    const std::string pattern = "testsrc2=s=160x60:r=25:d=1.6,hue=H=2*PI*t/1.6,scale=320:120:flags=neighbor,format=yuv420p";
     const fs::path third = dir / "third.png", ring = dir / "ring.png";
-    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0xFF0000@0.7:s=240x40,format=rgba", "-frames:v", "1",
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0xFF0000@0.7:s=240x60,format=rgba", "-frames:v", "1",
                                     third.string()}));
     ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0xE02020:s=60x60,format=rgba", "-vf",
-                                    "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(between(hypot(X-29.5,Y-29.5),18,29),191,0)'",
+                                    "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(between(hypot(floor(X/2)*2-28.5,floor(Y/2)*2-28.5),18,29),191,0)'",
                                     "-frames:v", "1", ring.string()}));
+    const int thirdAlpha = [&] {
+        const auto px = rendertest::firstPictureRgba(third, 240, 60);
+        return px.empty() ? -1 : int(px[3]);
+    }();
+    ASSERT_GT(thirdAlpha, 170);
     // Places in whole pixels (even, as the command's 4:2:0 overlay puts them); a quarter
     // pixel above, so the engine's truncation lands on them.
-    const int thirdX = 40, thirdY = 120, ringX = 250, ringY = 10;
+    const int thirdX = 40, thirdY = 100, ringX = 250, ringY = 10;
     const auto at = [](int pixel, int side) { return (pixel + 0.25) / side; };
-
-    const fs::path reference = dir / "command.mp4";
-    ASSERT_TRUE(rendertest::ffmpeg(
-        {"-i", clip.string(), "-loop", "1", "-i", third.string(), "-loop", "1", "-i", ring.string(), "-filter_complex",
-         "[0:v][1:v]overlay=" + std::to_string(thirdX) + ":" + std::to_string(thirdY) + ":shortest=1[t];[t][2:v]overlay="
-             + std::to_string(ringX) + ":" + std::to_string(ringY) + ":shortest=1,format=yuv420p[out]",
-         "-map", "[out]", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "fast", "-b:v",
-         std::to_string(bitrate), "-g", std::to_string(fps), "-pix_fmt", "yuv420p", "-colorspace", "smpte170m",
-         "-color_range", "tv", reference.string()}));
 
     struct Case {
         const char* name;
         bool cpu; // a cropped sticker is drawn by the shader: the whole step goes to GL
+        bool tagged;
+        // The clip at half size stretched over the canvas and a second clip scaled into a
+        // box at (20, 20), 80 x 60: both scaled into the planes under the layers.
+        bool scaled = false;
     };
-    for (const Case c : {Case{"CPU canvas", true}, Case{"GL canvas", false}}) {
+    const fs::path box = dir / "box.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=40x30:r=25:d=1.6,gblur=sigma=1.5", "-vf",
+                                    "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-qp",
+                                    "0", "-colorspace", "bt709", "-color_range", "tv", box.string()}));
+    for (const Case c : {Case{"CPU canvas, BT.709 clip", true, true}, Case{"GL canvas, BT.709 clip", false, true},
+                         Case{"CPU canvas, untagged clip", true, false},
+                         Case{"GL canvas, scaled BT.709 clip and a boxed one", false, true, true}}) {
         SCOPED_TRACE(c.name);
+        const std::string tag = std::string(c.tagged ? "709" : "none") + (c.scaled ? "_scaled" : "");
+        const fs::path clip = dir / ("clip_" + tag + ".mp4");
+        if (!fs::exists(clip)) {
+            rendertest::Args args = {"-f", "lavfi", "-i", pattern, "-f", "lavfi", "-i", flat, "-filter_complex",
+                                     c.scaled ? "[0:v][1:v]vstack,scale=160:90:flags=neighbor,gblur=sigma=1.5" : "[0:v][1:v]vstack",
+                                     "-c:v", "libx264", "-preset", "veryfast", "-qp", "0"};
+            if (c.tagged)
+                args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                         "-color_range", "tv"});
+            args.push_back(clip.string());
+            ASSERT_TRUE(rendertest::ffmpeg(args));
+        }
+        const fs::path reference = dir / ("command_" + tag + ".mp4");
+        // Scaled as the scale filter does by default (bicubic), on the planes.
+        const std::string under = c.scaled ? "[0:v]scale=320:180:flags=bicubic[bg];[3:v]scale=80:60:flags=bicubic[box];"
+                                             "[bg][box]overlay=20:20:shortest=1,format=gbrp[clip];"
+                                           : "[0:v]format=gbrp[clip];";
+        ASSERT_TRUE(rendertest::ffmpeg(
+            {"-i", clip.string(), "-loop", "1", "-i", third.string(), "-loop", "1", "-i", ring.string(), "-i", box.string(),
+             "-filter_complex",
+             "sws_flags=neighbor;" + under + "[clip][1:v]overlay=" + std::to_string(thirdX) + ":" + std::to_string(thirdY)
+                 + ":format=rgb:shortest=1[t];[t][2:v]overlay=" + std::to_string(ringX) + ":" + std::to_string(ringY)
+                 + ":format=rgb:shortest=1,format=yuv420p[out]",
+             "-map", "[out]", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "fast", "-b:v",
+             std::to_string(bitrate), "-g", std::to_string(fps), "-pix_fmt", "yuv420p", "-colorspace", "smpte170m",
+             "-color_range", "tv", reference.string()}));
+
         ExportStepParams job = baseJob(seconds);
-        job.outputPath = (dir / (std::string(c.cpu ? "cpu" : "gl") + ".mp4")).string();
+        job.outputPath = (dir / (std::string(c.cpu ? "cpu_" : "gl_") + tag + ".mp4")).string();
         job.canvasWidth = W;
         job.canvasHeight = H;
         job.fps = fps;
         job.videoBitrate = bitrate;
+        job.hwAccel = c.tagged ? 2 : 0;
         VideoInputSpec in;
         in.width = W;
         in.height = H;
         in.files = {clipFile(clip, seconds)};
         job.videoInputs = {in};
+        if (c.scaled) {
+            VideoInputSpec boxed;
+            boxed.posX = boxed.posY = 20;
+            boxed.width = 80;
+            boxed.height = 60;
+            boxed.files = {clipFile(box, seconds)};
+            job.videoInputs.push_back(boxed);
+        }
         StickerInputSpec s;
         s.path = third.string();
         s.posX = at(thirdX + 120, W);
-        s.posY = at(thirdY + 20, H);
+        s.posY = at(thirdY + 30, H);
         s.scale = (240 + 0.5) / W;
         s.displayMode = "always";
         if (!c.cpu) {
             s.cropW = 240;
-            s.cropH = 40;
+            s.cropH = 60;
         }
         job.stickerInputs = {s};
         job.logoPath = ring.string();
@@ -976,13 +1022,23 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
         EXPECT_EQ(log.find("Layers composed on the CPU over the clip (no GL)") != std::string::npos, c.cpu) << log;
         const double psnr = psnrOfFiles(job.outputPath, reference, dir / "psnr.log");
         EXPECT_GE(psnr, 45.0);
-        std::fprintf(stderr, "[%s] PSNR against the ffmpeg overlay: %.2f dB\n", c.name, psnr);
+        std::fprintf(stderr, "[%s] PSNR against the ffmpeg overlay in RGB: %.2f dB\n", c.name, psnr);
 
-        // Inside the lower third over the white bar, the colour the overlay gives.
+        // Over the cyan and the green, straight alpha on the colour the clip shows (as
+        // ffmpeg reads it), to within two steps.
         const auto ours = rendertest::decodeAll(job.outputPath, W, H);
+        const int half = c.scaled ? 2 : 1;
+        const auto shown = rendertest::decodeAll(clip, W / half, H / half);
+        ASSERT_EQ(ours.frames.size(), shown.frames.size());
+        const double a = thirdAlpha / 255.0;
+        for (const auto& [x, y] : {std::pair{100, 150}, std::pair{220, 150}}) {
+            const Rgb under = shown.at(10, x / half, y / half);
+            const Rgb want{int(std::lround(255 * a + (1 - a) * under.r)), int(std::lround((1 - a) * under.g)),
+                           int(std::lround((1 - a) * under.b))};
+            EXPECT_TRUE(near(ours.at(10, x, y), want, 2)) << "at " << x << "," << y << " over (" << under.r << ","
+                                                           << under.g << "," << under.b << ")";
+        }
         const auto theirs = rendertest::decodeAll(reference, W, H);
-        ASSERT_EQ(ours.frames.size(), theirs.frames.size());
-        EXPECT_TRUE(near(ours.at(10, 60, 130), theirs.at(10, 60, 130), 12));
         EXPECT_TRUE(near(ours.at(10, 303, 40), theirs.at(10, 303, 40), 12)) << "on the ring";
     }
 }

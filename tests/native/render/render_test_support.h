@@ -40,6 +40,8 @@ inline bool run(std::vector<std::string> args, const std::string& outFile = {})
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+using Args = std::vector<std::string>;
+
 inline bool ffmpeg(std::vector<std::string> args)
 {
     std::vector<std::string> all = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
@@ -94,6 +96,19 @@ inline DecodedVideo decodeAll(const std::filesystem::path& video, int width, int
     while (in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(frameBytes)))
         out.frames.push_back(buf);
     return out;
+}
+
+// The first picture of a file (a still) as RGBA, or nothing when it cannot be read.
+inline std::vector<uint8_t> firstPictureRgba(const std::filesystem::path& file, int width, int height)
+{
+    const std::filesystem::path raw = file.string() + ".rgba";
+    if (!ffmpeg({"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", raw.string()}))
+        return {};
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> px(static_cast<size_t>(width) * height * 4);
+    if (!in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size())))
+        return {};
+    return px;
 }
 
 // ffprobe of the first video stream with counted frames.

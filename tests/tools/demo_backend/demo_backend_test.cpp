@@ -18,6 +18,9 @@
 #include <map>
 #include <set>
 
+#include <minizip/unzip.h>
+
+#include "demo_route_gate.h"
 #include "demo_server.h"
 #include "support/ffmpeg_tool.h"
 #include "support/test_paths.h"
@@ -547,4 +550,165 @@ TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheRe
     ASSERT_GE(home["subcategories"].size(), 2u);
     EXPECT_EQ(home["subcategories"][0].value("id", 0), 103);
     EXPECT_EQ(home["subcategories"][1].value("id", 0), 201);
+}
+
+namespace {
+
+// The entry `name` of a zip file held in memory (the users export is a workbook).
+std::string zipEntry(const std::string& bytes, const char* name, const fs::path& scratch)
+{
+    const fs::path path = scratch / "book.zip";
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::string out;
+    unzFile zip = unzOpen(path.c_str());
+    if (zip && unzLocateFile(zip, name, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        char buffer[8192];
+        for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+            out.append(buffer, size_t(n));
+        unzCloseCurrentFile(zip);
+    }
+    if (zip)
+        unzClose(zip);
+    fs::remove(path);
+    return out;
+}
+
+} // namespace
+
+// Every administration call of the stand-in is refused with 403 to the accounts the
+// panel does not offer it to, whatever the call's method; the administrator passes.
+TEST_F(DemoBackendTest, AdministrationCallsAreRefusedToEveryRoleThePanelDoesNotOfferThemTo)
+{
+    std::map<std::string, std::string> tokens;
+    for (const char* role : {"user", "reporter", "agency", "sales_manager", "reseller", "admin"})
+        tokens[role] = signIn(role);
+    const std::set<std::string> resellersOwn = {"admin/categories", "admin/category/*", "admin/category_create",
+                                                "admin/category_update", "admin/subcategories", "admin/subcategory/*",
+                                                "admin/subcategory_create", "admin/subcategory_update", "admin/templates",
+                                                "admin/template/*", "admin/template_update", "admin/template_publish",
+                                                "admin/testers", "admin/tester_add", "admin/tester_remove",
+                                                "diagnostic/export_logs", "diagnostic/export_log_view/*",
+                                                "diagnostic/export_logs_delete", "diagnostic/export_logs_delete_old",
+                                                "tutorial_videos/list_admin", "tutorial_videos/create", "tutorial_videos/update",
+                                                "tutorial_videos/delete", "tutorial_videos/reorder", "reseller_apps/list_admin",
+                                                "reseller_apps/create", "reseller_apps/update", "reseller_apps/delete",
+                                                "reseller_apps/reorder"};
+    auto c = client();
+    // The reporter's clean-up of crash reports removes nothing (the seeds fill two pages).
+    c.Post(kApi + "admin/crash_reports_delete_old", bearer(tokens["reporter"]), Json{{"days", 7}}.dump(), "application/json");
+    EXPECT_EQ(Json::parse(c.Get(kApi + "admin/crash_reports?page=1", bearer(tokens["admin"]))->body)["pages"], 2);
+
+    std::vector<std::string> calls = demobackend::DemoRouteGate::calls();
+    calls.push_back("admin/no_such_call"); // an administration call nobody listed
+    for (std::string call : calls) {
+        const bool agencyCall = call.rfind("agency/", 0) == 0;
+        const bool forReseller = resellersOwn.count(call) > 0;
+        if (call.size() > 2 && call.compare(call.size() - 2, 2, "/*") == 0)
+            call.replace(call.size() - 1, 1, "1");
+        for (const auto& [role, token] : tokens) {
+            SCOPED_TRACE(call + " as " + role);
+            const bool allowed = agencyCall ? role == "agency" : role == "admin" || (role == "reseller" && forReseller);
+            for (const bool post : {false, true}) {
+                auto reply = post ? c.Post(kApi + call, bearer(token), "{}", "application/json") : c.Get(kApi + call, bearer(token));
+                if (allowed) {
+                    EXPECT_NE(statusOf(reply), 403);
+                } else {
+                    ASSERT_EQ(statusOf(reply), 403);
+                    EXPECT_EQ(Json::parse(reply->body)["status"], false);
+                }
+            }
+        }
+    }
+}
+
+// The demo accounts are the organisation's own: the agency confirms with its printed
+// password and reaches only its own agencies; the reseller sees its edition only, in
+// the list and in the export.
+TEST_F(DemoBackendTest, TheDemoAccountsActInsideTheirOwnAgencyAndEdition)
+{
+    auto c = client();
+    const std::string agency = signIn("agency");
+    const std::string password = server.account("agency").password;
+    const auto postAs = [&](const std::string& token, const std::string& call, const Json& body) {
+        auto reply = c.Post(kApi + call, bearer(token), body.dump(), "application/json");
+        return std::make_pair(statusOf(reply), reply ? Json::parse(reply->body) : Json());
+    };
+    const auto added = postAs(agency, "agency/reporter_create",
+                              {{"name", "Field Reporter"}, {"login_id", "field.rep"}, {"password", "secret-1"}, {"agency_password", password}});
+    EXPECT_EQ(added.first, 200);
+    EXPECT_EQ(added.second["status"], true) << added.second.dump();
+    EXPECT_EQ(postAs(agency, "agency/reporter_create",
+                     {{"name", "Other"}, {"login_id", "other.rep"}, {"password", "secret-1"}, {"agency_password", "agency-own-pass"}})
+                  .first,
+              401)
+        << "the data set's own test password is not the demo agency's";
+    const auto resetOf = [&](long long subAgency) {
+        return postAs(agency, "agency/sub_agency_reset_password",
+                      {{"sub_agency_id", subAgency}, {"password", "new-pass-1"}, {"my_password", password}});
+    };
+    const auto own = resetOf(3101);
+    EXPECT_EQ(own.second["status"], true) << own.second.dump();
+    const auto foreign = resetOf(5003);
+    EXPECT_EQ(foreign.first, 403) << "5003 is another distributor's agency";
+    EXPECT_EQ(foreign.second["status"], false);
+
+    const std::string reseller = signIn("reseller");
+    std::set<std::string> editions;
+    int listed = 0;
+    for (int page = 1;; ++page) {
+        const Json reply = Json::parse(c.Get(kApi + "admin/users?page=" + std::to_string(page), bearer(reseller))->body);
+        ASSERT_EQ(reply["status"], true) << reply.dump();
+        for (const Json& u : reply["users"]) {
+            editions.insert(u.value("reseller_key", ""));
+            ++listed;
+        }
+        if (page >= reply.value("pages", 1))
+            break;
+    }
+    EXPECT_EQ(editions, std::set<std::string>{"DEMO"});
+    EXPECT_EQ(listed, 6);
+    auto exported = c.Get(kApi + "admin/users_export", bearer(reseller));
+    ASSERT_EQ(statusOf(exported), 200);
+    const std::string strings = zipEntry(exported->body, "xl/sharedStrings.xml", root.path());
+    ASSERT_FALSE(strings.empty());
+    EXPECT_NE(strings.find("@demo-edition.example"), std::string::npos);
+    for (const char* other : {"MASTER", "NORTHSTAR", "RIVERSIDE", "@org.example"})
+        EXPECT_EQ(strings.find(other), std::string::npos) << other;
+}
+
+// The voice sample page's calls: the seeded sample is a real file served at its listed
+// address; an upload replaces the voice's sample and the user's list shows it; a
+// delete takes it away.
+TEST_F(DemoBackendTest, VoiceSamplesAreListedUploadedServedAndDeleted)
+{
+    auto c = client();
+    const std::string admin = signIn("admin");
+    const auto listed = [&](const std::string& call, const std::string& token) {
+        return Json::parse(c.Get(kApi + call, bearer(token))->body)["samples"];
+    };
+    const Json seeded = listed("admin/tts_samples", admin);
+    ASSERT_EQ(seeded.size(), 1u);
+    const std::string url = seeded[0].value("url", "");
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    auto file = c.Get(url.substr(url.find('/', 7)));
+    ASSERT_EQ(statusOf(file), 200);
+    EXPECT_EQ(file->body.substr(0, 4), "RIFF");
+
+    const httplib::MultipartFormDataItems form = {{"provider", "gemini", "", ""}, {"model", "gemini-2.5-flash-preview-tts", "", ""},
+                                                  {"language", "en", "", ""}, {"voice", "Kore", "", ""},
+                                                  {"file", "RIFF-new-sample", "Kore.wav", "audio/wav"}};
+    const Json up = Json::parse(c.Post(kApi + "admin/tts_sample_upload", bearer(admin), form)->body);
+    ASSERT_EQ(up["status"], true) << up.dump();
+    const Json users = listed("tts_samples", signIn("user"));
+    ASSERT_EQ(users.size(), 1u) << "the new upload replaced the voice's sample";
+    EXPECT_EQ(users[0]["id"], up["id"]);
+    EXPECT_EQ(c.Get(users[0].value("url", "").substr(url.find('/', 7)))->body, "RIFF-new-sample");
+    EXPECT_EQ(statusOf(c.Get("/media/tts_samples/../accounts.json")), 404);
+
+    const auto remove = [&](const Json& id) {
+        return Json::parse(c.Post(kApi + "admin/tts_sample_delete", bearer(admin), Json{{"id", id}}.dump(), "application/json")->body);
+    };
+    EXPECT_EQ(remove(up["id"])["status"], true);
+    EXPECT_EQ(remove(up["id"])["status"], false);
+    EXPECT_TRUE(listed("admin/tts_samples", admin).empty());
 }

@@ -80,7 +80,9 @@ QCoro::Task<std::optional<QTime>> timeDialog(QWidget* context, QTime initial)
 QCoro::Task<std::optional<QString>> patternSheet(QWidget* context, QString title, LiveStampPanel::Patterns list,
                                                  QString current)
 {
-    const std::optional<QVariant> chosen = co_await ZqSheet::show(context, title, [list, current](ZqSheet* sheet) {
+    // A named builder: g++ 12 destroys the captures of a lambda made inside co_await twice
+    // (and the sheet keeps a reference to the builder while it is open).
+    const std::function<QWidget*(ZqSheet*)> build = [list, current](ZqSheet* sheet) {
         auto* body = new QWidget;
         auto* col = new QVBoxLayout(body);
         for (const auto& [pattern, sample] : list) {
@@ -92,7 +94,8 @@ QCoro::Task<std::optional<QString>> patternSheet(QWidget* context, QString title
             col->addWidget(tile);
         }
         return body;
-    });
+    };
+    const std::optional<QVariant> chosen = co_await ZqSheet::show(context, title, build);
     if (!chosen)
         co_return std::nullopt;
     co_return chosen->toString();

@@ -6,6 +6,9 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_link_sync.h"
+#include "app/screens/live_studio/texts/live_text_source.h"
 #include "app/screens/video_call_screen/video_call_screen.h"
 #include "app/services/live/live_guest_calls.h"
 #include "app/services/live/live_stream_service.h"
@@ -74,6 +77,31 @@ void LiveGuests::install()
     };
     connect(&VideoCallService::instance(), &VideoCallService::changed, this, &LiveGuests::notifyChanged);
     installSceneHooks();
+    installTextLinks();
+}
+
+// Texts linked to a guest box say who the call has in it, and follow every change of the
+// call's guests (a name learnt, a designation typed, another guest on the slot).
+void LiveGuests::installTextLinks()
+{
+    LiveTextBoxes* texts = LiveTextBoxes::of(screen_);
+    LiveTextLinkSync* links = texts ? texts->links() : nullptr;
+    if (!links)
+        return;
+    if (!links->guestInBox)
+        links->guestInBox = &LiveGuests::guestInBox;
+    links->watchCalls(&VideoCallService::instance(), SIGNAL(changed()));
+}
+
+std::optional<LiveTextGuest> LiveGuests::guestInBox(const LiveScene& scene, int window)
+{
+    if (window < 0 || window >= int(scene.windows.size()) || !scene.windows[size_t(window)])
+        return std::nullopt;
+    const LiveSource& source = *scene.windows[size_t(window)];
+    const VcGuest* guest = isGuestBox(source) ? lgp::slotOf(source) : nullptr;
+    if (!guest)
+        return std::nullopt;
+    return LiveTextGuest{guest->name, guest->designation};
 }
 
 void LiveGuests::installSceneHooks()

@@ -23,6 +23,7 @@ class LiveScene;
 class LiveSource;
 class LiveStreamScreen;
 class QWidget;
+struct LiveTextGuest;
 struct VcGuest;
 
 class LiveGuests : public QObject {
@@ -43,6 +44,11 @@ public:
     // Rewrites the guest boxes of `scene` to the slot ids of the call (what the next save
     // stores) and answers the copy the engine gets, with each slot's photo.
     LiveScene normalizeGuestSources(LiveScene& scene) const;
+
+    // ---- Texts linked to a box ----
+    // Who is in box `window` of `scene`: the name and designation of the call guest (or
+    // phone camera) on the slot the box names; none for other boxes and unknown slots.
+    static std::optional<LiveTextGuest> guestInBox(const LiveScene& scene, int window);
 
     // ---- The video-call page ----
     // Completes when the page has closed; the camera then follows the project again.
@@ -72,6 +78,7 @@ private:
     friend Part* screen_part::attach(Screen* screen);
     void install();
     void installSceneHooks();
+    void installTextLinks();
     void notifyChanged();
 
     LiveStreamScreen* screen_;
