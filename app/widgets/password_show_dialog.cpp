@@ -26,9 +26,6 @@ PasswordShowDialog::PasswordShowDialog(QWidget* parent, const Content& content) 
 {
     setObjectName(QStringLiteral("passwordShowDialog"));
     setWindowTitle(content.title);
-    // A popup window is what the desktop closes on a click anywhere outside it.
-    if (content.closesOnClickOutside)
-        setWindowFlags(Qt::Popup);
     setMinimumWidth(340);
     setMaximumWidth(440);
     auto* column = new QVBoxLayout(this);

@@ -10,8 +10,8 @@ class QPushButton;
 // name and e-mail (each left out when empty), an optional lead line and note, and the
 // buttons "Copy", optionally "WhatsApp", and "Done". The password lives only in this
 // dialog; "Copy" is the one way it reaches the clipboard. Escape and "Done" close it; a
-// click outside closes only a dialog opened with `closesOnClickOutside` (drawn then as a
-// card of its own over the window, as a popup is).
+// click outside closes only a dialog with `closesOnClickOutside`, which its caller runs
+// as a popup (runPopup).
 class PasswordShowDialog : public QDialog {
     Q_OBJECT
 public:

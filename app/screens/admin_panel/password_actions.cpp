@@ -57,7 +57,7 @@ QCoro::Task<void> passwordShow(QWidget* screen, PasswordShowDialog::Content cont
             if (host)
                 PasswordActions::sendPasswordWhatsApp(host, record, d->password());
         });
-    auto showing = runDialog(dialog);
+    auto showing = content.closesOnClickOutside ? runPopup(dialog) : runDialog(dialog);
     co_await showing;
     if (dialog)
         dialog->deleteLater();
