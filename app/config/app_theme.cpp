@@ -1,5 +1,10 @@
 #include "app/config/app_theme.h"
 
+#include "app/data/icon_font_glyphs.h"
+
+#include <QApplication>
+#include <QFont>
+
 #include <algorithm>
 #include <cmath>
 
@@ -131,6 +136,17 @@ void AppTheme::setCurrent(const ThemeData& theme)
     currentTheme() = theme;
 }
 
+void AppTheme::apply(const ThemeData& theme)
+{
+    setCurrent(theme);
+    QApplication::setPalette(theme.palette);
+    QFont font = QApplication::font();
+    font.setFamily(theme.fontFamily);
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(theme.styleSheet);
+}
+
 ThemeData AppTheme::build(const QColor& seed, bool dark)
 {
     const double seedChroma = toLch(seed).c;
@@ -201,12 +217,23 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     // Text fields: outlined, radius 10, padding 12 vertical / 14 horizontal. Cards: flat,
     // radius 12. Scroll bars: thumb always shown, 6 thick, radius 10, grey at 40 %.
     // Buttons take a role through the "variant" property: "filled" (default for
-    // QPushButton), "text" (link-like) and "outlined".
+    // QPushButton), "tonal", "text" (link-like), "outlined", "danger", "dangerText",
+    // "chip" and "tab" (the last two checkable). A button that gives itself a text colour
+    // takes a variant without a fill ("text", "outlined") so the default fill never
+    // lies under it.
     const QString grey40 = QStringLiteral("rgba(158, 158, 158, 102)");
     QString s;
-    s += QStringLiteral("QWidget { font-family: \"Roboto\"; }\n");
+    // The text family comes from the application font (apply()): a family rule on every
+    // widget here would also override the icon font an icon label sets for itself, and
+    // the label would show the icon's name.
+    const QString iconFamily = iconFontFamily();
+    if (!iconFamily.isEmpty())
+        s += QStringLiteral("*[materialIcon=\"true\"] { font-family: \"%1\"; }\n").arg(iconFamily);
     s += QStringLiteral("QDialog, QMessageBox { background: %1; color: %2; }\n").arg(css(c.surfaceContainerHigh), css(c.onSurface));
-    s += QStringLiteral("QLabel { color: %1; background: transparent; }\n").arg(css(c.onSurface));
+    // Plain labels take their colour from the palette (WindowText is onSurface), so a
+    // part of the window with a look of its own (the studio's dark desk) sets its palette
+    // and its labels follow it.
+    s += QStringLiteral("QLabel { background: transparent; }\n");
     s += QStringLiteral("QLabel[role=\"secondary\"] { color: %1; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("QLabel[role=\"error\"] { color: %1; }\n").arg(css(c.error));
     s += QStringLiteral("QLabel[role=\"errorBox\"] { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px; }\n")
@@ -224,10 +251,36 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QPushButton:hover { background: %1; }\n").arg(css(c.primary.lighter(c.dark ? 108 : 112)));
     s += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
              .arg(css(withAlpha(c.onSurface, 0.12)), css(withAlpha(c.onSurface, 0.38)));
+    // A flat button has no fill: drawn as a text button, whatever colour it gives itself.
+    s += QStringLiteral("QPushButton:flat { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.primary));
+    s += QStringLiteral("QPushButton:flat:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
+    s += QStringLiteral("QPushButton:flat:disabled { background: transparent; color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));
     s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.primary));
     s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
     s += QStringLiteral("QPushButton[variant=\"text\"]:disabled { background: transparent; color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));
     s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; border-radius: 20px; }\n").arg(css(c.primary), css(c.outline));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:disabled { background: transparent; color: %1; border-color: %2; }\n")
+             .arg(css(withAlpha(c.onSurface, 0.38)), css(withAlpha(c.onSurface, 0.12)));
+    // A quieter filled button for second actions beside a filled one.
+    s += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; }\n").arg(css(c.secondaryContainer), css(c.onSecondaryContainer));
+    s += QStringLiteral("QPushButton[variant=\"tonal\"]:hover { background: %1; }\n").arg(css(c.secondaryContainer.darker(c.dark ? 80 : 106)));
+    // Destructive actions: filled in the error colour, or as text in it.
+    s += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }\n").arg(css(c.error), css(c.onError));
+    s += QStringLiteral("QPushButton[variant=\"danger\"]:hover { background: %1; }\n").arg(css(c.error.lighter(c.dark ? 108 : 112)));
+    s += QStringLiteral("QPushButton[variant=\"dangerText\"] { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.error));
+    s += QStringLiteral("QPushButton[variant=\"dangerText\"]:hover { background: %1; }\n").arg(css(withAlpha(c.error, 0.08)));
+    // Filter chips (checkable): outlined when off, filled with the secondary container when on.
+    s += QStringLiteral("QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; padding: 5px 12px; font-weight: 500; }\n")
+             .arg(css(c.onSurfaceVariant), css(c.outline));
+    s += QStringLiteral("QPushButton[variant=\"chip\"]:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
+    s += QStringLiteral("QPushButton[variant=\"chip\"]:checked { background: %1; color: %2; border-color: %1; }\n")
+             .arg(css(c.secondaryContainer), css(c.onSecondaryContainer));
+    // Tabs drawn as buttons (checkable): the checked one underlined in the primary colour.
+    s += QStringLiteral("QPushButton[variant=\"tab\"] { background: transparent; color: %1; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 8px 12px; }\n")
+             .arg(css(c.onSurfaceVariant));
+    s += QStringLiteral("QPushButton[variant=\"tab\"]:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
+    s += QStringLiteral("QPushButton[variant=\"tab\"]:checked { color: %1; border-bottom: 2px solid %1; font-weight: 700; }\n").arg(css(c.primary));
     s += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 6px; color: %1; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; border-radius: 12px; }\n").arg(css(c.surfaceContainer));

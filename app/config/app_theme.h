@@ -40,6 +40,9 @@ public:
     // The theme last applied by the root view (light with the default seed before).
     static const ThemeData& current();
     static void setCurrent(const ThemeData& theme);
+    // Makes the theme the application's: current(), palette, font and style sheet, as
+    // the running app draws every widget.
+    static void apply(const ThemeData& theme);
 
     // A tone (0..100) of the colour's hue at the given chroma, brought into sRGB by
     // lowering the chroma where needed.

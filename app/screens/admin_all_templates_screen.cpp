@@ -293,8 +293,7 @@ void AdminAllTemplatesScreen::buildHeader(QVBoxLayout* column)
     for (const auto& [filter, text] : chipTexts) {
         auto* chip = new QPushButton(text, categoryBar_);
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:14px;padding:4px 12px;}"
-                                           "QPushButton:checked{background:#fff3e0;border-color:#ef6c00;}"));
+        chip->setProperty("variant", "chip");
         const KeyFilter value = filter;
         connect(chip, &QPushButton::clicked, this, [this, value] { setKeyFilter(value); });
         chips->addWidget(chip);
@@ -852,6 +851,7 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
         auto* draft = new QPushButton(may ? QStringLiteral("DRAFT — tap to publish") : QStringLiteral("DRAFT"), frame);
         draft->setObjectName(QStringLiteral("draftLine"));
         draft->setFlat(true);
+        draft->setProperty("variant", "text");
         draft->setStyleSheet(QStringLiteral("QPushButton{color:#e65100;font-size:10px;font-weight:700;text-align:left;border:none;}"));
         draft->setEnabled(may);
         if (may)

@@ -266,16 +266,25 @@ QCoro::Task<void> AdminCloudUploadScreen::upload(Json record)
 QCoro::Task<void> AdminCloudUploadScreen::startSweep()
 {
     QPointer<AdminCloudUploadScreen> self = this;
-    if (sweeping_)
+    // One question and one sweep at a time: a second press while the question is up
+    // would otherwise start a second sweep that resets the counters of the first.
+    if (sweeping_ || askingSweep_)
         co_return;
+    askingSweep_ = true;
+    render();
     auto asking = AdminConfirm::ask(this, QStringLiteral("Upload everything?"),
                                     QStringLiteral("This sends every template file that is not on the cloud yet. It can take a "
                                                    "while on a large library — you can stop it at any time and continue later, "
                                                    "nothing is lost.\n\nFiles on the app server are not touched."),
                                     QStringLiteral("Start"), false);
     const bool yes = co_await asking;
-    if (!self || !yes)
+    if (!self)
         co_return;
+    askingSweep_ = false;
+    if (!yes || sweeping_) {
+        render();
+        co_return;
+    }
     sweeping_ = true;
     stopRequested_ = false;
     pending_ = sent_ = failed_ = doneTemplates_ = 0;
@@ -424,7 +433,7 @@ QString AdminCloudUploadScreen::emptyText() const
 void AdminCloudUploadScreen::renderToolbar()
 {
     refresh_->setEnabled(!loading_ && !sweeping_);
-    uploadAll_->setEnabled(!sweeping_ && !loading_ && cloudReady_);
+    uploadAll_->setEnabled(!sweeping_ && !askingSweep_ && !loading_ && cloudReady_);
     searchButton_->setEnabled(!sweeping_);
     for (QPushButton* chip : filterChips_) {
         const bool on = chip->property("filter").toString() == filter_;

@@ -77,6 +77,7 @@ private:
     qint64 withFiles_ = 0;
     std::set<qint64> running_;
     bool sweeping_ = false;
+    bool askingSweep_ = false;
     bool stopRequested_ = false;
     qint64 pending_ = 0;
     qint64 sent_ = 0;

@@ -5,6 +5,7 @@
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,8 +83,8 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
     connect(refresh_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(load()); });
     connect(finalizeAll_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(finalizeAll()); });
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load()); });
-    // F5 stands in for pulling the list down.
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] {
+    // Pulling the list down past its top (the wheel on a desktop) or F5 reloads it.
+    PullRefresh::attach(list_, this, [this] {
         if (!busy_)
             AppErrorHooks::runGuarded(load());
     });
@@ -152,8 +152,13 @@ QCoro::Task<void> AdminDeletionRequestsScreen::load()
 void AdminDeletionRequestsScreen::render()
 {
     const int eligible = eligibleCount();
-    count_->setText(requests_.empty() ? QStringLiteral("No pending requests")
-                                      : QStringLiteral("%1 pending • %2 eligible").arg(requests_.size()).arg(eligible));
+    // Before a first answer the header says nothing of the list: a failed first load
+    // has no list to count.
+    if (!loaded_)
+        count_->setText(loading_ ? QStringLiteral("Loading…") : QString());
+    else
+        count_->setText(requests_.empty() ? QStringLiteral("No pending requests")
+                                          : QStringLiteral("%1 pending • %2 eligible").arg(requests_.size()).arg(eligible));
     finalizeAll_->setVisible(eligible > 0);
     finalizeAll_->setText(QStringLiteral("🧹  Delete %1 Eligible").arg(eligible));
     finalizeAll_->setEnabled(!busy_);
@@ -230,6 +235,7 @@ QWidget* AdminDeletionRequestsScreen::requestCard(const Json& request, QWidget* 
     auto* buttons = new QHBoxLayout();
     auto* restore = new QPushButton(QStringLiteral("↺  Restore"), card);
     restore->setObjectName(QStringLiteral("restoreButton"));
+    restore->setProperty("variant", "text");
     restore->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #2e7d32;color:#2e7d32;border-radius:6px;padding:6px;}"));
     restore->setEnabled(!busy_);
     auto* finalize = new QPushButton(QStringLiteral("✖  Finalize"), card);

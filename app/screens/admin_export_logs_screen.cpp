@@ -8,6 +8,7 @@
 #include "app/services/auth_service.h"
 #include "app/utils/app_logger.h"
 #include "app/utils/query_string.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -110,9 +110,7 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
         auto* chip = new QPushButton(QStringLiteral("%1  %2").arg(QString::fromUtf8(c.icon), QString::fromUtf8(c.label)), this);
         chip->setObjectName(QStringLiteral("filterChip_%1").arg(QLatin1String(c.value)));
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #bdbdbd;border-radius:14px;padding:4px 14px;background:palette(base);}"
-                                           "QPushButton:checked{background:palette(highlight);color:palette(highlighted-text);"
-                                           "border-color:palette(highlight);}"));
+        chip->setProperty("variant", "chip");
         const QString value = QString::fromLatin1(c.value);
         connect(chip, &QPushButton::clicked, this, [this, value] { AppErrorHooks::runGuarded(setFilter(value)); });
         chipRow->addWidget(chip);
@@ -138,9 +136,8 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
     connect(selectBar_, &SelectModeBar::deleteClicked, this, [this] { AppErrorHooks::runGuarded(deleteSelected()); });
     connect(selectBar_, &SelectModeBar::cancelClicked, this, &AdminExportLogsScreen::cancelSelecting);
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
-    // F5 stands in for pulling the list down.
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
-            [this] { AppErrorHooks::runGuarded(load(page_)); });
+    // Pulling the list down past its top (the wheel on a desktop) or F5 reloads it.
+    PullRefresh::attach(list_, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
     render();
     AppErrorHooks::runGuarded(load(1));
 }

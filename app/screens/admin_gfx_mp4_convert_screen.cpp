@@ -153,7 +153,7 @@ void AdminGfxMp4ConvertScreen::build()
 {
     const ThemeColors& c = AppTheme::current().colors;
     QVBoxLayout* col = AdminToolPage::build(this, args_.displayName, QStringLiteral("gfxConvertBar"), [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this); // leaving gives no result
         emit finished(false);
     });

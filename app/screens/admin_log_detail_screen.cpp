@@ -105,7 +105,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     back->setText(QStringLiteral("←"));
     back->setObjectName(QStringLiteral("backButton"));
     connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     title_ = new QLabel(QStringLiteral("Export Log"));

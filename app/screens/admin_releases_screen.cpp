@@ -148,24 +148,30 @@ QCoro::Task<void> AdminReleasesScreen::uploadRelease()
     start.editionKey = chips_->filterKey().isEmpty() ? QStringLiteral("MASTER") : chips_->filterKey();
     start.version = nextVersionFor(start.platform, start.editionKey);
     start.url = rememberedUrl_;
-    auto* dialog = new ReleaseDialog(chips_->entries(),
-                                     [self](const QString& platform, const QString& key) {
-                                         return self ? self->nextVersionFor(platform, key) : QStringLiteral("1.0.0");
-                                     },
-                                     start, this);
-    QPointer<ReleaseDialog> guard = dialog;
-    auto running = EditionListParts::runHooked<ReleaseDialog>(dialog, releaseDialogHook());
-    const int result = co_await running;
-    if (!self || !guard) {
-        delete guard.data();
-        co_return;
+    // A publish that fails opens the form again as it was sent: nothing is typed twice.
+    for (;;) {
+        auto* dialog = new ReleaseDialog(chips_->entries(),
+                                         [self](const QString& platform, const QString& key) {
+                                             return self ? self->nextVersionFor(platform, key) : QStringLiteral("1.0.0");
+                                         },
+                                         start, this);
+        QPointer<ReleaseDialog> guard = dialog;
+        auto running = EditionListParts::runHooked<ReleaseDialog>(dialog, releaseDialogHook());
+        const int result = co_await running;
+        if (!self || !guard) {
+            delete guard.data();
+            co_return;
+        }
+        const ReleaseDraft draft = dialog->draft();
+        dialog->deleteLater();
+        if (result != QDialog::Accepted)
+            co_return;
+        auto publishing = publish(draft);
+        co_await publishing;
+        if (!self || !publishFailed_)
+            co_return;
+        start = draft;
     }
-    const ReleaseDraft draft = dialog->draft();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted)
-        co_return;
-    auto publishing = publish(draft);
-    co_await publishing;
 }
 
 QCoro::Task<std::optional<QString>> AdminReleasesScreen::sendToCloud(const ReleaseDraft& draft, QString* cloudKey)
@@ -199,6 +205,7 @@ QCoro::Task<void> AdminReleasesScreen::publish(ReleaseDraft draft)
     QPointer<AdminReleasesScreen> self = this;
     if (uploading_)
         co_return;
+    publishFailed_ = true; // until the backend says it took the release, or the user stopped it
     if (const QString problem = ReleaseDialog::problem(draft); !problem.isEmpty()) {
         snack(problem, true);
         co_return;
@@ -271,8 +278,10 @@ QCoro::Task<void> AdminReleasesScreen::publish(ReleaseDraft draft)
         if (!self)
             co_return;
         if (cancel->cancelled()) {
+            publishFailed_ = false;
             snack(AuthService::cloudUploadCancelled(), true);
         } else if (AdminReply::ok(reply)) {
+            publishFailed_ = false;
             if (!draft.byFile) {
                 snack(QStringLiteral("Release URL saved successfully"), false);
                 rememberedUrl_ = url;
@@ -286,6 +295,8 @@ QCoro::Task<void> AdminReleasesScreen::publish(ReleaseDraft draft)
             snack(AdminReply::message(reply, QStringLiteral("Failed")), true);
         }
     } catch (...) {
+        if (self && cancel->cancelled())
+            publishFailed_ = false;
         if (self)
             snack(cancel->cancelled() ? AuthService::cloudUploadCancelled() : AdminReply::failureText(std::current_exception()),
                   true);

@@ -67,6 +67,7 @@ private:
     std::vector<Json> releases_;
     bool loading_ = true;
     bool uploading_ = false;
+    bool publishFailed_ = false;
     QString status_;
     QString rememberedUrl_;
     std::shared_ptr<CancelToken> cancel_;

@@ -278,19 +278,29 @@ void AdminStorageScreen::renderStatus()
                        + (lastTestMsg_.isEmpty() ? (lastTestOk_ ? QStringLiteral("Passed") : QStringLiteral("Failed")) : lastTestMsg_));
 }
 
-void AdminStorageScreen::renderSteps()
+namespace {
+
+// Empties a layout with every layout nested in it: a step row holds its texts in a
+// layout of their own, whose labels would otherwise stay behind, laid out by nothing,
+// over the card's title and beside the next test's rows.
+void clearLayout(QLayout* layout)
 {
-    while (QLayoutItem* item = resultRows_->takeAt(0)) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
         if (QLayout* inner = item->layout())
-            while (QLayoutItem* child = inner->takeAt(0)) {
-                if (child->widget())
-                    child->widget()->deleteLater();
-                delete child;
-            }
-        if (item->widget())
-            item->widget()->deleteLater();
+            clearLayout(inner);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
+}
+
+} // namespace
+
+void AdminStorageScreen::renderSteps()
+{
+    clearLayout(resultRows_);
     resultCard_->setVisible(!steps_.empty());
     resultSubtitle_->setVisible(!lastTestMsg_.isEmpty());
     resultSubtitle_->setText(lastTestMsg_);

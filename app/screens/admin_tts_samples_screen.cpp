@@ -575,6 +575,7 @@ void AdminTtsSamplesScreen::buildBody()
     auto* reset = new QPushButton(QStringLiteral("Reset"), card);
     reset->setObjectName(QStringLiteral("ttsSamplesReset"));
     reset->setFlat(true);
+    reset->setProperty("variant", "text");
     reset->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;}").arg(colour.name()));
     connect(reset, &QPushButton::clicked, this, [this] { resetSampleText(); });
     head->addWidget(reset);

@@ -290,7 +290,7 @@ void AgencyContentScreen::openCategory(qint64 id)
                 args.subcategories.push_back(std::make_shared<const Json>(sub));
         args.pickMode = false;
         args.assign = controller_;
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new CategoryDetailScreen(std::move(args)));
         return;
     }

@@ -221,6 +221,7 @@ AgencyLogoSheet::AgencyLogoSheet(QWidget* owner, Json record, Member member, Sna
     remove_ = new QPushButton(QStringLiteral("🗑  Remove logo"), buttons);
     remove_->setObjectName(QStringLiteral("logoRemove"));
     remove_->setFlat(true);
+    remove_->setProperty("variant", "text");
     remove_->setStyleSheet(QStringLiteral("QPushButton { color: #c62828; font-weight: 600; border: none; padding: 6px; }"));
     connect(remove_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(remove()); });
     buttonColumn->addWidget(remove_);

@@ -203,6 +203,7 @@ QCoro::Task<bool> ConvertedVideosScreen::confirm(QString title, QString text, QS
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, window());
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* go = box->addButton(action, QMessageBox::DestructiveRole);
+    go->setProperty("variant", "text");
     go->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: 600;"));
     box->open();
     co_await qCoro(box.data(), &QDialog::finished);

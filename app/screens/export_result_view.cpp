@@ -201,6 +201,7 @@ QWidget* ExportResultView::saveLocationCard()
     auto* change = new QPushButton(QStringLiteral("Change"), card);
     change->setObjectName(QStringLiteral("resultChangeLocation"));
     change->setFlat(true);
+    change->setProperty("variant", "text");
     change->setStyleSheet(QStringLiteral("color:#7fa2ff;border:none;"));
     connect(change, &QPushButton::clicked, screen_, &ExportScreen::pickSaveLocation);
     h->addWidget(change);
@@ -225,6 +226,7 @@ QWidget* ExportResultView::playerCard()
             auto* open = new QPushButton(QStringLiteral("Open in Player"), card);
             open->setObjectName(QStringLiteral("resultOpenInPlayer"));
             open->setFlat(true);
+            open->setProperty("variant", "text");
             open->setStyleSheet(QStringLiteral("color:#7fa2ff;border:none;"));
             connect(open, &QPushButton::clicked, screen_, &ExportScreen::openInPlayer);
             col->addWidget(open, 0, Qt::AlignHCenter);

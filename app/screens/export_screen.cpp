@@ -201,7 +201,7 @@ void ExportScreen::closeScreen()
     closing_ = true;
     run_->detach();
     emit closed();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 
@@ -286,6 +286,7 @@ void ExportScreen::rebuildBody()
     }
     const bool running = runningPhase();
     action_->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Done"));
+    action_->setProperty("variant", "text");
     action_->setStyleSheet(running ? QStringLiteral("color:#ff5c5c;font-weight:bold;font-size:15px;padding:6px 12px;")
                                    : QStringLiteral("color:#7fa2ff;font-weight:bold;font-size:15px;padding:6px 12px;"));
     if (result_) {
@@ -663,7 +664,7 @@ QCoro::Task<void> ExportScreen::useInLive()
         const bool saved = co_await using_;
         if (!saved || !self)
             co_return;
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->popUntil([](QWidget* page) { return Navigator::routeNameOf(page) == QLatin1String("liveCustomFrame"); });
     } catch (const std::exception& e) {
         if (self)

@@ -119,7 +119,7 @@ QWidget* ExportSettingsScreen::hardwareTile()
 {
     const auto& c = AppTheme::current().colors;
     auto* tile = new TileButton([this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new HardwareSettingsScreen);
     });
     tile->setObjectName(QStringLiteral("hardwareLink"));

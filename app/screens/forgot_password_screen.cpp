@@ -205,7 +205,7 @@ QWidget* ForgotPasswordScreen::buildStep2()
 
 void ForgotPasswordScreen::leave()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 

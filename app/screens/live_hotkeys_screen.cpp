@@ -91,7 +91,7 @@ LiveHotkeysScreen::LiveHotkeysScreen(LiveHotkeysConfig& config, std::vector<Live
     back->setFlat(true);
     back->setToolTip(tr("Back"));
     connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     auto* title = hotkeysText(tr("Hotkeys"), pal.text, 16, true);

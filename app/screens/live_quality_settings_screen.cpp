@@ -91,7 +91,7 @@ void LiveQualitySettingsScreen::build()
     auto* back = new QPushButton(QStringLiteral("\u2190  ") + tr("Save && Back"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     auto* title = qualityText(tr("Camera & Quality"), pal.text, 16, true);
@@ -99,8 +99,10 @@ void LiveQualitySettingsScreen::build()
     reset_ = new QPushButton(ZqIcon(ZqIcon::Glyph::undo).toIcon(16, QColor::fromRgba(pal.text)), tr("Reset"));
     reset_->setFlat(true);
     // Flat buttons take the look's text colour, not the desktop palette's.
-    for (QPushButton* b : {back, reset_})
+    for (QPushButton* b : {back, reset_}) {
+        b->setProperty("variant", "text");
         b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }").arg(qualityCss(pal.text)));
+    }
     connect(reset_, &QPushButton::clicked, this, [this] { runLogged(reset(), "LiveQuality"); });
     bar->addWidget(back);
     bar->addWidget(title, 1);
@@ -197,6 +199,7 @@ void LiveQualitySettingsScreen::build()
     recommended_ = qualityText({}, pal.textMuted, 12);
     useRecommended_ = new QPushButton(tr("Use recommended"));
     useRecommended_->setFlat(true);
+    useRecommended_->setProperty("variant", "text");
     useRecommended_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(qualityCss(kMarkRed)));
     connect(useRecommended_, &QPushButton::clicked, this, [this] { runLogged(setVideoKbps(0), "LiveQuality"); });
     recRow->addWidget(recommended_, 1);

@@ -1,5 +1,7 @@
 #include "app/screens/live_recordings_screen.h"
 
+#include "app/services/ffmpeg_service.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -116,7 +118,7 @@ LiveRecordingsScreen::LiveRecordingsScreen(std::optional<QString> activePath, QW
     column->setSpacing(0);
 
     auto* header = PhoneKit::header(QStringLiteral("●"), QStringLiteral("Recordings"), [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->pop();
         else
             window()->close();
@@ -202,6 +204,42 @@ QString LiveRecordingsScreen::_when(const std::optional<QDateTime>& date)
         .arg(hour12)
         .arg(t.minute(), 2, 10, QLatin1Char('0'))
         .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString LiveRecordingsScreen::_length(double seconds)
+{
+    if (!(seconds >= 0.5))
+        return QString();
+    const qint64 total = qint64(seconds + 0.5);
+    const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString LiveRecordingsScreen::lengthPart(const QString& path)
+{
+    const auto known = lengths_.find(path);
+    if (known != lengths_.end()) {
+        const QString shown = _length(known->second);
+        return shown.isEmpty() ? shown : QStringLiteral("  \u00B7  ") + shown;
+    }
+    if (!path.isEmpty() && path != activePath_ && QFileInfo(path).isFile()) {
+        lengths_[path] = 0; // asked once
+        startTask(probeLength(path));
+    }
+    return QString();
+}
+
+QCoro::Task<void> LiveRecordingsScreen::probeLength(QString path)
+{
+    QPointer<LiveRecordingsScreen> self = this;
+    auto probing = FFmpegService::getVideoDuration(path);
+    const double seconds = co_await probing;
+    if (!self || seconds < 0.5)
+        co_return;
+    self->lengths_[path] = seconds;
+    self->render();
 }
 
 QString LiveRecordingsScreen::_size(qint64 bytes)
@@ -475,7 +513,7 @@ QWidget* LiveRecordingsScreen::_unsavedTile(const UnsavedFile& file)
 {
     const LivePalette& p = LivePalette::of(this);
     const QString dot = QStringLiteral("  \u00B7  ");
-    const QString detail = _when(_dateOf(file.path)) + dot + _size(file.length) +
+    const QString detail = _when(_dateOf(file.path)) + lengthPart(file.path) + dot + _size(file.length) +
                            (LiveRecordingFiles::isPart(file.path) ? dot + QStringLiteral("Recovered") : QString());
     QWidget* tile = nullptr;
     if (savingPath_ && *savingPath_ == file.path) {
@@ -524,7 +562,7 @@ QWidget* LiveRecordingsScreen::_savedTile(const Json& entry)
             date = at;
     }
     const QString dot = QStringLiteral("  \u00B7  ");
-    const QString detail = _when(date) + dot + _size(recordingsEntrySize(entry)) + dot +
+    const QString detail = _when(date) + (gallery ? QString() : lengthPart(path)) + dot + _size(recordingsEntrySize(entry)) + dot +
                            (gallery ? QStringLiteral("In gallery") : QStringLiteral("In your files"));
     QList<QWidget*> buttons;
     if (!gallery)

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QProgressBar;
@@ -56,6 +57,8 @@ public:
     static std::optional<QDateTime> _dateOf(const QString& path);
     static QString _when(const std::optional<QDateTime>& date);
     static QString _size(qint64 bytes);
+    // "0:42", "12:05", "1:02:03"; empty for an unknown length.
+    static QString _length(double seconds);
 
     // Test seam: the save into the user's folder (null restores LiveRecordingFiles').
     using SaveFunction =
@@ -70,6 +73,10 @@ private:
     QWidget* _card(QWidget* icon, const QString& name, const QString& detail, QWidget* below,
                    const QList<QWidget*>& buttons);
     QStringList keptOutOfCleanup() const;
+    // The length of a recording for its line: " · 1:05" once probed, empty before (the
+    // probe starts then and the list is drawn again when it answers).
+    QString lengthPart(const QString& path);
+    QCoro::Task<void> probeLength(QString path);
     void startTask(QCoro::Task<void>&& task);
 
     std::optional<QString> activePath_;
@@ -80,6 +87,7 @@ private:
     std::optional<double> saveProgress_;
     qint64 folderBytes_ = 0;
     int reloads_ = 0;
+    std::map<QString, double> lengths_; // seconds by path; 0 when the file tells none
 
     QPushButton* refresh_ = nullptr;
     QStackedLayout* states_ = nullptr;

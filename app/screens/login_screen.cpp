@@ -125,12 +125,12 @@ QWidget* LoginScreen::buildForm()
             submit();
     });
     connect(forgot_, &QPushButton::clicked, this, [this] {
-        Navigator* nav = Navigator::of(this);
+        Navigator* nav = Navigator::of(Navigator::pageOf(this));
         if (nav && AccountRoutes::passwordResetScreen)
             nav->push(AccountRoutes::passwordResetScreen());
     });
     connect(reg, &QPushButton::clicked, this, [this] {
-        Navigator* nav = Navigator::of(this);
+        Navigator* nav = Navigator::of(Navigator::pageOf(this));
         if (nav && AccountRoutes::registerScreen)
             nav->replace(this, AccountRoutes::registerScreen());
     });
@@ -168,7 +168,7 @@ void LoginScreen::showEvent(QShowEvent* event)
 
 void LoginScreen::goBack()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 
@@ -283,7 +283,7 @@ QWidget* LoginScreen::buildSignedInScreen()
 
 void LoginScreen::navigateToPanel()
 {
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (!nav)
         return;
     if (QWidget* screen = buildSignedInScreen())

@@ -169,7 +169,7 @@ QWidget* MyAgenciesScreen::agencyCard(const Json& agency)
 
 QCoro::Task<void> MyAgenciesScreen::openDetail(qint64 id)
 {
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (!nav)
         co_return;
     QPointer<MyAgenciesScreen> self = this;

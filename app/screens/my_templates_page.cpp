@@ -294,6 +294,7 @@ void MyTemplatesPage::frameMenu(TemplateRecord frame)
                                      QObject::tr("Edit frame"));
         auto* remove = new QPushButton(QIcon(BrowseIcons::line(BrowseIcons::Line::trash, 20, error)),
                                        QObject::tr("Delete frame"));
+        remove->setProperty("variant", "text");
         remove->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
         for (QPushButton* b : {edit, remove}) {
             b->setFlat(true);

@@ -85,7 +85,7 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     content->setAutoRaise(true);
     content->setStyleSheet(QStringLiteral("font-size: 20px;"));
     connect(content, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new AgencyContentScreen());
     });
     // In place of the spacing that balances the back arrow.

@@ -187,7 +187,7 @@ NewProjectScreen::NewProjectScreen(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(AccountChrome::topBar(QStringLiteral("New Project"), QStringLiteral("newProjectBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->pop();
     }));
 
@@ -232,6 +232,6 @@ QWidget* NewProjectScreen::sizeCard(const ProjectTypeConfig& row)
 
 void NewProjectScreen::openPicker(const ProjectTypeConfig& row)
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->push(new TemplatePickerScreen(row, false));
 }

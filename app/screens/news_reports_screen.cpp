@@ -286,6 +286,7 @@ void NewsReportsScreen::rebuildTitleBar()
         b->setObjectName(name);
         b->setEnabled(enabled);
         b->setFlat(true);
+        b->setProperty("variant", "text");
         connect(b, &QPushButton::clicked, this, onClick);
         row->addWidget(b);
         return b;
@@ -315,7 +316,7 @@ void NewsReportsScreen::rebuildTitleBar()
         back->setText(QStringLiteral("←"));
         back->setAutoRaise(true);
         connect(back, &QToolButton::clicked, this, [this] {
-            if (Navigator* nav = Navigator::of(this))
+            if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
                 nav->remove(this);
         });
         row->addWidget(back);
@@ -409,11 +410,9 @@ void NewsReportsScreen::refresh()
                                           : QString::fromLatin1(label),
                                     body_);
         tab->setObjectName(QStringLiteral("newsReportsTab_") + k);
-        tab->setFlat(true);
-        const bool active = list_->statusFilter == k;
-        tab->setStyleSheet(active ? QStringLiteral("font-weight:700;color:%1;border:none;border-bottom:2.5px solid %1;padding:8px;")
-                                        .arg(c.primary.name())
-                                  : QStringLiteral("color:%1;border:none;padding:8px;").arg(c.onSurfaceVariant.name()));
+        tab->setProperty("variant", "tab");
+        tab->setCheckable(true);
+        tab->setChecked(list_->statusFilter == k);
         connect(tab, &QPushButton::clicked, this, [this, k] { setStatusFilter(k); });
         tabs->addWidget(tab, 1);
     }
@@ -426,6 +425,9 @@ void NewsReportsScreen::refresh()
         auto* chip = new QPushButton(QStringLiteral("Reporter: %1  ✕").arg(name), body_);
         chip->setObjectName(QStringLiteral("newsReportsReporterChip"));
         chip->setToolTip(QStringLiteral("Clear the reporter filter"));
+        chip->setProperty("variant", "chip");
+        chip->setCheckable(true);
+        chip->setChecked(true);
         connect(chip, &QPushButton::clicked, this, [this] { setReporterFilter(std::nullopt); });
         auto* chipRow = new QHBoxLayout;
         chipRow->addWidget(chip);
@@ -567,6 +569,7 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
         auto* remove = new QPushButton(QStringLiteral("Remove"), card);
         remove->setObjectName(QStringLiteral("newsReportRemoveOrphan"));
         remove->setEnabled(!busy_);
+        remove->setProperty("variant", "text");
         remove->setStyleSheet(QStringLiteral("color:%1;").arg(c.error.name()));
         const qint64 rid = id.value_or(0);
         connect(remove, &QPushButton::clicked, this, [this, rid] { AppErrorHooks::runGuarded(removeOrphan(rid)); });
@@ -839,6 +842,8 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
         auto* b = new QPushButton(text, row);
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
+        // Each action draws its own text colour on no fill of the theme's.
+        b->setProperty("variant", "text");
         if (!style.isEmpty())
             b->setStyleSheet(style);
         connect(b, &QPushButton::clicked, this, onClick);
@@ -919,6 +924,7 @@ QWidget* NewsReportsScreen::buildDownloadBar()
     auto* change = new QPushButton(downloadDir_.isEmpty() ? QStringLiteral("Set folder") : QStringLiteral("Change"), bar);
     change->setObjectName(QStringLiteral("newsReportsPickDir"));
     change->setFlat(true);
+    change->setProperty("variant", "text");
     change->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(c.primary.name()));
     connect(change, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(pickDownloadDir()); });
     h->addWidget(change);
@@ -1205,6 +1211,7 @@ QWidget* NewsReportsScreen::buildNotSentRow(const UnsentNewsExport& entry)
     remove->setObjectName(QStringLiteral("newsReportsDeleteNotSent"));
     remove->setToolTip(QStringLiteral("Delete"));
     remove->setFlat(true);
+    remove->setProperty("variant", "text");
     remove->setStyleSheet(QStringLiteral("color:%1;").arg(c.error.name()));
     connect(remove, &QPushButton::clicked, this, [this, id] { AppErrorHooks::runGuarded(deleteNotSent(id)); });
     h->addWidget(remove);

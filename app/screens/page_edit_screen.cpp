@@ -65,7 +65,7 @@ void PageEditScreen::setSaving(bool saving)
 
 void PageEditScreen::leave()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
     else
         close();

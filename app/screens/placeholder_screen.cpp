@@ -49,14 +49,14 @@ PlaceholderScreen::PlaceholderScreen(const QString& objectName, const QString& h
     settings->setObjectName(QStringLiteral("settingsButton"));
     settings->setCursor(Qt::PointingHandCursor);
     connect(settings, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new SettingsScreen);
     });
     auto* profile = new QPushButton(QStringLiteral("Profile"), this);
     profile->setObjectName(QStringLiteral("profileButton"));
     profile->setCursor(Qt::PointingHandCursor);
     connect(profile, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new ProfileScreen);
     });
     auto* row = new QHBoxLayout;

@@ -297,6 +297,7 @@ QWidget* ProfileScreen::deleteCard()
         "again. After a 7-day cooling-off period, your data will be permanently erased by the admin.")));
     delete_ = new QPushButton(QStringLiteral("Delete My Account"));
     delete_->setObjectName(QStringLiteral("deleteAccount"));
+    delete_->setProperty("variant", "text");
     delete_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px; }")
                                .arg(red.name()));
     connect(delete_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(deleteAccount()); });

@@ -109,6 +109,7 @@ RawReportUploadScreen::RawReportUploadScreen(const nlohmann::ordered_json* exist
     v->addLayout(gridHost_);
     add_ = new QPushButton(QStringLiteral("＋ Add videos / photos"), form);
     add_->setObjectName(QStringLiteral("rawUploadAdd"));
+    add_->setProperty("variant", "text");
     add_->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:8px;color:%1;}").arg(c.primary.name()));
     connect(add_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(addVisuals()); });
     v->addWidget(add_);
@@ -346,6 +347,7 @@ QWidget* RawReportUploadScreen::buildOverlay()
     auto* cancel = new QPushButton(r.cancelRequested() ? QStringLiteral("Cancelling…") : QStringLiteral("■ Cancel upload"), card);
     cancel->setObjectName(QStringLiteral("rawUploadCancel"));
     cancel->setEnabled(!r.cancelRequested());
+    cancel->setProperty("variant", "text");
     cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #E53935;color:#E53935;border-radius:8px;padding:6px;}"));
     connect(cancel, &QPushButton::clicked, this, [this] { confirmCancel(); });
     v->addWidget(cancel);
@@ -387,7 +389,7 @@ void RawReportUploadScreen::back()
         confirmCancel();
         return;
     }
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 
@@ -395,7 +397,7 @@ void RawReportUploadScreen::close(bool result)
 {
     closedWith_ = result;
     emit closed(result);
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, result);
 }
 

@@ -259,10 +259,7 @@ void RawReportsScreen::refresh()
         chip->setObjectName(QStringLiteral("rawReportsChip_") + status);
         chip->setCheckable(true);
         chip->setChecked(status == filter_);
-        chip->setStyleSheet(status == filter_
-                                ? QStringLiteral("QPushButton{background:%1;color:%2;border-radius:14px;padding:4px 12px;font-weight:600;}")
-                                      .arg(c.primaryContainer.name(), c.onPrimaryContainer.name())
-                                : QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;}").arg(c.outlineVariant.name()));
+        chip->setProperty("variant", "chip");
         connect(chip, &QPushButton::clicked, this, [this, status] { setFilter(status); });
         chips->addWidget(chip);
     }
@@ -408,6 +405,7 @@ QWidget* RawReportsScreen::buildCard(Json& report)
                                                                             : QStringLiteral("Add / edit"),
                                          card);
             edit->setObjectName(QStringLiteral("rawReportEdit"));
+            edit->setProperty("variant", "text");
             if (rejected)
                 edit->setStyleSheet(QStringLiteral("color:#2E7D32;"));
             connect(edit, &QPushButton::clicked, this, [this, id] {

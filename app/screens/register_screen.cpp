@@ -153,11 +153,11 @@ QWidget* RegisterScreen::buildForm()
     connect(terms_, &QCheckBox::toggled, this, &RegisterScreen::refreshButton);
     connect(create_, &QPushButton::clicked, this, &RegisterScreen::submit);
     connect(termsLink_, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new TermsScreen());
     });
     connect(loginLink_, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->replace(this, new LoginScreen());
     });
     return form;
@@ -185,7 +185,7 @@ void RegisterScreen::showEvent(QShowEvent* event)
 
 void RegisterScreen::goBack()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }
 
@@ -280,7 +280,7 @@ QCoro::Task<void> RegisterScreen::registerAccount(QPointer<RegisterScreen> self)
 
 void RegisterScreen::navigateToPanel()
 {
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (!nav)
         return;
     if (QWidget* screen = LoginScreen::buildSignedInScreen())

@@ -412,7 +412,7 @@ void ReporterRecordingsScreen::refresh()
             ->setEnabled(!selected_.empty());
     } else {
         tool(QStringLiteral("←"), QStringLiteral("Back"), QStringLiteral("recordingsBack"), [this] {
-            if (Navigator* nav = Navigator::of(this))
+            if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
                 nav->remove(this);
         });
         title->setText(QStringLiteral("Camera Recording"));

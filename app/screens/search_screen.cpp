@@ -77,7 +77,7 @@ SearchScreen::SearchScreen(QString initialQuery, QWidget* parent)
     back->setIcon(ScreenIcons::backArrow(c.onSurface));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->pop();
     });
     row->addWidget(back);

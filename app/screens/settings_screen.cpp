@@ -211,7 +211,7 @@ QWidget* SettingsScreen::navigationTile(const QString& title, const QString& sub
     row->addLayout(texts, 1);
     row->addWidget(new QLabel(QStringLiteral("›")));
     connect(tile, &QPushButton::clicked, this, [this, page = std::move(page)] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(page());
     });
     return new GlassContainer(tile, 6);

@@ -392,7 +392,7 @@ void SplashScreen::navigateWhenReady()
 
 void SplashScreen::replaceNow()
 {
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (!nav || !Navigator::isShown(this) || !target_)
         return;
     const bool disclaimer = showDisclaimer_;

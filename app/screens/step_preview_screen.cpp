@@ -221,7 +221,7 @@ void StepPreviewScreen::showEvent(QShowEvent* event)
     if (opened_)
         return;
     opened_ = true;
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         connect(nav, &Navigator::pageLeft, this, [this](QWidget* page) {
             if (page == this)
                 cleanup();
@@ -527,6 +527,6 @@ void StepPreviewScreen::cleanup()
 void StepPreviewScreen::leave()
 {
     cleanup();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->remove(this);
 }

@@ -319,6 +319,7 @@ QCoro::Task<bool> StorageManagePage::confirm(QString title, QString message)
     DialogStyle::makeText(cancel);
     auto* del = new QPushButton(QStringLiteral("Delete"));
     DialogStyle::makeText(del);
+    del->setProperty("variant", "text");
     del->setStyleSheet(QStringLiteral("color: %1;").arg(DialogStyle::error(dialog).name()));
     buttons->addStretch(1);
     buttons->addWidget(cancel);

@@ -206,7 +206,7 @@ void SubAgencyDetailScreen::openReporters()
 {
     if (!record_)
         return;
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->push(AgencyReportersScreen::forSubAgency(*record_));
 }
 

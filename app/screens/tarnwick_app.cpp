@@ -98,13 +98,7 @@ void TarnwickApp::rebuild()
             veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         appliedDark_ = dark;
-        AppTheme::setCurrent(theme);
-        QApplication::setPalette(theme.palette);
-        QFont font = QApplication::font();
-        font.setFamily(theme.fontFamily);
-        font.setPixelSize(14);
-        QApplication::setFont(font);
-        qApp->setStyleSheet(theme.styleSheet);
+        AppTheme::apply(theme);
         setWindowTitle(title());
         if (window() && window() != this)
             window()->setWindowTitle(title());

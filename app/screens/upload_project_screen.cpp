@@ -420,7 +420,7 @@ void UploadProjectScreen::openQueue()
         openQueueForTesting(this);
         return;
     }
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->replace(this, new UploadQueueScreen);
 }
 

@@ -271,10 +271,11 @@ void UserPanelScreen::rebuild()
     importButton_->setVisible(!blocked);
     newProjectButton_->setVisible(!blocked);
     sidebar_->setNewsBlocked(blocked);
-    sidebar_->setCurrentTab(currentTab_);
+    const bool paneShown = menuPaneOpen_ && pane_;
+    // One entry lit: the page of the menu while it is open, else the tab.
+    sidebar_->setCurrentTab(paneShown ? -1 : currentTab_);
     sidebar_->setMenuKey(menuPaneOpen_ ? menuKey_ : QString());
 
-    const bool paneShown = menuPaneOpen_ && pane_;
     content_->setCurrentWidget(paneShown ? static_cast<QWidget*>(pane_) : mainColumn_);
     setMainColumnPaused(paneShown);
 }
@@ -378,12 +379,17 @@ void UserPanelScreen::selectTab(int slot)
     if (slot < home || slot > myFrames)
         return;
     currentTab_ = slot;
+    // A tab chosen while a menu page is open is the tab the user goes to.
+    if (menuPaneOpen_) {
+        closeMenuPane();
+        return;
+    }
     rebuild();
 }
 
 void UserPanelScreen::openNewProject()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->push(new NewProjectScreen());
 }
 
@@ -443,7 +449,7 @@ void UserPanelScreen::openEntry(AccountEntry entry, const QString& label)
 void UserPanelScreen::openMenuPage(const QString& label, QWidget* page)
 {
     if (!isDesktop_) {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(page);
         else
             page->deleteLater();

@@ -203,7 +203,7 @@ QWidget* UserTemplatesScreen::buildBar()
     back->setText(QStringLiteral("\u2190"));
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     row->addWidget(back);

@@ -633,6 +633,7 @@ void WatermarkBuilderScreen::rebuildControls()
         auto* b = new QPushButton(QStringLiteral("●  ") + name + QStringLiteral("  🎨"), controls_);
         b->setObjectName(QStringLiteral("wmColour_") + name);
         const QColor c = QColor::fromRgba(argb);
+        b->setProperty("variant", "text");
         b->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(c.alpha() == 0 ? QStringLiteral("#888") : c.name()));
         connect(b, &QPushButton::clicked, this, [this, argb, change] {
             auto t = [](QPointer<WatermarkBuilderScreen> self, std::uint32_t from,
@@ -656,6 +657,7 @@ void WatermarkBuilderScreen::rebuildControls()
         text->setObjectName(QStringLiteral("wmText"));
         const QString shown = d_.text.isEmpty() ? QStringLiteral("Tap to add text…") : d_.text.section(QLatin1Char('\n'), 0, 0);
         text->setText(QFontMetrics(text->font()).elidedText(shown, Qt::ElideRight, 480) + QStringLiteral("   ✎"));
+        text->setProperty("variant", "text");
         if (d_.text.isEmpty())
             text->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.45);"));
         connect(text, &QPushButton::clicked, this, [this] {

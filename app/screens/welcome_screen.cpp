@@ -177,11 +177,11 @@ WelcomeScreen::WelcomeScreen(QWidget* parent)
     layout->addWidget(create_);
 
     connect(login_, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new LoginScreen());
     });
     connect(create_, &QPushButton::clicked, this, [this] {
-        Navigator* nav = Navigator::of(this);
+        Navigator* nav = Navigator::of(Navigator::pageOf(this));
         if (nav && AccountRoutes::registerScreen)
             nav->push(AccountRoutes::registerScreen());
     });

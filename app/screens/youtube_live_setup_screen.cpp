@@ -114,9 +114,10 @@ void YoutubeLiveSetupScreen::build()
     auto* back = new QPushButton(QStringLiteral("\u2190"));
     back->setFlat(true);
     back->setToolTip(QStringLiteral("Back"));
+    back->setProperty("variant", "text");
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 18px; padding: 4px 10px; }").arg(ytSetupCss(pal.text)));
     connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);
     });
     QLabel* heading = ytSetupText(QStringLiteral("YouTube live setup"), pal.text, 16, true);
@@ -124,6 +125,7 @@ void YoutubeLiveSetupScreen::build()
     barSave_ = new QPushButton(QStringLiteral("Save"));
     barSave_->setObjectName(QStringLiteral("barSave"));
     barSave_->setFlat(true);
+    barSave_->setProperty("variant", "text");
     barSave_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 4px 12px; }").arg(accent));
     connect(barSave_, &QPushButton::clicked, this, [this] { save(); });
     bar->addWidget(back);
@@ -321,6 +323,6 @@ void YoutubeLiveSetupScreen::save()
 {
     const YoutubeLiveSetup details = result();
     emit saved(details);
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, QVariant::fromValue(details));
 }

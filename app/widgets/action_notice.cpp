@@ -55,6 +55,13 @@ ActionNotice* ActionNotice::show(QWidget* host, const QString& text, const QStri
         old->close();
     }
     auto* notice = new ActionNotice(host->window());
+    // The notice speaks of the page that showed it: it goes when that page is left
+    // (hidden by another tab or page) or deleted, never covering the next one.
+    notice->host_ = host;
+    if (host != host->window()) {
+        host->installEventFilter(notice);
+        connect(host, &QObject::destroyed, notice, &QWidget::close);
+    }
     notice->label_->setText(text);
     notice->action_->setText(actionLabel);
     connect(notice->action_, &QPushButton::clicked, notice, [notice, action = std::move(action)] {
@@ -82,5 +89,7 @@ bool ActionNotice::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    if (watched == host_ && host_ != parentWidget() && event->type() == QEvent::Hide)
+        close();
     return QFrame::eventFilter(watched, event);
 }

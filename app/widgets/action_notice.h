@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
@@ -8,8 +9,8 @@ class QLabel;
 class QPushButton;
 
 // A notice at the bottom of a window with one action and a close button. It stays
-// until the user closes it or presses the action (which closes it too). A newer one
-// over the same window replaces it.
+// until the user closes it, presses the action (which closes it too) or leaves the page
+// that showed it. A newer one over the same window replaces it.
 class ActionNotice : public QFrame {
     Q_OBJECT
 public:
@@ -32,4 +33,5 @@ private:
     QLabel* label_ = nullptr;
     QPushButton* action_ = nullptr;
     QPushButton* close_ = nullptr;
+    QPointer<QWidget> host_;
 };

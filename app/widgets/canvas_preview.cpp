@@ -149,6 +149,7 @@ CanvasPreview::CanvasPreview(const TemplateModel& templ, Actions actions, std::o
     auto* retryButton = new QPushButton(QStringLiteral("Retry"), panel);
     retryButton->setObjectName(QStringLiteral("canvas-preview-retry"));
     retryButton->setFlat(true);
+    retryButton->setProperty("variant", "text");
     retryButton->setStyleSheet(QStringLiteral("color: #b39ddb;"));
     connect(retryButton, &QPushButton::clicked, this, [this] { retry(); });
     panel->column()->addWidget(retryButton, 0, Qt::AlignCenter);

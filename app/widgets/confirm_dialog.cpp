@@ -21,10 +21,10 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString tex
     box->setWindowTitle(title);
     box->setText(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()));
     box->setInformativeText(text);
-    box->addButton(cancelText, QMessageBox::RejectRole);
+    box->addButton(cancelText, QMessageBox::RejectRole)->setProperty("variant", "text");
     QPushButton* yes = box->addButton(confirmText, QMessageBox::AcceptRole);
     if (destructive)
-        yes->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: 600;"));
+        yes->setProperty("variant", "danger");
     box->setWindowModality(Qt::ApplicationModal);
     // A window of its own lands where the window system puts it (the screen's centre):
     // place it over the middle of the caller's window.

@@ -21,15 +21,37 @@ QCoro::Task<int> dialogEnded(QDialog* dialog)
     co_return result;
 }
 
-QCoro::Task<int> runDialog(QDialog* dialog)
+namespace {
+
+void centreOverItsWindow(QDialog* dialog)
 {
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->adjustSize();
     if (QWidget* over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
         dialog->move(over->geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+} // namespace
+
+QCoro::Task<int> runDialog(QDialog* dialog)
+{
+    dialog->setWindowModality(Qt::WindowModal);
+    centreOverItsWindow(dialog);
     // Connected before it opens, so an answer given at once is not missed.
     auto ended = dialogEnded(dialog);
     dialog->open();
+    const int result = co_await std::move(ended);
+    co_return result;
+}
+
+QCoro::Task<int> runPopup(QDialog* dialog)
+{
+    // Not modal: a modal window would keep the click outside from reaching the toolkit,
+    // which closes a popup on it. The popup holds the keyboard and the mouse itself.
+    dialog->setWindowFlags(Qt::Popup);
+    dialog->setWindowModality(Qt::NonModal);
+    centreOverItsWindow(dialog);
+    auto ended = dialogEnded(dialog);
+    dialog->show();
     const int result = co_await std::move(ended);
     co_return result;
 }

@@ -121,11 +121,7 @@ void EditionChips::render()
         button->setCheckable(true);
         button->setChecked(key == filter_);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(key == filter_
-                                  ? QStringLiteral("QPushButton{background:palette(highlight);color:palette(highlighted-text);font-weight:700;"
-                                                   "border-radius:14px;padding:4px 12px;border:none;}")
-                                  : QStringLiteral("QPushButton{background:palette(base);border:1px solid #bdbdbd;border-radius:14px;"
-                                                   "padding:4px 12px;}"));
+        button->setProperty("variant", "chip");
         connect(button, &QPushButton::clicked, this, [this, key] { select(key); });
         row_->addWidget(button);
         chips_.push_back(button);

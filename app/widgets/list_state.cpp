@@ -1,6 +1,9 @@
 #include "app/widgets/list_state.h"
 
+#include "app/widgets/material_icon.h"
 #include "app/widgets/spinner.h"
+
+#include <algorithm>
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +21,18 @@ QLabel* listStateLine(const QString& text, const QString& style, QWidget* parent
     return label;
 }
 
+// The empty picture is either a symbol of its own ("📭") or an icon named by its
+// ligature ("system_update"), which is drawn from the icon font, never as the name.
+QLabel* emptyPicture(const QString& icon, QWidget* parent)
+{
+    const bool ligature = !icon.isEmpty() && std::all_of(icon.begin(), icon.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
+    if (ligature)
+        return MaterialIcon::label(icon, 44, QStringLiteral("#757575"), parent);
+    return listStateLine(icon, QStringLiteral("font-size:44px;color:#9e9e9e;"), parent);
+}
+
 } // namespace
 
 ListState::ListState(const QString& emptyIcon, const QString& emptyText, const QString& emptyHint, QWidget* parent)
@@ -28,7 +43,7 @@ ListState::ListState(const QString& emptyIcon, const QString& emptyText, const Q
     empty_ = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->addStretch();
-    emptyColumn->addWidget(listStateLine(emptyIcon, QStringLiteral("font-size:44px;color:#9e9e9e;"), empty_));
+    emptyColumn->addWidget(emptyPicture(emptyIcon, empty_));
     emptyText_ = listStateLine(emptyText, QStringLiteral("font-size:15px;font-weight:600;color:#616161;"), empty_);
     emptyText_->setObjectName(QStringLiteral("emptyText"));
     emptyColumn->addWidget(emptyText_);

@@ -164,6 +164,7 @@ QCoro::Task<void> showSceneCodeDialog(QWidget* context, QString code, QString gu
     cancel->setObjectName(QStringLiteral("sceneCodeCancel"));
     cancel->setFlat(true);
     cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setProperty("variant", "text");
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 12px; }")
                               .arg(ZqText::color(c.textMuted).name(QColor::HexArgb)));
     actions->addWidget(cancel);

@@ -25,6 +25,9 @@ QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* p
     auto* icon = new QLabel(name, parent);
     icon->setTextFormat(Qt::PlainText);
     icon->setFont(iconFontOf(pixels));
+    // The theme's style sheet keeps the icon family on widgets marked so, whatever
+    // family a style sheet gives the text around it.
+    icon->setProperty("materialIcon", true);
     icon->setAlignment(Qt::AlignCenter);
     if (!colour.isEmpty())
         icon->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour));
@@ -34,6 +37,7 @@ QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* p
 void apply(QAbstractButton* button, const QString& name, int pixels)
 {
     button->setFont(iconFontOf(pixels));
+    button->setProperty("materialIcon", true);
     button->setText(name);
 }
 

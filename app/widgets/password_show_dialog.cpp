@@ -93,6 +93,7 @@ PasswordShowDialog::PasswordShowDialog(QWidget* parent, const Content& content) 
     if (content.whatsapp) {
         whatsapp_ = new QPushButton(QStringLiteral("WhatsApp"), this);
         whatsapp_->setObjectName(QStringLiteral("passwordShowWhatsapp"));
+        whatsapp_->setProperty("variant", "text");
         whatsapp_->setStyleSheet(QStringLiteral("QPushButton { color: #1da851; font-weight: 600; border: none; padding: 6px 12px; }"));
         connect(whatsapp_, &QPushButton::clicked, this, &PasswordShowDialog::whatsappRequested);
         buttons->addWidget(whatsapp_);

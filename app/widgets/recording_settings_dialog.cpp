@@ -44,6 +44,7 @@ RecordingSettingsDialog::RecordingSettingsDialog(int fps, int bitrateMbps, QWidg
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("recordingCancel"));
+    cancel->setProperty("variant", "text");
     cancel->setStyleSheet(QStringLiteral("QPushButton{color:#EEEEEE;border:none;padding:8px 14px;}"));
     auto* save = new QPushButton(QStringLiteral("Save"), this);
     save->setObjectName(QStringLiteral("recordingSave"));

@@ -377,6 +377,7 @@ QWidget* ServerPublicModeCard::_setupContent(const QString& dashboard)
     tl->addWidget(d.terms);
     auto* link = new QPushButton(QStringLiteral("Cloudflare key terms"));
     link->setFlat(true);
+    link->setProperty("variant", "text");
     link->setStyleSheet(QStringLiteral("QPushButton{color:%1;text-decoration:underline;border:none;padding:0;}").arg(pmCss(p.accent)));
     connect(link, &QPushButton::clicked, content, [this] { runReported(showCloudflareKeyTerms(), this, "[PublicMode]"); });
     tl->addWidget(link);

@@ -55,6 +55,7 @@ VideoPopup::VideoPopup(const QString& name, const std::optional<QString>& filePa
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     close->setFlat(true);
     close->setToolTip(QStringLiteral("Close"));
+    close->setProperty("variant", "text");
     close->setStyleSheet(QStringLiteral("color: #e8e8ea; font-size: 18px; border: none;"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     top->addWidget(title, 1);
@@ -94,6 +95,7 @@ VideoPopup::VideoPopup(const QString& name, const std::optional<QString>& filePa
     position_ = new QLabel(bottom_);
     toggle_ = new QPushButton(bottom_);
     toggle_->setFlat(true);
+    toggle_->setProperty("variant", "text");
     toggle_->setStyleSheet(QStringLiteral("color: #e8e8ea; font-size: 18px; border: none;"));
     connect(toggle_, &QPushButton::clicked, this, &VideoPopup::togglePlay);
     duration_ = new QLabel(bottom_);

@@ -30,6 +30,10 @@ void listTests()
 
 } // namespace
 
+// Defined in executables that link the application (support/app_look.cpp): its theme,
+// palette, style sheet and fonts as tarnwickapp applies them.
+extern "C" void tarnwick_test_app_look() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
     // As in the runner: a test server that goes away ends a write with an error.
@@ -53,5 +57,7 @@ int main(int argc, char** argv)
     // The in-app web views share the toolkit's GL context; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (tarnwick_test_app_look)
+        tarnwick_test_app_look();
     return RUN_ALL_TESTS();
 }

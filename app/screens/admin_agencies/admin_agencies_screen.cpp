@@ -412,7 +412,7 @@ void AdminAgenciesScreen::setFrameLimitInPlace(qint64 id, int limit)
 void AdminAgenciesScreen::openReporters(const Json& agency)
 {
     const qint64 id = AdminReply::intByText(agency, "id");
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (id <= 0 || !nav)
         return;
     nav->push(new AgencyReportersScreen(id, AdminReply::text(agency, "name")));

@@ -85,6 +85,7 @@ SetReferSheet::SetReferSheet(QWidget* context, const QString& agencyName, const 
         line->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
         auto* clear = new QPushButton(QStringLiteral("⛓  Clear"), card());
         clear->setObjectName(QStringLiteral("referClear"));
+        clear->setProperty("variant", "text");
         clear->setStyleSheet(QStringLiteral("QPushButton { color: #c62828; border: 1px solid #ef9a9a; border-radius: 8px; padding: 3px 10px; }"));
         connect(clear, &QPushButton::clicked, this, &SetReferSheet::clearLink);
         current->addWidget(line, 1);

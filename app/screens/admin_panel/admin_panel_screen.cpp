@@ -365,7 +365,7 @@ void AdminPanelScreen::showTab(int position, bool load)
 
 void AdminPanelScreen::switchToUserPanel()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->replace(this, new UserPanelScreen());
 }
 
@@ -447,7 +447,7 @@ void AdminPanelScreen::showEvent(QShowEvent* event)
 
 void AdminPanelScreen::checkLocaleSetup()
 {
-    if (!isVisible() || (Navigator::of(this) && !Navigator::isShown(this)))
+    if (!isVisible() || (Navigator::of(Navigator::pageOf(this)) && !Navigator::isShown(this)))
         return;
     const auto user = AuthService::instance().user();
     if (!user || !user->is_object() || adminMustChangePassword(*user))

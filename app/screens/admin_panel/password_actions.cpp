@@ -57,7 +57,7 @@ QCoro::Task<void> passwordShow(QWidget* screen, PasswordShowDialog::Content cont
             if (host)
                 PasswordActions::sendPasswordWhatsApp(host, record, d->password());
         });
-    auto showing = runDialog(dialog);
+    auto showing = content.closesOnClickOutside ? runPopup(dialog) : runDialog(dialog);
     co_await showing;
     if (dialog)
         dialog->deleteLater();
@@ -168,6 +168,7 @@ QCoro::Task<void> passwordView(QWidget* screen, Json record, PasswordWording wor
     content.name = passwordFirstText(reply, record, "name");
     content.email = passwordFirstText(reply, record, "email");
     content.password = AdminReply::text(reply, "password");
+    content.closesOnClickOutside = !wording.userResult;
     auto showing = passwordShow(host, content, wording.userResult ? std::optional<Json>(record) : std::nullopt);
     co_await showing;
 }

@@ -75,6 +75,7 @@ void accountsButtonRow(QVBoxLayout* column, std::initializer_list<QPushButton*> 
 
 void accountsDanger(QPushButton* button, const QWidget* over)
 {
+    button->setProperty("variant", "text");
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 6px 12px; }")
                               .arg(DialogStyle::error(over).name()));
 }

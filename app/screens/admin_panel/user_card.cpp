@@ -130,11 +130,13 @@ QWidget* UserCard::headRow(const QString& signedInRole)
     if (!phone.isEmpty() && !own_) {
         auto* call = new QPushButton(QStringLiteral("\u260E Call"), chipHost);
         call->setObjectName(QStringLiteral("userCardCall"));
+        call->setProperty("variant", "text");
         call->setStyleSheet(QStringLiteral("QPushButton { color: #2e7d32; border: 1px solid #81c784; border-radius: 9px; padding: 1px 8px; }"));
         connect(call, &QPushButton::clicked, this, [this] { if (hooks_.call) hooks_.call(record_); });
         chips->addWidget(call);
         auto* chat = new QPushButton(QStringLiteral("\u2709 WhatsApp"), chipHost);
         chat->setObjectName(QStringLiteral("userCardWhatsapp"));
+        chat->setProperty("variant", "text");
         chat->setStyleSheet(QStringLiteral("QPushButton { color: #1b5e20; border: 1px solid #66bb6a; border-radius: 9px; padding: 1px 8px; }"));
         connect(chat, &QPushButton::clicked, this, [this] { if (hooks_.whatsapp) hooks_.whatsapp(record_); });
         chips->addWidget(chat);
@@ -189,6 +191,7 @@ QWidget* UserCard::contactLine()
                                  host);
     mail->setObjectName(QStringLiteral("userCardEmail"));
     mail->setFlat(true);
+    mail->setProperty("variant", "text");
     mail->setStyleSheet(QStringLiteral("QPushButton { color: #455a64; text-align: left; border: none; }"));
     mail->setEnabled(!email.isEmpty());
     connect(mail, &QPushButton::clicked, this, [this, email] { if (hooks_.copy) hooks_.copy(email); });
@@ -198,6 +201,7 @@ QWidget* UserCard::contactLine()
         auto* number = new QPushButton(QStringLiteral("\u260E %1  \u29C9").arg(phone), host);
         number->setObjectName(QStringLiteral("userCardPhone"));
         number->setFlat(true);
+        number->setProperty("variant", "text");
         number->setStyleSheet(QStringLiteral("QPushButton { color: #455a64; text-align: left; border: none; }"));
         connect(number, &QPushButton::clicked, this, [this, phone] { if (hooks_.copy) hooks_.copy(phone); });
         line->addWidget(number);

@@ -661,6 +661,7 @@ void UserManagementPage::rebuildFilterBar()
         reset_->setObjectName(QStringLiteral("usersReset"));
         reset_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⌫"), 16, kUsersError)));
         reset_->setFlat(true);
+        reset_->setProperty("variant", "text");
         reset_->setStyleSheet(QStringLiteral("QPushButton { color: #c62828; border: none; padding: 6px; }"));
         connect(reset_, &QPushButton::clicked, this, &UserManagementPage::resetAllFilters);
         flow->addWidget(reset_);

@@ -88,8 +88,16 @@ QVBoxLayout* dialogBody(QDialog* dialog, const QString& title)
 
 QPushButton* dialogButtons(QDialog* dialog, const QString& confirmText, const QString& objectName)
 {
+    // A problem with the form is said above the buttons, never over them.
+    auto* problem = new QLabel(dialog);
+    problem->setObjectName(QStringLiteral("dialogProblem"));
+    problem->setProperty("role", "errorBox");
+    problem->setWordWrap(true);
+    problem->setVisible(false);
+    static_cast<QVBoxLayout*>(dialog->layout())->addWidget(problem);
     auto* buttons = new QHBoxLayout();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setProperty("variant", "text");
     auto* confirm = new QPushButton(confirmText, dialog);
     confirm->setObjectName(objectName);
     confirm->setDefault(true);
@@ -100,6 +108,14 @@ QPushButton* dialogButtons(QDialog* dialog, const QString& confirmText, const QS
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     return confirm;
+}
+
+void showProblem(QDialog* dialog, const QString& text)
+{
+    if (auto* problem = dialog->findChild<QLabel*>(QStringLiteral("dialogProblem"))) {
+        problem->setText(text);
+        problem->setVisible(!text.isEmpty());
+    }
 }
 
 QLabel* caption(const QString& text, QWidget* parent)

@@ -70,6 +70,8 @@ void showEmpty(ListState* state, const QString& filter, const QString& allText, 
 QVBoxLayout* dialogBody(QDialog* dialog, const QString& title);
 // "Cancel" and the confirming button at the foot of the dialog.
 QPushButton* dialogButtons(QDialog* dialog, const QString& confirmText, const QString& objectName);
+// Shows `text` in the form's problem line above its buttons (empty hides it).
+void showProblem(QDialog* dialog, const QString& text);
 QLabel* caption(const QString& text, QWidget* parent);
 // The editions, each once, and always an item for `start`.
 QComboBox* editionBox(const std::vector<EditionChips::Entry>& editions, const QString& start,

@@ -107,9 +107,9 @@ MobileVersionDraft MobileVersionDialog::draft() const
 
 void MobileVersionDialog::accept()
 {
-    if (version_->text().trimmed().isEmpty()) {
-        Notice::show(this, QStringLiteral("Version is required"));
+    const QString problem = version_->text().trimmed().isEmpty() ? QStringLiteral("Version is required") : QString();
+    EditionListParts::showProblem(this, problem);
+    if (!problem.isEmpty())
         return;
-    }
     QDialog::accept();
 }

@@ -253,9 +253,8 @@ QString ReleaseDialog::problem(const ReleaseDraft& d)
 void ReleaseDialog::accept()
 {
     lastProblem_ = problem(draft());
-    if (!lastProblem_.isEmpty()) {
-        Notice::showError(this, lastProblem_);
+    EditionListParts::showProblem(this, lastProblem_);
+    if (!lastProblem_.isEmpty())
         return;
-    }
     QDialog::accept();
 }

@@ -161,6 +161,7 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
     edit->setObjectName(QStringLiteral("editTemplate"));
     edit->setFixedHeight(28);
     edit->setEnabled(mayChange);
+    edit->setProperty("variant", "text");
     edit->setStyleSheet(mayChange ? QStringLiteral("QPushButton{border:1px solid #90caf9;color:#1565c0;border-radius:6px;font-size:11px;}")
                                   : QStringLiteral("QPushButton{border:1px solid #e0e0e0;color:#9e9e9e;border-radius:6px;font-size:11px;}"));
     buttons->addWidget(edit, 1);

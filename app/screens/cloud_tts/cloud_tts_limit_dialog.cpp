@@ -38,6 +38,7 @@ CloudTtsLimitDialog::CloudTtsLimitDialog(const CloudTtsRules::LimitDialogTexts& 
     auto* limits = new QPushButton(texts.limitsButton, this);
     limits->setObjectName(QStringLiteral("cttsLimitPage"));
     limits->setFlat(true);
+    limits->setProperty("variant", "text");
     limits->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 12px;}").arg(accent.name()));
     auto* ok = new QPushButton(texts.okButton, this);
     ok->setObjectName(QStringLiteral("cttsLimitOk"));

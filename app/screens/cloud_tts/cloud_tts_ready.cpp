@@ -70,6 +70,7 @@ QWidget* CloudTtsScreen::buildReady()
     auto* change = new QPushButton(QStringLiteral("Change"), page);
     change->setObjectName(QStringLiteral("cttsChangeKey"));
     change->setFlat(true);
+    change->setProperty("variant", "text");
     change->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:12px;}").arg(accent.name()));
     connect(change, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(changeKey()); });
     keyRow->addWidget(check);

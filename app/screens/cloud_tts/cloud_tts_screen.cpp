@@ -126,7 +126,7 @@ void CloudTtsScreen::close(std::optional<QString> result)
     disposePlayer();
     // A file the user did not take is not kept: the voice-over was not wanted.
     forgetAttemptFile();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, result_ ? QVariant(*result_) : QVariant());
     emit finished();
 }
@@ -412,6 +412,7 @@ void CloudTtsScreen::buildFrame()
     auto* back = new QPushButton(QStringLiteral("←"), bar);
     back->setObjectName(QStringLiteral("cttsBack"));
     back->setFlat(true);
+    back->setProperty("variant", "text");
     back->setStyleSheet(QStringLiteral("QPushButton{color:white;font-size:20px;border:none;padding:4px 10px;}"));
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
@@ -606,6 +607,7 @@ QWidget* CloudTtsScreen::buildLimitInfo(QWidget* parent)
     limits->setObjectName(QStringLiteral("cttsViewLimits"));
     limits->setFlat(true);
     limits->setCursor(Qt::PointingHandCursor);
+    limits->setProperty("variant", "text");
     limits->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;text-align:left;font-size:12px;}")
                               .arg(accent().name()));
     connect(limits, &QPushButton::clicked, this, [this] {

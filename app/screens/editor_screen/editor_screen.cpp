@@ -180,7 +180,7 @@ void EditorScreen::showEvent(QShowEvent* event)
         return;
     firstFrameSeen_ = true;
     setFocus();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         connect(nav, &Navigator::pageLeft, this, [this](QWidget* page) {
             if (page == this)
                 dispose();
@@ -244,7 +244,7 @@ void EditorScreen::dispose()
 
 void EditorScreen::closePage()
 {
-    if (Navigator* nav = Navigator::of(this)) {
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this))) {
         if (nav->currentPage() == this)
             nav->pop();
         else
@@ -757,7 +757,7 @@ QCoro::Task<void> EditorScreen::validateAndExport()
     }
     if (!self || !mounted())
         co_return;
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     switch (ExportHandOff::routeFor(EditorSeams::current().userRoles())) {
     case ExportHandOff::Route::choiceSheet: {
         auto choice = showExportOrUploadChoice();
@@ -825,7 +825,7 @@ QCoro::Task<void> EditorScreen::showExportOrUploadChoice()
     if (!self || !mounted())
         co_return;
     if (chosen == 1)
-        Navigator::of(this)->push(new ExportScreen(*project_));
+        Navigator::of(Navigator::pageOf(this))->push(new ExportScreen(*project_));
     else if (chosen == 2)
-        Navigator::of(this)->push(UploadProjectScreen::forEditor(*project_, this));
+        Navigator::of(Navigator::pageOf(this))->push(UploadProjectScreen::forEditor(*project_, this));
 }

@@ -31,6 +31,7 @@ QPushButton* thumbnailSheetAction(QWidget* parent, const QString& objectName, co
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
+    button->setProperty("variant", "text");
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; font-size: 14px; %1 }")
                               .arg(colour.isEmpty() ? QString() : QStringLiteral("color: ") + colour + QLatin1Char(';')));
     return button;

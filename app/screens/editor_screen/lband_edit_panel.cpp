@@ -244,6 +244,7 @@ QWidget* LBandEditPanel::buildCard(int index, QWidget* parent)
     auto* visibility = new QPushButton(hidden ? QStringLiteral("⊘ Hidden here") : QStringLiteral("👁 Shown"), card);
     visibility->setObjectName(QStringLiteral("adVisibility%1").arg(index));
     visibility->setToolTip(hidden ? QStringLiteral("Show this ad in this step") : QStringLiteral("Hide this ad in this step only"));
+    visibility->setProperty("variant", "text");
     if (!hidden)
         visibility->setStyleSheet(QStringLiteral("QPushButton { color: #2E7D32; }"));
     connect(visibility, &QPushButton::clicked, this, [this, index] { toggleHidden(index); });

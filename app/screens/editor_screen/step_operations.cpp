@@ -225,6 +225,7 @@ QCoro::Task<void> StepOperations::deleteStepAt(int index)
     dialog->addText(QStringLiteral("Delete Step %1? This cannot be undone.").arg(index + 1));
     dialog->addButton(QStringLiteral("Cancel"), 0);
     QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), 1);
+    remove->setProperty("variant", "text");
     remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53935; font-weight: 600; }"));
     auto ask = EditorDialog::run(dialog);
     const int answer = co_await ask;

@@ -125,6 +125,7 @@ QWidget* StickerTextBuilderPage::buildLeft()
     auto* done = new QPushButton(QStringLiteral("Done"), bar);
     done->setObjectName(QStringLiteral("builderDone"));
     done->setFlat(true);
+    done->setProperty("variant", "text");
     done->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 6px 14px; }").arg(kBuilderPageTeal.name()));
     connect(done, &QPushButton::clicked, this, [this] { runReported(onDone(), this, "[Sticker]"); });
     barRow->addWidget(done);
@@ -372,7 +373,7 @@ void StickerTextBuilderPage::finish(std::optional<StickerItem> sticker)
     finished_ = true;
     result_ = std::move(sticker);
     emit closed();
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->popWithResult(this, QVariant());
 }
 

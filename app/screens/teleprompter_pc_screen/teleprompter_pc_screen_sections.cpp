@@ -834,6 +834,7 @@ void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
             const QString text = _hotkeys.value(action);
             failed->setVisible(isFailed);
             combo->setText(text.isEmpty() ? QStringLiteral("Set") : text);
+            combo->setProperty("variant", "text");
             combo->setStyleSheet(isFailed ? QStringLiteral("color: #ef5350; border: 1px solid #ef5350; padding: 3px 8px;")
                                           : QString());
             combo->setEnabled(LiveHotkeysOn::value());

@@ -350,6 +350,7 @@ private:
         auto* font = new QPushButton(QIcon(EditorIcons::pixmap(Kind::font, 16, AppTheme::current().colors.onSurface)),
                                      b.fontFamily, root_);
         font->setObjectName(QStringLiteral("fontRow"));
+        font->setProperty("variant", "text");
         font->setStyleSheet(QStringLiteral("text-align: left; padding: 6px; border: 1px solid %1; border-radius: 6px;")
                                 .arg(AppTheme::current().colors.outlineVariant.name()));
         QObject::connect(font, &QPushButton::clicked, root_,

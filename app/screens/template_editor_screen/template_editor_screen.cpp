@@ -668,7 +668,7 @@ QCoro::Task<void> TemplateEditorScreen::sendSave()
 
 void TemplateEditorScreen::close(bool saved)
 {
-    Navigator* nav = Navigator::of(this);
+    Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (!nav)
         return;
     if (saved)

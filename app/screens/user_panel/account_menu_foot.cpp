@@ -25,7 +25,7 @@ AccountMenuFoot::AccountMenuFoot(const QString& namePrefix, AccountMenu::Place p
     version_->setAlignment(Qt::AlignCenter);
     version_->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
                                 .arg(place == AccountMenu::Place::drawer ? 11 : 10)
-                                .arg(AppTheme::current().colors.outline.name()));
+                                .arg(AppTheme::current().colors.onSurfaceVariant.name()));
     column->addWidget(switchDivider_);
     column->addWidget(switch_);
     column->addWidget(AccountMenuList::divider(this));

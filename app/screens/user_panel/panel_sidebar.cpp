@@ -84,7 +84,7 @@ QLabel* PanelSidebar::sectionTitle(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("sidebarSection:") + text);
     label->setStyleSheet(QStringLiteral("font-size: 10px; letter-spacing: 1.2px; font-weight: 600; color: %1; padding-left: 12px;")
-                             .arg(AppTheme::current().colors.outline.name()));
+                             .arg(AppTheme::current().colors.onSurfaceVariant.name()));
     return label;
 }
 

@@ -139,7 +139,7 @@ void VideoCallScreen::run(QCoro::Task<void>&& task)
 
 void VideoCallScreen::leave()
 {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
         nav->pop();
     else
         close();

@@ -252,6 +252,7 @@ QWidget* AudioEditorSheet::buildError()
     col->addWidget(errorText_);
     col->addSpacing(16);
     auto* closeButton = new QPushButton(QStringLiteral("Close"), view);
+    closeButton->setProperty("variant", "text");
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 24px; }")
                                    .arg(audioEditorColourText(AppTheme::current().colors.outline)));
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });

@@ -252,6 +252,7 @@ QWidget* LiveVariablePicker::footer()
     none->setObjectName(QStringLiteral("pickerNone"));
     const bool unbound = !current_.has_value();
     none->setProperty("current", unbound);
+    none->setProperty("variant", "text");
     none->setStyleSheet(unbound ? QStringLiteral("QPushButton { color: %1; font-weight: bold; border: 2px solid %2; border-radius: 6px; padding: 5px 12px; }")
                                       .arg(lvpp::hex(pal.text), lvpp::hex(pal.accent))
                                 : QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 6px; padding: 5px 12px; }")
@@ -261,6 +262,7 @@ QWidget* LiveVariablePicker::footer()
     row->addStretch(1);
     auto* cancel = new QPushButton(tr("Cancel"), bar);
     cancel->setObjectName(QStringLiteral("pickerCancel"));
+    cancel->setProperty("variant", "text");
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 5px 12px; }").arg(lvpp::hex(pal.textSoft)));
     connect(cancel, &QPushButton::clicked, this, [this] { choose(std::nullopt); });
     row->addWidget(cancel);

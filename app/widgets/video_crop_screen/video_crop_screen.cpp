@@ -201,6 +201,7 @@ QWidget* VideoCropScreen::buildTopBar()
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), bar);
     cancel->setFlat(true);
     cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setProperty("variant", "text");
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; padding: 6px; }")
                               .arg(AppTheme::current().colors.error.name()));
     connect(cancel, &QPushButton::clicked, this, &VideoCropScreen::cancel);
@@ -279,6 +280,7 @@ QWidget* VideoCropScreen::buildZoomRow()
     });
     auto* reset = new QPushButton(QStringLiteral("Reset"), zoomRow_);
     reset->setFlat(true);
+    reset->setProperty("variant", "text");
     reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
                              .arg(AppTheme::current().colors.primary.name()));
     connect(reset, &QPushButton::clicked, this, &VideoCropScreen::resetZoom);

@@ -65,6 +65,7 @@ VideoPlayerScreen::VideoPlayerScreen(const QString& path, QWidget* parent)
     top->setContentsMargins(8, 8, 8, 0);
     auto* back = new QPushButton(QStringLiteral("\u2190"), this);
     back->setFlat(true);
+    back->setProperty("variant", "text");
     back->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 20px; border: none; padding: 4px 10px; }"));
     connect(back, &QPushButton::clicked, this, &VideoPlayerScreen::leave);
     auto* title = new QLabel(fileNameOf(path), this);

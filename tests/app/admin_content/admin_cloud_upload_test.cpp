@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
@@ -109,6 +114,32 @@ TEST_F(CloudUpload, StopInTheFirstBatchKeepsItsCountsAndFailuresWithoutEntriesOp
     EXPECT_EQ(snack(), QStringLiteral("2 uploaded, 3 could not be sent."));
     EXPECT_FALSE(page->failuresDialog());
     EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_upload_batch")).size(), 3u) << "the same last_id ends the loop";
+}
+
+TEST_F(CloudUpload, ASecondPressWhileTheQuestionIsUpAsksNothingAndStartsNoSecondSweep)
+{
+    backend.on("GET", cloudApi("admin/cloud_pending_count"), FakeResponse::json({{"status", true}, {"pending_files", 5}}));
+    backend.on("POST", cloudApi("admin/cloud_upload_batch"), FakeResponse::json(cloudBatch(5, 0, 1, 0, true)));
+    int asked = 0;
+    auto answer = std::make_shared<bool>(false);
+    AdminConfirm::setForTesting([&asked, answer](QWidget*, QString, QString, QString, bool) -> QCoro::Task<bool> {
+        ++asked;
+        while (!*answer) {
+            auto tick = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await tick;
+        }
+        co_return true;
+    });
+    AdminCloudUploadScreen* page = open();
+    auto first = page->startSweep();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked == 1; }));
+    EXPECT_FALSE(page->uploadAllButton()->isEnabled()) << "the button rests while the question is up";
+    testsupport::run(page->startSweep());
+    EXPECT_EQ(asked, 1) << "one question";
+    *answer = true;
+    testsupport::run(std::move(first));
+    EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_upload_batch")).size(), 1u) << "one sweep";
+    EXPECT_EQ(snack(), QStringLiteral("All done. 5 file(s) uploaded."));
 }
 
 TEST_F(CloudUpload, ListFiltersSearchAndSingleUploads)

@@ -666,6 +666,7 @@ TEST_F(DeletionRequests, AFirstLoadThatFailsOffersRetryAndNotTheEmptyText)
                         FakeResponse::json({{"status", true}, {"requests", Json::array()}})});
     auto* screen = openRequests();
     EXPECT_EQ(screen->listState()->state(), ListState::State::failed);
+    EXPECT_EQ(screen->countText(), QString()) << "the header claims nothing above the failure";
     EXPECT_EQ(screen->infoText().contains(QStringLiteral("7 days")), true);
     screen->listState()->retryButton()->click();
     ASSERT_TRUE(waitUntil([screen] { return screen->listState()->state() == ListState::State::empty; }));

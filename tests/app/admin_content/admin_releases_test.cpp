@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -342,6 +343,37 @@ TEST_F(Releases, TheDialogKeepsWhatWasTypedOnAFailedCheckAndAUrlSaveIsRemembered
     EXPECT_EQ(saves[0].parts.back().content, std::string(64, 'a'));
     EXPECT_EQ(screen->rememberedUrl(), QStringLiteral("https://dl.example/app.exe"));
     EXPECT_EQ(snack(screen), QStringLiteral("Release URL saved successfully"));
+}
+
+TEST_F(Releases, AFailedSaveOpensTheFormAgainAsItWasSentAndItsProblemsStandAboveTheButtons)
+{
+    backend.on("GET", releasesApi("admin/releases"), FakeResponse::json({{"status", true}, {"releases", Json::array()}}));
+    backend.on("POST", releasesApi("admin/release_upload"), FakeResponse::json({{"status", false}, {"message", "Disk full"}}));
+    AdminReleasesScreen* screen = openReleases();
+    int shown = 0;
+    AdminReleasesScreen::setDialogHookForTesting([&](ReleaseDialog* dialog) {
+        ++shown;
+        auto* problem = dialog->findChild<QLabel*>(QStringLiteral("dialogProblem"));
+        ASSERT_TRUE(problem);
+        if (shown == 1) {
+            dialog->versionField()->setText(QStringLiteral("2.0.0"));
+            dialog->urlField()->setText(QStringLiteral("ftp://dl.example/app.exe"));
+            dialog->saveButton()->click();
+            EXPECT_TRUE(problem->isVisibleTo(dialog));
+            EXPECT_EQ(problem->text(), QStringLiteral("URL must start with http:// or https://"));
+            EXPECT_LE(problem->geometry().bottom(), dialog->saveButton()->geometry().top()) << "said above the buttons, not over them";
+            dialog->urlField()->setText(QStringLiteral("https://dl.example/app.exe"));
+            dialog->saveButton()->click();
+            return;
+        }
+        EXPECT_EQ(dialog->versionField()->text(), QStringLiteral("2.0.0")) << "the form as it was sent";
+        EXPECT_EQ(dialog->urlField()->text(), QStringLiteral("https://dl.example/app.exe"));
+        EXPECT_FALSE(problem->isVisibleTo(dialog));
+        dialog->reject();
+    });
+    testsupport::run(screen->uploadRelease());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(backend.requestsTo(releasesApi("admin/release_upload")).size(), 1u);
 }
 
 TEST_F(Releases, ADeleteReadsItsReplyAndTheListReloads)

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,15 +129,31 @@ TEST_F(StorageSettings, KeysAreSentTrimmedNeverLoggedAndEmptiedOnlyAfterASave)
 TEST_F(StorageSettings, ATestShowsItsStepsAndARefusedOneLeavesNoResult)
 {
     backend.on("GET", storageApi("admin/storage_settings"), FakeResponse::json({{"status", true}, {"storage", {{"configured", true}}}}));
-    backend.onSequence("POST", storageApi("admin/storage_test"),
-                       {FakeResponse::json({{"status", true}, {"ok", true}, {"message", ""},
-                                            {"steps", {{{"step", "Connect"}, {"ok", true}}, {{"step", "Write"}, {"ok", false}, {"message", "Denied"}}}}}),
-                        FakeResponse::json({{"status", false}})});
+    const FakeResponse passed = FakeResponse::json({{"status", true}, {"ok", true}, {"message", ""},
+                                                    {"steps", {{{"step", "Connect"}, {"ok", true}}, {{"step", "Write"}, {"ok", false}, {"message", "Denied"}}}}});
+    backend.onSequence("POST", storageApi("admin/storage_test"), {passed, passed, FakeResponse::json({{"status", false}})});
     AdminStorageScreen* page = openStorage();
     ASSERT_TRUE(page->testButton()->isEnabled());
-    testsupport::run(page->test());
-    EXPECT_EQ(page->stepCount(), 2);
-    EXPECT_EQ(snack(), QStringLiteral("Test passed"));
+    // Each step once, laid out under the card's title, after every test.
+    auto shownSteps = [page] {
+        QStringList shown;
+        const QLabel* title = nullptr;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text() == QLatin1String("Test result"))
+                title = l;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if ((l->text() == QLatin1String("Connect") || l->text() == QLatin1String("Write")) && l->isVisibleTo(page)
+                && title && l->mapTo(page, QPoint(0, 0)).y() >= title->mapTo(page, QPoint(0, title->height())).y())
+                shown << l->text();
+        return shown;
+    };
+    for (int round = 0; round < 2; ++round) {
+        testsupport::run(page->test());
+        EXPECT_EQ(page->stepCount(), 2);
+        EXPECT_EQ(snack(), QStringLiteral("Test passed"));
+        testsupport::spin(20);
+        EXPECT_EQ(shownSteps(), (QStringList{QStringLiteral("Connect"), QStringLiteral("Write")})) << "round " << round;
+    }
     testsupport::run(page->test());
     EXPECT_EQ(page->stepCount(), 0);
     EXPECT_EQ(snack(), QStringLiteral("Test failed"));

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QTest>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -589,6 +590,20 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
     EXPECT_FALSE(shown->whatsappButton());
     shown->accept();
     ASSERT_TRUE(waitUntil([&] { return !shownTop<PasswordShowDialog>("passwordShowDialog", 0); }));
+    // A click outside the view closes it, as "Done" does.
+    AppErrorHooks::runGuarded(PasswordActions::viewAgencyPassword(host.get(), agency));
+    shown = shownTop<PasswordShowDialog>("passwordShowDialog");
+    ASSERT_TRUE(shown);
+    host->resize(1000, 800);
+    QPoint outside;
+    for (const QPoint corner : {QPoint(4, 4), QPoint(host->width() - 4, host->height() - 4)})
+        if (!shown->frameGeometry().contains(host->mapToGlobal(corner)))
+            outside = corner;
+    ASSERT_FALSE(outside.isNull()) << "a point of the window beside the card";
+    // Through the window, as the window system hands a click in (a widget's own event
+    // would pass by the popup's handling).
+    QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, outside);
+    EXPECT_TRUE(waitUntil([&] { return !shownTop<PasswordShowDialog>("passwordShowDialog", 0); })) << "closed by a click outside";
 
     // A distributor: six blanks pass as typed; its own password is required; a 401
     // answer is shown and does not end the session.

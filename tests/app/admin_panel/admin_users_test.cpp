@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -616,6 +617,12 @@ TEST_F(AdminUsersExport, SavesTheBackendsWorkbookWithEveryMatchingUser)
     EXPECT_EQ(notice->text(), QStringLiteral("Saved: mine.xlsx"));
     EXPECT_FALSE(page->exporting());
     EXPECT_TRUE(page->exportButton()->isEnabled());
+    // Another tab hides the page: its notice goes with it.
+    ASSERT_NE(page, page->window()) << "the page stands in a window of its own host";
+    QPointer<ActionNotice> watched(notice);
+    page->hide();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !watched || !watched->isVisible(); })) << "the Saved: notice left with its page";
+    page->show();
 }
 
 TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)

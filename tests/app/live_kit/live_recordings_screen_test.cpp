@@ -28,6 +28,7 @@
 #include "app/widgets/live_error_dialog.h"
 #include "platform/desktop_color_scheme.h"
 #include "support/event_wait.h"
+#include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
@@ -174,6 +175,20 @@ TEST_F(LiveRecordingsScreenTest, LoadListsKeepsAndCleansUp)
         headings << l->text();
     EXPECT_EQ(headings, (QStringList{"Not saved (3)", "Saved (2)"}));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("sectionNote"))->text(), QStringLiteral("75 KB kept in the app"));
+}
+
+TEST_F(LiveRecordingsScreenTest, EachRecordingShowsItsLength)
+{
+    const QString path = LiveRecordingFiles::recordDir() + QStringLiteral("/live_1741205220004.mp4");
+    QDir().mkpath(LiveRecordingFiles::recordDir());
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=10:duration=3", "-c:v", "mpeg4", path}));
+    open();
+    const QString dot = QStringLiteral("  \u00B7  ");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return detailOf(tileOf("unsavedTile", path)).contains(dot + "0:03" + dot); }, 10000))
+        << detailOf(tileOf("unsavedTile", path)).toStdString();
+    EXPECT_EQ(Screen::_length(3725), QStringLiteral("1:02:05"));
+    EXPECT_EQ(Screen::_length(59.6), QStringLiteral("1:00"));
+    EXPECT_EQ(Screen::_length(0), QString()) << "an unknown length shows nothing";
 }
 
 TEST_F(LiveRecordingsScreenTest, EmptyFolderShowsNoRecordingsYet)

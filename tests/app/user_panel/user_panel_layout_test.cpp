@@ -96,7 +96,8 @@ TEST_F(UserPanelLayout, BackFromTheMenuPageClosesThePaneAfterOneEventTurn)
     EXPECT_TRUE(qobject_cast<ProfileScreen*>(pane->currentPage()));
     EXPECT_FALSE(panel->mainColumn()->isVisible());
     EXPECT_TRUE(sidebarEntry(panel, "Profile")->isHighlighted());
-    EXPECT_TRUE(panel->sidebar()->findChild<PanelMenuButton*>("sidebarNav:Projects")->isHighlighted());
+    EXPECT_FALSE(panel->sidebar()->findChild<PanelMenuButton*>("sidebarNav:Projects")->isHighlighted())
+        << "one entry lit: the open page's";
 
     goBack(pane->currentPage());
     EXPECT_TRUE(panel->menuPaneOpen()) << "closes after the current event, not inside it";
@@ -104,6 +105,7 @@ TEST_F(UserPanelLayout, BackFromTheMenuPageClosesThePaneAfterOneEventTurn)
     EXPECT_TRUE(panel->mainColumn()->isVisible());
     EXPECT_EQ(panel->mainPage(), projectsPage) << "the main column comes back as it was";
     EXPECT_FALSE(sidebarEntry(panel, "Profile")->isHighlighted());
+    EXPECT_TRUE(panel->sidebar()->findChild<PanelMenuButton*>("sidebarNav:Projects")->isHighlighted());
 }
 
 TEST_F(UserPanelLayout, BackFromADeeperPaneReturnsToTheMenuPage)

@@ -74,15 +74,16 @@ QCoro::Task<std::pair<bool, bool>> confirmTips(QWidget* at, bool recording)
     auto* content = new QWidget(dialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(tipLine(QStringLiteral("Stay on this screen. Opening another app can stop the %1.")
+    // Said for a computer: the studio runs in a window of the desktop.
+    column->addWidget(tipLine(QStringLiteral("Keep the studio window open. Closing it stops the %1.")
                                   .arg(recording ? QStringLiteral("recording") : QStringLiteral("stream")),
                               content));
     column->addWidget(
-        tipLine(QStringLiteral("Turn on Do Not Disturb so calls and notifications do not interrupt you."), content));
-    column->addWidget(tipLine(QStringLiteral("Do not answer calls while running."), content));
-    column->addWidget(tipLine(QStringLiteral("Do not lock the screen."), content));
+        tipLine(QStringLiteral("Turn on Do Not Disturb so notifications do not pop up over the studio."), content));
+    column->addWidget(tipLine(QStringLiteral("Close other programs that use the camera or the microphone."), content));
+    column->addWidget(tipLine(QStringLiteral("Do not let the computer sleep or lock the screen."), content));
     column->addWidget(
-        tipLine(QStringLiteral("Keep the phone charged \u2014 long sessions use a lot of battery."), content));
+        tipLine(QStringLiteral("On a laptop, keep it plugged in \u2014 long sessions use a lot of battery."), content));
     auto* again = new QCheckBox(QStringLiteral("Don't show again"), content);
     again->setObjectName(QStringLiteral("tipsDontShow"));
     {

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
 
 #include "app/config/zq_colors.h"
@@ -48,8 +49,18 @@ QString MediaFolderChip::label() const
 
 QSize MediaFolderChip::sizeHint() const
 {
+    // Measured as drawn: the name, the gap and the count, in the bold cut of a chosen chip.
     const QFontMetrics metrics(mfc::chipFont(this, true));
-    return QSize(std::min(220, metrics.horizontalAdvance(label()) + 2 * mfc::kChipPad), mfc::kChipHeight);
+    const int needed = metrics.horizontalAdvance(name_) + kCountGap + metrics.horizontalAdvance(QString::number(count_));
+    return QSize(std::min(220, needed + 2 * mfc::kChipPad), mfc::kChipHeight);
+}
+
+void MediaFolderChip::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The family arrives with the window's font and style sheet, after construction.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        setFixedSize(sizeHint());
 }
 
 bool MediaFolderChip::takes(const QMimeData* mime, const QObject* source)
@@ -77,8 +88,8 @@ void MediaFolderChip::paintEvent(QPaintEvent*)
     const int countWidth = metrics.horizontalAdvance(count);
     const QRect text = rect().adjusted(mfc::kChipPad, 0, -mfc::kChipPad, 0);
     p.setPen(ZqText::color(c.text));
-    p.drawText(text.adjusted(0, 0, -countWidth - 6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(name_, Qt::ElideRight, text.width() - countWidth - 6));
+    p.drawText(text.adjusted(0, 0, -countWidth - kCountGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(name_, Qt::ElideRight, text.width() - countWidth - kCountGap));
     p.setPen(ZqText::color(c.textMuted));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, count);
 }

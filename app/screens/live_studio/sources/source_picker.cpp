@@ -165,13 +165,17 @@ void SourcePicker::install()
     asks.browserUrl = [screen]() -> QCoro::Task<std::optional<QString>> {
         if (!screen)
             co_return std::nullopt;
-        auto asking = LiveDialog::prompt(screen, tr("Web page address"), QString());
+        LiveDialog::PromptOptions options;
+        options.hint = QStringLiteral("https://example.com/live");
+        auto asking = LiveDialog::prompt(screen, tr("Web page address"), QString(), options);
         co_return co_await asking;
     };
     asks.networkSource = [screen]() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
         if (!screen)
             co_return std::nullopt;
-        auto asking = LiveDialog::prompt(screen, tr("Network camera address"), QString());
+        LiveDialog::PromptOptions options;
+        options.hint = QStringLiteral("rtsp://192.168.1.20:554/stream");
+        auto asking = LiveDialog::prompt(screen, tr("Network camera address"), QString(), options);
         const std::optional<QString> address = co_await asking;
         if (!address || address->trimmed().isEmpty())
             co_return std::nullopt;

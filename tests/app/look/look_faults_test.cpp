@@ -1,0 +1,101 @@
+// The app's theme as tarnwickapp applies it (the test main applies it too): buttons of
+// each variant, chips and icon labels drawn readable, and the picture checks catching a
+// fill under a button's own text colour, an icon's name shown as words and cut text.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/config/app_theme.h"
+#include "app/widgets/material_icon.h"
+#include "support/event_wait.h"
+#include "support/look_faults.h"
+
+namespace {
+
+struct ButtonCase {
+    const char* what;
+    const char* variant; // empty: the default filled button
+    const char* ownSheet;
+    bool checked;
+    bool readable;
+};
+
+} // namespace
+
+TEST(AppLook, ButtonsOfEveryVariantReadAsDrawnAndAFillUnderAButtonsOwnColourIsCaught)
+{
+    ASSERT_FALSE(qApp->styleSheet().isEmpty()) << "the test main applies the app's theme";
+    const QString primary = AppTheme::current().colors.primary.name();
+    const QString ownColour = QStringLiteral("color:%1;").arg(primary);
+    const ButtonCase cases[] = {
+        {"filled", "", "", false, true},
+        {"own text colour, no variant: primary on primary", "", "", false, false},
+        {"own text colour on a text button", "text", "", false, true},
+        {"own text colour on an outlined button", "outlined", "", false, true},
+        {"tonal", "tonal", "", false, true},
+        {"danger", "danger", "", false, true},
+        {"danger text", "dangerText", "", false, true},
+        {"chip off", "chip", "", false, true},
+        {"chip on", "chip", "", true, true},
+        {"tab off", "tab", "", false, true},
+        {"tab on", "tab", "", true, true},
+    };
+    for (const ButtonCase& c : cases) {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* button = new QPushButton(QStringLiteral("Approve"), &window);
+        if (*c.variant)
+            button->setProperty("variant", c.variant);
+        const bool ownText = QString::fromLatin1(c.what).startsWith(QLatin1String("own text"));
+        if (ownText)
+            button->setStyleSheet(ownColour);
+        button->setCheckable(c.checked || QString::fromLatin1(c.variant) == QLatin1String("chip"));
+        button->setChecked(c.checked);
+        layout->addWidget(button);
+        window.resize(240, 80);
+        window.show();
+        testsupport::spin(20);
+        EXPECT_EQ(testsupport::lookFaults(&window).isEmpty(), c.readable) << c.what << ": " << testsupport::lookFaults(&window).join(", ").toStdString();
+    }
+}
+
+TEST(AppLook, IconLabelsDrawTheirGlyphAndANameInTheTextFontIsCaught)
+{
+    ASSERT_FALSE(MaterialIcon::family().isEmpty()) << "the icon font of setup-deps is installed";
+    QWidget window;
+    // Style sheets of a screen around the icons give the text its size and weight.
+    window.setStyleSheet(QStringLiteral("QLabel { font-size: 13px; } QPushButton { font-weight: 600; }"));
+    auto* layout = new QVBoxLayout(&window);
+    QLabel* icon = MaterialIcon::label(QStringLiteral("chevron_left"), 24, QString(), &window);
+    auto* button = new QPushButton(&window);
+    MaterialIcon::apply(button, QStringLiteral("sync"), 20);
+    button->setProperty("variant", "text");
+    layout->addWidget(icon);
+    layout->addWidget(button);
+    window.resize(200, 120);
+    window.show();
+    testsupport::spin(20);
+    EXPECT_EQ(testsupport::lookFaults(&window).join(", "), QString());
+    EXPECT_LT(icon->sizeHint().width(), 40) << "one glyph, not the word";
+
+    auto* name = new QLabel(QStringLiteral("more_vert"), &window);
+    layout->addWidget(name);
+    name->show();
+    testsupport::spin(20);
+    EXPECT_EQ(testsupport::lookFaults(&window).join(", "), QStringLiteral("icon name: more_vert (QLabel)"));
+}
+
+TEST(AppLook, CutTextIsCaught)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Keep this whole sentence in view"), &window);
+    label->setGeometry(0, 0, 60, 30);
+    window.resize(200, 60);
+    window.show();
+    testsupport::spin(20);
+    EXPECT_EQ(testsupport::lookFaults(&window).join(", "), QStringLiteral("cut: Keep this whole sentence in view"));
+}

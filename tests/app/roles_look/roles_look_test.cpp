@@ -1,0 +1,324 @@
+// One walk per role through the running app against the stand-in backend: sign in as
+// the demo prints it, open every page and tab the role's panel offers through its own
+// menu, and look at each as drawn with the app's theme (contrast, cut text, icon names).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "app/config/env.h"
+#include "app/screens/admin_panel/admin_panel_screen.h"
+#include "app/screens/agency_reporters_screen.h"
+#include "app/screens/locale_setup_dialog.h"
+#include "app/screens/login_screen.h"
+#include "app/screens/sales_manager_screen.h"
+#include "app/screens/tarnwick_app.h"
+#include "app/screens/user_panel/panel_menu_button.h"
+#include "app/screens/user_panel_screen.h"
+#include "app/screens/welcome_screen.h"
+#include "app/services/api_cache_service.h"
+#include "app/services/api_service.h"
+#include "app/services/asset_cache_service.h"
+#include "app/services/auth_service.h"
+#include "app/services/navigator_key.h"
+#include "app/services/project_service.h"
+#include "app/services/reseller_config_service.h"
+#include "app/services/search_service.h"
+#include "app/services/smart_logger.h"
+#include "app/services/theme_notifier.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/spinner.h"
+#include "demo_server.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/look_faults.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+constexpr int kPageMs = 15000;
+
+struct World {
+    testsupport::IsolatedHome home;
+    demobackend::DemoServer server;
+    bool ready = false;
+};
+
+class RolesLook : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        world_ = new World;
+        world_->ready = world_->server.start(world_->home.path("backend").toStdString()) > 0;
+    }
+    static void TearDownTestSuite()
+    {
+        world_->server.stop();
+        delete world_;
+        world_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(world_->ready) << world_->server.lastError();
+        Env::setOverrides(QString::fromStdString(world_->server.baseUrl()), QStringLiteral("s"));
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            testsupport::run(AuthService::instance().logout());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->done(0);
+            app_.reset();
+            AuthService::navigatorKey().detach();
+            QApplication::processEvents();
+        }
+    }
+
+    QWidget* current() const { return app_ && app_->navigator() ? app_->navigator()->currentPage() : nullptr; }
+    template <class Screen>
+    Screen* waitForPage(int ms = kPageMs)
+    {
+        waitUntil([this] { return qobject_cast<Screen*>(current()) != nullptr; }, ms);
+        return qobject_cast<Screen*>(current());
+    }
+
+    // From a fresh start through the welcome and login screens, as the demo's user does.
+    void signInAs(const std::string& role)
+    {
+        ApiService::instance().resetForTesting();
+        AuthService::instance().resetForTesting();
+        ResellerConfigService::instance().resetForTesting();
+        ApiCacheService::instance().resetForTesting();
+        SmartLogger::resetForTesting();
+        ThemeNotifier::instance().resetForTesting();
+        AssetCacheService::resetForTesting();
+        ProjectService::resetForTesting();
+        SearchService::resetForTesting();
+        app_ = std::make_unique<TarnwickApp>();
+        app_->resize(1280, 800);
+        app_->show();
+        auto* welcome = waitForPage<WelcomeScreen>();
+        ASSERT_TRUE(welcome) << "the splash never gave way to the welcome screen";
+        welcome->loginButton()->click();
+        auto* login = waitForPage<LoginScreen>();
+        ASSERT_TRUE(login);
+        const demobackend::DemoAccount account = world_->server.account(role);
+        QTest::keyClicks(login->identifierField(), QString::fromStdString(account.email));
+        QTest::keyClicks(login->passwordField(), QString::fromStdString(account.password));
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return current() && !qobject_cast<LoginScreen*>(current()); }, kPageMs))
+            << "still on the login screen: " << login->failureMessage().toStdString();
+        // The first start of an account asks to agree to the terms of use.
+        QAbstractButton* agree = nullptr;
+        if (waitUntil([&] {
+                agree = app_->findChild<QAbstractButton*>(QStringLiteral("disclaimerAgree"));
+                return agree && agree->isVisible();
+            }, 3000))
+            agree->click();
+        testsupport::spin(200);
+        // An account without a country is asked for it once, over its first page: looked
+        // at, then left for later.
+        waitUntil([this] { return qobject_cast<LocaleSetupPage*>(current()) || qobject_cast<AdminPanelScreen*>(current())
+                                  || qobject_cast<UserPanelScreen*>(current()) || qobject_cast<SalesManagerScreen*>(current()); },
+                  kPageMs);
+        if (qobject_cast<AdminPanelScreen*>(current()) || qobject_cast<UserPanelScreen*>(current()))
+            waitForPage<LocaleSetupPage>(1500);
+        if (auto* locale = qobject_cast<LocaleSetupPage*>(current())) {
+            look(QString::fromStdString(role), QStringLiteral("location_setup"));
+            app_->navigator()->pop();
+            ASSERT_TRUE(waitUntil([this] { return !qobject_cast<LocaleSetupPage*>(current()); }, kPageMs));
+        }
+    }
+
+    // Waits until what the page loads has come (no spinner turns), then looks at it as
+    // drawn and keeps a picture of the whole screen.
+    void look(const QString& role, const QString& page, QWidget* part = nullptr)
+    {
+        waitUntil(
+            [this] {
+                for (Spinner* s : app_->findChildren<Spinner*>())
+                    if (s->isVisible())
+                        return false;
+                return true;
+            },
+            kPageMs);
+        testsupport::spin(300);
+        // A sheet over the page is looked at alone: what it covers is not for reading.
+        const QStringList faults = testsupport::lookFaults(part ? part : app_.get());
+        EXPECT_TRUE(faults.isEmpty()) << role.toStdString() << " / " << page.toStdString() << ":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+        QString name = QStringLiteral("role_%1_%2").arg(role, page).toLower();
+        name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
+        EXPECT_TRUE(testsupport::saveRootShot(name));
+    }
+
+    // Every tab of the admin panel, chosen from its side menu.
+    void walkAdminPanel(const QString& role)
+    {
+        auto* panel = waitForPage<AdminPanelScreen>();
+        ASSERT_TRUE(panel) << role.toStdString() << " lands on the admin panel, not "
+                           << (current() ? current()->metaObject()->className() : "no page");
+        const auto tabs = panel->tabs();
+        ASSERT_FALSE(tabs.empty());
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            const auto items = panel->findChildren<QPushButton*>(QStringLiteral("adminTabItem"));
+            QPushButton* item = nullptr;
+            for (QPushButton* b : items)
+                if (testsupport::shownText(b->text()) == tabs[i].title)
+                    item = b;
+            ASSERT_TRUE(item) << "no menu entry for " << tabs[i].title.toStdString();
+            item->click();
+            ASSERT_TRUE(waitUntil([&] { return panel->selectedTab() == int(i); }, kPageMs)) << tabs[i].title.toStdString();
+            look(role, tabs[i].title);
+        }
+    }
+
+    // Every page of the user panel: the side menu's pages, then each entry of the
+    // account list that opens a page of the app (not the file dialogs of export and
+    // import, nor the studio of Go Live).
+    void walkUserPanel(const QString& role)
+    {
+        auto* panel = waitForPage<UserPanelScreen>();
+        ASSERT_TRUE(panel) << role.toStdString() << " lands on the user panel, not "
+                           << (current() ? current()->metaObject()->className() : "no page");
+        look(role, QStringLiteral("home"));
+        QStringList navNames;
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+            if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
+                navNames << b->objectName();
+        for (const QString& name : navNames) {
+            auto* b = panel->findChild<QAbstractButton*>(name);
+            if (!b || name.endsWith(QLatin1String("Create")))
+                continue;
+            b->click();
+            testsupport::spin(100);
+            if (current() != panel) // a page of its own (the new project): back to the panel
+                app_->navigator()->pop();
+            ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
+            look(role, name.mid(11));
+        }
+        static const QStringList skipped = {QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Go Live")};
+        QStringList entryNames;
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+            if (b->objectName().contains(QLatin1String("Entry:")) && b->isVisibleTo(panel))
+                entryNames << b->objectName();
+        entryNames.removeDuplicates();
+        for (const QString& name : entryNames) {
+            const QString label = name.section(QLatin1Char(':'), 1);
+            if (std::any_of(skipped.begin(), skipped.end(), [&](const QString& s) { return label.startsWith(s); }))
+                continue;
+            auto* b = panel->findChild<QAbstractButton*>(name);
+            if (!b || !b->isVisibleTo(panel))
+                continue;
+            const int serial = panel->paneSerial();
+            b->click();
+            if (!waitUntil([&] { return panel->paneSerial() != serial; }, 3000))
+                continue; // an entry that opens no page here (a web page of the edition)
+            look(role, label);
+            for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
+                if (nav->objectName().startsWith(QLatin1String("sidebarNav:")))
+                    EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
+            panel->closeMenuPane();
+            testsupport::spin(100);
+        }
+    }
+
+    static World* world_;
+    std::unique_ptr<TarnwickApp> app_;
+};
+
+World* RolesLook::world_ = nullptr;
+
+} // namespace
+
+TEST_F(RolesLook, AdminOnXvfb)
+{
+    signInAs("admin");
+    walkAdminPanel(QStringLiteral("admin"));
+}
+
+TEST_F(RolesLook, AdminOpensUsersAndDevicesFromTheAgencyDirectoryOnXvfb)
+{
+    signInAs("admin");
+    auto* panel = waitForPage<AdminPanelScreen>();
+    ASSERT_TRUE(panel);
+    QPushButton* item = nullptr;
+    for (QPushButton* b : panel->findChildren<QPushButton*>(QStringLiteral("adminTabItem")))
+        if (testsupport::shownText(b->text()) == QLatin1String("Agency Users"))
+            item = b;
+    ASSERT_TRUE(item) << "the admin has the agency directory";
+    item->click();
+    QWidget* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = panel->findChild<QWidget*>(QStringLiteral("agencyCard"));
+        return card && card->isVisible();
+    }, kPageMs)) << "the demo's agency is listed";
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, card->height() / 2));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("agencyAction") && w->property("entry").toString() == QLatin1String("Users & Devices")
+                && w->isVisible())
+                row = w;
+        return row != nullptr;
+    }, kPageMs));
+    look(QStringLiteral("admin"), QStringLiteral("agency_actions"), row->window() == app_->window() ? row->parentWidget() : row->window());
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    auto* reporters = waitForPage<AgencyReportersScreen>();
+    ASSERT_TRUE(reporters) << "Users & Devices opens the agency's reporters from inside the panel";
+    look(QStringLiteral("admin"), QStringLiteral("users_and_devices"));
+}
+
+TEST_F(RolesLook, SalesManagerOnXvfb)
+{
+    signInAs("sales_manager");
+    auto* desk = waitForPage<SalesManagerScreen>();
+    ASSERT_TRUE(desk) << "a sales manager lands on the sales desk";
+    QStringList lenses;
+    for (QAbstractButton* b : desk->findChildren<QAbstractButton*>())
+        if (b->objectName().startsWith(QLatin1String("lens_")))
+            lenses << b->objectName();
+    ASSERT_FALSE(lenses.isEmpty());
+    for (const QString& lens : lenses) {
+        desk->findChild<QAbstractButton*>(lens)->click();
+        waitUntil([&] { return !desk->isLoading(); }, kPageMs);
+        look(QStringLiteral("sales_manager"), lens);
+    }
+}
+
+TEST_F(RolesLook, ResellerOnXvfb)
+{
+    signInAs("reseller");
+    if (qobject_cast<AdminPanelScreen*>(current()))
+        walkAdminPanel(QStringLiteral("reseller"));
+    else
+        walkUserPanel(QStringLiteral("reseller"));
+}
+
+TEST_F(RolesLook, AgencyOnXvfb)
+{
+    signInAs("agency");
+    walkUserPanel(QStringLiteral("agency"));
+}
+
+TEST_F(RolesLook, ReporterOnXvfb)
+{
+    signInAs("reporter");
+    walkUserPanel(QStringLiteral("reporter"));
+}
+
+TEST_F(RolesLook, UserOnXvfb)
+{
+    signInAs("user");
+    walkUserPanel(QStringLiteral("user"));
+}
