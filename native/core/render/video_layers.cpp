@@ -447,6 +447,12 @@ bool RenderRun::putVideoUnder(size_t i, VideoInputState& st, const SavedYuv& pic
         videoUnder = &pic; // as it is: no copy
     } else {
         if (i == 0) {
+            // swscale's vector readers may load past a plane's last row: room is kept
+            // allocated after each plane so the reads stay inside the allocation.
+            constexpr size_t kReadSlack = 256;
+            stackedUnder.y.reserve(static_cast<size_t>(W) * H + kReadSlack);
+            stackedUnder.u.reserve(static_cast<size_t>(W) * H / 4 + kReadSlack);
+            stackedUnder.v.reserve(static_cast<size_t>(W) * H / 4 + kReadSlack);
             stackedUnder.y.resize(static_cast<size_t>(W) * H);
             stackedUnder.u.resize(static_cast<size_t>(W) * H / 4);
             stackedUnder.v.resize(static_cast<size_t>(W) * H / 4);

@@ -24,6 +24,8 @@ int coefficientsOf(YuvMatrix m)
     }
 }
 
+constexpr size_t kWriteSlack = 256;
+
 } // namespace
 
 YuvToRgba::~YuvToRgba()
@@ -54,6 +56,9 @@ bool YuvToRgba::convert(const uint8_t* y, const uint8_t* u, const uint8_t* v, in
         nv12 = isNv12;
         color = c;
     }
+    // swscale's vector writers may store past the end of the last row (8 bytes at 360
+    // pixels wide): the room after the picture stays allocated so they never reach the heap.
+    rgba.reserve(static_cast<size_t>(w) * h * 4 + kWriteSlack);
     rgba.resize(static_cast<size_t>(w) * h * 4);
     const uint8_t* src[4] = {y, u, isNv12 ? nullptr : v, nullptr};
     const int srcStride[4] = {yStride, uvStride, isNv12 ? 0 : uvStride, 0};
