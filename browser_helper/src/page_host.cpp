@@ -124,6 +124,10 @@ PageHost::PageHost(const Options& options, HelperSocket& socket, QWebEngineProfi
     router_->install(*page_);
     connectPage();
 
+    // The page's drawing widget must be in the view before the view gets its native
+    // window: a drawing widget added later makes the toolkit make that window again,
+    // and that one is mapped on the display although the view is never to be shown.
+    page_->runJavaScript(QString());
     view_->setAttribute(Qt::WA_DontShowOnScreen);
     view_->resize(options_.width, options_.height);
     view_->show();

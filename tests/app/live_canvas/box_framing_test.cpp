@@ -271,6 +271,37 @@ TEST_F(BoxFramingTest, APickTapEndsPickModeAndAsksTheEngineThatShowsTheScene)
     }
 }
 
+TEST_F(BoxFramingTest, APickThatWaitsLandsInTheSceneEditedWhenItBegan)
+{
+    // A playlist's "Next scene" while the engine or the picker is still answering moves the
+    // edited scene on: the colour and the picture still go to the scene the pick began in.
+    open();
+    st().desk.studioMode = false;
+    st().editIdx = 0;
+    st().selWindow = 0;
+    for (int sc : {0, 1})
+        scene(sc).windows[0] = LiveSource(LiveSourceType::camera);
+    fake.script("pickColor", {FramingAnswer::of(int64_t(0xFF123456LL))});
+    screen->pcLayout().pickChromaAt(QPointF(50, 50), 200, 100);
+    st().editIdx = 1;
+    ASSERT_TRUE(waitUntil([&] { return scene(0).windows[0]->chromaOn(); }));
+    EXPECT_EQ(scene(0).windows[0]->chromaColor(), 0xFF123456LL);
+    EXPECT_FALSE(scene(1).windows[0]->chromaOn()) << "the scene edited meanwhile is untouched";
+
+    st().editIdx = 0;
+    const QString chosen = home.path("late.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(chosen, "PNG"));
+    backgrounds().pickImage = [this, chosen](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        st().editIdx = 1;
+        co_return chosen;
+    };
+    run(backgrounds().pickSourceBg(0));
+    ASSERT_TRUE(scene(0).windows[0]->bgPath.has_value());
+    EXPECT_FALSE(scene(1).windows[0]->bgPath.has_value());
+}
+
 namespace {
 
 ChromaKeyTile* keyTile(QWidget& panel, const char* name)

@@ -786,6 +786,11 @@ TEST_F(BoxSourcesTest, PlaylistEditsLoopAndEndActionsByTheirRules)
     EXPECT_EQ(fake.count("setWindowLoop") + fake.count("setWindowClip"), 0);
     EXPECT_EQ(videos().videoClipIndex().at(0), 1);
     EXPECT_TRUE(stored().landscape.scenes[1].windows[0]->loop);
+
+    // Selecting a scene starts the clip marks and the handled ends again.
+    run(screen->selectScene(1));
+    EXPECT_TRUE(videos().videoClipIndex().empty());
+    EXPECT_TRUE(videos().playlistEndHandled().empty());
 }
 
 TEST_F(BoxSourcesTest, TheStatusPollRunsOnAirOneCallAtATimeAndEndsSwitchOnce)

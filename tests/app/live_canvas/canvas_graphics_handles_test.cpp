@@ -444,6 +444,25 @@ TEST_F(ChannelGraphicsCanvas, TheLayoutChooserAnsweredThroughItsSeam)
         EXPECT_TRUE(t.pinned);
     EXPECT_FALSE(scene(1).framePath && !scene(1).framePath->isEmpty());
 
+    // A new layout keeps the sources: "Full + lower third" has one box, and the web page of
+    // the second box (past its end) moves into the empty first one.
+    const auto& withText = LiveLayoutMakerScreen::_readyWithText();
+    const auto lowerThird = std::find_if(withText.begin(), withText.end(), [](const LiveLayoutMakerScreen::Ready& r) {
+        return r.title == QStringLiteral("Full + lower third");
+    });
+    ASSERT_NE(lowerThird, withText.end());
+    const LiveSource page(LiveSourceType::browser, QStringLiteral("http://127.0.0.1:9/page.html"));
+    scene(1).customRects = std::vector<SceneRect>{SceneRect{0, 0, 0.5, 1}, SceneRect{0.5, 0, 0.5, 1}};
+    scene(1).windows = {std::nullopt, page};
+    next = LayoutMakerResult{LiveLayoutMakerScreen::readyResultMap(*lowerThird), false};
+    run(chooser.changeLayout());
+    ASSERT_TRUE(waitUntil([&] { return scene(1).customRects && scene(1).customRects->size() == 1; }));
+    ASSERT_EQ(scene(1).windows.size(), 1u);
+    ASSERT_TRUE(scene(1).windows[0].has_value());
+    EXPECT_EQ(scene(1).windows[0]->type, LiveSourceType::browser);
+    EXPECT_EQ(scene(1).windows[0]->path, page.path);
+    EXPECT_TRUE(st().bookText.contains(QStringLiteral("127.0.0.1:9/page.html"))) << "and saved so";
+
     next = LayoutMakerResult{Json{{"blankId", "blank_1"}, {"rects", Json::array({{{"x", 0.1}, {"y", 0.1}, {"w", 0.4}, {"h", 0.4}}})}},
                              false};
     run(chooser.changeLayout());

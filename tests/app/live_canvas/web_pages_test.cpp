@@ -581,6 +581,8 @@ TEST_F(WebPagesTest, TheBarsShowWhatThePagesAndVideosReportAndASeekHoldsItsPlace
     for (QLabel* b : scrubs->findChildren<QLabel*>(QStringLiteral("scrubBadge")))
         badges << b->text();
     EXPECT_EQ(badges, (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(scrubs->property("deskOwnHeight").toBool()) << "the desk leaves the column its height";
+    EXPECT_GE(scrubs->sizeHint().height(), 3 * 32) << "every bar has its row";
     fake.clear();
     bars().seekTo(1, 0.5);
     bars().seekTo(1, 0.25);

@@ -267,8 +267,11 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
              // What a rectangle leaves out takes the defaults.
              EXPECT_EQ((*s.customRects)[0], (SceneRect{0.05, 0, 0.5, 1}));
              EXPECT_EQ((*s.customRects)[1].kind, QStringLiteral("sticker"));
-             EXPECT_EQ(s.windows.size(), 2u);
-             EXPECT_TRUE(std::none_of(s.windows.begin(), s.windows.end(), [](const auto& w) { return w.has_value(); }));
+             // The scene's source stays in its box; the new box is empty.
+             ASSERT_EQ(s.windows.size(), 2u);
+             ASSERT_TRUE(s.windows[0].has_value());
+             EXPECT_EQ(s.windows[0]->type, LiveSourceType::camera);
+             EXPECT_FALSE(s.windows[1].has_value());
          }},
         {"studio without path but with texts",
          parsed(R"({"path":"","studio":{},"rects":[],"texts":[{"items":["Breaking"],"x":0.1,"y":0.8}]})"),

@@ -809,6 +809,25 @@ void askToClose(const std::string& window)
     xcb_disconnect(c);
 }
 
+// The top-level windows a user sees on the display: mapped and viewable.
+int viewableTopLevels()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    int viewable = 0;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            viewable += attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return viewable;
+}
+
 template <typename Pred>
 bool within(std::chrono::seconds limit, Pred pred)
 {
@@ -833,6 +852,7 @@ TEST_F(LiveCefPageTest, WindowOfAPageForwardsScaledInputAndClosesWithItsBoxOrAPa
     ASSERT_TRUE(source.start(server_.baseUrl() + "/click.html", 1920, 1080, 30));
     // On a virtual display the page host draws with software GL; a big page is slow to come.
     ASSERT_TRUE(within(120s, [&] { return source.pageTitle() == "ready"; }));
+    EXPECT_EQ(viewableTopLevels(), 0) << "the page is drawn off screen: no window of it is shown";
     source.setInteractive(true);
     EXPECT_TRUE(source.interactiveOpen());
     std::string window;

@@ -189,7 +189,9 @@ void DeskMonitors::refresh(bool force)
     layout_->addWidget(body_, 1);
     if (s.onAir) {
         QWidget* scrub = desk_.slot(QStringLiteral("videoScrubBars"), tr("Scrub bars"));
-        scrub->setFixedHeight(32);
+        // The bars set their own height (one row each); a placeholder gets one row's.
+        if (!scrub->property("deskOwnHeight").toBool())
+            scrub->setFixedHeight(32);
         layout_->addWidget(scrub);
         scrub->show();
     }

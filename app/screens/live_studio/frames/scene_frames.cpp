@@ -31,6 +31,8 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 namespace {
 namespace scene_frames_parts {
 
@@ -79,6 +81,25 @@ Json listAt(const Json& map, const char* key)
 {
     const Json* v = jsonread::find(map, key);
     return v && v->is_array() ? *v : Json::array();
+}
+
+// The scene's sources in `boxes` boxes: each keeps its box while that box is there, and
+// the ones past the end take the first empty boxes left, so a new layout loses no source
+// it has room for.
+std::vector<std::optional<LiveSource>> keptSources(const std::vector<std::optional<LiveSource>>& before, std::size_t boxes)
+{
+    std::vector<std::optional<LiveSource>> kept(boxes);
+    std::copy_n(before.begin(), std::min(boxes, before.size()), kept.begin());
+    auto empty = kept.begin();
+    for (std::size_t i = boxes; i < before.size(); ++i) {
+        if (!before[i])
+            continue;
+        empty = std::find_if(empty, kept.end(), [](const std::optional<LiveSource>& box) { return !box; });
+        if (empty == kept.end())
+            break;
+        *empty = before[i];
+    }
+    return kept;
 }
 
 void dropThumb(LiveScene& scene)
@@ -136,7 +157,7 @@ void SceneFrames::addFrameScene(const Frame& frame, const QString& sceneId)
     target->boxesEditable = frame.editableBoxes;
     const std::size_t boxes = target->customRects->empty() ? std::size_t(layoutWindowCount(target->layout))
                                                             : target->customRects->size();
-    target->windows.assign(boxes, std::nullopt);
+    target->windows = sfp::keptSources(target->windows, boxes);
     std::erase_if(target->texts, [](const LiveText& t) { return t.locked; });
     std::vector<LiveText> added = sfp::lockedTexts(hooks, frame.texts);
     target->texts.insert(target->texts.begin(), added.begin(), added.end());

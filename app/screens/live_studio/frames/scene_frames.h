@@ -40,7 +40,8 @@ public:
         bool editableBoxes = false;
     };
     // Makes the scene (the program scene when none is named) the frame's scene in one
-    // change, saves, pushes when it is the program scene and renders its new texts.
+    // change, saves, pushes when it is the program scene and renders its new texts. The
+    // scene's sources stay in their boxes (those past the new boxes move into empty ones).
     void addFrameScene(const Frame& frame, const QString& sceneId = {});
     // Makes the scene (the stage scene when none is named) the blank frame's.
     void addBlankFrameScene(const QString& blankId, const Json& rects, const QString& sceneId = {});

@@ -155,6 +155,7 @@ QCoro::Task<void> BoxBackgrounds::pickSourceBg(int win)
     if (!pickImage)
         co_return;
     QPointer<BoxBackgrounds> self(this);
+    const QString sceneId = BoxSources::editedSceneId(screen_->state());
     auto picking = pickImage(screen_);
     const std::optional<QString> picked = co_await picking;
     if (!self || !picked || picked->isEmpty())
@@ -163,7 +164,7 @@ QCoro::Task<void> BoxBackgrounds::pickSourceBg(int win)
     const QString path = co_await copying;
     if (!self)
         co_return;
-    LiveSource* source = BoxSources::editedBox(screen_->state(), win);
+    LiveSource* source = BoxSources::sceneBox(screen_->state(), sceneId, win);
     if (!source)
         co_return;
     // The framing of the picture before stays, so a changed picture sits where the last one did.

@@ -33,6 +33,8 @@ public:
     bool selectedIsGuest() const;
     void setBgTarget(bool on);
 
+    // The picture goes into box `win` of the scene edited when the pick began, though
+    // another scene is edited by the time it is copied.
     QCoro::Task<void> pickSourceBg(int win);
     // The path to store for a picked picture: its copy in live_bg, else the picked path.
     static QCoro::Task<QString> stableBackground(QString path);

@@ -45,10 +45,13 @@ void BoxChroma::install()
 
 void BoxChroma::setChroma(int win, const Change& c, bool apply)
 {
-    LiveSource* source = BoxSources::editedBox(screen_->state(), win);
-    if (!source)
-        return;
-    source->setChromaFull(c.enabled, c.color, c.strength, c.softness, c.spill, c.clipBlack, c.clipWhite);
+    if (LiveSource* source = BoxSources::editedBox(screen_->state(), win))
+        writeChroma(*source, c, apply);
+}
+
+void BoxChroma::writeChroma(LiveSource& source, const Change& c, bool apply)
+{
+    source.setChromaFull(c.enabled, c.color, c.strength, c.softness, c.spill, c.clipBlack, c.clipWhite);
     screen_->pcLayout().rebuild();
     if (!apply)
         return;
@@ -99,6 +102,7 @@ QCoro::Task<void> BoxChroma::pickChromaColorAt(QPointF at, double width, double 
     if (!s.selWindow || !(width > 0) || !(height > 0))
         co_return;
     const int win = *s.selWindow;
+    const QString sceneId = BoxSources::editedSceneId(s);
     const double x = fractionOf(at.x(), width);
     const double y = fractionOf(at.y(), height);
     QPointer<BoxChroma> self(this);
@@ -117,8 +121,11 @@ QCoro::Task<void> BoxChroma::pickChromaColorAt(QPointF at, double width, double 
         screen_->toast(QObject::tr("Could not read that colour. Try again."));
         co_return;
     }
+    LiveSource* source = BoxSources::sceneBox(screen_->state(), sceneId, win);
+    if (!source)
+        co_return;
     Change picked;
     picked.color = colour;
     picked.enabled = true;
-    setChroma(win, picked);
+    writeChroma(*source, picked, true);
 }

@@ -4,7 +4,8 @@
 // map, so a map read earlier never changes under its reader; with `apply` the scene
 // book is saved and the program scene pushed, without it only the model and the panel
 // follow (a slider being dragged). A pick tap always ends pick mode; the answer goes to
-// the box that was selected when the tap came, and only while the screen is open.
+// the box that was selected when the tap came, in the scene edited then (the scene
+// edited by the time the engine answers may be another), and only while the screen is open.
 //
 // Colours are 32-bit ARGB held in 64-bit integers: opaque green (0xFF00FF00) does not fit
 // a signed 32-bit value, and an engine answer that arrives as one is read as its bits.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 
+class LiveSource;
 class LiveStreamScreen;
 
 class BoxChroma : public QObject {
@@ -61,6 +63,8 @@ private:
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
+    // The change written into `source`; `apply` as for setChroma.
+    void writeChroma(LiveSource& source, const Change& change, bool apply);
 
     LiveStreamScreen* screen_;
 };

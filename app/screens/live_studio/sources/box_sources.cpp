@@ -305,6 +305,18 @@ LiveSource* BoxSources::editedBox(LiveStudioState& s, int window)
     return box && *box ? &**box : nullptr;
 }
 
+LiveSource* BoxSources::sceneBox(LiveStudioState& s, const QString& sceneId, int window)
+{
+    std::optional<LiveSource>* box = bsp::boxOf(bsp::sceneWithId(s, sceneId), window);
+    return box && *box ? &**box : nullptr;
+}
+
+QString BoxSources::editedSceneId(const LiveStudioState& s)
+{
+    const LiveScene* scene = s.editScene();
+    return scene ? scene->id : QString();
+}
+
 void BoxSources::pickSourceForWindow(int window)
 {
     const LiveScene* scene = screen_->state().editScene();

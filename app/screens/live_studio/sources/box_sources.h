@@ -41,6 +41,11 @@ public:
     const LiveSource* windowSource(int window) const;
     // The same for a state: box `window` of its edited scene, null when there is none.
     static LiveSource* editedBox(LiveStudioState& state, int window);
+    // Box `window` of the scene with id `sceneId`, null when that scene is gone or the box
+    // is empty: a step that waited puts its answer where it started.
+    static LiveSource* sceneBox(LiveStudioState& state, const QString& sceneId, int window);
+    // The id of the edited scene; empty when there is none.
+    static QString editedSceneId(const LiveStudioState& state);
     // Opens the source picker for box `window` of the edited scene.
     void pickSourceForWindow(int window);
     // The same for box `box` of the scene with id `sceneId` (edited from then on);

@@ -36,6 +36,7 @@ namespace player_bars_parts {
 
 // Sliders are whole numbers: seconds and fractions travel in thousandths.
 constexpr int kSteps = 1000;
+constexpr int kScrubRowHeight = 32;
 
 void fire(QCoro::Task<void>&& task)
 {
@@ -117,6 +118,9 @@ public:
     ScrubColumn(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
     {
         setObjectName(QStringLiteral("videoScrubBars"));
+        // One row per video box of the program scene: the desk leaves the height to the rows.
+        setProperty("deskOwnHeight", true);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
@@ -378,6 +382,7 @@ QWidget* PlayerBars::videoScrubBar(int win, const std::optional<QString>& label,
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("videoScrubBar"));
     bar->setProperty("win", win);
+    bar->setFixedHeight(pbp::kScrubRowHeight);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 2, 12, 2);
     row->setSpacing(0);

@@ -47,7 +47,9 @@ PcTeleprompterPanel::PcTeleprompterPanel(LiveStreamScreen* screen, QWidget* desk
     setObjectName(QLatin1String(kPanelName));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#pcTeleprompterPanel{background:#1e1f24;border:1px solid #3a3c44;border-radius:8px;}"));
+    // The window colour of the theme: the page's own title row is transparent and is drawn
+    // in the theme's text colour.
+    setStyleSheet(QStringLiteral("#pcTeleprompterPanel{background:palette(window);border:1px solid #3a3c44;border-radius:8px;}"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
