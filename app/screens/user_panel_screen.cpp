@@ -69,13 +69,16 @@ UserPanelScreen::UserPanelScreen(QWidget* parent)
     connect(sidebar_, &PanelSidebar::adminSwitchChosen, this, &UserPanelScreen::switchToAdminPanel);
     connect(drawer_, &AccountDrawer::logoutChosen, this, &UserPanelScreen::logout);
     connect(sidebar_, &PanelSidebar::logoutChosen, this, &UserPanelScreen::logout);
-    connect(sidebar_, &PanelSidebar::tabChosen, this, [this](int tab) {
+    // A tab chosen in the side menu or the bottom bar leaves an open menu page: a page
+    // that guards its leave (the studio while it records) is asked first.
+    const auto chooseTab = [this](int tab) {
         leavePaneThen([this, tab] {
             closeMenuPane();
             selectTab(tab);
         });
-    });
-    connect(bottomBar_, &FuturisticBottomBar::tapped, this, &UserPanelScreen::selectTab);
+    };
+    connect(sidebar_, &PanelSidebar::tabChosen, this, chooseTab);
+    connect(bottomBar_, &FuturisticBottomBar::tapped, this, chooseTab);
 
     const UserRoles roles = AuthService::instance().roles();
     drawer_->setUser(roles.userName(), roles.userEmail());

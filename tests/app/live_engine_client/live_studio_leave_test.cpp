@@ -118,7 +118,7 @@ TEST_F(StudioLeave, EveryWayOutWhileRecordingAsksAndStayKeepsTheRecording)
          [](StudioLeave& t) { return !t.panel->menuPaneOpen() && t.panel->currentTab() == UserPanelScreen::projects; }},
         {"the side menu's Home",
          [](StudioLeave& t, LiveStreamScreen*) {
-             t.panel->selectTab(UserPanelScreen::projects);
+             // The tab under the studio is already Home: the click still leaves the studio.
              t.panel->sidebar()->findChild<PanelMenuButton*>(QStringLiteral("sidebarNav:Home"))->click();
          },
          [](StudioLeave& t) { return !t.panel->menuPaneOpen() && t.panel->currentTab() == UserPanelScreen::home; }},
