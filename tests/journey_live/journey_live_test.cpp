@@ -340,6 +340,22 @@ protected:
     }
     static QAbstractButton* visibleTake() { return visibleButton(QStringLiteral("deskTake")); }
 
+    // Presses the button `find` gives as soon as it is on show and enabled, in the same
+    // turn of the event loop: the desk rebuilds its controls at a change and deletes the
+    // old ones, so a button kept across a wait or a picture can be gone by the click.
+    static bool press(const std::function<QAbstractButton*()>& find, int ms = kStudioMs)
+    {
+        return waitUntil(
+            [&] {
+                QAbstractButton* b = find();
+                if (!b || !b->isVisible() || !b->isEnabled())
+                    return false;
+                b->click();
+                return true;
+            },
+            ms);
+    }
+
     // What the desk's Program monitor paints: the page box (dark blue, right half) and the
     // ticker (red, along the bottom) of the first scene over its red background.
     static bool programShowsFirstScene()
@@ -493,10 +509,9 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ASSERT_TRUE(waitUntil([&] { return desk->monitors() && desk->monitors()->takeEnabled(); }, kStudioMs))
         << "TAKE never became ready: studio mode " << st().desk.studioMode << ", stage " << st().stageIdx()
         << ", program " << st().scenes().active << ", held " << studio()->switchHeld();
-    QAbstractButton* take = nullptr;
     ASSERT_TRUE(waitUntil(
-        [&] {
-            take = visibleTake();
+        [] {
+            QAbstractButton* take = visibleTake();
             return take && take->isEnabled();
         },
         kScreenMs))
@@ -504,7 +519,7 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ASSERT_TRUE(waitUntil([] { return programShowsFirstScene(); }, kStudioMs))
         << "in studio mode the Program monitor does not show the program scene";
     shot(QStringLiteral("04-preview-before-take"));
-    take->click();
+    ASSERT_TRUE(press(visibleTake)) << "the TAKE button went away";
     ASSERT_TRUE(waitUntil([] { return st().scenes().active == 1; }, kStudioMs)) << "TAKE left the program where it was";
     shot(QStringLiteral("05-after-take"));
     live().bookText = st().book.encode();
@@ -620,12 +635,11 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     quitApp();
 
     testsupport::TempDir reports;
-    ::setenv(kKillChildVariable, reports.path().c_str(), 1);
     testsupport::SpawnedProcess second;
     const bool spawned = second.start({QCoreApplication::applicationFilePath().toStdString(),
                                        "--gtest_filter=JourneyLive.RecordingStudioForTheKillStage"},
-                                      (reports / "studio.log").string());
-    ::unsetenv(kKillChildVariable);
+                                      (reports / "studio.log").string(),
+                                      {std::string(kKillChildVariable) + "=" + reports.path().string()});
     ASSERT_TRUE(spawned);
     QStringList report;
     const auto framesReported = [&] {
@@ -658,11 +672,10 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     startApp();
     ASSERT_TRUE(waitForPage<UserPanelScreen>()) << "the session did not carry over to the next start";
     openStudioFromPanel();
-    QAbstractButton* saveNow = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (saveNow = liveVisibleButton(QStringLiteral("Save now"))) != nullptr; }, kStudioMs))
-        << "the recording was not offered";
+    const auto saveNow = [] { return liveVisibleButton(QStringLiteral("Save now")); };
+    ASSERT_TRUE(waitUntil([&] { return saveNow() != nullptr; }, kStudioMs)) << "the recording was not offered";
     shot(QStringLiteral("09-recovery-offer"));
-    saveNow->click();
+    ASSERT_TRUE(press(saveNow)) << "the offer went away";
     ASSERT_TRUE(waitUntil([&] { return toasts_.contains(QStringLiteral("Recording saved to your files.")); }, kStudioMs))
         << toasts_.join(QStringLiteral(" / ")).toStdString();
     shot(QStringLiteral("10-recovered"));
@@ -685,14 +698,7 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     ScenesPanel* scenes = studio()->findChild<ScenesPanel*>();
     ASSERT_TRUE(scenes);
     scenes->tapScene(0);
-    QAbstractButton* take = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            take = visibleTake();
-            return take && take->isEnabled();
-        },
-        kStudioMs));
-    take->click();
+    ASSERT_TRUE(press(visibleTake));
     ASSERT_TRUE(waitUntil([] { return st().scenes().active == 0; }, kStudioMs));
 
     const int keptPort = testsupport::freeLoopbackPort();
