@@ -150,6 +150,7 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
         liveStartNs.store(nowNs());
         soundAligned.store(false);
         framesSent.store(0);
+        streamLost.store(false);
         {
             std::lock_guard lock(outputLock);
             fpsFrames = 0;
@@ -198,7 +199,10 @@ bool LiveEngineWin::writeVideoPacket(AVPacket* packet, bool counted)
     if (counted) {
         if (!ok && recording.load())
             diskError.store(true);
-        framesSent.fetch_add(1);
+        else if (!ok && !multistreamOn.load() && muxer_.writeFailed())
+            streamLost.store(true);
+        if (ok)
+            framesSent.fetch_add(1);
     }
     return ok;
 }

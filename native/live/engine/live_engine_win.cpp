@@ -276,6 +276,7 @@ bool LiveEngineWin::StopLive()
     armed.store(false);
     recordPath.clear();
     diskError.store(false);
+    streamLost.store(false);
     stopPhase.store(0);
     return result;
 }

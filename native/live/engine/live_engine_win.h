@@ -645,6 +645,8 @@ public:
     const LiveVideoEncoder& videoEncoder() const { return videoEncoder_; }
     // Runs StopLive on the stop thread; "stopping", "recordingOk" and "stopPhase" tell.
     void StopLiveAsync();
+    // Tests shorten the wait for a writer that does not come back at the stop.
+    void setOutputCloseDeadlineMs(int ms) { muxer_.setCloseDeadlineMs(ms); }
     // The status text (one JSON object) at the engine's clock, or at `nowNs`.
     std::string Status();
     std::string StatusAt(int64_t nowNs);
@@ -656,6 +658,10 @@ public:
     // without threads left.
     std::function<std::thread(std::function<void()>)> threadStarter;
     std::atomic<bool> diskError{false};
+    // A single stream whose destination refused a write: every later write is refused
+    // too, so the output no longer runs (the status says so, with the muxer's reason).
+    std::atomic<bool> streamLost{false};
+    // Frames the output took; refused ones are not counted.
     std::atomic<int64_t> framesSent{0};
     std::atomic<bool> audioOn{false};
 
