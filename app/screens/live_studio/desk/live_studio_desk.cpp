@@ -343,8 +343,12 @@ QWidget* LiveStudioDesk::buildHeadBar(QWidget* parent)
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 700;").arg(DeskKit::css(colors().text)));
     row->addWidget(name);
-    if (s.onAir)
+    if (s.onAir) {
         row->addWidget(new ZqTag(s.recordMode ? tr("REC") : tr("ON AIR"), ZqTone::red, bar));
+        // Time on air and frames, over the frame rate and encoder: the status poll's lines.
+        if (QWidget* lines = hooks().fillSlot ? slot(QStringLiteral("liveOnAirLines"), tr("On air")) : nullptr)
+            row->addWidget(lines);
+    }
     row->addStretch(1);
     if (h.browserWindowsInScene && h.browserWindowsInScene() > 0) {
         QAbstractButton* web = DeskKit::chip(tr("Web pages"), h.browserMarked && h.browserMarked(), h.openBrowserList, bar);
@@ -517,6 +521,15 @@ QWidget* LiveStudioDesk::buildPortrait()
     row->setContentsMargins(6, 0, 6, 6);
     ldp::placeIn(row, bottom, 1);
     layout->addLayout(row, 4);
+    // The narrow layout's bottom bar holds the go-live pill.
+    if (h.fillSlot) {
+        auto* pillRow = new QHBoxLayout;
+        pillRow->setContentsMargins(6, 0, 6, 6);
+        pillRow->addStretch(1);
+        pillRow->addWidget(slot(QStringLiteral("goLivePill"), tr("Go live")));
+        pillRow->addStretch(1);
+        layout->addLayout(pillRow);
+    }
     return page;
 }
 
