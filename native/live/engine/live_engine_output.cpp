@@ -147,7 +147,7 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
         recording.store(record);
         this->recordPath = record ? recordPath : std::string();
         armed.store(!record);
-        liveStartNs.store(nowNs());
+        liveStartNs.store(onSlotGrid(nowNs()));
         soundAligned.store(false);
         framesSent.store(0);
         streamLost.store(false);
@@ -191,6 +191,15 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
     }
     closeOutputs();
     return false;
+}
+
+int64_t LiveEngineWin::onSlotGrid(int64_t ns) const
+{
+    const int64_t start = slotGridStartNs_.load();
+    const int64_t period = slotGridPeriodNs_.load();
+    if (period <= 0 || ns < start)
+        return ns;
+    return start + (ns - start) / period * period;
 }
 
 bool LiveEngineWin::writeVideoPacket(AVPacket* packet, bool counted)
@@ -237,7 +246,7 @@ void LiveEngineWin::ArmRecording()
 {
     if (!recording.load() || armed.load())
         return;
-    liveStartNs.store(nowNs());
+    liveStartNs.store(onSlotGrid(nowNs()));
     soundAligned.store(false);
     armed.store(true);
 }

@@ -288,6 +288,11 @@ public:
     std::atomic<int32_t> adPreviewIndex{-1};
     std::atomic<int64_t> adPreviewEndMs{0};
     std::atomic<int64_t> liveStartNs{0};
+    // The compose loop's slot grid: its start and period. The live clock starts on a slot
+    // of it, so the first picture's stamp is 0 and each next one a whole period on.
+    std::atomic<int64_t> slotGridStartNs_{0};
+    std::atomic<int64_t> slotGridPeriodNs_{0};
+    int64_t onSlotGrid(int64_t ns) const;
     // --- outgoing scene of a live fade and the running cover (compose thread)
     LiveOutgoingScene<LiveComposedWindow> outgoing;
     // The switch is held, and a fade cover runs since coverStartNs for coverDurationMs.

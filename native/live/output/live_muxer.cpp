@@ -355,6 +355,10 @@ bool LiveMuxer::Session::open(const std::string& target, const char* formatName,
         // Without it FFmpeg keeps a seekable file's fragments in its I/O buffer and a
         // crash seconds into a show leaves only the 28-byte file type box on disk.
         output_->flush_packets = 1;
+        // The sound encoder's priming puts its first packet before 0; shifting every
+        // track up to it would stretch the first picture over the gap (a fragmented file
+        // has no edit list to hide it).
+        output_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
         av_dict_set(&headerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
         av_dict_set(&headerOptions, "frag_duration", "1000000", 0);
     }

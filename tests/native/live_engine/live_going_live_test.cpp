@@ -118,6 +118,18 @@ TEST(LiveGoLive, AnArmedRecordingHoldsPictureAndSoundFromTheArmTime)
     EXPECT_GT(seconds, 1.2);
     EXPECT_LT(seconds, 30.0);
     EXPECT_GT(packetsOf(path, "a:0"), 10);
+    // The first picture lasts one frame period like every other: it starts at 0 and the
+    // second follows 1/30 s later, in the muxed file.
+    const QStringList pts = probeEntries(path, {"-select_streams", "v:0", "-show_entries", "packet=pts_time"})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(pts.size(), 3);
+    std::vector<double> times;
+    for (const QString& t : pts)
+        times.push_back(t.toDouble());
+    std::sort(times.begin(), times.end());
+    EXPECT_NEAR(times[0], 0.0, 1e-6);
+    EXPECT_NEAR(times[1] - times[0], 1.0 / 30, 0.001) << pts.mid(0, 4).join(QLatin1Char(' ')).toStdString();
+    EXPECT_NEAR(times[2] - times[1], 1.0 / 30, 0.001);
 }
 
 TEST(LiveGoLive, ARecordingNeverArmedOrTooSmallIsNotAGoodRecording)
