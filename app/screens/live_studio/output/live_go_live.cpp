@@ -784,6 +784,10 @@ QCoro::Task<void> LiveGoLive::endedByItself(QString details)
         co_return;
     fbEndLiveIfAny();
     state().onAir = false;
+    // The engine stopped its preview with the output: the desk offers to start it again
+    // instead of a Go Live that the engine would refuse.
+    state().previewOn = false;
+    state().previewTexture = -1;
     run().recordingPath.reset();
     run().statusText = QStringLiteral("Ended");
     emit changed();
