@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 
+#include "app/screens/live_studio/output/live_status_poll.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -343,12 +345,13 @@ QWidget* LiveStudioDesk::buildHeadBar(QWidget* parent)
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 700;").arg(DeskKit::css(colors().text)));
     row->addWidget(name);
-    if (s.onAir) {
+    if (s.onAir)
         row->addWidget(new ZqTag(s.recordMode ? tr("REC") : tr("ON AIR"), ZqTone::red, bar));
-        // Time on air and frames, over the frame rate and encoder: the status poll's lines.
-        if (QWidget* lines = hooks().fillSlot ? slot(QStringLiteral("liveOnAirLines"), tr("On air")) : nullptr)
-            row->addWidget(lines);
-    }
+    // Time on air and frames over the frame rate and encoder while live; the news of a
+    // start or stop ("Saving…", "Ended") otherwise.
+    const bool news = !s.run.statusText.isEmpty() && LiveStatusPoll::statusIsNews(s.run.statusText);
+    if ((s.onAir || news) && hooks().fillSlot)
+        row->addWidget(slot(QStringLiteral("liveOnAirLines"), tr("On air")));
     row->addStretch(1);
     if (h.browserWindowsInScene && h.browserWindowsInScene() > 0) {
         QAbstractButton* web = DeskKit::chip(tr("Web pages"), h.browserMarked && h.browserMarked(), h.openBrowserList, bar);

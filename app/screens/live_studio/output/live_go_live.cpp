@@ -182,6 +182,11 @@ LiveRunState& LiveGoLive::run() const
     return screen_->state().run;
 }
 
+bool LiveGoLive::onAir() const
+{
+    return screen_ && state().onAir;
+}
+
 bool LiveGoLive::busy() const
 {
     return screen_ && (state().busy || run().toggling);

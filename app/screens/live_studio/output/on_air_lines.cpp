@@ -67,6 +67,14 @@ void OnAirLines::follow()
 {
     if (status_)
         status_->setText(statusLine());
+    // The frame rate and encoder mean something only while the output runs; off air the
+    // lines show only news ("Saving…", "Ended"), not "Ready".
+    const bool onAir = goLive_ && goLive_->onAir();
+    health_->setVisible(!status_ || onAir);
+    if (status_) {
+        const QString text = statusLine();
+        setVisible(onAir || (!text.isEmpty() && LiveStatusPoll::statusIsNews(text)));
+    }
     // A long line is cut with an ellipsis, never wrapped.
     const QString health = healthLine();
     const int room = health_->width();
