@@ -869,12 +869,29 @@ TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
     EXPECT_LE(sinceKill.elapsed(), 5000) << "the show ended only after " << sinceKill.elapsed() << " ms";
     EXPECT_FALSE(st().onAir);
     EXPECT_FALSE(live().plugins.program->engine().live.load()) << "the engine still sends";
+    // The desk's status line says it.
+    EXPECT_TRUE(waitUntil(
+        [] {
+            for (QLabel* line : studio()->findChildren<QLabel*>(QStringLiteral("liveStatusLine")))
+                if (line->isVisible() && line->text() == QStringLiteral("Ended"))
+                    return true;
+            return false;
+        },
+        kScreenMs))
+        << "the desk shows no \"Ended\"";
     shot(QStringLiteral("15-connection-lost"));
     listener->finish(10000);
     // The engine took its preview down with the output, and the desk says so: the
     // reporter starts it again, as the preview's "Start preview" does.
     EXPECT_FALSE(st().previewOn);
     ASSERT_TRUE(waitUntil([] { return !st().starting && !st().busy; }, kScreenMs));
+    // Record without the picture says why nothing starts.
+    toasts_.clear();
+    ASSERT_TRUE(press([] { return visibleButton(QStringLiteral("deskRecord")); }));
+    EXPECT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Add the camera first.")); }, kScreenMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(waitUntil([] { return !LiveGoLive::of(studio())->busy(); }, kScreenMs));
+    EXPECT_FALSE(st().onAir);
     testsupport::run(studio()->addCamera());
     ASSERT_TRUE(waitUntil([] { return st().previewOn && !st().starting && !st().restarting; }, kStudioMs));
 
@@ -903,8 +920,9 @@ TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
     EXPECT_TRUE(kept.finish(60000));
     EXPECT_TRUE(other.finish(60000));
 
-    // The narrow desk (not wider than tall) has the go-live pill in its bottom bar.
-    world_->app->resize(760, 1000);
+    // The narrow desk (not wider than tall) has the go-live pill in its bottom bar. The
+    // window keeps its least width; the desk beside the panel's sidebar turns tall.
+    world_->app->resize(760, 1400);
     EXPECT_TRUE(waitUntil(
         [] {
             for (QWidget* pill : studio()->findChildren<QWidget*>(QStringLiteral("goLivePill")))
