@@ -25,6 +25,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/frame_forge_service.h"
 #include "app/services/live/live_svg.h"
+#include "app/utils/process_environment.h"
 #include "app/startup_sequence.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
 #include "engine/method_channel.h"
@@ -74,6 +75,7 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     // Whatever started the toolkit, numbers in text keep the decimal point (the host's
     // application object set the user's numeric locale for the whole process).
     std::setlocale(LC_NUMERIC, "C");
+    ProcessEnvironment::prepare();
     pingNativeLibrary(context ? context->embedding : nullptr);
     FrameForgeService::installHardwareDetector();
     StudioHotkeys::setPageFactory([](LiveHotkeysConfig& config, std::vector<LiveScene*> scenes,

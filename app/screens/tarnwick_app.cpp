@@ -26,6 +26,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
 #include "app/services/reseller_config_service.h"
+#include "app/utils/process_environment.h"
 #include "app/utils/save_failure_notice.h"
 #include "app/widgets/notice.h"
 
@@ -33,6 +34,9 @@ TarnwickApp::TarnwickApp(QWidget* parent)
     : QWidget(parent), navigator_(new Navigator), gate_(nullptr)
 {
     setObjectName(QStringLiteral("tarnwickApp"));
+    // Before any screen can start a worker (a host that built the app without the
+    // module's entry, as the tests do).
+    ProcessEnvironment::prepare();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     gate_ = new AgencyBlockedGate(navigator_, this);

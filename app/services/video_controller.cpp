@@ -1,5 +1,7 @@
 #include "app/services/video_controller.h"
 
+#include "app/utils/process_environment.h"
+
 #include "app/services/gst_decoder_choice.h"
 
 #include <QAudioDevice>
@@ -21,10 +23,8 @@ namespace {
 
 void chooseVideoControllerBackend()
 {
-    // The GStreamer back end is the one that survives a machine without a sound
-    // device; it has to be chosen before the first player exists.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // Where no start-up prepared the environment (a player on its own).
+    ProcessEnvironment::prepare();
     preferFfmpegVpxDecoders();
 }
 

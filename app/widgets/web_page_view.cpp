@@ -2,6 +2,7 @@
 
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
+#include "app/utils/process_environment.h"
 #include "app/widgets/web_host_channel.h"
 
 #include <QCoreApplication>
@@ -21,29 +22,22 @@
 #include <QBuffer>
 #include <QFile>
 
-#include <unistd.h>
 
 namespace {
 
-// The page scheme and the engine's command line, set before its first use: no traffic of its own, and its
-// sandbox off only where it cannot run (as root).
+// The page scheme and the engine's environment, set before its first use.
 void prepareWebEngineOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    ProcessEnvironment::prepare();
     QWebEngineUrlScheme scheme(WebPageView::kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
                     | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --disable-background-networking --disable-component-update --disable-sync --no-first-run"
-             " --disable-domain-reliability --no-pings --autoplay-policy=no-user-gesture-required";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 // Our pages under "tarnwick-page:<name>": the files of the module's ":/web/" resources

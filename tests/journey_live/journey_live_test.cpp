@@ -6,9 +6,12 @@
 #include <QAbstractButton>
 #include "engine_qt/texture_view.h"
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -358,6 +361,56 @@ protected:
     }
     static QAbstractButton* visibleTake() { return visibleButton(QStringLiteral("deskTake")); }
 
+    // The custom server and the second platform (by its own key) on two loopback
+    // listeners, both chosen in the sheet; the studio's "Not live on" question noted.
+    static Multistream* aimMultistream(int customPort, int facebookPort)
+    {
+        StreamTargets& t = LiveOutput::of(studio())->targets();
+        t.fbConnected = false;
+        t.fbOwnKey = true;
+        t.platformUrls.set(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:%1/rtmp/").arg(facebookPort));
+        t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fbJourneyKey"));
+        t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(customPort));
+        t.platformKeys.set(QStringLiteral("custom"), kLiveKey);
+        // The custom server's fields still hold an earlier listener, as the desk shows them.
+        t.urlText = t.platformUrls.value(t.livePlatform);
+        t.keyText = t.platformKeys.value(t.livePlatform);
+        answerSheet_ = [](GoLiveSheet& s) {
+            s.multi = true;
+            s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook")};
+            s.rebuild();
+            s.pressPrimary();
+        };
+        Multistream* ms = Multistream::of(studio());
+        if (ms)
+            ms->notLiveDialog = [](QWidget*, QString title, QString, bool) -> QCoro::Task<bool> {
+                errors_ << title;
+                co_return false;
+            };
+        return ms;
+    }
+
+    // Presses the button `find` gives as soon as it is on show and enabled, in the same
+    // turn of the event loop: the desk rebuilds its controls at a change and deletes the
+    // old ones, so a button kept across a wait or a picture can be gone by the click.
+    static bool press(const std::function<QAbstractButton*()>& find, int ms = kStudioMs)
+    {
+        bool pressed = false;
+        waitUntil(
+            [&] {
+                if (pressed)
+                    return true;
+                QAbstractButton* b = find();
+                if (!b || !b->isVisible() || !b->isEnabled())
+                    return false;
+                b->click();
+                pressed = true;
+                return true;
+            },
+            ms);
+        return pressed;
+    }
+
     // What the desk's Program monitor paints: the page box (dark blue, right half) and the
     // ticker (red, along the bottom) of the first scene over its red background.
     static bool programShowsFirstScene()
@@ -511,10 +564,9 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ASSERT_TRUE(waitUntil([&] { return desk->monitors() && desk->monitors()->takeEnabled(); }, kStudioMs))
         << "TAKE never became ready: studio mode " << st().desk.studioMode << ", stage " << st().stageIdx()
         << ", program " << st().scenes().active << ", held " << studio()->switchHeld();
-    QAbstractButton* take = nullptr;
     ASSERT_TRUE(waitUntil(
-        [&] {
-            take = visibleTake();
+        [] {
+            QAbstractButton* take = visibleTake();
             return take && take->isEnabled();
         },
         kScreenMs))
@@ -522,7 +574,7 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ASSERT_TRUE(waitUntil([] { return programShowsFirstScene(); }, kStudioMs))
         << "in studio mode the Program monitor does not show the program scene";
     shot(QStringLiteral("04-preview-before-take"));
-    take->click();
+    ASSERT_TRUE(press(visibleTake)) << "the TAKE button went away";
     ASSERT_TRUE(waitUntil([] { return st().scenes().active == 1; }, kStudioMs)) << "TAKE left the program where it was";
     shot(QStringLiteral("05-after-take"));
     live().bookText = st().book.encode();
@@ -756,12 +808,11 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     quitApp();
 
     testsupport::TempDir reports;
-    ::setenv(kKillChildVariable, reports.path().c_str(), 1);
     testsupport::SpawnedProcess second;
     const bool spawned = second.start({QCoreApplication::applicationFilePath().toStdString(),
                                        "--gtest_filter=JourneyLive.RecordingStudioForTheKillStage"},
-                                      (reports / "studio.log").string());
-    ::unsetenv(kKillChildVariable);
+                                      (reports / "studio.log").string(),
+                                      {std::string(kKillChildVariable) + "=" + reports.path().string()});
     ASSERT_TRUE(spawned);
     QStringList report;
     const auto framesReported = [&] {
@@ -794,11 +845,10 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     startApp();
     ASSERT_TRUE(waitForPage<UserPanelScreen>()) << "the session did not carry over to the next start";
     openStudioFromPanel();
-    QAbstractButton* saveNow = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (saveNow = liveVisibleButton(QStringLiteral("Save now"))) != nullptr; }, kStudioMs))
-        << "the recording was not offered";
+    const auto saveNow = [] { return liveVisibleButton(QStringLiteral("Save now")); };
+    ASSERT_TRUE(waitUntil([&] { return saveNow() != nullptr; }, kStudioMs)) << "the recording was not offered";
     shot(QStringLiteral("09-recovery-offer"));
-    saveNow->click();
+    ASSERT_TRUE(press(saveNow)) << "the offer went away";
     ASSERT_TRUE(waitUntil([&] { return toasts_.contains(QStringLiteral("Recording saved to your files.")); }, kStudioMs))
         << toasts_.join(QStringLiteral(" / ")).toStdString();
     shot(QStringLiteral("10-recovered"));
@@ -821,14 +871,7 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     ScenesPanel* scenes = studio()->findChild<ScenesPanel*>();
     ASSERT_TRUE(scenes);
     scenes->tapScene(0);
-    QAbstractButton* take = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            take = visibleTake();
-            return take && take->isEnabled();
-        },
-        kStudioMs));
-    take->click();
+    ASSERT_TRUE(press(visibleTake));
     ASSERT_TRUE(waitUntil([] { return st().scenes().active == 0; }, kStudioMs));
 
     const int keptPort = testsupport::freeLoopbackPort();
@@ -839,28 +882,8 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     auto dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
         droppedPort, world_->home.path("dropped.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");
     ASSERT_TRUE(dropped->started());
-    StreamTargets& t = LiveOutput::of(studio())->targets();
-    t.fbConnected = false;
-    t.fbOwnKey = true;
-    t.platformUrls.set(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:%1/rtmp/").arg(droppedPort));
-    t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fbJourneyKey"));
-    t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(keptPort));
-    t.platformKeys.set(QStringLiteral("custom"), kLiveKey);
-    // The custom server's fields still hold stage 3's listener, as the desk shows them.
-    t.urlText = t.platformUrls.value(t.livePlatform);
-    t.keyText = t.platformKeys.value(t.livePlatform);
-    answerSheet_ = [](GoLiveSheet& s) {
-        s.multi = true;
-        s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook")};
-        s.rebuild();
-        s.pressPrimary();
-    };
-    Multistream* ms = Multistream::of(studio());
+    Multistream* ms = aimMultistream(keptPort, droppedPort);
     ASSERT_TRUE(ms);
-    ms->notLiveDialog = [](QWidget*, QString title, QString, bool) -> QCoro::Task<bool> {
-        errors_ << title;
-        co_return false;
-    };
     toasts_.clear();
     ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(LiveOutput::of(studio())->multistream().msTargets.size(), 2);
@@ -940,4 +963,111 @@ TEST_F(JourneyLive, Stage6TheReopenedProjectIsAsItWasAndNoLogHoldsTheKey)
             holding << file;
     }
     EXPECT_TRUE(holding.isEmpty()) << holding.join(QLatin1Char(' ')).toStdString();
+}
+
+// Fault stage: a single stream to a custom server whose listener is stopped mid-show
+// ends the show by itself (the engine stops, the status reads "Ended", the reporter is
+// told "Connection lost"); then a multistream stopped by hand leaves no chip lit.
+TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
+{
+    ASSERT_TRUE(studio()) << "stage 6 left no studio";
+    const int port = testsupport::freeLoopbackPort();
+    auto listener = std::make_unique<testsupport::LoopbackRtmpServer>(
+        port, world_->home.path("lost.flv").toStdString(), kLiveKey.toStdString());
+    ASSERT_TRUE(listener->started());
+    answerSheet_ = [port](GoLiveSheet& s) {
+        s.multi = false;
+        s.rebuild();
+        s.choose(QStringLiteral("custom"));
+        s.pressPrimary();
+        s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+        s.setText(Field::customKey, kLiveKey);
+        s.pressPrimary();
+    };
+    errors_.clear();
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(sends(framesSent() + 60));
+    ASSERT_TRUE(waitUntil([] { return st().run.statusText.startsWith(QStringLiteral("Live \u00b7 ")); }, kScreenMs))
+        << st().run.statusText.toStdString();
+
+    // The listener goes as a server does when it is stopped.
+    ::kill(listener->pid(), SIGINT);
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    const auto connectionLost = [] {
+        for (const QString& e : errors_)
+            if (e.startsWith(QStringLiteral("Connection lost | session ended by itself")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return connectionLost() && st().run.statusText == QStringLiteral("Ended"); }, kStudioMs))
+        << "status " << st().run.statusText.toStdString() << "; " << errors_.join(QStringLiteral("\n")).toStdString();
+    EXPECT_LE(sinceKill.elapsed(), 5000) << "the show ended only after " << sinceKill.elapsed() << " ms";
+    EXPECT_FALSE(st().onAir);
+    EXPECT_FALSE(live().plugins.program->engine().live.load()) << "the engine still sends";
+    // The desk's status line says it.
+    EXPECT_TRUE(waitUntil(
+        [] {
+            for (QLabel* line : studio()->findChildren<QLabel*>(QStringLiteral("liveStatusLine")))
+                if (line->isVisible() && line->text() == QStringLiteral("Ended"))
+                    return true;
+            return false;
+        },
+        kScreenMs))
+        << "the desk shows no \"Ended\"";
+    shot(QStringLiteral("15-connection-lost"));
+    listener->finish(10000);
+    // The engine took its preview down with the output, and the desk says so: the
+    // reporter starts it again, as the preview's "Start preview" does.
+    EXPECT_FALSE(st().previewOn);
+    ASSERT_TRUE(waitUntil([] { return !st().starting && !st().busy; }, kScreenMs));
+    // Record without the picture says why nothing starts.
+    toasts_.clear();
+    ASSERT_TRUE(press([] { return visibleButton(QStringLiteral("deskRecord")); }));
+    EXPECT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Add the camera first.")); }, kScreenMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(waitUntil([] { return !LiveGoLive::of(studio())->busy(); }, kScreenMs));
+    EXPECT_FALSE(st().onAir);
+    testsupport::run(studio()->addCamera());
+    ASSERT_TRUE(waitUntil([] { return st().previewOn && !st().starting && !st().restarting; }, kStudioMs));
+
+    // A multistream to two listeners, stopped by hand: the chips go with it.
+    const int keptPort = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer kept(keptPort, world_->home.path("ms-a.flv").toStdString(), kLiveKey.toStdString());
+    const int otherPort = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer other(otherPort, world_->home.path("ms-b.flv").toStdString(), "fbJourneyKey", "", "",
+                                          "rtmp");
+    ASSERT_TRUE(kept.started() && other.started());
+    ASSERT_TRUE(aimMultistream(keptPort, otherPort));
+    const auto litChips = [] {
+        QStringList lit;
+        for (QWidget* chip : studio()->findChildren<QWidget*>())
+            if (chip->objectName().startsWith(QStringLiteral("msChip_")) && chip->isVisible())
+                lit << chip->objectName() + QLatin1Char('=') + chip->property("chipState").toString();
+        return lit;
+    };
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString() << " / toasts: "
+                                    << toasts_.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return litChips().size() == 2; }, kStudioMs)) << litChips().join(' ').toStdString();
+    shot(QStringLiteral("16-multistream-chips"));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return litChips().isEmpty(); }, kScreenMs)) << litChips().join(' ').toStdString();
+    shot(QStringLiteral("17-multistream-stopped"));
+    EXPECT_TRUE(kept.finish(60000));
+    EXPECT_TRUE(other.finish(60000));
+
+    // The narrow desk (not wider than tall) has the go-live pill in its bottom bar. The
+    // window keeps its least width; the desk beside the panel's sidebar turns tall.
+    world_->app->resize(760, 1400);
+    EXPECT_TRUE(waitUntil(
+        [] {
+            for (QWidget* pill : studio()->findChildren<QWidget*>(QStringLiteral("goLivePill")))
+                if (pill->isVisible())
+                    return true;
+            return false;
+        },
+        kScreenMs))
+        << "no go-live pill on the narrow desk";
+    shot(QStringLiteral("18-narrow-desk-pill"));
+    world_->app->resize(1600, 900);
 }

@@ -24,19 +24,28 @@ public:
     SpawnedProcess& operator=(const SpawnedProcess&) = delete;
     ~SpawnedProcess() { stop(); }
 
-    bool start(std::vector<std::string> args, const std::string& logFile = "/dev/null")
+    // `extraEnvironment` ("NAME=value" entries) goes to the child only: setting the
+    // parent's environment while its threads read it is a race.
+    bool start(std::vector<std::string> args, const std::string& logFile = "/dev/null",
+               std::vector<std::string> extraEnvironment = {})
     {
         stop();
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : extraEnvironment)
+            envp.push_back(e.data());
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         return pid_ > 0;

@@ -261,14 +261,16 @@ int main(int argc, char** argv)
         audio.flush(audioSink);
     int64_t dropped = 0;
     bool ok = true;
-    if (recording) {
-        ok = recording->close() && ok;
-        dropped += recording->droppedPackets();
-    }
-    if (single) {
-        ok = single->close() && ok;
-        dropped += single->droppedPackets();
-    }
+    // A writer that failed a write is no good run, trailer or not.
+    const auto finished = [&dropped](LiveMuxer& writer) {
+        const bool clean = !writer.writeFailed();
+        dropped += writer.droppedPackets();
+        return writer.close() && clean;
+    };
+    if (recording)
+        ok = finished(*recording) && ok;
+    if (single)
+        ok = finished(*single) && ok;
     std::string outputs;
     if (multi) {
         outputs = multi->outputsJson();

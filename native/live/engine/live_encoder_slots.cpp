@@ -11,6 +11,8 @@ void LiveEncoderSlots::deliver(int64_t index, int64_t stampUs, bool feeds, const
         next_ = -1;
         return;
     }
+    if (next_ < 0 && startAtZero(index, stampUs, stampOf, repeatLast, encode))
+        return;
     if (next_ >= 0 && index > next_) {
         for (int64_t k = 0; next_ < index; ++k) {
             if (k >= fillCap_ || !repeatLast(stampOf(next_))) {
@@ -27,6 +29,29 @@ void LiveEncoderSlots::deliver(int64_t index, int64_t stampUs, bool feeds, const
         std::fprintf(stderr, "[LiveEnc] encode failed\n");
     }
     next_ = index + 1;
+}
+
+bool LiveEncoderSlots::startAtZero(int64_t index, int64_t stampUs, const Stamp& stampOf, const Send& repeatLast,
+                                   const Send& encode)
+{
+    // The first picture of a run that came a few slots after the clock's zero (the
+    // readback lags the drawing) starts the stream at that zero, held over the slots
+    // before it, as the sound does: otherwise the muxer stretches the first picture over
+    // the gap.
+    int64_t first = index;
+    while (first > index - fillCap_ && stampOf(first - 1) >= 0)
+        --first;
+    if (first == index || stampOf(first - 1) >= 0)
+        return false;
+    if (!encode(stampOf(first))) {
+        next_ = -1;
+        return false;
+    }
+    for (int64_t slot = first + 1; slot < index; ++slot)
+        repeatLast(stampOf(slot));
+    repeatLast(stampUs);
+    next_ = index + 1;
+    return true;
 }
 
 } // namespace tarnwicklive

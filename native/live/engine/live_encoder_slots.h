@@ -22,6 +22,8 @@ public:
     int64_t nextSlot() const { return next_; }
 
 private:
+    bool startAtZero(int64_t index, int64_t stampUs, const Stamp& stampOf, const Send& repeatLast, const Send& encode);
+
     int64_t fillCap_;
     int64_t next_ = -1;
     bool failureLogged_ = false;

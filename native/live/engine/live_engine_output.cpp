@@ -147,9 +147,10 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
         recording.store(record);
         this->recordPath = record ? recordPath : std::string();
         armed.store(!record);
-        liveStartNs.store(nowNs());
+        liveStartNs.store(onSlotGrid(nowNs()));
         soundAligned.store(false);
         framesSent.store(0);
+        streamLost.store(false);
         {
             std::lock_guard lock(outputLock);
             fpsFrames = 0;
@@ -192,13 +193,25 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
     return false;
 }
 
+int64_t LiveEngineWin::onSlotGrid(int64_t ns) const
+{
+    const int64_t start = slotGridStartNs_.load();
+    const int64_t period = slotGridPeriodNs_.load();
+    if (period <= 0 || ns < start)
+        return ns;
+    return start + (ns - start) / period * period;
+}
+
 bool LiveEngineWin::writeVideoPacket(AVPacket* packet, bool counted)
 {
     const bool ok = multistreamOn.load() ? multistream_.pushVideo(packet) : muxer_.writeVideo(packet);
     if (counted) {
         if (!ok && recording.load())
             diskError.store(true);
-        framesSent.fetch_add(1);
+        else if (!ok && !multistreamOn.load() && muxer_.writeFailed())
+            streamLost.store(true);
+        if (ok)
+            framesSent.fetch_add(1);
     }
     return ok;
 }
@@ -233,7 +246,7 @@ void LiveEngineWin::ArmRecording()
 {
     if (!recording.load() || armed.load())
         return;
-    liveStartNs.store(nowNs());
+    liveStartNs.store(onSlotGrid(nowNs()));
     soundAligned.store(false);
     armed.store(true);
 }

@@ -17,6 +17,8 @@ std::string LiveEngineWin::Status()
 std::string LiveEngineWin::StatusAt(int64_t now)
 {
     const bool isLive = live.load();
+    // A lost stream is live only until the app stops it; it no longer runs.
+    const bool runs = isLive && !streamLost.load();
     const int64_t uptime = isLive ? (now - liveStartNs.load()) / 1000000000LL : 0;
     const auto flag = [](bool on) { return on ? "true" : "false"; };
 
@@ -33,7 +35,7 @@ std::string LiveEngineWin::StatusAt(int64_t now)
         text += '"' + std::to_string(i) + "\":" + writeFixed(aspect, 6);
     }
     text += "},\"running\":";
-    text += flag(isLive);
+    text += flag(runs);
     text += ",\"uptimeSec\":" + std::to_string(uptime);
     text += ",\"width\":" + std::to_string(statusWidth_.load());
     text += ",\"height\":" + std::to_string(statusHeight_.load());

@@ -276,6 +276,7 @@ bool LiveEngineWin::StopLive()
     armed.store(false);
     recordPath.clear();
     diskError.store(false);
+    streamLost.store(false);
     stopPhase.store(0);
     return result;
 }
@@ -623,6 +624,8 @@ void LiveEngineWin::ComposeLoop()
         const int64_t periodUs = composeFramePeriodUs(canvas.fps);
         LiveEncoderSlots encoderSlots(composeFillCap(canvas.fps));
         const int64_t startNs = nowNs();
+        slotGridStartNs_.store(startNs);
+        slotGridPeriodNs_.store(periodUs * 1000);
         int64_t frameIndex = 0;
         int64_t lastAgePassNs = startNs;
         int64_t lastStatsNs = startNs;

@@ -297,6 +297,11 @@ public:
     std::atomic<int32_t> adPreviewIndex{-1};
     std::atomic<int64_t> adPreviewEndMs{0};
     std::atomic<int64_t> liveStartNs{0};
+    // The compose loop's slot grid: its start and period. The live clock starts on a slot
+    // of it, so the first picture's stamp is 0 and each next one a whole period on.
+    std::atomic<int64_t> slotGridStartNs_{0};
+    std::atomic<int64_t> slotGridPeriodNs_{0};
+    int64_t onSlotGrid(int64_t ns) const;
     // --- outgoing scene of a live fade and the running cover (compose thread)
     LiveOutgoingScene<LiveComposedWindow> outgoing;
     // The switch is held, and a fade cover runs since coverStartNs for coverDurationMs.
@@ -666,6 +671,8 @@ public:
     const LiveVideoEncoder& videoEncoder() const { return videoEncoder_; }
     // Runs StopLive on the stop thread; "stopping", "recordingOk" and "stopPhase" tell.
     void StopLiveAsync();
+    // Tests shorten the wait for a writer that does not come back at the stop.
+    void setOutputCloseDeadlineMs(int ms) { muxer_.setCloseDeadlineMs(ms); }
     // The status text (one JSON object) at the engine's clock, or at `nowNs`.
     std::string Status();
     std::string StatusAt(int64_t nowNs);
@@ -677,6 +684,10 @@ public:
     // without threads left.
     std::function<std::thread(std::function<void()>)> threadStarter;
     std::atomic<bool> diskError{false};
+    // A single stream whose destination refused a write: every later write is refused
+    // too, so the output no longer runs (the status says so, with the muxer's reason).
+    std::atomic<bool> streamLost{false};
+    // Frames the output took; refused ones are not counted.
     std::atomic<int64_t> framesSent{0};
     std::atomic<bool> audioOn{false};
 

@@ -4,10 +4,14 @@
 
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,12 +37,193 @@ bool isRtmps(const std::string& url)
 
 } // namespace
 
+// One open destination: the FFmpeg output, the packet queue and the writer thread.
+class LiveMuxer::Session : public std::enable_shared_from_this<LiveMuxer::Session> {
+public:
+    ~Session();
+
+    bool openFlv(const std::string& url, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec);
+    bool openMp4(const std::string& path, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec);
+    bool write(const AVPacket* packet, bool isVideo);
+    // True when the writer came back within `deadlineMs` (then `trailer` says whether it
+    // wrote one); false when it was left behind.
+    bool close(int deadlineMs, bool* trailer);
+
+    void setDropMode(bool on) { dropMode_ = on; }
+    void setCaFile(std::string path) { caFile_ = std::move(path); }
+    void setAbort(bool on) { abort_.store(on); }
+    void noteError(std::string text);
+
+    std::string lastError() const;
+    bool writeFailed() const { return writeFailed_.load(); }
+    int64_t droppedPackets() const { return droppedPackets_.load(); }
+    int64_t bytesWritten() const { return bytesWritten_.load(); }
+    size_t queuedPackets() const;
+
+private:
+    struct Entry {
+        AVPacket* packet;
+        bool isVideo;
+    };
+
+    bool open(const std::string& target, const char* formatName, bool isNetwork, const AVCodecContext* videoCodec,
+              const AVCodecContext* audioCodec);
+    void writerLoop();
+    void drainQueue();
+    bool writeTrailer();
+    bool stopWriter(int deadlineMs);
+    void freeOutput();
+    void recordWriteError(const char* message, int code);
+    void failStalled();
+    static int interrupted(void* self);
+
+    std::thread writerThread_;
+    mutable std::mutex queueLock_;
+    std::condition_variable packetReady_;
+    std::condition_variable spaceFree_;
+    std::condition_variable writerExited_;
+    std::deque<Entry> queue_;
+    bool accepting_ = false;
+    bool behindWarned_ = false;
+    bool stalled_ = false;
+    // Under queueLock_: the writer has finished (trailer included); the muxer gave up on it.
+    bool writerDone_ = false;
+    bool trailerWritten_ = false;
+    bool abandoned_ = false;
+    std::atomic<bool> writeFailed_{false};
+    bool dropMode_ = false;
+    bool waitForKeyframe_ = false;
+    std::atomic<bool> abort_{false};
+    std::atomic<int64_t> droppedPackets_{0};
+    std::atomic<int64_t> bytesWritten_{0};
+    mutable std::mutex writeLock_;
+    // Guards lastError_ alone and is never held during I/O: the writer may sit in a hung
+    // write holding writeLock_, and neither a stalled producer nor a status reader may
+    // wait for it.
+    mutable std::mutex errorLock_;
+    int errorCount_ = 0;
+    std::atomic<bool> isOpen_{false};
+    std::atomic<bool> hasAudio_{false};
+    std::string lastError_;
+    std::string caFile_ = kSystemCaBundle;
+    // The stream key and credentials of the open URL, masked in the log while it is open.
+    std::vector<std::string> logSecrets_;
+    AVFormatContext* output_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    int videoTbNum_ = 0, videoTbDen_ = 1;
+    int audioTbNum_ = 0, audioTbDen_ = 1;
+};
+
+// ---- The muxer: a handle on the current session ----
+
+LiveMuxer::LiveMuxer() : session_(std::make_shared<Session>()) {}
+
 LiveMuxer::~LiveMuxer()
 {
     close();
 }
 
+std::shared_ptr<LiveMuxer::Session> LiveMuxer::current() const
+{
+    std::lock_guard guard(sessionLock_);
+    return session_;
+}
+
 bool LiveMuxer::openFlv(const std::string& url, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
+{
+    return current()->openFlv(url, videoCodec, audioCodec);
+}
+
+bool LiveMuxer::openMp4(const std::string& path, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
+{
+    return current()->openMp4(path, videoCodec, audioCodec);
+}
+
+bool LiveMuxer::writeVideo(const AVPacket* packet)
+{
+    return current()->write(packet, true);
+}
+
+bool LiveMuxer::writeAudio(const AVPacket* packet)
+{
+    return current()->write(packet, false);
+}
+
+bool LiveMuxer::close()
+{
+    const std::shared_ptr<Session> session = current();
+    bool trailer = false;
+    if (session->close(closeDeadlineMs_, &trailer)) {
+        leftBehind_.store(false);
+        return trailer;
+    }
+    // The writer keeps the old session; the next open gets a fresh one, which carries
+    // the reason until then.
+    leftBehind_.store(true);
+    const std::string why = "the output did not finish within " + std::to_string(closeDeadlineMs_ / 1000)
+                            + " s: its writer was left behind and the file is not finished";
+    std::fprintf(stderr, "[LiveMux] %s\n", why.c_str());
+    auto fresh = std::make_shared<Session>();
+    fresh->setDropMode(dropMode_);
+    fresh->setCaFile(caFile_);
+    fresh->noteError(why);
+    std::lock_guard guard(sessionLock_);
+    session_ = std::move(fresh);
+    return false;
+}
+
+void LiveMuxer::setDropMode(bool on)
+{
+    dropMode_ = on;
+    current()->setDropMode(on);
+}
+
+void LiveMuxer::setCaFile(std::string path)
+{
+    caFile_ = path;
+    current()->setCaFile(std::move(path));
+}
+
+void LiveMuxer::setAbort(bool on)
+{
+    current()->setAbort(on);
+}
+
+std::string LiveMuxer::lastError() const
+{
+    return current()->lastError();
+}
+
+bool LiveMuxer::writeFailed() const
+{
+    return current()->writeFailed();
+}
+
+int64_t LiveMuxer::droppedPackets() const
+{
+    return current()->droppedPackets();
+}
+
+int64_t LiveMuxer::bytesWritten() const
+{
+    return current()->bytesWritten();
+}
+
+size_t LiveMuxer::queuedPackets() const
+{
+    return current()->queuedPackets();
+}
+
+// ---- The session ----
+
+LiveMuxer::Session::~Session()
+{
+    bool trailer = false;
+    close(kCloseDeadlineMs, &trailer);
+}
+
+bool LiveMuxer::Session::openFlv(const std::string& url, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
 {
     // Streams go to RTMP servers only: a file: address would overwrite a local file with FLV.
     auto scheme = [&url](const char* prefix) {
@@ -51,7 +236,8 @@ bool LiveMuxer::openFlv(const std::string& url, const AVCodecContext* videoCodec
         return true;
     };
     if (!scheme("rtmp://") && !scheme("rtmps://")) {
-        close();
+        bool trailer = false;
+        close(kCloseDeadlineMs, &trailer);
         std::lock_guard guard(errorLock_);
         lastError_ = "connect failed: only rtmp:// and rtmps:// addresses can be streamed to";
         return false;
@@ -59,40 +245,42 @@ bool LiveMuxer::openFlv(const std::string& url, const AVCodecContext* videoCodec
     return open(url, "flv", true, videoCodec, audioCodec);
 }
 
-bool LiveMuxer::openMp4(const std::string& path, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
+bool LiveMuxer::Session::openMp4(const std::string& path, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
 {
     return open(path, "mp4", false, videoCodec, audioCodec);
 }
 
-int LiveMuxer::interrupted(void* self)
+int LiveMuxer::Session::interrupted(void* self)
 {
-    return static_cast<LiveMuxer*>(self)->abort_.load() ? 1 : 0;
+    return static_cast<Session*>(self)->abort_.load() ? 1 : 0;
 }
 
-std::string LiveMuxer::lastError() const
+std::string LiveMuxer::Session::lastError() const
 {
     std::lock_guard guard(errorLock_);
     return lastError_;
 }
 
-size_t LiveMuxer::queuedPackets() const
+size_t LiveMuxer::Session::queuedPackets() const
 {
     std::lock_guard guard(queueLock_);
     return queue_.size();
 }
 
-bool LiveMuxer::open(const std::string& target, const char* formatName, bool isNetwork,
+bool LiveMuxer::Session::open(const std::string& target, const char* formatName, bool isNetwork,
                      const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
 {
+    bool trailer = false;
     if (isOpen_ || output_ || writerThread_.joinable())
-        close();
+        close(kCloseDeadlineMs, &trailer);
     tarnwick::installFfmpegLog();
     auto fail = [this](const std::string& why) {
         {
             std::lock_guard guard(errorLock_);
             lastError_ = why;
         }
-        close();
+        bool closed = false;
+        close(kCloseDeadlineMs, &closed);
         return false;
     };
     {
@@ -113,7 +301,7 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
     if (avformat_alloc_output_context2(&output, nullptr, formatName, target.c_str()) < 0 || !output)
         return fail("alloc_output_context failed");
     output_ = output;
-    output_->interrupt_callback.callback = &LiveMuxer::interrupted;
+    output_->interrupt_callback.callback = &Session::interrupted;
     output_->interrupt_callback.opaque = this;
     {
         std::lock_guard guard(queueLock_);
@@ -167,6 +355,10 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
         // Without it FFmpeg keeps a seekable file's fragments in its I/O buffer and a
         // crash seconds into a show leaves only the 28-byte file type box on disk.
         output_->flush_packets = 1;
+        // The sound encoder's priming puts its first packet before 0; shifting every
+        // track up to it would stretch the first picture over the gap (a fragmented file
+        // has no edit list to hide it).
+        output_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
         av_dict_set(&headerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
         av_dict_set(&headerOptions, "frag_duration", "1000000", 0);
     }
@@ -181,10 +373,13 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
         std::lock_guard guard(queueLock_);
         accepting_ = true;
         behindWarned_ = false;
+        writerDone_ = false;
+        trailerWritten_ = false;
     }
     writeFailed_.store(false);
     try {
-        writerThread_ = std::thread([this] { writerLoop(); });
+        // The thread holds the session: left behind, it still has what it writes to.
+        writerThread_ = std::thread([self = shared_from_this()] { self->writerLoop(); });
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "[LiveMux] writer thread could not start: %s\n", e.what());
         {
@@ -196,7 +391,7 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
     return true;
 }
 
-bool LiveMuxer::write(const AVPacket* packet, bool isVideo)
+bool LiveMuxer::Session::write(const AVPacket* packet, bool isVideo)
 {
     if (!isOpen_ || !packet)
         return false;
@@ -262,7 +457,7 @@ bool LiveMuxer::write(const AVPacket* packet, bool isVideo)
     return !writeFailed_.load();
 }
 
-void LiveMuxer::failStalled()
+void LiveMuxer::Session::failStalled()
 {
     size_t dropped = 0;
     {
@@ -287,7 +482,33 @@ void LiveMuxer::failStalled()
                  kStallMs, dropped);
 }
 
-void LiveMuxer::writerLoop()
+void LiveMuxer::Session::writerLoop()
+{
+    drainQueue();
+    // The trailer is written here too, so a hung destination holds only this thread.
+    bool trailer = false;
+    bool leftBehind = false;
+    {
+        std::lock_guard guard(queueLock_);
+        leftBehind = abandoned_;
+    }
+    if (!leftBehind)
+        trailer = writeTrailer();
+    {
+        std::lock_guard guard(queueLock_);
+        writerDone_ = true;
+        trailerWritten_ = trailer;
+        leftBehind = abandoned_;
+    }
+    writerExited_.notify_all();
+    if (leftBehind) {
+        // Nobody waits for this thread any more: it closes its own output.
+        std::lock_guard guard(writeLock_);
+        freeOutput();
+    }
+}
+
+void LiveMuxer::Session::drainQueue()
 {
     try {
         for (;;) {
@@ -329,8 +550,27 @@ void LiveMuxer::writerLoop()
     }
 }
 
+bool LiveMuxer::Session::writeTrailer()
+{
+    std::lock_guard guard(writeLock_);
+    if (!output_ || !isOpen_)
+        return false;
+    const int ret = av_write_trailer(output_);
+    if (ret >= 0)
+        return true;
+    std::lock_guard errorGuard(errorLock_);
+    lastError_ = "trailer write failed: " + muxerErrorText(ret);
+    return false;
+}
+
+void LiveMuxer::Session::noteError(std::string text)
+{
+    std::lock_guard guard(errorLock_);
+    lastError_ = std::move(text);
+}
+
 // Called with writeLock held.
-void LiveMuxer::recordWriteError(const char* message, int code)
+void LiveMuxer::Session::recordWriteError(const char* message, int code)
 {
     std::lock_guard guard(errorLock_);
     ++errorCount_;
@@ -340,12 +580,12 @@ void LiveMuxer::recordWriteError(const char* message, int code)
                      code);
 }
 
-void LiveMuxer::stopWriter()
+bool LiveMuxer::Session::stopWriter(int deadlineMs)
 {
     {
         std::lock_guard guard(queueLock_);
         if (!accepting_ && !writerThread_.joinable())
-            return;
+            return true;
         accepting_ = false;
         if (abort_.load()) {
             for (auto& entry : queue_)
@@ -355,28 +595,49 @@ void LiveMuxer::stopWriter()
     }
     packetReady_.notify_all();
     spaceFree_.notify_all();
-    if (writerThread_.joinable())
+    if (writerThread_.joinable()) {
+        std::unique_lock guard(queueLock_);
+        if (!writerExited_.wait_for(guard, std::chrono::milliseconds(deadlineMs), [this] { return writerDone_; })) {
+            // Still in a write: what is queued will never go out, and the writer frees
+            // the output when (if) it comes back.
+            abandoned_ = true;
+            abort_.store(true);
+            for (auto& entry : queue_)
+                av_packet_free(&entry.packet);
+            queue_.clear();
+            guard.unlock();
+            writerThread_.detach();
+            return false;
+        }
+        guard.unlock();
         writerThread_.join();
+    }
     std::lock_guard guard(queueLock_);
     for (auto& entry : queue_)
         av_packet_free(&entry.packet);
     queue_.clear();
+    return true;
 }
 
-bool LiveMuxer::close()
+bool LiveMuxer::Session::close(int deadlineMs, bool* trailer)
 {
-    stopWriter();
-    bool trailer = false;
+    *trailer = false;
+    const bool hadWriter = writerThread_.joinable();
+    if (!stopWriter(deadlineMs)) {
+        isOpen_ = false;
+        hasAudio_ = false;
+        for (const auto& secret : logSecrets_)
+            tarnwick::removeLogSecret(secret);
+        logSecrets_.clear();
+        return false;
+    }
+    {
+        std::lock_guard guard(queueLock_);
+        *trailer = hadWriter && trailerWritten_;
+        trailerWritten_ = false;
+    }
     if (output_) {
-        if (isOpen_) {
-            std::lock_guard guard(writeLock_);
-            const int ret = av_write_trailer(output_);
-            if (ret < 0) {
-                std::lock_guard errorGuard(errorLock_);
-                lastError_ = "trailer write failed: " + muxerErrorText(ret);
-            } else
-                trailer = true;
-        }
+        std::lock_guard guard(writeLock_);
         freeOutput();
     }
     videoStream_ = nullptr;
@@ -386,10 +647,10 @@ bool LiveMuxer::close()
     for (const auto& secret : logSecrets_)
         tarnwick::removeLogSecret(secret);
     logSecrets_.clear();
-    return trailer;
+    return true;
 }
 
-void LiveMuxer::freeOutput()
+void LiveMuxer::Session::freeOutput()
 {
     if (!output_)
         return;

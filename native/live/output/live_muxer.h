@@ -1,13 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -26,9 +23,13 @@ public:
     // The longest a producer waits for space in normal mode; then the output counts as
     // stalled (a hung disk must not freeze the compose and desk threads).
     static constexpr int kStallMs = 2000;
+    // The longest close() waits for the writer to write what is queued and the trailer;
+    // a writer still in a write then (a hung disk, a pipe nobody reads) is left behind
+    // with its output, which it frees if it ever comes back.
+    static constexpr int kCloseDeadlineMs = 10000;
     static constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
-    LiveMuxer() = default;
+    LiveMuxer();
     ~LiveMuxer();
     LiveMuxer(const LiveMuxer&) = delete;
     LiveMuxer& operator=(const LiveMuxer&) = delete;
@@ -39,11 +40,12 @@ public:
 
     // Queue a clone of the packet; the caller keeps its own. False when not queued, and
     // when a write has already failed.
-    bool writeVideo(const AVPacket* packet) { return write(packet, true); }
-    bool writeAudio(const AVPacket* packet) { return write(packet, false); }
+    bool writeVideo(const AVPacket* packet);
+    bool writeAudio(const AVPacket* packet);
 
     // Stops the writer (writing what is queued unless aborted), writes the trailer and
-    // closes the destination. True only when a trailer was written.
+    // closes the destination, within the close deadline. True only when a trailer was
+    // written; false too when the writer was left behind (leftBehind() then says so).
     bool close();
 
     // Copies the audio and video of a (fragmented) MP4 recording into a regular MP4 without
@@ -52,65 +54,34 @@ public:
                                   std::atomic<double>* progress = nullptr);
 
     // Set before opening: a slow destination loses packets instead of blocking producers.
-    void setDropMode(bool on) { dropMode_ = on; }
+    void setDropMode(bool on);
     // The certificate authorities an rtmps:// peer must be signed by.
-    void setCaFile(std::string path) { caFile_ = std::move(path); }
+    void setCaFile(std::string path);
     // Makes every blocking FFmpeg call on this output return at once; any thread.
-    void setAbort(bool on) { abort_.store(on); }
+    void setAbort(bool on);
+    // Tests shorten the close deadline.
+    void setCloseDeadlineMs(int ms) { closeDeadlineMs_ = ms; }
 
     std::string lastError() const;
-    bool writeFailed() const { return writeFailed_.load(); }
-    int64_t droppedPackets() const { return droppedPackets_.load(); }
-    int64_t bytesWritten() const { return bytesWritten_.load(); }
+    bool writeFailed() const;
+    // The last close gave up on a writer that did not come back.
+    bool leftBehind() const { return leftBehind_.load(); }
+    int64_t droppedPackets() const;
+    int64_t bytesWritten() const;
     size_t queuedPackets() const;
 
 private:
-    struct Entry {
-        AVPacket* packet;
-        bool isVideo;
-    };
+    class Session;
+    std::shared_ptr<Session> current() const;
 
-    bool open(const std::string& target, const char* formatName, bool isNetwork, const AVCodecContext* videoCodec,
-              const AVCodecContext* audioCodec);
-    bool write(const AVPacket* packet, bool isVideo);
-    void writerLoop();
-    void stopWriter();
-    void freeOutput();
-    void recordWriteError(const char* message, int code);
-    void failStalled();
-    static int interrupted(void* self);
-
-    std::thread writerThread_;
-    mutable std::mutex queueLock_;
-    std::condition_variable packetReady_;
-    std::condition_variable spaceFree_;
-    std::deque<Entry> queue_;
-    bool accepting_ = false;
-    bool behindWarned_ = false;
-    bool stalled_ = false;
-    std::atomic<bool> writeFailed_{false};
+    // One open destination with its queue and writer thread. Shared with that thread, so
+    // a writer left behind keeps what it writes to while the muxer opens the next one.
+    mutable std::mutex sessionLock_;
+    std::shared_ptr<Session> session_;
     bool dropMode_ = false;
-    bool waitForKeyframe_ = false;
-    std::atomic<bool> abort_{false};
-    std::atomic<int64_t> droppedPackets_{0};
-    std::atomic<int64_t> bytesWritten_{0};
-    mutable std::mutex writeLock_;
-    // Guards lastError_ alone and is never held during I/O: the writer may sit in a hung
-    // write holding writeLock_, and neither a stalled producer nor a status reader may
-    // wait for it.
-    mutable std::mutex errorLock_;
-    int errorCount_ = 0;
-    std::atomic<bool> isOpen_{false};
-    std::atomic<bool> hasAudio_{false};
-    std::string lastError_;
     std::string caFile_ = kSystemCaBundle;
-    // The stream key and credentials of the open URL, masked in the log while it is open.
-    std::vector<std::string> logSecrets_;
-    AVFormatContext* output_ = nullptr;
-    AVStream* videoStream_ = nullptr;
-    AVStream* audioStream_ = nullptr;
-    int videoTbNum_ = 0, videoTbDen_ = 1;
-    int audioTbNum_ = 0, audioTbDen_ = 1;
+    int closeDeadlineMs_ = kCloseDeadlineMs;
+    std::atomic<bool> leftBehind_{false};
 };
 
 } // namespace tarnwicklive

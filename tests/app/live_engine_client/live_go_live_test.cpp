@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -1105,6 +1107,26 @@ TEST_F(LiveGoLiveShots, PillPhasesAndDialogs)
     SaveProgressDialog::closeShown(saving);
     testsupport::spin(60);
     EXPECT_FALSE(ZqOverlay::topOf(screen->window()));
+
+    // Opened before the first fraction, as the stop opens it: the percentage that comes
+    // later is drawn whole, inside the dialog's view and with no scroll bar.
+    progress->set(LiveSaveProgress::kFinishing, std::nullopt);
+    QPointer<SaveProgressDialog> later = SaveProgressDialog::open(screen.get(), progress);
+    ASSERT_TRUE(later);
+    testsupport::spin(40);
+    progress->set(LiveSaveProgress::kSaving, 0.75);
+    testsupport::spin(40);
+    auto* percent = later->findChild<QLabel*>(QStringLiteral("saveProgressPercent"));
+    auto* area = later->findChild<QScrollArea*>();
+    ASSERT_TRUE(percent && area);
+    EXPECT_EQ(later->percentText(), QStringLiteral("75%"));
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    const QRect drawn(percent->mapTo(area->viewport(), QPoint(0, 0)), percent->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(drawn)) << drawn.y() << "+" << drawn.height() << " in "
+                                                           << area->viewport()->height();
+    shot(screen.get(), "save_dialog_percent_later");
+    SaveProgressDialog::closeShown(later);
+    testsupport::spin(60);
 
     fire(RecordingDialogs::saved(screen.get(), home.path("live_1.mp4"), {}));
     shot(screen.get(), "recording_saved");

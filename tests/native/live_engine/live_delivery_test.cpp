@@ -174,6 +174,27 @@ TEST(LiveEncoderSlots, FillsMissingSlotsUpToTheCapAndRestartsWhenNotFeeding)
     }
 }
 
+TEST(LiveEncoderSlots, ARunThatStartsAFewSlotsAfterTheClocksZeroStartsTheStreamAtZero)
+{
+    // The clock's zero lies on slot 10; the first picture that feeds is slot 12's.
+    LiveEncoderSlots slotClock(4);
+    std::vector<int64_t> encoded, repeated;
+    const auto stampOf = [](int64_t s) { return (s - 10) * 1000; };
+    slotClock.deliver(12, 2000, true, stampOf, [&](int64_t stamp) { repeated.push_back(stamp); return true; },
+                      [&](int64_t stamp) { encoded.push_back(stamp); return true; });
+    EXPECT_EQ(encoded, (std::vector<int64_t>{0}));
+    EXPECT_EQ(repeated, (std::vector<int64_t>{1000, 2000}));
+    EXPECT_EQ(slotClock.nextSlot(), 13);
+    // Beyond the fill cap the picture keeps its own stamp.
+    LiveEncoderSlots late(4);
+    encoded.clear();
+    repeated.clear();
+    late.deliver(20, 10000, true, stampOf, [&](int64_t stamp) { repeated.push_back(stamp); return true; },
+                 [&](int64_t stamp) { encoded.push_back(stamp); return true; });
+    EXPECT_EQ(encoded, (std::vector<int64_t>{10000}));
+    EXPECT_TRUE(repeated.empty());
+}
+
 TEST(LiveEncoderSlots, AFailingEncoderIsReportedOncePerRun)
 {
     LiveEncoderSlots slotClock(60);

@@ -8,6 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <fstream>
@@ -113,6 +118,18 @@ TEST(LiveGoLive, AnArmedRecordingHoldsPictureAndSoundFromTheArmTime)
     EXPECT_GT(seconds, 1.2);
     EXPECT_LT(seconds, 30.0);
     EXPECT_GT(packetsOf(path, "a:0"), 10);
+    // The first picture lasts one frame period like every other: it starts at 0 and the
+    // second follows 1/30 s later, in the muxed file.
+    const QStringList pts = probeEntries(path, {"-select_streams", "v:0", "-show_entries", "packet=pts_time"})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(pts.size(), 3);
+    std::vector<double> times;
+    for (const QString& t : pts)
+        times.push_back(t.toDouble());
+    std::sort(times.begin(), times.end());
+    EXPECT_NEAR(times[0], 0.0, 1e-6);
+    EXPECT_NEAR(times[1] - times[0], 1.0 / 30, 0.001) << pts.mid(0, 4).join(QLatin1Char(' ')).toStdString();
+    EXPECT_NEAR(times[2] - times[1], 1.0 / 30, 0.001);
 }
 
 TEST(LiveGoLive, ARecordingNeverArmedOrTooSmallIsNotAGoodRecording)
@@ -176,6 +193,83 @@ TEST(LiveGoLive, AStreamReachesALoopbackServerAndTheKeyIsNeverPrinted)
     EXPECT_NE(printed.find("[LiveEnc] video encoder: libx264"), std::string::npos);
     EXPECT_EQ(printed.find(key), std::string::npos);
     EXPECT_EQ(statusText.find(key), std::string::npos);
+}
+
+TEST(LiveGoLive, AStreamWhoseServerGoesAwayNoLongerRunsAndSaysWhy)
+{
+    testsupport::TempDir dir;
+    const int port = freeLoopbackPort();
+    LoopbackRtmpServer server(port, (dir / "got.flv").string(), "k");
+    ASSERT_TRUE(server.started());
+    GoLiveRig rig;
+    ASSERT_TRUE(rig.start());
+    StderrCapture capture(dir / "stderr.txt");
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", "k", false, "");
+    ASSERT_TRUE(rig.started());
+    ASSERT_TRUE(rig.sent(30)) << rig.engine.Status();
+    EXPECT_TRUE(rig.status()["running"].toBool());
+
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return !rig.status()["running"].toBool(); }, 15000)) << rig.engine.Status();
+    const QJsonObject lost = rig.status();
+    EXPECT_NE(lost["lastError"].toString().indexOf("write failed"), -1) << rig.engine.Status();
+    EXPECT_FALSE(lost["diskError"].toBool());
+    // Refused pictures are not counted as sent.
+    const int64_t frames = rig.engine.framesSent.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(rig.engine.framesSent.load(), frames);
+    EXPECT_FALSE(rig.engine.StopLive());
+    capture.release();
+
+    // The next stream runs again.
+    LoopbackRtmpServer again(port, (dir / "again.flv").string(), "k");
+    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", "k", false, "");
+    ASSERT_TRUE(rig.started());
+    ASSERT_TRUE(rig.sent(10));
+    EXPECT_TRUE(rig.status()["running"].toBool());
+    rig.engine.StopLive();
+}
+
+TEST(LiveGoLive, AStopWhoseRecordingWriterNeverReturnsEndsAtItsDeadlineAsAFailure)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = (dir / "show.part.mp4").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that never reads: the pipe fills and the writer's write never returns.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    GoLiveRig rig;
+    rig.engine.setOutputCloseDeadlineMs(1500);
+    StderrCapture capture(dir / "stderr.txt");
+    ASSERT_TRUE(rig.recordingArmed(fifo, 20)) << rig.engine.Status();
+    // The pipe is full: the writer sits in its write and the queue behind it fills up.
+    ASSERT_TRUE(waitUntil([&] { return rig.status()["diskError"].toBool(); }, 30000)) << rig.engine.Status();
+
+    const auto asked = std::chrono::steady_clock::now();
+    rig.engine.StopLiveAsync();
+    // The caller (the UI thread's channel call) is not held.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitUntil([&] { return !rig.engine.stopping.load(); }, 20000));
+    // The producers' longest wait at a full queue, then the close deadline, and margin.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked,
+              std::chrono::milliseconds(LiveMuxer::kStallMs * 2 + 1500 + 3000));
+    EXPECT_FALSE(rig.engine.recordingOk.load());
+    const QJsonObject after = rig.status();
+    EXPECT_FALSE(after["running"].toBool());
+    EXPECT_FALSE(after["stopping"].toBool());
+    EXPECT_NE(after["lastError"].toString().indexOf("left behind"), -1) << rig.engine.Status();
+    EXPECT_NE(capture.release().find("left behind"), std::string::npos);
+
+    // The next recording starts on a fresh writer while the old one still hangs.
+    const std::string next = (dir / "next.part.mp4").string();
+    ASSERT_TRUE(rig.recordingArmed(next, 20)) << rig.engine.Status();
+    EXPECT_TRUE(rig.engine.StopLive());
+    EXPECT_GT(packetsOf(next, "v:0"), 10);
+    // The reader goes: the writer left behind gets its error and closes its output.
+    ::close(reader);
 }
 
 TEST(LiveGoLive, StreamAddressesAndEncoderLabels)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -316,4 +318,63 @@ TEST(LiveMuxerFile, AStalledRecordingHoldsProducersBrieflyThenFailsInsteadOfFree
     ::kill(readerPid, SIGCONT);
     reader.waitForFinished(5000);
     writer.close();
+}
+
+namespace {
+
+// Descriptors of this process open on `path`.
+int openDescriptorsOn(const std::string& path)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string() == path)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(LiveMuxerFile, ACloseWhoseWriterNeverReturnsGivesUpAtItsDeadlineAndLeavesTheWriterBehind)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = (dir / "rec.part.mp4").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading and never read: the pipe fills and the next write blocks.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(640, 360, 30, 20000, 1.0, true));
+    StderrCapture log(dir / "stderr.txt");
+    LiveMuxer writer;
+    writer.setCloseDeadlineMs(1000);
+    ASSERT_TRUE(writer.openMp4(fifo, clip.video.codecContext(), clip.audio.codecContext())) << writer.lastError();
+    for (size_t i = 0; i < 40; ++i)
+        clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
+    ASSERT_TRUE(waitUntil([&] { return writer.queuedPackets() > 0 && writer.bytesWritten() > 0; }, 10000));
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(writer.close());
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(writer.leftBehind());
+    EXPECT_NE(writer.lastError().find("left behind"), std::string::npos) << writer.lastError();
+    EXPECT_EQ(openDescriptorsOn(fifo), 2) << "the reader's and the writer left behind";
+    EXPECT_NE(log.release().find("the file is not finished"), std::string::npos);
+
+    // The muxer opens the next file while the old writer still hangs.
+    const std::string next = (dir / "next.mp4").string();
+    ASSERT_TRUE(writer.openMp4(next, clip.video.codecContext(), clip.audio.codecContext())) << writer.lastError();
+    for (size_t i = 0; i < clip.packets.size(); ++i)
+        clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
+    EXPECT_TRUE(writer.close()) << writer.lastError();
+    EXPECT_FALSE(writer.leftBehind());
+    EXPECT_EQ(probeStreamFrames(next, "v:0"), "h264,30");
+
+    // The reader goes: the write fails, and the writer left behind closes its output.
+    ::close(reader);
+    EXPECT_TRUE(waitUntil([&] { return openDescriptorsOn(fifo) == 0; }, 10000));
 }

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 
+#include "app/screens/live_studio/output/live_status_poll.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -345,6 +347,11 @@ QWidget* LiveStudioDesk::buildHeadBar(QWidget* parent)
     row->addWidget(name);
     if (s.onAir)
         row->addWidget(new ZqTag(s.recordMode ? tr("REC") : tr("ON AIR"), ZqTone::red, bar));
+    // Time on air and frames over the frame rate and encoder while live; the news of a
+    // start or stop ("Saving…", "Ended") otherwise.
+    const bool news = !s.run.statusText.isEmpty() && LiveStatusPoll::statusIsNews(s.run.statusText);
+    if ((s.onAir || news) && hooks().fillSlot)
+        row->addWidget(slot(QStringLiteral("liveOnAirLines"), tr("On air")));
     row->addStretch(1);
     if (h.browserWindowsInScene && h.browserWindowsInScene() > 0) {
         QAbstractButton* web = DeskKit::chip(tr("Web pages"), h.browserMarked && h.browserMarked(), h.openBrowserList, bar);
@@ -519,6 +526,15 @@ QWidget* LiveStudioDesk::buildPortrait()
     row->setContentsMargins(6, 0, 6, 6);
     ldp::placeIn(row, bottom, 1);
     layout->addLayout(row, 4);
+    // The narrow layout's bottom bar holds the go-live pill.
+    if (h.fillSlot) {
+        auto* pillRow = new QHBoxLayout;
+        pillRow->setContentsMargins(6, 0, 6, 6);
+        pillRow->addStretch(1);
+        pillRow->addWidget(slot(QStringLiteral("goLivePill"), tr("Go live")));
+        pillRow->addStretch(1);
+        layout->addLayout(pillRow);
+    }
     return page;
 }
 

@@ -1,11 +1,14 @@
 #include "app/screens/live_studio/output/live_go_live.h"
 
 #include "app/models/live/live_quality.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_pill.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/multistream.h"
+#include "app/screens/live_studio/output/on_air_lines.h"
 #include "app/screens/live_studio/output/output_settings_page.h"
 #include "app/screens/live_studio/output/live_run_state.h"
 #include "app/screens/live_studio/output/live_save_progress.h"
@@ -146,6 +149,17 @@ void LiveGoLive::installSteps()
             return {};
         return self->run().recordingPath.value_or(self->run().startingRecordingPath);
     };
+    // The desk places the pill and the on-air lines; the preview stage the health meter.
+    auto earlierSlot = hooks.desk.fillSlot;
+    hooks.desk.fillSlot = [self, earlierSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (self && slot == QLatin1String("goLivePill"))
+            return new GoLivePill(self, parent);
+        if (self && slot == QLatin1String("liveOnAirLines"))
+            return new OnAirLines(self, false, parent);
+        return earlierSlot ? earlierSlot(slot, parent) : nullptr;
+    };
+    PcLayout& layout = screen_->pcLayout();
+    layout.healthMeter = [self](QWidget* parent) -> QWidget* { return self ? new OnAirLines(self, true, parent) : nullptr; };
     auto earlierEnd = hooks.endLive;
     hooks.endLive = [self, earlierEnd] {
         if (self) {
@@ -166,6 +180,11 @@ LiveStudioState& LiveGoLive::state() const
 LiveRunState& LiveGoLive::run() const
 {
     return screen_->state().run;
+}
+
+bool LiveGoLive::onAir() const
+{
+    return screen_ && state().onAir;
 }
 
 bool LiveGoLive::busy() const
@@ -773,6 +792,10 @@ QCoro::Task<void> LiveGoLive::endedByItself(QString details)
         co_return;
     fbEndLiveIfAny();
     state().onAir = false;
+    // The engine stopped its preview with the output: the desk offers to start it again
+    // instead of a Go Live that the engine would refuse.
+    state().previewOn = false;
+    state().previewTexture = -1;
     run().recordingPath.reset();
     run().statusText = QStringLiteral("Ended");
     emit changed();

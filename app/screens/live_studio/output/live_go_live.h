@@ -104,6 +104,9 @@ public:
     // Every line this flow logs.
     std::function<void(const QString& line)> logSink;
 
+    // The program output is on (streaming or recording).
+    bool onAir() const;
+
 signals:
     void changed();
 

@@ -128,6 +128,7 @@ void Multistream::installSteps()
             if (self)
                 self->poll(status);
         };
+        connect(goLive, &LiveGoLive::changed, this, &Multistream::followOutput);
     }
     StudioHooks& hooks = screen_->hooks();
     auto earlier = hooks.desk.fillSlot;
@@ -145,6 +146,7 @@ DeskState& Multistream::desk() const
 
 void Multistream::rebuild()
 {
+    chipsWereShown_ = chipsShown();
     emit changed();
     if (!screen_)
         return;
@@ -429,13 +431,28 @@ void Multistream::poll(const std::optional<nlohmann::json>& status)
     rebuild();
 }
 
-QWidget* Multistream::liveChips(QWidget* parent)
+bool Multistream::chipsShown() const
 {
     if (!screen_)
+        return false;
+    const LiveStudioState& s = screen_->state();
+    return s.onAir && !s.recordMode && s.desk.msHaveStates && !s.desk.msStates.empty();
+}
+
+void Multistream::followOutput()
+{
+    const bool shown = chipsShown();
+    if (shown == chipsWereShown_)
+        return;
+    chipsWereShown_ = shown;
+    emit changed();
+}
+
+QWidget* Multistream::liveChips(QWidget* parent)
+{
+    if (!chipsShown())
         return nullptr;
     const LiveStudioState& s = screen_->state();
-    if (!s.onAir || s.recordMode || !s.desk.msHaveStates || s.desk.msStates.empty())
-        return nullptr;
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("msChipRow"));
     auto* flow = new FlowLayout(row, 6, 6);

@@ -49,6 +49,8 @@ public:
     void poll(const std::optional<nlohmann::json>& status);
     // The chip row, or null when there is nothing to show.
     QWidget* liveChips(QWidget* parent);
+    // Whether there are chips to show: on air, streaming, with the outputs' states known.
+    bool chipsShown() const;
     QWidget* chip(const QString& platform, const QString& state, QWidget* parent);
     // The answer to a "failed" or "reconnecting" chip; a "live" chip does nothing.
     void chipClicked(const QString& platform);
@@ -71,8 +73,11 @@ private:
     void installSteps();
     DeskState& desk() const;
     void rebuild();
+    // A start or stop of the output changes whether chips show: the row follows it.
+    void followOutput();
 
     QPointer<LiveStreamScreen> screen_;
+    bool chipsWereShown_ = false;
     // The platforms of the running start that resolved to no target.
     QStringList unresolved_;
 };

@@ -42,6 +42,12 @@ SaveProgressDialog::SaveProgressDialog(LiveSaveProgress* progress, QWidget* pare
     percent_ = new QLabel(content);
     percent_->setObjectName(QStringLiteral("saveProgressPercent"));
     paintSaveText(percent_, ZqText::value(c).sized(12).colored(ZqText::color(c.textMuted)));
+    // The dialog takes its height when it opens, before the first fraction: the row keeps
+    // its room while hidden, so the percentage never lands under a scroll bar.
+    QSizePolicy keep = percent_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    percent_->setSizePolicy(keep);
+    percent_->setText(QStringLiteral("100%"));
     column->addWidget(message_);
     column->addWidget(bar_);
     column->addWidget(percent_);
