@@ -143,27 +143,10 @@ void DeskMonitors::refresh(bool force)
         row->addLayout(column, 3);
         // The work area edits what TAKE airs: the Program monitor stays in sight beside it.
         row->addWidget(buildTakeButton(body_), 0, Qt::AlignVCenter);
-        auto* programColumn = new QWidget(body_);
-        programColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* program = new QVBoxLayout(programColumn);
-        program->setContentsMargins(0, 0, 0, 0);
-        program->setSpacing(4);
-        program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, programColumn));
-        program->addWidget(shaped(buildProgram(programColumn)), 1);
-        row->addWidget(programColumn, 1);
+        row->addWidget(buildProgramColumn(body_, false), 1);
     } else {
         // Both monitors take half the row, whatever their label rows ask for.
-        auto* programColumn = new QWidget(body_);
-        programColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* program = new QVBoxLayout(programColumn);
-        program->setContentsMargins(0, 0, 0, 0);
-        program->setSpacing(4);
-        program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, programColumn));
-        auto* spacer = new QWidget(programColumn);
-        spacer->setFixedHeight(kAidsRowHeight);
-        program->addWidget(spacer);
-        program->addWidget(shaped(buildProgram(programColumn)), 1);
-        row->addWidget(programColumn, 1);
+        row->addWidget(buildProgramColumn(body_, true), 1);
         row->addWidget(buildTakeButton(body_), 0, Qt::AlignVCenter);
         auto* previewColumn = new QWidget(body_);
         previewColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -263,6 +246,24 @@ bool DeskMonitors::stageOff(const QString& layerKey) const
     const LiveStudioState& s = desk_.state();
     const LiveScene* stage = s.desk.studioMode ? s.stageScene() : nullptr;
     return stage && stage->presetOff.contains(layerKey);
+}
+
+QWidget* DeskMonitors::buildProgramColumn(QWidget* parent, bool besideAids)
+{
+    auto* column = new QWidget(parent);
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* program = new QVBoxLayout(column);
+    program->setContentsMargins(0, 0, 0, 0);
+    program->setSpacing(4);
+    program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, column));
+    if (besideAids) {
+        // Level with the Preview picture, which has the aids row above it.
+        auto* spacer = new QWidget(column);
+        spacer->setFixedHeight(kAidsRowHeight);
+        program->addWidget(spacer);
+    }
+    program->addWidget(shaped(buildProgram(column)), 1);
+    return column;
 }
 
 QWidget* DeskMonitors::buildProgram(QWidget* parent)

@@ -56,6 +56,9 @@ private:
     // the plain picture.
     QWidget* previewStage(Picture picture, QWidget* parent);
     QWidget* buildProgram(QWidget* parent);
+    // The Program monitor under its caption; `besideAids` keeps it level with a Preview
+    // that has the aids row above its picture.
+    QWidget* buildProgramColumn(QWidget* parent, bool besideAids);
     QWidget* buildCard(QWidget* parent);
     QWidget* buildPicture(Picture picture, QWidget* parent);
     QWidget* buildPreviewLabel(QWidget* parent);
