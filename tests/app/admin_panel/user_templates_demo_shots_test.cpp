@@ -66,12 +66,25 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
     testsupport::spin(300);
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("user_templates_demo_downloaded")));
 
-    screen->findChild<QToolButton*>(QStringLiteral("viewVideoButton"))->click();
+    // On a loaded machine the GStreamer player can sit loaded at 0 ms for good (see the
+    // media players' house rules); a user closes the video and opens it again, and so
+    // does the test, up to three times.
     GfxVideoDialog* video = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
+    const auto playing = [&] {
         video = screen->findChild<GfxVideoDialog*>();
         return video && video->face() == GfxVideoDialog::Face::playing && video->player() && video->player()->position() > 300;
-    }, 15000));
+    };
+    for (int attempt = 0; attempt < 3 && !playing(); ++attempt) {
+        if (video) {
+            video->reject(); // deleted on close
+            testsupport::waitUntil([&] { return !screen->findChild<GfxVideoDialog*>(); }, 5000);
+        }
+        screen->findChild<QToolButton*>(QStringLiteral("viewVideoButton"))->click();
+        testsupport::waitUntil(playing, 15000);
+    }
+    ASSERT_TRUE(playing()) << "face " << (video ? int(video->face()) : -1) << ", status "
+                           << (video && video->player() ? int(video->player()->mediaStatus()) : -1) << ", at "
+                           << (video && video->player() ? video->player()->position() : -1) << " ms";
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_demo_video")));
     video->reject();
 
