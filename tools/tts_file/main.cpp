@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -22,10 +23,20 @@ QCoro::Task<int> runTtsFile(QStringList args, QString voice, double rate, double
         co_return 2;
     }
     if (list) {
-        const QStringList languages = args.isEmpty() ? co_await TtsService::getLanguages() : args;
-        for (const QString& language : languages)
-            for (const TtsSystemVoice& v : co_await TtsService::getVoicesForLanguage(language))
+        // Every awaited value is named first: g++ 12 mishandles temporaries of a co_await
+        // inside a conditional or a range-for's range (a listing crashed one run in eight
+        // on a busy machine).
+        QStringList languages = args;
+        if (languages.isEmpty()) {
+            auto listing = TtsService::getLanguages();
+            languages = co_await listing;
+        }
+        for (const QString& language : languages) {
+            auto asking = TtsService::getVoicesForLanguage(language);
+            const std::vector<TtsSystemVoice> voices = co_await asking;
+            for (const TtsSystemVoice& v : voices)
                 std::printf("%s\t%s\n", qPrintable(v.locale), qPrintable(v.name));
+        }
         co_return 0;
     }
     if (args.size() != 1) {

@@ -106,7 +106,11 @@ QCoro::Task<void> TeleprompterPcScreen::_confirmClose()
 {
     if (_playing || _countdownLeft > 0) {
         QPointer<TeleprompterPcScreen> self(this);
-        const bool close = _hooks.confirmClose ? co_await _hooks.confirmClose(this) : true;
+        bool close = true;
+        if (_hooks.confirmClose) {
+            auto asking = _hooks.confirmClose(this); // named: no co_await inside a conditional
+            close = co_await asking;
+        }
         if (!close || !self || _disposed)
             co_return;
     }
