@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_process.h"
 #include "app/services/app_trust_overrides.h"
 #include "app/services/auth_service.h"
 #include "app/utils/file_sha256.h"
@@ -20,30 +21,17 @@
 
 #include <qcoro/qcorotask.h>
 
+using benchprocess::runToEnd;
+
 namespace {
 
 long peakKib()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-template <typename T>
-T runToEnd(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    auto wrapper = [&]() -> QCoro::Task<void> { out = co_await task; };
-    auto running = wrapper();
-    while (!out)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return *out;
+    return benchprocess::statusKib("VmHWM:");
 }
 
 } // namespace
+
 
 int main(int argc, char** argv)
 {

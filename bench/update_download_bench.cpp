@@ -19,41 +19,16 @@
 #include <optional>
 #include <string>
 
+#include "bench_process.h"
 #include "app/services/app_trust_overrides.h"
 #include "app/services/update_service.h"
 #include "app/utils/file_sha256.h"
 #include "support/fake_bucket.h"
 
-namespace {
+using benchprocess::resetPeak;
+using benchprocess::runToEnd;
+using benchprocess::statusKib;
 
-long statusKib(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
-
-// The peak resident size so far, reset, so the download's own peak can be read.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-template <typename T>
-T runToEnd(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    auto wrapper = [&]() -> QCoro::Task<void> { out = co_await task; };
-    auto running = wrapper();
-    while (!out)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return *out;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
