@@ -171,7 +171,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent)
 }
 
 LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHooks hooks)
-    : QWidget(parent)
+    : LiveStudio(parent)
     , state_(std::make_unique<LiveStudioState>())
     , hooks_(std::make_unique<StudioHooks>(std::move(hooks)))
 {
@@ -281,6 +281,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
 LiveStreamScreen::~LiveStreamScreen()
 {
     closeStudio();
+}
+
+StudioDesk* LiveStreamScreen::deskFrame() const
+{
+    return desk_;
 }
 
 QString LiveStreamScreen::projectId() const

@@ -2,19 +2,20 @@
 // The live studio opened on one live project (the active one when opened without an
 // id): it loads the project's scene book, runs the program engine's preview, pushes the
 // program scene to the engine and saves the book back. The desk's other parts plug
-// their steps into `StudioHooks`.
+// their steps into `StudioHooks` and see the screen as a `LiveStudio`; only the screen's
+// own source, the desk frame and the app's entry include this header.
 //
 // Nothing here holds a reference into the scene book across a wait: a step that waited
 // finds its scene again by id, and gives up when the book was loaded anew meanwhile
 // (`LiveStudioState::loadEpoch`) or the screen is gone.
 
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/services/live/live_poll_clock.h"
 
 #include <qcoro/qcorofwd.h>
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -26,72 +27,62 @@ struct LiveStudioState;
 struct StudioHooks;
 enum class StudioOrientation;
 
-class LiveStreamScreen : public QWidget {
+class LiveStreamScreen : public LiveStudio {
     Q_OBJECT
 public:
-    static constexpr int kToastMs = 1800;
-    static constexpr int kPollMs = 400;
-    static constexpr int kSwitchHoldMs = 1000;
-    static constexpr int kAutoStartMs = 1500;
-    static constexpr int kAfterFirstFrameMs = 600;
-
     explicit LiveStreamScreen(QString projectId = {}, QWidget* parent = nullptr);
     LiveStreamScreen(QString projectId, QWidget* parent, StudioHooks hooks);
     ~LiveStreamScreen() override;
 
-    QString projectId() const;
-    LiveStudioState& state() { return *state_; }
-    const LiveStudioState& state() const { return *state_; }
-    StudioHooks& hooks() { return *hooks_; }
+    QString projectId() const override;
+    LiveStudioState& state() override { return *state_; }
+    const LiveStudioState& state() const override { return *state_; }
+    StudioHooks& hooks() override { return *hooks_; }
     // The opening steps ran (project loaded, preview asked for).
-    bool opened() const { return opened_; }
+    bool opened() const override { return opened_; }
     // The text of the toast shown last (empty before the first).
-    QString lastToast() const { return lastToast_; }
+    QString lastToast() const override { return lastToast_; }
 
     // ---- The scene book ----
-    QCoro::Task<void> loadProject(QString id);
+    QCoro::Task<void> loadProject(QString id) override;
     // Encodes the book; with a project open stores it on the record and queues the write
     // without waiting; then the after-save steps. An encoding failure reaches the caller.
-    void saveScenes();
-    void onSceneChanged();
-    void msCommit();
-    QCoro::Task<void> switchLiveProject(QString id);
+    void saveScenes() override;
+    void onSceneChanged() override;
+    void msCommit() override;
+    QCoro::Task<void> switchLiveProject(QString id) override;
 
     // ---- Scenes ----
-    QCoro::Task<void> selectScene(int index);
+    QCoro::Task<void> selectScene(int index) override;
     // A program switch is held for a moment after the last one while the engine runs.
-    bool switchHeld() const;
+    bool switchHeld() const override;
     // Starts that hold (only while the engine preview runs).
-    void holdSwitch();
-    QCoro::Task<void> setOrientation(StudioOrientation orientation);
+    void holdSwitch() override;
+    QCoro::Task<void> setOrientation(StudioOrientation orientation) override;
     // The engine map of the program scene, with the preset audio entries; empty when
     // there is no program scene.
-    QString activeNativePayload();
-    QCoro::Task<void> pushActiveScene(bool withTransition = false);
+    QString activeNativePayload() override;
+    QCoro::Task<void> pushActiveScene(bool withTransition = false) override;
 
     // ---- The engine preview ----
     // Starts the preview when it does not run, else stops it; true when it runs after.
-    QCoro::Task<bool> addCamera();
-    QCoro::Task<void> restartPreview();
-    QCoro::Task<void> pcAutoStartProgram();
+    QCoro::Task<bool> addCamera() override;
+    QCoro::Task<void> restartPreview() override;
+    QCoro::Task<void> pcAutoStartProgram() override;
 
-    void toast(const QString& text);
+    void toast(const QString& text) override;
 
     // ---- Leaving ----
     // The exit question; confirmed, the studio closes (stopping the output) and leaves.
-    QCoro::Task<void> confirmExit();
+    QCoro::Task<void> confirmExit() override;
 
     // ---- Canvas editing ----
     // The edited scene, layout mode, undo and redo, snapping and drawing order.
-    PcLayout& pcLayout() { return *pcLayout_; }
+    PcLayout& pcLayout() override { return *pcLayout_; }
 
     // ---- The desk frame ----
     LiveStudioDesk* desk() const { return desk_; }
-
-signals:
-    // Every toast, also while the screen is hidden.
-    void toasted(const QString& text);
-    void studioChanged();
+    StudioDesk* deskFrame() const override;
 
 private:
     QCoro::Task<void> open(QString id);

@@ -584,6 +584,12 @@ QWidget* LiveStudioDesk::buildFullscreenPreview()
 
 // ---- Side panel and inspector ----
 
+void LiveStudioDesk::syncStudioPreview()
+{
+    if (preview_)
+        preview_->syncNow();
+}
+
 void LiveStudioDesk::setSideTab(const QString& tab)
 {
     state().desk.sideTab = tab;

@@ -12,6 +12,8 @@
 // panel, the docks and the controls are kept and moved, so a panel keeps its focus and
 // its typing across builds.
 
+#include "app/screens/live_studio/base/studio_desk.h"
+
 #include <qcoro/qcorofwd.h>
 
 #include <QHash>
@@ -39,7 +41,7 @@ struct DeskHooks;
 struct LiveStudioState;
 struct ZqColors;
 
-class LiveStudioDesk : public QWidget {
+class LiveStudioDesk : public QWidget, public StudioDesk {
     Q_OBJECT
 public:
     enum class Layout { landscape, portrait, textFull, fullscreenPreview };
@@ -59,7 +61,7 @@ public:
 
     // ---- Builds ----
     // Asks for one build in this event-loop turn (several asks build once).
-    void requestBuild();
+    void requestBuild() override;
     void buildNow();
     // Runs `step` after the current frame: all steps asked in one turn run in one
     // queued call, in the order asked.
@@ -72,9 +74,9 @@ public:
     void park(QWidget* container);
 
     // ---- Side panel and inspector ----
-    void setSideTab(const QString& tab);
+    void setSideTab(const QString& tab) override;
     // Leaves the full screen typing view, opens the kind's panel on the Properties tab.
-    void zqOpenTool(StudioInspector kind);
+    void zqOpenTool(StudioInspector kind) override;
     void zqOpenScroll(int index);
     void goHome();
     void inspectorBack();
@@ -83,7 +85,7 @@ public:
     QString propsCardSlot() const;
     bool pcShowLayoutProps() const;
     bool pcItemPanel() const;
-    std::optional<QString> pcInspectorGraphic() const;
+    std::optional<QString> pcInspectorGraphic() const override;
     bool pcGraphicGone() const;
     // No editing handles on the surface: in studio mode every surface but the stage,
     // outside it while on air.
@@ -107,6 +109,8 @@ public:
     DeskKeys* keys() const { return keys_; }
     DeskMonitors* monitors() const { return monitors_; }
     StudioPreview* preview() const { return preview_; }
+    void syncStudioPreview() override;
+    QWidget* deskWidget() override { return this; }
     SceneThumbs* thumbs() const { return thumbs_; }
     // After this frame: the linked texts, then one studio preview sync.
     void queuePreviewSync();
@@ -125,7 +129,7 @@ public:
     // ---- Text views ----
     void toggleTextPortrait();
     // The device orientations a phone would allow; a desktop window has none to set.
-    void applyOrientationLock() {}
+    void applyOrientationLock() override {}
 
     // ---- Preferences ----
     QCoro::Task<void> loadStudioPrefs();
