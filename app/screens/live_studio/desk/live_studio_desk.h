@@ -77,7 +77,7 @@ public:
     void setSideTab(const QString& tab) override;
     // Leaves the full screen typing view, opens the kind's panel on the Properties tab.
     void zqOpenTool(StudioInspector kind) override;
-    void zqOpenScroll(int index);
+    void zqOpenScroll(int index) override;
     void goHome();
     void inspectorBack();
     QString inspectorTitle() const;
@@ -133,7 +133,7 @@ public:
 
     // ---- Preferences ----
     QCoro::Task<void> loadStudioPrefs();
-    void saveStudioPrefs();
+    void saveStudioPrefs() override;
     bool prefsLoaded() const { return prefsLoaded_; }
 
 protected:
