@@ -20,7 +20,7 @@
 #include "app/models/live/elements/scene_code.h"
 #include "app/screens/cloud_tts/cloud_tts_screen.h"
 #include "app/screens/live_hotkeys_screen.h"
-#include "app/screens/live_studio/studio_hotkeys.h"
+#include "app/screens/live_studio/output/studio_hotkeys.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/frame_forge_service.h"

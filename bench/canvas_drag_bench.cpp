@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/base/canvas_snap.h"
 #include "app/screens/live_studio/canvas/pc_box_geometry.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"

@@ -2,9 +2,9 @@
 
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live_package.h"
 #include "app/services/settings_service.h"
@@ -53,19 +53,19 @@ QString filterFor(const char* suffix)
 
 } // namespace
 
-PcPackage::PcPackage(LiveStreamScreen* screen)
+PcPackage::PcPackage(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
     setObjectName(QStringLiteral("pcPackage"));
 }
 
-PcPackage* PcPackage::of(const LiveStreamScreen* screen)
+PcPackage* PcPackage::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<PcPackage*>(QStringLiteral("pcPackage"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-PcPackage* PcPackage::attach(LiveStreamScreen* screen)
+PcPackage* PcPackage::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;

@@ -19,7 +19,7 @@
 
 class LiveScene;
 struct LivePackageData;
-class LiveStreamScreen;
+class LiveStudio;
 
 class PcPackage : public QObject {
     Q_OBJECT
@@ -32,8 +32,8 @@ public:
     static constexpr const char* kProjectSuffix = ".mbproj";
 
     // Fills the desk's package entries of the studio.
-    static PcPackage* attach(LiveStreamScreen* screen);
-    static PcPackage* of(const LiveStreamScreen* screen);
+    static PcPackage* attach(LiveStudio* screen);
+    static PcPackage* of(const LiveStudio* screen);
 
     // The edited scene (else the program scene) of the shown orientation.
     QCoro::Task<void> exportScene();
@@ -50,7 +50,7 @@ public:
     static void setDialogsForTesting(SaveDialog save, OpenDialog open);
 
 private:
-    explicit PcPackage(LiveStreamScreen* screen);
+    explicit PcPackage(LiveStudio* screen);
     // Asks for a package file of this kind and reads it; nothing (with the reason said)
     // unless it holds the map `member`.
     QCoro::Task<std::optional<LivePackageData>> openPackage(QString title, const char* suffix, int kind,
@@ -61,6 +61,6 @@ private:
     QString askOpen(const QString& title, const char* suffix);
     void say(const QString& text);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

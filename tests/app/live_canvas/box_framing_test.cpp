@@ -28,7 +28,7 @@
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/box_chroma.h"
 #include "app/screens/live_studio/sources/box_framing.h"

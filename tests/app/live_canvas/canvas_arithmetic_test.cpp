@@ -17,7 +17,7 @@
 #include "app/screens/live_studio/canvas/canvas_graphics.h"
 #include "app/screens/live_studio/canvas/canvas_order.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
-#include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/base/canvas_snap.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_aids_painter.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_move_bar.h"
+#include "app/screens/live_studio/texts/live_move_bar.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
@@ -37,7 +37,7 @@
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"

@@ -2,7 +2,7 @@
 // by output pixels, the Escape ladder, duplicate, delete, the order keys, undo from the
 // keys and the File menu, and a text field that keeps its keys.
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/pc_layout_keys.h"

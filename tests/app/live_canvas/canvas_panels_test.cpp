@@ -1,7 +1,7 @@
 // The canvas panels against the fake engines: the transform rows of any element, how an
 // entered frame reaches the scene and the undo history, and what a locked element shows.
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/pc_arrange_strip.h"
 #include "app/screens/live_studio/canvas/pc_box_panel.h"

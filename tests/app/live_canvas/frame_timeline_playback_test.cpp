@@ -16,7 +16,7 @@
 
 #include "app/screens/live_studio/frames/frame_time_map.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_poll_clock.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"

@@ -30,7 +30,7 @@
 #include "app/screens/live_studio/guests/guest_strip.h"
 #include "app/screens/live_studio/guests/live_guests.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/source_panel.h"
 #include "app/services/live/audio_levels.h"

@@ -23,10 +23,10 @@
 #include <memory>
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/media_folder_chip.h"
 #include "app/screens/live_studio/sources/media_panel.h"
 #include "app/screens/live_studio/sources/media_thumbs.h"

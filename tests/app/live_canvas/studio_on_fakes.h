@@ -14,7 +14,7 @@
 #include "app/models/live/scene_book.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
 #include "app/utils/json_reader.h"

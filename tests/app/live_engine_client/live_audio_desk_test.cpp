@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
@@ -26,7 +26,7 @@
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include <QMenu>
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/gain_control.h"
 #include "on_fake_engines.h"
@@ -37,7 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/call_desk_guests.h"

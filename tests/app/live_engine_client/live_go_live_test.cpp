@@ -18,7 +18,7 @@
 
 #include "app/config/env.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_pill.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/output/recording_dialogs.h"
@@ -31,7 +31,7 @@
 #include "app/screens/live_studio/output/multistream.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_project_service.h"

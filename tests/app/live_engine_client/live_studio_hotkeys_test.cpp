@@ -13,9 +13,9 @@
 
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
-#include "app/screens/live_studio/studio_hotkeys.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/output/studio_hotkeys.h"
 #include "app/services/live/desktop_key_grab.h"
 #include "app/services/live/live_hotkeys_on.h"
 #include "app/services/live/live_project_service.h"

@@ -13,8 +13,8 @@
 
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/font_service.h"
 #include "app/services/live/live_poll_clock.h"

@@ -22,11 +22,11 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/player_bars.h"
 #include "app/screens/live_studio/sources/web_page_list.h"
 #include "app/screens/live_studio/sources/web_pages.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "engine_qt/embedding.h"

@@ -3,7 +3,7 @@
 
 #include "app/models/live/scene_book.h"
 #include "app/models/live/studio_selection.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/gain_slider.h"
@@ -56,7 +56,7 @@ bool mixerListsBox(const LiveSource& source)
 
 } // namespace
 
-AudioMixerDock::AudioMixerDock(LiveStreamScreen& screen, QWidget* parent)
+AudioMixerDock::AudioMixerDock(LiveStudio& screen, QWidget* parent)
     : QWidget(parent)
     , screen_(&screen)
 {
@@ -77,7 +77,7 @@ AudioMixerDock::AudioMixerDock(LiveStreamScreen& screen, QWidget* parent)
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     QPointer<AudioMixerDock> self(this);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, [self] {
+    connect(&screen, &LiveStudio::studioChanged, this, [self] {
         if (self)
             self->refresh();
     });
@@ -146,7 +146,7 @@ QString AudioMixerDock::makeUp() const
     return parts.join(QLatin1Char('\x1f'));
 }
 
-std::vector<AudioMixerDock::Channel> AudioMixerDock::channels(LiveStreamScreen* screen_)
+std::vector<AudioMixerDock::Channel> AudioMixerDock::channels(LiveStudio* screen_)
 {
     std::vector<Channel> out;
     if (!screen_ || !LiveAudioDesk::of(screen_))
@@ -157,7 +157,7 @@ std::vector<AudioMixerDock::Channel> AudioMixerDock::channels(LiveStreamScreen* 
         return out;
     sceneChannels(screen_, *program, out);
     const int programIndex = state.scenes().active;
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     for (int i = 0; i < int(program->windows.size()); ++i) {
         const auto& source = program->windows[std::size_t(i)];
         if (!source || !mixerListsBox(*source))
@@ -200,11 +200,11 @@ std::vector<AudioMixerDock::Channel> AudioMixerDock::channels(LiveStreamScreen* 
     return out;
 }
 
-void AudioMixerDock::sceneChannels(LiveStreamScreen* screen_, const LiveScene& scene, std::vector<Channel>& out)
+void AudioMixerDock::sceneChannels(LiveStudio* screen_, const LiveScene& scene, std::vector<Channel>& out)
 {
     LiveAudioDesk* a = LiveAudioDesk::of(screen_);
     const LivePresetSet& presets = a->presets();
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto deskOf = [screen] { return LiveAudioDesk::of(screen); };
     std::set<QString> seen;
     for (const LiveSceneAudio& entry : scene.audios) {
@@ -343,12 +343,12 @@ void AudioMixerDock::sceneChannels(LiveStreamScreen* screen_, const LiveScene& s
     }
 }
 
-AudioMixerDock::Channel AudioMixerDock::callsChannel(LiveStreamScreen* screen_)
+AudioMixerDock::Channel AudioMixerDock::callsChannel(LiveStudio* screen_)
 {
     LiveAudioDesk* a = LiveAudioDesk::of(screen_);
     const int n = int(CallDeskGuests::guests().size());
     const bool muted = a->audioKeyMuted(QStringLiteral("calls"));
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     Channel c;
     c.glyph = int(muted ? Glyph::person : Glyph::group);
     c.crossed = muted;
@@ -397,7 +397,7 @@ QWidget* AudioMixerDock::head(QWidget* parent)
     auto* title = new QLabel(tr("Audio mixer"), bar);
     title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 12px; color: %1;").arg(DeskKit::css(c.text)));
     row->addWidget(title, 1);
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     const bool monitorOn = screen_->state().run.monitorOn;
     QAbstractButton* chip = DeskKit::zqChip(tr("Monitor"), [screen] {
         if (screen && screen->hooks().desk.toggleMonitor)
@@ -407,8 +407,8 @@ QWidget* AudioMixerDock::head(QWidget* parent)
     chip->setIcon(MixerGlyph::icon(Glyph::headphones, monitorOn ? c.onAccent : c.textMuted, 14));
     row->addWidget(chip);
     auto* master = MixerGlyph::button(Glyph::gear, c.textMuted, false, tr("Master audio"), false, c, [screen] {
-        if (screen && screen->desk())
-            screen->desk()->setSideTab(QStringLiteral("audio"));
+        if (screen && screen->deskFrame())
+            screen->deskFrame()->setSideTab(QStringLiteral("audio"));
     }, bar);
     master->setObjectName(QStringLiteral("mixerMasterAudio"));
     master->setFixedSize(30, 26);
@@ -484,19 +484,19 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
                                 false, c, ch.toggleAir, box));
     last->addWidget(MixerGlyph::button(Glyph::headphones, ch.monitor ? c.accent : c.textMuted, false,
                                 ch.monitor ? tr("Monitor on") : tr("Monitor off"), ch.monitor, c, ch.toggleMonitor, box));
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     const QString key = ch.key;
     const bool open = screen_->state().desk.audioKey == key;
     auto* settings = MixerGlyph::button(Glyph::gear, open ? c.accent : c.textMuted, false, tr("Audio settings"), false, c,
                                  [screen, key] {
-                                     if (!screen || !screen->desk())
+                                     if (!screen || !screen->deskFrame())
                                          return;
                                      if (key == QLatin1String("calls")) {
-                                         screen->desk()->setSideTab(QStringLiteral("guests"));
+                                         screen->deskFrame()->setSideTab(QStringLiteral("guests"));
                                          return;
                                      }
                                      screen->state().desk.audioKey = key;
-                                     screen->desk()->zqOpenTool(StudioInspector::audio);
+                                     screen->deskFrame()->zqOpenTool(StudioInspector::audio);
                                      emit screen->studioChanged();
                                  },
                                  box);

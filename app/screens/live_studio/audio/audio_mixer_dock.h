@@ -17,13 +17,13 @@
 class GainControl;
 class LiveAudioDesk;
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QVBoxLayout;
 
 class AudioMixerDock : public QWidget {
     Q_OBJECT
 public:
-    AudioMixerDock(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    AudioMixerDock(LiveStudio& screen, QWidget* parent = nullptr);
     ~AudioMixerDock() override;
 
     // "Muted" off air; "0.0 dB" within 0.001 of unity; "-inf dB" at 0.0001 and below.
@@ -56,11 +56,11 @@ public:
 
     // The audible items of the program scene in strip order (none without a program
     // scene): the scene's audio list, each preset key once, then its boxes with sound.
-    static std::vector<Channel> channels(LiveStreamScreen* screen_);
+    static std::vector<Channel> channels(LiveStudio* screen_);
 
 private:
-    static void sceneChannels(LiveStreamScreen* screen_, const LiveScene& scene, std::vector<Channel>& out);
-    static Channel callsChannel(LiveStreamScreen* screen_);
+    static void sceneChannels(LiveStudio* screen_, const LiveScene& scene, std::vector<Channel>& out);
+    static Channel callsChannel(LiveStudio* screen_);
     void rebuild();
     QString makeUp() const;
     QWidget* strip(const Channel& channel, QWidget* parent);
@@ -68,7 +68,7 @@ private:
     QWidget* head(QWidget* parent);
     LiveAudioDesk* audio() const;
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QVBoxLayout* list_ = nullptr;
     QWidget* body_ = nullptr;
     QString shownMakeUp_;

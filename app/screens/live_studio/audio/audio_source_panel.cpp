@@ -1,11 +1,11 @@
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 #include "app/widgets/desk/gain_slider.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_section.h"
@@ -64,7 +64,7 @@ void audioPanelFire(QCoro::Task<void>&& task)
 
 // A gain or volume slider: each report goes to `report`, the release saves the book.
 GainSlider* audioPanelGain(double value, double maximum, std::function<void(double)> report,
-                           QPointer<LiveStreamScreen> screen, QWidget* parent)
+                           QPointer<LiveStudio> screen, QWidget* parent)
 {
     auto* gain = new GainSlider(value, parent);
     gain->setObjectName(QStringLiteral("audioGain"));
@@ -82,7 +82,7 @@ GainSlider* audioPanelGain(double value, double maximum, std::function<void(doub
 
 } // namespace
 
-AudioSourcePanel::AudioSourcePanel(LiveStreamScreen& screen, QWidget* parent)
+AudioSourcePanel::AudioSourcePanel(LiveStudio& screen, QWidget* parent)
     : QWidget(parent)
     , screen_(&screen)
 {
@@ -90,7 +90,7 @@ AudioSourcePanel::AudioSourcePanel(LiveStreamScreen& screen, QWidget* parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     QPointer<AudioSourcePanel> self(this);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, [self] {
+    connect(&screen, &LiveStudio::studioChanged, this, [self] {
         if (self)
             self->refresh();
     });
@@ -200,7 +200,7 @@ void AudioSourcePanel::buildEmpty(QVBoxLayout* col)
 void AudioSourcePanel::buildMic(QVBoxLayout* col)
 {
     LiveAudioDesk* a = audio();
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(tr("Microphone"), body_);
     section->addChild(audioPanelSwitch(tr("On air"), !a->micMuted(), QStringLiteral("audioOnAir"), [screen] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
@@ -227,7 +227,7 @@ void AudioSourcePanel::buildMic(QVBoxLayout* col)
     col->addWidget(input);
 }
 
-QCoro::Task<void> AudioSourcePanel::pickMic(QPointer<LiveStreamScreen> screen)
+QCoro::Task<void> AudioSourcePanel::pickMic(QPointer<LiveStudio> screen)
 {
     LiveAudioDesk* a = LiveAudioDesk::of(screen);
     if (!a)
@@ -269,7 +269,7 @@ void AudioSourcePanel::buildExtraMic(QVBoxLayout* col, int slot)
     LiveAudioDesk* a = audio();
     const LiveExtraMic& mic = *a->presets().extraMics[slot];
     const QString key = QStringLiteral("mic") + QString::number(slot + 2);
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(QStringLiteral("Mic ") + QString::number(slot + 2), body_);
     section->addChild(audioPanelSwitch(tr("On air"), !a->audioKeyMuted(key), QStringLiteral("audioOnAir"), [screen, key] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
@@ -346,7 +346,7 @@ void AudioSourcePanel::buildPresetFile(QVBoxLayout* col, int slot)
     LiveAudioDesk* a = audio();
     const LiveSceneAudio& file = *a->presets().presetAudioSlots[slot];
     const QString key = QStringLiteral("audio") + QString::number(slot + 1);
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(LiveAudioDesk::presetTitle(key), body_);
     auto* name = new ZqTile(file.name, section);
     name->setIcon(ZqIcon(ZqIcon::Glyph::play));
@@ -375,7 +375,7 @@ void AudioSourcePanel::buildOwn(QVBoxLayout* col, const Resolved& r)
         buildEmpty(col);
         return;
     }
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     const QString sceneId = r.sceneId, audioId = r.audioId;
     auto* section = new ZqSection(own->name, body_);
     section->addChild(audioPanelSwitch(tr("On air"), !own->muted, QStringLiteral("audioOnAir"), [screen, sceneId, audioId] {
@@ -398,7 +398,7 @@ void AudioSourcePanel::buildBox(QVBoxLayout* col, int box)
     const LiveStudioState& s = screen_->state();
     const LiveSource& source = *s.activeScene()->windows[std::size_t(box)];
     const int program = s.scenes().active;
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(PcBoxMenu::sourceLabel(source), body_);
     section->addChild(audioPanelSwitch(tr("On air"), source.audioOn, QStringLiteral("audioOnAir"), [screen, box, program] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))

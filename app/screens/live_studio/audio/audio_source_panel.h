@@ -16,14 +16,14 @@
 #include <vector>
 
 class LiveAudioDesk;
-class LiveStreamScreen;
+class LiveStudio;
 class QMenu;
 class QVBoxLayout;
 
 class AudioSourcePanel : public QWidget {
     Q_OBJECT
 public:
-    AudioSourcePanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    AudioSourcePanel(LiveStudio& screen, QWidget* parent = nullptr);
 
     // What the key resolves to: the kind ("mic", "mic2", "file", "own", "win" or empty
     // for the empty state) and its slot or box number.
@@ -41,7 +41,7 @@ public:
     // The extra microphone's device menu for slot 0..2.
     static QMenu* deviceMenu(LiveAudioDesk& desk, int slot, QWidget* parent);
     // The "Microphone input" sheet; a choice sets the main microphone's device.
-    static QCoro::Task<void> pickMic(QPointer<LiveStreamScreen> screen);
+    static QCoro::Task<void> pickMic(QPointer<LiveStudio> screen);
     // Whether the sheet marks entry `id`: the chosen one, or "Automatic" (-1) when no
     // entry has the chosen id.
     static bool micMarked(const std::vector<LiveDevice>& mics, int chosen, int id);
@@ -57,7 +57,7 @@ private:
     void buildBox(QVBoxLayout* col, int box);
     LiveAudioDesk* audio() const;
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     QString shownMakeUp_;

@@ -3,12 +3,12 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/audio_levels.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/call_desk_guests.h"
@@ -69,7 +69,7 @@ void tabFire(QCoro::Task<void>&& task)
 
 } // namespace
 
-DeskAudioTab::DeskAudioTab(LiveStreamScreen& screen, QWidget* parent)
+DeskAudioTab::DeskAudioTab(LiveStudio& screen, QWidget* parent)
     : QWidget(parent)
     , screen_(&screen)
 {
@@ -80,7 +80,7 @@ DeskAudioTab::DeskAudioTab(LiveStreamScreen& screen, QWidget* parent)
     noticeHost_ = new QVBoxLayout;
     column_->addLayout(noticeHost_);
     QPointer<DeskAudioTab> self(this);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, [self] {
+    connect(&screen, &LiveStudio::studioChanged, this, [self] {
         if (self)
             self->refresh();
     });
@@ -260,7 +260,7 @@ void DeskAudioTab::rebuild()
     auto* monitor = new ZqSection(tr("Monitor"), body_);
     auto* speaker = new ZqSwitchRow(tr("Hear on speaker"), screen_->state().run.monitorOn, monitor);
     speaker->setObjectName(QStringLiteral("audioHearOnSpeaker"));
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     connect(speaker, &ZqSwitchRow::toggled, this, [screen](bool) {
         if (screen && screen->hooks().desk.toggleMonitor)
             screen->hooks().desk.toggleMonitor();

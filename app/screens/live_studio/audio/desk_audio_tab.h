@@ -10,13 +10,13 @@
 
 #include <functional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QVBoxLayout;
 
 class DeskAudioTab : public QWidget {
     Q_OBJECT
 public:
-    DeskAudioTab(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    DeskAudioTab(LiveStudio& screen, QWidget* parent = nullptr);
     ~DeskAudioTab() override;
 
     static constexpr int kQualities[3] = {128000, 160000, 192000};
@@ -35,7 +35,7 @@ private:
                         double gain, double maximum, const std::function<void(double)>& change,
                         const std::function<void(double)>& end, QWidget* parent);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QVBoxLayout* column_ = nullptr;
     QWidget* notice_ = nullptr;
     QVBoxLayout* noticeHost_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/gain_slider.h"
 #include "app/widgets/desk/level_bar.h"

@@ -3,12 +3,12 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/m_gain.h"
@@ -76,7 +76,7 @@ ZqTile* emptyTile(const QString& name, const QString& title, const ZqIcon& icon,
 
 // "Volume" with its slider; `report` hears the drag, the release saves the book.
 QWidget* volumeRow(const QString& name, double value, double maximum, std::function<void(double)> report,
-                   QPointer<LiveStreamScreen> screen, QWidget* parent)
+                   QPointer<LiveStudio> screen, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(name);
@@ -127,7 +127,7 @@ QWidget* slotButtons(const QString& stem, std::function<void()> replace, std::fu
     return row;
 }
 
-void openMicMenu(QPointer<LiveStreamScreen> screen, int slot, QWidget* under)
+void openMicMenu(QPointer<LiveStudio> screen, int slot, QWidget* under)
 {
     LiveAudioDesk* desk = LiveAudioDesk::of(screen);
     if (!desk)
@@ -156,7 +156,7 @@ QWidget* micChooser(const QString& label, std::function<void(QWidget*)> open, QW
 
 namespace pas = preset_audio_sections_parts;
 
-PresetAudioSections::PresetAudioSections(LiveStreamScreen& screen, QWidget* parent)
+PresetAudioSections::PresetAudioSections(LiveStudio& screen, QWidget* parent)
     : QWidget(parent)
     , screen_(&screen)
 {
@@ -164,7 +164,7 @@ PresetAudioSections::PresetAudioSections(LiveStreamScreen& screen, QWidget* pare
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     QPointer<PresetAudioSections> self(this);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, [self] {
+    connect(&screen, &LiveStudio::studioChanged, this, [self] {
         if (self)
             self->refresh();
     });
@@ -242,7 +242,7 @@ void PresetAudioSections::buildMicRows(ZqSection* section)
     LiveAudioDesk& a = *audio();
     const ZqColors& c = DeskKit::colors(this);
     const QColor ink = QColor::fromRgba(c.text);
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     ZqTile* main = pas::presetTile(QStringLiteral("presetMic.mic1"), QStringLiteral("Mic 1"),
                                    pas::glyphIcon(pas::Glyph::mic, a.micMuted(), ink),
                                    a.micMuted() ? tr("Muted") : a.presetDetail(QStringLiteral("mic1")),
@@ -291,7 +291,7 @@ void PresetAudioSections::buildFileRows(ZqSection* section, int slot)
     const QString key = QStringLiteral("audio") + QString::number(slot + 1);
     const QString title = LiveAudioDesk::presetAudioTitle(slot);
     const QString name = QStringLiteral("presetFile.") + key;
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto pick = [screen, slot] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->pcPickPresetAudio(slot);
@@ -327,14 +327,14 @@ void PresetAudioSections::buildCallsRows(ZqSection* section)
     LiveAudioDesk& a = *audio();
     const ZqColors& c = DeskKit::colors(this);
     const bool muted = a.audioKeyMuted(QStringLiteral("calls"));
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     ZqTile* tile = pas::presetTile(QStringLiteral("presetCalls"), LiveAudioDesk::presetTitle(QStringLiteral("calls")),
                                    pas::glyphIcon(muted ? pas::Glyph::person : pas::Glyph::group, muted, QColor::fromRgba(c.text)),
                                    muted ? tr("Muted") : a.presetDetail(QStringLiteral("calls")),
                                    pas::trailingGlyph(ZqIcon::Glyph::chevronRight, c.textMuted, section), section);
     connect(tile, &ZqTile::clicked, this, [screen] {
-        if (screen && screen->desk())
-            screen->desk()->setSideTab(QStringLiteral("guests"));
+        if (screen && screen->deskFrame())
+            screen->deskFrame()->setSideTab(QStringLiteral("guests"));
     });
     section->addChild(tile);
     section->addChild(pas::volumeRow(QStringLiteral("presetCallsVolume"), a.presets().callsAudio.gain, 2.0, [screen](double g) {
@@ -350,7 +350,7 @@ void PresetAudioSections::buildVideoRows(ZqSection* section, int slot)
     const QColor ink = QColor::fromRgba(c.text);
     const QString title = QStringLiteral("Video ") + QString::number(slot + 1);
     const QString name = QStringLiteral("presetVideo.") + LivePresetSet::presetVideoKey(slot);
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto pick = [screen, slot] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             runLogged([](QCoro::Task<bool> picking) -> QCoro::Task<void> { co_await picking; }(d->pcPickPresetVideo(slot)),

@@ -9,14 +9,14 @@
 #include <QWidget>
 
 class LiveAudioDesk;
-class LiveStreamScreen;
+class LiveStudio;
 class QVBoxLayout;
 class ZqSection;
 
 class PresetAudioSections : public QWidget {
     Q_OBJECT
 public:
-    PresetAudioSections(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    PresetAudioSections(LiveStudio& screen, QWidget* parent = nullptr);
 
     void rebuild();
     // The line under a preset file or video: "File missing", "Muted" or its name.
@@ -31,7 +31,7 @@ private:
     void buildVideoRows(ZqSection* section, int slot);
     LiveAudioDesk* audio() const;
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     QString shownMakeUp_;

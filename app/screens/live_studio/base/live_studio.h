@@ -1,7 +1,7 @@
 #pragma once
 // The live studio as its desk areas see it: the open show's state and hooks, the scene
 // book's save, the program scene's switch and push, the engine preview, the toasts and
-// the canvas editing. `LiveStreamScreen` (on top of the studio) is the one
+// the canvas editing. `LiveStudio` (on top of the studio) is the one
 // implementation; an area takes a `LiveStudio&` and never the screen itself, so the
 // areas sit below the screen and the desk frame that compose them.
 //

@@ -1,7 +1,7 @@
 #pragma once
 // The desk frame as the desk areas may ask it: build again, open a side tab or a tool's
 // panel, store the desk's preferences, name the graphic the inspector shows, sync the
-// studio preview. The frame (`LiveStudioDesk`, on top of the studio with the screen)
+// studio preview. The frame (`StudioDesk`, on top of the studio with the screen)
 // implements it; an area reaches it through `LiveStudio::deskFrame()`, never through the
 // frame's own header.
 

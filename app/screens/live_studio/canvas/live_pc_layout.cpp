@@ -18,7 +18,7 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
-#include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/base/canvas_snap.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_arrange_strip.h"
@@ -29,13 +29,13 @@
 #include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/desk/inspector_router.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/inspector_router.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
@@ -67,7 +67,7 @@ void fillHook(Hook& hook, Fill fill)
 
 namespace lpl = live_pc_layout_parts;
 
-PcLayout::PcLayout(LiveStreamScreen& screen)
+PcLayout::PcLayout(LiveStudio& screen)
     : screen_(screen)
     , arrange_(*this)
     , layers_(*this)
@@ -196,7 +196,7 @@ bool PcLayout::timelineOwn() const
 void PcLayout::attachTimeline()
 {
     FrameTimelinePlayback& play = *playback_;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     play.studioLive = [this, screen] { return screen && state().desk.studioMode; };
     play.frameData = [this]() -> std::optional<StudioData> {
         const LiveScene* scene = draft();
@@ -889,7 +889,7 @@ void PcLayout::saveAidPrefs()
 {
     // The desk keeps the whole preference map (and restores it on opening): it writes
     // these toggles with the rest.
-    if (LiveStudioDesk* desk = screen_.desk())
+    if (StudioDesk* desk = screen_.deskFrame())
         desk->saveStudioPrefs();
 }
 

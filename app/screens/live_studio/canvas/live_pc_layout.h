@@ -30,7 +30,7 @@
 
 class LiveScene;
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 class PcTextHandles;
 class PcBoxFit;
@@ -68,12 +68,12 @@ class PcLayout : public QObject {
 public:
     static constexpr int kUndoLimit = 80;
 
-    explicit PcLayout(LiveStreamScreen& screen);
+    explicit PcLayout(LiveStudio& screen);
     ~PcLayout() override;
 
     LiveStudioState& state();
     const LiveStudioState& state() const;
-    LiveStreamScreen& screen() { return screen_; }
+    LiveStudio& screen() { return screen_; }
     CanvasEditState& edit();
     const CanvasEditState& edit() const;
     PcArrange& arrange() { return arrange_; }
@@ -292,7 +292,7 @@ private:
     void saveAidPrefs();
     void afterNextFrame(void (PcLayout::*step)());
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     PcArrange arrange_;
     PcLayers layers_;
     TurnOnce syncTurn_;

@@ -10,14 +10,14 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/utils/tolerant_clamp.h"
@@ -89,7 +89,7 @@ LiveSceneCode::LiveSceneCode(PcLayout& layout)
     };
 }
 
-LiveSceneCode* LiveSceneCode::install(LiveStreamScreen& screen)
+LiveSceneCode* LiveSceneCode::install(LiveStudio& screen)
 {
     if (LiveSceneCode* existing = of(screen))
         return existing;
@@ -104,7 +104,7 @@ LiveSceneCode* LiveSceneCode::install(LiveStreamScreen& screen)
     return code;
 }
 
-LiveSceneCode* LiveSceneCode::of(const LiveStreamScreen& screen)
+LiveSceneCode* LiveSceneCode::of(const LiveStudio& screen)
 {
     return screen.findChild<LiveSceneCode*>(QStringLiteral("liveSceneCode"));
 }

@@ -26,7 +26,7 @@
 
 class LiveScene;
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class PcLayout;
 class QWidget;
 struct LiveText;
@@ -36,8 +36,8 @@ class LiveSceneCode : public QObject {
 public:
     explicit LiveSceneCode(PcLayout& layout);
     // Creates the one scene-code part of the screen and fills the desk's "Code" action.
-    static LiveSceneCode* install(LiveStreamScreen& screen);
-    static LiveSceneCode* of(const LiveStreamScreen& screen);
+    static LiveSceneCode* install(LiveStudio& screen);
+    static LiveSceneCode* of(const LiveStudio& screen);
 
     // The dialog; tests answer it.
     std::function<QCoro::Task<void>(QWidget* context, QString code, QString guide, SceneCodeApply apply)> dialog;

@@ -5,7 +5,7 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/flow_layout.h"
 
@@ -73,7 +73,7 @@ PcArrangeStrip::PcArrangeStrip(PcLayout& layout, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     // Rebuilds of the screen come in bursts during a drag: one look per turn.
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this,
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this,
             [this] { turn_.request(this, [this] { refresh(); }); });
     refresh();
 }

@@ -2,12 +2,12 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QAction>

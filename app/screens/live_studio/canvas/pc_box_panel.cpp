@@ -2,7 +2,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
@@ -16,7 +16,7 @@
 #include "app/screens/live_studio/canvas/pc_refl_panel.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_transform.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/tolerant_clamp.h"

@@ -4,7 +4,7 @@
 // a new box after a question for media and guests, or for a tool into the topmost empty
 // box under the pointer, else a new box.
 
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 
 #include <qcoro/qcorofwd.h>
 

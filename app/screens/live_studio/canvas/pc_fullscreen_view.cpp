@@ -3,8 +3,8 @@
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_preview_stage.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ PcFullscreenView::PcFullscreenView(PcLayout& layout, engine_qt::Embedding* embed
     setStyleSheet(QStringLiteral("#pcFullscreenView{background:#000;}"));
     stage_ = new PcPreviewStage(layout, embedding, false, this);
     // The meter and the bars come and go with the state: the picture makes room for them.
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { place(); });
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { place(); });
 }
 
 void PcFullscreenView::resizeEvent(QResizeEvent*)

@@ -6,10 +6,10 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -364,7 +364,7 @@ PcOverlayItem PcGraphicHandles::scrollEditHandle(double W, double H)
         if (st.desk.studioMode)
             layout->selectOnly();
         // The desk's own way to the ticker panel; without a desk, the panel is chosen here.
-        if (LiveStudioDesk* desk = layout->screen().desk()) {
+        if (StudioDesk* desk = layout->screen().deskFrame()) {
             desk->zqOpenScroll(ticker);
             return;
         }

@@ -5,11 +5,11 @@
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_layer_row_view.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
 #include "app/screens/live_studio/sources/sources_dock.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 
 #include <QCoreApplication>
 #include <QDrag>
@@ -48,7 +48,7 @@ PcLayersList::PcLayersList(PcLayout& layout, QString sceneId, QWidget* parent)
     setWidget(content_);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { layout_.edit().layersScroll = value; });
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, &PcLayersList::refresh);
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, &PcLayersList::refresh);
     runDrag = [](PcLayersList& list, const QString& id) {
         QPointer<PcLayersList> guard(&list);
         auto* drag = new QDrag(&list);
@@ -60,9 +60,9 @@ PcLayersList::PcLayersList(PcLayout& layout, QString sceneId, QWidget* parent)
     refresh();
 }
 
-void PcLayersList::install(LiveStreamScreen& screen)
+void PcLayersList::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     ScenePanelHooks& h = screen.hooks().scenes;
     if (!h.layersList)
         // The list decides its own editing from the desk (layout mode on this very scene).

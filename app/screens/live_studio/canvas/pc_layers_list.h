@@ -18,7 +18,7 @@
 #include <vector>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class PcLayerRowView;
 class PcLayout;
 class QFrame;
@@ -34,7 +34,7 @@ public:
     // The list of scene `sceneId` (none: the edited scene, else the desk's).
     explicit PcLayersList(PcLayout& layout, QString sceneId = QString(), QWidget* parent = nullptr);
     // Fills the sources dock's Layers tab with the list.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
     void refresh();
     const std::vector<PcLayerRow>& rows() const { return rows_; }

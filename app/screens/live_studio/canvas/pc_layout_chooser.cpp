@@ -3,14 +3,14 @@
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/frames/scene_frames.h"
 #include "app/screens/live_studio/frames/server_template_frame.h"
 #include "app/screens/live_studio/frames/template_saver.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/dialog_run.h"
 
 #include <qcoro/qcorosignal.h>
@@ -57,7 +57,7 @@ PcLayoutChooser::PcLayoutChooser(PcLayout& layout)
     , layout_(layout)
 {
     applyOrientationLock = [this] {
-        if (LiveStudioDesk* desk = layout_.screen().desk())
+        if (StudioDesk* desk = layout_.screen().deskFrame())
             desk->applyOrientationLock();
     };
     installHooks();
@@ -159,7 +159,7 @@ QCoro::Task<std::optional<LayoutMakerResult>> PcLayoutChooser::layoutMakerPopup(
                                                                                 bool fresh)
 {
     QPointer<PcLayoutChooser> self(this);
-    LiveStreamScreen& screen = layout_.screen();
+    LiveStudio& screen = layout_.screen();
     QWidget* window = screen.window();
     LiveLayoutMakerScreen::Options opts = options(fresh ? nullptr : layout_.state().sceneById(sceneId), size, fresh);
 

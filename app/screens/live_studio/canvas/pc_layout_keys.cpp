@@ -4,7 +4,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_source.h"
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
@@ -13,7 +13,7 @@
 #include "app/screens/live_studio/frames/frame_timeline_moves.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 #include <QKeyEvent>
 

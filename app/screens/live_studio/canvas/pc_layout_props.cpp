@@ -2,7 +2,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
@@ -10,7 +10,7 @@
 #include "app/screens/live_studio/canvas/pc_box_panel.h"
 #include "app/screens/live_studio/canvas/pc_refl_panel.h"
 #include "app/screens/live_studio/canvas/pc_transform.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_panel_body.h"

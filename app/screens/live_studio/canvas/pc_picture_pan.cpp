@@ -3,7 +3,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 
 #include <qcoro/qcorotask.h>

@@ -2,8 +2,8 @@
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QPainter>
@@ -57,7 +57,7 @@ PcPreviewStage::PcPreviewStage(PcLayout& layout, engine_qt::Embedding* embedding
     underColumn_ = new QVBoxLayout(under_);
     underColumn_->setContentsMargins(0, 0, 0, 0);
     underColumn_->setSpacing(0);
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { rebuildUnder(); });
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { rebuildUnder(); });
     rebuildUnder();
 }
 

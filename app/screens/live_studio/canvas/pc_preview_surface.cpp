@@ -14,8 +14,8 @@
 #include "app/screens/live_studio/canvas/pc_source_controls.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "engine_qt/texture_view.h"
@@ -111,7 +111,7 @@ PcPreviewSurface::PcPreviewSurface(PcLayout& layout, engine_qt::Embedding* embed
     // The ticker frames lie over the overlay; they take the pointer only over a frame.
     if (LiveChannelGraphics* graphics = stage ? LiveChannelGraphics::of(&layout_.screen()) : nullptr)
         new LiveScrollFrameLayer(graphics, this);
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { build(); });
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { build(); });
     build();
 }
 

@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,17 +1,17 @@
 #include "app/screens/live_studio/canvas/pc_props_host.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_layout_props.h"
 #include "app/screens/live_studio/canvas/pc_table_sections.h"
 #include "app/screens/live_studio/desk/desk_keys.h"
-#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/frames/frame_section.h"
 #include "app/widgets/desk/zq_section.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -41,7 +41,7 @@ PcPropsHost::PcPropsHost(PcLayout& layout, QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     // Rebuilds of the screen come in bursts during a drag: one look per turn.
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { queueRefresh(); });
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { queueRefresh(); });
     // A field that kept its text while focused shows the scene's value once left.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
         if (old && isAncestorOf(old))
@@ -90,7 +90,7 @@ QWidget* PcPropsHost::build()
         return FrameSection::build(layout_, *scene, this);
     // The other sections' owners fill the desk's own slots, asked at build time so an
     // owner installed later is heard; a slot nobody fills leaves its section out.
-    LiveStreamScreen* screen = &layout_.screen();
+    LiveStudio* screen = &layout_.screen();
     const auto ask = [screen](const QString& slot, QWidget* into) -> QWidget* {
         const auto& fill = screen->hooks().desk.fillSlot;
         return fill ? fill(slot, into) : nullptr;

@@ -2,14 +2,14 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_icon.h"
 

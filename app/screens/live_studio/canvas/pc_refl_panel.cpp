@@ -2,7 +2,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
@@ -10,7 +10,7 @@
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_refl_handles.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QCursor>

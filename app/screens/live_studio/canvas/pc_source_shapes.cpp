@@ -5,8 +5,8 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
 

@@ -3,7 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_table.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/utils/tolerant_clamp.h"

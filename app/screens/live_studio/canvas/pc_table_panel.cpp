@@ -4,11 +4,11 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_table.h"
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_table_sections.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_text.h"
 
 #include <QLabel>
@@ -30,7 +30,7 @@ PcTablePanel::PcTablePanel(PcLayout& layout, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll_);
     // Rebuilds of the screen come in bursts during a drag: one look per turn.
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] {
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] {
         if (queued_)
             return;
         queued_ = true;

@@ -7,13 +7,13 @@
 #include "app/models/live/live_table.h"
 #include "app/models/live/live_text.h"
 #include "app/models/live/live_variable.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_table_gallery.h"
 #include "app/screens/live_studio/canvas/pc_table_panel.h"
-#include "app/screens/live_studio/studio_hooks.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/utils/tolerant_clamp.h"
@@ -311,7 +311,7 @@ QCoro::Task<void> PcTables::applyTableData(QString tableId)
     LiveTable* table = pcDraftTable(layout_, tableId, scene);
     if (!table)
         co_return;
-    LiveStreamScreen& screen = layout_.screen();
+    LiveStudio& screen = layout_.screen();
     LiveVariableFeed* feed = LiveVariableFeed::of(&screen);
     if (feed && table->dataSrc == QLatin1String("election"))
         feed->syncElectionVariables();

@@ -2,11 +2,11 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/live/live_stream_service.h"
@@ -253,7 +253,7 @@ std::vector<PcOverlayItem> PcTextHandles::build(bool readOnly, double W, double 
     const bool layoutOn = s.editBoxes;
     const QColor accent = QColor::fromRgba(ZqColors::of().accent);
     PcLayout* layout = &layout_;
-    LiveStreamScreen* screen = &layout_.screen();
+    LiveStudio* screen = &layout_.screen();
     for (int i = 0; i < static_cast<int>(scene->texts.size()); ++i) {
         const LiveText& t = scene->texts[static_cast<std::size_t>(i)];
         const QRectF box = drawnBox(t, W, H, outW, outH);

@@ -8,7 +8,7 @@
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 #include <QWidget>
 

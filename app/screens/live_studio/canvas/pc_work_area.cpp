@@ -7,8 +7,8 @@
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <QDropEvent>
@@ -142,7 +142,7 @@ PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
     };
     // Drags over the canvas reach the stage surface first, which passes them up here.
     setAcceptDrops(true);
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { requestBuild(); });
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { requestBuild(); });
 }
 
 void PcWorkArea::setStage(int stageIdx, double aspect)

@@ -1,17 +1,17 @@
 #include "app/screens/live_studio/data/live_bulletin_book.h"
 
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 
-LiveBulletinBook::LiveBulletinBook(LiveStreamScreen* screen)
+LiveBulletinBook::LiveBulletinBook(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
     setObjectName(QStringLiteral("liveBulletinBook"));
 }
 
-LiveBulletinBook* LiveBulletinBook::attach(LiveStreamScreen* screen)
+LiveBulletinBook* LiveBulletinBook::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -33,7 +33,7 @@ LiveBulletinBook* LiveBulletinBook::attach(LiveStreamScreen* screen)
     return book;
 }
 
-LiveBulletinBook* LiveBulletinBook::of(const LiveStreamScreen* screen)
+LiveBulletinBook* LiveBulletinBook::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveBulletinBook*>(QStringLiteral("liveBulletinBook"), Qt::FindDirectChildrenOnly)
                   : nullptr;

@@ -8,15 +8,15 @@
 #include <QObject>
 #include <QPointer>
 
-class LiveStreamScreen;
+class LiveStudio;
 
 class LiveBulletinBook : public QObject {
     Q_OBJECT
 public:
     // Creates the owner as a child of the screen and hooks it into the scene book.
     // Attach before the project loads, right after the screen is made.
-    static LiveBulletinBook* attach(LiveStreamScreen* screen);
-    static LiveBulletinBook* of(const LiveStreamScreen* screen);
+    static LiveBulletinBook* attach(LiveStudio* screen);
+    static LiveBulletinBook* of(const LiveStudio* screen);
 
     Bulletins& bulletins() { return bulletins_; }
     // The studio's scene-book save, run after every change of bulletins or stories.
@@ -27,8 +27,8 @@ signals:
     void replaced();
 
 private:
-    explicit LiveBulletinBook(LiveStreamScreen* screen);
+    explicit LiveBulletinBook(LiveStudio* screen);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     Bulletins bulletins_;
 };

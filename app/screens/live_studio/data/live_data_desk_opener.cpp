@@ -4,12 +4,12 @@
 #include "app/screens/live_studio/data/live_bulletin_book.h"
 #include "app/screens/live_studio/data/live_bulletin_panel.h"
 #include "app/screens/live_studio/data/live_election_panel.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/phone/live_data_desk_screen.h"
 #include "app/screens/live_studio/phone/live_server_room_screen.h"
-#include "app/screens/live_studio/scenes/scene_media_pick.h"
+#include "app/screens/live_studio/base/scene_media_pick.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/characters_server.h"
@@ -18,14 +18,14 @@
 
 #include <qcoro/qcorotask.h>
 
-LiveDataDeskOpener::LiveDataDeskOpener(LiveStreamScreen* screen)
+LiveDataDeskOpener::LiveDataDeskOpener(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
     setObjectName(QStringLiteral("liveDataDeskOpener"));
 }
 
-LiveDataDeskOpener* LiveDataDeskOpener::attach(LiveStreamScreen* screen)
+LiveDataDeskOpener* LiveDataDeskOpener::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -34,7 +34,7 @@ LiveDataDeskOpener* LiveDataDeskOpener::attach(LiveStreamScreen* screen)
     auto* opener = new LiveDataDeskOpener(screen);
     LiveBulletinBook::attach(screen);
     LiveVariableFeed* feed = LiveVariableFeed::attach(screen);
-    QPointer<LiveStreamScreen> guard(screen);
+    QPointer<LiveStudio> guard(screen);
     if (!feed->pickMedia)
         feed->pickMedia = [guard](bool picturesOnly) -> QCoro::Task<std::optional<QString>> {
             if (!guard)
@@ -53,7 +53,7 @@ LiveDataDeskOpener* LiveDataDeskOpener::attach(LiveStreamScreen* screen)
     return opener;
 }
 
-LiveDataDeskOpener* LiveDataDeskOpener::of(const LiveStreamScreen* screen)
+LiveDataDeskOpener* LiveDataDeskOpener::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveDataDeskOpener*>(QStringLiteral("liveDataDeskOpener"), Qt::FindDirectChildrenOnly)
                   : nullptr;
@@ -86,7 +86,7 @@ LiveDataDeskScreen* LiveDataDeskOpener::makeDesk(int tab)
 {
     LiveVariableFeed* feed = LiveVariableFeed::attach(screen_);
     LiveBulletinBook* book = LiveBulletinBook::attach(screen_);
-    QPointer<LiveStreamScreen> screen = screen_;
+    QPointer<LiveStudio> screen = screen_;
     QPointer<LiveVariableFeed> f(feed);
     QPointer<LiveBulletinBook> b(book);
     auto pick = [f](LiveVarType type) -> QCoro::Task<std::optional<QString>> {
@@ -149,7 +149,7 @@ QCoro::Task<void> LiveDataDeskOpener::openDataDesk(int tab)
     // The desk takes the whole window: the studio's sources view does not stay open under it.
     if (screen_->state().sourcesSceneId) {
         screen_->state().sourcesSceneId.reset();
-        if (LiveStudioDesk* studioDesk = screen_->desk())
+        if (StudioDesk* studioDesk = screen_->deskFrame())
             studioDesk->requestBuild();
     }
     LiveDataDeskScreen* desk = makeDesk(tab);
@@ -199,6 +199,6 @@ void LiveDataDeskOpener::rebuildStudio()
     if (!screen_)
         return;
     screen_->update();
-    if (LiveStudioDesk* desk = screen_->desk())
+    if (StudioDesk* desk = screen_->deskFrame())
         desk->requestBuild();
 }

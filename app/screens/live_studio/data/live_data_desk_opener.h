@@ -13,15 +13,15 @@
 class CharactersServer;
 class LiveDataDeskScreen;
 class LiveServerRoomScreen;
-class LiveStreamScreen;
+class LiveStudio;
 
 class LiveDataDeskOpener : public QObject {
     Q_OBJECT
 public:
     // Attaches the bulletins' owner and the variable feed when missing, and offers the
     // desk to the texts' "Open Characters". Attach before the project loads.
-    static LiveDataDeskOpener* attach(LiveStreamScreen* screen);
-    static LiveDataDeskOpener* of(const LiveStreamScreen* screen);
+    static LiveDataDeskOpener* attach(LiveStudio* screen);
+    static LiveDataDeskOpener* of(const LiveStudio* screen);
 
     // The server phones talk to; the application's one by default.
     void setServer(CharactersServer* server);
@@ -42,13 +42,13 @@ signals:
     void pageOpened(QWidget* page);
 
 private:
-    explicit LiveDataDeskOpener(LiveStreamScreen* screen);
+    explicit LiveDataDeskOpener(LiveStudio* screen);
     LiveDataDeskScreen* makeDesk(int tab);
     LiveServerRoomScreen* makeServerRoom();
     QCoro::Task<void> wire();
     void rebuildStudio();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     // Held as their bases so includers need not see the two classes.
     QPointer<QObject> server_;
     QPointer<QWidget> desk_;

@@ -7,10 +7,10 @@
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/desk_tab_strip.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/desk_tab_strip.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 DeskDocks::DeskDocks(LiveStudioDesk& desk, QWidget* parent)
     : QWidget(parent)

@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
 DeskFileMenu::DeskFileMenu(LiveStudioDesk& desk, QWidget* parent)

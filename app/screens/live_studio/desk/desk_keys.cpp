@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 DeskKeys::DeskKeys(LiveStudioDesk& desk)
     : QObject(&desk)

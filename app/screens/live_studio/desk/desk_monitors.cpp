@@ -1,6 +1,6 @@
 #include "app/screens/live_studio/desk/desk_monitors.h"
 
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,13 +17,13 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/desk_side_scroll.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/desk_side_scroll.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -433,7 +433,7 @@ void DeskMonitors::take()
     s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
     desk_.screen().holdSwitch();
     // TAKE comes back once the hold is over.
-    QTimer::singleShot(LiveStreamScreen::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
+    QTimer::singleShot(LiveStudio::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
     desk_.screen().saveScenes();
     dmp::fireMonitorTask(desk_.screen().pushActiveScene(true));
     desk_.requestBuild();

@@ -1,16 +1,16 @@
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/desk_tab_strip.h"
-#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/desk_tab_strip.h"
+#include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 DeskSidePanel::DeskSidePanel(LiveStudioDesk& desk, QWidget* parent)
     : QWidget(parent)

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 
 DeskSlot::DeskSlot(const QString& name, const QString& title, QWidget* parent)
     : QWidget(parent)

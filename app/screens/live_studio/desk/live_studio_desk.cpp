@@ -16,20 +16,20 @@
 #include "app/screens/live_studio/desk/desk_controls.h"
 #include "app/screens/live_studio/desk/desk_docks.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_keys.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
-#include "app/screens/live_studio/desk/desk_tab_strip.h"
-#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/base/desk_tab_strip.h"
+#include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/desk/scene_thumbs.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/settings_service.h"
 #include "app/utils/app_logger.h"
@@ -90,7 +90,7 @@ QAbstractButton* topPill(const QString& name, const QString& label, std::optiona
 
 namespace ldp = live_studio_desk_parts;
 
-LiveStudioDesk::LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent)
+LiveStudioDesk::LiveStudioDesk(LiveStudio& screen, QWidget* parent)
     : QWidget(parent)
     , screen_(screen)
 {
@@ -109,7 +109,7 @@ LiveStudioDesk::LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent)
     preview_ = new StudioPreview(*this);
     thumbs_ = new SceneThumbs(*this);
     installPreviewHooks();
-    connect(&screen_, &LiveStreamScreen::studioChanged, this, &LiveStudioDesk::requestBuild);
+    connect(&screen_, &LiveStudio::studioChanged, this, &LiveStudioDesk::requestBuild);
     ldp::fireDeskTask(loadStudioPrefs());
     requestBuild();
 }

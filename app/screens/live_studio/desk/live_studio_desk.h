@@ -34,7 +34,7 @@ class DeskMonitors;
 class DeskSidePanel;
 class SceneThumbs;
 class StudioPreview;
-class LiveStreamScreen;
+class LiveStudio;
 class QVBoxLayout;
 enum class StudioInspector;
 struct DeskHooks;
@@ -49,10 +49,10 @@ public:
     static constexpr bool zqDesktop = true;
     static constexpr const char* kTimelineDockName = "deskTimelineDock";
 
-    explicit LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    explicit LiveStudioDesk(LiveStudio& screen, QWidget* parent = nullptr);
     ~LiveStudioDesk() override;
 
-    LiveStreamScreen& screen() { return screen_; }
+    LiveStudio& screen() { return screen_; }
     LiveStudioState& state();
     const LiveStudioState& state() const;
     DeskHooks& hooks();
@@ -153,7 +153,7 @@ private:
     void applyStoredPrefs();
     void installPreviewHooks();
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QVBoxLayout* root_ = nullptr;
     QWidget* page_ = nullptr;

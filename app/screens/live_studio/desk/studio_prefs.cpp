@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/desk/studio_prefs.h"
 
 #include "app/models/json_read.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 

@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/frames/frame_placement.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/services/live/live_poll_clock.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/utils/tolerant_clamp.h"
@@ -25,7 +25,7 @@ bool placementBoxEmpty(const LiveScene& scene, int index)
 
 } // namespace
 
-FramePlacement::FramePlacement(PcLayout& layout)
+FramePlacement::FramePlacement(StudioCanvas& layout)
     : places([] { return LivePreviewSession::instance().frameSlots(); })
     , layout_(layout)
 {
@@ -118,7 +118,7 @@ QCoro::Task<void> FramePlacement::autoPlace(bool afterAdd)
         co_return;
     const QString framePath = *scene->framePath;
     const PcEditTicket ticket = layout_.editTicket();
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     const std::uint64_t run = ++run_;
     setRunning(true);
 
@@ -155,7 +155,7 @@ QCoro::Task<void> FramePlacement::autoPlace(bool afterAdd)
 
 void FramePlacement::report(int placed, bool anyPlace, bool afterAdd)
 {
-    LiveStreamScreen& screen = layout_.screen();
+    LiveStudio& screen = layout_.screen();
     if (!anyPlace) {
         if (!afterAdd)
             screen.toast(QObject::tr("No empty places found in the frame. Turn on \"Remove a colour (key)\" and try again."));

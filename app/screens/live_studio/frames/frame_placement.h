@@ -21,7 +21,7 @@
 #include <vector>
 
 class LiveScene;
-class PcLayout;
+class StudioCanvas;
 
 class FramePlacement {
 public:
@@ -36,7 +36,7 @@ public:
         double height() const { return bottom - top; }
     };
 
-    explicit FramePlacement(PcLayout& layout);
+    explicit FramePlacement(StudioCanvas& layout);
 
     // The places of the frame now on the preview engine, x, y, width, height; the
     // engine's own unless a test puts another.
@@ -62,7 +62,7 @@ private:
     void setRunning(bool on);
     void report(int placed, bool anyPlace, bool afterAdd);
 
-    PcLayout& layout_;
+    StudioCanvas& layout_;
     std::uint64_t run_ = 0;
     bool running_ = false;
 };

@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/frames/frame_section.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/frames/frame_placement.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
@@ -73,7 +73,7 @@ QWidget* frameSectionRow(QWidget* parent)
     return row;
 }
 
-void addKeyControls(PcLayout& layout, LiveScene& scene, const StudioData& data, ZqSection* section)
+void addKeyControls(StudioCanvas& layout, LiveScene& scene, const StudioData& data, ZqSection* section)
 {
     const QString sceneId = scene.id;
     auto edit = [&layout, sceneId](const std::function<void(StudioData&)>& change, bool step) {
@@ -148,7 +148,7 @@ QString FrameSection::percentText(double value)
     return QStringLiteral("%1%").arg(std::isfinite(value) ? qint64(std::llround(value * 100)) : 0);
 }
 
-ZqSection* FrameSection::build(PcLayout& layout, LiveScene& scene, QWidget* parent)
+ZqSection* FrameSection::build(StudioCanvas& layout, LiveScene& scene, QWidget* parent)
 {
     auto* section = new ZqSection(QObject::tr("Frame"), parent);
     SceneFrameOverlay& overlay = layout.overlay();

@@ -6,7 +6,7 @@
 #include <QString>
 
 class LiveScene;
-class PcLayout;
+class StudioCanvas;
 class QWidget;
 class ZqSection;
 
@@ -17,7 +17,7 @@ public:
         double min, max;
     };
 
-    static ZqSection* build(PcLayout& layout, LiveScene& scene, QWidget* parent = nullptr);
+    static ZqSection* build(StudioCanvas& layout, LiveScene& scene, QWidget* parent = nullptr);
     // The file name without folder and last extension; "Frame" when that is empty.
     static QString frameName(const QString& path);
     // round(value × 100) and "%"; the value as stored, not clamped to the slider.

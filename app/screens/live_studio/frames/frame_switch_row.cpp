@@ -2,12 +2,12 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/frames/frame_section.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_switch.h"
@@ -18,7 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 
-FrameSwitchRow::FrameSwitchRow(PcLayout& layout, const LiveScene& scene, bool editing, QWidget* parent)
+FrameSwitchRow::FrameSwitchRow(StudioCanvas& layout, const LiveScene& scene, bool editing, QWidget* parent)
     : QWidget(parent), layout_(layout), editing_(editing)
 {
     setObjectName(key());
@@ -65,7 +65,7 @@ void FrameSwitchRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
-    PcLayout* layout = &layout_;
+    StudioCanvas* layout = &layout_;
     // Both steps rebuild the desk, which replaces this row: they run after the tap.
     if (hasFrame_ && editing_)
         QMetaObject::invokeMethod(layout, [layout] { layout->overlay().selectFrame(); }, Qt::QueuedConnection);
@@ -75,7 +75,7 @@ void FrameSwitchRow::mouseReleaseEvent(QMouseEvent* event)
 
 void FrameSwitchRow::flip(bool on)
 {
-    PcLayout* layout = &layout_;
+    StudioCanvas* layout = &layout_;
     if (!editing_)
         QMetaObject::invokeMethod(layout, [layout] { layout->enterLayoutMode(); }, Qt::QueuedConnection);
     else if (on)
@@ -86,7 +86,7 @@ void FrameSwitchRow::flip(bool on)
 
 void FrameSwitchRow::runFrameTool()
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     QMetaObject::invokeMethod(&layout_, [screen] {
         if (SourcePicker* picker = screen ? SourcePicker::of(screen) : nullptr)
             picker->overlayTool();

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class LiveScene;
-class PcLayout;
+class StudioCanvas;
 class QLabel;
 class ZqSwitch;
 
@@ -16,7 +16,7 @@ public:
     static constexpr int kHeight = 34;
 
     // `editing`: the row's scene is the one being edited on the desk.
-    FrameSwitchRow(PcLayout& layout, const LiveScene& scene, bool editing, QWidget* parent = nullptr);
+    FrameSwitchRow(StudioCanvas& layout, const LiveScene& scene, bool editing, QWidget* parent = nullptr);
 
     static QString key() { return QStringLiteral("frame:0"); }
     bool highlighted() const { return highlighted_; }
@@ -32,7 +32,7 @@ private:
     void flip(bool on);
     void runFrameTool();
 
-    PcLayout& layout_;
+    StudioCanvas& layout_;
     bool editing_ = false;
     bool hasFrame_ = false;
     bool highlighted_ = false;

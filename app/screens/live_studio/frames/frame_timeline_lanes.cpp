@@ -2,11 +2,11 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/frames/frame_timeline_edits.h"
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_icon.h"
 
@@ -50,7 +50,7 @@ std::vector<int> lanesTopmostFirst(const LiveScene& scene, bool portrait)
 
 } // namespace
 
-FrameTimelineLanes::FrameTimelineLanes(FrameTimelinePanel& panel, PcLayout& layout, QWidget* parent)
+FrameTimelineLanes::FrameTimelineLanes(FrameTimelinePanel& panel, StudioCanvas& layout, QWidget* parent)
     : QWidget(parent), panel_(panel), layout_(layout)
 {
     setMouseTracking(false);
@@ -114,8 +114,8 @@ void FrameTimelineLanes::rebuildButtons()
         return;
     // The actions run after the click has finished: they rebuild the desk, which may
     // replace this panel and its buttons.
-    PcLayout* layout = &layout_;
-    auto later = [layout](std::function<void(PcLayout&)> step) {
+    StudioCanvas* layout = &layout_;
+    auto later = [layout](std::function<void(StudioCanvas&)> step) {
         return [layout, step] { QMetaObject::invokeMethod(layout, [layout, step] { step(*layout); }, Qt::QueuedConnection); };
     };
     const double right = 8 + FrameTimelineEdits::kLabelW - 2;
@@ -126,7 +126,7 @@ void FrameTimelineLanes::rebuildButtons()
             continue;
         const int index = int(i);
         ZqButton* b = laneButton(ZqIcon::Glyph::lock, t.pinned ? tr("Unlock") : tr("Lock"),
-                                 later([index](PcLayout& l) { l.toggleTextLock(index); }), this);
+                                 later([index](StudioCanvas& l) { l.toggleTextLock(index); }), this);
         b->move(int(right - kLaneBtnW), int(lane * double(i) + (lane - kLaneBtnH) / 2));
         b->show();
     }
@@ -139,7 +139,7 @@ void FrameTimelineLanes::rebuildButtons()
         for (const int dir : {1, -1}) {
             std::function<void()> action;
             if (FrameTimelineEdits::sourceCanMove(*s, box, dir, portrait))
-                action = later([box, dir](PcLayout& l) { FrameTimelinePanel::moveSource(l, box, dir); });
+                action = later([box, dir](StudioCanvas& l) { FrameTimelinePanel::moveSource(l, box, dir); });
             ZqButton* b = laneButton(dir > 0 ? ZqIcon::Glyph::arrowUp : ZqIcon::Glyph::arrowDown,
                                      dir > 0 ? tr("Bring up") : tr("Send down"), std::move(action), this);
             b->move(int(right - kLaneBtnW * (dir > 0 ? 2 : 1) - (dir > 0 ? 2 : 0)), int(y));

@@ -10,14 +10,14 @@
 #include <functional>
 
 class FrameTimelinePanel;
-class PcLayout;
+class StudioCanvas;
 class ZqButton;
 class ZqIcon;
 
 class FrameTimelineLanes : public QWidget {
     Q_OBJECT
 public:
-    FrameTimelineLanes(FrameTimelinePanel& panel, PcLayout& layout, QWidget* parent = nullptr);
+    FrameTimelineLanes(FrameTimelinePanel& panel, StudioCanvas& layout, QWidget* parent = nullptr);
 
     int contentHeight() const;
     // Lays the lane buttons out again when what they act on changed.
@@ -42,6 +42,6 @@ private:
     void paintSourceLanes(QPainter& p, double top);
 
     FrameTimelinePanel& panel_;
-    PcLayout& layout_;
+    StudioCanvas& layout_;
     QString buttonsKey_;
 };

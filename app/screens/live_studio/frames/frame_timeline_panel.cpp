@@ -2,15 +2,15 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/frames/frame_time_map.h"
 #include "app/screens/live_studio/frames/frame_timeline_edits.h"
 #include "app/screens/live_studio/frames/frame_timeline_lanes.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
 #include "app/screens/live_studio/frames/frame_timeline_ruler.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_button.h"
 
 #include <QHBoxLayout>
@@ -48,7 +48,7 @@ void timelineBar(QPainter& p, const QRectF& r, const QColor& fill, const QColor&
 
 } // namespace
 
-FrameTimelinePanel::FrameTimelinePanel(PcLayout& layout, QWidget* parent)
+FrameTimelinePanel::FrameTimelinePanel(StudioCanvas& layout, QWidget* parent)
     : QWidget(parent), layout_(layout), play_(layout.playback())
 {
     setMinimumHeight(160);
@@ -68,7 +68,7 @@ FrameTimelinePanel::FrameTimelinePanel(PcLayout& layout, QWidget* parent)
     startHere_->setFixedWidth(112);
     startHere_->setToolTip(
         tr("Pick a text bar, put the playhead where it should appear, then press this (or double-click the bar)."));
-    PcLayout* owner = &layout_;
+    StudioCanvas* owner = &layout_;
     connect(startHere_, &QAbstractButton::clicked, owner,
             [owner] { QMetaObject::invokeMethod(owner, [owner] { startHere(*owner); }, Qt::QueuedConnection); });
     photoNote_ = new QLabel(tr("A photo frame has no timeline."), controls);
@@ -376,7 +376,7 @@ void FrameTimelinePanel::pressAt(QPointF at, Qt::MouseButton button, Qt::Keyboar
         return;
     }
     if (const std::optional<int> box = sourceAt(at)) {
-        PcLayout* owner = &layout_;
+        StudioCanvas* owner = &layout_;
         const int index = *box;
         QMetaObject::invokeMethod(owner, [owner, index] { owner->layoutSelectBox(index); }, Qt::QueuedConnection);
         return;
@@ -453,7 +453,7 @@ void FrameTimelinePanel::doubleClickAt(QPointF at)
         startHere(layout_, t);
 }
 
-void FrameTimelinePanel::startHere(PcLayout& layout, std::optional<int> index)
+void FrameTimelinePanel::startHere(StudioCanvas& layout, std::optional<int> index)
 {
     LiveScene* s = layout.draft();
     if (!s)
@@ -471,7 +471,7 @@ void FrameTimelinePanel::startHere(PcLayout& layout, std::optional<int> index)
     emit play.rebuild();
 }
 
-void FrameTimelinePanel::moveSource(PcLayout& layout, int index, int dir)
+void FrameTimelinePanel::moveSource(StudioCanvas& layout, int index, int dir)
 {
     LiveScene* s = layout.draft();
     const bool portrait = layout.state().portrait();

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class PcLayout;
+class StudioCanvas;
 class FrameTimelineEdits;
 class FrameTimelineLanes;
 class FrameTimelinePlayback;
@@ -26,7 +26,7 @@ public:
     static constexpr double kRulerH = 20;
     static constexpr double kFrameH = 30;
 
-    FrameTimelinePanel(PcLayout& layout, QWidget* parent = nullptr);
+    FrameTimelinePanel(StudioCanvas& layout, QWidget* parent = nullptr);
 
     LiveScene* scene() const;
     FrameTimelineEdits& edits() const;
@@ -53,9 +53,9 @@ public:
     void doubleClickAt(QPointF at);
 
     // The current (or given) text starts at the play head.
-    static void startHere(PcLayout& layout, std::optional<int> index = std::nullopt);
+    static void startHere(StudioCanvas& layout, std::optional<int> index = std::nullopt);
     // Moves a box one step up (+1) or down (−1) the drawing order of the edited scene.
-    static void moveSource(PcLayout& layout, int index, int dir);
+    static void moveSource(StudioCanvas& layout, int index, int dir);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,7 +74,7 @@ private:
     std::optional<int> partAt(QPointF at) const;
     void paintFrameLane(QPainter& p, double top);
 
-    PcLayout& layout_;
+    StudioCanvas& layout_;
     FrameTimelinePlayback& play_;
     ZqButton* playButton_ = nullptr;
     QLabel* readout_ = nullptr;

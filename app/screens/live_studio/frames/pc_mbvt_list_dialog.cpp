@@ -18,7 +18,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/frames/pc_mbvt_tile.h"
-#include "app/screens/live_studio/scenes/scene_words.h"
+#include "app/screens/live_studio/base/scene_words.h"
 #include "app/services/live/mbvt_store.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_icon.h"

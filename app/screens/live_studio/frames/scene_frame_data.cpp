@@ -2,7 +2,7 @@
 
 #include "app/models/json_read.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 
 std::optional<StudioData> SceneFrameData::read(const LiveScene& scene)
 {
@@ -19,7 +19,7 @@ std::optional<StudioData> SceneFrameData::read(const LiveScene& scene)
     }
 }
 
-void SceneFrameData::write(PcLayout& layout, LiveScene& scene, const StudioData& data, bool step)
+void SceneFrameData::write(StudioCanvas& layout, LiveScene& scene, const StudioData& data, bool step)
 {
     scene.frameStudio = data.toJson();
     layout.rebuild();

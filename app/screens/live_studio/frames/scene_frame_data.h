@@ -7,7 +7,7 @@
 #include <optional>
 
 class LiveScene;
-class PcLayout;
+class StudioCanvas;
 
 class SceneFrameData {
 public:
@@ -16,7 +16,7 @@ public:
     static std::optional<StudioData> read(const LiveScene& scene);
     // Stores the composite and rebuilds the desk; `step` also takes an undo checkpoint
     // (discrete changes do; slider drags take theirs on release).
-    static void write(PcLayout& layout, LiveScene& scene, const StudioData& data, bool step = false);
+    static void write(StudioCanvas& layout, LiveScene& scene, const StudioData& data, bool step = false);
     // A frame from a ready-made template: only replaced or removed, never re-edited.
     static bool overlayLocked(const LiveScene& scene);
 };

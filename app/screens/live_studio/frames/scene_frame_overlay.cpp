@@ -2,15 +2,15 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/frames/frame_placement.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frames.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_media_pick.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_media_pick.h"
 #include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/ffmpeg_service.h"
@@ -49,9 +49,9 @@ bool frameOverlayIsVideo(const std::optional<StudioData>& data) { return data &&
 
 } // namespace
 
-SceneFrameOverlay::SceneFrameOverlay(PcLayout& layout)
+SceneFrameOverlay::SceneFrameOverlay(StudioCanvas& layout)
     : pickFile([&layout]() -> QCoro::Task<std::optional<Picked>> {
-        QPointer<LiveStreamScreen> screen(&layout.screen());
+        QPointer<LiveStudio> screen(&layout.screen());
         auto picking = SceneMediaPick::pickMedia(screen.data(), true);
         const std::optional<VideoFileItem> item = co_await picking;
         if (!item)
@@ -88,7 +88,7 @@ QCoro::Task<void> SceneFrameOverlay::pickFrame()
     if (busy_ || !layout_.draft())
         co_return;
     const PcEditTicket ticket = layout_.editTicket();
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     auto picking = pickFile();
     std::optional<Picked> picked = co_await picking;
     if (!screen || !picked || !layout_.stillSameDraft(ticket))
@@ -135,7 +135,7 @@ QCoro::Task<void> SceneFrameOverlay::pickFrame()
 
 QCoro::Task<std::optional<FrameTrimDialog::Result>> SceneFrameOverlay::trimOverlayFile(QString path)
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     auto probing = FFmpegService::getVideoDuration(path);
     double probed = co_await probing;
     if (!screen)
@@ -157,7 +157,7 @@ QCoro::Task<void> SceneFrameOverlay::retrimOverlay()
     if (busy_ || !scene || SceneFrameData::overlayLocked(*scene) || !frameOverlayIsVideo(SceneFrameData::read(*scene)))
         co_return;
     const PcEditTicket ticket = layout_.editTicket();
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     auto trimming = trimOverlayFile(*scene->framePath);
     const std::optional<FrameTrimDialog::Result> trimmed = co_await trimming;
     if (!screen || !trimmed)
@@ -238,7 +238,7 @@ QCoro::Task<bool> SceneFrameOverlay::ensureFrameFile(QString sceneId, bool portr
     if (!scene || !scene->framePath || scene->framePath->isEmpty() || QFileInfo::exists(*scene->framePath)
         || !scene->frameSrcPath || !QFileInfo::exists(*scene->frameSrcPath))
         co_return false;
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     const QString missing = *scene->framePath;
     QString copy;
     QString failure;
@@ -269,7 +269,7 @@ QCoro::Task<bool> SceneFrameOverlay::ensureFrameFile(QString sceneId, bool portr
 
 QCoro::Task<void> SceneFrameOverlay::ensureAllFrameFiles()
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     std::vector<std::pair<QString, bool>> wanted;
     for (bool portrait : {false, true})
         for (const LiveScene& scene : layout_.state().book.scenes(portrait).scenes)
@@ -305,7 +305,7 @@ QCoro::Task<bool> SceneFrameOverlay::commitFrame()
     const QString sceneId = scene->id;
     const bool portrait = layout_.state().portrait();
     const PcEditTicket ticket = layout_.editTicket();
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     auto ensuring = ensureFrameFile(sceneId, portrait);
     co_await ensuring;
     if (!screen)
@@ -369,7 +369,7 @@ QCoro::Task<bool> SceneFrameOverlay::commitFrame()
 
 QCoro::Task<void> SceneFrameOverlay::refreshThumb(QString sceneId, bool portrait, QString path, bool isImage)
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     std::optional<std::optional<QByteArray>> bytes;
     try {
         auto extracting = awaitWithin(thumbnail(path, isImage), kThumbTimeoutMs);

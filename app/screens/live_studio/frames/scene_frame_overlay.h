@@ -18,7 +18,7 @@
 #include <optional>
 
 class LiveScene;
-class PcLayout;
+class StudioCanvas;
 
 class SceneFrameOverlay {
 public:
@@ -28,7 +28,7 @@ public:
         QString path;
         bool isImage = false;
     };
-    explicit SceneFrameOverlay(PcLayout& layout);
+    explicit SceneFrameOverlay(StudioCanvas& layout);
 
     // Seams the studio fills and tests replace: the media picker, the trim dialog and the
     // frame's thumbnail.
@@ -71,6 +71,6 @@ private:
     LiveScene* stillEdited(const QString& sceneId, bool portrait);
     QCoro::Task<void> refreshThumb(QString sceneId, bool portrait, QString path, bool isImage);
 
-    PcLayout& layout_;
+    StudioCanvas& layout_;
     bool busy_ = false;
 };

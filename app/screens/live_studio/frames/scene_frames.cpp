@@ -1,14 +1,14 @@
 #include "app/screens/live_studio/frames/scene_frames.h"
 
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/frames/live_frames_list_screen.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/project_type_config.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_panel_hooks.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_panel_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/cache_download_support.h"
 #include "app/services/live/blank_frame_store.h"
 #include "app/services/live/live_text_build.h"
@@ -134,7 +134,7 @@ QCoro::Task<void> storeBlankRects(QString id, std::vector<std::array<double, 4>>
 
 namespace sfp = scene_frames_parts;
 
-SceneFrames::SceneFrames(LiveStreamScreen& screen) : screen_(screen), guard_(&screen) {}
+SceneFrames::SceneFrames(LiveStudio& screen) : screen_(screen), guard_(&screen) {}
 
 LiveScene* SceneFrames::scene(const QString& id)
 {
@@ -299,8 +299,8 @@ QCoro::Task<void> SceneFrames::addCustomFrame()
     std::optional<Json> result = co_await showChooser(false, false);
     if (!guard || !result || screen_.state().loadEpoch != epoch)
         co_return;
-    if (screen_.desk())
-        screen_.desk()->applyOrientationLock();
+    if (screen_.deskFrame())
+        screen_.deskFrame()->applyOrientationLock();
     co_await applyCustomFrameResult(std::move(*result));
 }
 
@@ -382,8 +382,8 @@ QCoro::Task<void> SceneFrames::openLayoutMaker(QString sceneId, bool popup, std:
     std::optional<Json> result = co_await showLayoutMaker(sceneId, popup, static_cast<bool>(onChosen));
     if (!guard)
         co_return;
-    if (screen_.desk())
-        screen_.desk()->applyOrientationLock();
+    if (screen_.deskFrame())
+        screen_.deskFrame()->applyOrientationLock();
     if (!result || screen_.state().loadEpoch != epoch)
         co_return;
     if (onChosen)

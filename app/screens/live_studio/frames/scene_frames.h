@@ -20,7 +20,7 @@
 #include <optional>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QVariant;
 struct ScenePanelHooks;
 
@@ -29,7 +29,7 @@ public:
     static constexpr const char* kRoute = "liveCustomFrame";
     static constexpr const char* kThumbFolder = "live_scene_thumb";
 
-    explicit SceneFrames(LiveStreamScreen& screen);
+    explicit SceneFrames(LiveStudio& screen);
 
     struct Frame {
         QString path;
@@ -76,6 +76,6 @@ private:
     QCoro::Task<void> applyChosen(QString sceneId, Json result, bool fromMaker);
     void takeThumbPath(LiveScene& scene, const QString& path);
 
-    LiveStreamScreen& screen_;
-    QPointer<LiveStreamScreen> guard_;
+    LiveStudio& screen_;
+    QPointer<LiveStudio> guard_;
 };

@@ -2,16 +2,16 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/models/studio_data.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/pc_mbvt_list_dialog.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/frames/template_folder_question.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_words.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_words.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/mbvt_store.h"
 
 #include <qcoro/qcorotask.h>
@@ -75,7 +75,7 @@ Json textEntry(const LiveText& t)
 
 namespace tsp = template_saver_parts;
 
-TemplateSaver::TemplateSaver(PcLayout& layout)
+TemplateSaver::TemplateSaver(StudioCanvas& layout)
     : QObject(&layout)
     , layout_(layout)
 {
@@ -121,7 +121,7 @@ QString TemplateSaver::templateName(const QString& sceneName, const QDateTime& a
 
 QCoro::Task<void> TemplateSaver::saveAsTemplate()
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     LiveStudioState& s = layout_.state();
     const LiveScene* scene = layout_.draft();
     if (!scene)
@@ -155,7 +155,7 @@ QCoro::Task<void> TemplateSaver::saveAsTemplate()
 
 QCoro::Task<void> TemplateSaver::saveTemplate(QString sceneId)
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     QPointer<TemplateSaver> self(this);
     const bool portrait = layout_.state().portrait();
     auto ensuring = layout_.overlay().ensureFrameFile(sceneId, portrait);
@@ -214,7 +214,7 @@ QCoro::Task<void> TemplateSaver::saveTemplate(QString sceneId)
 
 QCoro::Task<bool> TemplateSaver::firstFolder()
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     auto locating = MbvtStore::folder();
     const QString folder = co_await std::move(locating);
     if (!screen)
@@ -235,7 +235,7 @@ QCoro::Task<bool> TemplateSaver::firstFolder()
 
 QCoro::Task<void> TemplateSaver::importTemplate()
 {
-    QPointer<LiveStreamScreen> screen(&layout_.screen());
+    QPointer<LiveStudio> screen(&layout_.screen());
     QString path;
     if (pickPackage) {
         auto picking = pickPackage();

@@ -19,12 +19,12 @@
 #include <optional>
 
 class LiveScene;
-class PcLayout;
+class StudioCanvas;
 struct StudioData;
 
 class TemplateSaver : public QObject {
 public:
-    explicit TemplateSaver(PcLayout& layout);
+    explicit TemplateSaver(StudioCanvas& layout);
 
     // ---- Seams ----
     // The folder question; unset, the dialog over the studio asks. The folder on "Save
@@ -51,5 +51,5 @@ public:
     QCoro::Task<std::optional<Json>> savedTemplates(QWidget* context);
 
 private:
-    PcLayout& layout_;
+    StudioCanvas& layout_;
 };

@@ -2,13 +2,13 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/live_ads_panel.h"
 
 #include <QVBoxLayout>
 
-LiveAdsSlot::LiveAdsSlot(LiveStudioAds* ads, LiveStreamScreen* screen, QWidget* parent)
+LiveAdsSlot::LiveAdsSlot(LiveStudioAds* ads, LiveStudio* screen, QWidget* parent)
     : QWidget(parent)
     , ads_(ads)
     , screen_(screen)
@@ -17,7 +17,7 @@ LiveAdsSlot::LiveAdsSlot(LiveStudioAds* ads, LiveStreamScreen* screen, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (screen)
-        connect(screen, &LiveStreamScreen::studioChanged, this, &LiveAdsSlot::follow);
+        connect(screen, &LiveStudio::studioChanged, this, &LiveAdsSlot::follow);
     if (ads)
         connect(ads, &LiveStudioAds::changed, this, &LiveAdsSlot::adsChanged);
     follow();
@@ -55,7 +55,7 @@ void LiveAdsSlot::follow()
     }
     const LiveStudioState& s = screen_->state();
     const QString sceneId = s.editScene() ? s.editScene()->id : QString();
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     auto scene = [screen, sceneId]() -> LiveScene* {
         return screen && !sceneId.isEmpty() ? screen->state().sceneById(sceneId) : nullptr;
     };

@@ -8,13 +8,13 @@
 #include <QWidget>
 
 class LiveAdsPanel;
-class LiveStreamScreen;
+class LiveStudio;
 class LiveStudioAds;
 
 class LiveAdsSlot : public QWidget {
     Q_OBJECT
 public:
-    LiveAdsSlot(LiveStudioAds* ads, LiveStreamScreen* screen, QWidget* parent = nullptr);
+    LiveAdsSlot(LiveStudioAds* ads, LiveStudio* screen, QWidget* parent = nullptr);
 
     LiveAdsPanel* panel() const;
     // The key of the panel shown now: "ads_" + the edited scene's id + "_" + the portrait
@@ -32,7 +32,7 @@ private:
     QString currentKey() const;
 
     QPointer<LiveStudioAds> ads_;
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QPointer<LiveAdsPanel> panel_;
     QString key_;
 };

@@ -2,8 +2,8 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_color_row.h"

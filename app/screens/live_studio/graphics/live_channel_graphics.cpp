@@ -4,7 +4,7 @@
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
-#include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/base/live_graphics_state.h"
 #include "app/screens/live_studio/graphics/live_logo_panel.h"
 #include "app/screens/live_studio/graphics/live_overlay_panel.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics_view.h"
@@ -13,9 +13,9 @@
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
 #include "app/screens/live_studio/graphics/live_sticker_inspector.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
@@ -110,7 +110,7 @@ namespace lcg = live_channel_graphics_parts;
 
 // ---- Creation ----
 
-LiveChannelGraphics::LiveChannelGraphics(LiveStreamScreen* screen)
+LiveChannelGraphics::LiveChannelGraphics(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
@@ -124,14 +124,14 @@ LiveChannelGraphics::~LiveChannelGraphics()
     *alive_ = false;
 }
 
-LiveChannelGraphics* LiveChannelGraphics::of(const LiveStreamScreen* screen)
+LiveChannelGraphics* LiveChannelGraphics::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveChannelGraphics*>(QStringLiteral("liveChannelGraphics"),
                                                             Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
 
-LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
+LiveChannelGraphics* LiveChannelGraphics::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;

@@ -35,7 +35,7 @@
 #include <vector>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 struct LiveStudioState;
 
@@ -49,8 +49,8 @@ public:
     // Creates the graphics as a child of the screen (the existing one when there is
     // one) and fills the shell's hooks; the screen attaches it before its start steps,
     // which load the three settings through those hooks.
-    static LiveChannelGraphics* attach(LiveStreamScreen* screen);
-    static LiveChannelGraphics* of(const LiveStreamScreen* screen);
+    static LiveChannelGraphics* attach(LiveStudio* screen);
+    static LiveChannelGraphics* of(const LiveStudio* screen);
     ~LiveChannelGraphics() override;
 
     // ---- Seams ----
@@ -160,13 +160,13 @@ public:
     // share one zero-timer.
     void afterFrame(std::function<void()> step);
 
-    LiveStreamScreen* screen() const { return screen_; }
+    LiveStudio* screen() const { return screen_; }
 
 signals:
     void changed();
 
 private:
-    explicit LiveChannelGraphics(LiveStreamScreen* screen);
+    explicit LiveChannelGraphics(LiveStudio* screen);
     LiveStudioState& state() const;
     bool previewOn() const;
     bool previewEngineOn() const;
@@ -174,7 +174,7 @@ private:
     void sendToPreview(const QString& method, const engine::EncodableMap& arguments);
     void refresh();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::array<int, 2> tickerSerial_{0, 0};
     int stampSerial_ = 0;

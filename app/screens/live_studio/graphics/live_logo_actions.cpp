@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/graphics/live_logo_actions.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/logged_task.h"
 #include "app/utils/tolerant_clamp.h"
@@ -84,7 +84,7 @@ QCoro::Task<void> LiveLogoActions::restartPreviewForLogo()
 {
     if (!there())
         co_return;
-    LiveStreamScreen* screen = graphics_->screen();
+    LiveStudio* screen = graphics_->screen();
     if (!screen->state().previewOn || screen->state().onAir)
         co_return;
     auto restarting = screen->restartPreview();

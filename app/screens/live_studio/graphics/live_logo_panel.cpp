@@ -1,13 +1,13 @@
 #include "app/screens/live_studio/graphics/live_logo_panel.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_logo_actions.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
@@ -34,8 +34,8 @@ LiveLogoPanel::LiveLogoPanel(LiveChannelGraphics* graphics, QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 0);
     if (graphics_) {
         connect(graphics_, &LiveChannelGraphics::changed, this, &LiveLogoPanel::rebuild);
-        if (LiveStreamScreen* screen = graphics_->screen())
-            connect(screen, &LiveStreamScreen::studioChanged, this, &LiveLogoPanel::rebuildIfChanged);
+        if (LiveStudio* screen = graphics_->screen())
+            connect(screen, &LiveStudio::studioChanged, this, &LiveLogoPanel::rebuildIfChanged);
     }
     rebuild();
 }

@@ -1,9 +1,9 @@
 #include "app/screens/live_studio/graphics/live_position_card.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_segmented.h"
 
@@ -56,7 +56,7 @@ bool LivePositionCard::ownPosition() const
 {
     if (!graphics_ || !graphics_->screen())
         return false;
-    const LiveScene* scene = graphics_->screen()->pcLayout().draft();
+    const LiveScene* scene = graphics_->screen()->canvas().draft();
     return LiveChannelGraphics::ownLayerPos(scene, key_);
 }
 
@@ -64,7 +64,7 @@ void LivePositionCard::choose(bool own)
 {
     if (!graphics_ || !graphics_->screen())
         return;
-    PcLayout& layout = graphics_->screen()->pcLayout();
+    StudioCanvas& layout = graphics_->screen()->canvas();
     LiveScene* scene = layout.draft();
     if (!scene) {
         layout.enterLayoutMode();
@@ -83,6 +83,6 @@ void LivePositionCard::setLayerOwn(LiveChannelGraphics& graphics, LiveScene& sce
         scene.layerPos.erase(layerKey.toStdString());
     graphics.applyLayerPositions(true);
     graphics.pcPvPresetRefresh();
-    graphics.screen()->pcLayout().editCommit(scene);
+    graphics.screen()->canvas().editCommit(scene);
     emit graphics.changed();
 }

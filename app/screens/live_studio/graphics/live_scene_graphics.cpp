@@ -2,23 +2,23 @@
 
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics_view.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_presets.h"
-#include "app/screens/live_studio/studio_hooks.h"
-#include "app/screens/live_studio/scenes/scene_panel_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/base/scene_panel_hooks.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-void LiveSceneGraphics::install(LiveStreamScreen& screen)
+void LiveSceneGraphics::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
-    PcLayout& pc = screen.pcLayout();
+    QPointer<LiveStudio> guard(&screen);
+    StudioCanvas& pc = screen.canvas();
     if (!pc.addGraphic)
         pc.addGraphic = [guard](const QString& key) {
             if (guard)
@@ -88,7 +88,7 @@ bool LiveSceneGraphics::graphicIn(const LiveScene& scene, const QString& key) co
 
 void LiveSceneGraphics::addGraphic(const QString& key)
 {
-    PcLayout& pc = screen_.pcLayout();
+    StudioCanvas& pc = screen_.canvas();
     LiveScene* draft = pc.draft();
     if (!draft) {
         pc.enterLayoutMode();
@@ -111,7 +111,7 @@ void LiveSceneGraphics::addGraphic(const QString& key)
 
 void LiveSceneGraphics::openGraphic(const QString& key)
 {
-    LiveStudioDesk* desk = screen_.desk();
+    StudioDesk* desk = screen_.deskFrame();
     if (!desk)
         return;
     if (key == QLatin1String("logo"))
@@ -134,7 +134,7 @@ void LiveSceneGraphics::removeGraphic(const QString& sceneId, const QString& key
         return;
     ScenePresets(screen_).setScene(sceneId, key, false);
     if (LiveScene* scene = screen_.state().sceneById(sceneId))
-        screen_.pcLayout().editCommit(*scene);
+        screen_.canvas().editCommit(*scene);
 }
 
 bool LiveSceneGraphics::removeLocked() const
@@ -145,17 +145,17 @@ bool LiveSceneGraphics::removeLocked() const
 
 void LiveSceneGraphics::openSticker(int index)
 {
-    screen_.pcLayout().selectOnly(index);
+    screen_.canvas().selectOnly(index);
     if (LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen_))
         emit graphics->changed();
-    if (LiveStudioDesk* desk = screen_.desk())
+    if (StudioDesk* desk = screen_.deskFrame())
         desk->zqOpenTool(StudioInspector::sticker);
 }
 
 void LiveSceneGraphics::removeSticker(const QString& sceneId, int index, bool editable)
 {
     if (!editable) {
-        screen_.pcLayout().enterLayoutMode();
+        screen_.canvas().enterLayoutMode();
         return;
     }
     LiveScene* scene = screen_.state().sceneById(sceneId);

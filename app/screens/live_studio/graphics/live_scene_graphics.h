@@ -10,15 +10,15 @@
 #include <QStringList>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 
 class LiveSceneGraphics {
 public:
-    explicit LiveSceneGraphics(LiveStreamScreen& screen) : screen_(screen) {}
+    explicit LiveSceneGraphics(LiveStudio& screen) : screen_(screen) {}
 
     // Fills the studio's empty hooks with these: the canvas's graphic drop, the scene
     // inspector's graphics list and the dock's "graphics" and "stickers" bodies.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
     // "Logo", "Clock", "Scroll 1", "Scroll 2", "Advertisement", "Overlay"; any other
     // text as it is.
@@ -43,5 +43,5 @@ public:
     void removeSticker(const QString& sceneId, int index, bool editable);
 
 private:
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
 };

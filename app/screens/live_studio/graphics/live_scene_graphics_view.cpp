@@ -3,16 +3,16 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/audio/preset_audio_sections.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/inspector_router.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/inspector_router.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_switch_row.h"
@@ -106,7 +106,7 @@ QToolButton* removeButton(QWidget* parent, std::function<void()> action)
 
 namespace lsgv = live_scene_graphics_view_parts;
 
-LiveSceneGraphicsView::LiveSceneGraphicsView(LiveStreamScreen& screen, Kind kind, std::optional<QString> sceneId,
+LiveSceneGraphicsView::LiveSceneGraphicsView(LiveStudio& screen, Kind kind, std::optional<QString> sceneId,
                                              QWidget* parent)
     : QWidget(parent)
     , screen_(&screen)
@@ -117,7 +117,7 @@ LiveSceneGraphicsView::LiveSceneGraphicsView(LiveStreamScreen& screen, Kind kind
     setObjectName(QString::fromLatin1(names[int(kind)]));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &LiveSceneGraphicsView::rebuildIfChanged);
+    connect(&screen, &LiveStudio::studioChanged, this, &LiveSceneGraphicsView::rebuildIfChanged);
     if (LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen))
         connect(graphics, &LiveChannelGraphics::changed, this, &LiveSceneGraphicsView::rebuildIfChanged);
     rebuild();
@@ -136,7 +136,7 @@ const LiveScene* LiveSceneGraphicsView::scene() const
 bool LiveSceneGraphicsView::editable() const
 {
     const LiveScene* shown = scene();
-    return shown && screen_ && screen_->pcLayout().draft() == shown;
+    return shown && screen_ && screen_->canvas().draft() == shown;
 }
 
 QString LiveSceneGraphicsView::viewKey() const
@@ -205,7 +205,7 @@ void LiveSceneGraphicsView::rebuild()
 
 void LiveSceneGraphicsView::buildSceneList(QVBoxLayout* col, const LiveScene& scene)
 {
-    LiveStreamScreen& screen = *screen_;
+    LiveStudio& screen = *screen_;
     const LiveSceneGraphics graphics(screen);
     QStringList kept;
     for (const QString& key : LiveSceneGraphics::listKeys())
@@ -216,7 +216,7 @@ void LiveSceneGraphicsView::buildSceneList(QVBoxLayout* col, const LiveScene& sc
         return;
     }
     const bool locked = graphics.removeLocked();
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     const QString sceneId = scene.id;
     for (const QString& key : kept) {
         auto* tile = new ZqTile(LiveSceneGraphics::graphicName(key), body_);
@@ -241,14 +241,14 @@ void LiveSceneGraphicsView::buildSceneList(QVBoxLayout* col, const LiveScene& sc
 
 void LiveSceneGraphicsView::buildSwitches(QVBoxLayout* col, const LiveScene& scene)
 {
-    LiveStreamScreen& screen = *screen_;
+    LiveStudio& screen = *screen_;
     const LiveSceneGraphics graphics(screen);
     const bool canEdit = editable();
     const std::optional<QString> open =
-        screen.desk() ? screen.desk()->pcInspectorGraphic()
+        screen.deskFrame() ? screen.deskFrame()->pcInspectorGraphic()
                       : InspectorRouter::inspectorGraphic(screen.state().inspector, screen.state().desk.scrollTab);
     const bool gone = InspectorRouter::graphicGone(screen.state());
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     const QString sceneId = scene.id;
     for (const QString& key : LiveSceneGraphics::switchKeys()) {
         const bool in = graphics.graphicIn(scene, key);
@@ -263,7 +263,7 @@ void LiveSceneGraphicsView::buildSwitches(QVBoxLayout* col, const LiveScene& sce
             else if (canEdit)
                 g.removeGraphic(sceneId, key);
             else
-                guard->pcLayout().enterLayoutMode();
+                guard->canvas().enterLayoutMode();
         });
         lsgv::DockRow row;
         row.objectName = QStringLiteral("gfx:") + key;
@@ -288,7 +288,7 @@ void LiveSceneGraphicsView::buildStickers(QVBoxLayout* col, const LiveScene& sce
     }
     const bool canEdit = editable();
     const std::optional<int> selected = screen_->state().selSticker;
-    QPointer<LiveStreamScreen> guard(screen_);
+    QPointer<LiveStudio> guard(screen_);
     const QString sceneId = scene.id;
     for (int i = 0; i < int(scene.stickers.size()); ++i) {
         lsgv::DockRow row;
@@ -311,8 +311,8 @@ void LiveSceneGraphicsView::buildStickers(QVBoxLayout* col, const LiveScene& sce
 
 void LiveSceneGraphicsView::buildPresets(QVBoxLayout* col)
 {
-    LiveStreamScreen& screen = *screen_;
-    QPointer<LiveStreamScreen> guard(&screen);
+    LiveStudio& screen = *screen_;
+    QPointer<LiveStudio> guard(&screen);
     if (const LiveScene* edited = screen.state().editScene()) {
         // The master graphics section: one switch per graphic for the edited scene.
         auto* section = new ZqSection(tr("Graphics"), body_);
@@ -337,8 +337,8 @@ void LiveSceneGraphicsView::buildPresets(QVBoxLayout* col)
     sticker->setObjectName(QStringLiteral("presetsSticker"));
     sticker->setIcon(ZqIcon::Glyph::image);
     connect(sticker, &ZqTile::clicked, this, [guard] {
-        if (guard && guard->desk())
-            guard->desk()->zqOpenTool(StudioInspector::sticker);
+        if (guard && guard->deskFrame())
+            guard->deskFrame()->zqOpenTool(StudioInspector::sticker);
     });
     more->addChild(sticker);
     col->addWidget(more);

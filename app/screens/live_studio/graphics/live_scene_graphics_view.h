@@ -11,7 +11,7 @@
 #include <optional>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QVBoxLayout;
 
 class LiveSceneGraphicsView : public QWidget {
@@ -22,7 +22,7 @@ public:
 
     // `sceneId`: the scene of a list; none for the dock's views (the scene the desk
     // edits, as the dock shows it) and for the presets tab.
-    LiveSceneGraphicsView(LiveStreamScreen& screen, Kind kind, std::optional<QString> sceneId, QWidget* parent = nullptr);
+    LiveSceneGraphicsView(LiveStudio& screen, Kind kind, std::optional<QString> sceneId, QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
     void rebuild();
@@ -39,7 +39,7 @@ private:
     void buildPresets(QVBoxLayout* col);
     QWidget* centredText(const QString& text);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     Kind kind_;
     std::optional<QString> sceneId_;
     QVBoxLayout* column_ = nullptr;

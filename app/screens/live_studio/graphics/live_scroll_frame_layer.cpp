@@ -3,8 +3,8 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_text.h"
 
 #include <QMouseEvent>
@@ -35,14 +35,14 @@ void LiveScrollFrameLayer::setActive(bool active)
 
 void LiveScrollFrameLayer::followStudio()
 {
-    LiveStreamScreen* screen = graphics_ ? graphics_->screen() : nullptr;
+    LiveStudio* screen = graphics_ ? graphics_->screen() : nullptr;
     if (!screen)
         return;
     const auto follow = [this, screen] {
         const LiveStudioState& s = screen->state();
         setActive(s.previewOn && s.studioPc() && !s.canvas.hideControls && !s.canvas.lockScrollClock);
     };
-    connect(screen, &LiveStreamScreen::studioChanged, this, follow);
+    connect(screen, &LiveStudio::studioChanged, this, follow);
     follow();
 }
 

@@ -2,11 +2,11 @@
 
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/canvas/canvas_snap.h"
-#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/canvas_snap.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 
 namespace {
@@ -80,7 +80,7 @@ void LiveScrollFrames::select(int index)
     if (s.inspector == StudioInspector::scroll && index == g_.scrollIdx && nothingSelected)
         return;
     g_.switchScrollTab(index);
-    g_.screen()->pcLayout().selectOnly();
+    g_.screen()->canvas().selectOnly();
     s.textPortrait = false;
     s.inspector = StudioInspector::scroll;
     s.portraitScenesTab = false;

@@ -3,8 +3,8 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/live_sticker_panel/live_sticker_panel.h"
 
@@ -19,8 +19,8 @@ LiveStickerInspector::LiveStickerInspector(LiveChannelGraphics* graphics, QWidge
     column_->setContentsMargins(0, 0, 0, 0);
     if (graphics_) {
         connect(graphics_, &LiveChannelGraphics::changed, this, &LiveStickerInspector::rebuildIfChanged);
-        if (LiveStreamScreen* screen = graphics_->screen())
-            connect(screen, &LiveStreamScreen::studioChanged, this, &LiveStickerInspector::rebuildIfChanged);
+        if (LiveStudio* screen = graphics_->screen())
+            connect(screen, &LiveStudio::studioChanged, this, &LiveStickerInspector::rebuildIfChanged);
     }
     rebuild();
 }
@@ -63,7 +63,7 @@ void LiveStickerInspector::rebuild()
     shownListKey_ = viewKey(false);
     if (!graphics_ || !graphics_->screen())
         return;
-    LiveStreamScreen* screen = graphics_->screen();
+    LiveStudio* screen = graphics_->screen();
     const LiveStudioState& s = screen->state();
     const LiveScene* program = s.activeScene();
     if (!program) {
@@ -73,7 +73,7 @@ void LiveStickerInspector::rebuild()
         col->addStretch(1);
         return;
     }
-    QPointer<LiveStreamScreen> guard(screen);
+    QPointer<LiveStudio> guard(screen);
     QPointer<LiveChannelGraphics> graphics(graphics_);
     const QString sceneId = program->id;
     const bool portrait = s.portrait();

@@ -2,10 +2,10 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_ads_slot.h"
-#include "app/screens/live_studio/graphics/live_graphics_state.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_graphics_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_ads_store.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
@@ -18,7 +18,7 @@
 #include <algorithm>
 
 
-LiveStudioAds::LiveStudioAds(LiveStreamScreen* screen)
+LiveStudioAds::LiveStudioAds(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
@@ -30,13 +30,13 @@ LiveStudioAds::~LiveStudioAds()
     *alive_ = false;
 }
 
-LiveStudioAds* LiveStudioAds::of(const LiveStreamScreen* screen)
+LiveStudioAds* LiveStudioAds::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveStudioAds*>(QStringLiteral("liveStudioAds"), Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
 
-LiveStudioAds* LiveStudioAds::attach(LiveStreamScreen* screen)
+LiveStudioAds* LiveStudioAds::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;

@@ -20,7 +20,7 @@
 #include <utility>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 struct LiveStudioState;
 
@@ -36,8 +36,8 @@ public:
 
     // Creates the ads as a child of the screen (the existing one when there is one),
     // fills the shell's hooks and starts loading the stored settings.
-    static LiveStudioAds* attach(LiveStreamScreen* screen);
-    static LiveStudioAds* of(const LiveStreamScreen* screen);
+    static LiveStudioAds* attach(LiveStudio* screen);
+    static LiveStudioAds* of(const LiveStudio* screen);
     ~LiveStudioAds() override;
 
     LiveAdsConfig config;
@@ -74,12 +74,12 @@ signals:
     void changed();
 
 private:
-    explicit LiveStudioAds(LiveStreamScreen* screen);
+    explicit LiveStudioAds(LiveStudio* screen);
     LiveStudioState& state() const;
     void pushIfPreviewing();
     void clearTrial();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     bool loaded_ = false;
     std::optional<std::int64_t> trialEndMs_;
     std::optional<std::pair<int, int>> pendingTrial_;

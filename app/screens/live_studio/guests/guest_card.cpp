@@ -3,7 +3,7 @@
 #include "app/screens/live_studio/guests/guest_card_button.h"
 #include "app/screens/live_studio/guests/guest_photos.h"
 #include "app/screens/live_studio/guests/live_guests.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/services/live/live_guest_calls.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/guest_connecting.h"
@@ -82,7 +82,7 @@ private:
 
 namespace gcp = guest_card_parts;
 
-GuestCard::GuestCard(LiveStreamScreen& screen, const VcGuest& guest, double width, QWidget* parent)
+GuestCard::GuestCard(LiveStudio& screen, const VcGuest& guest, double width, QWidget* parent)
     : QWidget(parent), screen_(screen), guest_(guest)
 {
     setObjectName(QStringLiteral("liveGuestCard"));
@@ -180,7 +180,7 @@ void GuestCard::buildButtons()
         again->setObjectName(QStringLiteral("guestRefresh"));
         row->addWidget(again);
     }
-    QPointer<LiveStreamScreen> guard(&screen_);
+    QPointer<LiveStudio> guard(&screen_);
     auto* link = new GuestCardButton(GuestGlyphs::Kind::link, Qt::white,
                                      guest_.hasLink() ? tr("Copy this guest link") : tr("Make and copy a link"),
                                      [guard, slot] {

@@ -10,14 +10,14 @@
 #include <QImage>
 #include <QWidget>
 
-class LiveStreamScreen;
+class LiveStudio;
 
 class GuestCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 78;
 
-    GuestCard(LiveStreamScreen& screen, const VcGuest& guest, double width, QWidget* parent);
+    GuestCard(LiveStudio& screen, const VcGuest& guest, double width, QWidget* parent);
 
     // What the card shows for a slot.
     static bool showsVideo(const VcGuest& guest);
@@ -39,7 +39,7 @@ private:
     void buildNamePill();
     void place();
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     VcGuest guest_;
     QImage photo_;
     QWidget* centre_ = nullptr;

@@ -2,14 +2,14 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/guests/guest_card_button.h"
 #include "app/screens/live_studio/guests/guest_glyphs.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/box_sources.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/video_call_service.h"
 #include "app/utils/logged_task.h"
@@ -72,17 +72,17 @@ private:
 
 namespace gpp = guest_photo_parts;
 
-GuestPhotos::GuestPhotos(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+GuestPhotos::GuestPhotos(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveGuestPhotos"));
 }
 
-GuestPhotos* GuestPhotos::attach(LiveStreamScreen* screen)
+GuestPhotos* GuestPhotos::attach(LiveStudio* screen)
 {
     return screen_part::attach<GuestPhotos>(screen);
 }
 
-GuestPhotos* GuestPhotos::of(const LiveStreamScreen* screen)
+GuestPhotos* GuestPhotos::of(const LiveStudio* screen)
 {
     return screen_part::find<GuestPhotos>(screen, QStringLiteral("liveGuestPhotos"));
 }

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QMenu;
 class QToolButton;
 class QWidget;
@@ -22,8 +22,8 @@ struct VcGuest;
 
 class GuestPhotos : public QObject {
 public:
-    static GuestPhotos* attach(LiveStreamScreen* screen);
-    static GuestPhotos* of(const LiveStreamScreen* screen);
+    static GuestPhotos* attach(LiveStudio* screen);
+    static GuestPhotos* of(const LiveStudio* screen);
 
     // Picks a picture, keeps a copy of it and gives it to the slot.
     QCoro::Task<void> pickGuestPhoto(QString slot);
@@ -54,12 +54,12 @@ public:
     QMenu* photoMenu(const QString& slot, QWidget* parent);
 
 private:
-    explicit GuestPhotos(LiveStreamScreen* screen);
+    explicit GuestPhotos(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     void startAdjust(const QString& slot);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     std::optional<int> framingWin_;
 };

@@ -1,10 +1,10 @@
 #include "app/screens/live_studio/guests/guest_strip.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/guests/guest_card.h"
 #include "app/screens/live_studio/guests/live_guests.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/services/video_call_service.h"
 #include "app/widgets/desk/zq_icon.h"
 
@@ -68,7 +68,7 @@ private:
 
 namespace gsp = guest_strip_parts;
 
-GuestStrip::GuestStrip(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+GuestStrip::GuestStrip(LiveStudio& screen, QWidget* parent) : QWidget(parent), screen_(screen)
 {
     setObjectName(QStringLiteral("liveGuestStrip"));
     // The desk leaves this bar's height to the bar itself.
@@ -76,7 +76,7 @@ GuestStrip::GuestStrip(LiveStreamScreen& screen, QWidget* parent) : QWidget(pare
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &GuestStrip::refresh);
+    connect(&screen, &LiveStudio::studioChanged, this, &GuestStrip::refresh);
     refresh();
 }
 
@@ -167,7 +167,7 @@ QWidget* GuestStrip::guestStripToggle(int slotCount, QWidget* parent)
 {
     LiveGuests* guests = LiveGuests::of(&screen_);
     const bool folded = guests && guests->stripFolded();
-    QPointer<LiveStreamScreen> guard(&screen_);
+    QPointer<LiveStudio> guard(&screen_);
     return new gsp::FoldControl(folded, slotCount, [guard] {
         if (LiveGuests* g = guard ? LiveGuests::of(guard) : nullptr)
             g->toggleStrip();

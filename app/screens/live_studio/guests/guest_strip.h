@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QHBoxLayout;
 
 class GuestStrip : public QWidget {
@@ -17,7 +17,7 @@ public:
     static constexpr int kOpenH = 120;
     static constexpr double kCardW = 97.5;
 
-    GuestStrip(LiveStreamScreen& screen, QWidget* parent);
+    GuestStrip(LiveStudio& screen, QWidget* parent);
 
     void refresh();
     // The fold control for n guest slots.
@@ -26,7 +26,7 @@ public:
 private:
     QString key() const;
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QHBoxLayout* row_;
     QWidget* content_ = nullptr;
     QString key_;

@@ -3,9 +3,9 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/guests/guest_photos.h"
 #include "app/screens/live_studio/guests/guest_strip.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_source.h"
@@ -40,7 +40,7 @@ const VcGuest* slotOf(const LiveSource& source)
 
 namespace lgp = live_guests_parts;
 
-LiveGuests::LiveGuests(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+LiveGuests::LiveGuests(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveGuests"));
     openCallPage = [](QWidget* context) -> QCoro::Task<void> {
@@ -52,12 +52,12 @@ LiveGuests::LiveGuests(LiveStreamScreen* screen) : QObject(screen), screen_(scre
     };
 }
 
-LiveGuests* LiveGuests::attach(LiveStreamScreen* screen)
+LiveGuests* LiveGuests::attach(LiveStudio* screen)
 {
     return screen_part::attach<LiveGuests>(screen);
 }
 
-LiveGuests* LiveGuests::of(const LiveStreamScreen* screen)
+LiveGuests* LiveGuests::of(const LiveStudio* screen)
 {
     return screen_part::find<LiveGuests>(screen, QStringLiteral("liveGuests"));
 }
@@ -121,7 +121,7 @@ void LiveGuests::installSceneHooks()
                 self->watchPreview(preview);
         };
     auto previousSlot = h.desk.fillSlot;
-    QPointer<LiveStreamScreen> guard(screen_);
+    QPointer<LiveStudio> guard(screen_);
     h.desk.fillSlot = [previousSlot, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (guard && slot == QLatin1String("liveGuestStrip"))
             return new GuestStrip(*guard, parent);

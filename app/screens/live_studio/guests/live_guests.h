@@ -21,7 +21,7 @@
 
 class LiveScene;
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 struct LiveTextGuest;
 struct VcGuest;
@@ -30,8 +30,8 @@ class LiveGuests : public QObject {
 public:
     static constexpr double kFoldBelowPx = 190;
 
-    static LiveGuests* attach(LiveStreamScreen* screen);
-    static LiveGuests* of(const LiveStreamScreen* screen);
+    static LiveGuests* attach(LiveStudio* screen);
+    static LiveGuests* of(const LiveStudio* screen);
 
     // A box kind that names a call slot in its `path`.
     static bool isGuestBox(const LiveSource& source);
@@ -73,7 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit LiveGuests(LiveStreamScreen* screen);
+    explicit LiveGuests(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -81,7 +81,7 @@ private:
     void installTextLinks();
     void notifyChanged();
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     std::optional<QString> guestBoxSceneId_;
     bool folded_ = false;
     bool autoFolded_ = false;

@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/output/go_live_sheet.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/pc_multistream.h"

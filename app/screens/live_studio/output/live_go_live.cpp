@@ -2,15 +2,15 @@
 
 #include "app/models/live/live_quality.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_pill.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/multistream.h"
 #include "app/screens/live_studio/output/on_air_lines.h"
 #include "app/screens/live_studio/output/output_settings_page.h"
-#include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/base/live_run_state.h"
 #include "app/screens/live_studio/output/live_save_progress.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
@@ -19,7 +19,7 @@
 #include "app/screens/live_studio/output/start_dialogs.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/output/stream_url_rule.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/app_permissions.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_recording_files.h"
@@ -56,7 +56,7 @@ const QString kKeyMask = QStringLiteral("\u2022\u2022\u2022");
 
 } // namespace
 
-LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+LiveGoLive::LiveGoLive(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveGoLive"));
     askStartModeDialog = [](QWidget* at) { return StartDialogs::askStartMode(at); };
@@ -107,7 +107,7 @@ LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(scre
 
 LiveGoLive::~LiveGoLive() = default;
 
-LiveGoLive* LiveGoLive::attach(LiveStreamScreen* screen)
+LiveGoLive* LiveGoLive::attach(LiveStudio* screen)
 {
     if (LiveGoLive* existing = of(screen))
         return existing;
@@ -117,7 +117,7 @@ LiveGoLive* LiveGoLive::attach(LiveStreamScreen* screen)
     return goLive;
 }
 
-LiveGoLive* LiveGoLive::of(const LiveStreamScreen* screen)
+LiveGoLive* LiveGoLive::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveGoLive*>(QStringLiteral("liveGoLive"), Qt::FindDirectChildrenOnly) : nullptr;
 }

@@ -23,7 +23,7 @@
 #include "app/services/live/live_poll_clock.h"
 
 class LiveSaveProgress;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 struct LiveRunState;
 struct LiveStudioState;
@@ -39,8 +39,8 @@ public:
     static inline const QString kStorageFullMessage =
         QStringLiteral("Your storage is full. The recording so far has been saved.");
 
-    static LiveGoLive* attach(LiveStreamScreen* screen);
-    static LiveGoLive* of(const LiveStreamScreen* screen);
+    static LiveGoLive* attach(LiveStudio* screen);
+    static LiveGoLive* of(const LiveStudio* screen);
     ~LiveGoLive() override;
 
     LiveRunState& run() const;
@@ -111,7 +111,7 @@ signals:
     void changed();
 
 private:
-    explicit LiveGoLive(LiveStreamScreen* screen);
+    explicit LiveGoLive(LiveStudio* screen);
     void installSteps();
     LiveStudioState& state() const;
     QCoro::Task<void> toggleLiveFlow();
@@ -133,7 +133,7 @@ private:
     void toast(const QString& text);
     QList<int> videoWindows() const;
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     std::unique_ptr<LivePollClock::Ticker> ticker_;
     std::unique_ptr<QObject> storageWatch_;
     std::uint64_t tickSeq_ = 0;

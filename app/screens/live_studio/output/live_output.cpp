@@ -3,18 +3,18 @@
 #include "app/screens/live_recordings_screen.h"
 #include "app/screens/live_quality_settings_screen.h"
 #include "app/screens/youtube_live_setup_screen.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/output_settings_panel.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/screens/live_studio/studio_hotkeys.h"
+#include "app/screens/live_studio/output/studio_hotkeys.h"
 #include "app/services/live/live_hotkeys_on.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
@@ -40,7 +40,7 @@ using Json = nlohmann::ordered_json;
 
 } // namespace
 
-LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+LiveOutput::LiveOutput(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveOutput"));
     targets_ = new StreamTargets(screen);
@@ -115,7 +115,7 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
 
 LiveOutput::~LiveOutput() = default;
 
-LiveOutput* LiveOutput::attach(LiveStreamScreen* screen)
+LiveOutput* LiveOutput::attach(LiveStudio* screen)
 {
     if (LiveOutput* existing = of(screen))
         return existing;
@@ -140,12 +140,12 @@ LiveOutput* LiveOutput::attach(LiveStreamScreen* screen)
     return output;
 }
 
-LiveOutput* LiveOutput::of(const LiveStreamScreen* screen)
+LiveOutput* LiveOutput::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveOutput*>(QStringLiteral("liveOutput"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-LiveStreamScreen* LiveOutput::screen() const
+LiveStudio* LiveOutput::screen() const
 {
     return screen_;
 }

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class PcMultistream;
 class StreamTargets;
 class QWidget;
@@ -42,10 +42,10 @@ class LiveOutput : public QObject {
     Q_OBJECT
 public:
     ~LiveOutput() override;
-    static LiveOutput* attach(LiveStreamScreen* screen);
-    static LiveOutput* of(const LiveStreamScreen* screen);
+    static LiveOutput* attach(LiveStudio* screen);
+    static LiveOutput* of(const LiveStudio* screen);
 
-    LiveStreamScreen* screen() const;
+    LiveStudio* screen() const;
     StreamTargets& targets() const { return *targets_; }
     PcMultistream& multistream() const { return *multistream_; }
 
@@ -103,11 +103,11 @@ signals:
     void changed();
 
 private:
-    explicit LiveOutput(LiveStreamScreen* screen);
+    explicit LiveOutput(LiveStudio* screen);
     void installSteps();
     void rebuildLater();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     StreamTargets* targets_ = nullptr;
     PcMultistream* multistream_ = nullptr;
     bool rebuildPending_ = false;

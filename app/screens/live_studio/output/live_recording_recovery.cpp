@@ -1,9 +1,9 @@
 #include "app/screens/live_studio/output/live_recording_recovery.h"
 
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/output/recording_dialogs.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/services/storage_guard.h"
 #include "app/utils/app_logger.h"
@@ -28,13 +28,13 @@ void fireRecoveryTask(QCoro::Task<void>&& task)
 
 } // namespace
 
-LiveRecordingRecovery::LiveRecordingRecovery(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+LiveRecordingRecovery::LiveRecordingRecovery(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveRecordingRecovery"));
     offerDialog = [](QWidget* at, int count) { return RecordingDialogs::offerUnsaved(at, count); };
 }
 
-LiveRecordingRecovery* LiveRecordingRecovery::attach(LiveStreamScreen* screen)
+LiveRecordingRecovery* LiveRecordingRecovery::attach(LiveStudio* screen)
 {
     if (LiveRecordingRecovery* existing = of(screen))
         return existing;
@@ -50,7 +50,7 @@ LiveRecordingRecovery* LiveRecordingRecovery::attach(LiveStreamScreen* screen)
     return recovery;
 }
 
-LiveRecordingRecovery* LiveRecordingRecovery::of(const LiveStreamScreen* screen)
+LiveRecordingRecovery* LiveRecordingRecovery::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveRecordingRecovery*>(QStringLiteral("liveRecordingRecovery"),
                                                               Qt::FindDirectChildrenOnly)

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class LiveRecordingRecovery : public QObject {
@@ -31,8 +31,8 @@ public:
         int damaged = 0;    // removed
     };
 
-    static LiveRecordingRecovery* attach(LiveStreamScreen* screen);
-    static LiveRecordingRecovery* of(const LiveStreamScreen* screen);
+    static LiveRecordingRecovery* attach(LiveStudio* screen);
+    static LiveRecordingRecovery* of(const LiveStudio* screen);
 
     QCoro::Task<void> offerUnsavedRecordings();
     // The recordings to offer, the running one (and its part file) left out; nothing when
@@ -47,8 +47,8 @@ public:
     std::function<QCoro::Task<bool>(QWidget* at, int count)> offerDialog;
 
 private:
-    explicit LiveRecordingRecovery(LiveStreamScreen* screen);
+    explicit LiveRecordingRecovery(LiveStudio* screen);
     void toast(const QString& text);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
 };

@@ -4,7 +4,7 @@
 // encoder stall, no answer) and the microphone watch. Pure: the studio runs the
 // reaction it answers.
 
-#include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/base/live_run_state.h"
 
 #include <nlohmann/json_fwd.hpp>
 

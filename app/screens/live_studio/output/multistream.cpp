@@ -1,15 +1,15 @@
 #include "app/screens/live_studio/output/multistream.h"
 
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/output/stream_url_rule.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/widgets/click_frame.h"
@@ -87,7 +87,7 @@ private:
 
 namespace msp = multistream_parts;
 
-Multistream::Multistream(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+Multistream::Multistream(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveMultistream"));
     notLiveDialog = [](QWidget* at, QString title, QString message, bool offerRetry) -> QCoro::Task<bool> {
@@ -103,7 +103,7 @@ Multistream::Multistream(LiveStreamScreen* screen) : QObject(screen), screen_(sc
     };
 }
 
-Multistream* Multistream::attach(LiveStreamScreen* screen)
+Multistream* Multistream::attach(LiveStudio* screen)
 {
     if (Multistream* existing = of(screen))
         return existing;
@@ -112,7 +112,7 @@ Multistream* Multistream::attach(LiveStreamScreen* screen)
     return multistream;
 }
 
-Multistream* Multistream::of(const LiveStreamScreen* screen)
+Multistream* Multistream::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<Multistream*>(QStringLiteral("liveMultistream"), Qt::FindDirectChildrenOnly)
                   : nullptr;

@@ -24,7 +24,7 @@
 #include <map>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 struct DeskState;
 
@@ -35,8 +35,8 @@ public:
     static constexpr std::uint32_t kFailedColor = 0xFFE53935u;
     static constexpr std::uint32_t kWaitingColor = 0xFFF9A825u;
 
-    static Multistream* attach(LiveStreamScreen* screen);
-    static Multistream* of(const LiveStreamScreen* screen);
+    static Multistream* attach(LiveStudio* screen);
+    static Multistream* of(const LiveStudio* screen);
 
     // Multistream is armed by the destination sheet with more than one platform.
     bool multiOn() const;
@@ -69,14 +69,14 @@ signals:
     void changed();
 
 private:
-    explicit Multistream(LiveStreamScreen* screen);
+    explicit Multistream(LiveStudio* screen);
     void installSteps();
     DeskState& desk() const;
     void rebuild();
     // A start or stop of the output changes whether chips show: the row follows it.
     void followOutput();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     bool chipsWereShown_ = false;
     // The platforms of the running start that resolved to no target.
     QStringList unresolved_;

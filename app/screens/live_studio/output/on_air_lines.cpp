@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/output/on_air_lines.h"
 
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/output/live_status_poll.h"
 #include "app/config/zq_colors.h"

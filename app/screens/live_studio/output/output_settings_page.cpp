@@ -1,9 +1,9 @@
 #include "app/screens/live_studio/output/output_settings_page.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/secret_field.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -68,7 +68,7 @@ OutputSettingsPage::OutputSettingsPage(LiveOutput& output, QWidget* parent) : QW
 QCoro::Task<void> OutputSettingsPage::open(LiveOutput* output)
 {
     QPointer<LiveOutput> self(output);
-    LiveStreamScreen* screen = output ? output->screen() : nullptr;
+    LiveStudio* screen = output ? output->screen() : nullptr;
     Navigator* nav = screen ? Navigator::of(screen) : nullptr;
     if (!nav)
         co_return;
@@ -196,7 +196,7 @@ QWidget* OutputSettingsPage::settingsInspector()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    LiveStreamScreen* screen = output_.screen();
+    LiveStudio* screen = output_.screen();
     LiveOutput* output = &output_;
     const bool record = screen && screen->state().recordMode;
     const bool portrait = screen && screen->state().portrait();
@@ -211,7 +211,7 @@ QWidget* OutputSettingsPage::settingsInspector()
                                      output->setRecordMode(i == 1);
                                      refresh();
                                  }));
-    QPointer<LiveStreamScreen> studio(screen);
+    QPointer<LiveStudio> studio(screen);
     column->addWidget(settingRow(QStringLiteral("Orientation"),
                                  {{QStringLiteral("16:9"), !portrait}, {QStringLiteral("9:16"), portrait}},
                                  [studio, refresh](int i) {
@@ -243,7 +243,7 @@ QWidget* OutputSettingsPage::settingsInspector()
 
 void OutputSettingsPage::addDestination(QVBoxLayout* column)
 {
-    LiveStreamScreen* screen = output_.screen();
+    LiveStudio* screen = output_.screen();
     LiveOutput* output = &output_;
     StreamTargets* t = &output_.targets();
     const bool live = onAir();

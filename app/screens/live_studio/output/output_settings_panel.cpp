@@ -1,9 +1,9 @@
 #include "app/screens/live_studio/output/output_settings_panel.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/secret_field.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -68,8 +68,8 @@ OutputSettingsPanel::OutputSettingsPanel(LiveOutput& output, QWidget* parent) : 
             rebuild();
         });
     });
-    if (LiveStreamScreen* screen = output.screen())
-        connect(screen, &LiveStreamScreen::studioChanged, this, [this] { emit output_.changed(); });
+    if (LiveStudio* screen = output.screen())
+        connect(screen, &LiveStudio::studioChanged, this, [this] { emit output_.changed(); });
     rebuild();
 }
 
@@ -128,7 +128,7 @@ QWidget* OutputSettingsPanel::outputSection()
 QWidget* OutputSettingsPanel::videoSection()
 {
     auto* section = new ZqSection(QStringLiteral("Video"));
-    LiveStreamScreen* screen = output_.screen();
+    LiveStudio* screen = output_.screen();
     LiveOutput* output = &output_;
     const bool portrait = screen && screen->state().portrait();
     section->addChild(locked(labeled(
@@ -163,7 +163,7 @@ QWidget* OutputSettingsPanel::videoSection()
 
 QWidget* OutputSettingsPanel::destinationSection()
 {
-    LiveStreamScreen* screen = output_.screen();
+    LiveStudio* screen = output_.screen();
     LiveOutput* output = &output_;
     StreamTargets& t = output_.targets();
     const bool onAir = screen && screen->state().onAir;

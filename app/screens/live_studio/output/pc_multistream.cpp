@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/output/pc_multistream.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/output/platform_mark.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/utils/app_dirs.h"

@@ -2,8 +2,8 @@
 
 #include "app/config/reseller_registry.h"
 #include "app/models/json_read.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/stream_url_rule.h"
 #include "app/services/auth_service.h"
@@ -20,7 +20,7 @@ using OutputReply::isFalse;
 using OutputReply::isTrue;
 using OutputReply::text;
 
-StreamTargets::StreamTargets(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+StreamTargets::StreamTargets(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     saveTimer_ = new QTimer(this);
     saveTimer_->setSingleShot(true);

@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QTimer;
 class QWidget;
 
@@ -44,7 +44,7 @@ public:
     static constexpr const char* kYoutubeIngestHost = "a.rtmp.youtube.com";
     static constexpr const char* kFacebookIngestHost = "live-api-s.facebook.com";
 
-    explicit StreamTargets(LiveStreamScreen* screen);
+    explicit StreamTargets(LiveStudio* screen);
     ~StreamTargets() override;
 
     static QString platformName(const QString& platform);   // "YouTube", "Facebook", "Custom server"
@@ -130,7 +130,7 @@ private:
     void toast(const QString& text);
     void takeYoutubeStatus(const nlohmann::ordered_json& reply);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QTimer* saveTimer_ = nullptr;
     QString youtubeHost_ = QString::fromLatin1(kYoutubeIngestHost);
     QString facebookHost_ = QString::fromLatin1(kFacebookIngestHost);

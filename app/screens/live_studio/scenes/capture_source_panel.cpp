@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/scenes/capture_source_panel.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_tile.h"
@@ -31,7 +31,7 @@ struct BoxAt {
     LiveSourceType type = LiveSourceType::camera;
 };
 
-LiveSource* sourceAt(LiveStreamScreen& screen, const BoxAt& at)
+LiveSource* sourceAt(LiveStudio& screen, const BoxAt& at)
 {
     LiveScene* scene = screen.state().sceneById(at.sceneId);
     if (!scene || at.box < 0 || at.box >= int(scene->windows.size()) || !scene->windows[std::size_t(at.box)])
@@ -45,13 +45,13 @@ LiveSource* sourceAt(LiveStreamScreen& screen, const BoxAt& at)
 
 namespace csp = capture_source_panel_parts;
 
-CaptureSourcePanel::CaptureSourcePanel(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+CaptureSourcePanel::CaptureSourcePanel(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("captureSourcePanel"));
     refresh();
 }
 
-LiveSource* CaptureSourcePanel::selectedSource(LiveStreamScreen& screen)
+LiveSource* CaptureSourcePanel::selectedSource(LiveStudio& screen)
 {
     LiveStudioState& s = screen.state();
     const LiveScene* edited = s.editScene();
@@ -94,14 +94,14 @@ void CaptureSourcePanel::build(QWidget* content, QVBoxLayout* column)
     auto* properties = new ZqButton(tr("Properties"), section);
     properties->setObjectName(QStringLiteral("captureSourceProperties"));
     properties->setIcon(ZqIcon::Glyph::settings);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     connect(properties, &QAbstractButton::clicked, this, [screen] { runLogged(openProperties(screen), "CaptureSource"); });
     section->addChild(properties);
     column->addWidget(section);
     column->addStretch(1);
 }
 
-QCoro::Task<void> CaptureSourcePanel::openProperties(QPointer<LiveStreamScreen> screen)
+QCoro::Task<void> CaptureSourcePanel::openProperties(QPointer<LiveStudio> screen)
 {
     if (!screen)
         co_return;

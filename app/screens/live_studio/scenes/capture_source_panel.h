@@ -16,12 +16,12 @@ struct LiveSource;
 class CaptureSourcePanel : public KeyedPanel {
     Q_OBJECT
 public:
-    CaptureSourcePanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    CaptureSourcePanel(LiveStudio& screen, QWidget* parent = nullptr);
 
     // The selected box's source of the edited scene, or null.
-    static LiveSource* selectedSource(LiveStreamScreen& screen);
+    static LiveSource* selectedSource(LiveStudio& screen);
     // Opens the settings dialog of the selected box (a capture card or a screen capture).
-    static QCoro::Task<void> openProperties(QPointer<LiveStreamScreen> screen);
+    static QCoro::Task<void> openProperties(QPointer<LiveStudio> screen);
 
 protected:
     QString key() const override;

@@ -1,9 +1,9 @@
 #include "app/screens/live_studio/scenes/desk_sheets.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_notice.h"
 #include "app/widgets/desk/zq_sheet.h"
@@ -287,7 +287,7 @@ QWidget* DeskSheets::tipLine(const ZqIcon& icon, const QString& text, QWidget* p
     return box;
 }
 
-QWidget* DeskSheets::guestCard(LiveStreamScreen& screen, const QString& inviteId, QWidget* parent)
+QWidget* DeskSheets::guestCard(LiveStudio& screen, const QString& inviteId, QWidget* parent)
 {
     const ScenePanelHooks& hooks = screen.hooks().scenes;
     ScenePanelHooks::Guest guest;
@@ -325,7 +325,7 @@ QWidget* DeskSheets::guestCard(LiveStreamScreen& screen, const QString& inviteId
                                                    : tr("Not connected"),
                                    c, false, card));
     row->addLayout(words, 1);
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     // A card action that asks its guest hook, disabled while nobody fills the hook.
     auto guestAction = [&](ZqIcon::Glyph glyph, const QString& tip,
                            std::function<void(const QString&)> ScenePanelHooks::*hook) {
@@ -352,9 +352,9 @@ QWidget* DeskSheets::guestCard(LiveStreamScreen& screen, const QString& inviteId
     return card;
 }
 
-QCoro::Task<void> DeskSheets::guestPhotoSheet(LiveStreamScreen& screen, QString inviteId)
+QCoro::Task<void> DeskSheets::guestPhotoSheet(LiveStudio& screen, QString inviteId)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto shown = ZqSheet::show(&screen, tr("Guest photo"), [](ZqSheet* sheet) {
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QDialog;
 class QWidget;
 
@@ -57,8 +57,8 @@ public:
     static QWidget* tipLine(const ZqIcon& icon, const QString& text, QWidget* parent);
 
     // A guest's card: photo or initial, name, the call and box-link actions.
-    static QWidget* guestCard(LiveStreamScreen& screen, const QString& inviteId, QWidget* parent);
+    static QWidget* guestCard(LiveStudio& screen, const QString& inviteId, QWidget* parent);
     // The photo sheet of a guest: "pick", "adjust", "always" or "remove", handed to the
     // guest photo hook.
-    static QCoro::Task<void> guestPhotoSheet(LiveStreamScreen& screen, QString inviteId);
+    static QCoro::Task<void> guestPhotoSheet(LiveStudio& screen, QString inviteId);
 };

@@ -1,9 +1,9 @@
 #include "app/screens/live_studio/scenes/guests_panel.h"
 
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/scenes/desk_sheets.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-GuestsPanel::GuestsPanel(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+GuestsPanel::GuestsPanel(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("guestsPanel"));
     setContentsMargins(8, 8, 8, 8);

@@ -4,7 +4,7 @@
 // guest's invite id as its path.
 
 #include "app/models/json_read.h"
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 #include "app/screens/live_studio/scenes/keyed_panel.h"
 
 #include <QPoint>
@@ -15,7 +15,7 @@ class GuestsPanel : public KeyedPanel {
 public:
     static constexpr const char* kDragMime = PcDrop::kMime;
 
-    GuestsPanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    GuestsPanel(LiveStudio& screen, QWidget* parent = nullptr);
 
     // The drag data of a guest's card.
     static Json dragData(const QString& inviteId, const QString& label);

@@ -1,18 +1,18 @@
 #include "app/screens/live_studio/scenes/keyed_panel.h"
 
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/live_studio.h"
 
 #include <QAbstractSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-KeyedPanel::KeyedPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+KeyedPanel::KeyedPanel(LiveStudio& screen, QWidget* parent) : QWidget(parent), screen_(screen)
 {
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
     outer_->setSpacing(0);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &KeyedPanel::refresh);
+    connect(&screen, &LiveStudio::studioChanged, this, &KeyedPanel::refresh);
 }
 
 void KeyedPanel::refresh()

@@ -7,13 +7,13 @@
 #include <QString>
 #include <QWidget>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QVBoxLayout;
 
 class KeyedPanel : public QWidget {
     Q_OBJECT
 public:
-    KeyedPanel(LiveStreamScreen& screen, QWidget* parent);
+    KeyedPanel(LiveStudio& screen, QWidget* parent);
 
     void refresh();
 
@@ -25,7 +25,7 @@ protected:
     // Runs before the key is compared.
     virtual void beforeRefresh() {}
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
 
 private:
     QVBoxLayout* outer_ = nullptr;

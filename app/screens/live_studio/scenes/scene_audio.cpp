@@ -1,10 +1,10 @@
 #include "app/screens/live_studio/scenes/scene_audio.h"
 
 #include "app/models/live/live_ids.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/desk/zq_tile.h"
 
@@ -24,7 +24,7 @@ void fireAudioTask(QCoro::Task<void>&& task)
 }
 
 // The sheet's two choices; the picked path comes back through `done`.
-QCoro::Task<void> showPickAudio(QPointer<QWidget> context, QPointer<LiveStreamScreen> screen,
+QCoro::Task<void> showPickAudio(QPointer<QWidget> context, QPointer<LiveStudio> screen,
                                 std::function<void(QString)> done)
 {
     auto shown = ZqSheet::show(context, QObject::tr("Pick audio"), [](ZqSheet* sheet) {
@@ -89,7 +89,7 @@ void SceneAudio::openPresetAudio(const QString& key)
 {
     const ScenePanelHooks& hooks = screen_.hooks().scenes;
     const Route route = presetRoute(key, hooks.presetSlotFilled);
-    LiveStudioDesk* desk = screen_.desk();
+    StudioDesk* desk = screen_.deskFrame();
     if (route.sideTab && desk)
         desk->setSideTab(*route.sideTab);
     if (route.audioKey) {
@@ -110,7 +110,7 @@ void SceneAudio::pickLiveAudio(QWidget* context, std::function<void(QString)> do
 
 void SceneAudio::addOwnAudio(const QString& sceneId, QWidget* context)
 {
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     pickLiveAudio(context, [screen, sceneId](const QString& path) {
         if (screen)
             SceneAudio(*screen).addOwnAudioPath(sceneId, path);

@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class SceneAudio {
 public:
-    explicit SceneAudio(LiveStreamScreen& screen) : screen_(screen) {}
+    explicit SceneAudio(LiveStudio& screen) : screen_(screen) {}
 
     // Where a preset key leads: a side tab, the audio source panel on a key, or the pick
     // of an empty preset slot; nothing for an unknown key.
@@ -36,5 +36,5 @@ public:
     void removeSceneAudio(const QString& sceneId, const QString& audioId);
 
 private:
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
 };

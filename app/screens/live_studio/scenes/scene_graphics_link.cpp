@@ -1,11 +1,11 @@
 #include "app/screens/live_studio/scenes/scene_graphics_link.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
-#include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/base/live_graphics_state.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 
 #include <QPointer>
@@ -41,7 +41,7 @@ bool tickerVisible(const Json& map)
 
 namespace sglp = scene_graphics_link_parts;
 
-bool SceneGraphicsLink::masterOn(const LiveStreamScreen& screen, const QString& key)
+bool SceneGraphicsLink::masterOn(const LiveStudio& screen, const QString& key)
 {
     if (key == QLatin1String("ads"))
         return livePresetMasterOn(screen.state(), key);
@@ -59,7 +59,7 @@ bool SceneGraphicsLink::masterOn(const LiveStreamScreen& screen, const QString& 
     return false;
 }
 
-bool SceneGraphicsLink::ready(const LiveStreamScreen& screen, const QString& key)
+bool SceneGraphicsLink::ready(const LiveStudio& screen, const QString& key)
 {
     const LiveChannelGraphics* g = LiveChannelGraphics::of(&screen);
     if (key == QLatin1String("logo"))
@@ -71,7 +71,7 @@ bool SceneGraphicsLink::ready(const LiveStreamScreen& screen, const QString& key
     return true;
 }
 
-void SceneGraphicsLink::setMaster(LiveStreamScreen& screen, const QString& key, bool on)
+void SceneGraphicsLink::setMaster(LiveStudio& screen, const QString& key, bool on)
 {
     if (key == QLatin1String("ads")) {
         if (LiveStudioAds* ads = LiveStudioAds::of(&screen))
@@ -103,10 +103,10 @@ void SceneGraphicsLink::setMaster(LiveStreamScreen& screen, const QString& key, 
     }
 }
 
-void SceneGraphicsLink::install(LiveStreamScreen& screen)
+void SceneGraphicsLink::install(LiveStudio& screen)
 {
     ScenePanelHooks& hooks = screen.hooks().scenes;
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto previousMaster = hooks.masterOn;
     hooks.masterOn = [guard, previousMaster](const QString& key) {
         if (previousMaster)

@@ -4,13 +4,13 @@
 // be shown, and setting a master (kept in the graphics' settings and sent to the engine).
 // Hooks a caller brought stay; the advertisements belong to the ads desk's hooks.
 
-class LiveStreamScreen;
+class LiveStudio;
 class QString;
 
 class SceneGraphicsLink {
 public:
-    static void install(LiveStreamScreen& screen);
-    static bool masterOn(const LiveStreamScreen& screen, const QString& key);
-    static bool ready(const LiveStreamScreen& screen, const QString& key);
-    static void setMaster(LiveStreamScreen& screen, const QString& key, bool on);
+    static void install(LiveStudio& screen);
+    static bool masterOn(const LiveStudio& screen, const QString& key);
+    static bool ready(const LiveStudio& screen, const QString& key);
+    static void setMaster(LiveStudio& screen, const QString& key, bool on);
 };

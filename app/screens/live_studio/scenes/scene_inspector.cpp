@@ -1,14 +1,14 @@
 #include "app/screens/live_studio/scenes/scene_inspector.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/frames/scene_frames.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
-#include "app/screens/live_studio/scenes/scene_presets.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -61,7 +61,7 @@ QString sourceLine(const LiveSource& source)
 
 namespace sip = scene_inspector_parts;
 
-SceneInspector::SceneInspector(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+SceneInspector::SceneInspector(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("sceneInspector"));
     setContentsMargins(8, 8, 8, 8);
@@ -119,7 +119,7 @@ QWidget* SceneInspector::layoutSection(const LiveScene& scene)
     auto* change = new ZqButton(tr("Change layout"), box);
     change->setObjectName(QStringLiteral("msChangeLayout"));
     change->setIcon(ZqIcon::Glyph::layers);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const QString id = scene.id;
     connect(change, &QAbstractButton::clicked, this, [screen, id] {
         if (ScenePanels* panels = screen ? ScenePanels::of(*screen) : nullptr)
@@ -147,7 +147,7 @@ QWidget* SceneInspector::graphicsSection(const LiveScene& scene, bool master)
         row->setObjectName(QStringLiteral("msGraphic.") + key);
         row->setEnabled(presets.ready(key));
         const QString id = scene.id;
-        QPointer<LiveStreamScreen> screen(&screen_);
+        QPointer<LiveStudio> screen(&screen_);
         connect(row, &ZqSwitchRow::toggled, this, [screen, id, key, panels](bool on) {
             if (screen && panels)
                 panels->presets().setScene(id, key, on);
@@ -204,7 +204,7 @@ QWidget* SceneInspector::textSection(const LiveScene& scene)
     QWidget* box = sip::section(tr("Texts"), content_, &rows);
     const ScenePanelHooks& hooks = screen_.hooks().scenes;
     const QString id = scene.id;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     for (const LiveText& text : scene.texts) {
         if (text.tableId)
             continue;
@@ -236,7 +236,7 @@ QWidget* SceneInspector::textSection(const LiveScene& scene)
     return box;
 }
 
-QWidget* SceneInspector::boxList(LiveStreamScreen& screen, QWidget* parent)
+QWidget* SceneInspector::boxList(LiveStudio& screen, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* rows = new QVBoxLayout(box);
@@ -254,7 +254,7 @@ QWidget* SceneInspector::boxList(LiveStreamScreen& screen, QWidget* parent)
     return box;
 }
 
-QWidget* SceneInspector::srcBoxTile(LiveStreamScreen& screen, int sceneIndex, int box, bool onAir, QWidget* parent)
+QWidget* SceneInspector::srcBoxTile(LiveStudio& screen, int sceneIndex, int box, bool onAir, QWidget* parent)
 {
     const auto& list = screen.state().scenes().scenes;
     if (sceneIndex < 0 || sceneIndex >= int(list.size()))
@@ -267,7 +267,7 @@ QWidget* SceneInspector::srcBoxTile(LiveStreamScreen& screen, int sceneIndex, in
     tile->setSubtitle(source ? sip::sourceLine(*source) : tr("Empty: add a source"));
     if (onAir && source)
         tile->setTrailing(new ZqTag(tr("ON AIR"), ZqTone::red, tile));
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     const QString id = scene.id;
     const bool filled = source.has_value();
     QObject::connect(tile, &ZqTile::clicked, tile, [guard, id, box, filled] {
@@ -287,24 +287,24 @@ QWidget* SceneInspector::srcBoxTile(LiveStreamScreen& screen, int sceneIndex, in
     return tile;
 }
 
-void SceneInspector::addSource(LiveStreamScreen& screen, const QString& sceneId, int box)
+void SceneInspector::addSource(LiveStudio& screen, const QString& sceneId, int box)
 {
     const auto& pick = screen.hooks().scenes.pickBoxSource;
     if (!pick)
         return;
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     pick(sceneId, box, false, [guard, sceneId, box] {
         if (guard && guard->hooks().scenes.takeBoxLook)
             guard->hooks().scenes.takeBoxLook(sceneId, box);
     });
 }
 
-void SceneInspector::changeSource(LiveStreamScreen& screen, const QString& sceneId, int box)
+void SceneInspector::changeSource(LiveStudio& screen, const QString& sceneId, int box)
 {
     const auto& pick = screen.hooks().scenes.pickBoxSource;
     if (!pick)
         return;
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     pick(sceneId, box, true, [guard, sceneId, box] {
         if (guard && guard->hooks().scenes.takeBoxLook)
             guard->hooks().scenes.takeBoxLook(sceneId, box);

@@ -9,12 +9,12 @@
 #include <QString>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 
 class SceneInspector : public KeyedPanel {
     Q_OBJECT
 public:
-    SceneInspector(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    SceneInspector(LiveStudio& screen, QWidget* parent = nullptr);
 
     QWidget* layoutSection(const LiveScene& scene);
     QWidget* graphicsSection(const LiveScene& scene, bool master);
@@ -22,10 +22,10 @@ public:
     // None for a scene without texts.
     QWidget* textSection(const LiveScene& scene);
     // The tiles of every box of the stage scene.
-    static QWidget* boxList(LiveStreamScreen& screen, QWidget* parent);
-    static QWidget* srcBoxTile(LiveStreamScreen& screen, int sceneIndex, int box, bool onAir, QWidget* parent);
-    static void addSource(LiveStreamScreen& screen, const QString& sceneId, int box);
-    static void changeSource(LiveStreamScreen& screen, const QString& sceneId, int box);
+    static QWidget* boxList(LiveStudio& screen, QWidget* parent);
+    static QWidget* srcBoxTile(LiveStudio& screen, int sceneIndex, int box, bool onAir, QWidget* parent);
+    static void addSource(LiveStudio& screen, const QString& sceneId, int box);
+    static void changeSource(LiveStudio& screen, const QString& sceneId, int box);
 
     // The row titles of the graphics switches, by key.
     static QString graphicTitle(const QString& key);

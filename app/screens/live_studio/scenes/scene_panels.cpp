@@ -3,16 +3,16 @@
 #include "app/screens/live_studio/scenes/capture_source_panel.h"
 
 #include "app/screens/live_studio/frames/scene_frames.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/guests_panel.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_graphics_link.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
-#include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
 #include "app/screens/live_studio/scenes/scenes_panel.h"
 #include "app/screens/live_studio/scenes/sources_view.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/video_call_screen/video_call_screen.h"
 #include "app/widgets/navigator.h"
 
@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kScenePanelsName = "scenePanels";
 }
 
-ScenePanels::ScenePanels(LiveStreamScreen& screen)
+ScenePanels::ScenePanels(LiveStudio& screen)
     : QObject(&screen)
     , screen_(screen)
     , frames_(std::make_unique<SceneFrames>(screen))
@@ -34,12 +34,12 @@ ScenePanels::ScenePanels(LiveStreamScreen& screen)
 
 ScenePanels::~ScenePanels() = default;
 
-ScenePanels* ScenePanels::of(LiveStreamScreen& screen)
+ScenePanels* ScenePanels::of(LiveStudio& screen)
 {
     return screen.findChild<ScenePanels*>(QString::fromLatin1(kScenePanelsName), Qt::FindDirectChildrenOnly);
 }
 
-ScenePanels* ScenePanels::install(LiveStreamScreen& screen)
+ScenePanels* ScenePanels::install(LiveStudio& screen)
 {
     auto* panels = new ScenePanels(screen);
     QPointer<ScenePanels> guard(panels);

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class LiveStreamScreen;
+class LiveStudio;
 class SceneAudio;
 class SceneFrames;
 class ScenePresets;
@@ -19,8 +19,8 @@ class ScenePanels : public QObject {
     Q_OBJECT
 public:
     // Installs the panels on the screen's hooks; the screen owns the result.
-    static ScenePanels* install(LiveStreamScreen& screen);
-    static ScenePanels* of(LiveStreamScreen& screen);
+    static ScenePanels* install(LiveStudio& screen);
+    static ScenePanels* of(LiveStudio& screen);
     ~ScenePanels() override;
 
     SceneFrames& frames() { return *frames_; }
@@ -32,10 +32,10 @@ public:
     void refreshPanels();
 
 private:
-    explicit ScenePanels(LiveStreamScreen& screen);
+    explicit ScenePanels(LiveStudio& screen);
     QWidget* fill(const QString& slot, QWidget* parent);
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     std::unique_ptr<SceneFrames> frames_;
     std::unique_ptr<ScenePresets> presets_;
     std::unique_ptr<SceneAudio> audio_;

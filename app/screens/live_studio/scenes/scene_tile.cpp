@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/scenes/scene_tile.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/scenes/scene_words.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/scene_words.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_tag.h"

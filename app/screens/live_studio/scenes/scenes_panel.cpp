@@ -1,11 +1,11 @@
 #include "app/screens/live_studio/scenes/scenes_panel.h"
 
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_tile.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_icon.h"
 
@@ -32,7 +32,7 @@ int firstSourceGlyph(const LiveScene& scene)
 
 namespace spp = scenes_panel_parts;
 
-ScenesPanel::ScenesPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen), guard_(&screen)
+ScenesPanel::ScenesPanel(LiveStudio& screen, QWidget* parent) : QWidget(parent), screen_(screen), guard_(&screen)
 {
     setObjectName(QStringLiteral("scenesPanel"));
     auto* column = new QVBoxLayout(this);
@@ -46,7 +46,7 @@ ScenesPanel::ScenesPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(pa
     grid_->setSpacing(8);
     scroll->setWidget(body_);
     column->addWidget(scroll);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &ScenesPanel::refresh);
+    connect(&screen, &LiveStudio::studioChanged, this, &ScenesPanel::refresh);
     refresh();
 }
 
@@ -147,7 +147,7 @@ void ScenesPanel::tapScene(int index)
         s.editIdx = index;
         s.selWindow.reset();
         s.selText.reset();
-        if (LiveStudioDesk* desk = screen_.desk())
+        if (StudioDesk* desk = screen_.deskFrame())
             desk->requestBuild();
         refresh();
         return;
@@ -164,7 +164,7 @@ void ScenesPanel::toggleSources(const QString& sceneId)
         s.sourcesSceneId.reset();
     else
         s.sourcesSceneId = sceneId;
-    if (LiveStudioDesk* desk = screen_.desk())
+    if (StudioDesk* desk = screen_.deskFrame())
         desk->requestBuild();
     refresh();
 }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QGridLayout;
 class QScrollArea;
 class SceneTile;
@@ -16,7 +16,7 @@ class SceneTile;
 class ScenesPanel : public QWidget {
     Q_OBJECT
 public:
-    ScenesPanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    ScenesPanel(LiveStudio& screen, QWidget* parent = nullptr);
 
     // Builds the tiles again when what they show changed.
     void refresh();
@@ -32,8 +32,8 @@ private:
     void rebuild();
     QWidget* addSceneButton();
 
-    LiveStreamScreen& screen_;
-    QPointer<LiveStreamScreen> guard_;
+    LiveStudio& screen_;
+    QPointer<LiveStudio> guard_;
     QWidget* body_ = nullptr;
     QGridLayout* grid_ = nullptr;
     QString key_;

@@ -1,12 +1,12 @@
 #include "app/screens/live_studio/scenes/sources_view.h"
 
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-SourcesView::SourcesView(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+SourcesView::SourcesView(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("sourcesView"));
     refresh();

@@ -12,7 +12,7 @@
 class SourcesView : public KeyedPanel {
     Q_OBJECT
 public:
-    SourcesView(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    SourcesView(LiveStudio& screen, QWidget* parent = nullptr);
 
     // The add button's label for the mode and dock tab; empty when it is hidden.
     static QString addLabel(bool studioMode, const QString& dockTab);

@@ -5,10 +5,10 @@
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/video_call_service.h"
 #include "app/utils/app_logger.h"
@@ -57,7 +57,7 @@ std::pair<QRectF, QRectF> toggleSegments(const QString& left, const QString& rig
 
 namespace bbp = box_backgrounds_parts;
 
-BoxBackgrounds::BoxBackgrounds(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+BoxBackgrounds::BoxBackgrounds(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveBoxBackgrounds"));
     pickImage = [screen](QWidget* context) -> QCoro::Task<std::optional<QString>> {
@@ -72,12 +72,12 @@ BoxBackgrounds::BoxBackgrounds(LiveStreamScreen* screen) : QObject(screen), scre
     };
 }
 
-BoxBackgrounds* BoxBackgrounds::attach(LiveStreamScreen* screen)
+BoxBackgrounds* BoxBackgrounds::attach(LiveStudio* screen)
 {
     return screen_part::attach<BoxBackgrounds>(screen);
 }
 
-BoxBackgrounds* BoxBackgrounds::of(const LiveStreamScreen* screen)
+BoxBackgrounds* BoxBackgrounds::of(const LiveStudio* screen)
 {
     return screen_part::find<BoxBackgrounds>(screen, QStringLiteral("liveBoxBackgrounds"));
 }

@@ -17,13 +17,13 @@
 #include <functional>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class BoxBackgrounds : public QObject {
 public:
-    static BoxBackgrounds* attach(LiveStreamScreen* screen);
-    static BoxBackgrounds* of(const LiveStreamScreen* screen);
+    static BoxBackgrounds* attach(LiveStudio* screen);
+    static BoxBackgrounds* of(const LiveStudio* screen);
 
     // The picture of box `win` of the edited scene (a guest box: its guest's photo).
     std::optional<QString> windowBgPicture(int win) const;
@@ -47,11 +47,11 @@ public:
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickImage;
 
 private:
-    explicit BoxBackgrounds(LiveStreamScreen* screen);
+    explicit BoxBackgrounds(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     void commit();
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
 };

@@ -2,8 +2,8 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
@@ -17,17 +17,17 @@
 #include <exception>
 
 
-BoxChroma::BoxChroma(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+BoxChroma::BoxChroma(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveBoxChroma"));
 }
 
-BoxChroma* BoxChroma::attach(LiveStreamScreen* screen)
+BoxChroma* BoxChroma::attach(LiveStudio* screen)
 {
     return screen_part::attach<BoxChroma>(screen);
 }
 
-BoxChroma* BoxChroma::of(const LiveStreamScreen* screen)
+BoxChroma* BoxChroma::of(const LiveStudio* screen)
 {
     return screen_part::find<BoxChroma>(screen, QStringLiteral("liveBoxChroma"));
 }

@@ -21,7 +21,7 @@
 #include <optional>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class BoxChroma : public QObject {
 public:
@@ -39,8 +39,8 @@ public:
         std::optional<double> clipWhite;
     };
 
-    static BoxChroma* attach(LiveStreamScreen* screen);
-    static BoxChroma* of(const LiveStreamScreen* screen);
+    static BoxChroma* attach(LiveStudio* screen);
+    static BoxChroma* of(const LiveStudio* screen);
 
     // Box `win` of the edited scene; nothing without that box's source.
     void setChroma(int win, const Change& change, bool apply = true);
@@ -59,12 +59,12 @@ public:
     static double fractionOf(double at, double size);
 
 private:
-    explicit BoxChroma(LiveStreamScreen* screen);
+    explicit BoxChroma(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     // The change written into `source`; `apply` as for setChroma.
     void writeChroma(LiveSource& source, const Change& change, bool apply);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
 };

@@ -4,8 +4,8 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
@@ -17,18 +17,18 @@
 #include <cmath>
 #include <exception>
 
-BoxFraming::BoxFraming(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+BoxFraming::BoxFraming(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveBoxFraming"));
     readSize = [](QString path) { return PcBoxFit::pictureSize(std::move(path)); };
 }
 
-BoxFraming* BoxFraming::attach(LiveStreamScreen* screen)
+BoxFraming* BoxFraming::attach(LiveStudio* screen)
 {
     return screen_part::attach<BoxFraming>(screen);
 }
 
-BoxFraming* BoxFraming::of(const LiveStreamScreen* screen)
+BoxFraming* BoxFraming::of(const LiveStudio* screen)
 {
     return screen_part::find<BoxFraming>(screen, QStringLiteral("liveBoxFraming"));
 }

@@ -19,14 +19,14 @@
 #include <optional>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class BoxFraming : public QObject {
 public:
     enum class Edge { left, top, right, bottom };
 
-    static BoxFraming* attach(LiveStreamScreen* screen);
-    static BoxFraming* of(const LiveStreamScreen* screen);
+    static BoxFraming* attach(LiveStudio* screen);
+    static BoxFraming* of(const LiveStudio* screen);
 
     void setCropEdge(int win, Edge edge, double value);
     void clearCrop(int win);
@@ -50,13 +50,13 @@ public:
     LiveSource* editedSource(int win) const;
 
 private:
-    explicit BoxFraming(LiveStreamScreen* screen);
+    explicit BoxFraming(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     void pushCrop(int win, const LiveSource& source);
     QCoro::Task<void> readAspect(QString path);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     QHash<QString, double> imageAspects_;
 };

@@ -3,9 +3,9 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/scenes/scene_media_pick.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_media_pick.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/device_sources.h"
 #include "app/screens/live_studio/sources/network_sources.h"
@@ -30,7 +30,7 @@ QString menuTr(const char* text)
     return QCoreApplication::translate("BoxSourceMenu", text);
 }
 
-using Screen = QPointer<LiveStreamScreen>;
+using Screen = QPointer<LiveStudio>;
 
 void fireMenuTask(QCoro::Task<void>&& task)
 {
@@ -161,7 +161,7 @@ BoxSourceEntry divider()
 
 } // namespace
 
-std::vector<BoxSourceEntry> BoxSourceMenu::sourceMenuItems(LiveStreamScreen& screen, int sceneIndex, int box)
+std::vector<BoxSourceEntry> BoxSourceMenu::sourceMenuItems(LiveStudio& screen, int sceneIndex, int box)
 {
     const LiveScenes& list = screen.state().scenes();
     if (sceneIndex < 0 || sceneIndex >= int(list.scenes.size()))
@@ -241,7 +241,7 @@ std::vector<BoxSourceEntry> BoxSourceMenu::sourceMenuItems(LiveStreamScreen& scr
     return out;
 }
 
-QMenu* BoxSourceMenu::menu(LiveStreamScreen& screen, int sceneIndex, int box, QWidget* parent)
+QMenu* BoxSourceMenu::menu(LiveStudio& screen, int sceneIndex, int box, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("boxSourceMenu"));
@@ -273,13 +273,13 @@ bool BoxSourceMenu::sourcesOpen(const LiveStudioState& state)
     return state.sourcesSceneId && state.sceneIndex(*state.sourcesSceneId) >= 0;
 }
 
-void BoxSourceMenu::closeSources(LiveStreamScreen& screen)
+void BoxSourceMenu::closeSources(LiveStudio& screen)
 {
     screen.state().sourcesSceneId.reset();
     screen.pcLayout().rebuild();
 }
 
-void BoxSourceMenu::place(LiveStreamScreen& screen, const QString& sceneId, int box, std::optional<LiveSource> source)
+void BoxSourceMenu::place(LiveStudio& screen, const QString& sceneId, int box, std::optional<LiveSource> source)
 {
     const int index = screen.state().sceneIndex(sceneId);
     if (index < 0)

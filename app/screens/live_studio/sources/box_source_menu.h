@@ -15,7 +15,7 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QMenu;
 class QWidget;
 struct LiveStudioState;
@@ -35,14 +35,14 @@ struct BoxSourceEntry {
 class BoxSourceMenu {
 public:
     // The entries for box `box` of scene `sceneIndex` of the current orientation's list.
-    static std::vector<BoxSourceEntry> sourceMenuItems(LiveStreamScreen& screen, int sceneIndex, int box);
+    static std::vector<BoxSourceEntry> sourceMenuItems(LiveStudio& screen, int sceneIndex, int box);
     // The menu of those entries as 38 px rows; it deletes itself once closed.
-    static QMenu* menu(LiveStreamScreen& screen, int sceneIndex, int box, QWidget* parent);
+    static QMenu* menu(LiveStudio& screen, int sceneIndex, int box, QWidget* parent);
 
     static bool sourcesOpen(const LiveStudioState& state);
-    static void closeSources(LiveStreamScreen& screen);
+    static void closeSources(LiveStudio& screen);
 
     // Puts `source` (none empties the box) into box `box` of the scene with that id, when
     // the scene is still in the list.
-    static void place(LiveStreamScreen& screen, const QString& sceneId, int box, std::optional<LiveSource> source);
+    static void place(LiveStudio& screen, const QString& sceneId, int box, std::optional<LiveSource> source);
 };

@@ -4,11 +4,11 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/source_picker.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/live_media_library.h"
 #include "app/services/video_call_service.h"
@@ -101,17 +101,17 @@ private:
 
 namespace bsp = box_sources_parts;
 
-BoxSources::BoxSources(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+BoxSources::BoxSources(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveBoxSources"));
 }
 
-BoxSources* BoxSources::attach(LiveStreamScreen* screen)
+BoxSources* BoxSources::attach(LiveStudio* screen)
 {
     return screen_part::attach<BoxSources>(screen);
 }
 
-BoxSources* BoxSources::of(const LiveStreamScreen* screen)
+BoxSources* BoxSources::of(const LiveStudio* screen)
 {
     return screen_part::find<BoxSources>(screen, QStringLiteral("liveBoxSources"));
 }

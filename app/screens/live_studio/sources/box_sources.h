@@ -21,15 +21,15 @@
 
 class LiveScene;
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 struct LiveStudioState;
 class QWidget;
 class ZqIcon;
 
 class BoxSources : public QObject {
 public:
-    static BoxSources* attach(LiveStreamScreen* screen);
-    static BoxSources* of(const LiveStreamScreen* screen);
+    static BoxSources* attach(LiveStudio* screen);
+    static BoxSources* of(const LiveStudio* screen);
 
     // Puts `source` (none empties the box) into box `window` of the edited scene.
     void setWindowSource(int window, std::optional<LiveSource> source);
@@ -80,7 +80,7 @@ public:
     std::function<void(const QString& path, bool video)> addToLibrary;
 
 private:
-    explicit BoxSources(LiveStreamScreen* screen);
+    explicit BoxSources(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -91,7 +91,7 @@ private:
     void cameraOnFor(const std::optional<LiveSource>& source);
     void syncElection();
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     // What the asker of the last pick runs once its box took a source.
     std::function<void()> storedAfterPick_;
     QString storedScene_;

@@ -2,11 +2,11 @@
 #include "app/screens/live_studio/sources/transform_sections.h"
 
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/device_panels.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/utils/logged_task.h"
 
 #include <QPointer>
@@ -15,16 +15,16 @@
 
 #include <qcoro/qcorotask.h>
 
-CameraPanel::CameraPanel(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+CameraPanel::CameraPanel(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("mCamera"));
     setContentsMargins(8, 8, 8, 8);
     refresh();
 }
 
-void CameraPanel::install(LiveStreamScreen& screen)
+void CameraPanel::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto previous = screen.hooks().desk.fillSlot;
     screen.hooks().desk.fillSlot = [previous, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (guard && slot == QLatin1String("mCamera"))

@@ -8,10 +8,10 @@
 class CameraPanel : public KeyedPanel {
     Q_OBJECT
 public:
-    CameraPanel(LiveStreamScreen& screen, QWidget* parent);
+    CameraPanel(LiveStudio& screen, QWidget* parent);
 
     // Fills the desk's "mCamera" slot with this panel.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
 protected:
     QString key() const override;

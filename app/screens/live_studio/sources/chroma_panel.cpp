@@ -3,15 +3,15 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/box_chroma.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/chroma_key_tile.h"
 #include "app/screens/live_studio/sources/source_link_button.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_section.h"
@@ -109,16 +109,16 @@ QPixmap coverPicture(const QString& path, QSize size)
 
 namespace cpp_ = chroma_panel_parts;
 
-ChromaPanel::ChromaPanel(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+ChromaPanel::ChromaPanel(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("mChroma"));
     setContentsMargins(8, 8, 8, 8);
     refresh();
 }
 
-void ChromaPanel::install(LiveStreamScreen& screen)
+void ChromaPanel::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto previous = screen.hooks().desk.fillSlot;
     screen.hooks().desk.fillSlot = [previous, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (guard && slot == QLatin1String("mChroma"))
@@ -127,7 +127,7 @@ void ChromaPanel::install(LiveStreamScreen& screen)
     };
 }
 
-void ChromaPanel::open(LiveStreamScreen& screen)
+void ChromaPanel::open(LiveStudio& screen)
 {
     screen.state().inspector = StudioInspector::chroma;
     screen.pcLayout().rebuild();
@@ -224,7 +224,7 @@ QWidget* ChromaPanel::keySwitch(int win, const LiveSource& source, QWidget* pare
     auto* row = new ZqSwitchRow(tr("Remove green screen"), source.chromaOn(), section);
     row->setObjectName(QStringLiteral("chromaOn"));
     row->setIcon(ZqIcon::Glyph::palette);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QObject::connect(row, &ZqSwitchRow::toggled, row, [screen, win](bool on) {
         if (BoxChroma* chroma = BoxChroma::of(screen)) {
             BoxChroma::Change c;
@@ -243,7 +243,7 @@ QWidget* ChromaPanel::keyColourRow(int win, const LiveSource& source, QWidget* p
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(6);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const std::int64_t colour = source.chromaColor();
     const bool picking = screen_.state().canvas.pickingChroma;
     const bool custom = colour != BoxChroma::kGreen && colour != BoxChroma::kBlue;
@@ -281,7 +281,7 @@ QWidget* ChromaPanel::keySliders(int win, const LiveSource& source, QWidget* par
 {
     auto* section = new ZqSection(tr("Key"), parent);
     section->setObjectName(QStringLiteral("mChromaKey"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto* reset = new SourceLinkButton(std::nullopt, tr("Reset"), [screen, win] {
         if (BoxChroma* chroma = BoxChroma::of(screen))
             chroma->resetKey(win);
@@ -310,7 +310,7 @@ QWidget* ChromaPanel::chromaBackground(int win, const LiveSource& source, QWidge
     const ZqColors& c = DeskKit::colors(parent);
     auto* section = new ZqSection(tr("Background"), parent);
     section->setObjectName(QStringLiteral("mChromaBackground"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const bool has = source.bgPath && !source.bgPath->isEmpty();
     if (has) {
         auto* line = new QWidget(section);

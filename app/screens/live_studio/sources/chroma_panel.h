@@ -11,18 +11,18 @@
 #include <functional>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class ZqSliderRow;
 
 class ChromaPanel : public KeyedPanel {
     Q_OBJECT
 public:
-    ChromaPanel(LiveStreamScreen& screen, QWidget* parent);
+    ChromaPanel(LiveStudio& screen, QWidget* parent);
 
     // Fills the desk's "mChroma" slot with this panel.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
     // Opens this panel for the selected box (the Chroma tiles of the source panels).
-    static void open(LiveStreamScreen& screen);
+    static void open(LiveStudio& screen);
 
     // A key slider: its readout is the position within min .. max as a whole percent;
     // `change` hears (value, false) while it moves and (value, true) at the end.

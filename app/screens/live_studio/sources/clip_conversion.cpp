@@ -3,9 +3,9 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/playlist_panels.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_action_tile.h"
@@ -27,7 +27,7 @@ namespace clip_conversion_parts {
 
 constexpr const char* kCancelled = "cancelled";
 
-void openProgressSoon(QPointer<LiveStreamScreen> screen)
+void openProgressSoon(QPointer<LiveStudio> screen)
 {
     QTimer::singleShot(0, screen, [screen] {
         if (screen && LiveVideoConvert::instance().running())
@@ -35,7 +35,7 @@ void openProgressSoon(QPointer<LiveStreamScreen> screen)
     });
 }
 
-void toastFailure(LiveStreamScreen& screen)
+void toastFailure(LiveStudio& screen)
 {
     const std::optional<QString> error = LiveVideoConvert::instance().lastError();
     if (error && *error != QLatin1String(kCancelled))
@@ -43,7 +43,7 @@ void toastFailure(LiveStreamScreen& screen)
 }
 
 // A tap on a convert control: the progress while this clip converts, else the size question.
-void tapConvert(QPointer<LiveStreamScreen> screen, int win, const QString& clip)
+void tapConvert(QPointer<LiveStudio> screen, int win, const QString& clip)
 {
     if (!screen)
         return;
@@ -90,7 +90,7 @@ QWidget* ClipConversion::convertTile(int win, const LiveSource& source, QWidget*
     };
     follow();
     QObject::connect(&LiveVideoConvert::instance(), &LiveVideoConvert::changed, tile, follow);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QObject::connect(tile, &QAbstractButton::clicked, tile, [screen, win, path] { ccp::tapConvert(screen, win, path); });
     return tile;
 }
@@ -99,7 +99,7 @@ QWidget* ClipConversion::convertClipButton(int win, const LiveSource& source, co
 {
     if (!canConvertIn(source) || clip.isEmpty())
         return nullptr;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto* button = DeskKit::iconBtn(ZqIcon::Glyph::settings, QObject::tr("Convert to a smaller size"),
                                     [screen, win, clip] { ccp::tapConvert(screen, win, clip); }, parent, 24, 16);
     button->setObjectName(QStringLiteral("pcConvertClipBtn"));
@@ -120,7 +120,7 @@ QWidget* ClipConversion::convertClipButton(int win, const LiveSource& source, co
 
 QCoro::Task<void> ClipConversion::convertClip(int win, QString clip)
 {
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const LiveScene* scene = screen_.state().editScene();
     if (!scene)
         co_return;
@@ -180,7 +180,7 @@ QCoro::Task<bool> ClipConversion::askHighRes(std::vector<VideoFileItem>& items)
         }
     if (paths.isEmpty())
         co_return true;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto checking = LiveHighRes::check(screen, paths);
     const std::optional<LiveHighRes::Checked> checked = co_await checking;
     if (!checked || !screen)
@@ -195,9 +195,9 @@ void ClipConversion::runConvertJobs(const QMap<QString, int>& jobs)
 {
     if (jobs.isEmpty())
         return;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     for (auto it = jobs.begin(); it != jobs.end(); ++it) {
-        auto run = [](QPointer<LiveStreamScreen> screen, QString from, int height) -> QCoro::Task<void> {
+        auto run = [](QPointer<LiveStudio> screen, QString from, int height) -> QCoro::Task<void> {
             auto job = LiveVideoConvert::instance().enqueue(from, height);
             const std::optional<QString> copy = co_await job;
             if (!screen)

@@ -13,13 +13,13 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 struct VideoFileItem;
 
 class ClipConversion {
 public:
-    explicit ClipConversion(LiveStreamScreen& screen) : screen_(screen) {}
+    explicit ClipConversion(LiveStudio& screen) : screen_(screen) {}
 
     // A video not bound to a variable and not playing a preset video.
     static bool canConvertIn(const LiveSource& source);
@@ -36,5 +36,5 @@ public:
     void runConvertJobs(const QMap<QString, int>& jobs);
 
 private:
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
 };

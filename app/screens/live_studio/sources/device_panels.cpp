@@ -5,9 +5,9 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/device_sources.h"
 #include "app/screens/live_studio/sources/network_sources.h"
@@ -115,7 +115,7 @@ QString DevicePanels::brightnessText(double value)
 QWidget* DevicePanels::pcCameraBody(bool brightness) const
 {
     const ZqColors& c = DeskKit::colors(parent_);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     PcCameras* cams = PcCameras::of(&screen_);
     auto* box = new QWidget(parent_);
     auto* column = new QVBoxLayout(box);
@@ -148,7 +148,7 @@ QWidget* DevicePanels::pcCameraBody(bool brightness) const
         QObject::connect(tile, &ZqTile::clicked, tile, [screen, choices, shown] {
             if (!screen)
                 return;
-            runLogged([](QPointer<LiveStreamScreen> at, std::vector<std::pair<QString, QString>> list, int current)
+            runLogged([](QPointer<LiveStudio> at, std::vector<std::pair<QString, QString>> list, int current)
                           -> QCoro::Task<void> {
                 auto choosing = dpp::chooseInSheet(at, QObject::tr("Camera"), {}, list, QString::number(current));
                 const std::optional<QVariant> picked = co_await choosing;
@@ -200,7 +200,7 @@ QWidget* DevicePanels::cameraActions(int window) const
 {
     auto* grid = new ZqActionGrid(3, parent_);
     grid->setObjectName(QStringLiteral("mCameraActions"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const LiveScene* scene = screen_.state().editScene();
     const LiveSource* source = scene && window >= 0 && window < static_cast<int>(scene->windows.size())
                                        && scene->windows[static_cast<std::size_t>(window)]
@@ -239,7 +239,7 @@ QWidget* DevicePanels::ipCamPicker(int window, const LiveSource& source) const
     tile->setObjectName(QStringLiteral("mIpCamTile"));
     tile->setIcon(ZqIcon::Glyph::camera);
     tile->setTrailing(dpp::expandIcon(c, tile));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const QString current = source.path.value_or(QString());
     QObject::connect(tile, &ZqTile::clicked, tile, [screen, window, current] {
         DeviceSources* d = DeviceSources::of(screen);
@@ -249,7 +249,7 @@ QWidget* DevicePanels::ipCamPicker(int window, const LiveSource& source) const
         for (const DeviceSources::PhoneSlot& slot : d->phoneServer.cameraSlots())
             choices.emplace_back(slot.id, d->slotDisplayName(slot.id));
         const QString note = choices.empty() ? QObject::tr("Open Phone camera to add cameras.") : QString();
-        runLogged([](QPointer<LiveStreamScreen> at, int win, QString title, QString text,
+        runLogged([](QPointer<LiveStudio> at, int win, QString title, QString text,
                      std::vector<std::pair<QString, QString>> list, QString now) -> QCoro::Task<void> {
             auto choosing = dpp::chooseInSheet(at, title, text, list, now);
             const std::optional<QVariant> picked = co_await choosing;
@@ -276,7 +276,7 @@ QWidget* DevicePanels::deckLink(int window, const LiveSource& source, bool progr
     properties->setObjectName(QStringLiteral("mDeckLinkProperties"));
     properties->setIcon(ZqIcon::Glyph::settings);
     properties->setSmall(true);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QObject::connect(properties, &QAbstractButton::clicked, properties, [screen, window, program] {
         if (DeviceSources* d = DeviceSources::of(screen))
             runLogged(d->editDeckLink(window, program), "device-panels");
@@ -329,7 +329,7 @@ QWidget* DevicePanels::network(int window, const LiveSource& source) const
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto* reconnect = new ZqButton(QObject::tr("Reconnect"), buttons);
     reconnect->setObjectName(QStringLiteral("mNetReconnect"));
     reconnect->setIcon(ZqIcon::Glyph::undo);
@@ -378,7 +378,7 @@ QList<QWidget*> DevicePanels::kindSections(int window, const LiveSource& source)
     return {};
 }
 
-QString DevicePanels::kindKey(const LiveStreamScreen& screen, int window, const LiveSource& source)
+QString DevicePanels::kindKey(const LiveStudio& screen, int window, const LiveSource& source)
 {
     const LiveStudioState& s = screen.state();
     QString key = QString::number(s.previewOn);

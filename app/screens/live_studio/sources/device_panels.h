@@ -10,12 +10,12 @@
 #include <QString>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class DevicePanels {
 public:
-    DevicePanels(LiveStreamScreen& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
+    DevicePanels(LiveStudio& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
 
     // Sections "Camera" and "Picture"; the brightness slider only with `brightness`.
     QWidget* pcCameraBody(bool brightness) const;
@@ -27,12 +27,12 @@ public:
     // The sections of the source panel for a device, capture or 3D studio box, and the
     // text of what they show beyond the source itself (states, slots, studio files).
     QList<QWidget*> kindSections(int window, const LiveSource& source) const;
-    static QString kindKey(const LiveStreamScreen& screen, int window, const LiveSource& source);
+    static QString kindKey(const LiveStudio& screen, int window, const LiveSource& source);
 
     // The brightness readout: the nearest whole number to 100 × value, halves away from zero.
     static QString brightnessText(double value);
 
 private:
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QWidget* parent_;
 };

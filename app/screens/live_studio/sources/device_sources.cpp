@@ -2,14 +2,14 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/phone/live_ip_camera_screen.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/dialog_maps.h"
 #include "app/screens/live_studio/sources/source_picker.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/ip_camera_server.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/live_decklink_properties_dialog.h"
@@ -60,7 +60,7 @@ DeviceSources::PhoneServer processPhoneServer()
 
 namespace dsp = device_sources_parts;
 
-DeviceSources::DeviceSources(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+DeviceSources::DeviceSources(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveDeviceSources"));
     phoneServer = dsp::processPhoneServer();
@@ -77,12 +77,12 @@ DeviceSources::DeviceSources(LiveStreamScreen* screen) : QObject(screen), screen
     };
 }
 
-DeviceSources* DeviceSources::attach(LiveStreamScreen* screen)
+DeviceSources* DeviceSources::attach(LiveStudio* screen)
 {
     return screen_part::attach<DeviceSources>(screen);
 }
 
-DeviceSources* DeviceSources::of(const LiveStreamScreen* screen)
+DeviceSources* DeviceSources::of(const LiveStudio* screen)
 {
     return screen_part::find<DeviceSources>(screen, QStringLiteral("liveDeviceSources"));
 }

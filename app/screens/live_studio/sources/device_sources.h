@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class DeviceSources : public QObject {
@@ -46,8 +46,8 @@ public:
     using AskDeckLink = std::function<QCoro::Task<std::optional<Json>>(QWidget* at, Json settings,
                                                                        std::function<void(const Json&)> onChange)>;
 
-    static DeviceSources* attach(LiveStreamScreen* screen);
-    static DeviceSources* of(const LiveStreamScreen* screen);
+    static DeviceSources* attach(LiveStudio* screen);
+    static DeviceSources* of(const LiveStudio* screen);
 
     static LiveSource ipCamSource(const QString& slotId);
     // "IP camera 3 · Desk" for slot "ip3" named Desk; without " · …" for a slot the server does not know.
@@ -68,11 +68,11 @@ public:
     AskDeckLink askDeckLink;
 
 private:
-    explicit DeviceSources(LiveStreamScreen* screen);
+    explicit DeviceSources(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     LiveSource* boxOf(const QString& sceneId, int window, LiveSourceType type) const;
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
 };

@@ -3,7 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_source.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QHBoxLayout>

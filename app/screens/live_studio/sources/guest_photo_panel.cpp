@@ -2,11 +2,11 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/guests/guest_glyphs.h"
 #include "app/screens/live_studio/guests/guest_photos.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/video_call_service.h"
@@ -76,7 +76,7 @@ QString zoomText(double z)
     return QString::number(z, 'f', 1) + QLatin1Char('x');
 }
 
-void saveBook(LiveStreamScreen& screen)
+void saveBook(LiveStudio& screen)
 {
     try {
         screen.saveScenes();
@@ -87,7 +87,7 @@ void saveBook(LiveStreamScreen& screen)
 
 // The panel's screen and box, found again when a control is used.
 struct PanelTarget {
-    QPointer<LiveStreamScreen> screen;
+    QPointer<LiveStudio> screen;
     int win = -1;
 
     LiveSource* source() const { return screen ? BoxSources::editedBox(screen->state(), win) : nullptr; }
@@ -99,7 +99,7 @@ struct PanelTarget {
 
 namespace gppp = guest_photo_panel_parts;
 
-QString GuestPhotoPanel::key(const LiveStreamScreen& screen, int win, const LiveSource& source)
+QString GuestPhotoPanel::key(const LiveStudio& screen, int win, const LiveSource& source)
 {
     const VcGuest* g = source.path ? VideoCallService::instance().findGuest(*source.path) : nullptr;
     const GuestPhotos* photos = GuestPhotos::of(&screen);

@@ -10,21 +10,21 @@
 #include <QString>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class GuestPhotoPanel {
 public:
-    GuestPhotoPanel(LiveStreamScreen& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
+    GuestPhotoPanel(LiveStudio& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
 
     QList<QWidget*> sections(int win, const LiveSource& source) const;
     // What the sections show besides the box's own source.
-    static QString key(const LiveStreamScreen& screen, int win, const LiveSource& source);
+    static QString key(const LiveStudio& screen, int win, const LiveSource& source);
 
 private:
     QWidget* photoSection(int win, const QString& slot, bool program) const;
     QWidget* framingSection(int win, const LiveSource& source, const QString& slot, bool program) const;
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QWidget* parent_;
 };

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 #include "app/widgets/desk/zq_text.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/media_folder_chip.h"
 #include "app/screens/live_studio/sources/media_tile.h"
@@ -68,7 +68,7 @@ std::optional<LiveMediaItem> itemById(const QString& id)
 }
 
 // Every panel of the screen shows the state just changed.
-void refreshPanels(LiveStreamScreen& screen)
+void refreshPanels(LiveStudio& screen)
 {
     for (MediaPanel* panel : screen.findChildren<MediaPanel*>())
         panel->refresh();
@@ -97,7 +97,7 @@ QString mediaFilter()
 
 namespace mpp = media_panel_parts;
 
-MediaPanel::MediaPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+MediaPanel::MediaPanel(LiveStudio& screen, QWidget* parent) : QWidget(parent), screen_(screen)
 {
     setObjectName(QStringLiteral("pcMediaPanel"));
     auto* column = new QVBoxLayout(this);
@@ -137,9 +137,9 @@ MediaPanel::MediaPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(pare
     rebuild();
 }
 
-void MediaPanel::install(LiveStreamScreen& screen)
+void MediaPanel::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto previous = screen.hooks().desk.fillSlot;
     screen.hooks().desk.fillSlot = [previous, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (guard && slot == QLatin1String("pcMediaPanel"))
@@ -215,7 +215,7 @@ QWidget* MediaPanel::topRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const QString kind = screen_.state().desk.mediaKind.isEmpty() ? QStringLiteral("all") : screen_.state().desk.mediaKind;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const std::pair<const char*, QString> kinds[] = {{"all", tr("All")}, {"video", tr("Videos")}, {"image", tr("Photos")}};
     for (const auto& [id, label] : kinds) {
         const QString value = QString::fromLatin1(id);
@@ -265,7 +265,7 @@ QWidget* MediaPanel::folderStrip()
 {
     const LiveMediaLibrary& library = LiveMediaLibrary::instance();
     const std::optional<QString> chosen = mpp::chosenFolder(screen_.state());
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const auto choose = [screen](std::optional<QString> id) {
         return [screen, id] {
             if (!screen)
@@ -345,7 +345,7 @@ void MediaPanel::rebuildGrid()
 void MediaPanel::fillSome()
 {
     fillAsked_ = false;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const std::size_t until = std::min(shown_.size(), filled_ + std::size_t(kTilesPerTurn));
     std::vector<LiveMediaFolder> folders = LiveMediaLibrary::instance().folders();
     for (; filled_ < until; ++filled_) {
@@ -409,7 +409,7 @@ void MediaPanel::fileInto(const QString& itemId, std::optional<QString> folderId
     auto moving = LiveMediaLibrary::instance().moveTo(*item, std::move(folderId));
 }
 
-QCoro::Task<void> MediaPanel::addFiles(QPointer<LiveStreamScreen> screen)
+QCoro::Task<void> MediaPanel::addFiles(QPointer<LiveStudio> screen)
 {
     if (!screen)
         co_return;
@@ -432,7 +432,7 @@ QCoro::Task<void> MediaPanel::addFiles(QPointer<LiveStreamScreen> screen)
     co_await adding;
 }
 
-QCoro::Task<void> MediaPanel::importFolder(QPointer<LiveStreamScreen> screen)
+QCoro::Task<void> MediaPanel::importFolder(QPointer<LiveStudio> screen)
 {
     if (!screen)
         co_return;
@@ -456,7 +456,7 @@ QCoro::Task<void> MediaPanel::importFolder(QPointer<LiveStreamScreen> screen)
     screen->toast(mpp::importAnswer(result));
 }
 
-QCoro::Task<void> MediaPanel::renameFolder(QPointer<LiveStreamScreen> screen, QString folderId)
+QCoro::Task<void> MediaPanel::renameFolder(QPointer<LiveStudio> screen, QString folderId)
 {
     const LiveMediaFolder* folder = mpp::folderById(folderId);
     if (!screen || !folder)
@@ -473,7 +473,7 @@ QCoro::Task<void> MediaPanel::renameFolder(QPointer<LiveStreamScreen> screen, QS
     co_await renaming;
 }
 
-QCoro::Task<void> MediaPanel::deleteFolder(QPointer<LiveStreamScreen> screen, QString folderId)
+QCoro::Task<void> MediaPanel::deleteFolder(QPointer<LiveStudio> screen, QString folderId)
 {
     if (!screen || !mpp::folderById(folderId))
         co_return;

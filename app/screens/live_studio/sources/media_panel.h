@@ -17,7 +17,7 @@
 
 #include "app/services/live_media_item.h"
 
-class LiveStreamScreen;
+class LiveStudio;
 class MediaTile;
 class QScrollArea;
 class QVBoxLayout;
@@ -29,21 +29,21 @@ public:
     static constexpr int kGap = 8;
     static constexpr int kRenameMax = 40;
 
-    MediaPanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    MediaPanel(LiveStudio& screen, QWidget* parent = nullptr);
 
     // Fills the desk's "pcMediaPanel" slot with this panel.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
     // Shows the library and the chosen kind and folder again, after this event-loop turn.
     void refresh() { requestRebuild(); }
     // Columns of a panel `width` wide.
     static int columnsFor(int width);
     // The "Add files" and "Import a folder" actions.
-    static QCoro::Task<void> addFiles(QPointer<LiveStreamScreen> screen);
-    static QCoro::Task<void> importFolder(QPointer<LiveStreamScreen> screen);
+    static QCoro::Task<void> addFiles(QPointer<LiveStudio> screen);
+    static QCoro::Task<void> importFolder(QPointer<LiveStudio> screen);
     // The folder menu's two questions, for the chosen folder.
-    static QCoro::Task<void> renameFolder(QPointer<LiveStreamScreen> screen, QString folderId);
-    static QCoro::Task<void> deleteFolder(QPointer<LiveStreamScreen> screen, QString folderId);
+    static QCoro::Task<void> renameFolder(QPointer<LiveStudio> screen, QString folderId);
+    static QCoro::Task<void> deleteFolder(QPointer<LiveStudio> screen, QString folderId);
     // Files a dragged library item into a folder (none: out of its folder).
     static void fileInto(const QString& itemId, std::optional<QString> folderId);
 
@@ -67,7 +67,7 @@ private:
     void fillSome();
     void placeTiles();
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QVBoxLayout* head_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* grid_ = nullptr;

@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 #include "app/screens/live_studio/sources/media_thumbs.h"
 #include "app/screens/live_studio/sources/pc_draggable.h"
 #include "app/widgets/desk/zq_icon.h"

@@ -3,12 +3,12 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/source_picker.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_overlay.h"
@@ -59,17 +59,17 @@ bool sameStatus(const NetworkSourceStatus& a, const NetworkSourceStatus& b)
 
 namespace nsp = network_sources_parts;
 
-NetworkSources::NetworkSources(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+NetworkSources::NetworkSources(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveNetworkSources"));
 }
 
-NetworkSources* NetworkSources::attach(LiveStreamScreen* screen)
+NetworkSources* NetworkSources::attach(LiveStudio* screen)
 {
     return screen_part::attach<NetworkSources>(screen);
 }
 
-NetworkSources* NetworkSources::of(const LiveStreamScreen* screen)
+NetworkSources* NetworkSources::of(const LiveStudio* screen)
 {
     return screen_part::find<NetworkSources>(screen, QStringLiteral("liveNetworkSources"));
 }
@@ -99,7 +99,7 @@ void NetworkSources::install()
 QCoro::Task<std::optional<NetworkSources::Answer>> NetworkSources::askNetworkSource(QString initialUrl,
                                                                                      QString initialName)
 {
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     const ZqColors& c = DeskKit::colors(screen_);
     // The fields belong to the dialog and go with it.
     auto* dialog = new LiveDialog(tr("Network camera"));

@@ -21,7 +21,7 @@
 #include <optional>
 #include <set>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class NetworkSources : public QObject {
@@ -31,8 +31,8 @@ public:
         QString url;
     };
 
-    static NetworkSources* attach(LiveStreamScreen* screen);
-    static NetworkSources* of(const LiveStreamScreen* screen);
+    static NetworkSources* attach(LiveStudio* screen);
+    static NetworkSources* of(const LiveStudio* screen);
 
     // "Network camera": a name and an address; none when cancelled.
     QCoro::Task<std::optional<Answer>> askNetworkSource(QString initialUrl = {}, QString initialName = {});
@@ -52,14 +52,14 @@ public:
     QWidget* errorDialog() const;
 
 private:
-    explicit NetworkSources(LiveStreamScreen* screen);
+    explicit NetworkSources(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     bool studioOnTop() const;
     void offerError(int window, const QString& address, const QString& error);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     std::map<int, NetworkSourceStatus> netStatus_;
     std::set<QString> errorsShown_;
     bool errorOpen_ = false;

@@ -2,9 +2,9 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
 
@@ -34,17 +34,17 @@ bool isCamera(const std::optional<LiveSource>& box)
 
 namespace pcc = pc_cameras_parts;
 
-PcCameras::PcCameras(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+PcCameras::PcCameras(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("livePcCameras"));
 }
 
-PcCameras* PcCameras::attach(LiveStreamScreen* screen)
+PcCameras* PcCameras::attach(LiveStudio* screen)
 {
     return screen_part::attach<PcCameras>(screen);
 }
 
-PcCameras* PcCameras::of(const LiveStreamScreen* screen)
+PcCameras* PcCameras::of(const LiveStudio* screen)
 {
     return screen_part::find<PcCameras>(screen, QStringLiteral("livePcCameras"));
 }

@@ -19,12 +19,12 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class PcCameras : public QObject {
 public:
-    static PcCameras* attach(LiveStreamScreen* screen);
-    static PcCameras* of(const LiveStreamScreen* screen);
+    static PcCameras* attach(LiveStudio* screen);
+    static PcCameras* of(const LiveStudio* screen);
 
     // A scene of the shown orientation has a camera box.
     bool projectUsesCamera() const;
@@ -55,14 +55,14 @@ public:
     int cameraId() const { return cameraId_; }
 
 private:
-    explicit PcCameras(LiveStreamScreen* screen);
+    explicit PcCameras(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
     void rebuild();
     void commit();
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     std::vector<LiveDevice> cameras_;
     int cameraId_ = 0;
     bool loading_ = false;

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 #include "app/widgets/desk/zq_icon.h"
 
 class QPixmap;

@@ -3,12 +3,12 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/sources/web_pages.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
@@ -115,7 +115,7 @@ const LiveSource* programBox(const LiveStudioState& s, int win)
 // slider under the operator's hand is never replaced; otherwise values refresh in place.
 class ScrubColumn : public QWidget {
 public:
-    ScrubColumn(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+    ScrubColumn(LiveStudio& screen, QWidget* parent) : QWidget(parent), screen_(screen)
     {
         setObjectName(QStringLiteral("videoScrubBars"));
         // One row per video box of the program scene: the desk leaves the height to the rows.
@@ -158,7 +158,7 @@ public:
     }
 
 private:
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QVBoxLayout* column_;
     QString key_;
 };
@@ -168,7 +168,7 @@ private:
 
 namespace pbp = player_bars_parts;
 
-PlayerBars::PlayerBars(LiveStreamScreen* screen) : QObject(screen), screen_(screen), scrubDebounce_(new QTimer(this))
+PlayerBars::PlayerBars(LiveStudio* screen) : QObject(screen), screen_(screen), scrubDebounce_(new QTimer(this))
 {
     setObjectName(QStringLiteral("livePlayerBars"));
     scrubDebounce_->setSingleShot(true);
@@ -179,12 +179,12 @@ PlayerBars::PlayerBars(LiveStreamScreen* screen) : QObject(screen), screen_(scre
     });
 }
 
-PlayerBars* PlayerBars::attach(LiveStreamScreen* screen)
+PlayerBars* PlayerBars::attach(LiveStudio* screen)
 {
     return screen_part::attach<PlayerBars>(screen);
 }
 
-PlayerBars* PlayerBars::of(const LiveStreamScreen* screen)
+PlayerBars* PlayerBars::of(const LiveStudio* screen)
 {
     return screen_part::find<PlayerBars>(screen, QStringLiteral("livePlayerBars"));
 }
@@ -365,7 +365,7 @@ QWidget* PlayerBars::videoScrubBars(QWidget* parent)
                             }
                         });
     };
-    connect(screen_, &LiveStreamScreen::studioChanged, column, refresh);
+    connect(screen_, &LiveStudio::studioChanged, column, refresh);
     refresh();
     return column;
 }

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QTimer;
 class QWidget;
 
@@ -29,8 +29,8 @@ public:
     static constexpr int kSeekHoldMs = 700;
     static constexpr double kMutedBelow = 0.001;
 
-    static PlayerBars* attach(LiveStreamScreen* screen);
-    static PlayerBars* of(const LiveStreamScreen* screen);
+    static PlayerBars* attach(LiveStudio* screen);
+    static PlayerBars* of(const LiveStudio* screen);
 
     // ---- Web page bars ----
     std::vector<int> playerBarWins() const;
@@ -53,7 +53,7 @@ public:
     double scrubDragValue = 0;
 
 private:
-    explicit PlayerBars(LiveStreamScreen* screen);
+    explicit PlayerBars(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -62,7 +62,7 @@ private:
     void scrubReleased(int win, double value);
     QTimer* holdTimer(int win);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     QTimer* scrubDebounce_;
     std::map<int, QTimer*> seekHoldTimers_;
 };

@@ -13,7 +13,7 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class PlaylistPanels {
 public:
@@ -23,7 +23,7 @@ public:
         bool checked = false;
     };
 
-    explicit PlaylistPanels(LiveStreamScreen& screen) : screen_(screen) {}
+    explicit PlaylistPanels(LiveStudio& screen) : screen_(screen) {}
 
     // The last path part without its extension (a leading dot is part of the name).
     static QString clipName(const QString& path);
@@ -50,5 +50,5 @@ private:
     // The scenes of the orientation but the edited one, with their shown names.
     std::vector<std::pair<QString, QString>> otherScenes() const;
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
 };

@@ -3,8 +3,8 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/clip_reorder_list.h"
 #include "app/screens/live_studio/sources/playlist_panels.h"
@@ -72,7 +72,7 @@ QLabel* elided(const QString& text, const ZqTextStyle& style, QWidget* parent)
 }
 
 // A step on the screen's video boxes, dropped once the screen is gone.
-DeskKit::Action onVideos(QPointer<LiveStreamScreen> screen, std::function<void(VideoBoxes&)> step)
+DeskKit::Action onVideos(QPointer<LiveStudio> screen, std::function<void(VideoBoxes&)> step)
 {
     return [screen, step] {
         if (VideoBoxes* v = VideoBoxes::of(screen))
@@ -81,7 +81,7 @@ DeskKit::Action onVideos(QPointer<LiveStreamScreen> screen, std::function<void(V
 }
 
 // "Move up" (not for the first clip) and "Move down" (not for the last) of clip `clip` of box `win`.
-void addMoveButtons(QHBoxLayout* line, QPointer<LiveStreamScreen> screen, int win, int clip, int last, QWidget* row,
+void addMoveButtons(QHBoxLayout* line, QPointer<LiveStudio> screen, int win, int clip, int last, QWidget* row,
                     int size, int iconSize)
 {
     line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowUp, QObject::tr("Move up"),
@@ -103,7 +103,7 @@ QList<QWidget*> PlaylistViews::sections(int win, const LiveSource& source) const
 {
     auto* clipsSection = new ZqSection(PlaylistPanels::playlistTitle(source), parent_);
     clipsSection->setObjectName(QStringLiteral("mPlaylistClips"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     if (!source.single) {
         auto* add = new SourceLinkButton(ZqIcon(ZqIcon::Glyph::add), QObject::tr("Add"), [screen, win] {
             if (VideoBoxes* v = VideoBoxes::of(screen))
@@ -139,7 +139,7 @@ QWidget* PlaylistViews::clipRow(int win, int clip, const QStringList& clips, int
 {
     const ZqColors& c = DeskKit::colors(parent_);
     const bool playing = clip == current;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto* row = new ClickFrame([screen, win, clip] {
         if (VideoBoxes* v = VideoBoxes::of(screen))
             v->playClipInWindow(win, clip);
@@ -164,7 +164,7 @@ QWidget* PlaylistViews::clipRow(int win, int clip, const QStringList& clips, int
 
 // The "When video ends" sheet. A plain function, not a lambda: g++ 12 destroyed a lambda
 // coroutine's by-value parameters twice (a freed shared pointer showed up in a later test).
-QCoro::Task<void> playlistAskVideoEnd(QPointer<LiveStreamScreen> screen, QPointer<ZqTile> at,
+QCoro::Task<void> playlistAskVideoEnd(QPointer<LiveStudio> screen, QPointer<ZqTile> at,
                                       std::shared_ptr<std::vector<PlaylistPanels::EndOption>> options, int win)
 {
     auto asked = showZqSheet(at, QObject::tr("When video ends"), [options](ZqSheet* sheet) {
@@ -204,7 +204,7 @@ QWidget* PlaylistViews::videoEndTile(int win, const LiveSource& source) const
     tile->setIcon(ZqIcon::Glyph::arrowDown);
     tile->setSubtitle(panels.endSubtitle(source));
     auto options = std::make_shared<std::vector<PlaylistPanels::EndOption>>(panels.endOptions(source));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QPointer<ZqTile> at(tile);
     QObject::connect(tile, &ZqTile::clicked, tile, [screen, at, options, win] {
         auto started = playlistAskVideoEnd(screen, at, options, win);
@@ -218,7 +218,7 @@ QWidget* PlaylistViews::resumeRow(int win, const LiveSource& source) const
     auto* row = new ZqSwitchRow(QObject::tr("Continue from last scene"), source.resume, parent_);
     row->setObjectName(QStringLiteral("mPlaylistResume"));
     row->setIcon(ZqIcon::Glyph::play);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QObject::connect(row, &ZqSwitchRow::toggled, row, [screen, win](bool on) {
         if (VideoBoxes* v = VideoBoxes::of(screen))
             v->setResume(win, on);
@@ -262,7 +262,7 @@ QWidget* PlaylistViews::studioPanel(int win, const LiveSource& source) const
     column->addWidget(head);
     column->addSpacing(10);
 
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto* videos = new ZqSection(QObject::tr("Videos"), panel);
     videos->setObjectName(QStringLiteral("pcPlaylistVideos"));
     auto* add = new ZqButton(QObject::tr("Add videos"), videos);
@@ -319,7 +319,7 @@ QWidget* PlaylistViews::studioRow(int win, int clip, const LiveSource& source, i
     auto* handle = pvp::glyph(ZqIcon::Glyph::dragHandle, 16, ZqText::color(c.textMuted), row);
     handle->setCursor(Qt::OpenHandCursor);
     line->addWidget(handle);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto* name = new ClickFrame([screen, win, clip] {
         if (VideoBoxes* v = VideoBoxes::of(screen))
             v->playClipInWindow(win, clip);

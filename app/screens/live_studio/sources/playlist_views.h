@@ -10,12 +10,12 @@
 #include <QStringList>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class PlaylistViews {
 public:
-    PlaylistViews(LiveStreamScreen& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
+    PlaylistViews(LiveStudio& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
 
     // The source panel's two playlist sections for box `win`.
     QList<QWidget*> sections(int win, const LiveSource& source) const;
@@ -29,6 +29,6 @@ private:
     QWidget* studioRow(int win, int clip, const LiveSource& source, int current) const;
     QWidget* emptyNote(int px) const;
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QWidget* parent_;
 };

@@ -4,9 +4,9 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/scene_layout.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_source_menu.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/dock_row.h"
@@ -14,7 +14,7 @@
 #include "app/screens/live_studio/sources/sources_scene_map.h"
 #include "app/screens/live_studio/sources/src_line_field.h"
 #include "app/screens/live_studio/sources/src_text_lines.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/video_call_service.h"
 
 #include <QPainter>
@@ -71,16 +71,16 @@ QScrollArea* plainScroll(QWidget* parent)
 
 } // namespace
 
-PortraitSourcesView::PortraitSourcesView(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+PortraitSourcesView::PortraitSourcesView(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("portraitSourcesView"));
     refresh();
 }
 
-void PortraitSourcesView::install(LiveStreamScreen& screen)
+void PortraitSourcesView::install(LiveStudio& screen)
 {
     SrcTextLines::attach(&screen);
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     DeskHooks& desk = screen.hooks().desk;
     if (!desk.sourcesOpen)
         desk.sourcesOpen = [guard] { return guard && BoxSourceMenu::sourcesOpen(guard->state()); };
@@ -162,7 +162,7 @@ void PortraitSourcesView::build(QWidget* content, QVBoxLayout* column)
 QWidget* PortraitSourcesView::headBar(const LiveScene& scene, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QToolButton* back = DeskKit::iconBtn(ZqIcon(backArrow(QColor::fromRgba(ZqColors::of(this).text))), tr("Back to scenes"), [screen] {
         if (screen)
             BoxSourceMenu::closeSources(*screen);
@@ -196,7 +196,7 @@ SourceMapCell* PortraitSourcesView::boxCell(int sceneIndex, int box, bool onAir,
         return cell;
     }
     cell->setToolTip(tr("Box %1 — %2. Tap to change.").arg(box + 1).arg(label));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QPointer<SourceMapCell> at(cell);
     const QString sceneId = scene.id;
     cell->onTap = [screen, at, sceneId, box] {
@@ -221,7 +221,7 @@ QWidget* PortraitSourcesView::sceneMap(int sceneIndex, const LiveScene& scene, b
         map->addCell(boxCell(sceneIndex, box, onAir, map), QRectF(r.x, r.y, r.w, r.h));
     }
     const SrcTextLines* lines = SrcTextLines::of(&screen_);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     for (const LiveText& text : scene.texts) {
         const QString first = firstLine(text);
         auto* cell = new SourceMapCell(SourceMapCell::Kind::text, QStringLiteral("title"), first.isEmpty() ? tr("Empty") : first,
@@ -255,7 +255,7 @@ QWidget* PortraitSourcesView::textRows(const LiveScene& scene, QWidget* parent)
     row->setSpacing(6);
     row->addWidget(DeskKit::sectionLabel(tr("Text"), head));
     row->addSpacing(4);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const LiveText* edited = nullptr;
     for (int i = 0; i < int(scene.texts.size()); ++i) {
         const LiveText& text = scene.texts[std::size_t(i)];

@@ -13,13 +13,13 @@
 
 class LiveScene;
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class SourceMapCell;
 
 class PortraitSourcesView : public KeyedPanel {
     Q_OBJECT
 public:
-    explicit PortraitSourcesView(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    explicit PortraitSourcesView(LiveStudio& screen, QWidget* parent = nullptr);
 
     // "Empty", the source's label, or for a guest box the guest's name (its slot's label
     // without a name, "Guest" when no guest has that box).
@@ -27,7 +27,7 @@ public:
 
     // Puts this view in the portrait layout's "sourcesView" slot and answers the desk's
     // question whether it is open.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
 protected:
     QString key() const override;

@@ -2,9 +2,9 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/dialog_maps.h"
 #include "app/screens/live_studio/sources/source_picker.h"
@@ -45,7 +45,7 @@ LiveSource* captureBox(LiveStudioState& s, const QString& sceneId, int window)
 
 namespace ssp = screen_sources_parts;
 
-ScreenSources::ScreenSources(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+ScreenSources::ScreenSources(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveScreenSources"));
     askCapture = [](QWidget* at, Json settings, std::function<void(const Json&)> onChange)
@@ -67,12 +67,12 @@ ScreenSources::ScreenSources(LiveStreamScreen* screen) : QObject(screen), screen
     };
 }
 
-ScreenSources* ScreenSources::attach(LiveStreamScreen* screen)
+ScreenSources* ScreenSources::attach(LiveStudio* screen)
 {
     return screen_part::attach<ScreenSources>(screen);
 }
 
-ScreenSources* ScreenSources::of(const LiveStreamScreen* screen)
+ScreenSources* ScreenSources::of(const LiveStudio* screen)
 {
     return screen_part::find<ScreenSources>(screen, QStringLiteral("liveScreenSources"));
 }

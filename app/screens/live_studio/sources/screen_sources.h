@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class ScreenSources : public QObject {
@@ -27,8 +27,8 @@ public:
     using AskCapture = std::function<QCoro::Task<std::optional<Json>>(QWidget* at, Json settings,
                                                                       std::function<void(const Json&)> onChange)>;
 
-    static ScreenSources* attach(LiveStreamScreen* screen);
-    static ScreenSources* of(const LiveStreamScreen* screen);
+    static ScreenSources* attach(LiveStudio* screen);
+    static ScreenSources* of(const LiveStudio* screen);
 
     static Json defaults(bool window);
     QCoro::Task<std::optional<LiveSource>> pcNewScreenSource(bool window, std::optional<LiveSource> from = std::nullopt);
@@ -39,10 +39,10 @@ public:
     AskCapture askCapture;
 
 private:
-    explicit ScreenSources(LiveStreamScreen* screen);
+    explicit ScreenSources(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
 };

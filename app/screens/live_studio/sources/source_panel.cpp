@@ -5,9 +5,9 @@
 #include "app/models/live/live_variable.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
@@ -19,7 +19,7 @@
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/sources/web_page_section.h"
 #include "app/screens/live_studio/sources/web_pages.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_action_grid.h"
 #include "app/widgets/desk/zq_action_tile.h"
 #include "app/widgets/desk/zq_empty.h"
@@ -74,16 +74,16 @@ QString clipCount(const LiveSource& s)
 
 namespace spp = source_panel_parts;
 
-SourcePanel::SourcePanel(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+SourcePanel::SourcePanel(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("mSource"));
     setContentsMargins(8, 8, 8, 8);
     refresh();
 }
 
-void SourcePanel::install(LiveStreamScreen& screen)
+void SourcePanel::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto previous = screen.hooks().desk.fillSlot;
     screen.hooks().desk.fillSlot = [previous, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (guard && slot == QLatin1String("mSource"))
@@ -259,7 +259,7 @@ QWidget* SourcePanel::actions(int win, const LiveSource& source, QWidget* parent
 {
     auto* grid = new ZqActionGrid(3, parent);
     grid->setObjectName(QStringLiteral("mSrcActions"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const bool studio = screen_.state().desk.studioMode;
     const bool video = source.type == LiveSourceType::video;
     auto tile = [&](const char* name, ZqIcon::Glyph icon, const QString& label, bool lit, std::function<void()> tap) {
@@ -324,7 +324,7 @@ QWidget* SourcePanel::variableTile(int win, const LiveSource& source, QWidget* p
     more->setPixmap(ZqIcon(ZqIcon::Glyph::chevronDown).toIcon(18, ZqText::color(c.textMuted)).pixmap(18, 18));
     row->addWidget(more);
     tile->setTrailing(trailing);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const QString sceneId = screen_.state().editScene() ? screen_.state().editScene()->id : QString();
     QObject::connect(tile, &ZqTile::clicked, tile, [screen, sceneId, win] {
         if (BoxSources* b = BoxSources::of(screen))
@@ -340,7 +340,7 @@ QWidget* SourcePanel::phoneSections(int win, const LiveSource& source, QWidget* 
     column->setContentsMargins(0, 0, 0, 0);
     auto* picture = new ZqSection(tr("Picture"), box);
     picture->setObjectName(QStringLiteral("mIpCamPicture"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     auto flip = [&](const char* name, const QString& label, bool value, bool vertical) {
         auto* row = new ZqSwitchRow(label, value, picture);
         row->setObjectName(QString::fromLatin1(name));

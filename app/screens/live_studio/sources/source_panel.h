@@ -9,15 +9,15 @@
 #include "app/screens/live_studio/scenes/keyed_panel.h"
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class SourcePanel : public KeyedPanel {
     Q_OBJECT
 public:
-    SourcePanel(LiveStreamScreen& screen, QWidget* parent);
+    SourcePanel(LiveStudio& screen, QWidget* parent);
 
     // Fills the desk's "mSource" slot with this panel.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
     // The kind's text of the header tag ("VIDEO", "CARD", "WINDOW", ...).
     static QString kindText(const LiveSource& source);

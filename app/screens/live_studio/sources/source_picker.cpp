@@ -9,18 +9,18 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
-#include "app/screens/live_studio/scenes/scene_media_pick.h"
+#include "app/screens/live_studio/base/scene_media_pick.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
 #include "app/screens/live_studio/sources/tool_rail.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/video_call_service.h"
 #include "app/widgets/live_dialog.h"
@@ -74,9 +74,9 @@ bool keptByFilter(const QString& filter, const QString& title)
 }
 
 // Picked videos: the sheet for videos only, the high-resolution check, then the normalising flow.
-QCoro::Task<std::optional<std::vector<VideoFileItem>>> pickVideos(LiveStreamScreen* context, bool many)
+QCoro::Task<std::optional<std::vector<VideoFileItem>>> pickVideos(LiveStudio* context, bool many)
 {
-    QPointer<LiveStreamScreen> guard(context);
+    QPointer<LiveStudio> guard(context);
     auto picked = std::make_shared<std::vector<VideoFileItem>>();
     auto opening = UnifiedPickerSheet::open(context, PickerMode::videoOnly, many,
                                             [picked](std::vector<VideoFileItem> items) { *picked = std::move(items); });
@@ -112,17 +112,17 @@ const QStringList& SourcePicker::defaultPinned()
     return keys;
 }
 
-SourcePicker::SourcePicker(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+SourcePicker::SourcePicker(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveSourcePicker"));
 }
 
-SourcePicker* SourcePicker::attach(LiveStreamScreen* screen)
+SourcePicker* SourcePicker::attach(LiveStudio* screen)
 {
     return screen_part::attach<SourcePicker>(screen);
 }
 
-SourcePicker* SourcePicker::of(const LiveStreamScreen* screen)
+SourcePicker* SourcePicker::of(const LiveStudio* screen)
 {
     return screen_part::find<SourcePicker>(screen, QStringLiteral("liveSourcePicker"));
 }
@@ -147,7 +147,7 @@ bool SourcePicker::isSourceKey(const QString& key)
 void SourcePicker::install()
 {
     QPointer<SourcePicker> self(this);
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     if (screen_->state().desk.pinnedTools.isEmpty())
         screen_->state().desk.pinnedTools = defaultPinned();
     // A tool dropped on the canvas runs here, into the box the drop chose or a new one.
@@ -240,8 +240,8 @@ void SourcePicker::install()
         co_await picking;
     };
     asks.openSticker = [screen] {
-        if (screen && screen->desk())
-            screen->desk()->zqOpenTool(StudioInspector::sticker);
+        if (screen && screen->deskFrame())
+            screen->deskFrame()->zqOpenTool(StudioInspector::sticker);
     };
     asks.electionTables = [screen] {
         if (screen)
@@ -574,7 +574,7 @@ void SourcePicker::setPinned(const QString& key, bool pinned)
 
 void SourcePicker::savePrefs()
 {
-    if (LiveStudioDesk* desk = screen_->desk())
+    if (StudioDesk* desk = screen_->deskFrame())
         desk->saveStudioPrefs();
 }
 

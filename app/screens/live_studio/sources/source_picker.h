@@ -24,7 +24,7 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -50,8 +50,8 @@ public:
     // The rail's tools when nothing was stored.
     static const QStringList& defaultPinned();
 
-    static SourcePicker* attach(LiveStreamScreen* screen);
-    static SourcePicker* of(const LiveStreamScreen* screen);
+    static SourcePicker* attach(LiveStudio* screen);
+    static SourcePicker* of(const LiveStudio* screen);
 
     // The sections for one opening: for box `box` (-1 for none), the videos-full flag and
     // the filter ("all", "media", "text", "audio"); empty sections dropped.
@@ -106,7 +106,7 @@ public:
     QCoro::Task<void> overlayTool();
 
 private:
-    explicit SourcePicker(LiveStreamScreen* screen);
+    explicit SourcePicker(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -122,7 +122,7 @@ private:
     void coverCanvas(int box);
     void savePrefs();
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     // Held as objects so that includers need no widget headers.
     QPointer<QObject> dialog_;
     QPointer<QObject> menu_;

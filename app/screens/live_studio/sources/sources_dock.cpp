@@ -4,23 +4,23 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_refl_handles.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/frames/frame_switch_row.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/sources/dock_rail_tab.h"
 #include "app/screens/live_studio/sources/dock_row.h"
 #include "app/screens/live_studio/sources/dock_row_list.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/sources/sources_tabbed.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/widgets/desk/zq_empty.h"
 
 #include <qcoro/qcorotask.h>
@@ -78,7 +78,7 @@ const QStringList& SourcesDock::tabs()
     return keys;
 }
 
-SourcesDock::SourcesDock(LiveStreamScreen& screen, const LiveScene& scene,
+SourcesDock::SourcesDock(LiveStudio& screen, const LiveScene& scene,
                          std::function<QWidget*(const QString& tab, QWidget* parent)> tabBody, QWidget* parent)
     : QWidget(parent), screen_(screen), sceneId_(scene.id)
 {
@@ -93,9 +93,9 @@ SourcesDock::SourcesDock(LiveStreamScreen& screen, const LiveScene& scene,
     row->addWidget(body(scene, tabBody), 1);
 }
 
-void SourcesDock::install(LiveStreamScreen& screen)
+void SourcesDock::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     ScenePanelHooks& h = screen.hooks().scenes;
     auto previousBody = h.sourcesBody;
     h.sourcesBody = [guard, previousBody](const QString& view, QWidget* parent) -> QWidget* {
@@ -132,7 +132,7 @@ void SourcesDock::install(LiveStreamScreen& screen)
 
 // ---- Following the selection ----
 
-void SourcesDock::prepare(LiveStreamScreen& screen)
+void SourcesDock::prepare(LiveStudio& screen)
 {
     LiveStudioState& s = screen.state();
     if (!s.desk.studioMode)
@@ -147,7 +147,7 @@ void SourcesDock::prepare(LiveStreamScreen& screen)
     followSelection(screen, *scene);
 }
 
-void SourcesDock::followSelection(LiveStreamScreen& screen, const LiveScene& scene)
+void SourcesDock::followSelection(LiveStudio& screen, const LiveScene& scene)
 {
     LiveStudioState& s = screen.state();
     const auto key = SourcesDockRows::selectionKey(s, scene);
@@ -161,7 +161,7 @@ void SourcesDock::followSelection(LiveStreamScreen& screen, const LiveScene& sce
     const QString& now = dockTabOf(s);
     if (now == key->first || now == QLatin1String("layers"))
         return;
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     const QString tab = key->first;
     QTimer::singleShot(0, &screen, [guard, tab] {
         if (!guard)
@@ -171,7 +171,7 @@ void SourcesDock::followSelection(LiveStreamScreen& screen, const LiveScene& sce
     });
 }
 
-void SourcesDock::scrollToSel(LiveStreamScreen& screen, const QStringList& keys, QAbstractScrollArea* list)
+void SourcesDock::scrollToSel(LiveStudio& screen, const QStringList& keys, QAbstractScrollArea* list)
 {
     LiveStudioState& s = screen.state();
     const int index = s.desk.dockScrollKey.isEmpty() ? -1 : int(keys.indexOf(s.desk.dockScrollKey));
@@ -194,10 +194,10 @@ void SourcesDock::scrollToSel(LiveStreamScreen& screen, const QStringList& keys,
     });
 }
 
-void SourcesDock::addForTab(LiveStreamScreen& screen, const QString& tab)
+void SourcesDock::addForTab(LiveStudio& screen, const QString& tab)
 {
     if (tab == QLatin1String("stickers")) {
-        if (LiveStudioDesk* desk = screen.desk())
+        if (StudioDesk* desk = screen.deskFrame())
             desk->zqOpenTool(StudioInspector::sticker);
         return;
     }
@@ -222,7 +222,7 @@ QWidget* SourcesDock::rail()
     auto* column = new QVBoxLayout(rail);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(0);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     for (const QString& key : tabs()) {
         auto* tab = new DockRailTab(key, dockTabLabel(key), key == tab_, rail);
         connect(tab, &QAbstractButton::clicked, this, [screen, key] {
@@ -285,7 +285,7 @@ QWidget* SourcesDock::audioList(const LiveScene& scene)
     column->setContentsMargins(0, SourcesDockRows::kListPad, 0, SourcesDockRows::kListPad);
     column->setSpacing(0);
     const LiveAudioDesk* desk = LiveAudioDesk::of(&screen_);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const QString sceneId = scene.id;
     for (const LiveSceneAudio& audio : scene.audios) {
         QString icon = QStringLiteral("note");
@@ -356,7 +356,7 @@ QWidget* SourcesDock::rowList(const LiveScene& scene, bool media)
     };
     // The lists share one scroll offset, as the desk keeps it.
     list->verticalScrollBar()->setValue(int(s.desk.dockScroll));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     list->onScrolled = [screen](int offset) {
         if (screen)
             screen->state().desk.dockScroll = offset;

@@ -18,7 +18,7 @@
 #include <functional>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QAbstractScrollArea;
 class QVBoxLayout;
 
@@ -30,7 +30,7 @@ public:
     static const QStringList& tabs();
 
     // `tabBody` gives the body of the graphics and stickers tabs (their owners build them).
-    SourcesDock(LiveStreamScreen& screen, const LiveScene& scene,
+    SourcesDock(LiveStudio& screen, const LiveScene& scene,
                 std::function<QWidget*(const QString& tab, QWidget* parent)> tabBody, QWidget* parent = nullptr);
 
     bool editable() const { return editable_; }
@@ -38,17 +38,17 @@ public:
 
     // Fills the Sources panel's body (this dock in studio mode, the tabbed view outside
     // it), its view toggle and add button, and follows the selection before every build.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
     // Before a build of the dock for the edited scene: a new scene starts on the graphics
     // tab, then the selection is followed.
-    static void prepare(LiveStreamScreen& screen);
-    static void followSelection(LiveStreamScreen& screen, const LiveScene& scene);
+    static void prepare(LiveStudio& screen);
+    static void followSelection(LiveStudio& screen, const LiveScene& scene);
     // Brings the pending row into view once `keys` (a list's rows, in order) hold it;
     // the layers list calls it with its own keys.
-    static void scrollToSel(LiveStreamScreen& screen, const QStringList& keys, QAbstractScrollArea* list);
+    static void scrollToSel(LiveStudio& screen, const QStringList& keys, QAbstractScrollArea* list);
     // What the panel's add button does for a dock tab.
-    static void addForTab(LiveStreamScreen& screen, const QString& tab);
+    static void addForTab(LiveStudio& screen, const QString& tab);
 
     // ---- What the rows do (public for the desk's keys and tests) ----
     void pick(const SourcesDockRow& row, Qt::KeyboardModifiers keys);
@@ -62,7 +62,7 @@ private:
     QWidget* rowList(const LiveScene& scene, bool media);
     QWidget* note(const QString& text);
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QString sceneId_;
     QString tab_;
     bool editable_ = false;

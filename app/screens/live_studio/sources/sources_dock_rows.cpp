@@ -2,8 +2,8 @@
 
 #include "app/models/live/elements/shape_spec.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/desk/inspector_router.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/inspector_router.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/desk_tab_strip.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/desk_tab_strip.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
 #include "app/widgets/desk/zq_empty.h"
@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SourcesTabbed::SourcesTabbed(LiveStreamScreen& screen, int sceneIndex, const LiveScene& scene, int boxCount, bool onAir,
+SourcesTabbed::SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene& scene, int boxCount, bool onAir,
                              QWidget* parent)
     : QWidget(parent)
 {
@@ -43,7 +43,7 @@ SourcesTabbed::SourcesTabbed(LiveStreamScreen& screen, int sceneIndex, const Liv
     const ZqColors& c = ZqColors::of(this);
     auto* strip = new DeskTabStrip(ids, labels, shown_, kStripH, c.accent, c.textMuted, this);
     strip->setObjectName(QStringLiteral("srcTabs"));
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     strip->setOnTap([guard](const QString& id) {
         if (!guard)
             return;
@@ -81,7 +81,7 @@ SourcesTabbed::SourcesTabbed(LiveStreamScreen& screen, int sceneIndex, const Liv
     column->addWidget(panel, 1);
 }
 
-QWidget* SourcesTabbed::viewToggle(LiveStreamScreen& screen, QWidget* parent)
+QWidget* SourcesTabbed::viewToggle(LiveStudio& screen, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("srcViewToggle"));
@@ -90,7 +90,7 @@ QWidget* SourcesTabbed::viewToggle(LiveStreamScreen& screen, QWidget* parent)
     row->setSpacing(4);
     const ZqColors& c = ZqColors::of(box);
     const QString current = screen.state().desk.sourcesView.isEmpty() ? QStringLiteral("list") : screen.state().desk.sourcesView;
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     const std::pair<QString, QString> views[] = {{QStringLiteral("tabs"), tr("Tabs")}, {QStringLiteral("list"), tr("List")}};
     for (const auto& [value, name] : views) {
         const bool on = value == current;
@@ -112,7 +112,7 @@ QWidget* SourcesTabbed::viewToggle(LiveStreamScreen& screen, QWidget* parent)
             if (!guard)
                 return;
             guard->state().desk.sourcesView = v;
-            if (LiveStudioDesk* desk = guard->desk())
+            if (StudioDesk* desk = guard->deskFrame())
                 desk->saveStudioPrefs();
             guard->pcLayout().rebuild();
         });

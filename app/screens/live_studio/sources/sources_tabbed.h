@@ -8,21 +8,21 @@
 #include <QWidget>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 
 class SourcesTabbed : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kStripH = 38;
 
-    SourcesTabbed(LiveStreamScreen& screen, int sceneIndex, const LiveScene& scene, int boxCount, bool onAir,
+    SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene& scene, int boxCount, bool onAir,
                   QWidget* parent = nullptr);
 
     // The tab shown: the desk's choice when this scene has it, else the first.
     QString shownTab() const { return shown_; }
 
     // The "Tabs" and "List" buttons.
-    static QWidget* viewToggle(LiveStreamScreen& screen, QWidget* parent);
+    static QWidget* viewToggle(LiveStudio& screen, QWidget* parent);
 
 private:
     QString shown_;

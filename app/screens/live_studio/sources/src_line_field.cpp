@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/sources/src_line_field.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/screen_part.h"
 #include "app/screens/live_studio/sources/src_line_field.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 
@@ -25,7 +25,7 @@ bool blankLine(const QString& line)
 }
 } // namespace
 
-SrcTextLines::SrcTextLines(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+SrcTextLines::SrcTextLines(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(kSrcTextLinesName);
 }
@@ -37,12 +37,12 @@ SrcTextLines::~SrcTextLines()
         delete field.data();
 }
 
-SrcTextLines* SrcTextLines::attach(LiveStreamScreen* screen)
+SrcTextLines* SrcTextLines::attach(LiveStudio* screen)
 {
     return screen_part::attach<SrcTextLines>(screen);
 }
 
-SrcTextLines* SrcTextLines::of(const LiveStreamScreen* screen)
+SrcTextLines* SrcTextLines::of(const LiveStudio* screen)
 {
     return screen_part::find<SrcTextLines>(screen, kSrcTextLinesName);
 }
@@ -218,7 +218,7 @@ void SrcTextLines::revealSrcTextSection()
         s.desk.sourcesTab = QStringLiteral("text");
         screen_->pcLayout().rebuild();
     }
-    QPointer<LiveStreamScreen> screen(screen_);
+    QPointer<LiveStudio> screen(screen_);
     QTimer::singleShot(0, screen_, [screen] {
         if (!screen || !screen->isVisible())
             return;

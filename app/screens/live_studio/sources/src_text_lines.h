@@ -14,7 +14,7 @@
 
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 class SrcLineField;
 struct LiveText;
 namespace screen_part {
@@ -26,8 +26,8 @@ class SrcTextLines : public QObject {
     Q_OBJECT
 public:
     ~SrcTextLines() override;
-    static SrcTextLines* attach(LiveStreamScreen* screen);
-    static SrcTextLines* of(const LiveStreamScreen* screen);
+    static SrcTextLines* attach(LiveStudio* screen);
+    static SrcTextLines* of(const LiveStudio* screen);
 
     const QString& textId() const { return textId_; }
     const std::vector<int>& lines() const { return lines_; }
@@ -45,7 +45,7 @@ public:
     QString storedLine(const LiveText& text, int field) const;
 
 private:
-    explicit SrcTextLines(LiveStreamScreen* screen);
+    explicit SrcTextLines(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -53,7 +53,7 @@ private:
     SrcLineField* makeField(const LiveText& text, int line, int number);
     int lineOf(int field) const;
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     QString textId_;
     std::vector<QPointer<SrcLineField>> fields_;
     std::vector<int> lines_;

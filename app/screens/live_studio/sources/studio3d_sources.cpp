@@ -3,11 +3,11 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/sources/studio_picker.h"
@@ -107,7 +107,7 @@ QWidget* buttonFlow(const std::vector<QWidget*>& buttons, QWidget* parent)
 
 namespace s3p = studio3d_parts;
 
-Studio3dSources::Studio3dSources(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+Studio3dSources::Studio3dSources(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveStudio3dSources"));
     pickModelFile = [](QWidget* at) -> QCoro::Task<std::optional<QString>> {
@@ -132,12 +132,12 @@ Studio3dSources::Studio3dSources(LiveStreamScreen* screen) : QObject(screen), sc
     };
 }
 
-Studio3dSources* Studio3dSources::attach(LiveStreamScreen* screen)
+Studio3dSources* Studio3dSources::attach(LiveStudio* screen)
 {
     return screen_part::attach<Studio3dSources>(screen);
 }
 
-Studio3dSources* Studio3dSources::of(const LiveStreamScreen* screen)
+Studio3dSources* Studio3dSources::of(const LiveStudio* screen)
 {
     return screen_part::find<Studio3dSources>(screen, QStringLiteral("liveStudio3dSources"));
 }
@@ -474,7 +474,7 @@ QCoro::Task<void> Studio3dSources::pcOpenStudioWorkspace(int window)
     now.desk.previewSentFrame.clear();
     now.desk.previewSentFrameRect.clear();
     pcStudioChanged();
-    if (LiveStudioDesk* desk = screen_->desk(); desk && desk->preview())
+    if (StudioDesk* desk = screen_->deskFrame(); desk && desk->preview())
         desk->preview()->syncNow();
 }
 

@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 // One chip of a shot row: a saved view or a motion of a studio.
@@ -39,8 +39,8 @@ class Studio3dSources : public QObject {
 public:
     using Choices = std::vector<std::pair<QVariant, QString>>;
 
-    static Studio3dSources* attach(LiveStreamScreen* screen);
-    static Studio3dSources* of(const LiveStreamScreen* screen);
+    static Studio3dSources* attach(LiveStudio* screen);
+    static Studio3dSources* of(const LiveStudio* screen);
 
     QCoro::Task<std::optional<LiveSource>> pcNewStudioSource();
     QCoro::Task<std::optional<QString>> pcImportStudio();
@@ -84,7 +84,7 @@ public:
     std::function<void(int window, const QString& motion, bool preview)> playMotion;
 
 private:
-    explicit Studio3dSources(LiveStreamScreen* screen);
+    explicit Studio3dSources(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -92,7 +92,7 @@ private:
     void setInst(const QString& sceneId, int window, const std::function<void(Json&)>& change);
     std::vector<StudioShotItem> itemsOf(const QString& folder, const Json& studio) const;
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     struct ThumbCache {
         QDateTime stamp;
         std::map<QString, bool> exists;

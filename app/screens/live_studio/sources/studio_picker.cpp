@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/sources/studio_picker.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_button.h"

@@ -1,24 +1,24 @@
 #include "app/screens/live_studio/sources/studio_shot_bar.h"
 
 #include "app/config/zq_colors.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/sources/studio3d_sources.h"
 #include "app/screens/live_studio/sources/studio_shot_row.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
-StudioShotBar::StudioShotBar(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+StudioShotBar::StudioShotBar(LiveStudio& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("pcStudioShotBar"));
     refresh();
 }
 
-void StudioShotBar::install(LiveStreamScreen& screen)
+void StudioShotBar::install(LiveStudio& screen)
 {
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto previous = screen.hooks().desk.fillSlot;
     screen.hooks().desk.fillSlot = [previous, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (guard && slot == QLatin1String("pcStudioShotBar"))
@@ -49,7 +49,7 @@ void StudioShotBar::build(QWidget* content, QVBoxLayout* column)
     Studio3dSources* studios = Studio3dSources::of(&screen_);
     const std::vector<Studio3dSources::ShotRow> rows = studios ? studios->shotRows() : std::vector<Studio3dSources::ShotRow>();
     const ZqColors& c = DeskKit::colors(content);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     for (const Studio3dSources::ShotRow& row : rows) {
         auto onPick = [screen, row](const QString& id, bool isMotion) {
             if (Studio3dSources* s = Studio3dSources::of(screen))

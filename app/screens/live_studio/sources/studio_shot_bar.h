@@ -8,10 +8,10 @@
 class StudioShotBar : public KeyedPanel {
     Q_OBJECT
 public:
-    StudioShotBar(LiveStreamScreen& screen, QWidget* parent);
+    StudioShotBar(LiveStudio& screen, QWidget* parent);
 
     // Fills the desk's "pcStudioShotBar" slot with this bar.
-    static void install(LiveStreamScreen& screen);
+    static void install(LiveStudio& screen);
 
 protected:
     QString key() const override;

@@ -3,8 +3,8 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 
@@ -70,7 +70,7 @@ const RailTool* ToolRail::tool(const QString& key)
     return nullptr;
 }
 
-ToolRail::ToolRail(LiveStreamScreen& screen, QWidget* parent) : QScrollArea(parent), screen_(screen)
+ToolRail::ToolRail(LiveStudio& screen, QWidget* parent) : QScrollArea(parent), screen_(screen)
 {
     setObjectName(QStringLiteral("liveToolRail"));
     setFixedWidth(kW);
@@ -79,7 +79,7 @@ ToolRail::ToolRail(LiveStreamScreen& screen, QWidget* parent) : QScrollArea(pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    connect(&screen_, &LiveStreamScreen::studioChanged, this, [this] { build(); });
+    connect(&screen_, &LiveStudio::studioChanged, this, [this] { build(); });
     build();
 }
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QMenu;
 class RailToolTile;
 
@@ -30,7 +30,7 @@ public:
     static const std::vector<RailTool>& catalogue();
     static const RailTool* tool(const QString& key);
 
-    ToolRail(LiveStreamScreen& screen, QWidget* parent);
+    ToolRail(LiveStudio& screen, QWidget* parent);
 
     // The tiles by row, as laid out (an empty place is null).
     std::vector<std::vector<RailToolTile*>> rows() const;
@@ -48,7 +48,7 @@ private:
     bool lockedTap();
     void screenMenu(RailToolTile* tile);
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QString key_;
     std::vector<std::vector<RailToolTile*>> rows_;
     QMenu* menu_ = nullptr;

@@ -3,8 +3,8 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_framing.h"
 #include "app/screens/live_studio/sources/source_link_button.h"
 #include "app/widgets/desk/zq_button.h"
@@ -97,7 +97,7 @@ QWidget* TransformSections::sizeRotateSection(int win) const
         return nullptr;
     auto* section = new ZqSection(QObject::tr("Size & rotate"), parent_);
     section->setObjectName(QStringLiteral("mSizeRotate"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const auto framing = [screen]() { return BoxFraming::of(screen); };
     if (mayRotate && edited->rotationDeg != 0) {
         auto* straighten = new SourceLinkButton(std::nullopt, QObject::tr("Straighten"), [framing, win] {
@@ -197,7 +197,7 @@ QWidget* TransformSections::cropSection(int win) const
         return nullptr;
     auto* section = new ZqSection(QObject::tr("Crop"), parent_);
     section->setObjectName(QStringLiteral("mCrop"));
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     const auto framing = [screen]() { return BoxFraming::of(screen); };
     if (edited->cropL != 0 || edited->cropT != 0 || edited->cropR != 0 || edited->cropB != 0) {
         auto* reset = new SourceLinkButton(std::nullopt, QObject::tr("Reset"), [framing, win] {

@@ -8,12 +8,12 @@
 #include <QList>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class TransformSections {
 public:
-    TransformSections(LiveStreamScreen& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
+    TransformSections(LiveStudio& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
 
     // Empty in studio mode; else "Size & rotate" and "Crop" where they apply.
     QList<QWidget*> sections(int win) const;
@@ -28,6 +28,6 @@ private:
     const LiveSource* programBox(int win) const;
     const LiveSource* editedBox(int win) const;
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QWidget* parent_;
 };

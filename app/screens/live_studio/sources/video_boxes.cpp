@@ -3,10 +3,10 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_poll_clock.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/live_window_status.h"
@@ -20,17 +20,17 @@
 #include <exception>
 #include <memory>
 
-VideoBoxes::VideoBoxes(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+VideoBoxes::VideoBoxes(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveVideoBoxes"));
 }
 
-VideoBoxes* VideoBoxes::attach(LiveStreamScreen* screen)
+VideoBoxes* VideoBoxes::attach(LiveStudio* screen)
 {
     return screen_part::attach<VideoBoxes>(screen);
 }
 
-VideoBoxes* VideoBoxes::of(const LiveStreamScreen* screen)
+VideoBoxes* VideoBoxes::of(const LiveStudio* screen)
 {
     return screen_part::find<VideoBoxes>(screen, QStringLiteral("liveVideoBoxes"));
 }

@@ -21,7 +21,7 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class VideoBoxes : public QObject {
 public:
@@ -29,8 +29,8 @@ public:
     // The end-action list's value for "Do nothing".
     static constexpr const char* kNoEndAction = "__none__";
 
-    static VideoBoxes* attach(LiveStreamScreen* screen);
-    static VideoBoxes* of(const LiveStreamScreen* screen);
+    static VideoBoxes* attach(LiveStudio* screen);
+    static VideoBoxes* of(const LiveStudio* screen);
 
     // ---- Clips of box `win` of the edited scene ----
     QCoro::Task<void> addClipsToWindow(int win);
@@ -66,7 +66,7 @@ public:
     QSet<int> seekHold;
 
 private:
-    explicit VideoBoxes(LiveStreamScreen* screen);
+    explicit VideoBoxes(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -74,7 +74,7 @@ private:
     void commit(bool push);
     void fire(QCoro::Task<void>&& task);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     std::map<int, int> durMs_;
     std::map<int, int> posMs_;
     std::map<int, int> clipIndex_;

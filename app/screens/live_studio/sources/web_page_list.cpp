@@ -2,8 +2,8 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/web_pages.h"
 #include "app/services/live/live_stream_service.h"
@@ -81,8 +81,8 @@ QCoro::Task<void> WebPageList::show(WebPages& pages, QWidget* at, std::map<int, 
     refresh->setObjectName(QStringLiteral("webPagesRefresh"));
     dialog->setTrailing(refresh);
     dialog->setActions({LiveDialog::primaryAction(tr("Close"), [dialog] { dialog->close(QVariant()); })});
-    if (auto* screen = qobject_cast<LiveStreamScreen*>(at))
-        connect(screen, &LiveStreamScreen::studioChanged, list, &WebPageList::rebuild);
+    if (auto* screen = qobject_cast<LiveStudio*>(at))
+        connect(screen, &LiveStudio::studioChanged, list, &WebPageList::rebuild);
     auto running = LiveDialog::run(at, dialog);
     co_await running;
 }

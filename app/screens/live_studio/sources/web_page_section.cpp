@@ -3,9 +3,9 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/web_pages.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
@@ -38,7 +38,7 @@ void fire(QCoro::Task<void>&& task)
     Q_UNUSED(started);
 }
 
-LiveSource* pageBox(LiveStreamScreen& screen, const QString& sceneId, int win)
+LiveSource* pageBox(LiveStudio& screen, const QString& sceneId, int win)
 {
     LiveScene* scene = screen.state().sceneById(sceneId);
     if (!scene || win < 0 || win >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(win)])
@@ -54,7 +54,7 @@ QString sizeSubtitle(const LiveSource& source)
 
 // A plain function, not a lambda: g++ 12 destroyed a lambda coroutine's by-value
 // parameters twice.
-QCoro::Task<void> askPageSize(QPointer<LiveStreamScreen> screen, QPointer<ZqTile> at, QString sceneId, int win, QString current)
+QCoro::Task<void> askPageSize(QPointer<LiveStudio> screen, QPointer<ZqTile> at, QString sceneId, int win, QString current)
 {
     auto asked = showZqSheet(at, QObject::tr("Page size"), [current](ZqSheet* sheet) {
         auto* body = new QWidget;
@@ -91,7 +91,7 @@ QCoro::Task<void> askPageSize(QPointer<LiveStreamScreen> screen, QPointer<ZqTile
 
 namespace wpsp = web_page_section_parts;
 
-void WebPageSection::apply(LiveStreamScreen& screen)
+void WebPageSection::apply(LiveStudio& screen)
 {
     try {
         screen.saveScenes();
@@ -101,13 +101,13 @@ void WebPageSection::apply(LiveStreamScreen& screen)
     wpsp::fire(screen.pushActiveScene());
 }
 
-QCoro::Task<void> WebPageSection::changeUrl(LiveStreamScreen& screen, QString sceneId, int win)
+QCoro::Task<void> WebPageSection::changeUrl(LiveStudio& screen, QString sceneId, int win)
 {
     const LiveSource* before = wpsp::pageBox(screen, sceneId, win);
     WebPages* pages = WebPages::of(&screen);
     if (!before || !pages)
         co_return;
-    QPointer<LiveStreamScreen> guard(&screen);
+    QPointer<LiveStudio> guard(&screen);
     auto asking = pages->askBrowserUrl(before->browserUrl.value_or(QString()));
     const std::optional<QString> url = co_await asking;
     if (!guard || !url || url->isEmpty())
@@ -120,7 +120,7 @@ QCoro::Task<void> WebPageSection::changeUrl(LiveStreamScreen& screen, QString sc
     apply(screen);
 }
 
-QCoro::Task<void> WebPageSection::chooseSize(LiveStreamScreen& screen, QString sceneId, int win, QString key)
+QCoro::Task<void> WebPageSection::chooseSize(LiveStudio& screen, QString sceneId, int win, QString key)
 {
     LiveSource* box = wpsp::pageBox(screen, sceneId, win);
     if (!box)
@@ -131,7 +131,7 @@ QCoro::Task<void> WebPageSection::chooseSize(LiveStreamScreen& screen, QString s
         WebPages* pages = WebPages::of(&screen);
         if (!pages)
             co_return;
-        QPointer<LiveStreamScreen> guard(&screen);
+        QPointer<LiveStudio> guard(&screen);
         auto asking = pages->askBrowserSize(box->browserW, box->browserH);
         const std::optional<std::pair<int, int>> size = co_await asking;
         box = guard && size ? wpsp::pageBox(screen, sceneId, win) : nullptr;
@@ -155,7 +155,7 @@ QCoro::Task<void> WebPageSection::chooseSize(LiveStreamScreen& screen, QString s
     apply(screen);
 }
 
-void WebPageSection::setRaw(LiveStreamScreen& screen, const QString& sceneId, int win, bool raw)
+void WebPageSection::setRaw(LiveStudio& screen, const QString& sceneId, int win, bool raw)
 {
     LiveSource* box = wpsp::pageBox(screen, sceneId, win);
     if (!box || box->browserRaw == raw)
@@ -173,7 +173,7 @@ QWidget* WebPageSection::section(int win, const LiveSource& source) const
     const QString sceneId = scene ? scene->id : QString();
     // Both act on the program engine's page of this box index: elsewhere a foreign page.
     const bool onProgram = s.isProgramScene(s.edit());
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
 
     auto* section = new ZqSection(QObject::tr("Page"), parent_);
     section->setObjectName(QStringLiteral("mBrowser"));
@@ -250,7 +250,7 @@ QWidget* WebPageSection::sizeTile(int win, const LiveSource& source, QWidget* pa
     const LiveScene* scene = screen_.state().editScene();
     const QString sceneId = scene ? scene->id : QString();
     const QString current = WebPages::currentSizeChoice(source);
-    QPointer<LiveStreamScreen> screen(&screen_);
+    QPointer<LiveStudio> screen(&screen_);
     QPointer<ZqTile> at(tile);
     QObject::connect(tile, &ZqTile::clicked, tile, [screen, at, sceneId, win, current] {
         wpsp::fire(wpsp::askPageSize(screen, at, sceneId, win, current));

@@ -12,25 +12,25 @@
 #include <QString>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 class QWidget;
 
 class WebPageSection {
 public:
-    WebPageSection(LiveStreamScreen& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
+    WebPageSection(LiveStudio& screen, QWidget* parent) : screen_(screen), parent_(parent) {}
 
     QWidget* section(int win, const LiveSource& source) const;
 
     // ---- What the section's controls do to box `win` of the scene `sceneId` ----
-    static QCoro::Task<void> changeUrl(LiveStreamScreen& screen, QString sceneId, int win);
-    static QCoro::Task<void> chooseSize(LiveStreamScreen& screen, QString sceneId, int win, QString key);
-    static void setRaw(LiveStreamScreen& screen, const QString& sceneId, int win, bool raw);
+    static QCoro::Task<void> changeUrl(LiveStudio& screen, QString sceneId, int win);
+    static QCoro::Task<void> chooseSize(LiveStudio& screen, QString sceneId, int win, QString key);
+    static void setRaw(LiveStudio& screen, const QString& sceneId, int win, bool raw);
     // Saves the scene book and pushes the active scene.
-    static void apply(LiveStreamScreen& screen);
+    static void apply(LiveStudio& screen);
 
 private:
     QWidget* sizeTile(int win, const LiveSource& source, QWidget* parent) const;
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
     QWidget* parent_;
 };

@@ -3,10 +3,10 @@
 #include "app/data/video_service_hosts.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/web_page_list.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -96,17 +96,17 @@ LiveDialogField* dialogField(const QString& hint, const QString& text, QWidget* 
 
 namespace wpp = web_pages_parts;
 
-WebPages::WebPages(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+WebPages::WebPages(LiveStudio* screen) : QObject(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("liveWebPages"));
 }
 
-WebPages* WebPages::attach(LiveStreamScreen* screen)
+WebPages* WebPages::attach(LiveStudio* screen)
 {
     return screen_part::attach<WebPages>(screen);
 }
 
-WebPages* WebPages::of(const LiveStreamScreen* screen)
+WebPages* WebPages::of(const LiveStudio* screen)
 {
     return screen_part::find<WebPages>(screen, QStringLiteral("liveWebPages"));
 }

@@ -24,7 +24,7 @@
 #include <vector>
 
 class LiveSource;
-class LiveStreamScreen;
+class LiveStudio;
 
 class WebPages : public QObject {
     Q_OBJECT
@@ -34,8 +34,8 @@ public:
     static constexpr int kMinPageH = 120;
     static constexpr int kMaxPageH = 2160;
 
-    static WebPages* attach(LiveStreamScreen* screen);
-    static WebPages* of(const LiveStreamScreen* screen);
+    static WebPages* attach(LiveStudio* screen);
+    static WebPages* of(const LiveStudio* screen);
 
     // ---- Addresses ----
     // The address in the player-only form: video links of the two services become their
@@ -91,7 +91,7 @@ signals:
     void playerBarTicked();
 
 private:
-    explicit WebPages(LiveStreamScreen* screen);
+    explicit WebPages(LiveStudio* screen);
     template <class Part, class Screen>
     friend Part* screen_part::attach(Screen* screen);
     void install();
@@ -99,7 +99,7 @@ private:
     void rebuild();
     void fire(QCoro::Task<void>&& task);
 
-    LiveStreamScreen* screen_;
+    LiveStudio* screen_;
     std::optional<int> interactWin_;
     QSet<int> paused_;
     QSet<int> muted_;

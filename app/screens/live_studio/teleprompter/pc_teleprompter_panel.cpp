@@ -1,7 +1,7 @@
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
 
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 #include "app/widgets/navigator.h"
 
@@ -19,20 +19,20 @@ constexpr const char* kPanelName = "pcTeleprompterPanel";
 
 } // namespace
 
-PcTeleprompterPanel* PcTeleprompterPanel::of(const LiveStreamScreen* screen)
+PcTeleprompterPanel* PcTeleprompterPanel::of(const LiveStudio* screen)
 {
-    QWidget* desk = screen ? screen->desk() : nullptr;
+    QWidget* desk = screen ? screen->deskFrame() : nullptr;
     return desk ? desk->findChild<PcTeleprompterPanel*>(QLatin1String(kPanelName), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-PcTeleprompterPanel* PcTeleprompterPanel::open(LiveStreamScreen* screen)
+PcTeleprompterPanel* PcTeleprompterPanel::open(LiveStudio* screen)
 {
-    if (!screen || !screen->desk())
+    if (!screen || !screen->deskFrame())
         return nullptr;
     PcTeleprompterPanel* panel = of(screen);
     if (!panel) {
-        panel = new PcTeleprompterPanel(screen, screen->desk());
-        const QRect area = screen->desk()->rect();
+        panel = new PcTeleprompterPanel(screen, screen->deskFrame());
+        const QRect area = screen->deskFrame()->rect();
         panel->place(QRect(area.right() - 520 - 24, area.top() + 72, 520, std::max(kMinHeight, area.height() * 2 / 3)));
     }
     panel->show();
@@ -40,7 +40,7 @@ PcTeleprompterPanel* PcTeleprompterPanel::open(LiveStreamScreen* screen)
     return panel;
 }
 
-PcTeleprompterPanel::PcTeleprompterPanel(LiveStreamScreen* screen, QWidget* desk)
+PcTeleprompterPanel::PcTeleprompterPanel(LiveStudio* screen, QWidget* desk)
     : QFrame(desk)
     , screen_(screen)
 {

@@ -7,7 +7,7 @@
 #include <QFrame>
 #include <QPointer>
 
-class LiveStreamScreen;
+class LiveStudio;
 class TeleprompterPcScreen;
 
 class PcTeleprompterPanel : public QFrame {
@@ -17,8 +17,8 @@ public:
     static constexpr int kMinHeight = 280;
 
     // Opens the panel over the studio's desk, or raises the one that is open.
-    static PcTeleprompterPanel* open(LiveStreamScreen* screen);
-    static PcTeleprompterPanel* of(const LiveStreamScreen* screen);
+    static PcTeleprompterPanel* open(LiveStudio* screen);
+    static PcTeleprompterPanel* of(const LiveStudio* screen);
 
     TeleprompterPcScreen* page() const;
     void closePanel();
@@ -29,11 +29,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PcTeleprompterPanel(LiveStreamScreen* screen, QWidget* desk);
+    PcTeleprompterPanel(LiveStudio* screen, QWidget* desk);
     QWidget* buildBar();
     QWidget* buildCorner();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     // Held as its base so includers need not see the page's class.
     QPointer<QWidget> page_;
     QWidget* bar_ = nullptr;

@@ -1,8 +1,8 @@
 #include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/settings_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/teleprompter_overlay.h"
@@ -18,7 +18,7 @@ constexpr int kStudioTpAirWatchMs = 250;
 
 } // namespace
 
-StudioTeleprompter::StudioTeleprompter(LiveStreamScreen* screen)
+StudioTeleprompter::StudioTeleprompter(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
@@ -26,10 +26,10 @@ StudioTeleprompter::StudioTeleprompter(LiveStreamScreen* screen)
     airWatch_ = new QTimer(this);
     airWatch_->setInterval(kStudioTpAirWatchMs);
     connect(airWatch_, &QTimer::timeout, this, &StudioTeleprompter::followAir);
-    connect(screen, &LiveStreamScreen::studioChanged, this, &StudioTeleprompter::followAir);
+    connect(screen, &LiveStudio::studioChanged, this, &StudioTeleprompter::followAir);
 }
 
-StudioTeleprompter* StudioTeleprompter::attach(LiveStreamScreen* screen)
+StudioTeleprompter* StudioTeleprompter::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -38,7 +38,7 @@ StudioTeleprompter* StudioTeleprompter::attach(LiveStreamScreen* screen)
     return new StudioTeleprompter(screen);
 }
 
-StudioTeleprompter* StudioTeleprompter::of(const LiveStreamScreen* screen)
+StudioTeleprompter* StudioTeleprompter::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<StudioTeleprompter*>(QStringLiteral("studioTeleprompter"), Qt::FindDirectChildrenOnly)
                   : nullptr;
@@ -79,7 +79,7 @@ void StudioTeleprompter::show(const QString& script)
         shown->setScript(script);
         return;
     }
-    QWidget* area = screen_->desk() ? static_cast<QWidget*>(screen_->desk()) : static_cast<QWidget*>(screen_.data());
+    QWidget* area = screen_->deskFrame() ? static_cast<QWidget*>(screen_->deskFrame()) : static_cast<QWidget*>(screen_.data());
     auto* panel = new TeleprompterOverlay(script, screen_->state().onAir, area);
     QPointer<StudioTeleprompter> self(this);
     panel->onClose = [self] {

@@ -9,15 +9,15 @@
 
 #include <functional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class QTimer;
 class TeleprompterOverlay;
 
 class StudioTeleprompter : public QObject {
     Q_OBJECT
 public:
-    static StudioTeleprompter* attach(LiveStreamScreen* screen);
-    static StudioTeleprompter* of(const LiveStreamScreen* screen);
+    static StudioTeleprompter* attach(LiveStudio* screen);
+    static StudioTeleprompter* of(const LiveStudio* screen);
 
     bool on() const { return on_; }
     void setOn(bool on);
@@ -31,12 +31,12 @@ public:
     void refresh();
 
 private:
-    explicit StudioTeleprompter(LiveStreamScreen* screen);
+    explicit StudioTeleprompter(LiveStudio* screen);
     void show(const QString& script);
     void hide();
     void followAir();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QPointer<QObject> overlay_;
     QTimer* airWatch_ = nullptr;
     bool on_ = false;

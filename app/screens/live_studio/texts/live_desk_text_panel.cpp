@@ -5,8 +5,8 @@
 #include "app/models/live/live_text.h"
 #include "app/models/live/live_variable.h"
 #include "app/models/template_input.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_fill_section.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
@@ -191,7 +191,7 @@ QCoro::Task<void> LiveDeskTextPanel::pickTextPlateColor(LiveTextBoxes& boxes, QW
 void LiveDeskTextPanel::nudgeText(LiveTextBoxes& boxes, const QString& id, double dx, double dy)
 {
     LiveText* t = boxes.stageText(id);
-    LiveStreamScreen* screen = boxes.screen();
+    LiveStudio* screen = boxes.screen();
     if (!t || !screen || !boxes.renderer())
         return;
     t->x = tolerantClamp(t->x + dx, 0.0, 0.98);

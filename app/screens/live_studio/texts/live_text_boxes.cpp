@@ -4,8 +4,8 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
 #include "app/models/template_input.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
@@ -38,7 +38,7 @@ QString liveBoxesAlignName(int align)
 
 } // namespace
 
-LiveTextBoxes::LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed)
+LiveTextBoxes::LiveTextBoxes(LiveStudio* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed)
     : QObject(screen)
     , screen_(screen)
     , renderer_(renderer)
@@ -69,7 +69,7 @@ LiveTextBoxes::LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* rendere
     });
 }
 
-LiveTextBoxes* LiveTextBoxes::attach(LiveStreamScreen* screen)
+LiveTextBoxes* LiveTextBoxes::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -79,12 +79,12 @@ LiveTextBoxes* LiveTextBoxes::attach(LiveStreamScreen* screen)
     return new LiveTextBoxes(screen, LiveTextRenderer::attach(screen), feed);
 }
 
-LiveTextBoxes* LiveTextBoxes::of(const LiveStreamScreen* screen)
+LiveTextBoxes* LiveTextBoxes::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveTextBoxes*>(QStringLiteral("liveTextBoxes"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-LiveStreamScreen* LiveTextBoxes::screen() const
+LiveStudio* LiveTextBoxes::screen() const
 {
     return screen_;
 }
@@ -103,7 +103,7 @@ LiveVariableFeed* LiveTextBoxes::feed() const
 
 namespace {
 
-LiveScene* liveBoxesStage(LiveStreamScreen* screen)
+LiveScene* liveBoxesStage(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -437,7 +437,7 @@ QCoro::Task<void> LiveTextBoxes::pickTextVariable(QWidget* context, QString id)
 
 namespace {
 
-LiveText* liveBoxesEditable(LiveStreamScreen* screen, LiveTextRenderer* renderer, const QString& id)
+LiveText* liveBoxesEditable(LiveStudio* screen, LiveTextRenderer* renderer, const QString& id)
 {
     if (!screen || !renderer || screen->state().onAir)
         return nullptr;

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-class LiveStreamScreen;
+class LiveStudio;
 class LiveTextLinkSync;
 class LiveTextRenderer;
 class LiveVariableFeed;
@@ -36,10 +36,10 @@ public:
 
     // Creates the text boxes (with the renderer and the variable feed) as children of the
     // screen; the existing one when there is one.
-    static LiveTextBoxes* attach(LiveStreamScreen* screen);
-    static LiveTextBoxes* of(const LiveStreamScreen* screen);
+    static LiveTextBoxes* attach(LiveStudio* screen);
+    static LiveTextBoxes* of(const LiveStudio* screen);
 
-    LiveStreamScreen* screen() const;
+    LiveStudio* screen() const;
     LiveTextRenderer* renderer() const;
     LiveVariableFeed* feed() const;
     // The sync of the boxes linked to guests (a child of this object).
@@ -113,12 +113,12 @@ signals:
     void changed();
 
 private:
-    LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed);
+    LiveTextBoxes(LiveStudio* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed);
     bool shown() const;
     void refresh();
     void renderNow(const QString& id);
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QPointer<LiveTextRenderer> renderer_;
     QPointer<LiveVariableFeed> feed_;
     LiveTextLinkSync* links_ = nullptr;

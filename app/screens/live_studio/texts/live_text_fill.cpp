@@ -2,8 +2,8 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
@@ -21,7 +21,7 @@ struct LiveFillDraft {
     bool operator==(const LiveFillDraft&) const = default;
 };
 
-LiveFillDraft liveFillDraftOf(const LiveStreamScreen* screen)
+LiveFillDraft liveFillDraftOf(const LiveStudio* screen)
 {
     const LiveScene* stage = screen ? screen->state().stageScene() : nullptr;
     return stage ? LiveFillDraft{stage->id, screen->state().loadEpoch} : LiveFillDraft{};

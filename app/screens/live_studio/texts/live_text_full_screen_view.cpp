@@ -1,13 +1,13 @@
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 
-#include "app/screens/live_studio/canvas/live_move_bar.h"
+#include "app/screens/live_studio/texts/live_move_bar.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
 #include "app/models/template_input.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_side_list.h"
 #include "app/screens/live_studio/texts/live_text_var_chip.h"

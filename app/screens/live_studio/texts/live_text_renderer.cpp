@@ -2,9 +2,9 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/font_service.h"
 #include "app/services/live/live_poll_clock.h"
 #include "app/services/live/live_stream_service.h"
@@ -34,7 +34,7 @@ QString liveTextFamily(const QString& families)
 
 } // namespace
 
-LiveTextRenderer::LiveTextRenderer(LiveStreamScreen* screen)
+LiveTextRenderer::LiveTextRenderer(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
@@ -43,7 +43,7 @@ LiveTextRenderer::LiveTextRenderer(LiveStreamScreen* screen)
     ensureFont = [](QString family) { return FontService::ensureFontReadyForExport(std::move(family)); };
 }
 
-LiveTextRenderer* LiveTextRenderer::attach(LiveStreamScreen* screen)
+LiveTextRenderer* LiveTextRenderer::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -71,7 +71,7 @@ LiveTextRenderer* LiveTextRenderer::attach(LiveStreamScreen* screen)
     return r;
 }
 
-LiveTextRenderer* LiveTextRenderer::of(const LiveStreamScreen* screen)
+LiveTextRenderer* LiveTextRenderer::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveTextRenderer*>(QStringLiteral("liveTextRenderer"), Qt::FindDirectChildrenOnly)
                   : nullptr;

@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 struct LiveText;
 struct LiveFontSource;
 
@@ -44,8 +44,8 @@ public:
 
     // Creates the renderer as a child of the screen and fills the screen's text slots;
     // the one already attached when there is one.
-    static LiveTextRenderer* attach(LiveStreamScreen* screen);
-    static LiveTextRenderer* of(const LiveStreamScreen* screen);
+    static LiveTextRenderer* attach(LiveStudio* screen);
+    static LiveTextRenderer* of(const LiveStudio* screen);
 
     // ---- Seams (the font service by default) ----
     std::function<LiveFontSource(const QString& fontFamily)> fontSource;
@@ -109,13 +109,13 @@ signals:
     void cachesPruned(const QSet<QString>& liveIds);
 
 private:
-    explicit LiveTextRenderer(LiveStreamScreen* screen);
+    explicit LiveTextRenderer(LiveStudio* screen);
     bool shown() const;
     QCoro::Task<void> runBatch(std::vector<LiveTextRef> pending);
     QCoro::Task<void> fireRender(LiveTextRef ref, std::uint64_t token, int delayMs, bool save);
     void refreshScreen();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     QHash<QString, QString> drafts_;

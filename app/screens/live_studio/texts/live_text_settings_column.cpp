@@ -2,8 +2,8 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/flow_layout.h"

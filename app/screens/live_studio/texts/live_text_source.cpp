@@ -3,8 +3,8 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
 #include "app/models/live/live_variable.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 
@@ -66,7 +66,7 @@ QStringList LiveTextSource::syncLinkedTexts(LiveTextBoxes& boxes, const GuestInB
                                             const std::optional<QString>& forceId)
 {
     QStringList changed;
-    LiveStreamScreen* screen = boxes.screen();
+    LiveStudio* screen = boxes.screen();
     LiveTextRenderer* renderer = boxes.renderer();
     if (!screen || !renderer || !screen->state().studioPc())
         return changed;

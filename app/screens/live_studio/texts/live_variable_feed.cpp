@@ -4,9 +4,9 @@
 #include "app/models/live/election_field.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/characters_server.h"
 #include "app/services/live/live_fill_image.h"
@@ -33,7 +33,7 @@ bool liveFeedMediaType(LiveVarType type)
 
 } // namespace
 
-LiveVariableFeed::LiveVariableFeed(LiveStreamScreen* screen, LiveTextRenderer* renderer)
+LiveVariableFeed::LiveVariableFeed(LiveStudio* screen, LiveTextRenderer* renderer)
     : QObject(screen)
     , screen_(screen)
     , renderer_(renderer)
@@ -42,7 +42,7 @@ LiveVariableFeed::LiveVariableFeed(LiveStreamScreen* screen, LiveTextRenderer* r
     optimizePicture = [](QString path) { return LiveFillImage::optimize(std::move(path)); };
 }
 
-LiveVariableFeed* LiveVariableFeed::attach(LiveStreamScreen* screen)
+LiveVariableFeed* LiveVariableFeed::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -67,7 +67,7 @@ LiveVariableFeed* LiveVariableFeed::attach(LiveStreamScreen* screen)
     return feed;
 }
 
-LiveVariableFeed* LiveVariableFeed::of(const LiveStreamScreen* screen)
+LiveVariableFeed* LiveVariableFeed::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveVariableFeed*>(QStringLiteral("liveVariableFeed"), Qt::FindDirectChildrenOnly)
                   : nullptr;

@@ -22,7 +22,7 @@
 #include <optional>
 
 class CharactersServer;
-class LiveStreamScreen;
+class LiveStudio;
 class LiveTextRenderer;
 struct LiveTextRef;
 
@@ -35,8 +35,8 @@ public:
     // Creates the feed (and the text renderer when missing) as children of the screen and
     // makes the feed the owner of the book's election board. Attach before the project
     // loads, right after the screen is made.
-    static LiveVariableFeed* attach(LiveStreamScreen* screen);
-    static LiveVariableFeed* of(const LiveStreamScreen* screen);
+    static LiveVariableFeed* attach(LiveStudio* screen);
+    static LiveVariableFeed* of(const LiveStudio* screen);
 
     // ---- Seams ----
     // The studio's media picker for one item: pictures only, or pictures and videos.
@@ -74,12 +74,12 @@ signals:
     void boardChanged();
 
 private:
-    explicit LiveVariableFeed(LiveStreamScreen* screen, LiveTextRenderer* renderer);
+    explicit LiveVariableFeed(LiveStudio* screen, LiveTextRenderer* renderer);
     bool shown() const;
     void refreshScreen();
     QCoro::Task<QString> answerFolder();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     QPointer<LiveTextRenderer> renderer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ElectionBoard board_;

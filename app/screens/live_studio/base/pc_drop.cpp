@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/base/pc_drop.h"
 
 #include "app/models/json_read.h"
 #include "app/utils/json_reader.h"

@@ -18,7 +18,7 @@
 
 class DesktopKeyGrab;
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 class QKeyEvent;
 
 class StudioHotkeys : public QObject {
@@ -30,8 +30,8 @@ public:
         std::function<QWidget*(LiveHotkeysConfig& config, std::vector<LiveScene*> scenes, std::function<void()> changed)>;
     static void setPageFactory(PageFactory factory);
 
-    static StudioHotkeys* attach(LiveStreamScreen* screen);
-    static StudioHotkeys* of(const LiveStreamScreen* screen);
+    static StudioHotkeys* attach(LiveStudio* screen);
+    static StudioHotkeys* of(const LiveStudio* screen);
 
     // Reads "live_hotkeys" and sets the shared master switch from it.
     QCoro::Task<void> load();
@@ -54,7 +54,7 @@ public:
     void close();
 
 private:
-    explicit StudioHotkeys(LiveStreamScreen* screen);
+    explicit StudioHotkeys(LiveStudio* screen);
     void followSwitch(bool on);
     void store();
     void regrab();
@@ -62,7 +62,7 @@ private:
     void toggleMic();
     void toggleCamera();
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     LiveHotkeysConfig config_;
     DesktopKeyGrab* desktop_ = nullptr;
     bool loaded_ = false;

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-class LiveStreamScreen;
+class LiveStudio;
 struct LiveScene;
 
 class LiveAudioDesk : public QObject {
@@ -43,8 +43,8 @@ public:
     using SlotChooser = std::function<QCoro::Task<std::optional<int>>(std::vector<PresetVideoRow> rows)>;
 
     // The desk of the screen, made and wired on first use.
-    static LiveAudioDesk* attach(LiveStreamScreen* screen);
-    static LiveAudioDesk* of(const LiveStreamScreen* screen);
+    static LiveAudioDesk* attach(LiveStudio* screen);
+    static LiveAudioDesk* of(const LiveStudio* screen);
     ~LiveAudioDesk() override;
 
     LivePresetSet& presets() { return presets_; }
@@ -163,14 +163,14 @@ public:
     std::function<QCoro::Task<void>()> showMicTip;
 
 private:
-    explicit LiveAudioDesk(LiveStreamScreen* screen);
+    explicit LiveAudioDesk(LiveStudio* screen);
     void install();
     void loadPresetAudio(const Json& value);
     void placeIntoBox(const QString& sceneId, int box, LiveSource source);
     QCoro::Task<void> warnEcho();
     LiveScene* switchTarget(int box, int scene) const;
 
-    QPointer<LiveStreamScreen> screen_;
+    QPointer<LiveStudio> screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     LivePresetSet presets_;
     std::vector<LiveDevice> mics_{{-1, QStringLiteral("Automatic")}};

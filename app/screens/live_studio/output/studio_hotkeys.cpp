@@ -1,10 +1,10 @@
-#include "app/screens/live_studio/studio_hotkeys.h"
+#include "app/screens/live_studio/output/studio_hotkeys.h"
 
-#include "app/screens/live_studio/desk/live_studio_desk.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/output/live_audio_desk.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_desk.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/desktop_key_grab.h"
 #include "app/services/live/live_hotkeys_on.h"
 #include "app/services/live/live_stream_service.h"
@@ -35,7 +35,7 @@ void fireHotkeyTask(QCoro::Task<void>&& task)
 
 } // namespace
 
-StudioHotkeys::StudioHotkeys(LiveStreamScreen* screen)
+StudioHotkeys::StudioHotkeys(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
     , desktop_(new DesktopKeyGrab(this))
@@ -72,17 +72,17 @@ QCoro::Task<void> StudioHotkeys::openPage()
                                                 "and each scene."));
     auto showing = nav->pushForResult(page);
     co_await showing;
-    if (self && self->screen_ && self->screen_->desk())
-        self->screen_->desk()->requestBuild();
+    if (self && self->screen_ && self->screen_->deskFrame())
+        self->screen_->deskFrame()->requestBuild();
 }
 
-StudioHotkeys* StudioHotkeys::of(const LiveStreamScreen* screen)
+StudioHotkeys* StudioHotkeys::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<StudioHotkeys*>(QStringLiteral("studioHotkeys"), Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
 
-StudioHotkeys* StudioHotkeys::attach(LiveStreamScreen* screen)
+StudioHotkeys* StudioHotkeys::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;

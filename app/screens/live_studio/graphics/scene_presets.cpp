@@ -1,8 +1,8 @@
-#include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
 
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,9 +1,9 @@
-#include "app/screens/live_studio/desk/desk_tab_strip.h"
+#include "app/screens/live_studio/base/desk_tab_strip.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
 
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 
 DeskTabStrip::DeskTabStrip(const QStringList& ids, const QStringList& labels, const QString& current, int height,
                            std::uint32_t accent, std::uint32_t text, QWidget* parent)

@@ -1,14 +1,14 @@
-#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/audio/live_audio_desk.h"
 
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
 #include "app/screens/live_studio/audio/guest_audio_row.h"
 #include "app/screens/live_studio/audio/mic_dialogs.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
-#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/call_desk_guests.h"
 #include "app/services/settings_service.h"
@@ -69,7 +69,7 @@ LiveScene* audioDeskSceneById(LiveStudioState& state, const QString& sceneId)
 
 } // namespace
 
-LiveAudioDesk::LiveAudioDesk(LiveStreamScreen* screen)
+LiveAudioDesk::LiveAudioDesk(LiveStudio* screen)
     : QObject(screen)
     , screen_(screen)
 {
@@ -81,7 +81,7 @@ LiveAudioDesk::~LiveAudioDesk()
     *alive_ = false;
 }
 
-LiveAudioDesk* LiveAudioDesk::attach(LiveStreamScreen* screen)
+LiveAudioDesk* LiveAudioDesk::attach(LiveStudio* screen)
 {
     if (!screen)
         return nullptr;
@@ -92,7 +92,7 @@ LiveAudioDesk* LiveAudioDesk::attach(LiveStreamScreen* screen)
     return desk;
 }
 
-LiveAudioDesk* LiveAudioDesk::of(const LiveStreamScreen* screen)
+LiveAudioDesk* LiveAudioDesk::of(const LiveStudio* screen)
 {
     return screen ? screen->findChild<LiveAudioDesk*>(QStringLiteral("liveAudioDesk"), Qt::FindDirectChildrenOnly)
                   : nullptr;
@@ -850,7 +850,7 @@ QCoro::Task<void> LiveAudioDesk::pickPresetVideoFor(int box)
         auto choosing = chooseSlot(rows);
         chosen = co_await choosing;
     } else {
-        QPointer<LiveStreamScreen> at(screen_);
+        QPointer<LiveStudio> at(screen_);
         auto showing = showZqSheet(screen_, QStringLiteral("Preset video"), [rows](ZqSheet* sheet) {
             auto* body = new QWidget;
             auto* column = new QVBoxLayout(body);

@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/desk/desk_side_scroll.h"
+#include "app/screens/live_studio/base/desk_side_scroll.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>

@@ -1,8 +1,8 @@
-#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/base/inspector_router.h"
 
 #include <QCoreApplication>
 
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 namespace {
 namespace inspector_router_parts {

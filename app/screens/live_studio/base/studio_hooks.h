@@ -6,8 +6,8 @@
 
 #include "app/models/json_read.h"
 #include "app/models/live/scene_book.h"
-#include "app/screens/live_studio/desk/desk_hooks.h"
-#include "app/screens/live_studio/scenes/scene_panel_hooks.h"
+#include "app/screens/live_studio/base/desk_hooks.h"
+#include "app/screens/live_studio/base/scene_panel_hooks.h"
 
 #include <functional>
 

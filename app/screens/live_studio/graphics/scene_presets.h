@@ -7,11 +7,11 @@
 #include <QString>
 
 class LiveScene;
-class LiveStreamScreen;
+class LiveStudio;
 
 class ScenePresets {
 public:
-    explicit ScenePresets(LiveStreamScreen& screen) : screen_(screen) {}
+    explicit ScenePresets(LiveStudio& screen) : screen_(screen) {}
 
     bool masterOn(const QString& key) const;
     bool ready(const QString& key) const;
@@ -23,5 +23,5 @@ public:
 private:
     static void setSwitch(LiveScene& scene, const QString& key, bool on);
 
-    LiveStreamScreen& screen_;
+    LiveStudio& screen_;
 };

@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/scenes/scene_words.h"
+#include "app/screens/live_studio/base/scene_words.h"
 
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>

@@ -5,9 +5,9 @@
 
 #include "app/models/live/scene_book.h"
 #include "app/models/live/studio_selection.h"
-#include "app/screens/live_studio/canvas/canvas_edit_state.h"
-#include "app/screens/live_studio/graphics/live_graphics_state.h"
-#include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/base/canvas_edit_state.h"
+#include "app/screens/live_studio/base/live_graphics_state.h"
+#include "app/screens/live_studio/base/live_run_state.h"
 #include "app/services/live/live_output_state.h"
 
 #include <QSet>

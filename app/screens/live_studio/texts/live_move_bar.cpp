@@ -1,8 +1,8 @@
-#include "app/screens/live_studio/canvas/live_move_bar.h"
+#include "app/screens/live_studio/texts/live_move_bar.h"
 
 #include "app/models/live/live_text.h"
-#include "app/screens/live_studio/live_stream_screen.h"
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -104,7 +104,7 @@ void LiveMoveBar::refresh()
 {
     label_->setText(label());
     const LiveText* text = boxes_ ? boxes_->stageText(textId_) : nullptr;
-    const LiveStreamScreen* screen = boxes_ ? boxes_->screen() : nullptr;
+    const LiveStudio* screen = boxes_ ? boxes_->screen() : nullptr;
     const bool frozen = screen && LiveDeskTextPanel::frozen(screen->state());
     {
         const QSignalBlocker quiet(lineMode_);

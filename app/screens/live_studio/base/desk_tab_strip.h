@@ -3,7 +3,7 @@
 // label, the current one in the accent colour with an underline. A tap reports the
 // tab's id; the owner sets the current one.
 
-#include "app/screens/live_studio/desk/desk_side_scroll.h"
+#include "app/screens/live_studio/base/desk_side_scroll.h"
 
 #include <QString>
 #include <QStringList>

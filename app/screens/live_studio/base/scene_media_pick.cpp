@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/scenes/scene_media_pick.h"
+#include "app/screens/live_studio/base/scene_media_pick.h"
 
 #include "app/models/video_file_item.h"
 #include "app/widgets/media_normalize_flow.h"

@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 
 namespace {
 namespace studio_state_parts {

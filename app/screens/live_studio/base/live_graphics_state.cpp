@@ -1,6 +1,6 @@
-#include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/base/live_graphics_state.h"
 
-#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/base/canvas_snap.h"
 
 #include "app/models/live/live_scene.h"
 #include "app/utils/tolerant_clamp.h"
