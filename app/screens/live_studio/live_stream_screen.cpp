@@ -283,6 +283,11 @@ LiveStreamScreen::~LiveStreamScreen()
     closeStudio();
 }
 
+StudioCanvas& LiveStreamScreen::canvas()
+{
+    return *pcLayout_;
+}
+
 StudioDesk* LiveStreamScreen::deskFrame() const
 {
     return desk_;

@@ -79,6 +79,7 @@ public:
     // ---- Canvas editing ----
     // The edited scene, layout mode, undo and redo, snapping and drawing order.
     PcLayout& pcLayout() override { return *pcLayout_; }
+    StudioCanvas& canvas() override;
 
     // ---- The desk frame ----
     LiveStudioDesk* desk() const { return desk_; }

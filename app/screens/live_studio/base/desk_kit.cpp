@@ -1,11 +1,17 @@
 #include "app/screens/live_studio/base/desk_kit.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include "app/config/live_palette.h"
@@ -159,4 +165,16 @@ ZqIcon::Glyph DeskKit::thumbIcon(const LiveSource* source)
         return ZqIcon::Glyph::palette;
     }
     return ZqIcon::Glyph::none;
+}
+
+bool DeskKit::typingFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
+        || qobject_cast<QAbstractSpinBox*>(focus))
+        return true;
+    auto* combo = qobject_cast<QComboBox*>(focus);
+    return combo && combo->isEditable();
 }

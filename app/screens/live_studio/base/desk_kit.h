@@ -53,4 +53,6 @@ public:
     static QWidget* panelHead(const QString& title, const QList<QWidget*>& actions, QWidget* parent);
     // The icon of a source's kind; none without a source.
     static ZqIcon::Glyph thumbIcon(const LiveSource* source);
+    // A text field has the keyboard focus (the desk's keys leave it the key).
+    static bool typingFocus();
 };

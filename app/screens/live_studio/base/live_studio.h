@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class PcLayout;
+class StudioCanvas;
 class StudioDesk;
 struct LiveStudioState;
 struct StudioHooks;
@@ -77,6 +78,8 @@ public:
     // ---- Canvas editing ----
     // The edited scene, layout mode, undo and redo, snapping and drawing order.
     virtual PcLayout& pcLayout() = 0;
+    // The same, as the areas below the canvas (frames, graphics) see it.
+    virtual StudioCanvas& canvas() = 0;
 
     // ---- The desk frame, as far as the areas ask it (none before it is built) ----
     virtual StudioDesk* deskFrame() const = 0;

@@ -9,6 +9,7 @@
 // Nothing here keeps a pointer into the scene book across a wait: a step that waits
 // takes an edit ticket and finds the scene again with stillSameDraft().
 
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
@@ -56,43 +57,35 @@ struct PcFrameKey {
     std::uint32_t colour = 0;
 };
 
-// Which edited scene a waiting step started on.
-struct PcEditTicket {
-    bool portrait = false;
-    QString sceneId;                 // empty when there was no edited scene
-    std::uint64_t loadEpoch = 0;
-    std::uint64_t editEpoch = 0;
-};
-
-class PcLayout : public QObject {
+class PcLayout : public StudioCanvas {
 public:
     static constexpr int kUndoLimit = 80;
 
     explicit PcLayout(LiveStudio& screen);
     ~PcLayout() override;
 
-    LiveStudioState& state();
-    const LiveStudioState& state() const;
-    LiveStudio& screen() { return screen_; }
-    CanvasEditState& edit();
-    const CanvasEditState& edit() const;
+    LiveStudioState& state() override;
+    const LiveStudioState& state() const override;
+    LiveStudio& screen() override { return screen_; }
+    CanvasEditState& edit() override;
+    const CanvasEditState& edit() const override;
     PcArrange& arrange() { return arrange_; }
     PcLayers& layers() { return layers_; }
 
     // ---- The edited scene ----
-    LiveScene* draft();
-    PcEditTicket editTicket();
+    LiveScene* draft() override;
+    PcEditTicket editTicket() override;
     // The edited scene again when it is still the scene the ticket was taken on (same
     // book, same orientation, same id, not replaced or left meanwhile); else none.
-    LiveScene* stillSameDraft(const PcEditTicket& ticket);
+    LiveScene* stillSameDraft(const PcEditTicket& ticket) override;
 
     // Saves the book; pushes the scene to the program engine when it is the program scene.
-    void editCommit(LiveScene& scene);
+    void editCommit(LiveScene& scene) override;
     // After any change of the edited scene: preview resend, checkpoint, thumbnail.
-    void layoutChanged();
-    void enterLayoutMode();
+    void layoutChanged() override;
+    void enterLayoutMode() override;
     void exitLayoutMode();
-    void materialize(LiveScene& scene);
+    void materialize(LiveScene& scene) override;
     // The one way a box leaves a scene: the box, its window and look, reflection targets
     // and every desk index that names a box of that scene move with it.
     void removeBox(LiveScene& scene, int index);
@@ -100,11 +93,11 @@ public:
     void dropFreshIfEmpty();
 
     // A text's canvas lock: a locked text is freed, else its pin flips; one undo step.
-    void toggleTextLock(int index);
+    void toggleTextLock(int index) override;
 
     // ---- Selection and hand tool ----
-    void selectOnly(std::optional<int> sticker = std::nullopt);
-    void deselectAll();
+    void selectOnly(std::optional<int> sticker = std::nullopt) override;
+    void deselectAll() override;
     bool hasSelection() const;
     bool handOn() const;
     void handOff();
@@ -113,7 +106,7 @@ public:
     // ---- Undo and redo ----
     void undoScope();
     // True when it recorded (and committed) a change.
-    bool layoutCheckpoint();
+    bool layoutCheckpoint() override;
     void layoutUndo();
     void layoutRedo();
     void layoutRestore(const QString& snapshot);
@@ -192,14 +185,12 @@ public:
     PcLayoutChooser& chooser() { return *chooser_; }
     // Selects box `index` of the edited scene and shows its properties (the Source
     // segment unless it was already the selected box).
-    void layoutSelectBox(int index);
+    void layoutSelectBox(int index) override;
     // A new empty box on the edited scene, selected and pending; none without an edited scene.
     std::optional<int> newSourceBox();
     // The scene the desk's panels act on (also the on-air scene while it is locked for
     // layout editing); none for an empty list.
     LiveScene* editScene();
-    // The words a box's source is listed by; the sources' owner may give its own.
-    std::function<QString(const LiveSource&)> sourceLabel;
     // Refreshes the camera list (a camera box newly selected); the cameras' owner fills it.
     std::function<void()> loadCameras;
     // The program scene's video sound and loop, and the web page that takes the mouse.
@@ -223,7 +214,6 @@ public:
     std::function<bool(const QString& elementId)> multiToggle;
 
     // ---- Drops on the canvas: their owners fill these ----
-    std::function<void(const QString& kind)> addGraphic;
     // Runs a tool of the tool rail: a source tool fills box `into`, or a new box when
     // none, asking for its source where it must.
     std::function<void(const QString& kind, std::optional<int> into)> runTool;
@@ -259,7 +249,7 @@ public:
     void tlStep(int direction, bool seconds);
     void tlJump(int direction);
     // The clip under the timeline: time state, seeks, scrubs, play and the poll.
-    FrameTimelinePlayback& playback() { return *playback_; }
+    FrameTimelinePlayback& playback() override { return *playback_; }
     // Studio mode with the bottom dock on the timeline.
     bool timelineOn() const;
     // The timeline is on, editing is not locked and the stage is the program scene: the
@@ -267,13 +257,13 @@ public:
     bool timelineOwn() const;
 
     // ---- Source boxes into the frame's places ----
-    FramePlacement& placement() { return *placement_; }
+    FramePlacement& placement() override { return *placement_; }
     // The edited scene's frame: pick, trim, remove, select, key pick and baking.
-    SceneFrameOverlay& overlay() { return *overlay_; }
+    SceneFrameOverlay& overlay() override { return *overlay_; }
     // "Save as template" of the File menu.
     TemplateSaver& templates() { return *templates_; }
 
-    void rebuild();
+    void rebuild() override;
 
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (in studio mode); true when taken.
     bool historyKey(QKeyEvent* event);

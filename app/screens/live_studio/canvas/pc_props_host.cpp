@@ -5,7 +5,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_layout_props.h"
 #include "app/screens/live_studio/canvas/pc_table_sections.h"
-#include "app/screens/live_studio/desk/desk_keys.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/frames/frame_section.h"
 #include "app/widgets/desk/zq_section.h"
@@ -78,7 +78,7 @@ bool PcPropsHost::busy() const
     if (std::any_of(sliders.begin(), sliders.end(), [](const QSlider* sl) { return sl->isSliderDown(); }))
         return true;
     QWidget* focus = QApplication::focusWidget();
-    return focus && isAncestorOf(focus) && DeskKeys::typingFocus();
+    return focus && isAncestorOf(focus) && DeskKit::typingFocus();
 }
 
 QWidget* PcPropsHost::build()

@@ -1,14 +1,10 @@
 #include "app/screens/live_studio/desk/desk_keys.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include "app/screens/live_studio/base/desk_hooks.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 
@@ -26,14 +22,7 @@ DeskKeys::~DeskKeys()
 
 bool DeskKeys::typingFocus()
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
-        || qobject_cast<QAbstractSpinBox*>(focus))
-        return true;
-    auto* combo = qobject_cast<QComboBox*>(focus);
-    return combo && combo->isEditable();
+    return DeskKit::typingFocus();
 }
 
 bool DeskKeys::eventFilter(QObject* watched, QEvent* event)

@@ -5,7 +5,6 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/base/studio_desk.h"
-#include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
@@ -474,8 +473,8 @@ QCoro::Task<void> Studio3dSources::pcOpenStudioWorkspace(int window)
     now.desk.previewSentFrame.clear();
     now.desk.previewSentFrameRect.clear();
     pcStudioChanged();
-    if (StudioDesk* desk = screen_->deskFrame(); desk && desk->preview())
-        desk->preview()->syncNow();
+    if (StudioDesk* desk = screen_->deskFrame())
+        desk->syncStudioPreview();
 }
 
 std::optional<QString> Studio3dSources::viewThumb(const QString& folder, const QString& viewId) const

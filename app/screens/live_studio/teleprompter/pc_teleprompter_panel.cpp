@@ -21,7 +21,8 @@ constexpr const char* kPanelName = "pcTeleprompterPanel";
 
 PcTeleprompterPanel* PcTeleprompterPanel::of(const LiveStudio* screen)
 {
-    QWidget* desk = screen ? screen->deskFrame() : nullptr;
+    StudioDesk* frame = screen ? screen->deskFrame() : nullptr;
+    QWidget* desk = frame ? frame->deskWidget() : nullptr;
     return desk ? desk->findChild<PcTeleprompterPanel*>(QLatin1String(kPanelName), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
@@ -31,8 +32,9 @@ PcTeleprompterPanel* PcTeleprompterPanel::open(LiveStudio* screen)
         return nullptr;
     PcTeleprompterPanel* panel = of(screen);
     if (!panel) {
-        panel = new PcTeleprompterPanel(screen, screen->deskFrame());
-        const QRect area = screen->deskFrame()->rect();
+        QWidget* desk = screen->deskFrame()->deskWidget();
+        panel = new PcTeleprompterPanel(screen, desk);
+        const QRect area = desk->rect();
         panel->place(QRect(area.right() - 520 - 24, area.top() + 72, 520, std::max(kMinHeight, area.height() * 2 / 3)));
     }
     panel->show();

@@ -79,7 +79,7 @@ void StudioTeleprompter::show(const QString& script)
         shown->setScript(script);
         return;
     }
-    QWidget* area = screen_->deskFrame() ? static_cast<QWidget*>(screen_->deskFrame()) : static_cast<QWidget*>(screen_.data());
+    QWidget* area = screen_->deskFrame() ? screen_->deskFrame()->deskWidget() : static_cast<QWidget*>(screen_.data());
     auto* panel = new TeleprompterOverlay(script, screen_->state().onAir, area);
     QPointer<StudioTeleprompter> self(this);
     panel->onClose = [self] {
