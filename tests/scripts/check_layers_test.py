@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees made here: a tree that keeps the layers passes;
-each kind of wrong include fails with its file and line named; the allow-list lets a
-listed include through."""
+each kind of wrong include fails with its file and line named, also one against the
+live studio's own order; the allow-list lets a listed include through."""
 import os
 import subprocess
 import sys
@@ -17,6 +17,13 @@ GOOD = {
     "app/widgets/desk/knob.cpp": '#include "app/services/live/store.h"\n',
     "app/screens/live_studio/shell.cpp": '#include "app/widgets/desk/knob.h"\n#include "app/widgets/navigator.h"\n',
     "app/app_module.cpp": '#include "app/screens/live_studio/shell.h"\n',
+    # the studio: its base, two areas in their order, the desk frame beside the screen
+    "app/screens/live_studio/base/live_studio.h": '#include "app/widgets/desk/knob.h"\n',
+    "app/screens/live_studio/texts/text_boxes.cpp": '#include "app/screens/live_studio/base/live_studio.h"\n',
+    "app/screens/live_studio/canvas/layout.cpp":
+        '#include "app/screens/live_studio/texts/text_boxes.h"\n#include "app/screens/live_studio/base/live_studio.h"\n',
+    "app/screens/live_studio/desk/live_studio_desk.cpp":
+        '#include "app/screens/live_studio/shell.h"\n#include "app/screens/live_studio/canvas/layout.h"\n',
     "native/live/engine/compose.cpp": '#include "engine/channel.h"\n#include <vector>\n',
     "engine/channel.h": "#pragma once\n",
     "platform/paths.h": "#pragma once\n",
@@ -35,6 +42,17 @@ WRONG = [
     ("engine/channel.h", '#include <app/utils/clamp.h>\n', "engine/channel.h:1"),
     ("platform/paths.h", '#include "app/config/theme.h"\n', "platform/paths.h:1"),
     ("app/stray/thing.cpp", "int x;\n", "app/stray/thing.cpp"),
+    # inside the studio: an area reaching up, the base reaching an area, an area reaching
+    # the screen or the desk frame, a folder with no place in the order
+    ("app/screens/live_studio/texts/text_boxes.cpp", '#include "app/screens/live_studio/canvas/layout.h"\n',
+     "app/screens/live_studio/texts/text_boxes.cpp:1"),
+    ("app/screens/live_studio/base/live_studio.h", '#pragma once\n#include "app/screens/live_studio/texts/text_boxes.h"\n',
+     "app/screens/live_studio/base/live_studio.h:2"),
+    ("app/screens/live_studio/canvas/layout.cpp", '#include "app/screens/live_studio/shell.h"\n',
+     "app/screens/live_studio/canvas/layout.cpp:1"),
+    ("app/screens/live_studio/canvas/layout.cpp", '#include "app/screens/live_studio/desk/live_studio_desk.h"\n',
+     "app/screens/live_studio/canvas/layout.cpp:1"),
+    ("app/screens/live_studio/stray/thing.cpp", "int x;\n", "app/screens/live_studio/stray/thing.cpp"),
 ]
 
 
@@ -77,6 +95,18 @@ def main():
         result = run(root)
         if result.returncode != 0:
             failures.append(f"an allowed include failed:\n{result.stdout}{result.stderr}")
+
+    with tempfile.TemporaryDirectory() as root:
+        make_tree(root, GOOD)
+        make_tree(root, {
+            "app/screens/live_studio/texts/text_boxes.cpp": '#include "app/screens/live_studio/canvas/layout.h"\n',
+            "scripts/check-layers.allow":
+                "# the text boxes keep the layout's header until ...\n"
+                "app/screens/live_studio/texts/text_boxes.cpp app/screens/live_studio/canvas/layout.h\n",
+        })
+        result = run(root)
+        if result.returncode != 0:
+            failures.append(f"an allowed include in the studio failed:\n{result.stdout}{result.stderr}")
 
     for failure in failures:
         print("FAIL:", failure)

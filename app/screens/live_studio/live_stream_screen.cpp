@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/canvas/pc_layers_list.h"
 #include "app/screens/live_studio/canvas/live_scene_code.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
+#include "app/screens/live_studio/audio/preset_audio_sections.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
 #include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
@@ -198,6 +199,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- Advertisements, unless the caller brings its own ads layer ----
     if (!hooks_->adsPayload)
         LiveStudioAds::attach(this);
+    // ---- The preset audio sections of the channel graphics panel ----
+    if (!hooks_->presetAudioSections)
+        hooks_->presetAudioSections = [this](QWidget* parent) -> QWidget* {
+            return new PresetAudioSections(*this, parent);
+        };
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);

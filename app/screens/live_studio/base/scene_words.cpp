@@ -1,6 +1,11 @@
 #include "app/screens/live_studio/base/scene_words.h"
 
+#include "app/models/live/live_source.h"
+#include "app/services/video_call_service.h"
+
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -39,4 +44,88 @@ QCoro::Task<double> SceneWords::imageAspect(QString path)
     QFuture<double> reading = QtConcurrent::run([path] { return imageAspectNow(path); });
     const double aspect = co_await reading;
     co_return aspect;
+}
+
+namespace {
+
+// The source words keep the box sources' translation context.
+QString sceneWordsTr(const char* text)
+{
+    return QCoreApplication::translate("BoxSources", text);
+}
+
+QString sceneWordsTrimmed(const Json& map, const char* key)
+{
+    if (!map.is_object() || !map.contains(key) || !map[key].is_string())
+        return {};
+    return QString::fromStdString(map[key].get<std::string>()).trimmed();
+}
+
+} // namespace
+
+QString SceneWords::shortHost(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QString host = url.isValid() ? url.host() : QString();
+    return host.isEmpty() ? trimmed : host;
+}
+
+QString SceneWords::studioLabel(const LiveSource& source)
+{
+    const QString name = sceneWordsTrimmed(source.vstudio, "name");
+    return name.isEmpty() ? sceneWordsTr("3D studio") : sceneWordsTr("3D studio") + QStringLiteral(" · ") + name;
+}
+
+QString SceneWords::screenLabel(const LiveSource& source)
+{
+    const QString name = sceneWordsTrimmed(source.screen, "scName");
+    if (!name.isEmpty())
+        return name;
+    return source.isWindowCapture() ? sceneWordsTr("App window") : sceneWordsTr("Entire screen");
+}
+
+QString SceneWords::sourceLabel(const LiveSource& source)
+{
+    const QString dot = QStringLiteral(" · ");
+    switch (source.type) {
+    case LiveSourceType::screen: return screenLabel(source);
+    case LiveSourceType::studio: return studioLabel(source);
+    case LiveSourceType::decklink: {
+        const Json& map = source.deckLink;
+        if (map.is_object() && map.contains("dlDeviceName") && map["dlDeviceName"].is_string()) {
+            const QString name = QString::fromStdString(map["dlDeviceName"].get<std::string>());
+            if (!name.isEmpty())
+                return name;
+        }
+        return sceneWordsTr("Blackmagic device");
+    }
+    case LiveSourceType::browser: {
+        const QString url = source.browserUrl.value_or(QString());
+        return url.isEmpty() ? sceneWordsTr("Web page") : sceneWordsTr("Web page") + dot + shortHost(url);
+    }
+    case LiveSourceType::network: {
+        const QString name = source.netName.value_or(QString()).trimmed();
+        if (!name.isEmpty())
+            return sceneWordsTr("Network camera") + dot + name;
+        const QString path = source.path.value_or(QString());
+        return path.isEmpty() ? sceneWordsTr("Network camera") : sceneWordsTr("Network camera") + dot + shortHost(path);
+    }
+    case LiveSourceType::camera: return sceneWordsTr("Camera");
+    case LiveSourceType::video: return sceneWordsTr("Video");
+    case LiveSourceType::guest: {
+        const VcGuest* g = VideoCallService::instance().findGuest(source.path.value_or(QString()));
+        const QString text = g ? (g->name.isEmpty() ? g->label : g->name) : QString();
+        return text.isEmpty() ? sceneWordsTr("Guest") : sceneWordsTr("Guest") + dot + text;
+    }
+    case LiveSourceType::ipcam: {
+        const VcGuest* g = VideoCallService::instance().findGuest(source.path.value_or(QString()));
+        if (!g)
+            return sceneWordsTr("IP camera");
+        const QString name = g->name == QLatin1String("Phone camera") ? QString() : g->name;
+        return name.isEmpty() ? g->label : g->label + dot + name;
+    }
+    case LiveSourceType::image: break;
+    }
+    return sceneWordsTr("Image");
 }

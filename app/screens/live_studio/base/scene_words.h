@@ -1,10 +1,13 @@
 #pragma once
 // Short texts and measures of the scene panels: a scene name cut for a tile, a running
-// time as the clock row shows it, and the height-to-width ratio of a picture.
+// time as the clock row shows it, the height-to-width ratio of a picture, and the words
+// a box's source is listed by.
 
 #include <qcoro/qcorofwd.h>
 
 #include <QString>
+
+class LiveSource;
 
 class SceneWords {
 public:
@@ -17,4 +20,12 @@ public:
     // Height ÷ width of the picture; 1.0 when it cannot be read or is under a pixel wide.
     static double imageAspectNow(const QString& path);
     static QCoro::Task<double> imageAspect(QString path);
+
+    // A source as lists and layers name it: its kind, and its device, page, camera or
+    // guest where it has one ("Web page · example.org").
+    static QString sourceLabel(const LiveSource& source);
+    // The host of a web address, or the text itself when it has none.
+    static QString shortHost(const QString& text);
+    static QString studioLabel(const LiveSource& source);
+    static QString screenLabel(const LiveSource& source);
 };

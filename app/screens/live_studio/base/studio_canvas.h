@@ -75,6 +75,9 @@ public:
     std::function<QString(const LiveSource&)> sourceLabel;
     // A drop of a graphic on the canvas (its owner fills it).
     std::function<void(const QString& kind)> addGraphic;
+    // The frame tool of the source picker: picks a frame for the edited scene (the
+    // picker fills it).
+    std::function<void()> overlayTool;
 
 protected:
     ~StudioCanvas() override = default;

@@ -10,8 +10,11 @@
 #include "app/screens/live_studio/base/scene_panel_hooks.h"
 
 #include <functional>
+#include <vector>
 
 class LiveScene;
+class LiveSource;
+class QWidget;
 enum class StudioOrientation;
 
 struct StudioHooks {
@@ -124,6 +127,16 @@ struct StudioHooks {
     Step thumbSchedule;
     // Marks a text box's rendered picture stale (by text id) so it is rendered again.
     std::function<void(const QString& textId)> textPanelStale;
+
+    // ---- The source panel of a guest box ----
+    // Its guest photo sections, and the key that tells when they must be built again
+    // (the guest photos fill both; without them the panel has no such sections).
+    std::function<QString(int window, const LiveSource& source)> guestPhotoKey;
+    std::function<std::vector<QWidget*>(int window, const LiveSource& source, QWidget* parent)> guestPhotoSections;
+
+    // ---- The channel graphics panel ----
+    // The preset audio sections under the scene's graphics switches (the studio fills it).
+    std::function<QWidget*(QWidget* parent)> presetAudioSections;
 
     // ---- The desk frame ----
     DeskHooks desk;

@@ -12,7 +12,7 @@
 #include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
-#include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/base/scene_words.h"
 
 #include <QCoreApplication>
 
@@ -132,7 +132,7 @@ std::vector<PcLayerRow> PcLayers::layerRows(const LiveScene& scene) const
             const int n = *e.origin.index;
             const std::optional<LiveSource> source = plp::layerBoxSource(scene, n);
             const QString label = !source ? tr("Empty box")
-                                          : (layout_.sourceLabel ? layout_.sourceLabel(*source) : BoxSources::srcLabel(*source));
+                                          : (layout_.sourceLabel ? layout_.sourceLabel(*source) : SceneWords::sourceLabel(*source));
             rows.push_back({e, QStringLiteral("box:%1").arg(n), plp::layerBoxIcon(source), label, false});
             if (source && source->refl && plp::layerReflTargetLive(scene, *source->refl))
                 rows.push_back({e, QStringLiteral("refl:%1").arg(n), PcLayerIcon::drop,

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,7 @@ class PcGraphicHandles;
 class LiveShapes;
 class PcLayoutChooser;
 class TemplateSaver;
+class QAbstractScrollArea;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -193,6 +195,9 @@ public:
     LiveScene* editScene();
     // Refreshes the camera list (a camera box newly selected); the cameras' owner fills it.
     std::function<void()> loadCameras;
+    // Switches the engine camera on or off (a scene code that shows a camera); the
+    // cameras' owner fills it.
+    std::function<void()> toggleCamera;
     // The program scene's video sound and loop, and the web page that takes the mouse.
     // Without their owners' hooks the flag flips in the scene, which is saved and pushed.
     void toggleSourceMute(int window, int sceneIndex);
@@ -214,6 +219,15 @@ public:
     std::function<bool(const QString& elementId)> multiToggle;
 
     // ---- Drops on the canvas: their owners fill these ----
+    // Puts a source into box `window` of the edited scene, or empties it (the box
+    // sources fill it).
+    std::function<void(int window, std::optional<LiveSource> source)> setWindowSource;
+    // The clip video box `window` of the program plays now, when it plays one of its
+    // clips (the video boxes fill it).
+    std::function<std::optional<int>(int window)> playingClip;
+    // Brings the pending row into view once `keys` (a list's rows, in order) hold it
+    // (the sources dock's; the box sources fill it).
+    std::function<void(const QStringList& keys, QAbstractScrollArea* list)> scrollToPending;
     // Runs a tool of the tool rail: a source tool fills box `into`, or a new box when
     // none, asking for its source where it must.
     std::function<void(const QString& kind, std::optional<int> into)> runTool;

@@ -15,8 +15,6 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/graphics/scene_presets.h"
-#include "app/screens/live_studio/sources/box_sources.h"
-#include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
@@ -378,8 +376,8 @@ void LiveSceneCode::sceneCodeBoxes(LiveScene& scene, const std::vector<SceneCode
         for (const QString& name : used)
             feed->pushVariableToBoxes(name);
     if (camera && !s.cameraOn)
-        if (PcCameras* cameras = PcCameras::of(&layout_.screen()))
-            cameras->toggleCamera();
+        if (layout_.toggleCamera)
+            layout_.toggleCamera();
 }
 
 void LiveSceneCode::sceneCodeLook(const LiveSource& look, LiveSource& source) const
@@ -395,7 +393,7 @@ void LiveSceneCode::sceneCodeLook(const LiveSource& look, LiveSource& source) co
 
 void LiveSceneCode::takeBoxLook(LiveScene& scene, int index)
 {
-    BoxSources::takeBoxLook(scene, index, layout_.state().studioPc());
+    PcBoxFit::takeBoxLook(scene, index, layout_.state().studioPc());
 }
 
 // ---- Channel graphics ----

@@ -211,6 +211,38 @@ bool PcBoxFit::canReflect(const LiveSource& s)
     }
 }
 
+void PcBoxFit::takeBoxLook(LiveScene& scene, int window, bool studioMode)
+{
+    if (!scene.boxLooks.is_object() || scene.boxLooks.empty())
+        return;
+    if (window < 0 || window >= static_cast<int>(scene.windows.size()))
+        return;
+    std::optional<LiveSource>* box = &scene.windows[static_cast<std::size_t>(window)];
+    if (!*box)
+        return;
+    const auto it = scene.boxLooks.find(std::to_string(window));
+    if (it == scene.boxLooks.end())
+        return;
+    const Json look = *it;
+    scene.boxLooks.erase(it);
+    if (!look.is_object())
+        return;
+    std::optional<LiveSource> stored;
+    try {
+        stored = LiveSource::fromJson(look);
+    } catch (const std::exception&) {
+        return;
+    }
+    LiveSource& source = **box;
+    if (studioMode) {
+        carrySourceSettings(&*stored, source);
+        return;
+    }
+    source.alpha = stored->alpha;
+    source.srcFit = stored->srcFit;
+    source.fitBlur = stored->fitBlur;
+}
+
 void PcBoxFit::carrySourceSettings(const LiveSource* o, LiveSource& n)
 {
     if (!o || o == &n)

@@ -50,6 +50,9 @@ public:
     void afterSourceSet(int index);
 
     static void carrySourceSettings(const LiveSource* old, LiveSource& next);
+    // The look a box kept while it was empty ("boxLooks"), taken back onto its new
+    // source: in studio mode all the carried settings, else alpha, fit and fit blur.
+    static void takeBoxLook(LiveScene& scene, int window, bool studioMode);
     static bool canChroma(const LiveSource& source);
     static bool canReflect(const LiveSource& source);
 

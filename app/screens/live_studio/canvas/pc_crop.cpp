@@ -9,7 +9,6 @@
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
-#include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -199,11 +198,9 @@ std::optional<double> PcCrop::pictureShape(PcLayout& layout, int index, const Li
     QString path = source.path.value_or(QString());
     if (video && !source.clips.isEmpty()) {
         int clip = 0;
-        if (const VideoBoxes* boxes = VideoBoxes::of(&layout.screen())) {
-            const auto& playing = boxes->videoClipIndex();
-            if (const auto found = playing.find(index); found != playing.end())
-                clip = found->second;
-        }
+        if (layout.playingClip)
+            if (const std::optional<int> playing = layout.playingClip(index))
+                clip = *playing;
         path = source.clips[std::clamp(clip, 0, static_cast<int>(source.clips.size()) - 1)];
     }
     if (path.isEmpty())

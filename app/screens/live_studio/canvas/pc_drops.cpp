@@ -6,7 +6,6 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
-#include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/video_call_service.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/live_dialog.h"
@@ -69,8 +68,8 @@ QCoro::Task<void> PcDrops::dropOnCanvas(PcLayout& layout, PcDrop drop, QPointF a
 void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
 {
     LiveScene* scene = layout.editScene();
-    BoxSources* sources = BoxSources::of(&layout.screen());
-    if (!scene || !sources || index < 0 || index >= static_cast<int>(scene->windows.size()))
+    const auto& setSource = layout.setWindowSource;
+    if (!scene || !setSource || index < 0 || index >= static_cast<int>(scene->windows.size()))
         return;
     layout.touchedPreview();
     std::optional<LiveSource> next;
@@ -87,7 +86,7 @@ void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
             const VcGuest* shown = calls.guestByInvite(path);
             if ((shown ? shown->slot : path) != drop.path)
                 continue;
-            sources->setWindowSource(j, std::nullopt);
+            setSource(j, std::nullopt);
             scene = layout.editScene();
             if (!scene)
                 return;
@@ -105,7 +104,7 @@ void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
         }
         next.emplace(drop.video ? LiveSourceType::video : LiveSourceType::image, drop.path);
     }
-    sources->setWindowSource(index, std::move(next));
+    setSource(index, std::move(next));
 }
 
 bool PcDrops::fillsBox(const QString& kind)

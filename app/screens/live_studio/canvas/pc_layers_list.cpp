@@ -8,7 +8,6 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/graphics/scene_presets.h"
-#include "app/screens/live_studio/sources/sources_dock.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 
 #include <QCoreApplication>
@@ -114,7 +113,8 @@ void PcLayersList::refresh()
         gone->deleteLater();
     }
     views_ = kept;
-    SourcesDock::scrollToSel(layout_.screen(), ids, this);
+    if (layout_.scrollToPending)
+        layout_.scrollToPending(ids, this);
     const int scroll = static_cast<int>(layout_.edit().layersScroll);
     if (verticalScrollBar()->value() != scroll)
         verticalScrollBar()->setValue(scroll);

@@ -8,7 +8,6 @@
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
-#include "app/screens/live_studio/sources/source_picker.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_switch.h"
 
@@ -86,9 +85,9 @@ void FrameSwitchRow::flip(bool on)
 
 void FrameSwitchRow::runFrameTool()
 {
-    QPointer<LiveStudio> screen(&layout_.screen());
-    QMetaObject::invokeMethod(&layout_, [screen] {
-        if (SourcePicker* picker = screen ? SourcePicker::of(screen) : nullptr)
-            picker->overlayTool();
+    QPointer<StudioCanvas> layout(&layout_);
+    QMetaObject::invokeMethod(&layout_, [layout] {
+        if (layout && layout->overlayTool)
+            layout->overlayTool();
     }, Qt::QueuedConnection);
 }

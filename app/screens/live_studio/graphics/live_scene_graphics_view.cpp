@@ -2,7 +2,6 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/screens/live_studio/audio/preset_audio_sections.h"
 #include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/base/inspector_router.h"
@@ -12,6 +11,7 @@
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/graphics/scene_presets.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_switch.h"
@@ -331,7 +331,8 @@ void LiveSceneGraphicsView::buildPresets(QVBoxLayout* col)
         }
         col->addWidget(section);
     }
-    col->addWidget(new PresetAudioSections(screen, body_));
+    if (screen.hooks().presetAudioSections)
+        col->addWidget(screen.hooks().presetAudioSections(body_));
     auto* more = new ZqSection(tr("More"), body_);
     auto* sticker = new ZqTile(tr("Sticker"), more);
     sticker->setObjectName(QStringLiteral("presetsSticker"));

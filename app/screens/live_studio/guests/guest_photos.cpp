@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/guests/guest_card_button.h"
 #include "app/screens/live_studio/guests/guest_glyphs.h"
+#include "app/screens/live_studio/guests/guest_photo_panel.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_backgrounds.h"
@@ -91,6 +92,16 @@ void GuestPhotos::install()
 {
     QPointer<GuestPhotos> self(this);
     StudioHooks& h = screen_->hooks();
+    h.guestPhotoKey = [self](int window, const LiveSource& source) {
+        return self ? GuestPhotoPanel::key(*self->screen_, window, source) : QString();
+    };
+    h.guestPhotoSections = [self](int window, const LiveSource& source, QWidget* parent) {
+        std::vector<QWidget*> sections;
+        if (self)
+            for (QWidget* section : GuestPhotoPanel(*self->screen_, parent).sections(window, source))
+                sections.push_back(section);
+        return sections;
+    };
     // The desk's builds follow every change of selection, panel and scene.
     if (!h.desk.reconcilePhotoFraming)
         h.desk.reconcilePhotoFraming = [self] {

@@ -6,8 +6,10 @@
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_words.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/source_picker.h"
+#include "app/screens/live_studio/sources/sources_dock.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/live_media_library.h"
@@ -125,6 +127,14 @@ void BoxSources::install()
             self->pickSourceForWindow(window);
     };
     layout.sourceLabel = [](const LiveSource& source) { return srcLabel(source); };
+    layout.scrollToPending = [self](const QStringList& keys, QAbstractScrollArea* list) {
+        if (self)
+            SourcesDock::scrollToSel(*self->screen_, keys, list);
+    };
+    layout.setWindowSource = [self](int window, std::optional<LiveSource> source) {
+        if (self)
+            self->setWindowSource(window, std::move(source));
+    };
     ScenePanelHooks& scenes = screen_->hooks().scenes;
     if (!scenes.pickBoxSource)
         scenes.pickBoxSource = [self](const QString& sceneId, int box, bool, ScenePanelHooks::Step stored) {
@@ -186,32 +196,7 @@ void BoxSources::syncElection()
 
 void BoxSources::takeBoxLook(LiveScene& scene, int window, bool studioMode)
 {
-    if (!scene.boxLooks.is_object() || scene.boxLooks.empty())
-        return;
-    std::optional<LiveSource>* box = bsp::boxOf(&scene, window);
-    if (!box || !*box)
-        return;
-    const auto it = scene.boxLooks.find(std::to_string(window));
-    if (it == scene.boxLooks.end())
-        return;
-    const Json look = *it;
-    scene.boxLooks.erase(it);
-    if (!look.is_object())
-        return;
-    std::optional<LiveSource> stored;
-    try {
-        stored = LiveSource::fromJson(look);
-    } catch (const std::exception&) {
-        return;
-    }
-    LiveSource& source = **box;
-    if (studioMode) {
-        PcBoxFit::carrySourceSettings(&*stored, source);
-        return;
-    }
-    source.alpha = stored->alpha;
-    source.srcFit = stored->srcFit;
-    source.fitBlur = stored->fitBlur;
+    PcBoxFit::takeBoxLook(scene, window, studioMode);
 }
 
 void BoxSources::placeInBox(LiveScene& scene, int window, std::optional<LiveSource> source)
@@ -419,69 +404,22 @@ void BoxSources::bindSourceToVariable(const QString& sceneId, int window, const 
 
 QString BoxSources::shortHost(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    const QUrl url(trimmed, QUrl::TolerantMode);
-    const QString host = url.isValid() ? url.host() : QString();
-    return host.isEmpty() ? trimmed : host;
+    return SceneWords::shortHost(text);
 }
 
 QString BoxSources::pcStudioLabel(const LiveSource& source)
 {
-    const QString name = bsp::trimmedText(source.vstudio, "name");
-    return name.isEmpty() ? tr("3D studio") : tr("3D studio") + QStringLiteral(" · ") + name;
+    return SceneWords::studioLabel(source);
 }
 
 QString BoxSources::pcScreenLabel(const LiveSource& source)
 {
-    const QString name = bsp::trimmedText(source.screen, "scName");
-    if (!name.isEmpty())
-        return name;
-    return source.isWindowCapture() ? tr("App window") : tr("Entire screen");
+    return SceneWords::screenLabel(source);
 }
 
 QString BoxSources::srcLabel(const LiveSource& source)
 {
-    const QString dot = QStringLiteral(" · ");
-    switch (source.type) {
-    case LiveSourceType::screen: return pcScreenLabel(source);
-    case LiveSourceType::studio: return pcStudioLabel(source);
-    case LiveSourceType::decklink: {
-        const Json& map = source.deckLink;
-        if (map.is_object() && map.contains("dlDeviceName") && map["dlDeviceName"].is_string()) {
-            const QString name = QString::fromStdString(map["dlDeviceName"].get<std::string>());
-            if (!name.isEmpty())
-                return name;
-        }
-        return tr("Blackmagic device");
-    }
-    case LiveSourceType::browser: {
-        const QString url = source.browserUrl.value_or(QString());
-        return url.isEmpty() ? tr("Web page") : tr("Web page") + dot + shortHost(url);
-    }
-    case LiveSourceType::network: {
-        const QString name = source.netName.value_or(QString()).trimmed();
-        if (!name.isEmpty())
-            return tr("Network camera") + dot + name;
-        const QString path = source.path.value_or(QString());
-        return path.isEmpty() ? tr("Network camera") : tr("Network camera") + dot + shortHost(path);
-    }
-    case LiveSourceType::camera: return tr("Camera");
-    case LiveSourceType::video: return tr("Video");
-    case LiveSourceType::guest: {
-        const VcGuest* g = VideoCallService::instance().findGuest(source.path.value_or(QString()));
-        const QString text = g ? (g->name.isEmpty() ? g->label : g->name) : QString();
-        return text.isEmpty() ? tr("Guest") : tr("Guest") + dot + text;
-    }
-    case LiveSourceType::ipcam: {
-        const VcGuest* g = VideoCallService::instance().findGuest(source.path.value_or(QString()));
-        if (!g)
-            return tr("IP camera");
-        const QString name = g->name == QLatin1String("Phone camera") ? QString() : g->name;
-        return name.isEmpty() ? g->label : g->label + dot + name;
-    }
-    case LiveSourceType::image: break;
-    }
-    return tr("Image");
+    return SceneWords::sourceLabel(source);
 }
 
 QWidget* BoxSources::onSrcIcon(const ZqIcon& icon, bool on, std::function<void()> tap, QWidget* parent)

@@ -72,6 +72,10 @@ void PcCameras::install()
             self->toggleCamera();
             self->screen_->toast(self->screen_->state().cameraOn ? tr("Camera on") : tr("Camera off"));
         };
+    screen_->pcLayout().toggleCamera = [self] {
+        if (self)
+            self->toggleCamera();
+    };
     screen_->pcLayout().loadCameras = [self] {
         if (self)
             pcc::fireCameraTask(self->loadPcCameras());

@@ -12,7 +12,6 @@
 #include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/device_panels.h"
-#include "app/screens/live_studio/sources/guest_photo_panel.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
 #include "app/screens/live_studio/sources/transform_sections.h"
@@ -161,7 +160,9 @@ QString SourcePanel::key() const
            .arg(interacting)
            + QString::fromStdString(source->toJson().dump()) + QLatin1Char('|')
            + DevicePanels::kindKey(screen_, win, *source)
-           + (source->type == LiveSourceType::guest ? GuestPhotoPanel::key(screen_, win, *source) : QString());
+           + (source->type == LiveSourceType::guest && screen_.hooks().guestPhotoKey
+                  ? screen_.hooks().guestPhotoKey(win, *source)
+                  : QString());
 }
 
 void SourcePanel::build(QWidget* content, QVBoxLayout* column)
@@ -199,8 +200,8 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
             column->addWidget(w);
             column->addSpacing(10);
         }
-    if (source->type == LiveSourceType::guest)
-        for (QWidget* w : GuestPhotoPanel(screen_, content).sections(win, *source)) {
+    if (source->type == LiveSourceType::guest && screen_.hooks().guestPhotoSections)
+        for (QWidget* w : screen_.hooks().guestPhotoSections(win, *source, content)) {
             column->addWidget(w);
             column->addSpacing(10);
         }

@@ -155,6 +155,10 @@ void SourcePicker::install()
         if (self)
             spk::firePickerTask(self->runTool(key, into));
     };
+    screen_->pcLayout().overlayTool = [self] {
+        if (self)
+            self->overlayTool();
+    };
     DeskHooks& desk = screen_->hooks().desk;
     auto previousSlot = desk.fillSlot;
     desk.fillSlot = [screen, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {

@@ -38,6 +38,14 @@ VideoBoxes* VideoBoxes::of(const LiveStudio* screen)
 void VideoBoxes::install()
 {
     QPointer<VideoBoxes> self(this);
+    screen_->pcLayout().playingClip = [self](int window) -> std::optional<int> {
+        if (!self)
+            return std::nullopt;
+        const auto found = self->clipIndex_.find(window);
+        if (found == self->clipIndex_.end())
+            return std::nullopt;
+        return found->second;
+    };
     StudioHooks& h = screen_->hooks();
     if (!h.pollSourceStatus)
         h.pollSourceStatus = [self] {

@@ -1,4 +1,4 @@
-#include "app/screens/live_studio/sources/guest_photo_panel.h"
+#include "app/screens/live_studio/guests/guest_photo_panel.h"
 
 #include "app/models/live/live_scene.h"
 #include "app/config/zq_colors.h"
