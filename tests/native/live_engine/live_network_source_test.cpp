@@ -151,6 +151,42 @@ bool hasPicture(LiveNetworkSourceWin& source, int32_t* w, int32_t* h)
     return source.currentPicture(&pixels, w, h) && pixels;
 }
 
+// Takes pictures and sound the way the compose and desk threads do, one 20 ms block a
+// call, and notes whether the window read "could not open" while something played.
+struct NetPlayback {
+    LiveNetworkSourceWin& source;
+    int pictures = 0;
+    double energy = 0.0;
+    bool openFailureWhilePlaying = false;
+
+    void poll()
+    {
+        int32_t w = 0, h = 0;
+        bool played = hasPicture(source, &w, &h);
+        pictures += played ? 1 : 0;
+        std::vector<float> block(960 * 2);
+        source.pullAudio(block.data(), 960);
+        for (float v : block) {
+            energy += double(v) * v;
+            played = played || v != 0.0f;
+        }
+        if (played && source.statusText().find("could not open") != std::string::npos)
+            openFailureWhilePlaying = true;
+    }
+    // From now on, that many more pictures and some sound arrive.
+    bool bothArrive(int morePictures)
+    {
+        const int picturesBefore = pictures;
+        const double energyBefore = energy;
+        return waitUntil(
+            [&] {
+                poll();
+                return pictures >= picturesBefore + morePictures && energy > energyBefore + 1.0;
+            },
+            20000);
+    }
+};
+
 } // namespace
 
 TEST(LiveNetworkSource, LogsNameAStreamWithoutItsSecrets)
@@ -338,5 +374,37 @@ TEST(LiveNetworkSource, LocalFilesAreRefused)
         EXPECT_FALSE(hasPicture(*source, &w, &h));
         source->stop();
         EXPECT_NE(log.text().find("[LiveNet] open failed"), std::string::npos);
+    }
+}
+
+// A sender that serves one client, as `ffmpeg -listen 1` and many cameras do: the sound
+// thread's own connection is refused, so the picture connection carries the sound too.
+TEST(LiveNetworkSource, OneClientSenderGivesPicturesAndSoundFromOneConnection)
+{
+    struct Case {
+        const char* format;
+        const char* scheme;
+        const char* path;
+    };
+    const Case cases[] = {{"flv", "rtmp", "/live/s"}, {"mpegts", "http", "/feed/s.ts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        testsupport::TempDir dir;
+        StderrCapture log(dir / "log.txt");
+        const int port = freeLoopbackPort();
+        const QString url = QString("%1://127.0.0.1:%2%3").arg(c.scheme).arg(port).arg(c.path);
+        NetTestSender sender({"-f", c.format, "-listen", "1", url});
+        ASSERT_TRUE(waitUntil([port] { return liveoutputtest::loopbackListening(port); }, 10000));
+        auto source = makeLiveNetworkSource(url.toStdString(), 1.0);
+        source->start();
+        NetPlayback playback{*source};
+        ASSERT_TRUE(playback.bothArrive(1)) << log.text();
+        // And go on arriving (two seconds of pictures): nothing waits on a second connection.
+        EXPECT_TRUE(playback.bothArrive(50)) << log.text();
+        EXPECT_FALSE(playback.openFailureWhilePlaying);
+        EXPECT_EQ(source->stateName(), "live");
+        EXPECT_EQ(source->statusText(), "");
+        source->stop();
+        EXPECT_NE(log.release().find("[LiveNet] sound from the picture connection"), std::string::npos);
     }
 }
