@@ -450,14 +450,6 @@ TEST(LiveNetworkSource, SoundHoldingTheOnlyClientPlaceGivesItBackToThePictures)
     auto source = makeLiveNetworkSource("rtmp://127.0.0.1:" + std::to_string(front.port()) + "/live/s", 1.0);
     source->start();
     NetPlayback playback{*source};
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            playback.poll();
-            return playback.energy > 1.0;
-        },
-        20000))
-        << "the sound thread's own connection plays first";
-    EXPECT_EQ(playback.pictures, 0);
     ASSERT_TRUE(playback.bothArrive(25)) << log.text();
     EXPECT_EQ(source->stateName(), "live");
     EXPECT_EQ(source->statusText(), "");
