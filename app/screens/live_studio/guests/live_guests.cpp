@@ -71,10 +71,14 @@ void LiveGuests::install()
 {
     QPointer<LiveGuests> self(this);
     // The call keeps this callback for good; it does nothing once the studio is gone.
-    VideoCallService::instance().onGuestAttached = [self](const VcGuest& guest) {
-        if (self)
-            self->pushGuestBoxNow(guest);
+    screen_->hooks().installGuestBoxCallback = [self] {
+        VideoCallService::instance().onGuestAttached = [self](const VcGuest& guest) {
+            if (self)
+                self->pushGuestBoxNow(guest);
+        };
     };
+    // The screen's opening steps ran before this part joined it.
+    screen_->hooks().installGuestBoxCallback();
     connect(&VideoCallService::instance(), &VideoCallService::changed, this, &LiveGuests::notifyChanged);
     installSceneHooks();
     installTextLinks();
