@@ -22,6 +22,7 @@
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_guest_designation_row.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/live/live_stream_service.h"
@@ -510,5 +511,18 @@ TEST_F(StudioLeave, TheHooksTheStudioFillsWorkThroughTheDesk)
         EXPECT_EQ(list.active, 0) << "not before its time";
         clock.advance(3000);
         EXPECT_TRUE(waitUntil([&] { return list.active == 1; })) << "the program switched to the named scene";
+    }
+    {
+        SCOPED_TRACE("a text rendered now, and its panel made stale");
+        list.scenes[1].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Breaking")}, QStringLiteral("none")));
+        LiveTextRenderer* renderer = LiveTextRenderer::of(studio);
+        ASSERT_TRUE(renderer);
+        fake.clear();
+        studio->hooks().scenes.renderText(QStringLiteral("t1"));
+        EXPECT_TRUE(waitUntil([&] { return !list.scenes[1].texts.back().engineLines.empty(); })) << "the text is built";
+        EXPECT_TRUE(waitUntil([&] { return fake.count("setScene") >= 1; })) << "and the program gets it";
+        const int generation = renderer->panelGeneration(QStringLiteral("t1"));
+        studio->hooks().textPanelStale(QStringLiteral("t1"));
+        EXPECT_EQ(renderer->panelGeneration(QStringLiteral("t1")), generation + 1) << "an open panel starts afresh";
     }
 }
