@@ -676,7 +676,8 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     EXPECT_GT(framings, 0) << "every build runs the photo framing first";
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::landscape);
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskWebPages")), nullptr) << "no web pages in the scene";
-    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskHeadphones"))->toolTip(), QStringLiteral("Headphones off"));
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskHeadphones"))->toolTip(), QStringLiteral("Headphones on"))
+        << "the local monitor starts on";
 
     // The typing view needs the text panel open.
     desk.toggleTextPortrait();

@@ -499,7 +499,6 @@ QWidget* LiveStudioDesk::buildPortrait()
     if (s.onAir)
         fixed(QStringLiteral("videoScrubBars"), tr("Scrub bars"), 36);
     fixed(QStringLiteral("liveGuestStrip"), tr("Guests"), 56);
-    fixed(QStringLiteral("bottomLogoBar"), tr("Logo bar"), 40);
     QWidget* bottom = nullptr;
     if (h.sourcesOpen && h.sourcesOpen()) {
         bottom = slot(QStringLiteral("sourcesView"), tr("Sources"));

@@ -117,6 +117,7 @@ private:
     bool shown() const;
     void refresh();
     void renderNow(const QString& id);
+    void installSteps();
 
     QPointer<LiveStreamScreen> screen_;
     QPointer<LiveTextRenderer> renderer_;
