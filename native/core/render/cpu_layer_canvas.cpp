@@ -104,13 +104,25 @@ void CpuLayerCanvas::blendRow(const Draw& d, int32_t y, int32_t x0, int32_t x1, 
                                : p.rgba.data() + (static_cast<size_t>(y - d.y) * p.w + (x0 - d.x)) * 4;
     const int32_t step = solid ? 0 : 4;
     uint8_t* out = row;
+    // Opaque pixels are the picture's own four bytes: a solid bar fills with them, a run of
+    // them in a picture is copied at once (a ticker's strip is mostly such runs).
+    if (solid && d.alpha == 255 && src[3] == 255) {
+        for (int32_t x = x0; x < x1; ++x, out += 4)
+            std::memcpy(out, src, 4);
+        return;
+    }
     for (int32_t x = x0; x < x1; ++x, src += step, out += 4) {
         const uint32_t a = d.alpha == 255 ? src[3] : div255(src[3] * d.alpha);
         if (a == 0)
             continue;
-        if (a == 255) {
-            std::memcpy(out, src, 3);
-            out[3] = 255;
+        if (a == 255) { // only from a picture drawn opaque (a solid one is filled above)
+            int32_t run = 1;
+            while (x + run < x1 && src[4 * run + 3] == 255)
+                ++run;
+            std::memcpy(out, src, 4 * static_cast<size_t>(run));
+            x += run - 1;
+            src += 4 * (run - 1);
+            out += 4 * (run - 1);
             continue;
         }
         const uint32_t keep = 255 - a;
