@@ -329,6 +329,12 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
     }
 }
 
+YuvPlanes PatchedYuvFrame::packedPlanes(uint8_t* frame, int32_t width, int32_t height)
+{
+    uint8_t* chroma = frame + static_cast<size_t>(width) * height;
+    return {frame, chroma, chroma + width / 2, width, width, 1};
+}
+
 size_t PatchedYuvFrame::bytes(int32_t width, int32_t height, const std::vector<CanvasRect>& patches)
 {
     size_t n = planeBytes(width, height) + sizeof(Header) + patches.size() * sizeof(CanvasRect);
@@ -374,9 +380,10 @@ bool PatchedYuvFrame::compose(const uint8_t* frame, int32_t width, int32_t heigh
                      planes.u, planes.v, planes.uvStride);
         return true;
     }
-    if (h.planes == Planes::Bt601)
-        copyPacked(frame, width, height, planes);
-    else if (h.planes == Planes::Bt709)
+    if (h.planes == Planes::Bt601) {
+        if (planes.y != frame) // in place, they are there already
+            copyPacked(frame, width, height, planes);
+    } else if (h.planes == Planes::Bt709)
         copyPacked709(frame, width, height, planes);
     else
         fillBlack(width, height, planes);
