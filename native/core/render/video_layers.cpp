@@ -10,7 +10,6 @@
 #include "core/image/image_loader.h"
 #include "core/render/layer_math.h"
 #include "core/render/render_run.h"
-#include "core/video/yuv_plane_copy.h"
 
 namespace tarnwick {
 
@@ -69,14 +68,12 @@ void RenderRun::drawStudioInput(size_t i, double t, int32_t f)
 
 int64_t RenderRun::saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& into, int32_t rotation)
 {
-    const uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     int32_t ys = 0, uvs = 0;
     bool nv12 = false;
-    if (!dec.decodeFrameYuv(&y, &u, &v, &ys, &uvs, &nv12) || !y || !u)
+    if (!dec.takeFrameYuv(into.y, into.u, into.v, ys, uvs, nv12))
         return -1;
     st.picW = dec.width();
     st.picH = dec.height();
-    copyYuvPlanes(y, u, v, ys, uvs, st.picH, nv12, into.y, into.u, into.v);
     into.yStride = ys;
     into.uvStride = uvs;
     into.nv12 = nv12;
