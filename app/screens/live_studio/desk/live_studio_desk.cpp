@@ -628,6 +628,10 @@ void LiveStudioDesk::goHome()
 void LiveStudioDesk::inspectorBack()
 {
     state().inspector = InspectorRouter::backFrom(state());
+    // A selected box with a source keeps its card up over the scene's: back to the scene
+    // leaves the box too, or the way back would show the same card again.
+    if (state().inspector == StudioInspector::scene)
+        state().selWindow.reset();
     requestBuild();
 }
 
