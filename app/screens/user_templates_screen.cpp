@@ -43,6 +43,7 @@
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 
 using Json = nlohmann::ordered_json;
@@ -171,6 +172,8 @@ UserTemplatesScreen::UserTemplatesScreen(qint64 userId, const QString& name, QWi
     cardColumn_->setSpacing(6);
     scroll->setWidget(cards_);
     state_->setContent(scroll);
+    // Pulling the list down past its top, or F5, reloads the page shown.
+    PullRefresh::attach(scroll, this, [this] { reloadCurrent(); });
     column->addWidget(state_, 1);
     column->addWidget(buildSelectionBar());
     refreshSelectionBar();
