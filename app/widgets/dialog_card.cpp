@@ -1,6 +1,7 @@
 #include "app/widgets/dialog_card.h"
 
 #include <QDialog>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 DialogCard::DialogCard(QDialog* dialog)
@@ -41,10 +42,13 @@ DialogCard* DialogCard::of(const QDialog* dialog)
     return holder ? qobject_cast<DialogCard*>(holder->parentWidget()) : nullptr;
 }
 
+// As a window would on opening: the first field takes the keys (a scrolling body around
+// the fields is no field).
 void DialogCard::focusFirstField()
 {
     for (QWidget* w = dialog_->nextInFocusChain(); w && w != dialog_; w = w->nextInFocusChain())
-        if (dialog_->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(dialog_) && (w->focusPolicy() & Qt::TabFocus)) {
+        if (dialog_->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(dialog_) && (w->focusPolicy() & Qt::TabFocus)
+            && !qobject_cast<QScrollArea*>(w)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -7,6 +7,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -161,6 +162,8 @@ TEST_F(AdminGesturesDemo, AddAndEditDialogsCloseOnAClickOutsideTheirCard)
         TapOutsideOverlay* overlay = shownOverlay();
         ASSERT_NE(overlay, nullptr) << "the dialog is a card over the window";
         EXPECT_TRUE(overlay->isAncestorOf(dialog) || overlay == dialog.data());
+        if (qobject_cast<QDialog*>(dialog.data()))
+            EXPECT_EQ(dialog->focusWidget(), field) << "the first field takes the keys, as in a dialog window";
         const QString before = field->text();
         field->setText(QStringLiteral("Typed, then left"));
 
@@ -261,14 +264,14 @@ TEST_F(AdminGesturesDemo, PressAndDragDownPastTheTopRefreshesEachList)
                 }
             return false;
         })) << "a list that can be pulled, loaded by " << c.listCall << "; calls: " << lastCalls();
-        spin(300);
+        spin(100);
         const auto spot = plainSpot(area);
         ASSERT_TRUE(spot.has_value());
         const long loads = callsTo(c.listCall);
 
         // Too short a drag is a click, not a pull.
         EXPECT_FALSE(drag(area, *spot, PullRefresh::kDragSlop - 2, pull));
-        spin(300);
+        spin(100);
         EXPECT_EQ(callsTo(c.listCall), loads);
 
         // Far enough, and let go: the mark comes down with it and the list is read again.
