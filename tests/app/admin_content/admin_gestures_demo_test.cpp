@@ -34,6 +34,38 @@ namespace {
 using testsupport::spin;
 using testsupport::waitUntil;
 
+// A point of the list where a press lands on a card or the list itself, not on a control.
+std::optional<QPoint> plainSpot(QWidget* area)
+{
+    for (int y = 6; y < std::min(area->height(), 300); y += 7)
+        for (int x = 6; x < area->width(); x += 23) {
+            bool plain = true;
+            for (QWidget* w = area->childAt(x, y); w && w != area; w = w->parentWidget())
+                if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+                    || qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractSlider*>(w)
+                    || w->objectName() == QLatin1String("dragHandle")
+                    || (qobject_cast<QLabel*>(w) && (qobject_cast<QLabel*>(w)->textInteractionFlags() & Qt::TextSelectableByMouse)))
+                    plain = false;
+            if (plain)
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// Presses at `from`, moves down by `pulled` pixels in steps and lets go; gives whether
+// the mark showed on the way.
+bool drag(QWidget* area, QPoint from, int pulled, PullRefresh* pull)
+{
+    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    bool marked = false;
+    for (int step = 1; step <= 5; ++step) {
+        QTest::mouseMove(area, from + QPoint(0, pulled * step / 5));
+        marked = marked || (pull->mark() && pull->mark()->isVisible());
+    }
+    QTest::mouseRelease(area, Qt::LeftButton, {}, from + QPoint(0, pulled));
+    return marked;
+}
+
 class AdminGesturesDemo : public DemoPanelFixture {
 protected:
     void SetUp() override
@@ -56,6 +88,54 @@ protected:
         for (size_t i = calls.size() > 6 ? calls.size() - 6 : 0; i < calls.size(); ++i)
             out += calls[i] + " ";
         return out;
+    }
+
+    // The pull on the list `screen` shows, once `listCall` has loaded it (a screen may
+    // build its list anew on each load); gives the pull and where presses land.
+    std::pair<QPointer<PullRefresh>, QPointer<QWidget>> shownPull(QWidget* screen, const std::string& listCall)
+    {
+        PullRefresh* pull = nullptr;
+        QWidget* area = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* p : screen->findChildren<PullRefresh*>())
+                if (p->surface() && p->surface()->isVisible()) {
+                    pull = p;
+                    auto* scroll = qobject_cast<QAbstractScrollArea*>(p->surface());
+                    area = scroll ? scroll->viewport() : p->surface();
+                    return callsTo(listCall) > 0;
+                }
+            return false;
+        })) << "a list that can be pulled, loaded by " << listCall << "; calls: " << lastCalls();
+        spin(100);
+        return {pull, area};
+    }
+
+    // Pulls the list of `screen` too short, then far enough, then presses F5 on it.
+    void expectPullRefreshes(QWidget* screen, const std::string& listCall)
+    {
+        auto [pull, area] = shownPull(screen, listCall);
+        ASSERT_TRUE(pull && area);
+        const auto spot = plainSpot(area);
+        ASSERT_TRUE(spot.has_value());
+        const long loads = callsTo(listCall);
+
+        // Too short a drag is a click, not a pull.
+        EXPECT_FALSE(drag(area, *spot, PullRefresh::kDragSlop - 2, pull));
+        spin(100);
+        EXPECT_EQ(callsTo(listCall), loads);
+
+        // Far enough, and let go: the mark comes down with it and the list is read again.
+        EXPECT_TRUE(drag(area, *spot, PullRefresh::kPullDistance + 20, pull));
+        EXPECT_TRUE(waitUntil([&] { return callsTo(listCall) > loads; })) << listCall << "; calls: " << lastCalls();
+        EXPECT_FALSE(pull && pull->mark()->isVisible());
+
+        // F5 in the list does the same.
+        auto [again, list] = shownPull(screen, listCall);
+        ASSERT_TRUE(list);
+        const long pulled = callsTo(listCall);
+        list->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list.data(), Qt::Key_F5);
+        EXPECT_TRUE(waitUntil([&] { return callsTo(listCall) > pulled; })) << "F5; calls: " << lastCalls();
     }
 
     // Switches to the tab listed at `origIndex` and gives its body.
@@ -199,38 +279,6 @@ struct PullCase {
     std::string listCall; // the call that reads the list
 };
 
-// A point of the list where a press lands on a card or the list itself, not on a control.
-std::optional<QPoint> plainSpot(QWidget* area)
-{
-    for (int y = 6; y < std::min(area->height(), 300); y += 7)
-        for (int x = 6; x < area->width(); x += 23) {
-            bool plain = true;
-            for (QWidget* w = area->childAt(x, y); w && w != area; w = w->parentWidget())
-                if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
-                    || qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractSlider*>(w)
-                    || w->objectName() == QLatin1String("dragHandle")
-                    || (qobject_cast<QLabel*>(w) && (qobject_cast<QLabel*>(w)->textInteractionFlags() & Qt::TextSelectableByMouse)))
-                    plain = false;
-            if (plain)
-                return QPoint(x, y);
-        }
-    return std::nullopt;
-}
-
-// Presses at `from`, moves down by `pulled` pixels in steps and lets go; gives whether
-// the mark showed on the way.
-bool drag(QWidget* area, QPoint from, int pulled, PullRefresh* pull)
-{
-    QTest::mousePress(area, Qt::LeftButton, {}, from);
-    bool marked = false;
-    for (int step = 1; step <= 5; ++step) {
-        QTest::mouseMove(area, from + QPoint(0, pulled * step / 5));
-        marked = marked || (pull->mark() && pull->mark()->isVisible());
-    }
-    QTest::mouseRelease(area, Qt::LeftButton, {}, from + QPoint(0, pulled));
-    return marked;
-}
-
 TEST_F(AdminGesturesDemo, PressAndDragDownPastTheTopRefreshesEachList)
 {
     const std::vector<PullCase> cases = {
@@ -252,39 +300,7 @@ TEST_F(AdminGesturesDemo, PressAndDragDownPastTheTopRefreshesEachList)
         SCOPED_TRACE(c.name);
         QWidget* body = openTab(c.tab);
         ASSERT_NE(body, nullptr);
-        PullRefresh* pull = nullptr;
-        QWidget* area = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (auto* p : body->findChildren<PullRefresh*>())
-                if (p->surface() && p->surface()->isVisible()) {
-                    pull = p;
-                    auto* scroll = qobject_cast<QAbstractScrollArea*>(p->surface());
-                    area = scroll ? scroll->viewport() : p->surface();
-                    return callsTo(c.listCall) > 0;
-                }
-            return false;
-        })) << "a list that can be pulled, loaded by " << c.listCall << "; calls: " << lastCalls();
-        spin(100);
-        const auto spot = plainSpot(area);
-        ASSERT_TRUE(spot.has_value());
-        const long loads = callsTo(c.listCall);
-
-        // Too short a drag is a click, not a pull.
-        EXPECT_FALSE(drag(area, *spot, PullRefresh::kDragSlop - 2, pull));
-        spin(100);
-        EXPECT_EQ(callsTo(c.listCall), loads);
-
-        // Far enough, and let go: the mark comes down with it and the list is read again.
-        EXPECT_TRUE(drag(area, *spot, PullRefresh::kPullDistance + 20, pull));
-        EXPECT_TRUE(waitUntil([&] { return callsTo(c.listCall) > loads; })) << c.listCall << "; calls: " << lastCalls();
-        EXPECT_FALSE(pull->mark()->isVisible());
-
-        // F5 on the screen does the same, once.
-        const long pulledLoads = callsTo(c.listCall);
-        ASSERT_TRUE(waitUntil([&] { return pulledLoads == callsTo(c.listCall); }));
-        area->setFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : area, Qt::Key_F5);
-        EXPECT_TRUE(waitUntil([&] { return callsTo(c.listCall) > pulledLoads; })) << "F5; calls: " << lastCalls();
+        expectPullRefreshes(body, c.listCall);
     }
 }
 
