@@ -37,6 +37,7 @@
 #include "app/utils/latest_only.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/confirm_dialog.h"
+#include "app/widgets/dialog_card.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/gfx_batch_download_dialog.h"
 #include "app/widgets/gfx_video_dialog.h"
@@ -501,9 +502,8 @@ QWidget* UserTemplatesScreen::templateCard(int index)
         play->setToolTip(QStringLiteral("View video"));
         const QString title = templateName(record);
         connect(play, &QToolButton::clicked, this, [this, url = *video, title] {
-            auto* dialog = new GfxVideoDialog(url, title, this);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->open();
+            // A click outside the player closes it.
+            DialogCard::open(new GfxVideoDialog(url, title, this));
         });
         row->addWidget(play);
     }
