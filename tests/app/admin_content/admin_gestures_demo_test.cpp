@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "app/screens/category_manage/category_edit_dialog.h"
 #include "app/screens/category_manage/category_manage_screen.h"
 #include "app/widgets/pull_refresh.h"
+#include "app/widgets/report_card.h"
 #include "app/widgets/tap_outside_overlay.h"
 #include "demo_panel_fixture.h"
 #include "support/event_wait.h"
@@ -34,13 +36,15 @@ namespace {
 using testsupport::spin;
 using testsupport::waitUntil;
 
-// A point of the list where a press lands on a card or the list itself, not on a control.
-std::optional<QPoint> plainSpot(QWidget* area)
+// A point of the list where a press lands on a card or the list itself, not on a control;
+// inside `within` when given.
+std::optional<QPoint> plainSpot(QWidget* area, QWidget* within = nullptr)
 {
     for (int y = 6; y < std::min(area->height(), 300); y += 7)
         for (int x = 6; x < area->width(); x += 23) {
-            bool plain = true;
-            for (QWidget* w = area->childAt(x, y); w && w != area; w = w->parentWidget())
+            QWidget* at = area->childAt(x, y);
+            bool plain = !within || (at && (at == within || within->isAncestorOf(at)));
+            for (QWidget* w = at; w && w != area; w = w->parentWidget())
                 if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
                     || qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractSlider*>(w)
                     || w->objectName() == QLatin1String("dragHandle")
@@ -52,17 +56,33 @@ std::optional<QPoint> plainSpot(QWidget* area)
     return std::nullopt;
 }
 
-// Presses at `from`, moves down by `pulled` pixels in steps and lets go; gives whether
-// the mark showed on the way.
-bool drag(QWidget* area, QPoint from, int pulled, PullRefresh* pull)
+// The mouse as the window system hands it in: to the window, which gives the press to
+// the widget under it and the moves and the release to the widget that took the press.
+void press(QWidget* on, QPoint at) { QTest::mousePress(on->window()->windowHandle(), Qt::LeftButton, {}, on->mapTo(on->window(), at)); }
+void moveTo(QWidget* on, QPoint at) { QTest::mouseMove(on->window()->windowHandle(), on->mapTo(on->window(), at)); }
+void release(QWidget* on, QPoint at) { QTest::mouseRelease(on->window()->windowHandle(), Qt::LeftButton, {}, on->mapTo(on->window(), at)); }
+void click(QWidget* on, QPoint at)
 {
-    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    // The press may close what was clicked.
+    QWindow* window = on->window()->windowHandle();
+    const QPoint inWindow = on->mapTo(on->window(), at);
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+}
+
+// Presses at `from`, moves down by `pulled` pixels in steps (resting `restMs` after the
+// first, as a hand does) and lets go; gives whether the mark showed on the way.
+bool drag(QWidget* area, QPoint from, int pulled, PullRefresh* pull, int restMs = 0)
+{
+    press(area, from);
     bool marked = false;
     for (int step = 1; step <= 5; ++step) {
-        QTest::mouseMove(area, from + QPoint(0, pulled * step / 5));
+        moveTo(area, from + QPoint(0, pulled * step / 5));
         marked = marked || (pull->mark() && pull->mark()->isVisible());
+        if (step == 1)
+            spin(restMs);
     }
-    QTest::mouseRelease(area, Qt::LeftButton, {}, from + QPoint(0, pulled));
+    release(area, from + QPoint(0, pulled));
     return marked;
 }
 
@@ -110,22 +130,35 @@ protected:
         return {pull, area};
     }
 
-    // Pulls the list of `screen` too short, then far enough, then presses F5 on it.
-    void expectPullRefreshes(QWidget* screen, const std::string& listCall)
+    // Pulls the list of `screen` far enough, then presses F5 on it; with `shortFirst`,
+    // first drags it too short (a click, on a list whose rows answer none).
+    void expectPullRefreshes(QWidget* screen, const std::string& listCall, bool shortFirst)
     {
         auto [pull, area] = shownPull(screen, listCall);
         ASSERT_TRUE(pull && area);
-        const auto spot = plainSpot(area);
+        // On a card that answers a hold or a tap, where the list has them.
+        const auto cards = area->findChildren<ReportCard*>();
+        const auto spot = plainSpot(area, cards.empty() ? nullptr : cards.front());
         ASSERT_TRUE(spot.has_value());
         const long loads = callsTo(listCall);
 
         // Too short a drag is a click, not a pull.
-        EXPECT_FALSE(drag(area, *spot, PullRefresh::kDragSlop - 2, pull));
-        spin(100);
-        EXPECT_EQ(callsTo(listCall), loads);
+        if (shortFirst) {
+            EXPECT_FALSE(drag(area, *spot, PullRefresh::kDragSlop - 2, pull));
+            spin(100);
+            EXPECT_EQ(callsTo(listCall), loads);
+        }
 
         // Far enough, and let go: the mark comes down with it and the list is read again.
-        EXPECT_TRUE(drag(area, *spot, PullRefresh::kPullDistance + 20, pull));
+        // Such a card takes the pull for neither, however slow.
+        QObject answers;
+        int cardAnswers = 0;
+        for (ReportCard* card : cards) {
+            QObject::connect(card, &ReportCard::longPressed, &answers, [&cardAnswers] { ++cardAnswers; });
+            QObject::connect(card, &ReportCard::tapped, &answers, [&cardAnswers] { ++cardAnswers; });
+        }
+        EXPECT_TRUE(drag(area, *spot, PullRefresh::kPullDistance + 20, pull, cards.empty() ? 0 : 700));
+        EXPECT_EQ(cardAnswers, 0);
         EXPECT_TRUE(waitUntil([&] { return callsTo(listCall) > loads; })) << listCall << "; calls: " << lastCalls();
         EXPECT_FALSE(pull && pull->mark()->isVisible());
 
@@ -249,13 +282,13 @@ TEST_F(AdminGesturesDemo, AddAndEditDialogsCloseOnAClickOutsideTheirCard)
 
         // A click on the card itself (its top edge, clear of the fields) keeps it open.
         const QPoint onCard = overlay->card()->geometry().topLeft() + QPoint(overlay->card()->width() / 2, 3);
-        QTest::mouseClick(overlay, Qt::LeftButton, {}, onCard);
+        click(overlay, onCard);
         spin(50);
         ASSERT_TRUE(dialog && dialog->isVisible());
         EXPECT_EQ(field->text(), QStringLiteral("Typed, then left"));
 
         // A click on the scrim closes it, sending nothing.
-        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(6, 6));
+        click(overlay, QPoint(6, 6));
         EXPECT_TRUE(waitUntil([&] { return (!dialog || !dialog->isVisible()) && !shownOverlay(); }));
         spin(100);
         EXPECT_EQ(callsTo(c.saveCall), 0);
@@ -266,7 +299,7 @@ TEST_F(AdminGesturesDemo, AddAndEditDialogsCloseOnAClickOutsideTheirCard)
         EXPECT_EQ(againField->text(), before);
         QPointer<QWidget> second = again;
         ASSERT_NE(shownOverlay(), nullptr);
-        QTest::mouseClick(shownOverlay(), Qt::LeftButton, {}, QPoint(6, 6));
+        click(shownOverlay(), QPoint(6, 6));
         EXPECT_TRUE(waitUntil([&] { return !second || !second->isVisible(); }));
     }
 }
@@ -300,7 +333,7 @@ TEST_F(AdminGesturesDemo, PressAndDragDownPastTheTopRefreshesEachList)
         SCOPED_TRACE(c.name);
         QWidget* body = openTab(c.tab);
         ASSERT_NE(body, nullptr);
-        expectPullRefreshes(body, c.listCall);
+        expectPullRefreshes(body, c.listCall, c.tab == 5); // the pages' rows answer no click
     }
 }
 
