@@ -14,6 +14,8 @@ namespace tarnwicklive {
 class LiveDeckLinkSourceWin;
 
 // The pictures a live window shows, kept by the compose thread beside its spec.
+struct LiveCpuPicture;
+
 struct LiveWindowPicture {
     uint32_t texture = 0; // kinds 1..7: the source's current picture
     int32_t width = 0;
@@ -29,6 +31,8 @@ struct LiveWindowPicture {
     int32_t bgHeight = 0;
     // Every pixel of `texture` has full alpha: what it covers at alpha 1 is not drawn.
     bool opaque = false;
+    // The picture's pixels as the CPU compositor draws them (CPU composing only).
+    std::shared_ptr<LiveCpuPicture> cpu;
 };
 
 // True when every pixel of `count` RGBA pixels has full alpha.

@@ -1,0 +1,234 @@
+// The program picture composed on the CPU where the renderer is a software one: the
+// frames it can draw exactly (a background colour under clip and picture windows, scaled,
+// turned, pinned, keyed or with a blurred fill) skip the rasteriser; any other frame is
+// drawn by the GPU path, which first gets the window pictures kept on the CPU.
+#include "live/engine/live_engine_win.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "core/gl/gl_functions.h"
+#include "core/gl/gl_renderer.h"
+#include "live/engine/live_cpu_compositor.h"
+#include "live/engine/window_layout.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+float cpuWindowAlpha(double a)
+{
+    return std::isnan(a) ? 1.0f : static_cast<float>(std::clamp(a, 0.0, 1.0));
+}
+
+// The parts of `box` outside `covered` (all of it without one).
+std::vector<LiveCpuRect> cpuFillBands(const LiveBox& box, const LiveQuadDraw* covered)
+{
+    const int32_t bx0 = box.x, by0 = box.y, bx1 = box.x + box.width, by1 = box.y + box.height;
+    if (!covered)
+        return {{bx0, by0, box.width, box.height}};
+    const int32_t qx0 = std::clamp(covered->x, bx0, bx1), qx1 = std::clamp(covered->x + covered->w, bx0, bx1);
+    const int32_t qy0 = std::clamp(covered->y, by0, by1), qy1 = std::clamp(covered->y + covered->h, by0, by1);
+    if (qx0 >= qx1 || qy0 >= qy1)
+        return {{bx0, by0, box.width, box.height}};
+    std::vector<LiveCpuRect> bands;
+    auto add = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (x1 > x0 && y1 > y0)
+            bands.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    add(bx0, by0, bx1, qy0);
+    add(bx0, qy1, bx1, by1);
+    add(bx0, qy0, qx0, qy1);
+    add(qx1, qy0, bx1, qy1);
+    return bands;
+}
+
+LiveCpuKey cpuKey(const LiveChromaKey& k)
+{
+    return {k.red, k.green, k.blue, k.threshold, k.softness, k.spill, k.clipBlack, k.clipWhite};
+}
+
+bool cpuPictureCurrent(const LiveWindowPicture& pic)
+{
+    return pic.cpu && pic.texture && pic.cpu->width == pic.width && pic.cpu->height == pic.height &&
+           pic.width > 0 && pic.height > 0;
+}
+
+} // namespace
+
+void LiveEngineWin::ChooseCompositor()
+{
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                          renderer.find("softpipe") != std::string::npos ||
+                          renderer.find("Software") != std::string::npos;
+    const int32_t choice = compositor.load();
+    cpuCompose_ = choice == kCompositorCpu || (choice == kCompositorAuto && software);
+    if (cpuCompose_ && !cpu_)
+        cpu_ = std::make_unique<LiveCpuCompositor>();
+    std::fprintf(stderr, "[LiveGL] %s engine composes on the %s (renderer %s)\n", preview ? "preview" : "program",
+                 cpuCompose_ ? "CPU where it can" : "GPU", renderer.c_str());
+}
+
+void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    LiveWindowPicture& pic = window.picture;
+    if (!rgba || width <= 0 || height <= 0)
+        return;
+    if (!cpuCompose_) {
+        pic.texture = UploadPixels(pic.texture, rgba, width, height);
+        pic.cpu.reset();
+    } else {
+        // A copy the outgoing scene still draws is left to it.
+        if (!pic.cpu || window.run.pictureShared)
+            pic.cpu = std::make_shared<LiveCpuPicture>();
+        pic.cpu->assign(rgba, width, height);
+        // The texture gets the picture when a frame drawn by the GPU needs it; a picture
+        // with transparent pixels goes at once (the copy is premultiplied).
+        if (!pic.cpu->opaque || !pic.texture) {
+            pic.texture = UploadPixels(pic.texture, rgba, width, height);
+            pic.cpu->textureStale = false;
+        } else {
+            pic.cpu->textureStale = true;
+        }
+    }
+    pic.width = width;
+    pic.height = height;
+}
+
+void LiveEngineWin::SyncCpuPicturesToGl()
+{
+    if (!cpuCompose_)
+        return;
+    auto sync = [this](LiveComposedWindow& w) {
+        LiveWindowPicture& pic = w.picture;
+        if (!pic.cpu || !pic.cpu->textureStale || !pic.texture)
+            return;
+        pic.cpu->straightInto(cpuUpload_);
+        pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
+        pic.cpu->textureStale = false;
+    };
+    for (LiveComposedWindow& w : sceneWindows)
+        sync(w);
+    for (LiveComposedWindow& w : outgoing.windows)
+        sync(w);
+}
+
+bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    if (w.studioSlot || (w.kind != kLiveSourceClips && w.kind != kLiveSourcePicture))
+        return false;
+    if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
+        return false;
+    // Reflections are drawn by the GPU path yet.
+    if (w.reflGiven && !w.reflHidden)
+        return false;
+    if (!pic.texture)
+        return true; // the empty box
+    if (!cpuPictureCurrent(pic))
+        return false;
+    // The blurred fill of a picture with transparent pixels keeps the GPU's alpha rules.
+    return !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.cpu->opaque);
+}
+
+bool LiveEngineWin::CpuFrameDrawable(int32_t W)
+{
+    if (!cpuCompose_ || !cpu_ || !sceneApplied || layoutOnly.load() || holdOn || outgoing.active ||
+        fadeCoverRunning || fadeToBlack.load() || fadeLevel > 0.0f || frameSlotRequest.load() != 0)
+        return false;
+    if (backgroundTexture || (frameTexture && frameWidth > 0 && frameVisible()) || !textItems.empty())
+        return false;
+    if ((overlayShown.load() && overlayTexture) || (logoShown.load() && logoActive.load() && logoTexture))
+        return false;
+    if (stampShown.load() || !stickers.empty() || PickAdBand(W).shows)
+        return false;
+    for (const ScrollBar& bar : scrolls_)
+        if (bar.shown.load() && bar.textTexture && bar.textWidth > 0)
+            return false;
+    for (const LiveComposedWindow& window : sceneWindows)
+        if (!CpuDrawsWindow(window))
+            return false;
+    return true;
+}
+
+void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
+{
+    if (!cpu_->begin(W, H, backgroundColor.load()))
+        return;
+    // No frame layer is drawn here: the windows above it follow those below.
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (!w.spec.aboveFrame)
+            DrawCpuWindow(w, W, H);
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (w.spec.aboveFrame)
+            DrawCpuWindow(w, W, H);
+    cpuFramesComposed.fetch_add(1);
+}
+
+void LiveEngineWin::DrawCpuWindow(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& w = window.spec;
+    if (!liveWindowTurned(w)) {
+        DrawCpuWindowPicture(window, W, H);
+        return;
+    }
+    const LiveBox b = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
+    if (!cpu_->beginLayer({b.x, b.y, b.width, b.height}))
+        return;
+    DrawCpuWindowPicture(window, W, H);
+    cpu_->endLayer(liveWindowCorners(w, b));
+}
+
+const uint8_t* LiveEngineWin::cpuPicture() const
+{
+    return cpu_ ? cpu_->pixels() : nullptr;
+}
+
+void LiveEngineWin::noteCpuAspect(int32_t id, double aspect)
+{
+    // As the GPU path notes it: the status reads it on another thread.
+    if (id >= 0 && id < 32)
+        std::atomic_ref<double>(srcAR[static_cast<size_t>(id)]).store(aspect, std::memory_order_relaxed);
+}
+
+void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
+    if (!pic.texture) {
+        static const uint8_t white[4] = {255, 255, 255, 255};
+        if (cpuWhite_.width == 0)
+            cpuWhite_.assign(white, 1, 1);
+        cpu_->drawPicture(cpuWhite_, {double(box.x), double(box.y), double(box.width), double(box.height)}, 0.1f);
+        noteCpuAspect(w.id, 0.0);
+        return;
+    }
+    const LiveCpuPicture& picture = *pic.cpu;
+    const float a = cpuWindowAlpha(w.alpha);
+    const bool opaque = picture.opaque && a >= 1.0f;
+    const LiveQuadDraw q = placeWindowPicture(w, pic.width, pic.height, box, w.camFlipV, w.camFlipH);
+    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled) {
+        const LiveQuadDraw* covered = opaque && w.rotationDeg == 0.0 && q.visible ? &q : nullptr;
+        cpu_->drawBlurFill(picture, {box.x, box.y, box.width, box.height}, W, H, cpuFillBands(box, covered), a,
+                           picture.opaque);
+    }
+    noteCpuAspect(w.id, static_cast<double>(pic.width) / std::max(pic.height, 1));
+    if (!q.visible)
+        return;
+    const LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
+                                 w.rotationDeg};
+    const LiveCpuRect clip{box.x, box.y, box.width, box.height};
+    const LiveCpuRect* boxClip = w.rotationDeg != 0.0 ? &clip : nullptr;
+    if (w.chroma.enabled)
+        cpu_->drawKeyed(picture, place, a, cpuKey(w.chroma), boxClip);
+    else
+        cpu_->drawPicture(picture, place, a, boxClip);
+}
+
+} // namespace tarnwicklive
