@@ -196,7 +196,11 @@ struct KeyMath {
     {
         const float dcb = -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2] - cb;
         const float dcr = 0.5f * c[0] - 0.418688f * c[1] - 0.081312f * c[2] - cr;
-        const float a = smoothstep(inner, inner + band, std::sqrt(dcb * dcb + dcr * dcr));
+        const float d2 = dcb * dcb + dcr * dcr;
+        // Outside the soft band the step is flat: no root needed.
+        const float outer = inner + band;
+        const float a = d2 >= outer * outer ? 1.0f : d2 <= inner * inner && inner > 0.0f ? 0.0f
+                                                                                        : smoothstep(inner, outer, std::sqrt(d2));
         return std::clamp((a - clipBlack) / (clipWhite - clipBlack), 0.0f, 1.0f);
     }
     void despill(float c[3]) const
@@ -365,15 +369,14 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
         const uint32_t a8 = p >> 24;
         if (!a8)
             continue;
-        float c[3];
-        for (int i = 0; i < 3; ++i)
-            c[i] = float((p >> (8 * i)) & 255) / float(a8);
-        const float a = float(a8) / 255.0f * math.alpha(c) * alpha;
+        const float unit = 1.0f / float(a8);
+        float c[3] = {float(p & 255) * unit, float((p >> 8) & 255) * unit, float((p >> 16) & 255) * unit};
+        const float a = float(a8) * (1.0f / 255.0f) * math.alpha(c) * alpha;
         math.despill(c);
-        const uint32_t out = uint32_t(std::lround(a * 255.0f));
-        uint32_t q = out << 24;
+        const float scale = a * 255.0f;
+        uint32_t q = uint32_t(scale + 0.5f) << 24;
         for (int i = 0; i < 3; ++i)
-            q |= uint32_t(std::lround(std::clamp(c[i], 0.0f, 1.0f) * a * 255.0f)) << (8 * i);
+            q |= uint32_t(std::clamp(c[i], 0.0f, 1.0f) * scale + 0.5f) << (8 * i);
         p = q;
     }
     ImageRef keyed(wrap(scratch_, r.width, r.height));
@@ -434,22 +437,33 @@ void LiveCpuCompositor::drawBlurFill(const LiveCpuPicture& pic, const LiveCpuRec
     // Twice seven taps two pixels apart, rows then columns, edges clamped; each pass is
     // stored at 8 bits as the GPU stores it.
     smallBlur_.resize(small_.size());
+    // The four channels side by side in 16-bit lanes: seven taps never overflow one.
+    auto spread = [](uint32_t p) {
+        return uint64_t(p & 255) | (uint64_t((p >> 8) & 255) << 16) | (uint64_t((p >> 16) & 255) << 32) |
+               (uint64_t(p >> 24) << 48);
+    };
+    auto pack = [](uint64_t sum) {
+        uint32_t out = 0;
+        for (int c = 0; c < 4; ++c)
+            out |= uint32_t((((sum >> (16 * c)) & 0xFFFF) + 3) / 7) << (8 * c);
+        return out;
+    };
+    std::vector<uint64_t>& lanes = lanes_;
+    lanes.resize(size_t(std::max(fw, fh)));
     auto pass = [&](const std::vector<uint32_t>& from, std::vector<uint32_t>& to, bool rows) {
-        for (int32_t y = 0; y < fh; ++y)
-            for (int32_t x = 0; x < fw; ++x) {
-                uint32_t sum[4] = {0, 0, 0, 0};
-                for (int32_t i = -3; i <= 3; ++i) {
-                    const int32_t sx = rows ? std::clamp(x + 2 * i, 0, fw - 1) : x;
-                    const int32_t sy = rows ? y : std::clamp(y + 2 * i, 0, fh - 1);
-                    const uint32_t p = from[size_t(sy) * fw + sx];
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += (p >> (8 * c)) & 255;
-                }
-                uint32_t out = 0;
-                for (int c = 0; c < 4; ++c)
-                    out |= ((sum[c] + 3) / 7) << (8 * c);
-                to[size_t(y) * fw + x] = out;
+        const int32_t n = rows ? fw : fh, lines = rows ? fh : fw;
+        const size_t step = rows ? 1 : size_t(fw), lineStep = rows ? size_t(fw) : 1;
+        for (int32_t line = 0; line < lines; ++line) {
+            const size_t base = size_t(line) * lineStep;
+            for (int32_t i = 0; i < n; ++i)
+                lanes[size_t(i)] = spread(from[base + size_t(i) * step]);
+            for (int32_t i = 0; i < n; ++i) {
+                uint64_t sum = 0;
+                for (int32_t k = -3; k <= 3; ++k)
+                    sum += lanes[size_t(std::clamp(i + 2 * k, 0, n - 1))];
+                to[base + size_t(i) * step] = pack(sum);
             }
+        }
     };
     for (int i = 0; i < 2; ++i) {
         pass(small_, smallBlur_, true);
@@ -488,50 +502,49 @@ bool LiveCpuCompositor::beginLayer(const LiveCpuRect& box)
 }
 
 void LiveCpuCompositor::drawPerspective(const pixman_f_transform& toLayer, const LiveCpuRect& r,
-                                        const uint8_t* coverage, int32_t coverageStride)
+                                        pixman_image_t* coverage)
 {
-    const int32_t lw = layerBox_.width, lh = layerBox_.height;
-    // Bilinear from the premultiplied layer, transparent outside it.
-    auto texel = [&](int32_t x, int32_t y, int c) -> double {
-        if (x < 0 || y < 0 || x >= lw || y >= lh)
-            return 0.0;
-        return double((layer_[size_t(y) * lw + x] >> (8 * c)) & 255);
-    };
+    // Tiles of 16 x 16 pixels, each through the map's first-order expansion at its centre
+    // (a few hundredths of a pixel off at the tile corners for a pin's perspective).
+    constexpr int32_t kTile = 16;
     const auto& m = toLayer.m;
-    for (int32_t y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* row = &canvas_[size_t(y) * width_];
-        const uint8_t* cov = coverage + size_t(y - r.y) * coverageStride;
-        const double py = y + 0.5;
-        for (int32_t x = r.x; x < r.x + r.width; ++x) {
-            const uint32_t k = cov[x - r.x];
-            if (!k)
-                continue;
-            const double px = x + 0.5;
-            const double w = m[2][0] * px + m[2][1] * py + m[2][2];
+    for (int32_t ty = r.y; ty < r.y + r.height; ty += kTile)
+        for (int32_t tx = r.x; tx < r.x + r.width; tx += kTile) {
+            const int32_t tw = std::min(kTile, r.x + r.width - tx), th = std::min(kTile, r.y + r.height - ty);
+            const double cx = tx + tw / 2.0, cy = ty + th / 2.0;
+            const double w = m[2][0] * cx + m[2][1] * cy + m[2][2];
             if (!(std::fabs(w) > 1e-12))
                 continue;
-            const double sx = (m[0][0] * px + m[0][1] * py + m[0][2]) / w - 0.5;
-            const double sy = (m[1][0] * px + m[1][1] * py + m[1][2]) / w - 0.5;
-            if (!(sx > -1.0 && sy > -1.0 && sx < lw && sy < lh))
-                continue;
-            const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
-            const double fx = sx - x0, fy = sy - y0;
-            double c[4];
-            for (int i = 0; i < 4; ++i)
-                c[i] = (texel(x0, y0, i) * (1 - fx) + texel(x0 + 1, y0, i) * fx) * (1 - fy) +
-                       (texel(x0, y0 + 1, i) * (1 - fx) + texel(x0 + 1, y0 + 1, i) * fx) * fy;
-            // Premultiplied over, through the coverage.
-            const double cover = k / 255.0;
-            const double keep = 1.0 - c[3] * cover / 255.0;
-            uint32_t& d = row[x];
-            uint32_t out = 0;
-            for (int i = 0; i < 4; ++i) {
-                const double v = c[i] * cover + double((d >> (8 * i)) & 255) * keep;
-                out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << (8 * i);
-            }
-            d = out;
+            const double nx = m[0][0] * cx + m[0][1] * cy + m[0][2], ny = m[1][0] * cx + m[1][1] * cy + m[1][2];
+            const double sx = nx / w, sy = ny / w;
+            // d(n / w) = (dn - (n / w) dw) / w
+            pixman_f_transform f;
+            pixman_f_transform_init_identity(&f);
+            f.m[0][0] = (m[0][0] - sx * m[2][0]) / w;
+            f.m[0][1] = (m[0][1] - sx * m[2][1]) / w;
+            f.m[1][0] = (m[1][0] - sy * m[2][0]) / w;
+            f.m[1][1] = (m[1][1] - sy * m[2][1]) / w;
+            f.m[0][2] = sx - f.m[0][0] * cx - f.m[0][1] * cy;
+            f.m[1][2] = sy - f.m[1][0] * cx - f.m[1][1] * cy;
+            setTransform(layerImage_, f);
+            pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, coverage, canvasImage_, tx, ty, tx - r.x, ty - r.y,
+                                     tx, ty, tw, th);
         }
+}
+
+void LiveCpuCompositor::compositeLayer(const pixman_f_transform& toLayer, const LiveCpuRect& r,
+                                       pixman_image_t* coverage)
+{
+    sampleLikeTextures(layerImage_, PIXMAN_REPEAT_NONE);
+    const bool perspective = std::fabs(toLayer.m[2][0]) > 1e-12 || std::fabs(toLayer.m[2][1]) > 1e-12;
+    if (perspective) {
+        // Pixman's 16.16 matrices are too coarse for the perspective terms.
+        drawPerspective(toLayer, r, coverage);
+        return;
     }
+    setTransform(layerImage_, toLayer);
+    pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, coverage, canvasImage_, r.x, r.y, 0, 0, r.x, r.y, r.width,
+                             r.height);
 }
 
 void LiveCpuCompositor::endLayer(const std::array<LivePinPoint, 4>& corners)
@@ -542,26 +555,57 @@ void LiveCpuCompositor::endLayer(const std::array<LivePinPoint, 4>& corners)
     // Canvas pixels to layer pixels: back through the quad to the unit square, then out
     // to the box.
     pixman_f_transform toQuad = squareToQuad(corners), toSquare;
-    if (!pixman_f_transform_invert(&toSquare, &toQuad))
-        return;
-    pixman_f_transform toLayer;
-    pixman_f_transform_init_scale(&toLayer, layerBox_.width, layerBox_.height);
-    pixman_f_transform_multiply(&toLayer, &toLayer, &toSquare);
-    sampleLikeTextures(layerImage_, PIXMAN_REPEAT_NONE);
     const LiveCpuRect r = intersect(quadBounds(corners), {0, 0, width_, height_});
-    const bool perspective = std::fabs(toLayer.m[2][0]) > 1e-12 || std::fabs(toLayer.m[2][1]) > 1e-12;
-    if (perspective && r.width > 0 && r.height > 0) {
-        // Pixman's 16.16 matrices are too coarse for the perspective terms: sampled here.
+    if (pixman_f_transform_invert(&toSquare, &toQuad) && r.width > 0 && r.height > 0) {
+        pixman_f_transform toLayer;
+        pixman_f_transform_init_scale(&toLayer, layerBox_.width, layerBox_.height);
+        pixman_f_transform_multiply(&toLayer, &toLayer, &toSquare);
         ImageRef coverage(quadMask(corners, r, 1.0f));
         if (coverage.image)
-            drawPerspective(toLayer, r, reinterpret_cast<const uint8_t*>(pixman_image_get_data(coverage.image)),
-                            pixman_image_get_stride(coverage.image));
-    } else if (r.width > 0 && r.height > 0) {
-        setTransform(layerImage_, toLayer);
-        ImageRef coverage(quadMask(corners, r, 1.0f));
-        if (coverage.image)
-            pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, coverage.image, canvasImage_, r.x, r.y, 0, 0, r.x,
-                                     r.y, r.width, r.height);
+            compositeLayer(toLayer, r, coverage.image);
+    }
+    pixman_image_unref(layerImage_);
+    layerImage_ = nullptr;
+}
+
+void LiveCpuCompositor::endReflection(const std::array<LivePinPoint, 4>& quad, const std::array<LivePinPoint, 4>& from,
+                                      float strength, float fadeEnd, const LiveCpuRect& clip)
+{
+    target_ = {canvasImage_, 0, 0, width_, height_};
+    if (!layerImage_)
+        return;
+    std::array<LivePinPoint, 4> source = from;
+    for (LivePinPoint& p : source)
+        p = {p.x - layerBox_.x, p.y - layerBox_.y};
+    pixman_f_transform toQuad = squareToQuad(quad), toSquare;
+    const LiveCpuRect r = intersect(intersect(quadBounds(quad), {0, 0, width_, height_}), clip);
+    if (pixman_f_transform_invert(&toSquare, &toQuad) && r.width > 0 && r.height > 0) {
+        pixman_f_transform toLayer = squareToQuad(source);
+        pixman_f_transform_multiply(&toLayer, &toLayer, &toSquare);
+        ImageRef mask(quadMask(quad, r, 1.0f));
+        if (mask.image) {
+            // The coverage times strength and fade: the fade runs along the square's
+            // second axis, 0 at the quad's first edge (t = 1) and 1 at its last (t = 0).
+            uint8_t* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(mask.image));
+            const int32_t stride = pixman_image_get_stride(mask.image);
+            const auto& m = toSquare.m;
+            const float fade = std::max(fadeEnd, 1e-4f);
+            for (int32_t y = 0; y < r.height; ++y) {
+                uint8_t* row = bits + size_t(y) * stride;
+                const double py = r.y + y + 0.5;
+                for (int32_t x = 0; x < r.width; ++x) {
+                    if (!row[x])
+                        continue;
+                    const double px = r.x + x + 0.5;
+                    const double w = m[2][0] * px + m[2][1] * py + m[2][2];
+                    const double v = std::fabs(w) > 1e-12 ? (m[1][0] * px + m[1][1] * py + m[1][2]) / w : 0.0;
+                    const float t = float(1.0 - v);
+                    const float level = std::pow(std::clamp(1.0f - t / fade, 0.0f, 1.0f), 1.6f) * strength;
+                    row[x] = uint8_t(std::clamp(float(row[x]) * level + 0.5f, 0.0f, 255.0f));
+                }
+            }
+            compositeLayer(toLayer, r, mask.image);
+        }
     }
     pixman_image_unref(layerImage_);
     layerImage_ = nullptr;

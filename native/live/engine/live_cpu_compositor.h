@@ -75,6 +75,11 @@ public:
     // with the box's corners moved to `corners` (TL, TR, BR, BL). Not nested.
     bool beginLayer(const LiveCpuRect& box);
     void endLayer(const std::array<LivePinPoint, 4>& corners);
+    // Ends the layer as a reflection: its part `from` (canvas units, TL, TR, BR, BL) onto
+    // `quad` at `strength`, fading from full at from's BR–BL edge to nothing at fadeEnd
+    // of the way to its TL–TR edge (by a power of 1.6), only inside `clip`.
+    void endReflection(const std::array<LivePinPoint, 4>& quad, const std::array<LivePinPoint, 4>& from,
+                       float strength, float fadeEnd, const LiveCpuRect& clip);
 
 private:
     struct Target {
@@ -87,9 +92,9 @@ private:
     // The target pixels the placement covers, clipped; empty when none.
     LiveCpuRect coveredRect(const LiveCpuPlacement& place, const LiveCpuRect* clip) const;
     void releaseImages();
+    void compositeLayer(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
     // The layer over the canvas through a perspective `toLayer` (canvas to layer pixels).
-    void drawPerspective(const pixman_f_transform& toLayer, const LiveCpuRect& r, const uint8_t* coverage,
-                         int32_t coverageStride);
+    void drawPerspective(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
 
     std::vector<uint32_t> canvas_;
     int32_t width_ = 0, height_ = 0;
@@ -99,6 +104,7 @@ private:
     LiveCpuRect layerBox_;
     pixman_image_t* layerImage_ = nullptr;
     std::vector<uint32_t> scratch_, small_, smallBlur_;
+    std::vector<uint64_t> lanes_;
 };
 
 } // namespace tarnwicklive

@@ -125,8 +125,7 @@ bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
         return false;
     if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
         return false;
-    // Reflections are drawn by the GPU path yet.
-    if (w.reflGiven && !w.reflHidden)
+    if (w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window))
         return false;
     if (!pic.texture)
         return true; // the empty box
@@ -134,6 +133,30 @@ bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
         return false;
     // The blurred fill of a picture with transparent pixels keeps the GPU's alpha rules.
     return !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.cpu->opaque);
+}
+
+const LiveComposedWindow* LiveEngineWin::ReflectionTarget(const LiveComposedWindow& window) const
+{
+    for (const LiveComposedWindow& other : sceneWindows)
+        if (other.spec.id == window.spec.reflTarget)
+            return &other == &window ? nullptr : &other;
+    return nullptr;
+}
+
+bool LiveEngineWin::CpuDrawsReflection(const LiveComposedWindow& window) const
+{
+    const LiveWindowSpec& r = window.spec;
+    // Sharp reflections onto a window that covers its box (its box is the mask); none
+    // onto the frame layer.
+    if (r.reflTarget < 0 || r.reflBlur > 0.001)
+        return false;
+    const LiveComposedWindow* target = ReflectionTarget(window);
+    if (!target)
+        return true; // nothing is drawn
+    const LiveWindowSpec& t = target->spec;
+    const LiveWindowPicture& pic = target->picture;
+    return cpuPictureCurrent(pic) && pic.cpu->opaque && !pic.bgTexture && t.fitBlur && t.srcFit == 1 &&
+           !t.chroma.enabled && !t.studioSlot && !liveWindowTurned(t) && (std::isnan(t.alpha) || t.alpha >= 1.0);
 }
 
 bool LiveEngineWin::CpuFrameDrawable(int32_t W)
@@ -160,14 +183,51 @@ void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
 {
     if (!cpu_->begin(W, H, backgroundColor.load()))
         return;
-    // No frame layer is drawn here: the windows above it follow those below.
+    // Each window with the reflections landing on it. No frame layer is drawn here: the
+    // windows above it follow those below.
+    auto drawOne = [&](const LiveComposedWindow& w) {
+        DrawCpuWindow(w, W, H);
+        for (const LiveComposedWindow& r : sceneWindows)
+            if (r.spec.reflGiven && !r.spec.reflHidden && !r.spec.studioSlot && r.spec.reflTarget == w.spec.id)
+                DrawCpuReflection(r, W, H);
+    };
     for (const LiveComposedWindow& w : sceneWindows)
         if (!w.spec.aboveFrame)
-            DrawCpuWindow(w, W, H);
+            drawOne(w);
     for (const LiveComposedWindow& w : sceneWindows)
         if (w.spec.aboveFrame)
-            DrawCpuWindow(w, W, H);
+            drawOne(w);
     cpuFramesComposed.fetch_add(1);
+}
+
+void LiveEngineWin::DrawCpuReflection(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& r = window.spec;
+    const LiveComposedWindow* target = ReflectionTarget(window);
+    const LiveBox b = layoutWindowBox(r.x, r.y, r.w, r.h, sceneMargins, W, H);
+    if (!target || !cpu_->beginLayer({b.x, b.y, b.width, b.height}))
+        return;
+    DrawCpuWindowPicture(window, W, H);
+    // Mirrored under the window's lowest corner, moved and pinned by the reflection's own
+    // offsets; the window's picture part by zoom and pan.
+    const std::array<LivePinPoint, 4> c = liveWindowCorners(r, b);
+    double ymax = c[0].y;
+    for (const LivePinPoint& p : c)
+        ymax = std::max(ymax, p.y);
+    auto mirror = [&](LivePinPoint p, double ox, double oy) {
+        return LivePinPoint{p.x + W * r.reflDx + b.width * ox, 2.0 * ymax - p.y + H * r.reflDy + b.height * oy};
+    };
+    const auto& rp = r.reflPin;
+    const std::array<LivePinPoint, 4> quad{mirror(c[0], rp[6], rp[7]), mirror(c[1], rp[4], rp[5]),
+                                           mirror(c[2], rp[2], rp[3]), mirror(c[3], rp[0], rp[1])};
+    const double z = std::isnan(r.reflZoom) ? 1.0 : std::max(r.reflZoom, 0.05);
+    const double xa = b.x + (0.5 - r.reflPanX - 0.5 / z) * b.width, xb = b.x + (0.5 - r.reflPanX + 0.5 / z) * b.width;
+    const double ya = b.y + (0.5 - r.reflPanY - 0.5 / z) * b.height, yb = b.y + (0.5 - r.reflPanY + 0.5 / z) * b.height;
+    auto level = [](double v, double lo, double hi) { return float(std::isnan(v) ? lo : std::clamp(v, lo, hi)); };
+    const LiveBox tb = layoutWindowBox(target->spec.x, target->spec.y, target->spec.w, target->spec.h, sceneMargins,
+                                       W, H);
+    cpu_->endReflection(quad, {{{xa, ya}, {xb, ya}, {xb, yb}, {xa, yb}}}, level(r.reflStrength, 0.0, 1.0),
+                        level(r.reflFade, 0.02, 1.0), {tb.x, tb.y, tb.width, tb.height});
 }
 
 void LiveEngineWin::DrawCpuWindow(const LiveComposedWindow& window, int32_t W, int32_t H)

@@ -245,6 +245,10 @@ public:
     // True when the CPU path draws this frame exactly as the GPU path would.
     bool CpuFrameDrawable(int32_t canvasWidth);
     bool CpuDrawsWindow(const LiveComposedWindow& window) const;
+    bool CpuDrawsReflection(const LiveComposedWindow& window) const;
+    // The window a reflection lands on (null: none, or the window itself).
+    const LiveComposedWindow* ReflectionTarget(const LiveComposedWindow& window) const;
+    void DrawCpuReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     void DrawCpuFrame(int32_t canvasWidth, int32_t canvasHeight);
     void DrawCpuWindow(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     void DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
