@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwicklive {
 
 namespace {
@@ -213,6 +217,34 @@ struct KeyMath {
     }
 };
 
+// Copies `count` pixels; true when every one has full alpha. One pass: the picture is
+// read once.
+bool copyNotingAlpha(const uint8_t* from, uint32_t* to, size_t count)
+{
+    size_t i = 0;
+    uint32_t all = 0xFF000000u;
+#if defined(__SSE2__) || defined(_M_X64)
+    __m128i acc = _mm_set1_epi32(-1);
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4 + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
+        acc = _mm_and_si128(acc, _mm_and_si128(a, b));
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+    for (; i < count; ++i) {
+        uint32_t p;
+        std::memcpy(&p, from + i * 4, 4);
+        to[i] = p;
+        all &= p;
+    }
+    return (all & 0xFF000000u) == 0xFF000000u;
+}
+
 } // namespace
 
 void LiveCpuPicture::assign(const uint8_t* rgba, int32_t w, int32_t h)
@@ -221,11 +253,7 @@ void LiveCpuPicture::assign(const uint8_t* rgba, int32_t w, int32_t h)
     pixels.resize(count);
     width = w;
     height = h;
-    std::memcpy(pixels.data(), rgba, count * 4);
-    uint32_t all = 0xFF000000u;
-    for (uint32_t p : pixels)
-        all &= p;
-    opaque = all == 0xFF000000u;
+    opaque = copyNotingAlpha(rgba, pixels.data(), count);
     if (!opaque)
         for (uint32_t& p : pixels)
             p = premultiplied(p);

@@ -207,7 +207,9 @@ void LiveEngineWin::NoteWindowOpacity(LiveComposedWindow& window, const uint8_t*
     const size_t pixels = size_t(std::max(pic.width, 0)) * size_t(std::max(pic.height, 0));
     const bool worth = !w.chroma.enabled && (w.fitBlur || size_t(std::max(box.width, 0)) *
                                                                    size_t(std::max(box.height, 0)) * 4 >= pixels);
-    pic.opaque = worth && livePixelsOpaque(rgba, pixels);
+    // A picture kept on the CPU was measured as it was taken.
+    const bool kept = pic.cpu && pic.cpu->width == pic.width && pic.cpu->height == pic.height;
+    pic.opaque = worth && (kept ? pic.cpu->opaque : livePixelsOpaque(rgba, pixels));
 }
 
 void LiveEngineWin::PullWindowPictures()
