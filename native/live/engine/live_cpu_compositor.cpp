@@ -14,8 +14,10 @@ namespace tarnwicklive {
 
 namespace {
 
-// RGBA bytes in memory order are one little-endian a8b8g8r8 word.
-constexpr pixman_format_code_t kRgba = PIXMAN_a8b8g8r8;
+// RGBA bytes in memory order are one little-endian a8b8g8r8 word; every operation used
+// here treats the three colour channels alike (the key reads the bytes itself), so the
+// pictures are handed over as a8r8g8b8, the order pixman's fast paths cover best.
+constexpr pixman_format_code_t kRgba = PIXMAN_a8r8g8b8;
 
 uint32_t premultiplied(uint32_t p)
 {
@@ -207,13 +209,19 @@ struct KeyMath {
                                                                                         : smoothstep(inner, outer, std::sqrt(d2));
         return std::clamp((a - clipBlack) / (clipWhite - clipBlack), 0.0f, 1.0f);
     }
-    void despill(float c[3]) const
+    // False when the colour is left as it is.
+    bool despill(float c[3]) const
     {
+        if (gatedSpill <= 0.0f)
+            return false;
         const float dom = (c[0] * sel[0] + c[1] * sel[1] + c[2] * sel[2]) / selCount;
         const float other = std::max((1 - sel[0]) * c[0], std::max((1 - sel[1]) * c[1], (1 - sel[2]) * c[2]));
         const float cut = std::max(dom - other, 0.0f) * gatedSpill;
+        if (cut <= 0.0f)
+            return false;
         for (int i = 0; i < 3; ++i)
             c[i] -= sel[i] * cut;
+        return true;
     }
 };
 
@@ -367,7 +375,7 @@ void LiveCpuCompositor::drawPicture(const LiveCpuPicture& pic, const LiveCpuPlac
         level.image = pixman_image_create_solid_fill(&c);
     }
     // An opaque picture at full alpha replaces what it covers.
-    const bool copy = pic.opaque && alpha >= 1.0f && target_.image == canvasImage_;
+    const bool copy = pic.opaque && alpha >= 1.0f;
     composite(source.image, level.image, place, pic.width, pic.height, clip, !copy);
 }
 
@@ -397,10 +405,17 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
         const uint32_t a8 = p >> 24;
         if (!a8)
             continue;
-        const float unit = 1.0f / float(a8);
+        const float unit = a8 == 255 ? 1.0f / 255.0f : 1.0f / float(a8);
         float c[3] = {float(p & 255) * unit, float((p >> 8) & 255) * unit, float((p >> 16) & 255) * unit};
-        const float a = float(a8) * (1.0f / 255.0f) * math.alpha(c) * alpha;
-        math.despill(c);
+        const float k = math.alpha(c);
+        if (k <= 0.0f) {
+            p = 0;
+            continue;
+        }
+        const float a = float(a8) * (1.0f / 255.0f) * k * alpha;
+        // Most pixels are far from the key colour and keep their colour: left as they are.
+        if (!math.despill(c) && k >= 1.0f && alpha >= 1.0f)
+            continue;
         const float scale = a * 255.0f;
         uint32_t q = uint32_t(scale + 0.5f) << 24;
         for (int i = 0; i < 3; ++i)
