@@ -57,6 +57,7 @@ public:
     // Starts a picture of the size filled with `argb`. False when it cannot be made.
     bool begin(int32_t width, int32_t height, uint32_t argb);
     const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(canvas_.data()); }
+    uint8_t* mutablePixels() { return reinterpret_cast<uint8_t*>(canvas_.data()); }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 

@@ -1,7 +1,9 @@
-// The program picture composed on the CPU where the renderer is a software one: the
-// frames it can draw exactly (a background colour under clip and picture windows, scaled,
-// turned, pinned, keyed or with a blurred fill) skip the rasteriser; any other frame is
-// drawn by the GPU path, which first gets the window pictures kept on the CPU.
+// The program picture composed on the CPU where the renderer is a software one: what it
+// can draw exactly (the background colour and picture, clip and picture windows scaled,
+// turned, pinned, keyed, with a blurred fill or a sharp reflection, the frame picture)
+// skips the rasteriser, and the GPU path draws only the text items and graphics over it.
+// Any other frame is drawn by the GPU path whole, which first gets the window pictures
+// kept on the CPU.
 #include "live/engine/live_engine_win.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "core/render/export_output.h"
+#include "live/engine/layer_timelines.h"
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_layout.h"
 
@@ -159,32 +163,81 @@ bool LiveEngineWin::CpuDrawsReflection(const LiveComposedWindow& window) const
            !t.chroma.enabled && !t.studioSlot && !liveWindowTurned(t) && (std::isnan(t.alpha) || t.alpha >= 1.0);
 }
 
-bool LiveEngineWin::CpuFrameDrawable(int32_t W)
+bool LiveEngineWin::CpuBackgroundCurrent() const
 {
+    return backgroundCpu_ && backgroundCpuTexture_ == backgroundTexture;
+}
+
+bool LiveEngineWin::CpuFrameLayerCurrent() const
+{
+    // A frame clip's pictures, and a keyed frame, stay on the GPU path.
+    return frameCpu_ && frameCpuTexture_ == frameTexture && frameAlphaTexture_ == frameTexture &&
+           !frameChroma_.enabled && frameCpu_->width == frameWidth && frameCpu_->height == frameHeight;
+}
+
+LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrame(int32_t W)
+{
+    // What lies under the text items and graphics: the background, the windows with their
+    // reflections and the frame layer, over an opaque background colour.
     if (!cpuCompose_ || !cpu_ || !sceneApplied || layoutOnly.load() || holdOn || outgoing.active ||
-        fadeCoverRunning || fadeToBlack.load() || fadeLevel > 0.0f || frameSlotRequest.load() != 0)
-        return false;
-    if (backgroundTexture || (frameTexture && frameWidth > 0 && frameVisible()) || !textItems.empty())
-        return false;
-    if ((overlayShown.load() && overlayTexture) || (logoShown.load() && logoActive.load() && logoTexture))
-        return false;
-    if (stampShown.load() || !stickers.empty() || PickAdBand(W).shows)
-        return false;
-    for (const ScrollBar& bar : scrolls_)
-        if (bar.shown.load() && bar.textTexture && bar.textWidth > 0)
-            return false;
+        frameSlotRequest.load() != 0 || (backgroundColor.load() >> 24) != 0xFF || PickAdBand(W).shows)
+        return CpuFramePlan::Gpu;
+    if (backgroundTexture && !CpuBackgroundCurrent())
+        return CpuFramePlan::Gpu;
+    if (frameTexture && frameWidth > 0 && frameVisible() && !CpuFrameLayerCurrent())
+        return CpuFramePlan::Gpu;
     for (const LiveComposedWindow& window : sceneWindows)
         if (!CpuDrawsWindow(window))
-            return false;
-    return true;
+            return CpuFramePlan::Gpu;
+    // The layers over them are drawn by the GPU path over the CPU's picture.
+    if (!textItems.empty() || (overlayShown.load() && overlayTexture) ||
+        (logoShown.load() && logoActive.load() && logoTexture) || stampShown.load() || !stickers.empty() ||
+        fadeCoverRunning || fadeToBlack.load() || fadeLevel > 0.0f)
+        return CpuFramePlan::UnderLayers;
+    for (const ScrollBar& bar : scrolls_)
+        if (bar.shown.load() && bar.textTexture && bar.textWidth > 0)
+            return CpuFramePlan::UnderLayers;
+    return CpuFramePlan::Whole;
+}
+
+void LiveEngineWin::KeepLayerPictureOnCpu(std::shared_ptr<LiveCpuPicture>& kept, uint32_t& keptTexture,
+                                         uint32_t texture, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!cpuCompose_ || !rgba || width <= 0 || height <= 0) {
+        kept.reset();
+        keptTexture = 0;
+        return;
+    }
+    kept = std::make_shared<LiveCpuPicture>();
+    kept->assign(rgba, width, height);
+    keptTexture = texture;
+}
+
+void LiveEngineWin::LayGpuLayersOverCpu(int32_t W, int32_t H)
+{
+    // The GPU path drew its layers premultiplied on a transparent canvas: only what it drew
+    // is read and laid over the CPU's picture.
+    for (const tarnwick::CanvasRect& drawn : renderer_->drawnRects()) {
+        const int32_t x0 = std::clamp(drawn.x, 0, W), y0 = std::clamp(drawn.y, 0, H);
+        const int32_t x1 = std::clamp(drawn.x + drawn.w, 0, W), y1 = std::clamp(drawn.y + drawn.h, 0, H);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const tarnwick::CanvasRect r{x0, y0, x1 - x0, y1 - y0};
+        cpuUpload_.resize(size_t(r.w) * size_t(r.h) * 4);
+        renderer_->readRect(cpuUpload_.data(), r);
+        tarnwick::layPatchOverRgba(cpuUpload_.data(), r, cpu_->mutablePixels(), W);
+    }
+    renderer_->setPremultipliedCanvas(false);
 }
 
 void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
 {
     if (!cpu_->begin(W, H, backgroundColor.load()))
         return;
-    // Each window with the reflections landing on it. No frame layer is drawn here: the
-    // windows above it follow those below.
+    if (backgroundTexture)
+        cpu_->drawPicture(*backgroundCpu_, {0.0, 0.0, double(W), double(H)}, 1.0f);
+    // Each window with the reflections landing on it; the frame layer between the windows
+    // below and above it (no reflection lands on it here).
     auto drawOne = [&](const LiveComposedWindow& w) {
         DrawCpuWindow(w, W, H);
         for (const LiveComposedWindow& r : sceneWindows)
@@ -194,6 +247,11 @@ void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
     for (const LiveComposedWindow& w : sceneWindows)
         if (!w.spec.aboveFrame)
             drawOne(w);
+    if (frameTexture && frameWidth > 0 && frameVisible()) {
+        const LiveBox b = frameRectPixels(
+            W, H, {frameRectX.load(), frameRectY.load(), frameRectW.load(), frameRectH.load()});
+        cpu_->drawPicture(*frameCpu_, {double(b.x), double(b.y), double(b.width), double(b.height)}, 1.0f);
+    }
     for (const LiveComposedWindow& w : sceneWindows)
         if (w.spec.aboveFrame)
             drawOne(w);

@@ -700,12 +700,19 @@ void LiveEngineWin::ComposeLoop()
             RenderStudioWindows(width, height);
             SyncAdPictures();
 
-            const bool cpuFrame = CpuFrameDrawable(width);
-            if (cpuFrame) {
+            const CpuFramePlan plan = PlanCpuFrame(width);
+            // The picture delivered is the CPU's (with the GPU path's layers laid over it).
+            const bool cpuFrame = plan != CpuFramePlan::Gpu;
+            if (cpuFrame)
                 DrawCpuFrame(width, height);
-            } else {
+            else
                 SyncCpuPicturesToGl();
+            if (plan != CpuFramePlan::Whole) {
+                cpuUnderLayers_ = plan == CpuFramePlan::UnderLayers;
                 DrawProgramFrame(width, height, frameDelta);
+                if (cpuUnderLayers_)
+                    LayGpuLayersOverCpu(width, height);
+                cpuUnderLayers_ = false;
                 CheckSceneHold(width, height);
             }
 
@@ -760,6 +767,9 @@ void LiveEngineWin::ComposeLoop()
 
         lastProgramPicture = nullptr;
         readback.release();
+        backgroundCpu_.reset();
+        frameCpu_.reset();
+        backgroundCpuTexture_ = frameCpuTexture_ = 0;
         releaseTextureTargets();
         releaseLayerTextures();
         if (projector_)

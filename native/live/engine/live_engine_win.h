@@ -242,8 +242,18 @@ public:
     void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height);
     void ChooseCompositor();
     bool composesOnCpu() const { return cpuCompose_; }
-    // True when the CPU path draws this frame exactly as the GPU path would.
-    bool CpuFrameDrawable(int32_t canvasWidth);
+    // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
+    // and graphics, or the CPU whole (each exactly as the GPU path would).
+    enum class CpuFramePlan { Gpu, UnderLayers, Whole };
+    CpuFramePlan PlanCpuFrame(int32_t canvasWidth);
+    bool CpuBackgroundCurrent() const;
+    bool CpuFrameLayerCurrent() const;
+    // Keeps a layer picture just uploaded into `texture` on the CPU too (CPU composing).
+    void KeepLayerPictureOnCpu(std::shared_ptr<LiveCpuPicture>& kept, uint32_t& keptTexture, uint32_t texture,
+                               const uint8_t* rgba, int32_t width, int32_t height);
+    // After a GPU frame drawn over the CPU's picture: lays what it drew over that picture.
+    void LayGpuLayersOverCpu(int32_t canvasWidth, int32_t canvasHeight);
+    bool cpuUnderLayers_ = false; // compose: DrawProgramFrame starts from the CPU's picture
     bool CpuDrawsWindow(const LiveComposedWindow& window) const;
     bool CpuDrawsReflection(const LiveComposedWindow& window) const;
     // The window a reflection lands on (null: none, or the window itself).
@@ -817,6 +827,8 @@ private:
     std::unique_ptr<LiveCpuCompositor> cpu_;
     LiveCpuPicture cpuWhite_;
     std::vector<uint8_t> cpuUpload_;
+    std::shared_ptr<LiveCpuPicture> backgroundCpu_, frameCpu_;
+    uint32_t backgroundCpuTexture_ = 0, frameCpuTexture_ = 0;
     void noteCpuAspect(int32_t id, double aspect);
     // A canvas-sized offscreen picture; `dirty` is the canvas rectangle (x, y, w, h) that
     // may hold something (everything else is transparent), so a pass clears only that.
