@@ -55,13 +55,6 @@ void layPatchOverRgba(const uint8_t* patch, const CanvasRect& at, uint8_t* pictu
         const uint8_t* p = patch + stride * (at.h - 1 - row);
         uint8_t* q = picture + (static_cast<size_t>(at.y + row) * pictureWidth + at.x) * 4;
         for (int32_t x = 0; x < at.w; ++x, p += 4, q += 4) {
-            // Exactly what the blend below gives for the two common cases, without it.
-            if (p[3] == 0)
-                continue;
-            if (p[3] == 255) {
-                q[0] = p[0], q[1] = p[1], q[2] = p[2];
-                continue;
-            }
             const int keep = 255 - p[3];
             for (int c = 0; c < 3; ++c)
                 q[c] = static_cast<uint8_t>(std::min((p[c] * 255 + keep * q[c] + 127) / 255, 255));

@@ -529,6 +529,20 @@ void LiveCpuCompositor::drawBlurFill(const LiveCpuPicture& pic, const LiveCpuRec
         composite(fill.image, level.image, place, fw, fh, &band, !(opaque && alpha >= 1.0f));
 }
 
+void LiveCpuCompositor::layPatch(const uint8_t* rows, const LiveCpuRect& at)
+{
+    const LiveCpuRect r = intersect(at, {0, 0, width_, height_});
+    if (r.width != at.width || r.height != at.height || r.width <= 0 || r.height <= 0 || !canvasImage_)
+        return;
+    // Pixman takes the rows bottom up through a negative stride from the last row.
+    const int32_t stride = r.width * 4;
+    auto* last = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(rows) + size_t(stride) * size_t(r.height - 1));
+    ImageRef patch(pixman_image_create_bits(kRgba, r.width, r.height, last, -stride));
+    if (patch.image)
+        pixman_image_composite32(PIXMAN_OP_OVER, patch.image, nullptr, canvasImage_, 0, 0, 0, 0, r.x, r.y, r.width,
+                                 r.height);
+}
+
 bool LiveCpuCompositor::beginLayer(const LiveCpuRect& box)
 {
     if (box.width <= 0 || box.height <= 0 || target_.image != canvasImage_)

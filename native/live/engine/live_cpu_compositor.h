@@ -57,7 +57,6 @@ public:
     // Starts a picture of the size filled with `argb`. False when it cannot be made.
     bool begin(int32_t width, int32_t height, uint32_t argb);
     const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(canvas_.data()); }
-    uint8_t* mutablePixels() { return reinterpret_cast<uint8_t*>(canvas_.data()); }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
@@ -71,6 +70,10 @@ public:
     // small picture, then blurred twice), drawn only in `bands` at `alpha`.
     void drawBlurFill(const LiveCpuPicture& picture, const LiveCpuRect& box, int32_t canvasWidth,
                       int32_t canvasHeight, const std::vector<LiveCpuRect>& bands, float alpha, bool opaque);
+
+    // Lays premultiplied RGBA rows, bottom row first (as the GPU reads them back), over
+    // the canvas rectangle `at`.
+    void layPatch(const uint8_t* rows, const LiveCpuRect& at);
 
     // Draws go into a transparent layer of the box until endLayer lays it over the canvas
     // with the box's corners moved to `corners` (TL, TR, BR, BL). Not nested.

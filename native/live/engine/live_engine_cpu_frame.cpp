@@ -13,7 +13,6 @@
 
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
-#include "core/render/export_output.h"
 #include "live/engine/layer_timelines.h"
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_layout.h"
@@ -225,7 +224,7 @@ void LiveEngineWin::LayGpuLayersOverCpu(int32_t W, int32_t H)
         const tarnwick::CanvasRect r{x0, y0, x1 - x0, y1 - y0};
         cpuUpload_.resize(size_t(r.w) * size_t(r.h) * 4);
         renderer_->readRect(cpuUpload_.data(), r);
-        tarnwick::layPatchOverRgba(cpuUpload_.data(), r, cpu_->mutablePixels(), W);
+        cpu_->layPatch(cpuUpload_.data(), {r.x, r.y, r.w, r.h});
     }
     renderer_->setPremultipliedCanvas(false);
 }
