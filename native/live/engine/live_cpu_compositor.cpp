@@ -53,11 +53,19 @@ void sampleLikeTextures(pixman_image_t* image, pixman_repeat_t repeat = PIXMAN_R
     pixman_image_set_repeat(image, repeat);
 }
 
-void setTransform(pixman_image_t* image, const pixman_f_transform& f)
+// False, leaving the image as it was, for a map pixman's 16.16 numbers cannot hold (a
+// degenerate box or quad, which covers nothing worth drawing).
+bool setTransform(pixman_image_t* image, const pixman_f_transform& f)
 {
+    for (const auto& row : f.m)
+        for (double v : row)
+            if (!(std::fabs(v) < 16384.0))
+                return false;
     pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &f);
+    if (!pixman_transform_from_pixman_f_transform(&t, &f))
+        return false;
     pixman_image_set_transform(image, &t);
+    return true;
 }
 
 // From target pixels (origin at canvas ox, oy) to source pixels of a picture sized
@@ -104,7 +112,8 @@ pixman_image_t* quadMask(const std::array<LivePinPoint, 4>& q, const LiveCpuRect
     pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, rect.width, rect.height, nullptr, 0);
     if (!mask)
         return nullptr;
-    auto fx = [](double v) { return pixman_double_to_fixed(v); };
+    // Within the range of pixman's 16.16 numbers (only absurd quads reach the bound).
+    auto fx = [](double v) { return pixman_double_to_fixed(std::isfinite(v) ? std::clamp(v, -30000.0, 30000.0) : 0.0); };
     pixman_triangle_t tris[2];
     const int order[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (int t = 0; t < 2; ++t) {
@@ -341,7 +350,8 @@ void LiveCpuCompositor::composite(pixman_image_t* source, pixman_image_t* mask, 
     const LiveCpuRect r = coveredRect(p, clip);
     if (r.width <= 0 || r.height <= 0 || !target_.image)
         return;
-    setTransform(source, placementTransform(p, sw, sh, target_.originX, target_.originY));
+    if (!setTransform(source, placementTransform(p, sw, sh, target_.originX, target_.originY)))
+        return;
     const int32_t dx = r.x - target_.originX, dy = r.y - target_.originY;
     ImageRef coverage;
     if (p.angleDeg != 0.0) {
@@ -396,7 +406,8 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
         if (!source.image || !sampled.image)
             return;
         sampleLikeTextures(source.image);
-        setTransform(source.image, placementTransform(place, pic.width, pic.height, r.x, r.y));
+        if (!setTransform(source.image, placementTransform(place, pic.width, pic.height, r.x, r.y)))
+            return;
         pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, sampled.image, 0, 0, 0, 0, 0, 0, r.width,
                                  r.height);
     }
@@ -468,7 +479,8 @@ void LiveCpuCompositor::drawBlurFill(const LiveCpuPicture& pic, const LiveCpuRec
         f.m[0][2] = -qx / qw * pic.width;
         f.m[1][1] = double(H) / fh / qh * pic.height;
         f.m[1][2] = -qy / qh * pic.height;
-        setTransform(source.image, f);
+        if (!setTransform(source.image, f))
+            return;
         const int32_t x0 = std::clamp(int32_t(std::ceil(qx * fw / W - 0.5)), 0, fw);
         const int32_t x1 = std::clamp(int32_t(std::ceil((qx + qw) * fw / W - 0.5)), 0, fw);
         const int32_t y0 = std::clamp(int32_t(std::ceil(qy * fh / H - 0.5)), 0, fh);
@@ -583,7 +595,8 @@ void LiveCpuCompositor::drawPerspective(const pixman_f_transform& toLayer, const
             f.m[1][1] = (m[1][1] - sy * m[2][1]) / w;
             f.m[0][2] = sx - f.m[0][0] * cx - f.m[0][1] * cy;
             f.m[1][2] = sy - f.m[1][0] * cx - f.m[1][1] * cy;
-            setTransform(layerImage_, f);
+            if (!setTransform(layerImage_, f))
+                continue;
             pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, coverage, canvasImage_, tx, ty, tx - r.x, ty - r.y,
                                      tx, ty, tw, th);
         }
@@ -599,7 +612,8 @@ void LiveCpuCompositor::compositeLayer(const pixman_f_transform& toLayer, const 
         drawPerspective(toLayer, r, coverage);
         return;
     }
-    setTransform(layerImage_, toLayer);
+    if (!setTransform(layerImage_, toLayer))
+        return;
     pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, coverage, canvasImage_, r.x, r.y, 0, 0, r.x, r.y, r.width,
                              r.height);
 }

@@ -233,7 +233,7 @@ void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
 {
     if (!cpu_->begin(W, H, backgroundColor.load()))
         return;
-    if (backgroundTexture)
+    if (backgroundTexture && CpuBackgroundCurrent())
         cpu_->drawPicture(*backgroundCpu_, {0.0, 0.0, double(W), double(H)}, 1.0f);
     // Each window with the reflections landing on it; the frame layer between the windows
     // below and above it (no reflection lands on it here).
@@ -246,7 +246,8 @@ void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
     for (const LiveComposedWindow& w : sceneWindows)
         if (!w.spec.aboveFrame)
             drawOne(w);
-    if (frameTexture && frameWidth > 0 && frameVisible()) {
+    // Checked again: the frame's visibility may have changed since the plan.
+    if (frameTexture && frameWidth > 0 && frameVisible() && CpuFrameLayerCurrent()) {
         const LiveBox b = frameRectPixels(
             W, H, {frameRectX.load(), frameRectY.load(), frameRectW.load(), frameRectH.load()});
         cpu_->drawPicture(*frameCpu_, {double(b.x), double(b.y), double(b.width), double(b.height)}, 1.0f);

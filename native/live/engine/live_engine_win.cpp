@@ -705,8 +705,6 @@ void LiveEngineWin::ComposeLoop()
             const bool cpuFrame = plan != CpuFramePlan::Gpu;
             if (cpuFrame)
                 DrawCpuFrame(width, height);
-            else
-                SyncCpuPicturesToGl();
             if (plan != CpuFramePlan::Whole) {
                 cpuUnderLayers_ = plan == CpuFramePlan::UnderLayers;
                 DrawProgramFrame(width, height, frameDelta);

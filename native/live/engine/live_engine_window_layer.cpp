@@ -508,6 +508,8 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
 
 void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
 {
+    // Pictures taken while the CPU composed reach the textures only when drawn here.
+    SyncCpuPicturesToGl();
     if (!sceneApplied) {
         DrawOwnCameraAlone(W, H);
         return;
