@@ -61,7 +61,7 @@ public:
     int32_t height() const { return height_; }
 
     // The picture at `alpha` over what lies there, inside `clip` when given.
-    void drawPicture(const LiveCpuPicture& picture, const LiveCpuPlacement& place, float alpha,
+    void drawPicture(const LiveCpuPicture& picture, const LiveCpuPlacement& place, float alpha = 1.0f,
                      const LiveCpuRect* clip = nullptr);
     // The same with the colour key taken out (the key applies to the sampled colour).
     void drawKeyed(const LiveCpuPicture& picture, const LiveCpuPlacement& place, float alpha,
