@@ -307,7 +307,7 @@ void LiveCpuCompositor::releaseImages()
     canvasImage_ = layerImage_ = nullptr;
 }
 
-bool LiveCpuCompositor::begin(int32_t width, int32_t height, uint32_t argb)
+bool LiveCpuCompositor::begin(int32_t width, int32_t height, uint32_t argb, bool fill)
 {
     if (width <= 0 || height <= 0)
         return false;
@@ -322,7 +322,8 @@ bool LiveCpuCompositor::begin(int32_t width, int32_t height, uint32_t argb)
     }
     const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
     // The canvas keeps the colour as cleared; its alpha is what it was cleared with.
-    std::fill(canvas_.begin(), canvas_.end(), (a << 24) | (b << 16) | (g << 8) | r);
+    if (fill)
+        std::fill(canvas_.begin(), canvas_.end(), (a << 24) | (b << 16) | (g << 8) | r);
     target_ = {canvasImage_, 0, 0, width, height};
     return true;
 }
@@ -399,7 +400,7 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
         return;
     // The sampled picture over the covered rectangle first, keyed pixel by pixel, then laid
     // over the target as an upright picture of its own with the box's coverage.
-    scratch_.assign(size_t(r.width) * size_t(r.height), 0);
+    scratch_.resize(size_t(r.width) * size_t(r.height)); // every pixel is written by the copy below
     {
         ImageRef source(wrap(pic.pixels, pic.width, pic.height));
         ImageRef sampled(wrap(scratch_, r.width, r.height));
@@ -661,6 +662,18 @@ void LiveCpuCompositor::endReflection(const std::array<LivePinPoint, 4>& quad, c
             const int32_t stride = pixman_image_get_stride(mask.image);
             const auto& m = toSquare.m;
             const float fade = std::max(fadeEnd, 1e-4f);
+            // pow(x, 1.6) from a table: a pow per pixel cost more than the blend.
+            static const std::array<float, 1025> curve = [] {
+                std::array<float, 1025> c{};
+                for (size_t i = 0; i < c.size(); ++i)
+                    c[i] = std::pow(float(i) / 1024.0f, 1.6f);
+                return c;
+            }();
+            auto faded = [&](float x) {
+                const float at = std::clamp(x, 0.0f, 1.0f) * 1024.0f;
+                const size_t i = std::min<size_t>(size_t(at), 1023);
+                return curve[i] + (curve[i + 1] - curve[i]) * (at - float(i));
+            };
             for (int32_t y = 0; y < r.height; ++y) {
                 uint8_t* row = bits + size_t(y) * stride;
                 const double py = r.y + y + 0.5;
@@ -671,7 +684,7 @@ void LiveCpuCompositor::endReflection(const std::array<LivePinPoint, 4>& quad, c
                     const double w = m[2][0] * px + m[2][1] * py + m[2][2];
                     const double v = std::fabs(w) > 1e-12 ? (m[1][0] * px + m[1][1] * py + m[1][2]) / w : 0.0;
                     const float t = float(1.0 - v);
-                    const float level = std::pow(std::clamp(1.0f - t / fade, 0.0f, 1.0f), 1.6f) * strength;
+                    const float level = faded(1.0f - t / fade) * strength;
                     row[x] = uint8_t(std::clamp(float(row[x]) * level + 0.5f, 0.0f, 255.0f));
                 }
             }

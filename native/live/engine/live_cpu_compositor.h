@@ -54,8 +54,9 @@ public:
     LiveCpuCompositor(const LiveCpuCompositor&) = delete;
     LiveCpuCompositor& operator=(const LiveCpuCompositor&) = delete;
 
-    // Starts a picture of the size filled with `argb`. False when it cannot be made.
-    bool begin(int32_t width, int32_t height, uint32_t argb);
+    // Starts a picture of the size filled with `argb` (left as it was without `fill`: the
+    // caller covers all of it). False when it cannot be made.
+    bool begin(int32_t width, int32_t height, uint32_t argb, bool fill = true);
     const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(canvas_.data()); }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }

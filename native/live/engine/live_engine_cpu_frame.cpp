@@ -231,9 +231,11 @@ void LiveEngineWin::LayGpuLayersOverCpu(int32_t W, int32_t H)
 
 void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
 {
-    if (!cpu_->begin(W, H, backgroundColor.load()))
+    // An opaque background picture covers the colour.
+    const bool background = backgroundTexture && CpuBackgroundCurrent();
+    if (!cpu_->begin(W, H, backgroundColor.load(), !(background && backgroundCpu_->opaque)))
         return;
-    if (backgroundTexture && CpuBackgroundCurrent())
+    if (background)
         cpu_->drawPicture(*backgroundCpu_, {0.0, 0.0, double(W), double(H)}, 1.0f);
     // Each window with the reflections landing on it; the frame layer between the windows
     // below and above it (no reflection lands on it here).
