@@ -207,6 +207,37 @@ struct KeyMath {
         selCount = std::max(sel[0] + sel[1] + sel[2], 1.0f);
         gatedSpill = key.spill * smoothstep(0.15f, 0.35f, kMax - kMin);
     }
+    // Per byte value of each channel, its share of the pixel's cb and cr.
+    std::array<std::array<float, 256>, 3> cbOf{}, crOf{};
+    bool fullKeepsFull = true; // an unkeyed pixel stays at full alpha through the clip
+
+    void prepareTables()
+    {
+        const float wcb[3] = {-0.168736f, -0.331264f, 0.5f}, wcr[3] = {0.5f, -0.418688f, -0.081312f};
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v) {
+                cbOf[size_t(c)][size_t(v)] = wcb[c] * (float(v) / 255.0f);
+                crOf[size_t(c)][size_t(v)] = wcr[c] * (float(v) / 255.0f);
+            }
+        fullKeepsFull = (1.0f - clipBlack) / (clipWhite - clipBlack) >= 1.0f;
+    }
+    // An opaque pixel the key leaves exactly as it is: far from the key colour, at full
+    // alpha after the clip, and not despilled.
+    bool leavesOpaque(uint32_t p) const
+    {
+        const size_t r = p & 255, g = (p >> 8) & 255, b = (p >> 16) & 255;
+        const float dcb = cbOf[0][r] + cbOf[1][g] + cbOf[2][b] - cb;
+        const float dcr = crOf[0][r] + crOf[1][g] + crOf[2][b] - cr;
+        const float outer = inner + band;
+        if (!(dcb * dcb + dcr * dcr >= outer * outer) || !fullKeepsFull)
+            return false;
+        if (gatedSpill <= 0.0f)
+            return true;
+        const float c[3] = {float(r), float(g), float(b)};
+        const float dom = (c[0] * sel[0] + c[1] * sel[1] + c[2] * sel[2]) / selCount;
+        const float other = std::max((1 - sel[0]) * c[0], std::max((1 - sel[1]) * c[1], (1 - sel[2]) * c[2]));
+        return dom <= other;
+    }
     float alpha(const float c[3]) const
     {
         const float dcb = -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2] - cb;
@@ -412,10 +443,11 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
         pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, sampled.image, 0, 0, 0, 0, 0, 0, r.width,
                                  r.height);
     }
-    const KeyMath math(key);
+    KeyMath math(key);
+    math.prepareTables();
     for (uint32_t& p : scratch_) {
         const uint32_t a8 = p >> 24;
-        if (!a8)
+        if (!a8 || (a8 == 255 && alpha >= 1.0f && math.leavesOpaque(p)))
             continue;
         const float unit = a8 == 255 ? 1.0f / 255.0f : 1.0f / float(a8);
         float c[3] = {float(p & 255) * unit, float((p >> 8) & 255) * unit, float((p >> 16) & 255) * unit};
