@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-
 #include <memory>
 #include <vector>
 
@@ -13,9 +13,9 @@ namespace tarnwicklive {
 
 class LiveDeckLinkSourceWin;
 
-// The pictures a live window shows, kept by the compose thread beside its spec.
 struct LiveCpuPicture;
 
+// The pictures a live window shows, kept by the compose thread beside its spec.
 struct LiveWindowPicture {
     uint32_t texture = 0; // kinds 1..7: the source's current picture
     int32_t width = 0;
@@ -100,5 +100,9 @@ LiveQuadDraw placeWindowPicture(const LiveWindowSpec& window, int32_t pw, int32_
 // turned by `angle` degrees (window rotation + stored rotation).
 LiveQuadDraw placeStoredRotation(const LiveWindowSpec& window, int32_t pw, int32_t ph, const LiveBox& box,
                                  int32_t storedRotation, float& angle);
+
+// The parts of the box (x, y, width, height) outside `covered`: the whole box without it,
+// nothing when it covers the box.
+std::vector<std::array<int32_t, 4>> liveFillBands(const LiveBox& box, const LiveQuadDraw* covered);
 
 } // namespace tarnwicklive
