@@ -703,13 +703,18 @@ void LiveEngineWin::ComposeLoop()
             const CpuFramePlan plan = PlanCpuFrame(width);
             // The picture delivered is the CPU's (with the GPU path's layers laid over it).
             const bool cpuFrame = plan != CpuFramePlan::Gpu;
-            if (cpuFrame)
+            if (plan == CpuFramePlan::Whole)
                 DrawCpuFrame(width, height);
             if (plan != CpuFramePlan::Whole) {
                 cpuUnderLayers_ = plan == CpuFramePlan::UnderLayers;
                 DrawProgramFrame(width, height, frameDelta);
-                if (cpuUnderLayers_)
+                if (cpuUnderLayers_) {
+                    // The rasteriser draws the layers on its threads while the CPU draws
+                    // what lies under them.
+                    glFlush();
+                    DrawCpuFrame(width, height);
                     LayGpuLayersOverCpu(width, height);
+                }
                 cpuUnderLayers_ = false;
                 CheckSceneHold(width, height);
             }
