@@ -21,9 +21,18 @@
 // Where the time goes (perf on llvmpipe, 6 cores, "boxed"): with the whole canvas drawn
 // in GL, llvmpipe's shaders took half the process's CPU (the YUV shader's bilinear pass
 // over 1920x1080, the blends, the read-back) and x264 a third. With the clips scaled by
-// swscale into the planes under the layers, GL draws and reads back only the layers:
-// x264 is two thirds of the CPU, laying the translucent layers over the planes (in RGB,
-// clamped) about a tenth, llvmpipe and the plane copies a few percent each.
+// swscale into the planes under the layers, GL drew and read back only the layers, and
+// llvmpipe still took 8 % of the CPU; now the CPU canvas draws those layers and GL never
+// starts.
+//
+// Perf on 4 cores (taskset -c 8-11), 1080p cases, with those changes: x264 takes 77-78 %
+// of our CPU, decoding the clips 8-11 %, swscale 3 % ("boxed"), the copies of the planes
+// 2-3 %, laying the layers over them 2 %, the kernel 3 % (mostly x264 touching its own
+// pictures for the first time, as in the command). "journey" (854x480): x264 70 %,
+// decoding 18 % (a 10 Mb/s clip), the CPU canvas re-blending the ticker's strip 2 %.
+// So on cores that x264 keeps busy the floor is the encoder alone, which is itself about
+// 0.9x the command's wall on "lower-third": 0.75x needs cores to spare, where the
+// command's filters run on one thread and ours run beside the encoder.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -69,14 +69,17 @@ int main(int argc, char** argv)
                                 std::printf("  %-16s %.2f\n", key->c_str(), *d);
                 exitCode = 0;
                 done = true;
+                app.quit(); // at once: the process ends when the export does, as a command's would
             },
             [&](const std::string& code, const std::string& message, const engine::EncodableValue&) {
                 std::printf("\nexportStep: %s %s\n", code.c_str(), message.c_str());
                 done = true;
+                app.quit();
             },
             [&] {
                 std::printf("\nexportStep: not implemented\n");
                 done = true;
+                app.quit();
             }));
 
     QTimer poll;

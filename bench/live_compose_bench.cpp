@@ -4,7 +4,7 @@
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
 //       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
-//       [--seconds S] [--picture PREFIX]
+//       [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -111,12 +111,9 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
         engine.PostToRenderThread([&engine, frames, pending, f, width, height] {
             pending->store(false);
             for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
-                auto& pic = engine.sceneWindows[i].picture;
                 const auto& px = (*frames)[(f + i) % frames->size()];
-                pic.texture = engine.UploadPixels(pic.texture, px.data(), width, height);
-                pic.width = width;
-                pic.height = height;
                 // As the engine does for a clip's picture.
+                engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), width, height);
                 engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
             }
         });
@@ -206,7 +203,7 @@ double benchCpuSeconds()
 const char* const kUsage =
     "usage: live_compose_bench [--case empty|windows|full] [--engines 1|2] [--still 0|1]\n"
     "                          [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]\n"
-    "                          [--seconds S] [--picture PREFIX]\n"
+    "                          [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]\n"
     "  --case      what the engines compose (default empty)\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
     "  --still     1: each window gets one picture only (default 0)\n"
@@ -216,7 +213,9 @@ const char* const kUsage =
     "  --fps       frame rate (default 30)\n"
     "  --seconds   counted seconds (default 60)\n"
     "  --picture   writes each engine's last picture to PREFIX-program.ppm and\n"
-    "              PREFIX-preview.ppm (compare runs with --still 1)\n";
+    "              PREFIX-preview.ppm (compare runs with --still 1)\n"
+    "  --compositor where frames are composed: auto (the CPU under a software\n"
+    "              renderer), gpu, or cpu wherever it can draw the frame (default auto)\n";
 
 struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
@@ -226,6 +225,7 @@ struct BenchOptions {
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
+    int32_t compositor = LiveEngineWin::kCompositorAuto;
 };
 
 // False, with the reason on stderr, for an unknown flag or a value out of range.
@@ -259,6 +259,11 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             o.only = v;
         else if (a == "--layers")
             o.layers = v;
+        else if (a == "--compositor")
+            ok = (o.compositor = v == "gpu"   ? LiveEngineWin::kCompositorGpu
+                                 : v == "cpu" ? LiveEngineWin::kCompositorCpu
+                                              : LiveEngineWin::kCompositorAuto) != LiveEngineWin::kCompositorAuto ||
+                 v == "auto";
         else if (a == "--picture")
             ok = !(o.picture = v).empty();
         else {
@@ -319,6 +324,8 @@ int main(int argc, char** argv)
     program.camShare = share;
     preview.preview = true;
     preview.camShareProgram = share;
+    program.compositor.store(o.compositor);
+    preview.compositor.store(o.compositor);
     if (!program.StartPreview(config) || (engines > 1 && !preview.StartPreview(config))) {
         std::fprintf(stderr, "engines did not start: %s %s\n", program.previewError().c_str(),
                      preview.previewError().c_str());
@@ -366,6 +373,8 @@ int main(int argc, char** argv)
         std::printf("preview: delivered %lld, skipped %lld slots (%.2f %%)\n", q1 - q0, t1 - t0,
                     100.0 * double(t1 - t0) / slots);
     const long long frames = (p1 - p0) + (engines > 1 ? q1 - q0 : 0);
+    const long long cpuFrames = program.cpuFramesComposed.load() + preview.cpuFramesComposed.load();
+    std::printf("composed on the CPU: %lld frame(s) of the run\n", cpuFrames);
     std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
     if (!written) {
         std::fprintf(stderr, "live_compose_bench: the pictures could not be written to %s-*.ppm\n", o.picture.c_str());

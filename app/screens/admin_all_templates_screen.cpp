@@ -14,6 +14,7 @@
 #include "app/widgets/luma_gfx_thumb.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -30,7 +31,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -242,8 +242,8 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
     connect(add_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(addTemplate()); });
 
     connect(sections_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askVisibleRows(); });
-    // F5 stands in for pulling the rows down.
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] {
+    // Pulling the rows down past their top, or F5, reads the sections again.
+    PullRefresh::attach(sections_, this, [this] {
         if (!ownersMode_)
             AppErrorHooks::runGuarded(refreshSections());
     });

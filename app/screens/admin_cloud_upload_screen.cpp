@@ -494,7 +494,8 @@ void AdminCloudUploadScreen::render()
     scroll->setWidget(list);
     state_->setContent(scroll);
     state_->showContent();
-    PullRefresh::attach(scroll, this, [this] { AppErrorHooks::runGuarded(load()); });
+    // The pull goes with the list it is on; F5 stays the screen's one key.
+    PullRefresh::attach(scroll, scroll, [this] { AppErrorHooks::runGuarded(load()); }, PullRefresh::Key::none);
 }
 
 QWidget* AdminCloudUploadScreen::row(const Json& record, QWidget* parent)

@@ -9,6 +9,7 @@
 #include "app/widgets/edition_scope.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/pull_refresh.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -69,6 +70,12 @@ AdminPagesScreen::AdminPagesScreen(QWidget* parent)
     column->addWidget(line);
     state_ = new ListState(QStringLiteral("📄"), QString(), QString(), this);
     column->addWidget(state_, 1);
+    scroll_ = new QScrollArea(state_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    state_->setContent(scroll_);
+    // Pulling the rows down past their top, or F5, reads the edition's pages again.
+    PullRefresh::attach(scroll_, this, [this] { AppErrorHooks::runGuarded(loadPages()); });
     connect(scope_, &EditionScope::changed, this, [this] { AppErrorHooks::runGuarded(loadPages()); });
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(loadPages()); });
     AppErrorHooks::runGuarded(start());
@@ -166,9 +173,6 @@ void AdminPagesScreen::render()
         state_->showLoading();
         return;
     }
-    auto* scroll = new QScrollArea(state_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     rows_ = new QWidget();
     rows_->setObjectName(QStringLiteral("pageRows"));
     auto* column = new QVBoxLayout(rows_);
@@ -210,7 +214,7 @@ void AdminPagesScreen::render()
         column->addWidget(card);
     }
     column->addStretch();
-    scroll->setWidget(rows_);
-    state_->setContent(scroll);
+    // The rows shown before go with it.
+    scroll_->setWidget(rows_);
     state_->showContent();
 }

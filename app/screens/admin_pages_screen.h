@@ -14,6 +14,7 @@
 
 class EditionScope;
 class ListState;
+class QScrollArea;
 #include "app/screens/page_edit_screen.h"
 
 // The five information and legal pages of one edition: which have a text, and the
@@ -57,6 +58,7 @@ private:
     std::vector<Json> pages_;
     EditionScope* scope_ = nullptr;
     ListState* state_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* rows_ = nullptr;
     QPointer<PageEditScreen> editor_;
 };

@@ -376,8 +376,9 @@ void AdminReleasesScreen::render()
     }
     cards_ = EditionListParts::showCards(state_, releases_, QStringLiteral("releaseCards"),
                                          [this](const Json& release, QWidget* parent) { return releaseCard(release, parent); });
-    PullRefresh::attach(qobject_cast<QAbstractScrollArea*>(cards_->parentWidget()->parentWidget()), this,
-                        [this] { AppErrorHooks::runGuarded(loadReleases()); });
+    // The pull goes with the list it is on; F5 stays the screen's one key.
+    auto* list = qobject_cast<QAbstractScrollArea*>(cards_->parentWidget()->parentWidget());
+    PullRefresh::attach(list, list, [this] { AppErrorHooks::runGuarded(loadReleases()); }, PullRefresh::Key::none);
 }
 
 QWidget* AdminReleasesScreen::releaseCard(const Json& release, QWidget* parent)

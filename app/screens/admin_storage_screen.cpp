@@ -6,6 +6,7 @@
 #include "app/services/endpoint_forms.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -211,7 +211,8 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
     scroll->setWidget(page);
     faces_->addWidget(scroll);
 
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] { AppErrorHooks::runGuarded(load()); });
+    // Pulling the page down past its top, or F5, reads the settings again.
+    PullRefresh::attach(scroll, this, [this] { AppErrorHooks::runGuarded(load()); });
     render();
     AppErrorHooks::runGuarded(load());
 }

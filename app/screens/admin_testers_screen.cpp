@@ -9,6 +9,7 @@
 #include "app/widgets/list_state.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,7 +53,9 @@ AdminTestersScreen::AdminTestersScreen(QWidget* parent)
     add_->adjustSize();
     connect(add_, &QPushButton::clicked, this, [this] { openAddDialog(); });
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load()); });
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] { AppErrorHooks::runGuarded(load()); });
+    // Pulling the list or the empty view down, or F5, reads the accounts again.
+    PullRefresh::attach(scroll_, this, [this] { AppErrorHooks::runGuarded(load()); });
+    PullRefresh::attach(state_->emptyView(), this, [this] { AppErrorHooks::runGuarded(load()); }, PullRefresh::Key::none);
     render();
     AppErrorHooks::runGuarded(load());
 }

@@ -37,12 +37,14 @@
 #include "app/utils/latest_only.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/confirm_dialog.h"
+#include "app/widgets/dialog_card.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/gfx_batch_download_dialog.h"
 #include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 
 using Json = nlohmann::ordered_json;
@@ -171,6 +173,8 @@ UserTemplatesScreen::UserTemplatesScreen(qint64 userId, const QString& name, QWi
     cardColumn_->setSpacing(6);
     scroll->setWidget(cards_);
     state_->setContent(scroll);
+    // Pulling the list down past its top, or F5, reloads the page shown.
+    PullRefresh::attach(scroll, this, [this] { reloadCurrent(); });
     column->addWidget(state_, 1);
     column->addWidget(buildSelectionBar());
     refreshSelectionBar();
@@ -498,9 +502,8 @@ QWidget* UserTemplatesScreen::templateCard(int index)
         play->setToolTip(QStringLiteral("View video"));
         const QString title = templateName(record);
         connect(play, &QToolButton::clicked, this, [this, url = *video, title] {
-            auto* dialog = new GfxVideoDialog(url, title, this);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->open();
+            // A click outside the player closes it.
+            DialogCard::open(new GfxVideoDialog(url, title, this));
         });
         row->addWidget(play);
     }

@@ -26,6 +26,7 @@ public:
     QString emptyText() const;
     void setEmptyText(const QString& text);
     QPushButton* retryButton() const { return retry_; }
+    QWidget* emptyView() const { return empty_; }
 
 signals:
     void retryClicked();

@@ -2,6 +2,7 @@
 
 #include "app/widgets/report_badge.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -101,7 +102,16 @@ void ReportCard::mousePressEvent(QMouseEvent* event)
         return;
     }
     held_ = false;
+    pressedAt_ = event->globalPosition().toPoint();
     hold_->start();
+}
+
+void ReportCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (hold_->isActive() && (event->globalPosition().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
+        hold_->stop();
+    // The list behind the card sees the move too.
+    event->ignore();
 }
 
 void ReportCard::mouseReleaseEvent(QMouseEvent* event)

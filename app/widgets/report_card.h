@@ -36,9 +36,12 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A press that moves (a drag, a pull on the list) is neither a hold nor a tap.
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     QTimer* hold_ = nullptr;
     bool held_ = false;
+    QPoint pressedAt_;
     QToolButton* delete_ = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include "engine_qt/texture_view.h"
 #include <QDirIterator>
+#include <QMenu>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPointer>
@@ -30,7 +32,12 @@
 #include "app/screens/live_studio/output/multistream.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/frames/layout_maker_tile.h"
+#include "app/screens/live_studio/graphics/scene_presets.h"
+#include "app/screens/live_studio/scenes/scene_tile.h"
 #include "app/screens/live_studio/scenes/scenes_panel.h"
+#include "app/screens/live_studio/sources/source_picker_dialog.h"
+#include "app/screens/live_studio/sources/source_picker_tile.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -411,6 +418,123 @@ protected:
         return pressed;
     }
 
+    // A widget on show with that object name (any, for an empty name) that `also` accepts:
+    // the studio's first, then any window's (a page over the studio, which hides it, or a
+    // dialog).
+    template <class W>
+    static W* shown(const QString& name, const std::function<bool(W*)>& also = {})
+    {
+        QList<W*> all;
+        if (LiveStreamScreen* s = studio())
+            all = s->findChildren<W*>(name);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            all += top->findChildren<W*>(name);
+        for (W* w : all)
+            if (w->isVisible() && (!also || also(w)))
+                return w;
+        return nullptr;
+    }
+    // A mouse click on what `find` gives, as soon as it is on show and enabled (see press()).
+    static bool clickOn(const std::function<QWidget*()>& find, int ms = kStudioMs)
+    {
+        bool clicked = false;
+        waitUntil(
+            [&] {
+                if (clicked)
+                    return true;
+                QWidget* w = find();
+                if (!w || !w->isVisible() || !w->isEnabled())
+                    return false;
+                QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+                clicked = true;
+                return true;
+            },
+            ms);
+        return clicked;
+    }
+    static QWidget* sceneTile(int index)
+    {
+        ScenesPanel* panel = shown<ScenesPanel>(QString());
+        const QList<SceneTile*> tiles = panel ? panel->tiles() : QList<SceneTile*>();
+        return index < tiles.size() ? tiles[index] : nullptr;
+    }
+    // The scene's tile in the Scenes panel, clicked (again after the hold of a switch that
+    // just happened) until the scene is the one edited.
+    static bool tapScene(int index)
+    {
+        return waitUntil(
+            [index] {
+                if (st().scenes().active == index && st().editIdx == index)
+                    return true;
+                if (QWidget* tile = sceneTile(index); tile && !studio()->switchHeld())
+                    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+                return false;
+            },
+            kScreenMs);
+    }
+    // The chooser's layout of that title.
+    static bool chooseLayout(const QString& title)
+    {
+        return clickOn([&] {
+            return shown<LayoutMakerTile>(QString(), [&](LayoutMakerTile* t) { return t->spec().title == title; });
+        });
+    }
+    // A layout chosen on the chooser's page opens in the frame studio: its "Use in live"
+    // brings it into the scene and the studio back.
+    static bool useInLive()
+    {
+        bool used = false;
+        return waitUntil(
+            [&used] {
+                if (used && studio())
+                    return true;
+                if (used)
+                    return false;
+                QPushButton* use = shown<QPushButton>(
+                    QString(), [](QPushButton* b) { return b->text() == QStringLiteral("Use in live") && b->isEnabled(); });
+                if (!use)
+                    return false;
+                QTest::mouseClick(use, Qt::LeftButton, {}, use->rect().center());
+                used = true;
+                return false;
+            },
+            kStudioMs);
+    }
+    // The inspector's "Box N" row, then the picker's tile of that label.
+    static bool addSourceToBox(int box, const QString& tile)
+    {
+        if (!clickOn([box] { return shown<QWidget>(QStringLiteral("msSrcBox.%1").arg(box)); }))
+            return false;
+        SourcePickerDialog* picker = nullptr;
+        if (!waitUntil([&] { return (picker = shown<SourcePickerDialog>(QStringLiteral("sourcePickerDialog"))) != nullptr; },
+                       kScreenMs))
+            return false;
+        SourcePickerTile* chosen = picker->tile(tile);
+        if (!chosen)
+            return false;
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+        return true;
+    }
+    // The next one-line question (the page's address) answered with `text`, typed and
+    // confirmed with Return.
+    static void answerPrompt(const QString& text)
+    {
+        auto* timer = new QTimer(studio());
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+            QWidget* field = shown<QWidget>(QStringLiteral("livePromptField"));
+            QLineEdit* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+            if (!edit || !edit->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        timer->start();
+    }
+
     // What the desk's Program monitor paints: the page box (dark blue, right half) and the
     // ticker (red, along the bottom) of the first scene over its red background.
     static bool programShowsFirstScene()
@@ -475,8 +599,10 @@ TEST_F(JourneyLive, Stage1AReporterOpensTheStudioOnANewLiveProject)
 
 }
 
-// Stage 2: two scenes built on the desk: a clip playlist, a web page served on 127.0.0.1
-// through the page host, a text box, the clock and a ticker; a picture on the second;
+// Stage 2: two scenes built through the desk's own controls: "Add scene" and the layout
+// chooser, each box's "add a source" in the scene inspector and the source picker (a clip
+// playlist, a web page served on 127.0.0.1 through the page host, a picture), a text
+// typed into the inspector; the clock and a ticker;
 // in studio mode the second scene prepared on Preview and taken with TAKE (cover).
 TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
 {
@@ -490,24 +616,41 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
         exit->click();
         ASSERT_TRUE(waitUntil([] { return !st().desk.studioMode; }, kScreenMs));
     }
-    for (int i = 0; i < 2; ++i)
-        desk->newScene();
+    // The first scene from the empty Scenes panel, its layout chosen at once; the second
+    // from File → New scene, its layout from the inspector's "Change layout".
+    ASSERT_TRUE(clickOn([] { return shown<QAbstractButton>(QStringLiteral("scenesAddScene")); }))
+        << "the empty Scenes panel offers no Add scene";
+    ASSERT_TRUE(chooseLayout(QStringLiteral("Side by side")));
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes.size() == 1u; }, kScreenMs));
+    QAction* newScene = nullptr;
+    for (QMenu* menu : studio()->findChildren<QMenu*>(QStringLiteral("deskFileMenu")))
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("New scene"))
+                newScene = action;
+    ASSERT_TRUE(newScene) << "the File menu has no New scene";
+    newScene->trigger();
     ASSERT_TRUE(waitUntil([] { return st().scenes().scenes.size() == 2u; }, kScreenMs));
+    ASSERT_TRUE(tapScene(1));
+    ASSERT_TRUE(clickOn([] { return shown<QAbstractButton>(QStringLiteral("msChangeLayout")); }));
+    ASSERT_TRUE(chooseLayout(QStringLiteral("Full")));
+    ASSERT_TRUE(useInLive()) << "the frame studio never handed the layout back";
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[1].windows.size() == 1u; }, kScreenMs))
+        << "the second scene did not take the one-box layout";
 
-    // The first scene: two boxes side by side, the playlist left and the page right.
-    ASSERT_TRUE(putOnProgram(0));
-    st().scenes().scenes[0].setLayout(SceneLayout::dual);
-    studio()->onSceneChanged();
-    BoxSources* boxes = BoxSources::of(studio());
-    ASSERT_TRUE(boxes);
-    LiveSource playlist(LiveSourceType::video);
-    playlist.addClips(live().media.clips);
-    boxes->setWindowSource(0, playlist);
-    LiveSource page(LiveSourceType::browser);
-    page.browserUrl = QString::fromStdString(live().pages.baseUrl()) + QStringLiteral("/desk.html");
-    page.browserW = 640;
-    page.browserH = 360;
-    boxes->setWindowSource(1, page);
+    // The first scene: the playlist in the left box, the page in the right.
+    ASSERT_TRUE(tapScene(0));
+    ASSERT_EQ(st().scenes().scenes[0].windows.size(), 2u) << "Side by side has two boxes";
+    nextPick_ = live().media.clips;   // what the file dialog answers
+    ASSERT_TRUE(addSourceToBox(0, QStringLiteral("Playlist")));
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[0].windows[0].has_value(); }, kStudioMs))
+        << "the playlist never reached the left box";
+    EXPECT_EQ(st().scenes().scenes[0].windows[0]->clips, live().media.clips);
+    const QString pageUrl = QString::fromStdString(live().pages.baseUrl()) + QStringLiteral("/desk.html");
+    answerPrompt(pageUrl);
+    ASSERT_TRUE(addSourceToBox(1, QStringLiteral("Web page")));
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[0].windows[1].has_value(); }, kStudioMs))
+        << "the page never reached the right box";
+    EXPECT_EQ(st().scenes().scenes[0].windows[1]->type, LiveSourceType::browser);
     ASSERT_TRUE(waitUntil(
         [] {
             const auto titles = testsupport::run(LiveStreamService::browserTitles());
@@ -516,14 +659,23 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
         kStudioMs))
         << "the page host never loaded the page";
 
-    // A text box with the reporter's line.
-    LiveTextBoxes* texts = LiveTextBoxes::of(studio());
-    ASSERT_TRUE(texts && texts->canAdd());
-    testsupport::run(texts->addLiveText());
-    LiveText* line = texts->activeText();
-    ASSERT_TRUE(line);
-    line->items = QStringList{QStringLiteral("Harbour reopens tonight")};
-    studio()->onSceneChanged();
+    // A text, from the picker, its words typed into the inspector's line.
+    ASSERT_TRUE(addSourceToBox(0, QStringLiteral("Text")));
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[0].texts.size() == 1u; }, kScreenMs));
+    // The new text opens its own inspector; "Back" leads to the scene's, which lists its lines.
+    ASSERT_TRUE(clickOn([] { return shown<QWidget>(QStringLiteral("deskInspectorBack")); }));
+    const QString lineName = QStringLiteral("msTextLine.%1.0").arg(st().scenes().scenes[0].texts[0].id);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = shown<QLineEdit>(lineName)) != nullptr; }, kScreenMs))
+        << "the inspector shows no line for the new text";
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Harbour reopens tonight"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [] { return st().scenes().scenes[0].texts[0].items == QStringList{QStringLiteral("Harbour reopens tonight")}; },
+        kScreenMs))
+        << "the typed line never reached the text";
 
     // The studio's tip on microphones, shown once, read and closed.
     if (QAbstractButton* gotIt = liveVisibleButton(QStringLiteral("Got it")))
@@ -541,15 +693,23 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     graphics->saveScroll();
     graphics->applyScroll();
     ASSERT_TRUE(waitUntil([] { return st().graphics.stampOn && st().graphics.tickers[0].visible; }, kScreenMs));
+    // A scene added with its layout starts with the channel graphics off: the first one
+    // carries the clock and the ticker.
+    for (const char* key : {"clock", "scroll0"})
+        ScenePresets(*studio()).setScene(st().scenes().scenes[0].id, QString::fromLatin1(key), true);
     // Off air too the Program monitor shows the program picture with every layer, once the
     // engine has drawn what the desk just sent.
     ASSERT_TRUE(waitUntil([] { return programShowsFirstScene(); }, kStudioMs))
         << "the Program monitor does not show the first scene's page box and ticker";
     shot(QStringLiteral("02-first-scene"));
     // The second scene: the studio wall picture.
-    ASSERT_TRUE(putOnProgram(1));
-    boxes->setWindowSource(0, LiveSource(LiveSourceType::image, live().media.picture));
-    ASSERT_TRUE(putOnProgram(0));
+    ASSERT_TRUE(tapScene(1));
+    nextPick_ = {live().media.picture};
+    ASSERT_TRUE(addSourceToBox(0, QStringLiteral("Image")));
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[1].windows[0].has_value(); }, kStudioMs))
+        << "the picture never reached the box";
+    EXPECT_EQ(st().scenes().scenes[1].windows[0]->path, live().media.picture);
+    ASSERT_TRUE(tapScene(0));
     shot(QStringLiteral("03-second-scene"));
 
     // Studio mode: the second scene on Preview, then TAKE with the cover transition.
@@ -560,7 +720,7 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ScenesPanel* scenes = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (scenes = studio()->findChild<ScenesPanel*>()) != nullptr && scenes->isVisible(); },
                           kScreenMs));
-    scenes->tapScene(1);
+    ASSERT_TRUE(clickOn([] { return sceneTile(1); }));
     ASSERT_TRUE(waitUntil([&] { return desk->monitors() && desk->monitors()->takeEnabled(); }, kStudioMs))
         << "TAKE never became ready: studio mode " << st().desk.studioMode << ", stage " << st().stageIdx()
         << ", program " << st().scenes().active << ", held " << studio()->switchHeld();

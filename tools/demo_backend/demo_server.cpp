@@ -588,6 +588,15 @@ int DemoServer::rawReportCount() const
 }
 
 int DemoServer::refusedRequests() const { return d_->refused.load(); }
+
+std::vector<std::string> DemoServer::apiCalls() const
+{
+    std::vector<std::string> calls;
+    for (const auto& r : d_->backend.requests())
+        if (r.path.rfind(kServerApi, 0) == 0)
+            calls.push_back(r.path.substr(kServerApi.size()));
+    return calls;
+}
 std::vector<std::string> DemoServer::mediaFiles() const { return d_->catalogue.mediaFiles(); }
 std::vector<std::string> DemoServer::clipFiles() const { return d_->catalogue.clipFiles(); }
 

@@ -78,6 +78,9 @@ public:
     int rawReportCount() const;
     // Requests refused for a token this server never issued (or none where one is needed).
     int refusedRequests() const;
+    // The calls of the application's API received so far, in order, by path below the
+    // API's root ("pages/list"), without the query.
+    std::vector<std::string> apiCalls() const;
 
     // Media files made for the catalogue, relative to the data folder.
     std::vector<std::string> mediaFiles() const;

@@ -383,9 +383,19 @@ int main(int argc, char** argv)
         QTimer::singleShot(o.txnMs, &app, [&program] { program.SceneTxn(false); });
     }
 
+    QTimer armTimer;
     if (!o.record.empty()) {
         program.GoLive(o.kbps, {}, {}, true, o.record);
-        QTimer::singleShot(o.armAfterMs, &app, [&program] { program.ArmRecording(); });
+        // The recording opens on the engine's start thread, and an arm that comes before it
+        // is open is dropped: arm once the status says the recording is there.
+        armTimer.setInterval(50);
+        QObject::connect(&armTimer, &QTimer::timeout, &app, [&program, &armTimer] {
+            if (program.Status().find("\"recording\":true") == std::string::npos)
+                return;
+            program.ArmRecording();
+            armTimer.stop();
+        });
+        QTimer::singleShot(o.armAfterMs, &app, [&armTimer] { armTimer.start(); });
     } else if (!o.rtmp.empty()) {
         program.GoLive(o.kbps, o.rtmp, o.key, false, {});
     } else if (!o.multi.empty()) {

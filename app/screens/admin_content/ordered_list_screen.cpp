@@ -11,6 +11,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/query_string.h"
 #include "app/widgets/cached_image.h"
+#include "app/widgets/dialog_card.h"
 #include "app/widgets/edition_scope.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
@@ -412,11 +413,10 @@ QDialog* AdminOrderedListScreen::openEditor(std::optional<Json> existing)
         dialog = new UsefulAppEditDialog(key, label, std::move(existing), this, this);
     else
         dialog = new VideoEditDialog(key, label, std::move(existing), this, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
     connect(dialog, &QDialog::accepted, this, [this] { AppErrorHooks::runGuarded(loadItems()); });
     dialog_ = dialog;
-    dialog->show();
+    // A click outside closes it, reporting no change.
+    DialogCard::open(dialog);
     return dialog;
 }
 

@@ -18,6 +18,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_forms.h"
+#include "app/widgets/dialog_card.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/notice.h"
 
@@ -35,9 +36,8 @@ bool editRoleHasEdition(const QString& role)
 UserEditDialog* UserEditDialog::open(QWidget* host, const std::optional<Json>& user, std::function<void()> saved)
 {
     auto* dialog = new UserEditDialog(host, user, std::move(saved));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->QDialog::open();
+    // A click outside closes it as "Cancel" does, dropping what was typed.
+    DialogCard::open(dialog);
     if (dialog->editing_ && editRoleHasEdition(dialog->role_))
         AppErrorHooks::runGuarded(dialog->ensureResellersLoaded());
     return dialog;

@@ -13,6 +13,7 @@
 #include "app/widgets/material_icon.h"
 #include "app/widgets/network_picture.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,13 +42,15 @@ CategoryManageScreen::CategoryManageScreen(QWidget* parent)
     column->addWidget(views_);
     buildCategoryView();
     buildSubcategoryView();
-    // F5 stands in for pulling the shown list down.
-    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] {
+    // Pulling the shown list down past its top, or F5, reads its page again.
+    const auto reloadShown = [this] {
         if (state_.selectedCategory)
             wireTask(loadSubcategories(AdminReply::intByText(*state_.selectedCategory, "id"), state_.subcategoryPage));
         else
             wireTask(loadCategories(state_.categoryPage));
-    });
+    };
+    PullRefresh::attach(categoryScroll_, this, reloadShown);
+    PullRefresh::attach(subcategoryScroll_, this, reloadShown, PullRefresh::Key::none);
     render();
     wireTask(loadCategories(1));
 }

@@ -7,6 +7,7 @@
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pager_bar.h"
+#include "app/widgets/pull_refresh.h"
 #include "app/widgets/report_card.h"
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
@@ -123,6 +124,8 @@ ReportsTab::ReportsTab(const ReportKind& kind, QWidget* parent)
     connect(selectBar_, &SelectModeBar::deleteClicked, this, [this] { AppErrorHooks::runGuarded(deleteSelected()); });
     connect(selectBar_, &SelectModeBar::cancelClicked, this, &ReportsTab::cancelSelecting);
     connect(retry_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
+    // Pulling the list down past its top, or F5, reloads the page shown.
+    PullRefresh::attach(list_, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
     render();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -59,10 +61,12 @@ int indexAfterSort(const Json& keys, const Json& moved)
 
 } // namespace
 
-// The time area: ruler, rows, key diamonds and the playhead, painted in one widget.
+// A time area: the ruler (in the pinned area only), its rows with their key diamonds
+// and the playhead, painted in one widget. The pinned area holds the ruler and the first
+// track (the camera); the scrolled one the tracks after it.
 class StudioTrackArea : public QWidget {
 public:
-    StudioTrackArea(StudioTimeline& tl, LiveStudioWorkspace& ws) : tl_(tl), ws_(ws)
+    StudioTrackArea(StudioTimeline& tl, LiveStudioWorkspace& ws, bool pinned) : tl_(tl), ws_(ws), pinned_(pinned)
     {
         setMouseTracking(true);
     }
@@ -72,18 +76,30 @@ public:
         const Json* m = ws_.model().motion();
         const double shown = m ? std::max(StudioMotion::num(*m, "length", 5.0), StudioMotion::motionLength(*m)) : 5.0;
         seconds_ = shown + 1;
-        setFixedSize(int(tl_.pxPerSec() * seconds_), int(tl_.tracks().size()) * kRowH + kRulerH);
+        setFixedSize(int(tl_.pxPerSec() * seconds_), int(rows().size()) * kRowH + rulerH());
         update();
+    }
+
+    // The tracks this area shows, in order.
+    std::vector<std::pair<QString, QString>> rows() const
+    {
+        auto all = tl_.tracks();
+        const std::size_t pinnedRows = std::min<std::size_t>(1, all.size());
+        if (pinned_)
+            all.resize(pinnedRows);
+        else
+            all.erase(all.begin(), all.begin() + std::ptrdiff_t(pinnedRows));
+        return all;
     }
 
     // The key under a point: track and index, or nothing.
     std::optional<std::pair<QString, int>> keyAt(QPointF p) const
     {
         Json* m = ws_.model().motion();
-        if (!m || p.y() < kRulerH)
+        if (!m || p.y() < rulerH())
             return std::nullopt;
-        const auto tracks = tl_.tracks();
-        const int row = int((p.y() - kRulerH) / kRowH);
+        const auto tracks = rows();
+        const int row = int((p.y() - rulerH()) / kRowH);
         if (row < 0 || row >= int(tracks.size()))
             return std::nullopt;
         const Json& keys = StudioMotion::keysOf(*m, tracks[std::size_t(row)].first.toStdString());
@@ -101,14 +117,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ZqColors& c = ZqColors::of(this);
-        StudioRulerPainter ruler(c);
-        ruler.setScale(tl_.pxPerSec(), seconds_ - 1);
-        ruler.paint(p, QSizeF(width(), kRulerH));
-        const auto tracks = tl_.tracks();
+        if (pinned_) {
+            StudioRulerPainter ruler(c);
+            ruler.setScale(tl_.pxPerSec(), seconds_ - 1);
+            ruler.paint(p, QSizeF(width(), kRulerH));
+        }
+        const auto tracks = rows();
         Json* m = ws_.model().motion();
         const auto& model = ws_.model();
         for (std::size_t r = 0; r < tracks.size(); ++r) {
-            const int top = kRulerH + int(r) * kRowH;
+            const int top = rulerH() + int(r) * kRowH;
             p.setPen(QPen(ZqText::color(c.border), 1));
             p.drawLine(0, top + kRowH - 1, width(), top + kRowH - 1);
             if (!m)
@@ -135,7 +153,7 @@ protected:
     {
         const QPointF pos = e->position();
         lastX_ = pos.x();
-        if (pos.y() < kRulerH) {
+        if (pos.y() < rulerH()) {
             scrubbing_ = true;
             ws_.model().scrub(pos.x() / tl_.pxPerSec());
             ws_.rebuildNow();
@@ -189,12 +207,49 @@ protected:
     }
 
 private:
+    int rulerH() const { return pinned_ ? kRulerH : 0; }
+
     StudioTimeline& tl_;
     LiveStudioWorkspace& ws_;
+    bool pinned_ = false;
     double seconds_ = 6;
     double lastX_ = 0;
     bool scrubbing_ = false;
     std::optional<std::pair<QString, int>> dragging_;
+};
+
+// The tracks' scroll area with a band at its top for the pinned area: the band follows the
+// horizontal scroll and stays while the tracks below it scroll up and down.
+class StudioTrackScroll : public QScrollArea {
+public:
+    explicit StudioTrackScroll(int band) : band_(band), clip_(new QWidget(this))
+    {
+        setViewportMargins(0, band_, 0, 0);
+        QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, clip_, [this](int x) {
+            if (pinned_)
+                pinned_->move(-x, 0);
+        });
+    }
+
+    void setPinned(QWidget* pinned)
+    {
+        pinned_ = pinned;
+        pinned_->setParent(clip_);
+        pinned_->move(-horizontalScrollBar()->value(), 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QScrollArea::resizeEvent(e);
+        const QRect view = viewport()->geometry();
+        clip_->setGeometry(view.x(), view.y() - band_, view.width(), band_);
+    }
+
+private:
+    int band_ = 0;
+    QWidget* clip_ = nullptr;
+    QWidget* pinned_ = nullptr;
 };
 
 StudioTimeline::StudioTimeline(LiveStudioWorkspace& ws) : ws_(ws) {}
@@ -282,6 +337,7 @@ void StudioTimeline::rebuild()
                 w->deleteLater();
             }
         area_ = nullptr;
+        pinnedArea_ = nullptr;
         scroll_ = nullptr;
 
         auto* h = new QHBoxLayout(header_);
@@ -381,59 +437,14 @@ void StudioTimeline::rebuild()
             h->addWidget(del);
         }
 
-        auto* bodyRow = new QHBoxLayout(body_);
-        bodyRow->setContentsMargins(0, 0, 0, 0);
-        bodyRow->setSpacing(0);
         if (!m) {
+            auto* bodyRow = new QHBoxLayout(body_);
+            bodyRow->setContentsMargins(0, 0, 0, 0);
             auto* hint = new QLabel(QStringLiteral("Make a motion: New, or Quick motion between two views."));
             hint->setAlignment(Qt::AlignCenter);
             bodyRow->addWidget(hint);
         } else {
-            auto* labels = new QWidget;
-            labels->setObjectName(QStringLiteral("trackLabels"));
-            labels->setFixedWidth(120);
-            auto* lv = new QVBoxLayout(labels);
-            lv->setContentsMargins(8, kRulerH, 4, 0);
-            lv->setSpacing(0);
-            for (const auto& [id, label] : tracks()) {
-                auto* row = new QWidget;
-                row->setFixedHeight(kRowH);
-                auto* rh = new QHBoxLayout(row);
-                rh->setContentsMargins(0, 0, 0, 0);
-                auto* l = new QLabel(label);
-                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                rh->addWidget(l, 1);
-                auto* plus = new QToolButton;
-                plus->setText(QStringLiteral("+"));
-                plus->setToolTip(QStringLiteral("Add a key here"));
-                plus->setAutoRaise(true);
-                const QString track = id;
-                QObject::connect(plus, &QToolButton::clicked, plus, [this, track] { addKey(track); });
-                rh->addWidget(plus);
-                lv->addWidget(row);
-            }
-            lv->addStretch(1);
-            scroll_ = new QScrollArea;
-            scroll_->setObjectName(QStringLiteral("trackScroll"));
-            scroll_->setFrameShape(QFrame::NoFrame);
-            area_ = new StudioTrackArea(*this, ws_);
-            scroll_->setWidget(area_);
-            // More tracks than the strip holds scroll up and down, the labels with them; the
-            // labels run one scroll bar longer so their bottom row lines up with the last track.
-            labels->setFixedHeight(kRulerH + int(tracks().size()) * kRowH + scroll_->horizontalScrollBar()->sizeHint().height());
-            auto* labelScroll = new QScrollArea;
-            labelScroll->setFrameShape(QFrame::NoFrame);
-            labelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            labelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            labelScroll->setFixedWidth(120);
-            labelScroll->setWidget(labels);
-            QScrollBar* tracksBar = scroll_->verticalScrollBar();
-            QScrollBar* labelsBar = labelScroll->verticalScrollBar();
-            QObject::connect(tracksBar, &QScrollBar::valueChanged, labelsBar, &QScrollBar::setValue);
-            QObject::connect(labelsBar, &QScrollBar::valueChanged, tracksBar, &QScrollBar::setValue);
-            bodyRow->addWidget(labelScroll);
-            bodyRow->addWidget(scroll_, 1);
-            bodyRow->addWidget(StudioRows::stripArrow(c, scroll_));
+            buildTracks(c);
         }
     }
     if (auto* head = header_->findChild<QLabel*>(QStringLiteral("playheadText")))
@@ -444,8 +455,86 @@ void StudioTimeline::rebuild()
         if (auto* end = header_->findChild<ZqSegmented*>(QStringLiteral("endMode")))
             end->setValue(std::clamp(int(StudioMotion::num(*m, "end", 0)), 0, 2));
     }
+    if (pinnedArea_)
+        pinnedArea_->relayout();
     if (area_)
         area_->relayout();
+}
+
+// A label row of the track column: the track's name and its "add a key" button.
+QWidget* StudioTimeline::labelRow(const QString& track, const QString& label)
+{
+    auto* row = new QWidget;
+    row->setFixedHeight(kRowH);
+    auto* rh = new QHBoxLayout(row);
+    rh->setContentsMargins(0, 0, 0, 0);
+    auto* l = new QLabel(label);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rh->addWidget(l, 1);
+    auto* plus = new QToolButton;
+    plus->setText(QStringLiteral("+"));
+    plus->setToolTip(QStringLiteral("Add a key here"));
+    plus->setAutoRaise(true);
+    QObject::connect(plus, &QToolButton::clicked, plus, [this, track] { addKey(track); });
+    rh->addWidget(plus);
+    return row;
+}
+
+// The ruler and the camera track stay at the top; more tracks than the strip holds scroll
+// up and down under them, their labels with them.
+void StudioTimeline::buildTracks(const ZqColors& c)
+{
+    auto* grid = new QGridLayout(body_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    const auto all = tracks();
+
+    auto* pinnedLabels = new QWidget;
+    pinnedLabels->setObjectName(QStringLiteral("pinnedTrackLabels"));
+    pinnedLabels->setFixedSize(120, kRulerH + kRowH);
+    auto* pv = new QVBoxLayout(pinnedLabels);
+    pv->setContentsMargins(8, kRulerH, 4, 0);
+    pv->setSpacing(0);
+    if (!all.empty())
+        pv->addWidget(labelRow(all.front().first, all.front().second));
+    grid->addWidget(pinnedLabels, 0, 0);
+
+    auto* pinnedTrack = new StudioTrackScroll(kRulerH + kRowH);
+    scroll_ = pinnedTrack;
+    scroll_->setObjectName(QStringLiteral("trackScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    pinnedArea_ = new StudioTrackArea(*this, ws_, true);
+    pinnedTrack->setPinned(pinnedArea_);
+    area_ = new StudioTrackArea(*this, ws_, false);
+    scroll_->setWidget(area_);
+
+    auto* labels = new QWidget;
+    labels->setObjectName(QStringLiteral("trackLabels"));
+    labels->setFixedWidth(120);
+    auto* lv = new QVBoxLayout(labels);
+    lv->setContentsMargins(8, 0, 4, 0);
+    lv->setSpacing(0);
+    for (std::size_t i = 1; i < all.size(); ++i)
+        lv->addWidget(labelRow(all[i].first, all[i].second));
+    lv->addStretch(1);
+    // The labels run one scroll bar longer so their bottom row lines up with the last track.
+    labels->setFixedHeight(int(all.size() > 1 ? all.size() - 1 : 0) * kRowH
+                           + scroll_->horizontalScrollBar()->sizeHint().height());
+    auto* labelScroll = new QScrollArea;
+    labelScroll->setFrameShape(QFrame::NoFrame);
+    labelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    labelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    labelScroll->setFixedWidth(120);
+    labelScroll->setWidget(labels);
+    QScrollBar* tracksBar = scroll_->verticalScrollBar();
+    QScrollBar* labelsBar = labelScroll->verticalScrollBar();
+    QObject::connect(tracksBar, &QScrollBar::valueChanged, labelsBar, &QScrollBar::setValue);
+    QObject::connect(labelsBar, &QScrollBar::valueChanged, tracksBar, &QScrollBar::setValue);
+    grid->addWidget(labelScroll, 1, 0);
+    grid->addWidget(scroll_, 0, 1, 2, 1);
+    grid->addWidget(StudioRows::stripArrow(c, scroll_), 0, 2, 2, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
 }
 
 void StudioTimeline::chooseMotion(const QString& id)

@@ -63,6 +63,8 @@ private:
     void rebuild();
     QString shape() const;
     void keyProps(QVBoxLayout* rows);
+    void buildTracks(const ZqColors& c);
+    QWidget* labelRow(const QString& track, const QString& label);
     QString trackLabel(const QString& track) const;
     QCoro::Task<std::optional<QuickAnswer>> askQuick();
     QCoro::Task<std::optional<QString>> askKeyMenu(bool camera);
@@ -73,6 +75,7 @@ private:
     QWidget* body_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     StudioTrackArea* area_ = nullptr;
+    StudioTrackArea* pinnedArea_ = nullptr;
     QString shape_;
     KeyMenuPrompt keyMenuPrompt_;
     QuickPrompt quickPrompt_;

@@ -92,7 +92,7 @@ void EncodePipeline::workerLoop() {
         }
         notFull.notify_one();
         if (!abortFlag.load() && !errorFlag.load()) {
-            if (!encoder->encodeFrame(entry.first.data(), entry.second)) {
+            if (!encoder->encodeOwnedFrame(entry.first.data(), entry.second)) {
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     errorFlag = true;

@@ -158,6 +158,18 @@ bool HwEncoder::open(const std::string& path, int32_t w, int32_t h, int32_t fps,
         return false;
     }
 
+    // libx264 copies each frame into its own pictures inside the call.
+    lendPictures = input == Input::PatchedYuv420 && fmt == AV_PIX_FMT_YUV420P && encoderName == "libx264";
+    if (lendPictures) {
+        lent = av_frame_alloc();
+        if (!lent) {
+            close();
+            return false;
+        }
+        lent->format = fmt;
+        lent->width = w;
+        lent->height = h;
+    }
     initialized = true;
     std::fprintf(stderr, "[HwEncoder] Initialized: %s (%dx%d, %d fps, %d bps, fmt=%s)\n",
                  encoderName.c_str(), w, h, fps, bitrate, formatLabel(fmt));
@@ -273,13 +285,52 @@ bool HwEncoder::encodeFrame(const uint8_t* rgba, int32_t frameIndex) {
         const int srcStride[4] = {width * 4, 0, 0, 0};
         sws_scale(scaler, src, srcStride, 0, height, frame->data, frame->linesize);
     }
-    frame->pts = frameIndex;
-    const int rc = avcodec_send_frame(codec, frame);
+    return sendFrame(frame, frameIndex);
+}
+
+bool HwEncoder::sendFrame(AVFrame* picture, int32_t frameIndex) {
+    picture->pts = frameIndex;
+    const int rc = avcodec_send_frame(codec, picture);
     if (rc < 0) {
         fail("Encoder refused frame " + std::to_string(frameIndex) + ": " + errorText(rc));
         return false;
     }
     return writePackets(false, frameIndex);
+}
+
+bool HwEncoder::encodeOwnedFrame(uint8_t* picture, int32_t frameIndex) {
+    if (!lendPictures || !initialized || !picture || finished || failed)
+        return encodeFrame(picture, frameIndex);
+    const YuvPlanes planes = PatchedYuvFrame::packedPlanes(picture, width, height);
+    if (!PatchedYuvFrame::compose(picture, width, height, planes)) {
+        fail("Picture " + std::to_string(frameIndex) + " does not fit the frame");
+        return false;
+    }
+    // The frame counts a reference to the picture that frees nothing: the codec may
+    // take a reference while it encodes, and gives it back before the call returns.
+    lentBack = false;
+    lent->buf[0] = av_buffer_create(
+        picture, PatchedYuvFrame::bytes(width, height, {}),
+        [](void* flag, uint8_t*) { *static_cast<bool*>(flag) = true; }, &lentBack, 0);
+    if (!lent->buf[0]) {
+        fail("Out of memory at frame " + std::to_string(frameIndex));
+        return false;
+    }
+    lent->data[0] = planes.y;
+    lent->data[1] = planes.u;
+    lent->data[2] = planes.v;
+    lent->linesize[0] = static_cast<int>(planes.yStride);
+    lent->linesize[1] = lent->linesize[2] = static_cast<int>(planes.uvStride);
+    const bool ok = sendFrame(lent, frameIndex);
+    av_buffer_unref(&lent->buf[0]);
+    if (!lentBack) {
+        // Still held by the codec after the call: it may read the picture after the
+        // pipeline has filled it again, so nothing this run writes can be trusted.
+        lendPictures = false;
+        fail("The encoder kept frame " + std::to_string(frameIndex) + " past its call");
+        return false;
+    }
+    return ok;
 }
 
 int64_t HwEncoder::pictureBytes(Input kind, int32_t w, int32_t h) {
@@ -339,6 +390,8 @@ void HwEncoder::close() {
     }
     av_packet_free(&packet);
     av_frame_free(&frame);
+    av_frame_free(&lent);
+    lendPictures = false;
     avcodec_free_context(&codec);
     if (muxer) {
         if (!(muxer->oformat->flags & AVFMT_NOFILE) && muxer->pb)

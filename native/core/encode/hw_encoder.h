@@ -41,6 +41,10 @@ public:
     bool open(const std::string& outputPath, int32_t width, int32_t height, int32_t fps,
               int32_t bitrate, bool forceSoftware, const std::string& encoderName);
     bool encodeFrame(const uint8_t* rgba, int32_t frameIndex) override;
+    // A PatchedYuv420 picture for libx264 is composed where it lies and handed over as
+    // the frame itself (x264 copies what it is given before the call returns): no copy
+    // of the planes into a frame of the encoder's own.
+    bool encodeOwnedFrame(uint8_t* picture, int32_t frameIndex) override;
     // Drains the encoder and writes the trailer. False when never opened, or when any
     // encode or write of this file failed.
     bool finish();
@@ -60,6 +64,7 @@ private:
     bool openCodec(const std::string& name, int32_t width, int32_t height, int32_t fps,
                    int32_t bitrate);
     bool writePackets(bool draining, int32_t frameIndex);
+    bool sendFrame(AVFrame* picture, int32_t frameIndex);
     void fail(const std::string& text);
     void copyPackedYuv(const uint8_t* packed);
 
@@ -76,6 +81,9 @@ private:
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* lent = nullptr; // points into a picture given to encodeOwnedFrame
+    bool lendPictures = false;
+    bool lentBack = true; // set when the codec let go of the lent picture
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
 };

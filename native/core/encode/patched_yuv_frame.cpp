@@ -66,6 +66,141 @@ struct BlockBlend {
     uint8_t v() const { return chroma(r * 112 + g * -94 + b * -18); }
 };
 
+// Four blocks side by side (eight columns of two rows): the same arithmetic as BlockBlend,
+// eight pixels of a row in the lanes of one vector.
+typedef int32_t Lanes8 __attribute__((vector_size(32)));
+typedef uint32_t ULanes8 __attribute__((vector_size(32)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+struct alignas(32) RowOfEight {
+    Lanes8 r, g, b;
+};
+
+// (Vectors pass by reference: wider than the default target's registers, by value they
+// would change the calling convention between the two builds of layEightColumns.)
+__attribute__((always_inline)) inline void clampLanes8(Lanes8& v, int32_t hi)
+{
+    v &= ~(v >> 31);
+    const Lanes8 over = v > hi;
+    v = (v & ~over) | (Lanes8{hi, hi, hi, hi, hi, hi, hi, hi} & over);
+}
+
+// One row of eight pixels blended: p the patch's pixels (RGBA, one per lane), luma the
+// row's Y, shares the chroma terms of each pixel's block.
+__attribute__((always_inline)) inline void blendRow8(const ULanes8& p, const Lanes8& luma, const RowOfEight& shares,
+                                                      RowOfEight& out)
+{
+    const Lanes8 l = luma * kFromY - 16 * kFromY;
+    const ULanes8 keep = (255u - (p >> 24)) * 257u;
+    auto channel = [&](int shift, const Lanes8& share, Lanes8& into) {
+        Lanes8 under = (l + share) >> 8;
+        clampLanes8(under, 255 * 256);
+        const Lanes8 own = reinterpret_cast<Lanes8>(((p >> shift) & 0xFFu) << 8);
+        into = own + reinterpret_cast<Lanes8>((keep * reinterpret_cast<ULanes8>(under) + 32768u) >> 16);
+    };
+    channel(0, shares.r, out.r);
+    channel(8, shares.g, out.g);
+    channel(16, shares.b, out.b);
+}
+
+__attribute__((always_inline)) inline void lumaOf(const RowOfEight& c, Lanes8& y)
+{
+    y = ((c.r * 66 + c.g * 129 + c.b * 25 + 32768) >> 16) + 16;
+    clampLanes8(y, 255);
+}
+
+// The sums of each block's four weighted pixels, as chroma bytes.
+__attribute__((always_inline)) inline Lanes4 blockChroma(const Lanes8& top, const Lanes8& bottom)
+{
+    const Lanes8 rows = top + bottom;
+    const Lanes4 even = __builtin_shufflevector(rows, rows, 0, 2, 4, 6);
+    const Lanes4 odd = __builtin_shufflevector(rows, rows, 1, 3, 5, 7);
+    Lanes4 c = 128 + ((even + odd + (1 << 17)) >> 18);
+    c &= ~(c >> 31);
+    const Lanes4 over = c > 255;
+    return (c & ~over) | (Lanes4{255, 255, 255, 255} & over);
+}
+
+// Eight columns of a row pair from x on (canvas rows a over b; their patch rows pa, pb).
+// A block whose four pixels are all clear keeps its planes as they are.
+__attribute__((always_inline)) inline void layEightColumns(const uint8_t* pa, const uint8_t* pb, uint8_t* ya, uint8_t* yb,
+                                                            uint8_t* u, uint8_t* v, ptrdiff_t uvStep)
+{
+    ULanes8 top, bottom;
+    std::memcpy(&top, pa, 32);
+    std::memcpy(&bottom, pb, 32);
+    const Lanes8 clear = reinterpret_cast<Lanes8>(top == 0u) & reinterpret_cast<Lanes8>(bottom == 0u);
+    const Lanes8 clearBlock = clear & __builtin_shufflevector(clear, clear, 1, 0, 3, 2, 5, 4, 7, 6);
+    if (clearBlock[0] & clearBlock[2] & clearBlock[4] & clearBlock[6])
+        return;
+    Lanes4 oldU, oldV;
+    if (uvStep == 1) {
+        Bytes4 bu, bv;
+        std::memcpy(&bu, u, 4);
+        std::memcpy(&bv, v, 4);
+        oldU = __builtin_convertvector(bu, Lanes4);
+        oldV = __builtin_convertvector(bv, Lanes4);
+    } else {
+        oldU = Lanes4{u[0], u[uvStep], u[2 * uvStep], u[3 * uvStep]};
+        oldV = Lanes4{v[0], v[uvStep], v[2 * uvStep], v[3 * uvStep]};
+    }
+    const Lanes4 u4 = oldU - 128, v4 = oldV - 128;
+    const Lanes4 r4 = kRFromV * v4 + 128, g4 = -kGFromU * u4 - kGFromV * v4 + 128, b4 = kBFromU * u4 + 128;
+    const RowOfEight shares{__builtin_shufflevector(r4, r4, 0, 0, 1, 1, 2, 2, 3, 3),
+                            __builtin_shufflevector(g4, g4, 0, 0, 1, 1, 2, 2, 3, 3),
+                            __builtin_shufflevector(b4, b4, 0, 0, 1, 1, 2, 2, 3, 3)};
+    Bytes8 la, lb;
+    std::memcpy(&la, ya, 8);
+    std::memcpy(&lb, yb, 8);
+    const Lanes8 lumaA = __builtin_convertvector(la, Lanes8), lumaB = __builtin_convertvector(lb, Lanes8);
+    RowOfEight a, b;
+    blendRow8(top, lumaA, shares, a);
+    blendRow8(bottom, lumaB, shares, b);
+    Lanes8 outA, outB;
+    lumaOf(a, outA);
+    lumaOf(b, outB);
+    outA = (outA & ~clearBlock) | (lumaA & clearBlock);
+    outB = (outB & ~clearBlock) | (lumaB & clearBlock);
+    // Every lane is 0..255 by now: its low byte is the value.
+    const Bytes32 bytesA = reinterpret_cast<Bytes32>(outA), bytesB = reinterpret_cast<Bytes32>(outB);
+    la = __builtin_shufflevector(bytesA, bytesA, 0, 4, 8, 12, 16, 20, 24, 28);
+    lb = __builtin_shufflevector(bytesB, bytesB, 0, 4, 8, 12, 16, 20, 24, 28);
+    std::memcpy(ya, &la, 8);
+    std::memcpy(yb, &lb, 8);
+    const Lanes4 clear4 = __builtin_shufflevector(clearBlock, clearBlock, 0, 2, 4, 6);
+    Lanes4 newU = blockChroma(a.r * -38 + a.g * -74 + a.b * 112, b.r * -38 + b.g * -74 + b.b * 112);
+    Lanes4 newV = blockChroma(a.r * 112 + a.g * -94 + a.b * -18, b.r * 112 + b.g * -94 + b.b * -18);
+    newU = (newU & ~clear4) | (oldU & clear4);
+    newV = (newV & ~clear4) | (oldV & clear4);
+    if (uvStep == 1) {
+        const Bytes16 bu = reinterpret_cast<Bytes16>(newU), bv = reinterpret_cast<Bytes16>(newV);
+        const Bytes4 ou = __builtin_shufflevector(bu, bu, 0, 4, 8, 12), ov = __builtin_shufflevector(bv, bv, 0, 4, 8, 12);
+        std::memcpy(u, &ou, 4);
+        std::memcpy(v, &ov, 4);
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            u[j * uvStep] = static_cast<uint8_t>(newU[j]);
+            v[j * uvStep] = static_cast<uint8_t>(newV[j]);
+        }
+    }
+}
+
+// The columns of a row pair in whole steps of eight; returns how many it laid. Built for
+// AVX2 too, which holds a vector of eight in one register.
+__attribute__((target_clones("avx2", "default"))) int32_t layRowPairInEights(const uint8_t* pa, const uint8_t* pb,
+                                                                            uint8_t* ya, uint8_t* yb, uint8_t* u,
+                                                                            uint8_t* v, ptrdiff_t uvStep, int32_t width)
+{
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+        layEightColumns(pa + 4 * x, pb + 4 * x, ya + x, yb + x, u + (x / 2) * uvStep, v + (x / 2) * uvStep, uvStep);
+    return x;
+}
+
 inline bool clearPixel(const uint8_t* p)
 {
     uint32_t v;
@@ -176,7 +311,7 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
         const ptrdiff_t c0 = planes.uvStride * ((at.y + row) / 2) + static_cast<ptrdiff_t>(at.x / 2) * planes.uvStep;
         uint8_t* u = planes.u + c0;
         uint8_t* v = planes.v + c0;
-        for (int32_t x = 0; x + 1 < at.w; x += 2) {
+        for (int32_t x = layRowPairInEights(a, b, ya, yb, u, v, planes.uvStep, at.w); x + 1 < at.w; x += 2) {
             const uint8_t* p[4] = {a + 4 * x, a + 4 * x + 4, b + 4 * x, b + 4 * x + 4};
             if (clearPixel(p[0]) && clearPixel(p[1]) && clearPixel(p[2]) && clearPixel(p[3]))
                 continue;
@@ -192,6 +327,12 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
             v[c] = blend.v();
         }
     }
+}
+
+YuvPlanes PatchedYuvFrame::packedPlanes(uint8_t* frame, int32_t width, int32_t height)
+{
+    uint8_t* chroma = frame + static_cast<size_t>(width) * height;
+    return {frame, chroma, chroma + width / 2, width, width, 1};
 }
 
 size_t PatchedYuvFrame::bytes(int32_t width, int32_t height, const std::vector<CanvasRect>& patches)
@@ -239,9 +380,10 @@ bool PatchedYuvFrame::compose(const uint8_t* frame, int32_t width, int32_t heigh
                      planes.u, planes.v, planes.uvStride);
         return true;
     }
-    if (h.planes == Planes::Bt601)
-        copyPacked(frame, width, height, planes);
-    else if (h.planes == Planes::Bt709)
+    if (h.planes == Planes::Bt601) {
+        if (planes.y != frame) // in place, they are there already
+            copyPacked(frame, width, height, planes);
+    } else if (h.planes == Planes::Bt709)
         copyPacked709(frame, width, height, planes);
     else
         fillBlack(width, height, planes);

@@ -43,7 +43,10 @@ public:
                                 const std::vector<CanvasRect>& patches);
     // Builds the picture into `planes`: the packed planes (or black where there are none)
     // with every patch laid over them. False when the header does not fit the picture.
+    // `planes` may be packedPlanes of the frame itself: then it is built in place.
     static bool compose(const uint8_t* frame, int32_t width, int32_t height, const YuvPlanes& planes);
+    // The frame's own packed planes as planes to write (U and V rows width bytes apart).
+    static YuvPlanes packedPlanes(uint8_t* frame, int32_t width, int32_t height);
 };
 
 } // namespace tarnwick

@@ -96,6 +96,47 @@ void CpuLayerCanvas::clear()
     drawn.clear();
 }
 
+namespace {
+
+typedef uint32_t ULanes8 __attribute__((vector_size(32)));
+
+// n pixels of a picture over a row, eight at a time: the same "over" as blendRow's, which
+// needs no branch (a clear pixel keeps the row's, an opaque one gives its own exactly).
+// Returns how many pixels it blended. Built for AVX2 too.
+__attribute__((target_clones("avx2", "default"))) int32_t blendPictureInEights(const uint8_t* src, uint8_t* out,
+                                                                              int32_t n, uint32_t alpha)
+{
+    // (In place: a vector this wide passed by value would change the calling convention
+    // between the two builds.)
+    auto div255v = [](ULanes8& v) {
+        v += 128u;
+        v = (v + (v >> 8)) >> 8;
+    };
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8, src += 32, out += 32) {
+        ULanes8 p, q;
+        std::memcpy(&p, src, 32);
+        std::memcpy(&q, out, 32);
+        ULanes8 a = p >> 24;
+        if (alpha != 255) {
+            a *= alpha;
+            div255v(a);
+        }
+        const ULanes8 keep = 255u - a;
+        ULanes8 r = (p & 0xFFu) * a + (q & 0xFFu) * keep, g = ((p >> 8) & 0xFFu) * a + ((q >> 8) & 0xFFu) * keep,
+                b = ((p >> 16) & 0xFFu) * a + ((q >> 16) & 0xFFu) * keep, coverage = (q >> 24) * keep;
+        div255v(r);
+        div255v(g);
+        div255v(b);
+        div255v(coverage);
+        q = r | (g << 8) | (b << 16) | ((a + coverage) << 24);
+        std::memcpy(out, &q, 32);
+    }
+    return x;
+}
+
+} // namespace
+
 void CpuLayerCanvas::blendRow(const Draw& d, int32_t y, int32_t x0, int32_t x1, uint8_t* row) const
 {
     const Picture& p = pictures[d.picture - 1];
@@ -104,7 +145,20 @@ void CpuLayerCanvas::blendRow(const Draw& d, int32_t y, int32_t x0, int32_t x1, 
                                : p.rgba.data() + (static_cast<size_t>(y - d.y) * p.w + (x0 - d.x)) * 4;
     const int32_t step = solid ? 0 : 4;
     uint8_t* out = row;
-    for (int32_t x = x0; x < x1; ++x, src += step, out += 4) {
+    // An opaque solid bar fills its row with its own four bytes.
+    if (solid && d.alpha == 255 && src[3] == 255) {
+        for (int32_t x = x0; x < x1; ++x, out += 4)
+            std::memcpy(out, src, 4);
+        return;
+    }
+    int32_t x = x0;
+    if (!solid) {
+        const int32_t done = blendPictureInEights(src, out, x1 - x0, d.alpha);
+        x += done;
+        src += 4 * done;
+        out += 4 * done;
+    }
+    for (; x < x1; ++x, src += step, out += 4) {
         const uint32_t a = d.alpha == 255 ? src[3] : div255(src[3] * d.alpha);
         if (a == 0)
             continue;

@@ -149,6 +149,12 @@ bool RenderEngine::startOnCpuCanvas(std::unique_ptr<RenderRun>& run, RunStats& s
     }
     // Something needs the shaders after all: a fresh run on GL.
     std::fprintf(stderr, "[RenderEngine] The clip or a layer needs GL drawing\n");
+    restartFresh(run);
+    return false;
+}
+
+void RenderEngine::restartFresh(std::unique_ptr<RenderRun>& run)
+{
     run->releaseAssets();
     auto fresh = std::make_unique<RenderRun>(*this, run->job);
     fresh->preview = run->preview;
@@ -157,7 +163,12 @@ bool RenderEngine::startOnCpuCanvas(std::unique_ptr<RenderRun>& run, RunStats& s
     fresh->N = run->N;
     run = std::move(fresh);
     failure.clear();
-    return false;
+}
+
+bool RenderEngine::startOutput(RenderRun& run, std::unique_ptr<ExportOutput>& output)
+{
+    output = std::make_unique<ExportOutput>();
+    return output->open(run.job, run.W, run.H, run.layersOverVideo) || fail(output->error());
 }
 
 bool RenderEngine::startOnGl(RenderRun& run, GlContext& context, RunStats& stats)
@@ -390,6 +401,8 @@ bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& 
         run.placeVideoUnder = output && run.layersOverVideo;
         run.videoUnder = nullptr;
         run.compose(t, f, stats.videoMs, stats.gfxMs, stats.textMs);
+        if (run.cpuCanvasMissed)
+            return fail("A clip cannot go under the layers on the CPU canvas at frame " + std::to_string(f));
         const auto composed = Clock::now();
         if (output) {
             if (!exportFrame(run, *output, stats, f, picture))
@@ -402,6 +415,16 @@ bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& 
             progress(static_cast<double>(f + 1) / run.N);
         if (!output && job.previewSeekSec >= 0)
             return true;
+    }
+}
+
+bool RenderEngine::renderAll(RenderRun& run, ExportOutput* output, RunStats& stats, const ProgressCallback& progress,
+                             const std::atomic<bool>& cancel, const PictureCallback& picture)
+{
+    try {
+        return renderFrames(run, output, stats, progress, cancel, picture);
+    } catch (const std::exception& e) {
+        return fail(std::string("Render loop failed: ") + e.what());
     }
 }
 
@@ -494,19 +517,24 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
 
     GlContext context;
     bool ok = startOnCpuCanvas(runOwner, stats) || startOnGl(*runOwner, context, stats);
-    RenderRun& run = *runOwner;
     std::unique_ptr<ExportOutput> output;
-    if (ok && !run.preview) {
-        output = std::make_unique<ExportOutput>();
-        ok = output->open(job, run.W, run.H, run.layersOverVideo) || fail(output->error());
+    if (ok && !runOwner->preview)
+        ok = startOutput(*runOwner, output);
+    if (ok)
+        ok = renderAll(*runOwner, output.get(), stats, progress, cancel, picture);
+    if (!ok && runOwner->cpuCanvasMissed && !cancel.load()) {
+        // A clip's picture changed from what the CPU canvas was chosen for (its colours,
+        // known only once decoded): the whole export again, drawn on GL.
+        std::fprintf(stderr, "[RenderEngine] Starting again on GL\n");
+        output.reset();
+        restartFresh(runOwner);
+        const auto start = stats.start;
+        stats = RunStats{};
+        stats.start = start;
+        ok = startOnGl(*runOwner, context, stats) && startOutput(*runOwner, output)
+             && renderAll(*runOwner, output.get(), stats, progress, cancel, picture);
     }
-    if (ok) {
-        try {
-            ok = renderFrames(run, output.get(), stats, progress, cancel, picture);
-        } catch (const std::exception& e) {
-            ok = fail(std::string("Render loop failed: ") + e.what());
-        }
-    }
+    RenderRun& run = *runOwner;
     run.releaseAssets();
     if (ok && output)
         ok = output->finish() || fail(output->error());

@@ -95,6 +95,13 @@ private:
     bool startOnCpuCanvas(std::unique_ptr<RenderRun>& run, RunStats& stats);
     // Starts GL, the renderer and its canvas, and loads the assets.
     bool startOnGl(RenderRun& run, GlContext& context, RunStats& stats);
+    // Frees the run's assets and puts a new run of the same job in its place.
+    void restartFresh(std::unique_ptr<RenderRun>& run);
+    // Opens the encoder and its output file for the run.
+    bool startOutput(RenderRun& run, std::unique_ptr<ExportOutput>& output);
+    // renderFrames, with what it throws turned into the run's failure.
+    bool renderAll(RenderRun& run, ExportOutput* output, RunStats& stats, const ProgressCallback& progress,
+                   const std::atomic<bool>& cancel, const PictureCallback& picture);
     // Draws every frame; false when the run was cancelled or failed.
     bool renderFrames(RenderRun& run, ExportOutput* output, RunStats& stats,
                       const ProgressCallback& progress, const std::atomic<bool>& cancel,

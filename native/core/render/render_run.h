@@ -139,6 +139,9 @@ struct RenderRun {
     // An export whose layers are all plain pictures shown texel for pixel over one clip
     // composes them here, on the CPU, and never starts OpenGL (no renderer then).
     std::unique_ptr<CpuLayerCanvas> cpuCanvas;
+    // A clip met a picture the CPU canvas cannot put under the layers (its colours or
+    // size changed from what cpuCanvasFits read): the export must run on GL instead.
+    bool cpuCanvasMissed = false;
     void flushClear()
     {
         if (clearPending) {
@@ -156,12 +159,15 @@ struct RenderRun {
     // canvas back: then the clips go under the layers as planes (further clips scaled
     // into their boxes) and only the other layers need drawing and reading back.
     bool layersCanGoOverVideo() const;
-    // Whether the job, read alone, may go without OpenGL: layers over one clip, each a
+    // Whether the job, read alone, may go without OpenGL: layers over clips that all go
+    // under them as planes (the first over the canvas, the others in boxes), each layer a
     // still picture, a solid bar or a ticker the CPU canvas draws.
     bool layersCanSkipGl() const;
-    // After loadAssets on the CPU canvas: whether the clip and every layer fit it (the
-    // clip decoded at the canvas size, upright, frame for frame; pictures texel for pixel).
+    // After loadAssets on the CPU canvas: whether the clips and every layer fit it (each
+    // clip upright, frame for frame, scaled into its box; pictures texel for pixel).
     bool cpuCanvasFits() const;
+    // Whether video input i's clip goes under the layers as planes on the CPU canvas.
+    bool clipFitsCpuCanvas(size_t i) const;
     // Asset loading, before the first frame.
     void loadAssets();
     // Frees everything loadAssets made.

@@ -10,7 +10,6 @@
 #include "core/image/image_loader.h"
 #include "core/render/layer_math.h"
 #include "core/render/render_run.h"
-#include "core/video/yuv_plane_copy.h"
 
 namespace tarnwick {
 
@@ -69,14 +68,12 @@ void RenderRun::drawStudioInput(size_t i, double t, int32_t f)
 
 int64_t RenderRun::saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& into, int32_t rotation)
 {
-    const uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     int32_t ys = 0, uvs = 0;
     bool nv12 = false;
-    if (!dec.decodeFrameYuv(&y, &u, &v, &ys, &uvs, &nv12) || !y || !u)
+    if (!dec.takeFrameYuv(into.y, into.u, into.v, ys, uvs, nv12))
         return -1;
     st.picW = dec.width();
     st.picH = dec.height();
-    copyYuvPlanes(y, u, v, ys, uvs, st.picH, nv12, into.y, into.u, into.v);
     into.yStride = ys;
     into.uvStride = uvs;
     into.nv12 = nv12;
@@ -345,6 +342,8 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                         flushClear();
                     if (under || uploaded) {
                         // in the canvas already, or laid under it by the encoder
+                    } else if (cpuCanvas) {
+                        cpuCanvasMissed = true; // the run starts again on GL
                     } else if (mixing)
                         renderer->drawYuvBlend(st.a.y.data(), st.a.u.data(), vPlane(st.a),
                                                st.b.y.data(), st.b.u.data(), vPlane(st.b),
@@ -385,7 +384,9 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                             renderer->drawTextureCropped(st.texture, rr.x, rr.y, rr.w, rr.h, file.cropX,
                                                          file.cropY, file.cropW, file.cropH, st.texW,
                                                          st.texH, 1.0f);
-                        else
+                        else if (cpuCanvas && !cpuCanvas->draw(st.texture, rr.x, rr.y, rr.w, rr.h, 1.0f))
+                            cpuCanvasMissed = true;
+                        else if (!cpuCanvas)
                             drawPicture(st.texture, rr.x, rr.y, rr.w, rr.h, 1.0f);
                     }
                 }
@@ -509,10 +510,16 @@ bool RenderRun::layersCanGoOverVideo() const
 bool RenderRun::layersCanSkipGl() const
 {
     // A live studio job may move and scale its layers while it runs: those need GL.
-    if (!layersCanGoOverVideo() || job.studioLive || job.videoInputs.size() != 1)
+    if (!layersCanGoOverVideo() || job.studioLive)
         return false;
-    const VideoFileSpec& clip = job.videoInputs[0].files[0];
-    if (job.videoInputs[0].files.size() != 1 || clip.watermark.enabled)
+    // Every clip goes under the layers as planes: one plain file each, nothing drawn on it.
+    const bool clipsGoUnder = std::all_of(job.videoInputs.begin(), job.videoInputs.end(), [](const VideoInputSpec& in) {
+        if (in.files.size() != 1)
+            return false;
+        const VideoFileSpec& clip = in.files[0];
+        return !clip.isImage && !clip.watermark.enabled && !(clip.cropW > 0 && clip.cropH > 0);
+    });
+    if (!clipsGoUnder)
         return false;
     const bool gfx = !job.gfxClipPath.empty() || (!job.gfxPngDir.empty() && job.gfxTotalFrames > 0);
     const bool animatedLogo = !job.logoClipPath.empty() || (!job.logoPngDir.empty() && job.logoTotalFrames > 0);
@@ -525,15 +532,37 @@ bool RenderRun::layersCanSkipGl() const
     });
 }
 
+bool RenderRun::clipFitsCpuCanvas(size_t i) const
+{
+    const VideoInputState& st = inputs[i];
+    const VideoInputSpec& in = job.videoInputs[i];
+    if (st.decoders.size() != 1 || in.files.size() != 1)
+        return false;
+    const IVideoDecoder* dec = st.decoders[0].get();
+    if (!dec || !dec->isOpen() || dec->supportsOES() || dec->width() < 1 || dec->height() < 1 || st.rotations[0] != 0
+        || st.blend[0])
+        return false;
+    // Scaled into its box as it stands: a fitted clip must fill the box exactly.
+    const LayerRect box{in.posX, in.posY, in.width, in.height};
+    if (in.files[0].scaleMode == "fit") {
+        const LayerRect fitted = fitRect(box, static_cast<float>(dec->width()) / dec->height());
+        if (fitted.x != box.x || fitted.y != box.y || fitted.w != box.w || fitted.h != box.h)
+            return false;
+    }
+    if (i == 0)
+        return true;
+    // A box goes over the first clip's planes on even bounds inside the canvas.
+    return ((in.posX | in.posY | in.width | in.height) & 1) == 0 && in.posX >= 0 && in.posY >= 0 && in.width > 0
+           && in.height > 0 && in.posX + in.width <= W && in.posY + in.height <= H;
+}
+
 bool RenderRun::cpuCanvasFits() const
 {
-    if (!cpuCanvas || inputs.size() != 1 || inputs[0].decoders.size() != 1)
+    if (!cpuCanvas || inputs.empty() || inputs.size() != job.videoInputs.size())
         return false;
-    const VideoInputState& st = inputs[0];
-    const IVideoDecoder* dec = st.decoders[0].get();
-    if (!dec || !dec->isOpen() || dec->supportsOES() || dec->width() != W || dec->height() != H
-        || st.rotations[0] != 0 || st.blend[0])
-        return false;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (!clipFitsCpuCanvas(i))
+            return false;
     auto fits = [&](const TexRef& t, int32_t w, int32_t h) { return !t.tex || cpuCanvas->canDraw(t.tex, w, h); };
     return fits(logoStill, logoRect.w, logoRect.h) && fits(ticker, ticker.w, ticker.h)
            && std::all_of(stickers.begin(), stickers.end(),

@@ -59,6 +59,12 @@ bool FallbackVideoDecoder::decodeFrameYuv(const uint8_t** y, const uint8_t** u, 
     return innerDecoder && innerDecoder->decodeFrameYuv(y, u, v, yStride, uvStride, nv12);
 }
 
+bool FallbackVideoDecoder::takeFrameYuv(std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v,
+                                        int32_t& yStride, int32_t& uvStride, bool& nv12)
+{
+    return innerDecoder && innerDecoder->takeFrameYuv(y, u, v, yStride, uvStride, nv12);
+}
+
 bool FallbackVideoDecoder::supportsGL() const
 {
     return innerDecoder && innerDecoder->supportsGL();

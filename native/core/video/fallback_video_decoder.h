@@ -32,6 +32,8 @@ public:
     int64_t lastFramePts() const override;
     bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                         int32_t* uvStride, bool* nv12) override;
+    bool takeFrameYuv(std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v, int32_t& yStride,
+                      int32_t& uvStride, bool& nv12) override;
     bool supportsGL() const override;
     bool frameGl(double timeSec, uint32_t* yTexture, uint32_t* uvTexture, uint32_t* vTexture) override;
     bool supportsOES() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/video/yuv_color.h"
+#include "core/video/yuv_plane_copy.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,18 @@ public:
     // them into RGB.
     virtual bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v,
                                 int32_t* yStride, int32_t* uvStride, bool* nv12) = 0;
+    // The next picture as decodeFrameYuv gives it, its planes put into the caller's
+    // vectors (as copyYuvPlanes lays them out). A decoder that keeps pictures of its own
+    // swaps them in and keeps the caller's old vectors for later pictures.
+    virtual bool takeFrameYuv(std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v,
+                              int32_t& yStride, int32_t& uvStride, bool& nv12)
+    {
+        const uint8_t *py = nullptr, *pu = nullptr, *pv = nullptr;
+        if (!decodeFrameYuv(&py, &pu, &pv, &yStride, &uvStride, &nv12) || !py || !pu)
+            return false;
+        copyYuvPlanes(py, pu, pv, yStride, uvStride, height(), nv12, y, u, v);
+        return true;
+    }
     virtual bool supportsGL() const { return false; }
     // Picture for a time as GL plane textures. No decoder offers it.
     virtual bool frameGl(double /*timeSec*/, uint32_t* /*yTexture*/, uint32_t* /*uvTexture*/,

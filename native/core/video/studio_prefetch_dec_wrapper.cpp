@@ -129,6 +129,22 @@ bool StudioPrefetchDecWrapper::decodeFrameYuv(const uint8_t** y, const uint8_t**
     return true;
 }
 
+bool StudioPrefetchDecWrapper::takeFrameYuv(std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v,
+                                            int32_t& yStride, int32_t& uvStride, bool& nv12)
+{
+    const uint8_t *py = nullptr, *pu = nullptr, *pv = nullptr;
+    if (!decodeFrameYuv(&py, &pu, &pv, &yStride, &uvStride, &nv12) || !py || !pu)
+        return false;
+    // The caller's old vectors become the current picture's, which goes back to the
+    // worker's spares at the next decode: its pointers are not handed out again.
+    y.swap(current.y);
+    u.swap(current.uv);
+    v.swap(current.v);
+    if (nv12)
+        v.clear();
+    return true;
+}
+
 void StudioPrefetchDecWrapper::workerLoop()
 {
     while (true) {

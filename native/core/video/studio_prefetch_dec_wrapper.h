@@ -59,6 +59,9 @@ public:
     int64_t lastFramePts() const override;
     bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                         int32_t* uvStride, bool* nv12) override;
+    // The queued copy itself, swapped in: no second copy of the planes.
+    bool takeFrameYuv(std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v, int32_t& yStride,
+                      int32_t& uvStride, bool& nv12) override;
     YuvColor yuvColor() const override { return current.color; }
 
     static constexpr int64_t maxQueued = 3;

@@ -173,6 +173,7 @@ void VideoDecoder::close()
     timeBase_ = 0.0;
     rotationDeg_ = 0;
     streamIndex_ = -1;
+    soundIndex_ = -1;
     lastFramePtsUs_ = -1;
     scalerSourceFormat_ = -1;
     eofSent_ = false;
@@ -220,6 +221,8 @@ bool VideoDecoder::open(const std::string& path)
         return false;
     }
     streamIndex_ = index;
+    if (soundSink_)
+        soundIndex_ = std::max(av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, index, nullptr, 0), -1);
     AVStream* stream = format_->streams[index];
     const AVCodec* decoder = pickDecoder(stream);
     if (!decoder) {
@@ -368,6 +371,8 @@ bool VideoDecoder::feedPacket()
             return false;
         }
         if (packet_->stream_index != streamIndex_) {
+            if (packet_->stream_index == soundIndex_)
+                soundSink_(format_->streams[soundIndex_]->codecpar, packet_);
             av_packet_unref(packet_);
             continue;
         }

@@ -10,6 +10,7 @@
 
 struct AVFormatContext;
 struct AVCodecContext;
+struct AVCodecParameters;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
@@ -62,6 +63,15 @@ public:
     // Set before open(); kept across close(). Asked by FFmpeg's blocking reads; true breaks
     // an open or a read off (a stop, a reconnect), which then fails.
     void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
+    // Set before open(); kept across close(). The packets of the picture's sound stream, as
+    // the picture reads pass them, with that stream's parameters; on the decoding thread.
+    // One input then carries both, where a sender serves a single connection.
+    void setSoundPacketSink(std::function<void(const AVCodecParameters*, const AVPacket*)> sink)
+    {
+        soundSink_ = std::move(sink);
+    }
+    // The open input has a sound stream for the sink.
+    bool hasSound() const { return soundIndex_ >= 0; }
     // True while the codec decodes on the GPU.
     bool usingHardware() const { return usingHardware_; }
 
@@ -85,6 +95,8 @@ private:
     bool hwAccelOff_ = false;
     std::map<std::string, std::string> openOptions_;
     std::function<bool()> interrupt_;
+    std::function<void(const AVCodecParameters*, const AVPacket*)> soundSink_;
+    int32_t soundIndex_ = -1;
     bool usingHardware_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;

@@ -321,6 +321,8 @@ void LiveEngineWin::UploadLayerPictures()
             handOver();
         backgroundTexture =
             UploadPixels(backgroundTexture, background_.pixels.data(), background_.width, background_.height);
+        KeepLayerPictureOnCpu(backgroundCpu_, backgroundCpuTexture_, backgroundTexture, background_.pixels.data(),
+                              background_.width, background_.height);
         backgroundOpaque_ =
             livePixelsOpaque(background_.pixels.data(), size_t(background_.width) * size_t(background_.height));
     }
@@ -380,6 +382,7 @@ void LiveEngineWin::UploadFramePicture(const uint8_t* rgba, int32_t width, int32
     frameHeight = height;
     frameAlpha_ = LiveAlphaRuns::measure(rgba, width, height);
     frameAlphaTexture_ = frameTexture;
+    KeepLayerPictureOnCpu(frameCpu_, frameCpuTexture_, frameTexture, rgba, width, height);
 }
 
 bool LiveEngineWin::DrawFrameRuns(int32_t W, int32_t H)

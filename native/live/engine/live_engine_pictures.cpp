@@ -207,7 +207,9 @@ void LiveEngineWin::NoteWindowOpacity(LiveComposedWindow& window, const uint8_t*
     const size_t pixels = size_t(std::max(pic.width, 0)) * size_t(std::max(pic.height, 0));
     const bool worth = !w.chroma.enabled && (w.fitBlur || size_t(std::max(box.width, 0)) *
                                                                    size_t(std::max(box.height, 0)) * 4 >= pixels);
-    pic.opaque = worth && livePixelsOpaque(rgba, pixels);
+    // A picture kept on the CPU was measured as it was taken.
+    const bool kept = pic.cpu && pic.cpu->width == pic.width && pic.cpu->height == pic.height;
+    pic.opaque = worth && (kept ? pic.cpu->opaque : livePixelsOpaque(rgba, pixels));
 }
 
 void LiveEngineWin::PullWindowPictures()
@@ -220,7 +222,12 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.ownsClip = true;
             if (!run.clip->currentPicture(picture) || !picture.present())
                 continue;
-            UploadPicture(&window.picture.texture, picture);
+            if (picture.yuv) {
+                UploadPicture(&window.picture.texture, picture);
+                window.picture.cpu.reset();
+            } else {
+                UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height);
+            }
             window.picture.width = picture.width;
             window.picture.height = picture.height;
             window.picture.storedRotation = picture.rotation;
@@ -235,10 +242,10 @@ void LiveEngineWin::PullWindowPictures()
             NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
         } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
             run.newPicture = false;
-            window.picture.texture =
-                UploadPixels(window.picture.texture, run.pixels.data(), window.picture.width, window.picture.height);
-            if (run.pixels.size() / 4 >= size_t(window.picture.width) * size_t(window.picture.height))
+            if (run.pixels.size() / 4 >= size_t(window.picture.width) * size_t(window.picture.height)) {
+                UploadWindowPixels(window, run.pixels.data(), window.picture.width, window.picture.height);
                 NoteWindowOpacity(window, run.pixels.data());
+            }
             std::vector<uint8_t>().swap(run.pixels);
         }
     }

@@ -17,7 +17,13 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
     const int64_t nowMs = nowNs() / 1000000;
     renderer_->bindFramebuffer();
     renderer_->setViewport(0, 0, W, H);
-    renderer_->clear(backgroundColor.load());
+    if (cpuUnderLayers_) {
+        // Only the layers over the CPU's picture are drawn, on a transparent canvas.
+        renderer_->clearDrawnToTransparent();
+        renderer_->setPremultipliedCanvas(true);
+    } else {
+        renderer_->clear(backgroundColor.load());
+    }
 
     // The advertisement band squeezes the program into the rest of the canvas, unless a
     // plain band lies over the full picture.
@@ -40,19 +46,21 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
     if (squeezed)
         squeezeOn();
 
-    if (outgoing.active && !holdOn && !fadeCoverRunning)
-        ReleaseOutgoingScene();
-    if (outgoing.active)
-        RenderOutgoingScene(W, H);
-    if (backgroundTexture) {
-        renderer_->setOpaqueSource(backgroundOpaque_);
-        renderer_->drawTexture(backgroundTexture, 0, 0, W, H, 1.0f);
-        renderer_->setOpaqueSource(false);
+    if (!cpuUnderLayers_) { // else the CPU drew the background, the windows and the frame
+        if (outgoing.active && !holdOn && !fadeCoverRunning)
+            ReleaseOutgoingScene();
+        if (outgoing.active)
+            RenderOutgoingScene(W, H);
+        if (backgroundTexture) {
+            renderer_->setOpaqueSource(backgroundOpaque_);
+            renderer_->drawTexture(backgroundTexture, 0, 0, W, H, 1.0f);
+            renderer_->setOpaqueSource(false);
+        }
+        MeasureFrameSlots(W, H);
+        DrawSceneWindows(W, H);
+        if (!sceneApplied) // the frame layer shows before any scene too
+            DrawFrameLayer(W, H);
     }
-    MeasureFrameSlots(W, H);
-    DrawSceneWindows(W, H);
-    if (!sceneApplied) // the frame layer shows before any scene too
-        DrawFrameLayer(W, H);
     if (!textItems.empty())
         DrawTextItems(W, H, nowMs);
     if (outgoing.active && liveFadeTexture) {

@@ -617,6 +617,7 @@ void LiveEngineWin::ComposeLoop()
         composeState.store(1);
 
         std::vector<uint8_t> delivery(size_t(width) * size_t(height) * 4);
+        ChooseCompositor();
         renderer_->bindFramebuffer();
         const bool async = readback.setup(width, height, allowAsyncReadback.load());
         std::fprintf(stderr, "[LiveGL] readback: %s\n", async ? "asynchronous" : "blocking (no pixel buffers)");
@@ -699,25 +700,51 @@ void LiveEngineWin::ComposeLoop()
             RenderStudioWindows(width, height);
             SyncAdPictures();
 
-            DrawProgramFrame(width, height, frameDelta);
-            CheckSceneHold(width, height);
+            const CpuFramePlan plan = PlanCpuFrame(width);
+            // The picture delivered is the CPU's (with the GPU path's layers laid over it).
+            const bool cpuFrame = plan != CpuFramePlan::Gpu;
+            if (plan == CpuFramePlan::Whole)
+                DrawCpuFrame(width, height);
+            if (plan != CpuFramePlan::Whole) {
+                cpuUnderLayers_ = plan == CpuFramePlan::UnderLayers;
+                DrawProgramFrame(width, height, frameDelta);
+                if (cpuUnderLayers_) {
+                    // The rasteriser draws the layers on its threads while the CPU draws
+                    // what lies under them.
+                    glFlush();
+                    DrawCpuFrame(width, height);
+                    LayGpuLayersOverCpu(width, height);
+                }
+                cpuUnderLayers_ = false;
+                CheckSceneHold(width, height);
+            }
 
             // Stamps count from going live (or from arming a recording).
             const bool feeds = live.load() && (!recording.load() || armed.load());
             const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs - liveStartNs.load()) / 1000,
                                             frameIndex, feeds};
             LiveReadback::Frame got;
-            const bool have = readback.readTopDown(drawn, got, delivery.data());
+            bool have = false;
+            const uint8_t* picture = delivery.data();
+            if (cpuFrame) {
+                // A GPU frame still in the pixel buffers is older than this one: dropped.
+                readback.discardPending();
+                got = drawn;
+                have = true;
+                picture = cpuPicture();
+            } else {
+                have = readback.readTopDown(drawn, got, delivery.data());
+            }
             renderer_->bindDefaultFramebuffer();
             if (have) {
-                deliver(delivery.data(), width, height);
-                lastProgramPicture = delivery.data();
+                deliver(picture, width, height);
+                lastProgramPicture = picture;
                 lastProgramWidth = width;
                 lastProgramHeight = height;
                 programReadOnce = true;
                 // A live fade starts from the picture on air when the switch comes.
                 if (!preview && nextCoverArmed.load() && nextCoverType.load() == 4 && !holdOn) {
-                    holdTexture = UploadPixels(holdTexture, delivery.data(), width, height);
+                    holdTexture = UploadPixels(holdTexture, picture, width, height);
                     holdWidth = width;
                     holdHeight = height;
                 }
@@ -727,7 +754,7 @@ void LiveEngineWin::ComposeLoop()
                     got.index, got.stampUs, got.feedsStream && live.load(),
                     [&](int64_t slot) { return (periodUs * slot * 1000 + startNs - liveStartNs.load()) / 1000; },
                     [&](int64_t stampUs) { return videoEncoder_.encodeFrame(stampUs, videoSink); },
-                    [&](int64_t stampUs) { return videoEncoder_.encode(delivery.data(), stampUs, videoSink); });
+                    [&](int64_t stampUs) { return videoEncoder_.encode(picture, stampUs, videoSink); });
             }
             PublishWindowStatus();
 
@@ -743,6 +770,9 @@ void LiveEngineWin::ComposeLoop()
 
         lastProgramPicture = nullptr;
         readback.release();
+        backgroundCpu_.reset();
+        frameCpu_.reset();
+        backgroundCpuTexture_ = frameCpuTexture_ = 0;
         releaseTextureTargets();
         releaseLayerTextures();
         if (projector_)

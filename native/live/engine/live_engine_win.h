@@ -17,6 +17,7 @@
 #include "live/engine/live_age_alignment.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_copied_cameras.h"
+#include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_placement.h"
 #include "live/engine/corner_pin.h"
 #include "live/engine/ad_band.h"
@@ -171,6 +172,13 @@ public:
     // Counters of what the compose thread delivered and skipped (whole run).
     std::atomic<int64_t> framesDelivered{0};
     std::atomic<int64_t> slotsSkipped{0};
+    // Where frames are composed (chosen at each compose start): auto takes the CPU where
+    // the renderer is a software one; cpu takes it on any renderer. Frames the CPU path
+    // cannot draw are drawn by the GPU path.
+    static constexpr int32_t kCompositorAuto = 0, kCompositorGpu = 1, kCompositorCpu = 2;
+    std::atomic<int32_t> compositor{kCompositorAuto};
+    // Frames the CPU composed (whole run).
+    std::atomic<int64_t> cpuFramesComposed{0};
     // False forces blocking readback (chosen at each compose start).
     std::atomic<bool> allowAsyncReadback{true};
     // Steady clock of the loop's pacing and timers, in ns (injectable).
@@ -229,6 +237,34 @@ public:
     int32_t frameHeight = 0;
 
     // --- window composition (compose thread)
+    // A window's new RGBA picture (rows top-down): into its texture, or kept on the CPU
+    // (the texture follows when a GPU frame needs it) when the CPU composes.
+    void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height);
+    void ChooseCompositor();
+    bool composesOnCpu() const { return cpuCompose_; }
+    // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
+    // and graphics, or the CPU whole (each exactly as the GPU path would).
+    enum class CpuFramePlan { Gpu, UnderLayers, Whole };
+    CpuFramePlan PlanCpuFrame(int32_t canvasWidth);
+    bool CpuBackgroundCurrent() const;
+    bool CpuFrameLayerCurrent() const;
+    // Keeps a layer picture just uploaded into `texture` on the CPU too (CPU composing).
+    void KeepLayerPictureOnCpu(std::shared_ptr<LiveCpuPicture>& kept, uint32_t& keptTexture, uint32_t texture,
+                               const uint8_t* rgba, int32_t width, int32_t height);
+    // After a GPU frame drawn over the CPU's picture: lays what it drew over that picture.
+    void LayGpuLayersOverCpu(int32_t canvasWidth, int32_t canvasHeight);
+    bool cpuUnderLayers_ = false; // compose: DrawProgramFrame starts from the CPU's picture
+    bool CpuDrawsWindow(const LiveComposedWindow& window) const;
+    bool CpuDrawsReflection(const LiveComposedWindow& window) const;
+    // The window a reflection lands on (null: none, or the window itself).
+    const LiveComposedWindow* ReflectionTarget(const LiveComposedWindow& window) const;
+    void DrawCpuReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    void DrawCpuFrame(int32_t canvasWidth, int32_t canvasHeight);
+    void DrawCpuWindow(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    void DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    // Gives the textures the window pictures kept on the CPU only, before a GPU frame.
+    void SyncCpuPicturesToGl();
+    const uint8_t* cpuPicture() const;
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);
     void DrawWindowBackground(const LiveWindowSpec& window, const LiveWindowPicture& picture, const LiveBox& box);
@@ -786,6 +822,14 @@ private:
     void agePass();
     void releaseTextureTargets();
     uint32_t windowWhite_ = 0; // compose
+    // CPU composing (compose thread)
+    bool cpuCompose_ = false;
+    std::unique_ptr<LiveCpuCompositor> cpu_;
+    LiveCpuPicture cpuWhite_;
+    std::vector<uint8_t> cpuUpload_;
+    std::shared_ptr<LiveCpuPicture> backgroundCpu_, frameCpu_;
+    uint32_t backgroundCpuTexture_ = 0, frameCpuTexture_ = 0;
+    void noteCpuAspect(int32_t id, double aspect);
     // A canvas-sized offscreen picture; `dirty` is the canvas rectangle (x, y, w, h) that
     // may hold something (everything else is transparent), so a pass clears only that.
     struct OffscreenTarget {

@@ -102,26 +102,6 @@ double layerClamp(double v, double lo, double hi)
     return std::isnan(v) ? lo : std::clamp(v, lo, hi);
 }
 
-// The box corners (TL, TR, BR, BL) with the pin offsets when the pin is on, turned by
-// boxRot about the box centre.
-std::array<LivePinPoint, 4> layerCorners(const LiveWindowSpec& w, const LiveBox& b)
-{
-    const double x = b.x, y = b.y, bw = b.width, bh = b.height;
-    std::array<LivePinPoint, 4> c{{{x, y}, {x + bw, y}, {x + bw, y + bh}, {x, y + bh}}};
-    if (w.pinActive)
-        for (int i = 0; i < 4; ++i) {
-            c[i].x += bw * w.pin[i * 2];
-            c[i].y += bh * w.pin[i * 2 + 1];
-        }
-    const double theta = w.boxRot * M_PI / 180.0;
-    const double cx = x + bw / 2.0, cy = y + bh / 2.0;
-    for (auto& p : c) {
-        const double dx = p.x - cx, dy = p.y - cy;
-        p = {std::cos(theta) * dx - std::sin(theta) * dy + cx, std::sin(theta) * dx + std::cos(theta) * dy + cy};
-    }
-    return c;
-}
-
 struct LayerSavedTarget {
     int32_t framebuffer = 0;
     int32_t viewport[4] = {0, 0, 0, 0};
@@ -149,11 +129,6 @@ void layerRestoreScissor(const LayerSavedTarget& s)
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-}
-
-bool layerTurned(const LiveWindowSpec& w)
-{
-    return std::fabs(w.boxRot) >= 0.01 || w.pinActive;
 }
 
 // Clears a canvas rectangle of the bound target of height `height` to transparent.
@@ -290,7 +265,7 @@ std::array<int32_t, 4> LiveEngineWin::windowExtent(const LiveWindowSpec& w, int3
     const LiveBox b = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
     double x0 = b.x, y0 = b.y, x1 = double(b.x) + b.width, y1 = double(b.y) + b.height;
     if (turned) {
-        const std::array<LivePinPoint, 4> c = layerCorners(w, b);
+        const std::array<LivePinPoint, 4> c = liveWindowCorners(w, b);
         x0 = x1 = c[0].x;
         y0 = y1 = c[0].y;
         for (const LivePinPoint& p : c) {
@@ -371,7 +346,7 @@ void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int3
     if (w.studioSlot && !layoutOnlyNow)
         return;
     // Without the pin program a turned or pinned window is drawn without the effect.
-    if (!layerTurned(w) || layoutOnlyNow || W <= 0 || H <= 0 || !EnsurePinProgram() ||
+    if (!liveWindowTurned(w) || layoutOnlyNow || W <= 0 || H <= 0 || !EnsurePinProgram() ||
         !RenderWindowOffscreen(window, W, H)) {
         DrawWindowPicture(w, window.picture, W, H);
         return;
@@ -382,7 +357,7 @@ void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int3
     const float u = static_cast<float>(b.x) / W, du = static_cast<float>(b.width) / W;
     const float v = 1.0f - static_cast<float>(b.y) / H, dv = -static_cast<float>(b.height) / H;
     const float uv[8] = {u, v, u + du, v, u + du, v + dv, u, v + dv};
-    DrawCornerPin(layer_.texture, layerCorners(w, b), uv, W, H);
+    DrawCornerPin(layer_.texture, liveWindowCorners(w, b), uv, W, H);
 }
 
 bool LiveEngineWin::WindowFillsBox(const LiveComposedWindow& window) const
@@ -393,7 +368,7 @@ bool LiveEngineWin::WindowFillsBox(const LiveComposedWindow& window) const
                             (w.kind == kLiveSourcePage && pic.ownsPage);
     // No box background: a fitted one may reach past the box.
     return ownPicture && pic.opaque && pic.texture && pic.width > 0 && pic.height > 0 && !pic.bgTexture &&
-           w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !w.studioSlot && !layerTurned(w) &&
+           w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !w.studioSlot && !liveWindowTurned(w) &&
            (std::isnan(w.alpha) || w.alpha >= 1.0);
 }
 
@@ -447,7 +422,7 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
         mask = targetSurfaces_[it->second].texture;
     } else {
         const std::array<int32_t, 4> extent =
-            target ? windowExtent(target->spec, W, H, layerTurned(target->spec)) : std::array<int32_t, 4>{0, 0, W, H};
+            target ? windowExtent(target->spec, W, H, liveWindowTurned(target->spec)) : std::array<int32_t, 4>{0, 0, W, H};
         if (!beginOffscreenPass(surface_, W, H, extent, saved.framebuffer))
             return;
         if (target)
@@ -466,7 +441,7 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     if (!drawn)
         return;
 
-    const std::array<LivePinPoint, 4> c = layerCorners(r, b);
+    const std::array<LivePinPoint, 4> c = liveWindowCorners(r, b);
     double ymax = c[0].y;
     for (const auto& p : c)
         ymax = std::max(ymax, p.y);
@@ -533,6 +508,8 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
 
 void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
 {
+    // Pictures taken while the CPU composed reach the textures only when drawn here.
+    SyncCpuPicturesToGl();
     if (!sceneApplied) {
         DrawOwnCameraAlone(W, H);
         return;
@@ -561,7 +538,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
                 continue;
             if (targetSurfaces_.size() <= next)
                 targetSurfaces_.emplace_back();
-            if (!beginOffscreenPass(targetSurfaces_[next], W, H, windowExtent(t.spec, W, H, layerTurned(t.spec)),
+            if (!beginOffscreenPass(targetSurfaces_[next], W, H, windowExtent(t.spec, W, H, liveWindowTurned(t.spec)),
                                     saved.framebuffer))
                 continue;
             DrawWindow(t, W, H);
@@ -574,7 +551,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
     }
     auto drawOne = [&](const LiveComposedWindow& w) {
         if (auto it = preparedSurfaces_.find(&w); it != preparedSurfaces_.end()) {
-            const std::array<int32_t, 4> e = windowExtent(w.spec, W, H, layerTurned(w.spec));
+            const std::array<int32_t, 4> e = windowExtent(w.spec, W, H, liveWindowTurned(w.spec));
             const double x0 = e[0], y0 = e[1], x1 = double(e[0]) + e[2], y1 = double(e[1]) + e[3];
             const float u0 = float(x0 / W), u1 = float(x1 / W), v0 = float(1.0 - y0 / H), v1 = float(1.0 - y1 / H);
             const float uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};

@@ -21,29 +21,6 @@ double windowAlpha(double a)
     return std::isnan(a) ? 1.0 : std::clamp(a, 0.0, 1.0);
 }
 
-// The parts of the box (x, y, width, height) outside `covered`: the whole box without it,
-// nothing when it covers the box.
-std::vector<std::array<int32_t, 4>> fillBands(const LiveBox& box, const LiveQuadDraw* covered)
-{
-    const int32_t bx0 = box.x, by0 = box.y, bx1 = box.x + box.width, by1 = box.y + box.height;
-    if (!covered)
-        return {{bx0, by0, box.width, box.height}};
-    const int32_t qx0 = std::clamp(covered->x, bx0, bx1), qx1 = std::clamp(covered->x + covered->w, bx0, bx1);
-    const int32_t qy0 = std::clamp(covered->y, by0, by1), qy1 = std::clamp(covered->y + covered->h, by0, by1);
-    if (qx0 >= qx1 || qy0 >= qy1)
-        return {{bx0, by0, box.width, box.height}};
-    std::vector<std::array<int32_t, 4>> bands;
-    auto add = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        if (x1 > x0 && y1 > y0)
-            bands.push_back({x0, y0, x1 - x0, y1 - y0});
-    };
-    add(bx0, by0, bx1, qy0);
-    add(bx0, qy1, bx1, by1);
-    add(bx0, qy0, qx0, qy1);
-    add(qx1, qy0, bx1, qy1);
-    return bands;
-}
-
 void windowNoteAspect(std::array<double, 32>& table, int32_t id, double aspect)
 {
     // Window ids are any int; only 0..31 have a slot. The status reads it on another thread.
@@ -132,7 +109,7 @@ void LiveEngineWin::DrawFitBlurFill(const LiveWindowSpec& w, uint32_t texture, i
                                     const LiveQuadDraw* covered)
 {
     if (!texture || pw <= 0 || ph <= 0 || box.width <= 0 || box.height <= 0 || W <= 0 || H <= 0 ||
-        fillBands(box, covered).empty())
+        liveFillBands(box, covered).empty())
         return;
     const LiveGlStateQueries& q = glStateQueries();
     if (!q.getIntegerv || !q.isEnabled)
@@ -200,7 +177,7 @@ void LiveEngineWin::DrawFitBlurFill(const LiveWindowSpec& w, uint32_t texture, i
     renderer_->setViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     // The fill of an opaque picture has full alpha too.
     renderer_->setOpaqueSource(opaque);
-    for (const std::array<int32_t, 4>& r : fillBands(box, covered)) {
+    for (const std::array<int32_t, 4>& r : liveFillBands(box, covered)) {
         ClipToBox(r[0], r[1], r[2], r[3]);
         renderer_->drawTextureFlipped(fillTexture_, box.x, box.y, box.width, box.height,
                                       static_cast<float>(windowAlpha(w.alpha)));

@@ -32,6 +32,8 @@ public:
     bool readTopDown(const Frame& frame, Frame& out, uint8_t* topDown);
     // Rows bottom-up, as OpenGL returns them.
     const std::vector<uint8_t>& pixels() const { return readback_; }
+    // Forgets the frames in flight (a frame drawn elsewhere was delivered after them).
+    void discardPending() { pending_[0] = pending_[1] = false; }
     void release();
 
 private:

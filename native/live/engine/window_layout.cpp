@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "live/common/live_numbers.h"
@@ -46,6 +47,29 @@ LiveRgb unpackRgb(uint32_t argb)
 {
     return {static_cast<float>((argb >> 16) & 255u) / 255.0f, static_cast<float>((argb >> 8) & 255u) / 255.0f,
             static_cast<float>(argb & 255u) / 255.0f};
+}
+
+std::array<LivePinPoint, 4> liveWindowCorners(const LiveWindowSpec& w, const LiveBox& b)
+{
+    const double x = b.x, y = b.y, bw = b.width, bh = b.height;
+    std::array<LivePinPoint, 4> c{{{x, y}, {x + bw, y}, {x + bw, y + bh}, {x, y + bh}}};
+    if (w.pinActive)
+        for (int i = 0; i < 4; ++i) {
+            c[i].x += bw * w.pin[i * 2];
+            c[i].y += bh * w.pin[i * 2 + 1];
+        }
+    const double theta = w.boxRot * M_PI / 180.0;
+    const double cx = x + bw / 2.0, cy = y + bh / 2.0;
+    for (auto& p : c) {
+        const double dx = p.x - cx, dy = p.y - cy;
+        p = {std::cos(theta) * dx - std::sin(theta) * dy + cx, std::sin(theta) * dx + std::cos(theta) * dy + cy};
+    }
+    return c;
+}
+
+bool liveWindowTurned(const LiveWindowSpec& w)
+{
+    return std::fabs(w.boxRot) >= 0.01 || w.pinActive;
 }
 
 } // namespace tarnwicklive

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "live/engine/corner_pin.h"
 #include "live/engine/live_records.h"
 
 namespace tarnwicklive {
@@ -23,6 +25,13 @@ struct LiveBox {
 // margins never widen the area beyond the canvas. Non-finite values saturate (NaN gives 0).
 LiveBox layoutWindowBox(double x, double y, double w, double h, const LiveMargins& margins,
                         int32_t canvasWidth, int32_t canvasHeight);
+
+// The box corners (TL, TR, BR, BL) with the pin offsets when the pin is on, turned by
+// boxRot about the box centre.
+std::array<LivePinPoint, 4> liveWindowCorners(const LiveWindowSpec& window, const LiveBox& box);
+
+// The window is drawn turned or corner-pinned (through a layer of its own).
+bool liveWindowTurned(const LiveWindowSpec& window);
 
 // The source kind of a window's `type` name, compared exactly ("Camera" is not a camera);
 // any other name is kLiveSourceNone.

@@ -224,4 +224,26 @@ bool livePixelsOpaque(const uint8_t* rgba, size_t count)
     return count > 0;
 }
 
+std::vector<std::array<int32_t, 4>> liveFillBands(const LiveBox& box, const LiveQuadDraw* covered)
+{
+    const int32_t bx0 = box.x, by0 = box.y, bx1 = box.x + box.width, by1 = box.y + box.height;
+    if (!covered)
+        return {{bx0, by0, box.width, box.height}};
+    const int32_t qx0 = std::clamp(covered->x, bx0, bx1), qx1 = std::clamp(covered->x + covered->w, bx0, bx1);
+    const int32_t qy0 = std::clamp(covered->y, by0, by1), qy1 = std::clamp(covered->y + covered->h, by0, by1);
+    if (qx0 >= qx1 || qy0 >= qy1)
+        return {{bx0, by0, box.width, box.height}};
+    std::vector<std::array<int32_t, 4>> bands;
+    auto add = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (x1 > x0 && y1 > y0)
+            bands.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    add(bx0, by0, bx1, qy0);
+    add(bx0, qy1, bx1, by1);
+    add(bx0, qy0, qx0, qy1);
+    add(qx1, qy0, bx1, qy1);
+    return bands;
+}
+
+
 } // namespace tarnwicklive

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-
 #include <memory>
 #include <vector>
 
@@ -12,6 +12,8 @@
 namespace tarnwicklive {
 
 class LiveDeckLinkSourceWin;
+
+struct LiveCpuPicture;
 
 // The pictures a live window shows, kept by the compose thread beside its spec.
 struct LiveWindowPicture {
@@ -29,6 +31,8 @@ struct LiveWindowPicture {
     int32_t bgHeight = 0;
     // Every pixel of `texture` has full alpha: what it covers at alpha 1 is not drawn.
     bool opaque = false;
+    // The picture's pixels as the CPU compositor draws them (CPU composing only).
+    std::shared_ptr<LiveCpuPicture> cpu;
 };
 
 // True when every pixel of `count` RGBA pixels has full alpha.
@@ -96,5 +100,9 @@ LiveQuadDraw placeWindowPicture(const LiveWindowSpec& window, int32_t pw, int32_
 // turned by `angle` degrees (window rotation + stored rotation).
 LiveQuadDraw placeStoredRotation(const LiveWindowSpec& window, int32_t pw, int32_t ph, const LiveBox& box,
                                  int32_t storedRotation, float& angle);
+
+// The parts of the box (x, y, width, height) outside `covered`: the whole box without it,
+// nothing when it covers the box.
+std::vector<std::array<int32_t, 4>> liveFillBands(const LiveBox& box, const LiveQuadDraw* covered);
 
 } // namespace tarnwicklive

@@ -1,5 +1,5 @@
 #include "live/sources/live_network_source_win.h"
-#include "live/sources/live_sound_resampler.h"
+#include "live/sources/live_net_sound_decoder.h"
 
 #include "core/util/ffmpeg_log.h"
 #include "core/video/video_decoder.h"
@@ -9,7 +9,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -46,17 +45,11 @@ std::map<std::string, std::string> networkInputOptions(const std::string& url)
 
 struct NetSoundInput {
     AVFormatContext* input = nullptr;
-    AVCodecContext* codec = nullptr;
-    SwrContext* resampler = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    int stream = -1;
+    LiveNetSoundDecoder sound;
     ~NetSoundInput()
     {
-        swr_free(&resampler);
-        av_frame_free(&frame);
         av_packet_free(&packet);
-        avcodec_free_context(&codec);
         avformat_close_input(&input);
     }
 };
@@ -206,10 +199,32 @@ void LiveNetworkSourceWin::pullAudio(float* dst, int32_t frames)
     }
 }
 
+void LiveNetworkSourceWin::appendSound(const float* samples, size_t floats)
+{
+    const double g = gain.load();
+    std::lock_guard guard(soundLock_);
+    const size_t at = sound_.size();
+    sound_.insert(sound_.end(), samples, samples + floats);
+    if (g < 0.999)
+        for (size_t i = at; i < sound_.size(); ++i)
+            sound_[i] *= static_cast<float>(g);
+    if (sound_.size() - readPos_ > kNetSoundCap)
+        readPos_ = sound_.size() - kNetSoundCap;
+    if (readPos_ > kNetSoundCap) {
+        sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(readPos_));
+        readPos_ = 0;
+    }
+}
+
 void LiveNetworkSourceWin::pictureThread()
 {
     const std::string masked = maskedUrl(url_);
     std::vector<uint8_t> buffer;
+    LiveNetSoundDecoder sharedSound;
+    bool sharedSoundTried = false;
+    const LiveNetSoundDecoder::Deliver deliver = [this](const float* samples, size_t floats) {
+        appendSound(samples, floats);
+    };
     while (!stopRequested_) {
         const int32_t generation = generation_.load();
         if (attemptObserver_)
@@ -218,7 +233,22 @@ void LiveNetworkSourceWin::pictureThread()
         decoder.setHwAccelOff(true);
         decoder.setOpenOptions(networkInputOptions(url_));
         decoder.setInterrupt([this, generation] { return interrupted(generation); });
-        if (decoder.open(url_)) {
+        decoder.setSoundPacketSink([&](const AVCodecParameters* parameters, const AVPacket* packet) {
+            if (!soundFromPicture_)
+                return;
+            if (!sharedSoundTried) {
+                sharedSoundTried = true;
+                sharedSound.open(parameters);
+            }
+            sharedSound.decode(packet, deliver);
+        });
+        sharedSound.close();
+        sharedSoundTried = false;
+        const bool opened = decoder.open(url_);
+        pictureHasSound_ = opened && decoder.hasSound();
+        pictureOpen_ = opened;
+        pictureAttempts_ += 1;
+        if (opened) {
             const int32_t w = std::max(decoder.width(), 1);
             const int32_t h = std::max(decoder.height(), 1);
             const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
@@ -247,6 +277,7 @@ void LiveNetworkSourceWin::pictureThread()
                     buffer.assign(bytes, 0);
             }
             decoder.close();
+            pictureOpen_ = false;
             if (stopRequested_)
                 break;
             if (generation_.load() != generation) {
@@ -270,87 +301,97 @@ void LiveNetworkSourceWin::pictureThread()
         waitDelay(backoffMs(consecutiveFailures_.load()), generation);
     }
     live_ = false;
+    pictureOpen_ = false;
+}
+
+bool LiveNetworkSourceWin::waitForPictureTurn(int32_t seenAttempts, int32_t generation)
+{
+    while (!interrupted(generation)) {
+        if (pictureOpen_) {
+            soundYielded_ = false;
+            return true;
+        }
+        if (pictureAttempts_.load() != seenAttempts)
+            return true;
+        clock_.sleepMs(kNetSlice);
+    }
+    return false;
+}
+
+LiveNetworkSourceWin::OwnSound LiveNetworkSourceWin::playOwnSound(int32_t generation, int32_t& seenAttempts)
+{
+    NetSoundInput in;
+    in.input = avformat_alloc_context();
+    if (!in.input)
+        return OwnSound::Refused;
+    std::pair<LiveNetworkSourceWin*, int32_t> interruptArgs{this, generation};
+    in.input->interrupt_callback.callback = [](void* opaque) -> int {
+        auto* pair = static_cast<std::pair<LiveNetworkSourceWin*, int32_t>*>(opaque);
+        return pair->first->interrupted(pair->second) ? 1 : 0;
+    };
+    in.input->interrupt_callback.opaque = &interruptArgs;
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : networkInputOptions(url_))
+        av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    const bool connected = avformat_open_input(&in.input, url_.c_str(), nullptr, &options) >= 0;
+    av_dict_free(&options);
+    if (!connected) {
+        in.input = nullptr; // freed by the failed open
+        return OwnSound::Refused;
+    }
+    if (avformat_find_stream_info(in.input, nullptr) < 0)
+        return OwnSound::NoSound;
+    const int stream = av_find_best_stream(in.input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    in.packet = av_packet_alloc();
+    if (stream < 0 || !in.packet || !in.sound.open(in.input->streams[stream]->codecpar))
+        return OwnSound::NoSound;
+    // Holding the only client place of a sender would keep the picture out for good.
+    const bool carriesPictures = av_find_best_stream(in.input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;
+    const int32_t attemptsAtOpen = pictureAttempts_.load();
+    const LiveNetSoundDecoder::Deliver deliver = [this](const float* samples, size_t floats) {
+        appendSound(samples, floats);
+    };
+    while (!interrupted(generation) && av_read_frame(in.input, in.packet) >= 0) {
+        if (in.packet->stream_index == stream)
+            in.sound.decode(in.packet, deliver);
+        av_packet_unref(in.packet);
+        if (carriesPictures && !soundYielded_ && !pictureOpen_ && pictureAttempts_.load() != attemptsAtOpen) {
+            soundYielded_ = true;
+            seenAttempts = pictureAttempts_.load();
+            std::fprintf(stderr, "[LiveNet] sound connection handed back to the pictures %s\n",
+                         maskedUrl(url_).c_str());
+            break;
+        }
+    }
+    return OwnSound::Played;
+}
+
+void LiveNetworkSourceWin::shareSound(int32_t generation)
+{
+    std::fprintf(stderr, "[LiveNet] sound from the picture connection %s\n", maskedUrl(url_).c_str());
+    soundFromPicture_ = true;
+    while (pictureOpen_ && !interrupted(generation))
+        clock_.sleepMs(kNetSlice);
+    soundFromPicture_ = false;
 }
 
 void LiveNetworkSourceWin::soundThread()
 {
-    std::vector<float> converted;
+    int32_t seenAttempts = 0;
     while (!stopRequested_) {
         const int32_t generation = generation_.load();
-        bool opened = false;
-        {
-            NetSoundInput in;
-            in.input = avformat_alloc_context();
-            if (in.input) {
-                in.input->interrupt_callback.callback = [](void* opaque) -> int {
-                    auto* pair = static_cast<std::pair<LiveNetworkSourceWin*, int32_t>*>(opaque);
-                    return pair->first->interrupted(pair->second) ? 1 : 0;
-                };
-            }
-            std::pair<LiveNetworkSourceWin*, int32_t> interruptArgs{this, generation};
-            if (in.input)
-                in.input->interrupt_callback.opaque = &interruptArgs;
-            AVDictionary* options = nullptr;
-            for (const auto& [key, value] : networkInputOptions(url_))
-                av_dict_set(&options, key.c_str(), value.c_str(), 0);
-            const AVCodec* decoder = nullptr;
-            bool ok = in.input && avformat_open_input(&in.input, url_.c_str(), nullptr, &options) >= 0;
-            av_dict_free(&options);
-            if (!ok)
-                in.input = nullptr; // freed by the failed open
-            ok = ok && avformat_find_stream_info(in.input, nullptr) >= 0 &&
-                 (in.stream = av_find_best_stream(in.input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) >= 0 && decoder;
-            ok = ok && (in.codec = avcodec_alloc_context3(decoder)) != nullptr &&
-                 avcodec_parameters_to_context(in.codec, in.input->streams[in.stream]->codecpar) >= 0 &&
-                 avcodec_open2(in.codec, decoder, nullptr) >= 0;
-            if (ok) {
-                in.resampler = openDeskResampler(in.codec);
-                ok = in.resampler != nullptr;
-                in.frame = av_frame_alloc();
-                in.packet = av_packet_alloc();
-                ok = ok && in.frame && in.packet;
-            }
-            if (ok) {
-                opened = true;
-                while (!interrupted(generation) && av_read_frame(in.input, in.packet) >= 0) {
-                    if (in.packet->stream_index == in.stream && avcodec_send_packet(in.codec, in.packet) >= 0) {
-                        while (avcodec_receive_frame(in.codec, in.frame) >= 0) {
-                            const int capacity = swr_get_out_samples(in.resampler, in.frame->nb_samples);
-                            if (capacity > 0) {
-                                converted.resize(static_cast<size_t>(capacity) * 2);
-                                auto* target = reinterpret_cast<uint8_t*>(converted.data());
-                                const int made =
-                                    swr_convert(in.resampler, &target, capacity,
-                                                const_cast<const uint8_t**>(in.frame->extended_data),
-                                                in.frame->nb_samples);
-                                if (made > 0) {
-                                    const size_t n = static_cast<size_t>(made) * 2;
-                                    const double g = gain.load();
-                                    if (g < 0.999)
-                                        for (size_t i = 0; i < n; ++i)
-                                            converted[i] *= static_cast<float>(g);
-                                    std::lock_guard guard(soundLock_);
-                                    sound_.insert(sound_.end(), converted.begin(),
-                                                  converted.begin() + static_cast<std::ptrdiff_t>(n));
-                                    if (sound_.size() - readPos_ > kNetSoundCap)
-                                        readPos_ = sound_.size() - kNetSoundCap;
-                                    if (readPos_ > kNetSoundCap) {
-                                        sound_.erase(sound_.begin(),
-                                                     sound_.begin() + static_cast<std::ptrdiff_t>(readPos_));
-                                        readPos_ = 0;
-                                    }
-                                }
-                            }
-                            av_frame_unref(in.frame);
-                        }
-                    }
-                    av_packet_unref(in.packet);
-                }
-            }
-        }
+        if (!waitForPictureTurn(seenAttempts, generation))
+            continue;
+        seenAttempts = pictureAttempts_.load();
+        const OwnSound own = playOwnSound(generation, seenAttempts);
         if (stopRequested_)
             break;
-        waitDelay(opened ? 1000 : backoffMs(consecutiveFailures_.load()), generation);
+        // A sender that takes one client: the picture connection carries the sound too.
+        if (own == OwnSound::Refused && pictureOpen_ && pictureHasSound_) {
+            shareSound(generation);
+            continue;
+        }
+        waitDelay(own == OwnSound::Played ? 1000 : backoffMs(consecutiveFailures_.load()), generation);
     }
 }
 

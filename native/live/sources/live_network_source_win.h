@@ -18,7 +18,9 @@ struct LiveNetworkClock {
 
 // A network stream (RTSP, RTMP, HLS, HTTP ...) as a window source: a picture thread over
 // the media core's decoder and a sound thread over an input of its own, both reconnecting
-// by themselves with a growing delay. Owned through a shared pointer; each thread holds its
+// by themselves with a growing delay. Where the sender refuses a second connection (one
+// client at a time, as many cameras and listening senders), the picture connection's
+// sound is decoded for the desk instead. Owned through a shared pointer; each thread holds its
 // own reference and runs on the thread reaper, so the owner never waits for the network.
 class LiveNetworkSourceWin : public std::enable_shared_from_this<LiveNetworkSourceWin> {
 public:
@@ -51,8 +53,20 @@ public:
     std::atomic<double> gain{1.0};
 
 private:
+    // How a sound connection of its own ended.
+    enum class OwnSound { Refused, NoSound, Played };
+
     void pictureThread();
     void soundThread();
+    // Sound waits for the picture thread's attempt, so that a sender serving a single
+    // client gives that client to the picture; false when stopped or reconnected.
+    bool waitForPictureTurn(int32_t seenAttempts, int32_t generation);
+    // A connection of the sound thread's own; seenAttempts moves on when it gives the
+    // sender back to the picture thread.
+    OwnSound playOwnSound(int32_t generation, int32_t& seenAttempts);
+    // The picture connection's sound goes to the desk until that connection ends.
+    void shareSound(int32_t generation);
+    void appendSound(const float* samples, size_t floats);
     // Waits up to ms in 100 ms slices; ends early on stop or a generation change.
     void waitDelay(int64_t ms, int32_t generation);
     bool interrupted(int32_t generation) const;
@@ -67,6 +81,14 @@ private:
     std::atomic<int32_t> consecutiveFailures_{0};
     std::atomic<bool> live_{false};
     std::atomic<bool> started_{false};
+    // The picture thread's connection: open, with a sound stream, attempts made so far.
+    std::atomic<bool> pictureOpen_{false};
+    std::atomic<bool> pictureHasSound_{false};
+    std::atomic<int32_t> pictureAttempts_{0};
+    // The picture thread decodes its connection's sound for the desk.
+    std::atomic<bool> soundFromPicture_{false};
+    // The sound thread gave its connection up for the picture; once until pictures come.
+    bool soundYielded_ = false;
 
     mutable std::mutex statusLock_;
     std::string statusText_;

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "live/text/font_map_lease.h"
 #include "plugins/teleprompter/teleprompter_window.h"
@@ -259,6 +262,32 @@ void paintExtendedButton(cairo_t* cr, const BarButton& b, const ButtonLook& look
     label.draw(cr, x, b.top + (b.bottom - b.top - label.height()) / 2.0, hovered ? look.textHover : look.text);
 }
 
+// The info text left of the buttons. When one line is too narrow for it, its parts
+// ("120 wpm", "0:12 / 4:30") go on lines of their own, so the reading time stays whole;
+// only a part that is too wide alone ends in an ellipsis.
+void paintInfo(cairo_t* cr, const std::string& text, int32_t x, int32_t width, int32_t top, int32_t bottom, float s)
+{
+    static const std::string kInfoSeparator = "  \u00B7  ";
+    std::vector<std::string> lines{text};
+    if (TextLine whole(cr, text, kFont, PANGO_WEIGHT_SEMIBOLD, px(13, s)); whole.width() > width) {
+        const size_t cut = text.find(kInfoSeparator);
+        if (cut != std::string::npos)
+            lines = {text.substr(0, cut), text.substr(cut + kInfoSeparator.size())};
+    }
+    std::vector<std::unique_ptr<TextLine>> shown;
+    int32_t height = 0;
+    for (const std::string& line : lines) {
+        shown.push_back(std::make_unique<TextLine>(cr, line, kFont, PANGO_WEIGHT_SEMIBOLD, px(13, s)));
+        shown.back()->limitWidth(width);
+        height += shown.back()->height();
+    }
+    double y = top + (bottom - top - height) / 2.0;
+    for (const auto& line : shown) {
+        line->draw(cr, x, y, kInfoText);
+        y += line->height();
+    }
+}
+
 void paintControlBar(cairo_t* cr, const WindowFrameState& st)
 {
     const float s = st.scale;
@@ -272,12 +301,8 @@ void paintControlBar(cairo_t* cr, const WindowFrameState& st)
     fillRect(cr, 0, barTop, st.width, 1, kBarLine);
 
     const BarButton& first = buttons.front();
-    if (!st.info.empty() && first.left > px(110, s)) {
-        TextLine info(cr, st.info, kFont, PANGO_WEIGHT_SEMIBOLD, px(13, s));
-        info.limitWidth(first.left - 8 - px(14, s));
-        const int32_t bandTop = barTop + extended;
-        info.draw(cr, px(14, s), bandTop + (st.height - bandTop - info.height()) / 2.0, kInfoText);
-    }
+    if (!st.info.empty() && first.left > px(110, s))
+        paintInfo(cr, st.info, px(14, s), first.left - 8 - px(14, s), barTop + extended, st.height, s);
     for (size_t i = 0; i < buttons.size(); ++i) {
         const BarButton& b = buttons[i];
         const bool hovered = int32_t(i) == st.hovered;

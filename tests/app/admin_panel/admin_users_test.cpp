@@ -770,7 +770,7 @@ protected:
     {
         UserEditDialog* found = nullptr;
         waitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
+            for (QWidget* w : QApplication::allWidgets())
                 if (auto* d = qobject_cast<UserEditDialog*>(w); d && d->isVisible())
                     found = d;
             return found != nullptr;
@@ -779,7 +779,7 @@ protected:
     }
     static bool dialogShown()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<UserEditDialog*>(w); d && d->isVisible())
                 return true;
         return false;
@@ -1013,7 +1013,7 @@ TEST_F(AdminUsersShots, ListFiltersRangeDialogAndSaved)
     page->showAddEditDialog();
     UserEditDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<UserEditDialog*>(w); d && d->isVisible())
                 dialog = d;
         return dialog != nullptr;
@@ -1026,7 +1026,7 @@ TEST_F(AdminUsersShots, ListFiltersRangeDialogAndSaved)
     dialog->chooseEdition(QStringLiteral("MASTER"));
     shot(QStringLiteral("add_sales_manager"));
     const QRect over = nav->geometry();
-    const QRect box = dialog->frameGeometry();
+    const QRect box(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
     EXPECT_LE(std::abs(box.center().x() - over.center().x()), 40) << "the dialog is centred over the panel";
     dialog->reject();
 }

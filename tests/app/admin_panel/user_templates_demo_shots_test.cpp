@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/config/env.h"
@@ -19,6 +21,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/widgets/cached_image.h"
+#include "app/widgets/dialog_card.h"
 #include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
@@ -71,13 +74,17 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
     // does the test, up to three times.
     GfxVideoDialog* video = nullptr;
     const auto playing = [&] {
-        video = screen->findChild<GfxVideoDialog*>();
+        video = nullptr;
+        for (auto* shown : nav->findChildren<GfxVideoDialog*>()) // a closed one may linger until deleted
+            if (shown->isVisible())
+                video = shown;
         return video && video->face() == GfxVideoDialog::Face::playing && video->player() && video->player()->position() > 300;
     };
     for (int attempt = 0; attempt < 3 && !playing(); ++attempt) {
         if (video) {
-            video->reject(); // deleted on close
-            testsupport::waitUntil([&] { return !screen->findChild<GfxVideoDialog*>(); }, 5000);
+            QPointer<GfxVideoDialog> closing = video;
+            closing->reject(); // deleted with its card
+            testsupport::waitUntil([&] { return !closing || !closing->isVisible(); }, 5000);
         }
         screen->findChild<QToolButton*>(QStringLiteral("viewVideoButton"))->click();
         testsupport::waitUntil(playing, 15000);
@@ -86,7 +93,12 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
                            << (video && video->player() ? int(video->player()->mediaStatus()) : -1) << ", at "
                            << (video && video->player() ? video->player()->position() : -1) << " ms";
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_demo_video")));
-    video->reject();
+    // A click outside the player closes it.
+    DialogCard* card = DialogCard::of(video);
+    ASSERT_TRUE(card);
+    QPointer<GfxVideoDialog> shown = video;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shown || !shown->isVisible(); }, 5000));
 
     nav.reset();
     QApplication::processEvents();

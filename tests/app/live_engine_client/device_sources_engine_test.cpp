@@ -1,6 +1,7 @@
 // Device boxes with the real program engine, started by the studio: a network camera
 // pulls a stream that a local ffmpeg serves, reaches "Live", and once that server is
-// ended by its pid goes "Reconnecting" with one error dialog; a window capture of another
+// ended by its pid goes "Reconnecting" with one error dialog; a camera that serves one
+// client brings its picture and sound over that one connection; a window capture of another
 // program's solid red window shows red in the engine's composed frame.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "app/screens/live_studio/sources/network_sources.h"
@@ -140,6 +143,44 @@ TEST_F(DeviceSourcesOnTheEngine, ANetworkCameraGoesLiveAndReconnectsWithOneDialo
     for (int i = 0; i < 3; ++i)
         run(net.pollNetworkSources());
     EXPECT_EQ(net.errorDialog(), dialog);
+}
+
+TEST_F(DeviceSourcesOnTheEngine, AOneClientNetworkCameraBringsItsPictureAndSoundOverThatOneConnection)
+{
+    const int port = freeLocalPort();
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live/cam";
+    testsupport::SpawnedProcess server;
+    ASSERT_TRUE(server.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                              "color=c=0x2060e0:s=640x360:r=25", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000", "-c:v", "libx264", "-preset", "ultrafast",
+                              "-tune", "zerolatency", "-g", "25", "-c:a", "aac", "-f", "flv", "-listen", "1", url}));
+    ASSERT_TRUE(waitUntil([&] { return portListening(port); }, 30000));
+    LiveSource camera(LiveSourceType::network, QString::fromStdString(url));
+    camera.audioOn = true;
+    open(camera);
+    NetworkSources& net = *NetworkSources::of(screen.get());
+    enginefixtures::ComposedFrame frame;
+    bool openFailureWhilePlaying = false;
+    double level = 0.0;
+    const auto bothArrive = [&] {
+        run(net.pollNetworkSources());
+        const auto status = net.status(0);
+        level = 0.0;
+        for (const auto& [name, value] : run(LiveStreamService::sourceLevels()))
+            if (name.startsWith(QLatin1String("win:")))
+                level = std::max(level, value);
+        const bool live = status && status->state == QLatin1String("live");
+        if ((live || level > 0.0) && status && status->error.contains(QLatin1String("could not open")))
+            openFailureWhilePlaying = true;
+        if (!live || level < 0.01 || !frame.grab())
+            return false;
+        const auto px = frame.centre();
+        return std::abs(px.r - 0x20) < 24 && std::abs(px.g - 0x60) < 24 && std::abs(px.b - 0xe0) < 24;
+    };
+    ASSERT_TRUE(waitUntil(bothArrive, 60000))
+        << NetworkSources::netStateLabel(net.status(0)).toStdString() << " level " << level;
+    EXPECT_FALSE(openFailureWhilePlaying);
+    EXPECT_FALSE(processEnded(server.pid())) << "the camera's one client is still served";
 }
 
 TEST_F(DeviceSourcesOnTheEngine, AWindowCaptureShowsThatWindowsColourInTheComposedFrame)

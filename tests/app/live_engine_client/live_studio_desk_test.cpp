@@ -485,6 +485,15 @@ TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
     settle(desk);
     EXPECT_EQ(desk.propsCardSlot(), QStringLiteral("mSource"));
     EXPECT_EQ(desk.inspectorTitle(), QStringLiteral("Source"));
+    // Its Back leaves the box, so the way back reaches the scene's card.
+    auto* back = desk.sidePanel()->findChild<QAbstractButton*>(QStringLiteral("deskInspectorBack"));
+    ASSERT_NE(back, nullptr) << "the source card of a selected box offers the way back";
+    back->click();
+    settle(desk);
+    EXPECT_FALSE(state().selWindow.has_value());
+    EXPECT_EQ(desk.propsCardSlot(), InspectorRouter::slotFor(StudioInspector::scene));
+    state().selWindow = 0;
+    settle(desk);
     desk.setSideTab(QStringLiteral("guests"));
     settle(desk);
     QWidget* guests = deskSlotWidget(*desk.sidePanel(), "zqGuestsPanel");
@@ -676,7 +685,8 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     EXPECT_GT(framings, 0) << "every build runs the photo framing first";
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::landscape);
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskWebPages")), nullptr) << "no web pages in the scene";
-    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskHeadphones"))->toolTip(), QStringLiteral("Headphones off"));
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskHeadphones"))->toolTip(), QStringLiteral("Headphones on"))
+        << "the local monitor starts on";
 
     // The typing view needs the text panel open.
     desk.toggleTextPortrait();

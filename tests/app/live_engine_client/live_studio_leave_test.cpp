@@ -4,6 +4,8 @@
 // (signing out), a remove-until and the window's close. Each asks "Leave the studio?";
 // "Stay" keeps the studio and its recording, "Leave" goes the way that was asked.
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 #include <functional>
@@ -16,15 +18,24 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/scenes/scene_audio.h"
+#include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_guest_designation_row.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/media_service.h"
+#include "app/services/video_call_service.h"
 #include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 #include "engine_qt/embedding.h"
+#include "support/channel_args.h"
 #include "support/fake_live_engine.h"
+#include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
 using namespace userpanel;
@@ -348,14 +359,12 @@ TEST_F(StudioLeave, TheStudioOpenedFromThePanelHasEveryHookTheDeskReliesOnFilled
         {"desk.viewChanged", "runs after the zoom keys; the canvas takes the zoom in its own zoomTo and zoomFit hooks"},
         {"desk.syncLinkedTexts", "texts linked to a guest box are built with the guests on the program picture"},
         {"desk.watchCalls", "the same: the linked texts' watch of the guest calls"},
+        {"desk.previewGate", "no message is held back from the Preview: its scene's switches and positions are "
+                             "rewritten into each message (desk.previewRewrite)"},
     };
     // Hooks the desk calls that no part fills yet: what stays dead until one does. The
-    // list is exact, so a hook that empties or gets filled shows here.
-    const std::set<std::string> notFilledYet{
-        "installGuestBoxCallback", "applyAutoSwitch", "applyMonitorOutput", "textPanelStale",
-        "scenes.renderText", "scenes.pickAudioFile", "scenes.pickAudioFromVideo", "scenes.guestDesignationRow",
-        "desk.phoneCameraConnected", "desk.monitorOn", "desk.toggleMonitor", "desk.previewGate",
-    };
+    // list is exact, so a hook that empties shows here.
+    const std::set<std::string> notFilledYet{};
     window.show();
     LiveStreamScreen* studio = openRecordingStudio();
     ASSERT_TRUE(studio);
@@ -366,4 +375,154 @@ TEST_F(StudioLeave, TheStudioOpenedFromThePanelHasEveryHookTheDeskReliesOnFilled
     EXPECT_EQ(empty, notFilledYet);
     EXPECT_TRUE(studio->hooks().scenes.pickBoxSource) << "\"Box N — Empty: add a source\" opens the source picker";
     EXPECT_TRUE(studio->hooks().desk.addText) << "the layout mode's \"Add text\"";
+}
+
+namespace {
+
+// Taps the tile of that object name on the sheet shown over the window.
+bool tapSheetTile(QWidget* window, const QString& name)
+{
+    ZqTile* tile = nullptr;
+    const bool shown = waitUntil([&] {
+        tile = window->findChild<ZqTile*>(name);
+        return tile && tile->isVisible();
+    });
+    if (shown)
+        emit tile->clicked();
+    return shown;
+}
+
+QAbstractButton* headBarChip(LiveStreamScreen* studio, const char* name)
+{
+    return studio->findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST_F(StudioLeave, TheHooksTheStudioFillsWorkThroughTheDesk)
+{
+    VideoCallService& calls = VideoCallService::instance();
+    const auto guestsBefore = calls.guests;
+    const auto phonesBefore = calls.lanSlots;
+    calls.onGuestAttached = {};
+    struct Restore {
+        VideoCallService& calls;
+        std::vector<VcGuest> guests, phones;
+        ~Restore()
+        {
+            calls.guests = guests;
+            calls.lanSlots = phones;
+            MediaService::setFileChooserForTesting({});
+        }
+    } restore{calls, guestsBefore, phonesBefore};
+    window.show();
+    LiveStreamScreen* studio = openRecordingStudio();
+    ASSERT_TRUE(studio);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("setMonitorAudio") >= 1; })) << "the engine start sends the monitor";
+    EXPECT_TRUE(calls.onGuestAttached) << "the studio's start gives the call its guest box callback";
+
+    {
+        SCOPED_TRACE("the head bar's Headphones");
+        fake.clear();
+        ASSERT_TRUE(headBarChip(studio, "deskHeadphones"));
+        EXPECT_EQ(headBarChip(studio, "deskHeadphones")->toolTip(), QStringLiteral("Headphones on"));
+        headBarChip(studio, "deskHeadphones")->click();
+        ASSERT_TRUE(waitUntil([&] { return fake.count("setMonitorAudio") == 1; }));
+        EXPECT_EQ(testsupport::argText(fake.lastArgs("setMonitorAudio"), "on"), "false");
+        EXPECT_TRUE(waitUntil([&] {
+            QAbstractButton* chip = headBarChip(studio, "deskHeadphones");
+            return chip && chip->toolTip() == QStringLiteral("Headphones off") && !chip->isChecked();
+        })) << "the chip shows the monitor off";
+        headBarChip(studio, "deskHeadphones")->click();
+        ASSERT_TRUE(waitUntil([&] { return fake.count("setMonitorAudio") == 2; }));
+        EXPECT_EQ(testsupport::argText(fake.lastArgs("setMonitorAudio"), "on"), "true");
+    }
+    {
+        SCOPED_TRACE("the head bar's IP Camera");
+        EXPECT_FALSE(headBarChip(studio, "deskIpCamera")->isChecked());
+        VcGuest phone(QStringLiteral("lan1"), QStringLiteral("Phone 1"));
+        phone.state = QStringLiteral("live");
+        calls.lanSlots.push_back(phone);
+        emit calls.changed();
+        EXPECT_TRUE(waitUntil([&] {
+            QAbstractButton* chip = headBarChip(studio, "deskIpCamera");
+            return chip && chip->isChecked();
+        })) << "on while a phone camera is connected";
+    }
+    {
+        SCOPED_TRACE("a guest card's designation");
+        VcGuest guest(QStringLiteral("s1"), QStringLiteral("Guest 1"));
+        guest.inviteId = QStringLiteral("inv-1");
+        guest.name = QStringLiteral("Asha");
+        calls.guests = {guest};
+        emit calls.changed();
+        QWidget* row = studio->hooks().scenes.guestDesignationRow(QStringLiteral("inv-1"), studio);
+        auto* designation = qobject_cast<LiveGuestDesignationRow*>(row);
+        ASSERT_TRUE(designation);
+        EXPECT_EQ(designation->shownText(), QStringLiteral("Add designation"));
+        designation->prompt = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("  Political analyst ");
+        };
+        testsupport::run(designation->edit());
+        EXPECT_EQ(calls.guestBySlot(QStringLiteral("s1"))->designation, QStringLiteral("Political analyst"));
+        delete row;
+    }
+
+    // Two scenes; the first switches to the second by itself after 3 s.
+    LiveScenes& list = studio->state().scenes();
+    list.scenes = {LiveScene(QStringLiteral("a"), QStringLiteral("Opening")), LiveScene(QStringLiteral("b"), QStringLiteral("Studio"))};
+    list.scenes[0].autoSwitchSec = 3;
+    list.scenes[0].autoSwitchTo = QStringLiteral("b");
+    list.active = 0;
+    {
+        SCOPED_TRACE("a scene's own audio through the Pick audio sheet");
+        // Files in the picked media folder are used where they are.
+        const QString folder = MediaService::pickedDir();
+        QDir().mkpath(folder);
+        const QString song = folder + QStringLiteral("/bed.mp3");
+        const QString clip = folder + QStringLiteral("/interview.mp4");
+        for (const QString& path : {song, clip}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not played here");
+        }
+        auto chosen = std::make_shared<QString>();
+        MediaService::setFileChooserForTesting([chosen](MediaService::FileChoice) -> QCoro::Task<QStringList> {
+            co_return QStringList{*chosen};
+        });
+        std::vector<LiveSceneAudio>& audios = list.scenes[1].audios;
+        for (const auto& [tile, path] : {std::pair{"pickAudio.file", song}, std::pair{"pickAudio.video", clip}}) {
+            SCOPED_TRACE(tile);
+            *chosen = path;
+            const std::size_t before = audios.size();
+            ScenePanels::of(*studio)->audio().addOwnAudio(QStringLiteral("b"), studio);
+            ASSERT_TRUE(tapSheetTile(&window, QString::fromLatin1(tile)));
+            EXPECT_TRUE(waitUntil([&] { return audios.size() == before + 1; }));
+            EXPECT_TRUE(audios.size() == before + 1 && audios.back().path == path) << "the picked file plays in the scene";
+            waitUntilSettled([&] { return window.findChild<ZqTile*>(QString::fromLatin1(tile)) == nullptr; });
+        }
+        QFile::remove(song);
+        QFile::remove(clip);
+    }
+    {
+        SCOPED_TRACE("the automatic switch");
+        auto pushing = studio->pushActiveScene();
+        testsupport::run(std::move(pushing));
+        EXPECT_EQ(list.active, 0) << "not before its time";
+        clock.advance(3000);
+        EXPECT_TRUE(waitUntil([&] { return list.active == 1; })) << "the program switched to the named scene";
+    }
+    {
+        SCOPED_TRACE("a text rendered now, and its panel made stale");
+        list.scenes[1].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Breaking")}, QStringLiteral("none")));
+        LiveTextRenderer* renderer = LiveTextRenderer::of(studio);
+        ASSERT_TRUE(renderer);
+        fake.clear();
+        studio->hooks().scenes.renderText(QStringLiteral("t1"));
+        EXPECT_TRUE(waitUntil([&] { return !list.scenes[1].texts.back().engineLines.empty(); })) << "the text is built";
+        EXPECT_TRUE(waitUntil([&] { return fake.count("setScene") >= 1; })) << "and the program gets it";
+        const int generation = renderer->panelGeneration(QStringLiteral("t1"));
+        studio->hooks().textPanelStale(QStringLiteral("t1"));
+        EXPECT_EQ(renderer->panelGeneration(QStringLiteral("t1")), generation + 1) << "an open panel starts afresh";
+    }
 }

@@ -175,7 +175,7 @@ TEST_F(LiveStudioScreen, OpeningStartsThePreviewAndPushesTheProgramSceneInOrder)
     const std::vector<std::string> tail = {"#applyMicStreamRule", "#maybeRenderTexts"};
     EXPECT_EQ(callsFrom("#exitLayoutMode"),
               studioCalls({{"#exitLayoutMode", "#applyLayerPositions!", "startPreview", "updateOrientation", "setCameraEnabled",
-                       "#deckLinkAutoStart", "setSourceGain", "#applyMicStreamRule", "setAudioBitrate", "#applyMicSource",
+                       "#deckLinkAutoStart", "setMonitorAudio", "setSourceGain", "#applyMicStreamRule", "setAudioBitrate", "#applyMicSource",
                        "#applySceneBackground!", "#replayLayers"},
                       pre, {"sceneTxn", "setNextCover", "setScene"}, kStudioLayerCalls, {"sceneTxn"}, post,
                       {"#applySceneLayerHides"}, tail}));

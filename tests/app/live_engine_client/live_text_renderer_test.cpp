@@ -1,7 +1,8 @@
 // The studio's text renderer against the fake live engines: the batch after a push
 // (four tries for a font that never comes), the debounced render, one more render for an
 // edit made during one, typing without animation or save, nothing sent for a stage scene
-// that is not on air, and a whole push when a text gains its engine item.
+// that is not on air, a whole push when a text gains its engine item, and a TAKE that
+// waits for the Preview scene's texts.
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "app/models/live/live_text.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
@@ -261,6 +264,42 @@ TEST_F(LiveTextRendering, ThePreviewScenesTextsAreBuiltBeforeTakeSoItReachesProg
     ASSERT_TRUE(waitUntil([&] { return !r.busyBatch(); }));
     EXPECT_EQ(fake.count("setScene"), 1);
     EXPECT_LE(fake.count("sceneTxn"), 2) << "one transaction: open and close";
+    EXPECT_TRUE(s.lastScenePayload.contains("Street view"));
+}
+
+// TAKE pressed while the Preview scene's text still waits for its font: the switch waits
+// for the build, then one transaction carries the scene with its text.
+TEST_F(LiveTextRendering, ATakeWhileThePreviewTextIsDrawingAirsTheSceneOnceAndWhole)
+{
+    LiveTextRenderer& r = open();
+    ASSERT_TRUE(settledProgram());
+    auto fontHeld = std::make_shared<bool>(true);
+    r.ensureFont = [fontHeld](QString) -> QCoro::Task<void> {
+        while (*fontHeld)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    };
+    LiveStudioState& s = screen->state();
+    s.desk.studioMode = true;
+    s.editIdx = 1;
+    clock.advance(LiveStreamScreen::kSwitchHoldMs);
+    screen->hooks().maybeRenderTexts();
+    ASSERT_TRUE(r.busyBatch());
+    fake.clear();
+
+    DeskMonitors* monitors = screen->desk()->monitors();
+    ASSERT_TRUE(monitors->takeEnabled());
+    monitors->take();
+    testsupport::spin(40);
+    EXPECT_EQ(fake.count("setScene"), 0) << "nothing airs while the text is drawing";
+    EXPECT_EQ(s.scenes().active, 0);
+    EXPECT_FALSE(monitors->takeEnabled()) << "no second TAKE meanwhile";
+
+    *fontHeld = false;
+    ASSERT_TRUE(waitUntil([&] { return s.scenes().active == 1 && !r.busyBatch(); }));
+    testsupport::spin(60);
+    EXPECT_EQ(fake.count("setScene"), 1);
+    EXPECT_EQ(fake.count("sceneTxn"), 2) << "one transaction: open and close";
+    EXPECT_EQ(fake.count("setNextCover"), 1);
     EXPECT_TRUE(s.lastScenePayload.contains("Street view"));
 }
 

@@ -145,7 +145,7 @@ TEST_F(StudioTimelineTest, ALightKeyOfAnUnnamedLightIsALightKeyAndTheScaleStaysI
     EXPECT_EQ(tl().pxPerSec(), 20);
 }
 
-TEST_F(StudioTimelineTest, TracksBeyondTheStripScrollWithTheirLabels)
+TEST_F(StudioTimelineTest, TracksBeyondTheStripScrollWithTheirLabelsUnderTheRulerAndCamera)
 {
     ws()->edit([this] {
         for (const char* id : {"light_2", "light_3", "light_4"})
@@ -157,7 +157,17 @@ TEST_F(StudioTimelineTest, TracksBeyondTheStripScrollWithTheirLabels)
     ASSERT_TRUE(tracksArea && labels);
     QScrollBar* bar = tracksArea->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "six tracks do not fit the strip";
+    QLabel* camera = nullptr;
+    for (auto* l : ws()->findChildren<QLabel*>())
+        if (l->text() == "Camera")
+            camera = l;
+    ASSERT_TRUE(camera);
+    const QPoint cameraAt = camera->mapTo(ws(), QPoint(0, 0));
     bar->setValue(bar->maximum());
+    testsupport::spin(10);
+    EXPECT_EQ(camera->mapTo(ws(), QPoint(0, 0)), cameraAt) << "the camera track stays where it was";
+    EXPECT_TRUE(camera->isVisibleTo(ws()));
+    EXPECT_FALSE(labels->isAncestorOf(camera)) << "the camera's label does not scroll";
     QLabel* last = nullptr;
     for (auto* l : labels->findChildren<QLabel*>())
         if (l->text() == "Lamp light_4")
@@ -168,4 +178,5 @@ TEST_F(StudioTimelineTest, TracksBeyondTheStripScrollWithTheirLabels)
     const int trackBottom = tracksArea->widget()->height() - bar->value();
     EXPECT_LE(labelBottom, labelView->height()) << "the last label row is in view";
     EXPECT_EQ(labelBottom, trackBottom) << "and level with its track";
+    EXPECT_LE(trackBottom, tracksArea->viewport()->height()) << "the last track is shown whole";
 }

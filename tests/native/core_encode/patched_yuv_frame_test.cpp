@@ -151,4 +151,38 @@ TEST(PatchedYuvFrame, FramesWhosePatchesLeaveThePictureAreRefused)
     EXPECT_EQ(u[3], 128);
 }
 
+
+// The encoder builds a picture in the pipeline's own buffer: in place, each kind of planes
+// gives what composing into planes elsewhere gives, patches of whole eights and a rest.
+TEST(PatchedYuvFrame, ComposedInPlaceAsIntoPlanesOfItsOwn)
+{
+    constexpr int W = 32, H = 8;
+    using Planes = PatchedYuvFrame::Planes;
+    std::mt19937 rng(3);
+    for (const Planes kind : {Planes::Bt601, Planes::Bt709, Planes::None}) {
+        const std::vector<CanvasRect> patches = {{2, 2, 20, 4}, {24, 0, 8, 8}};
+        std::vector<uint8_t> frame(PatchedYuvFrame::bytes(W, H, patches));
+        for (size_t i = 0; i < size_t(W) * H * 3 / 2; ++i)
+            frame[i] = static_cast<uint8_t>(rng());
+        uint8_t* pixels = PatchedYuvFrame::writeHeader(frame.data(), W, H, kind, patches);
+        for (uint8_t* p = pixels; p < frame.data() + frame.size(); p += 4) {
+            p[3] = static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng());
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(p[3] ? rng() % (p[3] + 1) : 0);
+        }
+        std::vector<uint8_t> y(W * H), u(W * H / 4), v(W * H / 4);
+        ASSERT_TRUE(PatchedYuvFrame::compose(frame.data(), W, H, {y.data(), u.data(), v.data(), W, W / 2, 1}));
+        const YuvPlanes in = PatchedYuvFrame::packedPlanes(frame.data(), W, H);
+        ASSERT_TRUE(PatchedYuvFrame::compose(frame.data(), W, H, in));
+        for (int r = 0; r < H; ++r)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(in.y[r * in.yStride + x], y[r * W + x]) << int(kind) << " Y at " << x << "," << r;
+        for (int r = 0; r < H / 2; ++r)
+            for (int x = 0; x < W / 2; ++x) {
+                ASSERT_EQ(in.u[r * in.uvStride + x], u[r * W / 2 + x]) << int(kind) << " U at " << x << "," << r;
+                ASSERT_EQ(in.v[r * in.uvStride + x], v[r * W / 2 + x]) << int(kind) << " V at " << x << "," << r;
+            }
+    }
+}
+
 } // namespace

@@ -54,11 +54,19 @@ private:
 };
 
 // One port in front of single-client senders (ffmpeg -listen serves one client): the n-th
-// connection is relayed to the n-th upstream port, so the picture and sound threads each
-// reach a sender of their own.
+// admitted connection is relayed to the n-th upstream port, so the picture and sound
+// threads each reach a sender of their own. As a single-client sender, it may instead shut
+// every connection that comes while one is served, and the first ones at once (a sender
+// not yet up).
+struct NetTestAdmission {
+    bool oneAtATime = false;
+    int shutFirst = 0;
+};
+
 class NetTestFanOut {
 public:
-    explicit NetTestFanOut(std::vector<int> upstream) : upstream_(std::move(upstream))
+    explicit NetTestFanOut(std::vector<int> upstream, NetTestAdmission admission = {})
+        : upstream_(std::move(upstream)), admission_(admission)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -91,25 +99,36 @@ public:
 private:
     void acceptLoop()
     {
-        for (size_t n = 0;; ++n) {
+        for (size_t arrived = 0, admitted = 0;; ++arrived) {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0)
                 return;
+            if (arrived < size_t(admission_.shutFirst) || (admission_.oneAtATime && serving_ > 0)) {
+                ::close(client);
+                continue;
+            }
             const int server = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
             addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            addr.sin_port = htons(static_cast<uint16_t>(upstream_[n % upstream_.size()]));
+            addr.sin_port = htons(static_cast<uint16_t>(upstream_[admitted++ % upstream_.size()]));
             if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
                 ::close(server);
                 ::close(client);
                 continue;
             }
+            serving_ += 1;
+            auto directionsLeft = std::make_shared<std::atomic<int>>(2);
+            const auto relayOne = [this, directionsLeft](int from, int to) {
+                relay(from, to);
+                if (--*directionsLeft == 0)
+                    serving_ -= 1;
+            };
             std::lock_guard guard(lock_);
             sockets_.push_back(client);
             sockets_.push_back(server);
-            relays_.emplace_back([client, server] { relay(client, server); });
-            relays_.emplace_back([client, server] { relay(server, client); });
+            relays_.emplace_back([relayOne, client, server] { relayOne(client, server); });
+            relays_.emplace_back([relayOne, client, server] { relayOne(server, client); });
         }
     }
     static void relay(int from, int to)
@@ -125,6 +144,8 @@ private:
     }
 
     std::vector<int> upstream_;
+    NetTestAdmission admission_;
+    std::atomic<int> serving_{0};
     int listener_ = -1;
     int port_ = 0;
     std::thread acceptor_;
@@ -150,6 +171,42 @@ bool hasPicture(LiveNetworkSourceWin& source, int32_t* w, int32_t* h)
     const uint8_t* pixels = nullptr;
     return source.currentPicture(&pixels, w, h) && pixels;
 }
+
+// Takes pictures and sound the way the compose and desk threads do, one 20 ms block a
+// call, and notes whether the window read "could not open" while something played.
+struct NetPlayback {
+    LiveNetworkSourceWin& source;
+    int pictures = 0;
+    double energy = 0.0;
+    bool openFailureWhilePlaying = false;
+
+    void poll()
+    {
+        int32_t w = 0, h = 0;
+        bool played = hasPicture(source, &w, &h);
+        pictures += played ? 1 : 0;
+        std::vector<float> block(960 * 2);
+        source.pullAudio(block.data(), 960);
+        for (float v : block) {
+            energy += double(v) * v;
+            played = played || v != 0.0f;
+        }
+        if (played && source.statusText().find("could not open") != std::string::npos)
+            openFailureWhilePlaying = true;
+    }
+    // From now on, that many more pictures and some sound arrive.
+    bool bothArrive(int morePictures)
+    {
+        const int picturesBefore = pictures;
+        const double energyBefore = energy;
+        return waitUntil(
+            [&] {
+                poll();
+                return pictures >= picturesBefore + morePictures && energy > energyBefore + 1.0;
+            },
+            20000);
+    }
+};
 
 } // namespace
 
@@ -339,4 +396,65 @@ TEST(LiveNetworkSource, LocalFilesAreRefused)
         source->stop();
         EXPECT_NE(log.text().find("[LiveNet] open failed"), std::string::npos);
     }
+}
+
+// A sender that serves one client, as `ffmpeg -listen 1` and many cameras do: the sound
+// thread's own connection is refused, so the picture connection carries the sound too.
+TEST(LiveNetworkSource, OneClientSenderGivesPicturesAndSoundFromOneConnection)
+{
+    struct Case {
+        const char* format;
+        const char* scheme;
+        const char* path;
+    };
+    const Case cases[] = {{"flv", "rtmp", "/live/s"}, {"mpegts", "http", "/feed/s.ts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        testsupport::TempDir dir;
+        StderrCapture log(dir / "log.txt");
+        const int port = freeLoopbackPort();
+        const QString url = QString("%1://127.0.0.1:%2%3").arg(c.scheme).arg(port).arg(c.path);
+        NetTestSender sender({"-f", c.format, "-listen", "1", url});
+        ASSERT_TRUE(waitUntil([port] { return liveoutputtest::loopbackListening(port); }, 10000));
+        auto source = makeLiveNetworkSource(url.toStdString(), 1.0);
+        source->start();
+        NetPlayback playback{*source};
+        ASSERT_TRUE(playback.bothArrive(1)) << log.text();
+        // And go on arriving (two seconds of pictures): nothing waits on a second connection.
+        EXPECT_TRUE(playback.bothArrive(50)) << log.text();
+        EXPECT_FALSE(playback.openFailureWhilePlaying);
+        EXPECT_EQ(source->stateName(), "live");
+        EXPECT_EQ(source->statusText(), "");
+        source->stop();
+        EXPECT_NE(log.release().find("[LiveNet] sound from the picture connection"), std::string::npos);
+    }
+}
+
+// The sound thread got the only client place (the sender came up between the picture
+// thread's attempts): it hands the sender back when the picture thread is refused, and the
+// picture connection then carries both.
+TEST(LiveNetworkSource, SoundHoldingTheOnlyClientPlaceGivesItBackToThePictures)
+{
+    testsupport::TempDir dir;
+    StderrCapture log(dir / "log.txt");
+    std::vector<std::unique_ptr<NetTestSender>> senders;
+    std::vector<int> ports;
+    for (int i = 0; i < 2; ++i) {
+        ports.push_back(freeLoopbackPort());
+        senders.push_back(std::make_unique<NetTestSender>(
+            QStringList{"-f", "flv", "-listen", "1", QString("rtmp://127.0.0.1:%1/live/s").arg(ports.back())}));
+    }
+    for (int p : ports)
+        ASSERT_TRUE(waitUntil([p] { return liveoutputtest::loopbackListening(p); }, 10000));
+    NetTestFanOut front(ports, {.oneAtATime = true, .shutFirst = 1});
+    auto source = makeLiveNetworkSource("rtmp://127.0.0.1:" + std::to_string(front.port()) + "/live/s", 1.0);
+    source->start();
+    NetPlayback playback{*source};
+    ASSERT_TRUE(playback.bothArrive(25)) << log.text();
+    EXPECT_EQ(source->stateName(), "live");
+    EXPECT_EQ(source->statusText(), "");
+    source->stop();
+    const std::string text = log.release();
+    EXPECT_NE(text.find("[LiveNet] sound connection handed back to the pictures"), std::string::npos) << text;
+    EXPECT_NE(text.find("[LiveNet] sound from the picture connection"), std::string::npos) << text;
 }

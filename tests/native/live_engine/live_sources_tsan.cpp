@@ -1,6 +1,7 @@
 // The window sources' threads under ThreadSanitizer: the clip source with both consumers
-// and its owner at work at once, the music source, and a network source stopped while both
-// of its threads wait in an open that never answers.
+// and its owner at work at once, the music source, a network source stopped while both
+// of its threads wait in an open that never answers, and one whose sender serves a single
+// client, so that its picture thread decodes the sound.
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
@@ -10,10 +11,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -166,4 +169,53 @@ TEST_F(LiveSourcesTsan, NetworkStopDuringASilentOpenEndsBothThreads)
     source.reset();
     EXPECT_TRUE(sourcesTsanWait([&] { return gone.expired(); }, 5000));
     ::close(listener);
+}
+
+TEST_F(LiveSourcesTsan, NetworkOneClientSenderSoundFromThePictureThread)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(probe);
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live/s";
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                                  "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-f", "flv",
+                                  "-listen", "1", url};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t sender = 0;
+    ASSERT_EQ(posix_spawnp(&sender, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the sender listens
+    auto source = makeLiveNetworkSource(url, 1.0);
+    source->start();
+    int pictures = 0;
+    bool sound = false;
+    std::vector<float> block(960 * 2);
+    EXPECT_TRUE(sourcesTsanWait(
+        [&] {
+            const uint8_t* pixels = nullptr;
+            int32_t w = 0, h = 0;
+            pictures += source->currentPicture(&pixels, &w, &h) ? 1 : 0;
+            source->pullAudio(block.data(), 960);
+            sound = sound || std::any_of(block.begin(), block.end(), [](float v) { return v != 0.0f; });
+            (void)source->stateName();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            return pictures >= 10 && sound;
+        },
+        20000));
+    source->reconnect(); // drops the shared connection while both threads are at work
+    source->stop();
+    std::weak_ptr<LiveNetworkSourceWin> gone = source;
+    source.reset();
+    EXPECT_TRUE(sourcesTsanWait([&] { return gone.expired(); }, 5000));
+    ::kill(sender, SIGKILL);
+    int status = 0;
+    waitpid(sender, &status, 0);
 }

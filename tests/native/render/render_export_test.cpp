@@ -203,10 +203,16 @@ TEST_F(RenderExport, ClipThatCannotGoUnderOrEndsEarlyStillShowsUnderTheLayers)
         const char* name;
         const char* range;
         double clipSeconds;
+        // A clip of half the canvas size is scaled under the layers on the CPU canvas;
+        // full range, it cannot be, which shows only once decoded: the export starts
+        // again on GL.
+        bool half = false;
     };
-    for (const Case& c : {Case{"full-range clip", "pc", 1.0}, Case{"clip ending at half time", "tv", 0.5}}) {
-        const fs::path clip = dir / (std::string(c.range) + "_red.mp4");
-        ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x284:r=10:d=" + std::to_string(c.clipSeconds),
+    for (const Case& c : {Case{"full-range clip", "pc", 1.0}, Case{"clip ending at half time", "tv", 0.5},
+                          Case{"full-range clip of half the canvas size", "pc", 1.0, true}}) {
+        const fs::path clip = dir / (std::string(c.range) + (c.half ? "_half" : "") + "_red.mp4");
+        ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", std::string("color=c=red:s=") + (c.half ? "80x142" : "160x284")
+                                            + ":r=10:d=" + std::to_string(c.clipSeconds),
                                         "-vf", std::string("scale=out_range=") + c.range + ",format=yuv420p", "-c:v",
                                         "libx264", "-preset", "ultrafast", "-color_range", c.range, clip.string()}))
             << c.name;
@@ -219,7 +225,11 @@ TEST_F(RenderExport, ClipThatCannotGoUnderOrEndsEarlyStillShowsUnderTheLayers)
         std::atomic<bool> cancel{false};
         std::vector<uint8_t> last;
         auto picture = [&](const uint8_t* rgba, int w, int h) { last.assign(rgba, rgba + size_t(w) * h * 4); };
-        ASSERT_FALSE(engine.exportStep(job, nullptr, cancel, picture).empty()) << c.name << ": " << engine.failureReason();
+        ::testing::internal::CaptureStderr();
+        const auto result = engine.exportStep(job, nullptr, cancel, picture);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(result.empty()) << c.name << ": " << engine.failureReason();
+        EXPECT_EQ(log.find("Starting again on GL") != std::string::npos, c.half) << c.name;
         ASSERT_EQ(last.size(), size_t(kW) * kH * 4) << c.name;
         auto shown = [&](int x, int y) {
             const uint8_t* p = &last[(size_t(y) * kW + x) * 4];
@@ -948,7 +958,8 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
                                     "0", "-colorspace", "bt709", "-color_range", "tv", box.string()}));
     for (const Case c : {Case{"CPU canvas, BT.709 clip", true, true}, Case{"GL canvas, BT.709 clip", false, true},
                          Case{"CPU canvas, untagged clip", true, false},
-                         Case{"GL canvas, scaled BT.709 clip and a boxed one", false, true, true}}) {
+                         Case{"GL canvas, scaled BT.709 clip and a boxed one", false, true, true},
+                         Case{"CPU canvas, scaled BT.709 clip and a boxed one", true, true, true}}) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::string(c.tagged ? "709" : "none") + (c.scaled ? "_scaled" : "");
         const fs::path clip = dir / ("clip_" + tag + ".mp4");

@@ -162,4 +162,28 @@ TEST_F(TeleprompterDraw, AClickIsAPressAndAReleaseOnOneButton)
     draw(output, "output_extended_bar");
 }
 
+TEST_F(TeleprompterDraw, TheInfoTextKeepsTheWholeReadingTimeBesideTheButtons)
+{
+    // 800 wide: the buttons leave about 150 pixels at their left, less than the info line
+    // takes on one line.
+    output.setClientSizeForTest(800, 500);
+    int32_t barTop = 0;
+    const int32_t firstLeft = layoutButtons(800, 500, 1.0f, false, false, barTop).front().left;
+    auto inkOf = [&](const std::string& info, const std::string& name) {
+        output.setInfo(info);
+        draw(output, name);
+        int ink = 0;
+        for (int y = barTop + 2; y < height; ++y)
+            for (int x = 0; x < firstLeft; ++x)
+                ink += at(x, y).r > kBar.r + 60;
+        return ink;
+    };
+    const int speed = inkOf("120 wpm", "output_info_speed");
+    const int time = inkOf("0:00 / 0:21", "output_info_time");
+    const int both = inkOf("120 wpm  \u00B7  0:00 / 0:21", "output_info_both");
+    ASSERT_GT(speed, 0);
+    ASSERT_GT(time, 0);
+    EXPECT_GE(both, speed + time) << "every character of the speed and the time is drawn";
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/audio/live_audio_desk.h"
 
+#include "app/models/video_file_item.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
@@ -169,6 +170,20 @@ void LiveAudioDesk::install()
     };
     // A guest's invite is its slot in the call.
     h.scenes.guestAudioRow = [](const QString& inviteId, QWidget* parent) { return GuestAudioRow::forSlot(inviteId, parent); };
+    // The "Pick audio" sheet's two tiles: an audio file, or the sound of one video.
+    h.scenes.pickAudioFile = [self](std::function<void(QString)> done) {
+        if (self && self->screen_)
+            audioDeskFire(UnifiedPickerSheet::open(self->screen_, PickerMode::audioOnly, false, {}, std::move(done)));
+    };
+    h.scenes.pickAudioFromVideo = [self](std::function<void(QString)> done) {
+        if (!self || !self->screen_)
+            return;
+        UnifiedPickerSheet::MediaCallback picked = [done](std::vector<VideoFileItem> items) {
+            if (!items.empty() && done)
+                done(items.front().path);
+        };
+        audioDeskFire(UnifiedPickerSheet::open(self->screen_, PickerMode::videoOnly, false, std::move(picked)));
+    };
     h.scenes.presetSlotFilled = [self](const QString& key) { return self && self->presetSet(key); };
     h.scenes.pickPresetAudio = [self](const QString& key) {
         for (int slot = 0; self && slot < LivePresetSet::kSlots; ++slot)

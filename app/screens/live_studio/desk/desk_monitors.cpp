@@ -24,6 +24,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -423,18 +424,37 @@ bool DeskMonitors::takeEnabled() const
 
 void DeskMonitors::take()
 {
-    LiveStudioState& s = desk_.state();
     if (!takeEnabled())
         return;
+    // No second TAKE while this one waits for the scene's texts.
+    desk_.screen().holdSwitch();
+    dmp::fireMonitorTask(takeWhole(desk_.state().stageScene()->id));
+}
+
+QCoro::Task<void> DeskMonitors::takeWhole(QString sceneId)
+{
+    QPointer<DeskMonitors> self(this);
+    // A scene that was never on air may still be drawing its texts: it goes once they are
+    // drawn, so Program gets it once and whole.
+    if (LiveTextRenderer* texts = LiveTextRenderer::of(&desk_.screen())) {
+        auto ready = texts->textsReadyFor(sceneId);
+        co_await ready;
+    }
+    if (!self)
+        co_return;
+    LiveStudioState& s = desk_.state();
+    const LiveScene* stage = s.stageScene();
+    if (!s.desk.studioMode || !stage || stage->id != sceneId || s.isProgramScene(s.stageIdx()))
+        co_return;
     const int former = s.scenes().active;
     const int next = s.stageIdx();
     s.pendingTransition = s.desk.take;
     s.scenes().active = next;
     s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
-    desk_.screen().holdSwitch();
     // TAKE comes back once the hold is over.
     QTimer::singleShot(LiveStudio::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
     desk_.screen().saveScenes();
-    dmp::fireMonitorTask(desk_.screen().pushActiveScene(true));
+    auto pushing = desk_.screen().pushActiveScene(true);
     desk_.requestBuild();
+    co_await pushing;
 }

@@ -7,6 +7,8 @@
 // the "PREVIEW" row with the canvas-aid toggles, "IN PROGRAM" while it shows the program
 // scene, and the "On air · locked" chip while that scene is on air.
 
+#include <qcoro/qcorofwd.h>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,6 +47,8 @@ public:
     bool stageOff(const QString& layerKey) const;
 
 private:
+    // The switch itself, once the scene's texts are drawn.
+    QCoro::Task<void> takeWhole(QString sceneId);
     // Width ÷ height of the output picture: 9:16 upright, else 16:9.
     double pictureAspect() const;
     // The picture in a box of the output's shape.

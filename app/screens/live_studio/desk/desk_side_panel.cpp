@@ -3,6 +3,7 @@
 #include "app/screens/live_studio/base/desk_hooks.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
@@ -90,7 +91,7 @@ QWidget* DeskSidePanel::buildProps(QWidget* parent)
         if (QWidget* own = desk_.hooks().panelActions(desk_.propsCardSlot(), card))
             actions << own;
     }
-    if (desk_.state().inspector != StudioInspector::scene) {
+    if (desk_.propsCardSlot() != InspectorRouter::slotFor(StudioInspector::scene)) {
         QWidget* back = DeskKit::chip(tr("Back"), false, [this] { desk_.inspectorBack(); }, card);
         back->setObjectName(QStringLiteral("deskInspectorBack"));
         actions << back;
@@ -101,7 +102,14 @@ QWidget* DeskSidePanel::buildProps(QWidget* parent)
         layout->addWidget(desk_.slot(QStringLiteral("pcArrangeStrip"), tr("Arrange")));
         layout->addWidget(desk_.slot(QStringLiteral("pcLayoutProps"), tr("Layout")), 1);
     } else {
-        layout->addWidget(desk_.slot(desk_.propsCardSlot(), desk_.inspectorTitle()), 1);
+        // A card taller than the panel scrolls instead of being squeezed until its lines cut.
+        auto* scroll = new QScrollArea(card);
+        scroll->setObjectName(QStringLiteral("deskPropsScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(desk_.slot(desk_.propsCardSlot(), desk_.inspectorTitle()));
+        layout->addWidget(scroll, 1);
     }
     return card;
 }

@@ -499,7 +499,6 @@ QWidget* LiveStudioDesk::buildPortrait()
     if (s.onAir)
         fixed(QStringLiteral("videoScrubBars"), tr("Scrub bars"), 36);
     fixed(QStringLiteral("liveGuestStrip"), tr("Guests"), 56);
-    fixed(QStringLiteral("bottomLogoBar"), tr("Logo bar"), 40);
     QWidget* bottom = nullptr;
     if (h.sourcesOpen && h.sourcesOpen()) {
         bottom = slot(QStringLiteral("sourcesView"), tr("Sources"));
@@ -635,6 +634,10 @@ void LiveStudioDesk::goHome()
 void LiveStudioDesk::inspectorBack()
 {
     state().inspector = InspectorRouter::backFrom(state());
+    // A selected box with a source keeps its card up over the scene's: back to the scene
+    // leaves the box too, or the way back would show the same card again.
+    if (state().inspector == StudioInspector::scene)
+        state().selWindow.reset();
     requestBuild();
 }
 

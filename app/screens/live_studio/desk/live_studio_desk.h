@@ -2,7 +2,7 @@
 // The live studio's desk: the frame every desk panel lives in. Wider than tall, the head
 // bar (File menu, the show's name, the head buttons), the top bar, the monitors with the
 // side panel at their right, and the bottom docks; taller than wide, the portrait layout
-// (preview with the tool rail, scrub bars on air, guest strip, logo bar, then the sources
+// (preview with the tool rail, scrub bars on air, guest strip, then the sources
 // view, the scene grid or the properties panel). The full screen typing view and the full
 // screen program picture replace either. Panels of the studio's other parts are named
 // slots (DeskHooks::fillSlot) showing a placeholder until those parts fill them.

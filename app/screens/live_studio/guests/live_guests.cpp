@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_guest_designation_row.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_source.h"
@@ -71,10 +72,14 @@ void LiveGuests::install()
 {
     QPointer<LiveGuests> self(this);
     // The call keeps this callback for good; it does nothing once the studio is gone.
-    VideoCallService::instance().onGuestAttached = [self](const VcGuest& guest) {
-        if (self)
-            self->pushGuestBoxNow(guest);
+    screen_->hooks().installGuestBoxCallback = [self] {
+        VideoCallService::instance().onGuestAttached = [self](const VcGuest& guest) {
+            if (self)
+                self->pushGuestBoxNow(guest);
+        };
     };
+    // The screen's opening steps ran before this part joined it.
+    screen_->hooks().installGuestBoxCallback();
     connect(&VideoCallService::instance(), &VideoCallService::changed, this, &LiveGuests::notifyChanged);
     installSceneHooks();
     installTextLinks();
@@ -146,6 +151,16 @@ void LiveGuests::installSceneHooks()
         scenes.openVideoCall = [self](const QString&) {
             if (self)
                 runLogged(self->openVideoCall(), "[LiveStudio] video call");
+        };
+    // Each guest card's designation: what texts linked to the guest's box show.
+    if (!scenes.guestDesignationRow)
+        scenes.guestDesignationRow = [](const QString& id, QWidget* parent) -> QWidget* {
+            const VcGuest* g = VideoCallService::instance().findGuest(id);
+            if (!g)
+                return nullptr;
+            return new LiveGuestDesignationRow(g->slot, g->designation, [](const QString& slot, const QString& words) {
+                VideoCallService::instance().setDesignation(slot, words);
+            }, parent);
         };
     if (!scenes.copyGuestBoxLink)
         scenes.copyGuestBoxLink = [self](const QString& id) {

@@ -149,6 +149,17 @@ void LiveGoLive::installSteps()
             return {};
         return self->run().recordingPath.value_or(self->run().startingRecordingPath);
     };
+    // The local monitor: the head bar's "Headphones", the mixer's chip and the audio tab's
+    // speaker switch flip it; every start of the engine preview sends it again.
+    hooks.desk.monitorOn = [self] { return self && self->run().monitorOn; };
+    hooks.desk.toggleMonitor = [self] {
+        if (self)
+            self->toggleMonitor();
+    };
+    hooks.applyMonitorOutput = [self] {
+        if (self)
+            fireGoLiveTask(LiveStreamService::setMonitorAudio(self->run().monitorOn));
+    };
     // The desk places the pill and the on-air lines; the preview stage the health meter.
     auto earlierSlot = hooks.desk.fillSlot;
     hooks.desk.fillSlot = [self, earlierSlot](const QString& slot, QWidget* parent) -> QWidget* {
@@ -835,6 +846,9 @@ void LiveGoLive::toggleMonitor()
 {
     run().monitorOn = !run().monitorOn;
     emit changed();
+    // The head bar's "Headphones" and the mixer's chip show the new state.
+    if (screen_)
+        emit screen_->studioChanged();
     fireGoLiveTask(LiveStreamService::setMonitorAudio(run().monitorOn));
     if (!run().monitorOn)
         toast(QStringLiteral("Monitor off \u2014 call guests are silent on this phone (their audio still goes to the "

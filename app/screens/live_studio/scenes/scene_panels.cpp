@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/guests_panel.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
+#include "app/screens/live_studio/scenes/scene_auto_switch.h"
 #include "app/screens/live_studio/scenes/scene_graphics_link.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
 #include "app/screens/live_studio/graphics/scene_presets.h"
@@ -28,6 +29,7 @@ ScenePanels::ScenePanels(LiveStudio& screen)
     , frames_(std::make_unique<SceneFrames>(screen))
     , presets_(std::make_unique<ScenePresets>(screen))
     , audio_(std::make_unique<SceneAudio>(screen))
+    , autoSwitch_(std::make_shared<SceneAutoSwitch>(screen))
 {
     setObjectName(QString::fromLatin1(kScenePanelsName));
 }
@@ -45,6 +47,8 @@ ScenePanels* ScenePanels::install(LiveStudio& screen)
     QPointer<ScenePanels> guard(panels);
     StudioHooks& hooks = screen.hooks();
     SceneGraphicsLink::install(screen);
+    if (!hooks.applyAutoSwitch)
+        SceneAutoSwitch::install(screen, panels->autoSwitch_);
     auto previousSlot = hooks.desk.fillSlot;
     hooks.desk.fillSlot = [previousSlot, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (QWidget* w = guard ? guard->fill(slot, parent) : nullptr)

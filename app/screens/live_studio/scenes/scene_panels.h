@@ -1,8 +1,9 @@
 #pragma once
 // The scene panels of one studio screen: it fills the desk's Scenes dock, portrait scene
-// grid, Sources panel, scene inspector and guests panel, keeps them in step with each
-// desk build, and owns the scene steps those panels start (frames and layouts, graphics
-// switches, scene audio), so a step that waits outlives the panel that started it.
+// grid, Sources panel, scene inspector and guests panel, keeps them in step with each desk
+// build, and owns the scene steps those panels start (frames and layouts, graphics
+// switches, scene audio, the automatic switch), so a step that waits outlives the panel
+// that started it.
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 class LiveStudio;
 class SceneAudio;
+class SceneAutoSwitch;
 class SceneFrames;
 class ScenePresets;
 
@@ -39,4 +41,5 @@ private:
     std::unique_ptr<SceneFrames> frames_;
     std::unique_ptr<ScenePresets> presets_;
     std::unique_ptr<SceneAudio> audio_;
+    std::shared_ptr<SceneAutoSwitch> autoSwitch_;
 };

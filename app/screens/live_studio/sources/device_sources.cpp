@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/ip_camera_server.h"
+#include "app/services/video_call_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/live_decklink_properties_dialog.h"
 #include "app/widgets/navigator.h"
@@ -19,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -107,6 +109,12 @@ void DeviceSources::install()
     screen_->hooks().desk.openPhoneCameraPage = [self] {
         if (self)
             runLogged(self->openPhoneCameraPage(), "device-sources");
+    };
+    // The head bar's "IP Camera" shows on while a phone is connected on one of its slots;
+    // the call's changes rebuild the desk.
+    screen_->hooks().desk.phoneCameraConnected = [] {
+        const auto& phones = VideoCallService::instance().lanSlots;
+        return std::any_of(phones.begin(), phones.end(), [](const VcGuest& phone) { return phone.isOn(); });
     };
 }
 

@@ -6,6 +6,7 @@
 #include "app/models/template_input.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
@@ -76,7 +77,25 @@ LiveTextBoxes* LiveTextBoxes::attach(LiveStudio* screen)
     if (LiveTextBoxes* existing = of(screen))
         return existing;
     LiveVariableFeed* feed = LiveVariableFeed::attach(screen);
-    return new LiveTextBoxes(screen, LiveTextRenderer::attach(screen), feed);
+    auto* boxes = new LiveTextBoxes(screen, LiveTextRenderer::attach(screen), feed);
+    boxes->installSteps();
+    return boxes;
+}
+
+// A text changed outside its panel (a frame's texts, a layout undo) is rendered again
+// and its open panel starts afresh from it.
+void LiveTextBoxes::installSteps()
+{
+    QPointer<LiveTextBoxes> self(this);
+    StudioHooks& h = screen_->hooks();
+    h.textPanelStale = [self](const QString& textId) {
+        if (self && self->renderer_)
+            self->renderer_->textPanelStale(textId);
+    };
+    h.scenes.renderText = [self](const QString& textId) {
+        if (self)
+            self->renderNow(textId);
+    };
 }
 
 LiveTextBoxes* LiveTextBoxes::of(const LiveStudio* screen)

@@ -117,6 +117,7 @@ private:
     bool shown() const;
     void refresh();
     void renderNow(const QString& id);
+    void installSteps();
 
     QPointer<LiveStudio> screen_;
     QPointer<LiveTextRenderer> renderer_;

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+#include <coroutine>
 
 namespace {
 
@@ -140,39 +141,85 @@ QCoro::Task<void> LiveTextRenderer::buildLiveText(LiveTextRef ref)
         emit textFitted(ref.textId, *fitted);
 }
 
+// The batch under way: whoever waits for it (TAKE) resumes once its texts are built.
+struct LiveTextRenderer::BatchInFlight {
+    std::vector<std::coroutine_handle<>> waiting;
+    bool done = false;
+
+    void finish()
+    {
+        done = true;
+        const auto resuming = std::move(waiting);
+        for (std::coroutine_handle<> h : resuming)
+            h.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<BatchInFlight> batch;
+        bool await_ready() const noexcept { return batch->done; }
+        void await_suspend(std::coroutine_handle<> h) { batch->waiting.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+};
+
+std::vector<LiveTextRef> LiveTextRenderer::unbuiltIn(const LiveScene* scene) const
+{
+    std::vector<LiveTextRef> pending;
+    if (!scene || !screen_)
+        return pending;
+    const LiveStudioState& s = screen_->state();
+    for (const LiveText& t : scene->texts)
+        if (!t.items.isEmpty() && t.engineLines.isEmpty() && !settled_.contains(t.id))
+            pending.push_back(LiveTextRef{s.projectId, s.portrait(), scene->id, t.id});
+    return pending;
+}
+
 void LiveTextRenderer::maybeRenderTexts()
 {
-    if (batchBusy_ || !shown() || !screen_->state().previewOn)
+    if (batch_ || !shown() || !screen_->state().previewOn)
         return;
     const LiveStudioState& s = screen_->state();
     // The program's texts, and those of the scene in Preview: what TAKE airs is ready
     // before it, so the scene reaches Program once and whole, and Preview shows it.
-    std::vector<const LiveScene*> scenes{s.activeScene()};
-    if (s.desk.studioMode && s.stageScene() != scenes.front())
-        scenes.push_back(s.stageScene());
-    std::vector<LiveTextRef> pending;
-    for (const LiveScene* scene : scenes) {
-        if (!scene)
-            continue;
-        for (const LiveText& t : scene->texts)
-            if (!t.items.isEmpty() && t.engineLines.isEmpty() && !settled_.contains(t.id))
-                pending.push_back(LiveTextRef{s.projectId, s.portrait(), scene->id, t.id});
+    std::vector<LiveTextRef> pending = unbuiltIn(s.activeScene());
+    if (s.desk.studioMode && s.stageScene() != s.activeScene()) {
+        std::vector<LiveTextRef> staged = unbuiltIn(s.stageScene());
+        pending.insert(pending.end(), staged.begin(), staged.end());
     }
     if (pending.empty())
         return;
-    batchBusy_ = true;
+    batch_ = std::make_shared<BatchInFlight>();
     liveTextFire(runBatch(std::move(pending)));
+}
+
+QCoro::Task<void> LiveTextRenderer::textsReadyFor(QString sceneId)
+{
+    auto alive = alive_;
+    // A batch may be building these very texts: wait for it rather than race it.
+    while (*alive && batch_) {
+        BatchInFlight::Awaiter joining{batch_};
+        co_await joining;
+    }
+    if (!shown() || !screen_->state().previewOn)
+        co_return;
+    std::vector<LiveTextRef> pending = unbuiltIn(screen_->state().sceneById(sceneId));
+    if (pending.empty())
+        co_return;
+    batch_ = std::make_shared<BatchInFlight>();
+    auto building = runBatch(std::move(pending));
+    co_await building;
 }
 
 QCoro::Task<void> LiveTextRenderer::runBatch(std::vector<LiveTextRef> pending)
 {
     auto alive = alive_;
+    const std::shared_ptr<BatchInFlight> batch = batch_;
     try {
         for (const LiveTextRef& ref : pending) {
             auto building = buildLiveText(ref);
             co_await building;
             if (!*alive)
-                co_return;
+                break;
             LiveText* t = find(ref);
             if (!t)
                 continue;
@@ -189,9 +236,14 @@ QCoro::Task<void> LiveTextRenderer::runBatch(std::vector<LiveTextRef> pending)
     } catch (const std::exception& e) {
         AppLogger::warn(QStringLiteral("LiveText"), QStringLiteral("text batch failed: ") + QString::fromUtf8(e.what()));
     }
-    if (!*alive)
+    if (!*alive) {
+        batch->finish();
         co_return;
-    batchBusy_ = false;
+    }
+    if (batch_ == batch)
+        batch_.reset();
+    // The waiters (a TAKE) switch first, so the push below finds the scene already out.
+    batch->finish();
     if (!shown())
         co_return;
     liveTextFire(screen_->pushActiveScene());

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class LiveScene;
 class LiveStudio;
 struct LiveText;
 struct LiveFontSource;
@@ -59,8 +60,12 @@ public:
     // ---- Building ----
     // Builds one text's engine lines, signatures and style; never fails.
     QCoro::Task<void> buildLiveText(LiveTextRef ref);
-    // Starts a batch build of the program scene's texts that have no build yet.
+    // Starts a batch build of the texts without a build yet of the program scene and, in
+    // studio mode, of the Preview scene.
     void maybeRenderTexts();
+    // Done once the scene's texts are built: a batch under way is waited for, then what
+    // the scene still lacks is built. A switch that waits for it airs the scene whole.
+    QCoro::Task<void> textsReadyFor(QString sceneId);
     // Debounced render of one text after an edit; typing passes save false.
     void scheduleLiveTextRender(const QString& textId, int delayMs = kRenderDelayMs, bool save = true);
     QCoro::Task<void> runLiveTextRender(LiveTextRef ref, bool save);
@@ -72,7 +77,7 @@ public:
     bool isTypingIn(const QString& textId) const;
     // The text's index among the stage scene's engine items, or -1.
     int engineTextIndex(const QString& textId) const;
-    bool busyBatch() const { return batchBusy_; }
+    bool busyBatch() const { return batch_ != nullptr; }
     int buildTries(const QString& textId) const { return buildTries_.value(textId); }
     bool settled(const QString& textId) const { return settled_.contains(textId); }
     int panelGeneration(const QString& textId) const { return panelGen_.value(textId); }
@@ -109,8 +114,12 @@ signals:
     void cachesPruned(const QSet<QString>& liveIds);
 
 private:
+    struct BatchInFlight;
     explicit LiveTextRenderer(LiveStudio* screen);
+    // The scene's texts that have words and neither a build nor a settled try.
+    std::vector<LiveTextRef> unbuiltIn(const LiveScene* scene) const;
     bool shown() const;
+    // Builds `pending` as the batch under way (`batch_`), then pushes the program scene.
     QCoro::Task<void> runBatch(std::vector<LiveTextRef> pending);
     QCoro::Task<void> fireRender(LiveTextRef ref, std::uint64_t token, int delayMs, bool save);
     void refreshScreen();
@@ -126,6 +135,6 @@ private:
     QSet<QString> renderAgain_;
     QSet<QString> settled_;
     QHash<QString, int> buildTries_;
-    bool batchBusy_ = false;
+    std::shared_ptr<BatchInFlight> batch_;
     QHash<QString, int> panelGen_;
 };

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "live/engine/corner_pin.h"
+
+typedef union pixman_image pixman_image_t;
+struct pixman_f_transform;
+
+namespace tarnwicklive {
+
+// A picture as the CPU compositor draws it: premultiplied RGBA bytes, rows top-down.
+struct LiveCpuPicture {
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool opaque = false; // every pixel has full alpha
+    // The texture holding the same picture has not been given these pixels yet.
+    bool textureStale = false;
+    // Copies straight-alpha RGBA, premultiplying the pixels that are not opaque.
+    void assign(const uint8_t* rgba, int32_t width, int32_t height);
+    // Straight-alpha RGBA again (exact for opaque pixels), for a texture upload.
+    void straightInto(std::vector<uint8_t>& rgba) const;
+};
+
+struct LiveCpuRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a picture lands: the box (x, y, w, h) turned by angleDeg about its centre, showing
+// the picture's part (u, v, du, dv) in texture units (a negative extent mirrors it).
+struct LiveCpuPlacement {
+    double x = 0, y = 0, w = 0, h = 0;
+    double u = 0, v = 0, du = 1, dv = 1;
+    double angleDeg = 0;
+};
+
+// The colour key of a keyed draw, in 0..1 units as the GPU shader takes them.
+struct LiveCpuKey {
+    float red = 0, green = 1, blue = 0;
+    float threshold = 0.4f, softness = 0.1f, spill = 0.1f;
+    float clipBlack = 0.0f, clipWhite = 1.0f;
+};
+
+// Composes the canvas on the CPU: bilinear scaled, turned and corner-pinned pictures,
+// alpha and keys, blurred fills, sampled and blended as the GPU path samples and blends
+// them, so both give the same picture. One canvas, RGBA rows top-down.
+class LiveCpuCompositor {
+public:
+    LiveCpuCompositor() = default;
+    ~LiveCpuCompositor();
+    LiveCpuCompositor(const LiveCpuCompositor&) = delete;
+    LiveCpuCompositor& operator=(const LiveCpuCompositor&) = delete;
+
+    // Starts a picture of the size filled with `argb` (left as it was without `fill`: the
+    // caller covers all of it). False when it cannot be made.
+    bool begin(int32_t width, int32_t height, uint32_t argb, bool fill = true);
+    const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(canvas_.data()); }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+
+    // The picture at `alpha` over what lies there, inside `clip` when given.
+    void drawPicture(const LiveCpuPicture& picture, const LiveCpuPlacement& place, float alpha = 1.0f,
+                     const LiveCpuRect* clip = nullptr);
+    // The same with the colour key taken out (the key applies to the sampled colour).
+    void drawKeyed(const LiveCpuPicture& picture, const LiveCpuPlacement& place, float alpha,
+                   const LiveCpuKey& key, const LiveCpuRect* clip = nullptr);
+    // A blurred copy of the picture covering `box` (the canvas of size W x H reduced to a
+    // small picture, then blurred twice), drawn only in `bands` at `alpha`.
+    void drawBlurFill(const LiveCpuPicture& picture, const LiveCpuRect& box, int32_t canvasWidth,
+                      int32_t canvasHeight, const std::vector<LiveCpuRect>& bands, float alpha, bool opaque);
+
+    // Lays premultiplied RGBA rows, bottom row first (as the GPU reads them back), over
+    // the canvas rectangle `at`.
+    void layPatch(const uint8_t* rows, const LiveCpuRect& at);
+
+    // Draws go into a transparent layer of the box until endLayer lays it over the canvas
+    // with the box's corners moved to `corners` (TL, TR, BR, BL). Not nested.
+    bool beginLayer(const LiveCpuRect& box);
+    void endLayer(const std::array<LivePinPoint, 4>& corners);
+    // Ends the layer as a reflection: its part `from` (canvas units, TL, TR, BR, BL) onto
+    // `quad` at `strength`, fading from full at from's BR–BL edge to nothing at fadeEnd
+    // of the way to its TL–TR edge (by a power of 1.6), only inside `clip`.
+    void endReflection(const std::array<LivePinPoint, 4>& quad, const std::array<LivePinPoint, 4>& from,
+                       float strength, float fadeEnd, const LiveCpuRect& clip);
+
+private:
+    struct Target {
+        pixman_image_t* image = nullptr;
+        int32_t originX = 0, originY = 0; // canvas position of the target's first pixel
+        int32_t width = 0, height = 0;
+    };
+    void composite(pixman_image_t* source, pixman_image_t* mask, const LiveCpuPlacement& place,
+                   int32_t sourceWidth, int32_t sourceHeight, const LiveCpuRect* clip, bool over);
+    // The target pixels the placement covers, clipped; empty when none.
+    LiveCpuRect coveredRect(const LiveCpuPlacement& place, const LiveCpuRect* clip) const;
+    void releaseImages();
+    void compositeLayer(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
+    // The layer over the canvas through a perspective `toLayer` (canvas to layer pixels).
+    void drawPerspective(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
+
+    std::vector<uint32_t> canvas_;
+    int32_t width_ = 0, height_ = 0;
+    pixman_image_t* canvasImage_ = nullptr;
+    Target target_;
+    std::vector<uint32_t> layer_;
+    LiveCpuRect layerBox_;
+    pixman_image_t* layerImage_ = nullptr;
+    std::vector<uint32_t> scratch_, small_, smallBlur_;
+    std::vector<uint64_t> lanes_;
+};
+
+} // namespace tarnwicklive

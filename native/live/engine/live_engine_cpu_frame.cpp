@@ -1,0 +1,340 @@
+// The program picture composed on the CPU where the renderer is a software one: what it
+// can draw exactly (the background colour and picture, clip and picture windows scaled,
+// turned, pinned, keyed, with a blurred fill or a sharp reflection, the frame picture)
+// skips the rasteriser, and the GPU path draws only the text items and graphics over it.
+// Any other frame is drawn by the GPU path whole, which first gets the window pictures
+// kept on the CPU.
+#include "live/engine/live_engine_win.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "core/gl/gl_functions.h"
+#include "core/gl/gl_renderer.h"
+#include "live/engine/layer_timelines.h"
+#include "live/engine/live_cpu_compositor.h"
+#include "live/engine/window_layout.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+float cpuWindowAlpha(double a)
+{
+    return std::isnan(a) ? 1.0f : static_cast<float>(std::clamp(a, 0.0, 1.0));
+}
+
+std::vector<LiveCpuRect> cpuFillBands(const LiveBox& box, const LiveQuadDraw* covered)
+{
+    std::vector<LiveCpuRect> bands;
+    for (const std::array<int32_t, 4>& r : liveFillBands(box, covered))
+        bands.push_back({r[0], r[1], r[2], r[3]});
+    return bands;
+}
+
+LiveCpuKey cpuKey(const LiveChromaKey& k)
+{
+    return {k.red, k.green, k.blue, k.threshold, k.softness, k.spill, k.clipBlack, k.clipWhite};
+}
+
+bool cpuPictureCurrent(const LiveWindowPicture& pic)
+{
+    return pic.cpu && pic.texture && pic.cpu->width == pic.width && pic.cpu->height == pic.height &&
+           pic.width > 0 && pic.height > 0;
+}
+
+} // namespace
+
+void LiveEngineWin::ChooseCompositor()
+{
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                          renderer.find("softpipe") != std::string::npos ||
+                          renderer.find("Software") != std::string::npos;
+    const int32_t choice = compositor.load();
+    cpuCompose_ = choice == kCompositorCpu || (choice == kCompositorAuto && software);
+    if (cpuCompose_ && !cpu_)
+        cpu_ = std::make_unique<LiveCpuCompositor>();
+    std::fprintf(stderr, "[LiveGL] %s engine composes on the %s (renderer %s)\n", preview ? "preview" : "program",
+                 cpuCompose_ ? "CPU where it can" : "GPU", renderer.c_str());
+}
+
+void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    LiveWindowPicture& pic = window.picture;
+    if (!rgba || width <= 0 || height <= 0)
+        return;
+    if (!cpuCompose_) {
+        pic.texture = UploadPixels(pic.texture, rgba, width, height);
+        pic.cpu.reset();
+    } else {
+        // A copy the outgoing scene still draws is left to it.
+        if (!pic.cpu || window.run.pictureShared)
+            pic.cpu = std::make_shared<LiveCpuPicture>();
+        pic.cpu->assign(rgba, width, height);
+        // The texture gets the picture when a frame drawn by the GPU needs it; a picture
+        // with transparent pixels goes at once (the copy is premultiplied).
+        if (!pic.cpu->opaque || !pic.texture) {
+            pic.texture = UploadPixels(pic.texture, rgba, width, height);
+            pic.cpu->textureStale = false;
+        } else {
+            pic.cpu->textureStale = true;
+        }
+    }
+    pic.width = width;
+    pic.height = height;
+}
+
+void LiveEngineWin::SyncCpuPicturesToGl()
+{
+    if (!cpuCompose_)
+        return;
+    auto sync = [this](LiveComposedWindow& w) {
+        LiveWindowPicture& pic = w.picture;
+        if (!pic.cpu || !pic.cpu->textureStale || !pic.texture)
+            return;
+        pic.cpu->straightInto(cpuUpload_);
+        pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
+        pic.cpu->textureStale = false;
+    };
+    for (LiveComposedWindow& w : sceneWindows)
+        sync(w);
+    for (LiveComposedWindow& w : outgoing.windows)
+        sync(w);
+}
+
+bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    if (w.studioSlot || (w.kind != kLiveSourceClips && w.kind != kLiveSourcePicture))
+        return false;
+    if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
+        return false;
+    if (w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window))
+        return false;
+    if (!pic.texture)
+        return true; // the empty box
+    if (!cpuPictureCurrent(pic))
+        return false;
+    // The blurred fill of a picture with transparent pixels keeps the GPU's alpha rules.
+    return !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.cpu->opaque);
+}
+
+const LiveComposedWindow* LiveEngineWin::ReflectionTarget(const LiveComposedWindow& window) const
+{
+    for (const LiveComposedWindow& other : sceneWindows)
+        if (other.spec.id == window.spec.reflTarget)
+            return &other == &window ? nullptr : &other;
+    return nullptr;
+}
+
+bool LiveEngineWin::CpuDrawsReflection(const LiveComposedWindow& window) const
+{
+    const LiveWindowSpec& r = window.spec;
+    // Sharp reflections onto a window that covers its box (its box is the mask); none
+    // onto the frame layer.
+    if (r.reflTarget < 0 || r.reflBlur > 0.001)
+        return false;
+    const LiveComposedWindow* target = ReflectionTarget(window);
+    if (!target)
+        return true; // nothing is drawn
+    const LiveWindowSpec& t = target->spec;
+    const LiveWindowPicture& pic = target->picture;
+    return cpuPictureCurrent(pic) && pic.cpu->opaque && !pic.bgTexture && t.fitBlur && t.srcFit == 1 &&
+           !t.chroma.enabled && !t.studioSlot && !liveWindowTurned(t) && (std::isnan(t.alpha) || t.alpha >= 1.0);
+}
+
+bool LiveEngineWin::CpuBackgroundCurrent() const
+{
+    return backgroundCpu_ && backgroundCpuTexture_ == backgroundTexture;
+}
+
+bool LiveEngineWin::CpuFrameLayerCurrent() const
+{
+    // A frame clip's pictures, and a keyed frame, stay on the GPU path.
+    return frameCpu_ && frameCpuTexture_ == frameTexture && frameAlphaTexture_ == frameTexture &&
+           !frameChroma_.enabled && frameCpu_->width == frameWidth && frameCpu_->height == frameHeight;
+}
+
+LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrame(int32_t W)
+{
+    // What lies under the text items and graphics: the background, the windows with their
+    // reflections and the frame layer, over an opaque background colour.
+    if (!cpuCompose_ || !cpu_ || !sceneApplied || layoutOnly.load() || holdOn || outgoing.active ||
+        frameSlotRequest.load() != 0 || (backgroundColor.load() >> 24) != 0xFF || PickAdBand(W).shows)
+        return CpuFramePlan::Gpu;
+    if (backgroundTexture && !CpuBackgroundCurrent())
+        return CpuFramePlan::Gpu;
+    if (frameTexture && frameWidth > 0 && frameVisible() && !CpuFrameLayerCurrent())
+        return CpuFramePlan::Gpu;
+    for (const LiveComposedWindow& window : sceneWindows)
+        if (!CpuDrawsWindow(window))
+            return CpuFramePlan::Gpu;
+    // The layers over them are drawn by the GPU path over the CPU's picture.
+    if (!textItems.empty() || (overlayShown.load() && overlayTexture) ||
+        (logoShown.load() && logoActive.load() && logoTexture) || stampShown.load() || !stickers.empty() ||
+        fadeCoverRunning || fadeToBlack.load() || fadeLevel > 0.0f)
+        return CpuFramePlan::UnderLayers;
+    for (const ScrollBar& bar : scrolls_)
+        if (bar.shown.load() && bar.textTexture && bar.textWidth > 0)
+            return CpuFramePlan::UnderLayers;
+    return CpuFramePlan::Whole;
+}
+
+void LiveEngineWin::KeepLayerPictureOnCpu(std::shared_ptr<LiveCpuPicture>& kept, uint32_t& keptTexture,
+                                         uint32_t texture, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!cpuCompose_ || !rgba || width <= 0 || height <= 0) {
+        kept.reset();
+        keptTexture = 0;
+        return;
+    }
+    kept = std::make_shared<LiveCpuPicture>();
+    kept->assign(rgba, width, height);
+    keptTexture = texture;
+}
+
+void LiveEngineWin::LayGpuLayersOverCpu(int32_t W, int32_t H)
+{
+    // The GPU path drew its layers premultiplied on a transparent canvas: only what it drew
+    // is read and laid over the CPU's picture.
+    for (const tarnwick::CanvasRect& drawn : renderer_->drawnRects()) {
+        const int32_t x0 = std::clamp(drawn.x, 0, W), y0 = std::clamp(drawn.y, 0, H);
+        const int32_t x1 = std::clamp(drawn.x + drawn.w, 0, W), y1 = std::clamp(drawn.y + drawn.h, 0, H);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const tarnwick::CanvasRect r{x0, y0, x1 - x0, y1 - y0};
+        cpuUpload_.resize(size_t(r.w) * size_t(r.h) * 4);
+        renderer_->readRect(cpuUpload_.data(), r);
+        cpu_->layPatch(cpuUpload_.data(), {r.x, r.y, r.w, r.h});
+    }
+    renderer_->setPremultipliedCanvas(false);
+}
+
+void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
+{
+    // An opaque background picture covers the colour.
+    const bool background = backgroundTexture && CpuBackgroundCurrent();
+    if (!cpu_->begin(W, H, backgroundColor.load(), !(background && backgroundCpu_->opaque)))
+        return;
+    if (background)
+        cpu_->drawPicture(*backgroundCpu_, {0.0, 0.0, double(W), double(H)}, 1.0f);
+    // Each window with the reflections landing on it; the frame layer between the windows
+    // below and above it (no reflection lands on it here).
+    auto drawOne = [&](const LiveComposedWindow& w) {
+        DrawCpuWindow(w, W, H);
+        for (const LiveComposedWindow& r : sceneWindows)
+            if (r.spec.reflGiven && !r.spec.reflHidden && !r.spec.studioSlot && r.spec.reflTarget == w.spec.id)
+                DrawCpuReflection(r, W, H);
+    };
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (!w.spec.aboveFrame)
+            drawOne(w);
+    // Checked again: the frame's visibility may have changed since the plan.
+    if (frameTexture && frameWidth > 0 && frameVisible() && CpuFrameLayerCurrent()) {
+        const LiveBox b = frameRectPixels(
+            W, H, {frameRectX.load(), frameRectY.load(), frameRectW.load(), frameRectH.load()});
+        cpu_->drawPicture(*frameCpu_, {double(b.x), double(b.y), double(b.width), double(b.height)}, 1.0f);
+    }
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (w.spec.aboveFrame)
+            drawOne(w);
+    cpuFramesComposed.fetch_add(1);
+}
+
+void LiveEngineWin::DrawCpuReflection(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& r = window.spec;
+    const LiveComposedWindow* target = ReflectionTarget(window);
+    const LiveBox b = layoutWindowBox(r.x, r.y, r.w, r.h, sceneMargins, W, H);
+    if (!target || !cpu_->beginLayer({b.x, b.y, b.width, b.height}))
+        return;
+    DrawCpuWindowPicture(window, W, H);
+    // Mirrored under the window's lowest corner, moved and pinned by the reflection's own
+    // offsets; the window's picture part by zoom and pan.
+    const std::array<LivePinPoint, 4> c = liveWindowCorners(r, b);
+    double ymax = c[0].y;
+    for (const LivePinPoint& p : c)
+        ymax = std::max(ymax, p.y);
+    auto mirror = [&](LivePinPoint p, double ox, double oy) {
+        return LivePinPoint{p.x + W * r.reflDx + b.width * ox, 2.0 * ymax - p.y + H * r.reflDy + b.height * oy};
+    };
+    const auto& rp = r.reflPin;
+    const std::array<LivePinPoint, 4> quad{mirror(c[0], rp[6], rp[7]), mirror(c[1], rp[4], rp[5]),
+                                           mirror(c[2], rp[2], rp[3]), mirror(c[3], rp[0], rp[1])};
+    const double z = std::isnan(r.reflZoom) ? 1.0 : std::max(r.reflZoom, 0.05);
+    const double xa = b.x + (0.5 - r.reflPanX - 0.5 / z) * b.width, xb = b.x + (0.5 - r.reflPanX + 0.5 / z) * b.width;
+    const double ya = b.y + (0.5 - r.reflPanY - 0.5 / z) * b.height, yb = b.y + (0.5 - r.reflPanY + 0.5 / z) * b.height;
+    auto level = [](double v, double lo, double hi) { return float(std::isnan(v) ? lo : std::clamp(v, lo, hi)); };
+    const LiveBox tb = layoutWindowBox(target->spec.x, target->spec.y, target->spec.w, target->spec.h, sceneMargins,
+                                       W, H);
+    cpu_->endReflection(quad, {{{xa, ya}, {xb, ya}, {xb, yb}, {xa, yb}}}, level(r.reflStrength, 0.0, 1.0),
+                        level(r.reflFade, 0.02, 1.0), {tb.x, tb.y, tb.width, tb.height});
+}
+
+void LiveEngineWin::DrawCpuWindow(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& w = window.spec;
+    if (!liveWindowTurned(w)) {
+        DrawCpuWindowPicture(window, W, H);
+        return;
+    }
+    const LiveBox b = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
+    if (!cpu_->beginLayer({b.x, b.y, b.width, b.height}))
+        return;
+    DrawCpuWindowPicture(window, W, H);
+    cpu_->endLayer(liveWindowCorners(w, b));
+}
+
+const uint8_t* LiveEngineWin::cpuPicture() const
+{
+    return cpu_ ? cpu_->pixels() : nullptr;
+}
+
+void LiveEngineWin::noteCpuAspect(int32_t id, double aspect)
+{
+    // As the GPU path notes it: the status reads it on another thread.
+    if (id >= 0 && id < 32)
+        std::atomic_ref<double>(srcAR[static_cast<size_t>(id)]).store(aspect, std::memory_order_relaxed);
+}
+
+void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
+    if (!pic.texture) {
+        static const uint8_t white[4] = {255, 255, 255, 255};
+        if (cpuWhite_.width == 0)
+            cpuWhite_.assign(white, 1, 1);
+        cpu_->drawPicture(cpuWhite_, {double(box.x), double(box.y), double(box.width), double(box.height)}, 0.1f);
+        noteCpuAspect(w.id, 0.0);
+        return;
+    }
+    const LiveCpuPicture& picture = *pic.cpu;
+    const float a = cpuWindowAlpha(w.alpha);
+    const bool opaque = picture.opaque && a >= 1.0f;
+    const LiveQuadDraw q = placeWindowPicture(w, pic.width, pic.height, box, w.camFlipV, w.camFlipH);
+    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled) {
+        const LiveQuadDraw* covered = opaque && w.rotationDeg == 0.0 && q.visible ? &q : nullptr;
+        cpu_->drawBlurFill(picture, {box.x, box.y, box.width, box.height}, W, H, cpuFillBands(box, covered), a,
+                           picture.opaque);
+    }
+    noteCpuAspect(w.id, static_cast<double>(pic.width) / std::max(pic.height, 1));
+    if (!q.visible)
+        return;
+    const LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
+                                 w.rotationDeg};
+    const LiveCpuRect clip{box.x, box.y, box.width, box.height};
+    const LiveCpuRect* boxClip = w.rotationDeg != 0.0 ? &clip : nullptr;
+    if (w.chroma.enabled)
+        cpu_->drawKeyed(picture, place, a, cpuKey(w.chroma), boxClip);
+    else
+        cpu_->drawPicture(picture, place, a, boxClip);
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,228 @@
+// TAKE on the real program and preview engines: a scene that was never on air, with a
+// text, reaches Program in one scene transaction and its first program picture carries
+// the text, whether TAKE comes at once (the text still drawing) or after the Preview
+// picture has shown it.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/models/live/live_text.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/desk/studio_preview.h"
+#include "app/services/live/live_preview_session.h"
+#include "composed_frame.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_codec.h"
+#include "engine/plugin_registrar.h"
+#include "studio_on_the_engine.h"
+
+using testsupport::run;
+using testsupport::waitUntil;
+
+namespace {
+
+// The plug-ins' end of the messenger, noting the method of each call that reaches the
+// program engine before handing it on.
+class NotingMessenger : public engine::BinaryMessenger {
+public:
+    explicit NotingMessenger(engine::BinaryMessenger* inner)
+        : inner_(inner)
+    {
+    }
+    void send(const std::string& channel, std::vector<uint8_t> message, engine::BinaryReply reply) const override
+    {
+        inner_->send(channel, std::move(message), std::move(reply));
+    }
+    void setMessageHandler(const std::string& channel, engine::BinaryMessageHandler handler) override
+    {
+        if (!handler || channel == LivePreviewSession::kChannel) {
+            inner_->setMessageHandler(channel, std::move(handler));
+            return;
+        }
+        inner_->setMessageHandler(channel, [this, handler](const uint8_t* message, size_t size, engine::BinaryReply reply) {
+            if (const auto call = engine::StandardMethodCodec::instance().decodeMethodCall(message, size))
+                methods.push_back(call->methodName());
+            handler(message, size, std::move(reply));
+        });
+    }
+    int count(const std::string& method) const
+    {
+        int n = 0;
+        for (const std::string& m : methods)
+            n += m == method;
+        return n;
+    }
+
+    std::vector<std::string> methods;
+
+private:
+    engine::BinaryMessenger* inner_;
+};
+
+class NotingRegistrar : public engine::PluginRegistrar {
+public:
+    explicit NotingRegistrar(engine::PluginRegistrar* inner)
+        : inner_(inner)
+        , messenger_(inner->messenger())
+    {
+    }
+    const std::string& pluginName() const override { return inner_->pluginName(); }
+    engine::BinaryMessenger* messenger() override { return &messenger_; }
+    engine::TextureRegistrar* textureRegistrar() override { return inner_->textureRegistrar(); }
+    engine::TaskRunner* taskRunner() override { return inner_->taskRunner(); }
+    engine::WindowService* windowService() override { return inner_->windowService(); }
+    void addPlugin(std::unique_ptr<engine::Plugin> plugin) override { inner_->addPlugin(std::move(plugin)); }
+    NotingMessenger& noted() { return messenger_; }
+
+private:
+    engine::PluginRegistrar* inner_;
+    NotingMessenger messenger_;
+};
+
+using Px = enginefixtures::ComposedFrame::Pixel;
+
+bool redGround(Px p) { return p.r > 180 && p.g < 80 && p.b < 80; }
+bool blueGround(Px p) { return p.b > 180 && p.r < 80 && p.g < 80; }
+
+// White pixels in the text's box (x 0.15–0.75, y 0.4–0.56 of the picture).
+int whiteInTextBox(const enginefixtures::ComposedFrame& f)
+{
+    int white = 0;
+    for (int y = int(f.h * 0.4); y < int(f.h * 0.56); y += 2)
+        for (int x = int(f.w * 0.15); x < int(f.w * 0.75); x += 2) {
+            const Px p = f.at(x, y);
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    return white;
+}
+
+// The preview engine's picture, read like the program's.
+bool grabPreviewEngine(enginefixtures::ComposedFrame& f)
+{
+    const std::optional<QByteArray> grabbed = run(LivePreviewSession::instance().grabPreview());
+    if (!grabbed || grabbed->size() < 8)
+        return false;
+    f.bytes = *grabbed;
+    const auto* b = reinterpret_cast<const unsigned char*>(f.bytes.constData());
+    f.w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
+    f.h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
+    return f.w > 0 && f.h > 0 && f.bytes.size() >= 8 + qsizetype(f.w) * f.h * 4;
+}
+
+class TakeOnTheEngine : public enginefixtures::StudioOnTheEngine {
+protected:
+    void SetUp() override
+    {
+        run(LivePreviewSession::instance().stop());
+        noting = std::make_unique<NotingRegistrar>(embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(noting.get());
+        ASSERT_TRUE(plugins.program && plugins.preview);
+        LiveStreamService::forgetLayers();
+    }
+    void TearDown() override
+    {
+        run(LivePreviewSession::instance().stop());
+        StudioOnTheEngine::TearDown();
+    }
+
+    // Scene "a" on red is on air; scene "b" on blue, never aired, holds one white line.
+    void openTwoScenes()
+    {
+        SceneBook book;
+        LiveScene onAir(QStringLiteral("a"), QStringLiteral("Studio"));
+        onAir.bgColor = 0xFFFF0000;
+        LiveScene next(QStringLiteral("b"), QStringLiteral("Street"));
+        next.bgColor = 0xFF0000FF;
+        LiveText line(QStringLiteral("line"), QStringList{QStringLiteral("HARBOUR")}, QStringLiteral("none"));
+        line.fontFamily = QStringLiteral("DejaVu Sans");
+        line.sizeFrac = 0.12;
+        line.staySec = 60;
+        next.texts = {line};
+        book.landscape = LiveScenes({onAir, next}, 0);
+        ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Take"), book));
+        ASSERT_TRUE(waitUntil([&] { return program.grab() && redGround(program.centre()); }, 30000))
+            << "the program never showed the red scene";
+    }
+
+    std::unique_ptr<NotingRegistrar> noting;
+    enginefixtures::ComposedFrame program;
+};
+
+} // namespace
+
+TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
+{
+    struct Case {
+        const char* name;
+        bool previewFirst;   // the Preview picture shows the text before TAKE
+    };
+    for (const Case& c : {Case{"TAKE at once, the text still drawing", false},
+                          Case{"TAKE after the Preview showed the text", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openTwoScenes());
+        LiveStudioDesk* desk = screen->desk();
+        ASSERT_TRUE(desk);
+        LiveStudioState& s = screen->state();
+        if (!s.desk.studioMode)
+            desk->toggleStudio();
+        ASSERT_TRUE(s.desk.studioMode);
+        ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 10000));
+        s.editIdx = 1;
+        screen->onSceneChanged();
+        ASSERT_TRUE(desk->monitors()->takeEnabled());
+
+        if (c.previewFirst) {
+            ASSERT_TRUE(waitUntil([&] { return desk->preview()->running(); }, 60000));
+            enginefixtures::ComposedFrame preview;
+            const bool shown = waitUntil(
+                [&] { return grabPreviewEngine(preview) && blueGround(preview.at(preview.w / 20, preview.h / 20))
+                             && whiteInTextBox(preview) > 100; },
+                30000);
+            ASSERT_TRUE(shown) << "the Preview picture never showed the scene with its text ("
+                               << whiteInTextBox(preview) << " white pixels)";
+            ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld() && desk->monitors()->takeEnabled(); }, 10000));
+        }
+
+        const std::size_t before = noting->noted().methods.size();
+        desk->monitors()->take();
+        // The program pictures from TAKE on, up to the first of the blue scene.
+        bool reached = false;
+        int firstWhite = -1;
+        waitUntil(
+            [&] {
+                if (!program.grab() || redGround(program.centre()))
+                    return false;
+                reached = blueGround(program.at(program.w / 20, program.h / 20));
+                firstWhite = whiteInTextBox(program);
+                return reached;
+            },
+            30000);
+        ASSERT_TRUE(reached) << "the program never showed the blue scene";
+        EXPECT_GT(firstWhite, 100) << "the first picture of the scene on Program lacks its text";
+        ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 10000));
+        testsupport::spin(300);
+
+        std::vector<std::string> sent(noting->noted().methods.begin() + std::ptrdiff_t(before),
+                                      noting->noted().methods.end());
+        int opens = 0;
+        int scenes = 0;
+        for (const std::string& m : sent) {
+            opens += m == "sceneTxn";
+            scenes += m == "setScene";
+        }
+        EXPECT_EQ(scenes, 1) << "the scene went to Program more than once";
+        EXPECT_EQ(opens, 2) << "one transaction: open and close";
+        EXPECT_TRUE(s.lastScenePayload.contains(QStringLiteral("HARBOUR")));
+
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+        run(LiveStreamService::stopLive());
+    }
+}

@@ -1,0 +1,264 @@
+// The CPU compositor: its pictures and draws on small canvases, and the program pictures
+// it composes against the GPU path's for the same scenes (windows turned, pinned, keyed,
+// with blurred fills and a reflection, under a frame picture, a background and a logo).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/engine/live_cpu_compositor.h"
+#include "live/engine/live_engine_win.h"
+#include "live_fakes.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<uint8_t> rgbaOf(int w, int h, const std::function<uint32_t(int, int)>& argbAt)
+{
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = argbAt(x, y);
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = uint8_t(c >> 24);
+        }
+    return px;
+}
+
+const uint8_t* pixelAt(const LiveCpuCompositor& c, int x, int y)
+{
+    return c.pixels() + (size_t(y) * c.width() + x) * 4;
+}
+
+} // namespace
+
+TEST(LiveCpuCompositor, PicturesArePremultipliedOnlyWhereTransparentAndComeBackStraight)
+{
+    const std::vector<uint8_t> opaque = rgbaOf(3, 2, [](int x, int y) { return 0xFF000000u | uint32_t(x * 80 + y); });
+    LiveCpuPicture a;
+    a.assign(opaque.data(), 3, 2);
+    EXPECT_TRUE(a.opaque);
+    std::vector<uint8_t> back;
+    a.straightInto(back);
+    EXPECT_EQ(back, opaque);
+
+    const std::vector<uint8_t> half = {200, 100, 50, 128, 10, 20, 30, 255};
+    LiveCpuPicture b;
+    b.assign(half.data(), 2, 1);
+    EXPECT_FALSE(b.opaque);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(b.pixels.data());
+    EXPECT_EQ(p[0], 100);
+    EXPECT_EQ(p[1], 50);
+    EXPECT_EQ(p[2], 25);
+    EXPECT_EQ(p[3], 128);
+    EXPECT_EQ(p[4], 10) << "opaque pixels keep their colour";
+    b.straightInto(back);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(back[i], half[i], 2) << i;
+}
+
+TEST(LiveCpuCompositor, DrawsPlaceBlendKeyAndPinLikeTheGpu)
+{
+    LiveCpuCompositor c;
+    const std::vector<uint8_t> quarters = rgbaOf(4, 4, [](int x, int y) {
+        return x < 2 ? (y < 2 ? 0xFFFF0000u : 0xFF00FF00u) : (y < 2 ? 0xFF0000FFu : 0xFFFFFFFFu);
+    });
+    LiveCpuPicture pic;
+    pic.assign(quarters.data(), 4, 4);
+
+    // Texel for pixel: an exact copy, nothing outside the box.
+    ASSERT_TRUE(c.begin(8, 8, 0xFF102030u));
+    c.drawPicture(pic, {2, 2, 4, 4});
+    EXPECT_EQ(pixelAt(c, 2, 2)[0], 255);
+    EXPECT_EQ(pixelAt(c, 5, 5)[1], 255);
+    EXPECT_EQ(pixelAt(c, 4, 2)[2], 255);
+    EXPECT_EQ(pixelAt(c, 1, 1)[0], 0x10);
+    EXPECT_EQ(pixelAt(c, 6, 6)[2], 0x30);
+    // Mirrored through a negative extent.
+    c.drawPicture(pic, {2, 2, 4, 4, 1, 0, -1, 1});
+    EXPECT_EQ(pixelAt(c, 2, 2)[2], 255) << "blue comes to the left";
+
+    // Half alpha over black.
+    const std::vector<uint8_t> white = rgbaOf(1, 1, [](int, int) { return 0xFFFFFFFFu; });
+    LiveCpuPicture w;
+    w.assign(white.data(), 1, 1);
+    ASSERT_TRUE(c.begin(8, 8, 0xFF000000u));
+    c.drawPicture(w, {0, 0, 8, 8}, 0.5f);
+    EXPECT_NEAR(pixelAt(c, 3, 3)[0], 128, 1);
+
+    // The key takes the key colour out and leaves far colours as they are.
+    const std::vector<uint8_t> greenRed =
+        rgbaOf(8, 1, [](int x, int) { return x < 4 ? 0xFF00FF00u : 0xFFFF0000u; });
+    LiveCpuPicture keyed;
+    keyed.assign(greenRed.data(), 8, 1);
+    ASSERT_TRUE(c.begin(8, 8, 0xFF0000FFu));
+    c.drawKeyed(keyed, {0, 0, 8, 8}, 1.0f, LiveCpuKey{});
+    EXPECT_EQ(pixelAt(c, 1, 4)[2], 255) << "the background shows through the green";
+    EXPECT_EQ(pixelAt(c, 1, 4)[1], 0);
+    EXPECT_EQ(pixelAt(c, 6, 4)[0], 255) << "red stays";
+    EXPECT_EQ(pixelAt(c, 6, 4)[2], 0);
+
+    // A layer laid back on its own box is the direct draw; a turned one leaves the
+    // corners it turned away from.
+    ASSERT_TRUE(c.begin(8, 8, 0xFF000000u));
+    ASSERT_TRUE(c.beginLayer({2, 2, 4, 4}));
+    c.drawPicture(pic, {2, 2, 4, 4});
+    c.endLayer({{{2, 2}, {6, 2}, {6, 6}, {2, 6}}});
+    EXPECT_NEAR(pixelAt(c, 2, 2)[0], 255, 1);
+    EXPECT_NEAR(pixelAt(c, 5, 5)[1], 255, 1);
+    EXPECT_EQ(pixelAt(c, 1, 1)[0], 0);
+    ASSERT_TRUE(c.begin(64, 64, 0xFF000000u));
+    ASSERT_TRUE(c.beginLayer({16, 16, 32, 32}));
+    c.drawPicture(w, {16, 16, 32, 32});
+    c.endLayer({{{32, 8}, {56, 32}, {32, 56}, {8, 32}}}); // a diamond
+    EXPECT_EQ(pixelAt(c, 17, 17)[0], 0) << "a corner of the box outside the diamond";
+    EXPECT_NEAR(pixelAt(c, 32, 32)[0], 255, 1);
+    // A perspective pin: the short side narrows the picture, the middle stays covered.
+    ASSERT_TRUE(c.begin(64, 64, 0xFF000000u));
+    ASSERT_TRUE(c.beginLayer({16, 16, 32, 32}));
+    c.drawPicture(w, {16, 16, 32, 32});
+    c.endLayer({{{16, 16}, {48, 24}, {48, 40}, {16, 48}}});
+    EXPECT_NEAR(pixelAt(c, 40, 32)[0], 255, 1);
+    EXPECT_EQ(pixelAt(c, 46, 18)[0], 0);
+}
+
+namespace {
+
+constexpr int32_t kParityW = 480;
+constexpr int32_t kParityH = 270;
+
+struct ParityScene {
+    const char* name;
+    bool layers; // background, frame picture with a see-through middle, and a logo
+};
+
+// The six windows of the compose bench, each fed a moving-looking pattern once.
+std::vector<LiveComposedWindow> parityWindows()
+{
+    std::vector<LiveComposedWindow> list;
+    auto add = [&](int id, double x, double y, double w, double h) -> LiveWindowSpec& {
+        LiveComposedWindow win;
+        win.spec.id = id;
+        win.spec.kind = kLiveSourceClips;
+        win.spec.x = x, win.spec.y = y, win.spec.w = w, win.spec.h = h;
+        list.push_back(win);
+        return list.back().spec;
+    };
+    add(0, 0.0, 0.0, 0.5, 0.5).srcFit = 1;
+    list.back().spec.fitBlur = true;
+    add(1, 0.5, 0.0, 0.3, 0.5).srcFit = 1;
+    list.back().spec.fitBlur = true;
+    add(2, 0.0, 0.5, 0.33, 0.33).chroma.enabled = true;
+    add(3, 0.35, 0.5, 0.3, 0.3).boxRot = 12.0;
+    LiveWindowSpec& pinned = add(4, 0.7, 0.5, 0.28, 0.3);
+    pinned.pinActive = true;
+    pinned.pin = {0.05, 0.05, -0.05, 0.1, 0.0, 0.0, 0.05, -0.05};
+    LiveWindowSpec& reflecting = add(5, 0.55, 0.05, 0.2, 0.2);
+    reflecting.reflGiven = true;
+    reflecting.reflTarget = 1;
+    return list;
+}
+
+std::vector<uint8_t> parityPattern(int seed)
+{
+    return rgbaOf(kParityW, kParityH, [seed](int x, int y) {
+        const uint32_t r = uint32_t((x / 3) * (seed + 1)) & 255, g = uint32_t(y + seed * 40) & 255,
+                       b = uint32_t((x + y) / 4 + seed * 60) & 255;
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    });
+}
+
+// The engine's delivered picture of the scene composed the given way, with the number of
+// frames its CPU composed.
+std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compositor, int64_t& cpuFrames)
+{
+    LiveEngineWin engine;
+    engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    engine.compositor.store(compositor);
+    engine.backgroundColor.store(0xFF102030u);
+    LivePreviewConfig config;
+    config.width = kParityW;
+    config.height = kParityH;
+    if (!engine.StartPreview(config)) {
+        ADD_FAILURE() << engine.previewError();
+        return {};
+    }
+    if (scene.layers) {
+        using Group = LiveEngineWin::LayerPicture;
+        engine.handOverLayerPicture(Group::Background, engine.requestLayerPicture(Group::Background),
+                                    rgbaOf(kParityW, kParityH, [](int x, int) { return 0xFF203040u + uint32_t(x / 8); }),
+                                    kParityW, kParityH);
+        engine.handOverLayerPicture(Group::Logo, engine.requestLayerPicture(Group::Logo),
+                                    rgbaOf(32, 18, [](int x, int) { return x < 16 ? 0xFFFFFFFFu : 0x80FF8000u; }), 32,
+                                    18);
+    }
+    std::atomic<bool> fed{false};
+    engine.PostToRenderThread([&] {
+        engine.sceneWindows = parityWindows();
+        engine.sceneApplied = true;
+        for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
+            const std::vector<uint8_t> px = parityPattern(int(i));
+            engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), kParityW, kParityH);
+            engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
+        }
+        if (scene.layers) {
+            const std::vector<uint8_t> frame = rgbaOf(kParityW, kParityH, [](int x, int y) {
+                const bool hole = x > kParityW / 10 && x < kParityW * 9 / 10 && y > kParityH / 10 && y < kParityH * 8 / 10;
+                return hole ? 0x00C0A000u : 0xFFC0A000u;
+            });
+            engine.UploadFramePicture(frame.data(), kParityW, kParityH);
+        }
+        fed.store(true);
+    });
+    for (int i = 0; i < 500 && !fed.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    // A few frames after the pictures arrived, the next delivered one.
+    const int64_t from = engine.framesDelivered.load();
+    for (int i = 0; i < 500 && engine.framesDelivered.load() < from + 4; ++i)
+        std::this_thread::sleep_for(10ms);
+    engine.grabRequest.store(true);
+    std::vector<uint8_t> grab;
+    int32_t w = 0, h = 0;
+    for (int i = 0; i < 500 && !(engine.takeGrab(grab, w, h) && !engine.grabRequest.load()); ++i)
+        std::this_thread::sleep_for(10ms);
+    cpuFrames = engine.cpuFramesComposed.load();
+    engine.StopLive();
+    EXPECT_EQ(w, kParityW);
+    return grab;
+}
+
+double psnrRgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (int c = 0; c < 3; ++c, ++n) {
+            const double d = double(a[i + c]) - double(b[i + c]);
+            sum += d * d;
+        }
+    return n == 0 ? 0.0 : sum == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(n) / sum);
+}
+
+} // namespace
+
+TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
+{
+    const ParityScene scenes[] = {{"six windows", false}, {"six windows under the layers", true}};
+    for (const ParityScene& scene : scenes) {
+        int64_t gpuCpuFrames = 0, cpuFrames = 0;
+        const std::vector<uint8_t> gpu = composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames);
+        const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames);
+        ASSERT_FALSE(gpu.empty()) << scene.name;
+        ASSERT_EQ(gpu.size(), cpu.size()) << scene.name;
+        EXPECT_EQ(gpuCpuFrames, 0) << scene.name;
+        EXPECT_GT(cpuFrames, 0) << scene.name << ": the CPU composed the frames";
+        EXPECT_GE(psnrRgb(gpu, cpu), 40.0) << scene.name;
+    }
+}
