@@ -709,11 +709,33 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[1].windows[0].has_value(); }, kStudioMs))
         << "the picture never reached the box";
     EXPECT_EQ(st().scenes().scenes[1].windows[0]->path, live().media.picture);
+    // A new layout keeps the box's source: "Back" from the box's card to the scene's,
+    // "Change layout" to two boxes and back to one.
+    for (const char* layout : {"Side by side", "Full"}) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(waitUntil(
+            [] {
+                if (shown<QAbstractButton>(QStringLiteral("msChangeLayout")))
+                    return true;
+                if (auto* back = shown<QAbstractButton>(QStringLiteral("deskInspectorBack")))
+                    back->click();
+                return false;
+            },
+            kScreenMs))
+            << "no way back to the scene's card from " << studio()->desk()->propsCardSlot().toStdString();
+        ASSERT_TRUE(clickOn([] { return shown<QAbstractButton>(QStringLiteral("msChangeLayout")); }));
+        ASSERT_TRUE(chooseLayout(QString::fromLatin1(layout)));
+        ASSERT_TRUE(useInLive());
+        const std::size_t boxes = QLatin1String(layout) == QLatin1String("Full") ? 1u : 2u;
+        ASSERT_TRUE(waitUntil([boxes] { return st().scenes().scenes[1].windows.size() == boxes; }, kScreenMs));
+        ASSERT_TRUE(st().scenes().scenes[1].windows[0].has_value()) << "the new layout dropped the box's source";
+        EXPECT_EQ(st().scenes().scenes[1].windows[0]->path, live().media.picture);
+    }
     ASSERT_TRUE(tapScene(0));
     shot(QStringLiteral("03-second-scene"));
 
     // Studio mode: the second scene on Preview, then TAKE with the cover transition.
-    desk->toggleStudio();
+    ASSERT_TRUE(clickOn([] { return liveVisibleButton(QStringLiteral("Studio mode")); }));
     ASSERT_TRUE(waitUntil([] { return st().desk.studioMode; }, kScreenMs));
     st().desk.take = QStringLiteral("cover");
     desk->saveStudioPrefs();
