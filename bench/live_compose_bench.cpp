@@ -4,7 +4,7 @@
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
 //       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
-//       [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]
+//       [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu] [--preview-size WxH]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -15,7 +15,10 @@
 // frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
 // "--still 1" gives each window one picture
 // only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
-// one window costs). The process CPU time per delivered frame is printed too: on a
+// one window costs). "--preview-size" composes the second engine on a smaller canvas (the
+// size a monitor shows) while its sources and layer pictures stay at the output size; text,
+// scroll bar and stamp are drawn in canvas pixels, so that picture is a measure of the
+// compose cost, not a faithful small copy. The process CPU time per delivered frame is printed too: on a
 // loaded machine it moves much less than the frames per second.
 #include <sys/resource.h>
 
@@ -204,6 +207,7 @@ const char* const kUsage =
     "usage: live_compose_bench [--case empty|windows|full] [--engines 1|2] [--still 0|1]\n"
     "                          [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]\n"
     "                          [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]\n"
+    "                          [--preview-size WxH]\n"
     "  --case      what the engines compose (default empty)\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
     "  --still     1: each window gets one picture only (default 0)\n"
@@ -215,10 +219,13 @@ const char* const kUsage =
     "  --picture   writes each engine's last picture to PREFIX-program.ppm and\n"
     "              PREFIX-preview.ppm (compare runs with --still 1)\n"
     "  --compositor where frames are composed: auto (the CPU under a software\n"
-    "              renderer), gpu, or cpu wherever it can draw the frame (default auto)\n";
+    "              renderer), gpu, or cpu wherever it can draw the frame (default auto)\n"
+    "  --preview-size the preview engine's canvas, at most the output size\n"
+    "              (default the output size)\n";
 
 struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
+    int previewWidth = 0, previewHeight = 0; // 0: the output size
     double seconds = 60.0;
     std::string scene = "empty";
     bool still = false;
@@ -245,6 +252,9 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
         bool ok = true;
         if (a == "--size")
             ok = std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
+        else if (a == "--preview-size")
+            ok = std::sscanf(v.c_str(), "%dx%d", &o.previewWidth, &o.previewHeight) == 2 && o.previewWidth > 0 &&
+                 o.previewHeight > 0;
         else if (a == "--fps")
             ok = (o.fps = std::atoi(v.c_str())) > 0;
         else if (a == "--seconds")
@@ -274,6 +284,10 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             std::fprintf(stderr, "live_compose_bench: bad value for %s: %s\n%s", a.c_str(), v.c_str(), kUsage);
             return false;
         }
+    }
+    if (o.previewWidth > o.width || o.previewHeight > o.height) {
+        std::fprintf(stderr, "live_compose_bench: --preview-size is larger than --size\n%s", kUsage);
+        return false;
     }
     return true;
 }
@@ -326,7 +340,12 @@ int main(int argc, char** argv)
     preview.camShareProgram = share;
     program.compositor.store(o.compositor);
     preview.compositor.store(o.compositor);
-    if (!program.StartPreview(config) || (engines > 1 && !preview.StartPreview(config))) {
+    tarnwicklive::LivePreviewConfig previewConfig = config;
+    if (o.previewWidth > 0) {
+        previewConfig.width = o.previewWidth;
+        previewConfig.height = o.previewHeight;
+    }
+    if (!program.StartPreview(config) || (engines > 1 && !preview.StartPreview(previewConfig))) {
         std::fprintf(stderr, "engines did not start: %s %s\n", program.previewError().c_str(),
                      preview.previewError().c_str());
         return 1;
@@ -369,6 +388,8 @@ int main(int argc, char** argv)
                 width, height, fps, seconds, slots);
     std::printf("program: delivered %lld, skipped %lld slots (%.2f %%)\n", p1 - p0, s1 - s0,
                 100.0 * double(s1 - s0) / slots);
+    if (engines > 1 && o.previewWidth > 0)
+        std::printf("preview canvas %dx%d\n", o.previewWidth, o.previewHeight);
     if (engines > 1)
         std::printf("preview: delivered %lld, skipped %lld slots (%.2f %%)\n", q1 - q0, t1 - t0,
                     100.0 * double(t1 - t0) / slots);
