@@ -71,6 +71,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> EditionScope::fetchResellers(
 QCoro::Task<void> EditionScope::loadResellers()
 {
     QPointer<EditionScope> self = this;
+    // Kept here: a failure may arrive after the scope's screen has closed.
+    const QString logTag = logTag_;
     try {
         auto asking = fetchResellers();
         const std::optional<nlohmann::ordered_json> list = co_await asking;
@@ -79,8 +81,8 @@ QCoro::Task<void> EditionScope::loadResellers()
         editions_ = sortedEditions(*list);
         fill();
     } catch (...) {
-        AppLogger::info(logTag_, QStringLiteral("%1 loadResellers error: %2")
-                                     .arg(logTag_, AdminReply::failureText(std::current_exception())));
+        AppLogger::info(logTag, QStringLiteral("%1 loadResellers error: %2")
+                                     .arg(logTag, AdminReply::failureText(std::current_exception())));
     }
 }
 

@@ -209,6 +209,9 @@ QCoro::Task<void> AdminOrderedListScreen::start()
 QCoro::Task<void> AdminOrderedListScreen::loadItems()
 {
     QPointer<AdminOrderedListScreen> self = this;
+    // The kind is a static of its own: a failure that arrives after the screen closed is
+    // still logged under its tag without touching the screen.
+    const OrderedListKind& kind = kind_;
     const int ticket = latest_.start();
     const QString key = scope_->current();
     loading_ = true;
@@ -222,7 +225,7 @@ QCoro::Task<void> AdminOrderedListScreen::loadItems()
     Json reply;
     QString failure;
     try {
-        QueryString path(kind_.listPath);
+        QueryString path(kind.listPath);
         path.component("reseller_key", key);
         auto fetching = ApiService::instance().get(path);
         reply = co_await fetching;
@@ -230,15 +233,15 @@ QCoro::Task<void> AdminOrderedListScreen::loadItems()
             failure = AdminReply::message(reply, QStringLiteral("Could not load the list"));
     } catch (...) {
         failure = AdminReply::failureText(std::current_exception());
-        AppLogger::info(kind_.logTag,
-                        QStringLiteral("%1 load%2 error: %3").arg(kind_.logTag, kind_.apps ? QStringLiteral("Apps") : QStringLiteral("Videos"), failure));
+        AppLogger::info(kind.logTag,
+                        QStringLiteral("%1 load%2 error: %3").arg(kind.logTag, kind.apps ? QStringLiteral("Apps") : QStringLiteral("Videos"), failure));
     }
     if (!self || !latest_.isLatest(ticket) || key != scope_->current())
         co_return;
     loading_ = false;
     if (failure.isEmpty()) {
         items_.clear();
-        const auto list = reply.find(kind_.listKey.toStdString());
+        const auto list = reply.find(kind.listKey.toStdString());
         if (list != reply.end() && list->is_array())
             items_.assign(list->begin(), list->end());
         itemsKey_ = key;
@@ -363,13 +366,14 @@ void AdminOrderedListScreen::moveItems(int from, int to, bool redraw)
 QCoro::Task<void> AdminOrderedListScreen::saveOrder(QString key, Json ids)
 {
     QPointer<AdminOrderedListScreen> self = this;
+    const OrderedListKind& kind = kind_;
     bool ok = false;
     try {
-        auto sending = ApiService::instance().post(kind_.reorderPath, Json{{"reseller_key", key.toStdString()}, {"ordered_ids", ids}});
+        auto sending = ApiService::instance().post(kind.reorderPath, Json{{"reseller_key", key.toStdString()}, {"ordered_ids", ids}});
         const Json reply = co_await sending;
         ok = AdminReply::ok(reply);
     } catch (...) {
-        AppLogger::info(kind_.logTag, QStringLiteral("reorder error: ") + AdminReply::failureText(std::current_exception()));
+        AppLogger::info(kind.logTag, QStringLiteral("reorder error: ") + AdminReply::failureText(std::current_exception()));
     }
     // A refused order is told like a failed one: the list shown is not what is stored.
     if (self && !ok)

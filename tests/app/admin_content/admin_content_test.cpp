@@ -25,6 +25,7 @@
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/config/env.h"
+#include "app/utils/app_logger.h"
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/edition_scope.h"
 #include "app/widgets/list_state.h"
@@ -501,6 +502,36 @@ TEST_F(OrderedLists, ARefusedReorderIsToldAndAListOfTheEditionBeforeIsNeverReord
     ASSERT_TRUE(waitUntil([screen] { return !screen->loading(); }));
     EXPECT_EQ(backend.requestsTo(contentApi("tutorial_videos/reorder")).size(), 1u);
     EXPECT_EQ(backend.requestsTo(contentApi("tutorial_videos/list_admin")).back().param("reseller_key"), "DEMO");
+}
+
+TEST_F(OrderedLists, AListClosedWhileALoadIsPendingLogsItsLateFailureUnderItsOwnTag)
+{
+    // The editions, then the list itself, each left unanswered past the time-out while
+    // the screen is closed: the failure that comes after must not read the closed screen.
+    struct Case {
+        const char* slowRoute;
+        QString logged;
+    };
+    const Case cases[] = {{"admin/resellers", QStringLiteral("AdminTutorialVideosScreen loadResellers error")},
+                          {"tutorial_videos/list_admin", QStringLiteral("AdminTutorialVideosScreen loadVideos error")}};
+    ApiService::instance().setTimeoutsForTesting(150, 150, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slowRoute);
+        FakeResponse late = FakeResponse::json({{"status", true}, {"videos", Json::array()}, {"resellers", Json::array()}});
+        late.delayMs = 800;
+        backend.on("GET", contentApi(c.slowRoute), late);
+        open<AdminTutorialVideosScreen>();
+        ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo(contentApi(c.slowRoute)).empty(); }));
+        widget.reset();
+        bool logged = false;
+        const int listener = AppLogger::instance().addListener([&] {
+            const LogEntry& e = AppLogger::instance().entries().back();
+            logged = logged || (e.tag == QStringLiteral("AdminTutorialVideosScreen") && e.message.startsWith(c.logged));
+        });
+        EXPECT_TRUE(waitUntil([&] { return logged; }, 3000));
+        AppLogger::instance().removeListener(listener);
+        backend.on("GET", contentApi(c.slowRoute), FakeResponse::json({{"status", true}, {"videos", Json::array()}, {"resellers", Json::array()}}));
+    }
 }
 
 TEST_F(OrderedLists, AFirstLoadThatFailsOffersRetryAndOnlyARealEmptyListSaysNoVideosYet)
