@@ -147,10 +147,11 @@ TEST_F(AudioEditorScreens, OpenedOverAPageStackItAnswersThroughTheStack)
     nav.resize(760, 900);
     nav.show();
     std::optional<std::optional<AudioEditorResult>> answer;
-    auto opening = [&]() -> QCoro::Task<void> {
+    auto openingBody = [&]() -> QCoro::Task<void> {
         auto shown = AudioEditorSheet::open(home, tones, QColor(Qt::blue), QStringLiteral("Voice-over"));
         answer = co_await shown;
-    }();
+    };
+    auto opening = openingBody();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<AudioEditorSheet*>(nav.currentPage()); }, 5000));
     auto* sheet = qobject_cast<AudioEditorSheet*>(nav.currentPage());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isLoading(); }, 60000));
@@ -162,10 +163,11 @@ TEST_F(AudioEditorScreens, OpenedOverAPageStackItAnswersThroughTheStack)
 
     // Escape leaves without a result.
     answer.reset();
-    auto again = [&]() -> QCoro::Task<void> {
+    auto againBody = [&]() -> QCoro::Task<void> {
         auto shown = AudioEditorSheet::open(home, tones, QColor(Qt::blue), QStringLiteral("Voice-over"));
         answer = co_await shown;
-    }();
+    };
+    auto again = againBody();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<AudioEditorSheet*>(nav.currentPage()); }, 5000));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(nav.currentPage(), &escape);

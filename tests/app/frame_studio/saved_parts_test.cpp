@@ -328,10 +328,11 @@ TEST_F(SavedParts, SavePartSheetAnswers)
     };
     for (const Case& c : cases) {
         std::optional<std::optional<SavePartResult>> answered;
-        auto naming = [&]() -> QCoro::Task<void> {
+        auto namingBody = [&]() -> QCoro::Task<void> {
             auto open = SavePartSheet::open(screen.get(), "Part 2", c.offerDelete, 2.04);
             answered = co_await open;
-        }();
+        };
+        auto naming = namingBody();
         SavePartSheet* named = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 10000));
         EXPECT_EQ(named->findChild<QPushButton*>("savePartDeleteAndSave") != nullptr, c.offerDelete);

@@ -343,10 +343,11 @@ TEST_F(LiveAudioDeskTest, ThePresetVideoSheetOnAVirtualScreen)
     screen->resize(900, 560);
     screen->show();
     bool done = false;
-    auto choosing = [&]() -> QCoro::Task<void> {
+    auto choosingBody = [&]() -> QCoro::Task<void> {
         co_await desk->pickPresetVideoFor(0);
         done = true;
-    }();
+    };
+    auto choosing = choosingBody();
     ZqSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets())

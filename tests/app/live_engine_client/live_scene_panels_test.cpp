@@ -318,10 +318,11 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
         scene(0).blankFrameId.reset();
         const std::size_t requestsBefore = backend.requests().size();
         bool done = false;
-        auto running = [&]() -> QCoro::Task<void> {
+        auto runningBody = [&]() -> QCoro::Task<void> {
             co_await panels().frames().addCustomFrame();
             done = true;
-        }();
+        };
+        auto running = runningBody();
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveFramesListScreen*>(nav->currentPage()) != nullptr; }));
         auto* page = qobject_cast<LiveFramesListScreen*>(nav->currentPage());
         EXPECT_EQ(Navigator::routeNameOf(page), QStringLiteral("liveCustomFrame"));
@@ -336,10 +337,11 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
     // Closing the page with nothing leaves the scene as it is.
     const std::string before = scene(0).toJson().dump();
     bool done = false;
-    auto running = [&]() -> QCoro::Task<void> {
+    auto runningBody = [&]() -> QCoro::Task<void> {
         co_await panels().frames().addCustomFrame();
         done = true;
-    }();
+    };
+    auto running = runningBody();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveFramesListScreen*>(nav->currentPage()) != nullptr; }));
     qobject_cast<LiveFramesListScreen*>(nav->currentPage())->finish(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -355,10 +357,11 @@ TEST_F(LiveScenePanels, TheLayoutMakerIsThePageOrThePopupOfTheScene)
 
     // The page: the scene's own boxes as "Current", which keeps the scene as it is.
     bool done = false;
-    auto page = [&]() -> QCoro::Task<void> {
+    auto pageBody = [&]() -> QCoro::Task<void> {
         co_await panels().frames().openLayoutMaker(scene(1).id);
         done = true;
-    }();
+    };
+    auto page = pageBody();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveLayoutMakerScreen*>(nav->currentPage()) != nullptr; }));
     auto* maker = qobject_cast<LiveLayoutMakerScreen*>(nav->currentPage());
     EXPECT_EQ(maker->options().currentRects, scene(1).effectiveRects(false));
@@ -371,10 +374,11 @@ TEST_F(LiveScenePanels, TheLayoutMakerIsThePageOrThePopupOfTheScene)
 
     // The popup answers a ready-made choice at once, and the scene takes its boxes.
     done = false;
-    auto popup = [&]() -> QCoro::Task<void> {
+    auto popupBody = [&]() -> QCoro::Task<void> {
         co_await panels().frames().openLayoutMaker(scene(1).id, true);
         done = true;
-    }();
+    };
+    auto popup = popupBody();
     ASSERT_TRUE(waitUntil([&] { return ZqOverlay::topOf(nav.get()) != nullptr; }));
     auto* card = qobject_cast<LiveLayoutMakerScreen*>(ZqOverlay::topOf(nav.get())->card());
     ASSERT_NE(card, nullptr);

@@ -191,7 +191,8 @@ TEST_F(ProjectConvert, ATurnedClipIsReencodedWithItsSoundAndItsCropReset)
     EXPECT_LE(outRate, srcRate);
     EXPECT_TRUE(QDir(staging("task_turned")).entryList({"*.part.mp4", "*_audio.m4a", "*_muxed.mp4"}, QDir::Files).isEmpty());
 
-    const VideoFileItem& copied = decrypted(r.items[1]).steps[0].inputs()[0].videoFiles[0];
+    const ProjectModel document = decrypted(r.items[1]);
+    const VideoFileItem& copied = document.steps[0].inputs()[0].videoFiles[0];
     EXPECT_EQ(copied.path, QStringLiteral("turned.mp4"));
     EXPECT_EQ(copied.videoRotation, 0);
     EXPECT_FALSE(copied.cropData);
@@ -373,6 +374,7 @@ TEST_F(ProjectConvert, AClipWhoseSoundCannotBeMadeIsNeverSentSilent)
     EXPECT_EQ(r.items[0].stagePath, mute); // the original, not a re-encoded copy
     EXPECT_EQ(r.items[0].driveName, QStringLiteral("mute_1.mp4")); // the render's name stays taken
     EXPECT_TRUE(QDir(staging("task_mute")).entryList({"*.mp4"}, QDir::Files).isEmpty());
-    const VideoFileItem& copied = decrypted(r.items[1]).steps[0].inputs()[0].videoFiles[0];
+    const ProjectModel document = decrypted(r.items[1]);
+    const VideoFileItem& copied = document.steps[0].inputs()[0].videoFiles[0];
     EXPECT_EQ(copied.videoRotation, 90); // the original still needs its turn
 }

@@ -460,10 +460,11 @@ TEST_F(RecordingForge, TheOpenerShowsTheRealEditor)
     r.canvasWidth = 500;
     r.canvasHeight = 500;
     std::optional<std::optional<StudioData>> answer;
-    auto opening = [&]() -> QCoro::Task<void> {
+    auto openingBody = [&]() -> QCoro::Task<void> {
         auto task = StudioEditorScreen::open(nullptr, r);
         answer = co_await task;
-    }();
+    };
+    auto opening = openingBody();
     StudioEditorScreen* shown = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -28,10 +28,7 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(1000, 760);
         host->show();
-        AppErrorHooks::runGuarded([this]() -> QCoro::Task<void> {
-            co_await showDisclaimerPopup(host.get());
-            closed = true;
-        }());
+        AppErrorHooks::runGuarded(awaitClose());
         ASSERT_TRUE(waitUntil([this] { return dialog() && dialog()->isVisible(); }));
     }
     void TearDown() override
@@ -42,6 +39,11 @@ protected:
         UserPagesFixture::TearDown();
     }
 
+    QCoro::Task<void> awaitClose()
+    {
+        co_await showDisclaimerPopup(host.get());
+        closed = true;
+    }
     QDialog* dialog() const { return host ? host->findChild<QDialog*>(QStringLiteral("disclaimerDialog")) : nullptr; }
     QPushButton* button(const QString& name) const { return dialog()->findChild<QPushButton*>(name); }
     // The label as the user reads it ("&&" draws one "&").
