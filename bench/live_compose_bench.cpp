@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include <stb/stb_image_write.h>
+
 #include "bench_studio_model.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
@@ -147,23 +149,38 @@ std::vector<uint8_t> benchPicture(int w, int h, uint32_t argb, bool hole)
     return px;
 }
 
+// The full case's output-sized pictures as files, as the studio names them to the engines:
+// the background and the frame layer with its transparent hole.
+struct BenchPictureFiles {
+    std::string background, frame;
+};
+
+BenchPictureFiles benchPictureFiles(const std::filesystem::path& folder, int width, int height)
+{
+    std::filesystem::create_directories(folder);
+    BenchPictureFiles files{(folder / "background.png").string(), (folder / "frame.png").string()};
+    const std::vector<uint8_t> background = benchPicture(width, height, 0xFF203040u, false);
+    const std::vector<uint8_t> frame = benchPicture(width, height, 0xFFC0A000u, true);
+    if (!stbi_write_png(files.background.c_str(), width, height, 4, background.data(), width * 4) ||
+        !stbi_write_png(files.frame.c_str(), width, height, 4, frame.data(), width * 4))
+        std::fprintf(stderr, "live_compose_bench: the layer pictures could not be written to %s\n",
+                     folder.string().c_str());
+    return files;
+}
+
 // Every graphic layer of the full case, set through the engine's own operations.
-void benchLayers(LiveEngineWin& engine, int width, int height, const std::string& layers)
+void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const std::string& layers)
 {
     using Group = LiveEngineWin::LayerPicture;
     auto on = [&](char letter) { return layers.find(letter) != std::string::npos; };
     engine.backgroundColor.store(0xFF102030u);
     if (on('b'))
-        engine.handOverLayerPicture(Group::Background, engine.requestLayerPicture(Group::Background),
-                                benchPicture(width, height, 0xFF203040u, false), width, height);
+        engine.SetBackground(0xFF102030u, files.background);
     if (on('g'))
         engine.handOverLayerPicture(Group::Logo, engine.requestLayerPicture(Group::Logo),
                                 benchPicture(320, 180, 0xFFFFFFFFu, false), 320, 180);
-    auto frame = std::make_shared<std::vector<uint8_t>>(benchPicture(width, height, 0xFFC0A000u, true));
     if (on('f'))
-        engine.PostToRenderThread([&engine, frame, width, height] {
-            engine.UploadFramePicture(frame->data(), width, height);
-        });
+        engine.SetFrame(files.frame, tarnwicklive::LiveChromaKey{});
     tarnwicklive::LiveScrollStyle scroll;
     scroll.fontSize = 40.0f;
     std::string ticker;
@@ -390,15 +407,16 @@ int main(int argc, char** argv)
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> feeders;
+    const auto benchFolder = std::filesystem::temp_directory_path() / ("live_compose_bench_" + std::to_string(::getpid()));
     if (scene == "full") {
-        benchLayers(program, width, height, layers);
+        const BenchPictureFiles files = benchPictureFiles(benchFolder, width, height);
+        benchLayers(program, files, layers);
         if (engines > 1)
-            benchLayers(preview, width, height, layers);
+            benchLayers(preview, files, layers);
     }
-    const auto studioFolder = std::filesystem::temp_directory_path() / ("live_compose_bench_" + std::to_string(::getpid()));
     if (scene == "studio3d") {
-        std::filesystem::create_directories(studioFolder);
-        const std::string model = benchstudio::writeBenchStudio(studioFolder);
+        std::filesystem::create_directories(benchFolder);
+        const std::string model = benchstudio::writeBenchStudio(benchFolder);
         benchStudio(program, model, o.quality);
         if (engines > 1)
             benchStudio(preview, model, o.quality);
@@ -432,7 +450,7 @@ int main(int argc, char** argv)
     preview.StopLive();
     program.StopLive();
     std::error_code ignored;
-    std::filesystem::remove_all(studioFolder, ignored);
+    std::filesystem::remove_all(benchFolder, ignored);
     const double slots = seconds * fps;
     std::printf("case %s, %d engine(s), %dx%d at %d fps for %.0f s (%.0f slots per engine)\n", scene.c_str(), engines,
                 width, height, fps, seconds, slots);

@@ -53,7 +53,7 @@ void LiveEngineWin::SetBackground(uint32_t argb, const std::string& path)
 {
     backgroundColor.store(argb);
     if (!path.empty()) {
-        loadLayerPicture(LayerPicture::Background, path, layerDecode);
+        loadLayerPicture(LayerPicture::Background, path, CanvasPictureDecoder());
         return;
     }
     const int32_t generation = requestLayerPicture(LayerPicture::Background);

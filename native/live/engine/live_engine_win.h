@@ -306,6 +306,11 @@ public:
     // --- picture loading
     // Decodes `path` on the "asset" queue; the record is ready when done (no pixels: failed).
     std::shared_ptr<LiveAsyncPixels> PostPictureLoad(const std::string& path);
+    // Decodes a picture drawn stretched over the canvas (background, frame); on an engine
+    // drawing below its design size, one larger than the canvas is reduced to the canvas
+    // size once, by area averaging, instead of being sampled down every frame.
+    using PictureDecoder = std::function<bool(const std::string&, std::vector<uint8_t>&, int32_t&, int32_t&)>;
+    PictureDecoder CanvasPictureDecoder() const;
     // Runs `produce` on the "asset" queue; the record is ready once it ran, holding the
     // pixels when it gave a picture (a failure is one log line naming `what`).
     std::shared_ptr<LiveAsyncPixels> PostPixelsJob(const char* what,

@@ -51,6 +51,8 @@ protected:
         c.height = kLayH;
         c.logoPath = logoPath;
         c.logoIsClip = logoIsClip;
+        c.designWidth = designWidth;
+        c.designHeight = designHeight;
         ASSERT_TRUE(engine->StartPreview(c)) << engine->previewError();
     }
     void TearDown() override
@@ -127,6 +129,7 @@ protected:
     fs::path dir;
     std::string logoPath;
     bool logoIsClip = false;
+    int32_t designWidth = 0, designHeight = 0;
 };
 
 constexpr LayColour kLayRed{255, 0, 0}, kLayGreen{0, 255, 0}, kLayBlue{0, 0, 255}, kLayBlack{0, 0, 0},
@@ -511,6 +514,47 @@ TEST_F(LiveLayers, TextItemsGrowByIndexAndReuseRenderingsAcrossASceneSwitch)
         });
         return applied;
     }));
+}
+
+TEST_F(LiveLayers, AnOutputSizedBackgroundIsReducedOnceForASmallerCanvasAndKeptWholeOnItsOwn)
+{
+    const std::string large = picture("large.png", "red", "640x360");
+    const std::string small = picture("small.png", "blue", "160x90");
+    struct Case {
+        int32_t designWidth, designHeight;
+        std::string path;
+        int32_t width, height;
+        const char* what;
+    } cases[] = {
+        {640, 360, large, kLayW, kLayH, "a half-size canvas takes the picture at its own size"},
+        {0, 0, large, 640, 360, "an engine at its design size keeps the picture whole"},
+        {640, 360, small, 160, 90, "a picture smaller than the canvas stays as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        designWidth = c.designWidth;
+        designHeight = c.designHeight;
+        start();
+        engine->SetBackground(0xFF000000u, c.path);
+        ASSERT_TRUE(waitUntil([&] { return engine->layerPicture(LiveEngineWin::LayerPicture::Background).width > 0; }));
+        const auto kept = engine->layerPicture(LiveEngineWin::LayerPicture::Background);
+        EXPECT_EQ(kept.width, c.width);
+        EXPECT_EQ(kept.height, c.height);
+        engine->SetBackground(0xFF000000u, "");
+        engine->StopLive();
+    }
+    // The reduced picture fills the canvas as the whole one did.
+    designWidth = 640;
+    designHeight = 360;
+    start();
+    engine->SetBackground(0xFF00FF00u, large);
+    ASSERT_TRUE(uploadedWhen([&] { return engine->backgroundTexture != 0; }));
+    onCompose([&] {
+        engine->DrawProgramFrame(kLayW, kLayH, 0.0);
+        const auto c = readCanvas();
+        expectColour(c, 2, 2, kLayRed, "a corner");
+        expectColour(c, kLayW - 3, kLayH - 3, kLayRed, "the opposite corner");
+    });
 }
 
 // One engine's text item (fill strip, stroke) and scroll bar, read back once both stand:
