@@ -27,8 +27,6 @@ struct LiveDesignScale {
     }
 
     bool identity() const { return x == 1.0 && y == 1.0; }
-    // One factor for lengths that are neither across nor down (font sizes, stroke widths).
-    double mean() const { return std::sqrt(x * y); }
 
     // A horizontal or vertical distance in canvas pixels (may be 0 or negative).
     int32_t across(int32_t px) const { return scaled(px, x); }

@@ -1,10 +1,11 @@
 #pragma once
 // The preview engine on the desk's Preview scene. While studio mode and the engine
 // preview are on it runs the preview engine at the size of the Preview monitor (with the
-// output size as the size its layers are given in) and the Preview monitor's frame rate, replays the remembered channel graphics to it and mirrors every
-// later one; each sync sends only what changed since the last send (scene, stickers,
-// background, frame, frame rectangle), idles the engine while Preview shows the program
-// scene, and lets the program engine load the Preview scene ahead of a TAKE.
+// output size as the size its layers are given in) and the Preview monitor's frame
+// rate, replays the remembered channel graphics to it and mirrors every later one; each
+// sync sends only what changed since the last send (scene, stickers, background, frame,
+// frame rectangle), idles the engine while Preview shows the program scene, and lets the
+// program engine load the Preview scene ahead of a TAKE.
 //
 // A sync runs at most once per event-loop turn; an unchanged Preview sends nothing, so
 // a plain rebuild costs no engine call.
