@@ -1052,6 +1052,22 @@ TEST_F(LiveDesk, ThePreviewEngineStartsWithTheLogoAndReplaysTheGraphicsInOrder)
     EXPECT_EQ(previewFake.count("updateLogo"), 0);
 }
 
+TEST(StudioPreviewCanvas, TheOutputFittedIntoTheMonitorWithEvenSidesNeverAboveTheOutput)
+{
+    const struct {
+        QSize output, monitor, canvas;
+        const char* what;
+    } cases[] = {
+        {{1920, 1080}, {}, {960, 540}, "no monitor laid out: the fixed fit"},
+        {{1080, 1920}, {}, {540, 960}, "upright, no monitor: the fixed fit stands up too"},
+        {{1920, 1080}, {623, 351}, {622, 350}, "even sides inside the monitor"},
+        {{1920, 1080}, {1000, 300}, {532, 300}, "a wide monitor: its height decides"},
+        {{1280, 720}, {2560, 1440}, {1280, 720}, "a monitor larger than the output: the output"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StudioPreview::previewCanvas(c.output, c.monitor), c.canvas) << c.what;
+}
+
 TEST_F(LiveDesk, ThePreviewEngineComposesAtItsMonitorsSizeAndTheProgramAtTheOutputs)
 {
     previewFake.script("startPreview", {DeskAnswer::of(9)});
