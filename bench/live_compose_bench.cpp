@@ -2,9 +2,10 @@
 // scene at the same time, and each engine's delivered pictures and skipped frame slots
 // are printed. Meant to run as the build machines' software renderer runs it:
 //
-//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
-//       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
-//       [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu] [--preview-size WxH]
+//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench
+//       [--case empty|windows|full|studio3d] [--engines 1|2] [--still 0|1] [--only IDS]
+//       [--layers LETTERS] [--size WxH] [--fps N] [--seconds S] [--picture PREFIX]
+//       [--compositor auto|gpu|cpu] [--preview-size WxH] [--quality 0|1|2]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -13,23 +14,30 @@
 // place of its clip), one moving scroll bar, the stamp, one two-line text item with its
 // fill strip and three animated stickers; "--layers" keeps some of them (b background, f
 // frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
+// "studio3d": one 3D studio window over the whole canvas (floor, desk, a glowing
+// wall, two lights) whose camera drifts, so every frame is drawn, at "--quality".
 // "--still 1" gives each window one picture
 // only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
-// one window costs). "--preview-size" composes the second engine on a smaller canvas (the
-// size a monitor shows) while its sources and layer pictures stay at the output size; text,
-// scroll bar and stamp are drawn in canvas pixels, so that picture is a measure of the
-// compose cost, not a faithful small copy. The process CPU time per delivered frame is printed too: on a
-// loaded machine it moves much less than the frames per second.
+// one window costs). "--preview-size" composes the second engine as the studio's desk
+// does: on the canvas its monitor shows, with the output size as the design size its
+// layers are given in, while its sources and layer pictures stay at the output size. The
+// process CPU time per delivered frame is printed too: on a loaded machine it moves much
+// less than the frames per second.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <stb/stb_image_write.h>
+
+#include "bench_studio_model.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
 
@@ -141,23 +149,38 @@ std::vector<uint8_t> benchPicture(int w, int h, uint32_t argb, bool hole)
     return px;
 }
 
+// The full case's output-sized pictures as files, as the studio names them to the engines:
+// the background and the frame layer with its transparent hole.
+struct BenchPictureFiles {
+    std::string background, frame;
+};
+
+BenchPictureFiles benchPictureFiles(const std::filesystem::path& folder, int width, int height)
+{
+    std::filesystem::create_directories(folder);
+    BenchPictureFiles files{(folder / "background.png").string(), (folder / "frame.png").string()};
+    const std::vector<uint8_t> background = benchPicture(width, height, 0xFF203040u, false);
+    const std::vector<uint8_t> frame = benchPicture(width, height, 0xFFC0A000u, true);
+    if (!stbi_write_png(files.background.c_str(), width, height, 4, background.data(), width * 4) ||
+        !stbi_write_png(files.frame.c_str(), width, height, 4, frame.data(), width * 4))
+        std::fprintf(stderr, "live_compose_bench: the layer pictures could not be written to %s\n",
+                     folder.string().c_str());
+    return files;
+}
+
 // Every graphic layer of the full case, set through the engine's own operations.
-void benchLayers(LiveEngineWin& engine, int width, int height, const std::string& layers)
+void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const std::string& layers)
 {
     using Group = LiveEngineWin::LayerPicture;
     auto on = [&](char letter) { return layers.find(letter) != std::string::npos; };
     engine.backgroundColor.store(0xFF102030u);
     if (on('b'))
-        engine.handOverLayerPicture(Group::Background, engine.requestLayerPicture(Group::Background),
-                                benchPicture(width, height, 0xFF203040u, false), width, height);
+        engine.SetBackground(0xFF102030u, files.background);
     if (on('g'))
         engine.handOverLayerPicture(Group::Logo, engine.requestLayerPicture(Group::Logo),
                                 benchPicture(320, 180, 0xFFFFFFFFu, false), 320, 180);
-    auto frame = std::make_shared<std::vector<uint8_t>>(benchPicture(width, height, 0xFFC0A000u, true));
     if (on('f'))
-        engine.PostToRenderThread([&engine, frame, width, height] {
-            engine.UploadFramePicture(frame->data(), width, height);
-        });
+        engine.SetFrame(files.frame, tarnwicklive::LiveChromaKey{});
     tarnwicklive::LiveScrollStyle scroll;
     scroll.fontSize = 40.0f;
     std::string ticker;
@@ -193,6 +216,28 @@ void benchLayers(LiveEngineWin& engine, int width, int height, const std::string
         {"path":"c","cx":0.7,"cy":0.3,"scale":0.12,"loop":true,"stayMs":1500,"cycleMs":1500,"inAnim":"slideright","outAnim":"smoothdown"}])");
 }
 
+// A text as a JSON string, quotes included.
+std::string benchJsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// One studio window over the whole canvas, its camera drifting: no frame is cached.
+void benchStudio(LiveEngineWin& engine, const std::string& model, int quality)
+{
+    const std::string studio = "{\"model\":" + benchJsonString(model) + ",\"quality\":" + std::to_string(quality) +
+                               ",\"drift\":{\"amount\":1,\"speed\":0.5},"
+                               "\"lights\":[{\"type\":1,\"pos\":[3,4,4]},{\"pos\":[-2,2,1]}]}";
+    engine.SetScene("{\"windows\":[{\"win\":0,\"type\":\"studio\",\"x\":0,\"y\":0,\"w\":1,\"h\":1,\"studioJson\":" +
+                    benchJsonString(studio) + "}]}");
+}
+
 // CPU seconds of the whole process: on a loaded machine the frames per second follow the
 // other loads, the CPU time per frame much less.
 double benchCpuSeconds()
@@ -204,11 +249,13 @@ double benchCpuSeconds()
 }
 
 const char* const kUsage =
-    "usage: live_compose_bench [--case empty|windows|full] [--engines 1|2] [--still 0|1]\n"
-    "                          [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]\n"
-    "                          [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]\n"
-    "                          [--preview-size WxH]\n"
-    "  --case      what the engines compose (default empty)\n"
+    "usage: live_compose_bench [--case empty|windows|full|studio3d] [--engines 1|2]\n"
+    "                          [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH]\n"
+    "                          [--fps N] [--seconds S] [--picture PREFIX]\n"
+    "                          [--compositor auto|gpu|cpu] [--preview-size WxH]\n"
+    "                          [--quality 0|1|2]\n"
+    "  --case      what the engines compose (default empty); studio3d: one 3D studio\n"
+    "              window over the canvas whose camera moves\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
     "  --still     1: each window gets one picture only (default 0)\n"
     "  --only      the window ids (digits 0..5) to keep (default all six)\n"
@@ -220,13 +267,16 @@ const char* const kUsage =
     "              PREFIX-preview.ppm (compare runs with --still 1)\n"
     "  --compositor where frames are composed: auto (the CPU under a software\n"
     "              renderer), gpu, or cpu wherever it can draw the frame (default auto)\n"
-    "  --preview-size the preview engine's canvas, at most the output size\n"
-    "              (default the output size)\n";
+    "  --preview-size the preview engine's canvas, at most the output size, its\n"
+    "              layers given in output pixels as the studio gives them (default\n"
+    "              the output size)\n"
+    "  --quality   the 3D studio's quality of the studio3d case (default 1)\n";
 
 struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
     int previewWidth = 0, previewHeight = 0; // 0: the output size
     double seconds = 60.0;
+    int quality = 1;
     std::string scene = "empty";
     bool still = false;
     std::string only;
@@ -260,7 +310,9 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
         else if (a == "--seconds")
             ok = (o.seconds = std::atof(v.c_str())) > 0.0;
         else if (a == "--case")
-            ok = (o.scene = v) == "empty" || v == "windows" || v == "full";
+            ok = (o.scene = v) == "empty" || v == "windows" || v == "full" || v == "studio3d";
+        else if (a == "--quality")
+            ok = (v == "0" || v == "1" || v == "2") && ((o.quality = std::atoi(v.c_str())), true);
         else if (a == "--engines")
             ok = (o.engines = std::atoi(v.c_str())) == 1 || o.engines == 2;
         else if (a == "--still")
@@ -342,8 +394,11 @@ int main(int argc, char** argv)
     preview.compositor.store(o.compositor);
     tarnwicklive::LivePreviewConfig previewConfig = config;
     if (o.previewWidth > 0) {
+        // As the desk starts it: the monitor's canvas for the output's layers.
         previewConfig.width = o.previewWidth;
         previewConfig.height = o.previewHeight;
+        previewConfig.designWidth = width;
+        previewConfig.designHeight = height;
     }
     if (!program.StartPreview(config) || (engines > 1 && !preview.StartPreview(previewConfig))) {
         std::fprintf(stderr, "engines did not start: %s %s\n", program.previewError().c_str(),
@@ -352,10 +407,21 @@ int main(int argc, char** argv)
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> feeders;
+    const auto benchFolder = std::filesystem::temp_directory_path() / ("live_compose_bench_" + std::to_string(::getpid()));
     if (scene == "full") {
-        benchLayers(program, width, height, layers);
+        const BenchPictureFiles files = benchPictureFiles(benchFolder, width, height);
+        benchLayers(program, files, layers);
         if (engines > 1)
-            benchLayers(preview, width, height, layers);
+            benchLayers(preview, files, layers);
+    }
+    if (scene == "studio3d") {
+        std::filesystem::create_directories(benchFolder);
+        const std::string model = benchstudio::writeBenchStudio(benchFolder);
+        benchStudio(program, model, o.quality);
+        if (engines > 1)
+            benchStudio(preview, model, o.quality);
+        // The model loads in the background; counting starts once it draws.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     if (scene == "windows" || scene == "full") {
         feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, only, stop); });
@@ -383,9 +449,13 @@ int main(int argc, char** argv)
         t.join();
     preview.StopLive();
     program.StopLive();
+    std::error_code ignored;
+    std::filesystem::remove_all(benchFolder, ignored);
     const double slots = seconds * fps;
     std::printf("case %s, %d engine(s), %dx%d at %d fps for %.0f s (%.0f slots per engine)\n", scene.c_str(), engines,
                 width, height, fps, seconds, slots);
+    if (scene == "studio3d")
+        std::printf("3D studio quality %d\n", o.quality);
     std::printf("program: delivered %lld, skipped %lld slots (%.2f %%)\n", p1 - p0, s1 - s0,
                 100.0 * double(s1 - s0) / slots);
     if (engines > 1 && o.previewWidth > 0)

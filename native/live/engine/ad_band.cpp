@@ -15,19 +15,21 @@ double adBandSmoothStep(double k)
 
 } // namespace
 
-LiveAdSettings LiveAdSettings::fromScene(const LiveSceneSpec& scene)
+LiveAdSettings LiveAdSettings::fromScene(const LiveSceneSpec& scene, const LiveDesignScale& scale)
 {
     LiveAdSettings s;
     s.present = scene.adsGiven;
-    s.bandH = scene.bandH;
+    s.bandH = scale.sideDown(scene.bandH);
     s.animate = scene.animate;
     s.shrinkLogo = scene.shrinkLogo;
     s.shrinkStamp = scene.shrinkStamp;
     s.bannerTop = scene.bannerTop;
     s.bannerOverlay = scene.bannerOverlay;
     for (const LiveAdItem& item : scene.adItems)
-        if (!item.path.empty())
+        if (!item.path.empty()) {
             s.items.push_back(item);
+            s.items.back().leftW = scale.across(item.leftW);
+        }
     return s;
 }
 

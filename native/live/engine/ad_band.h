@@ -21,7 +21,8 @@ struct LiveAdSettings {
     bool bannerOverlay = false;
     std::vector<LiveAdItem> items;
 
-    static LiveAdSettings fromScene(const LiveSceneSpec& scene);
+    // The band height and side widths, given in output pixels, at the canvas's `scale`.
+    static LiveAdSettings fromScene(const LiveSceneSpec& scene, const LiveDesignScale& scale = {});
 };
 
 // What the band shows in one frame.

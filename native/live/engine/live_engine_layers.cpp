@@ -53,7 +53,7 @@ void LiveEngineWin::SetBackground(uint32_t argb, const std::string& path)
 {
     backgroundColor.store(argb);
     if (!path.empty()) {
-        loadLayerPicture(LayerPicture::Background, path, layerDecode);
+        loadLayerPicture(LayerPicture::Background, path, CanvasPictureDecoder());
         return;
     }
     const int32_t generation = requestLayerPicture(LayerPicture::Background);
@@ -190,12 +190,8 @@ void LiveEngineWin::SetScroll(const std::string& text, const LiveScrollStyle& st
     if (!layerBarIndex(idx))
         return;
     ScrollBar& bar = scrolls_[size_t(idx)];
-    bar.barHeight.store(barHeight);
-    bar.fromBottom.store(fromBottom);
-    bar.speed.store(speed);
+    StoreScrollGeometry(bar, barHeight, fromBottom, speed, gapLeft, gapRight);
     bar.leftToRight.store(leftToRight);
-    bar.gapLeft.store(std::max(gapLeft, 0));
-    bar.gapRight.store(std::max(gapRight, 0));
     if (text.empty()) {
         std::lock_guard lock(layerPictureLock);
         std::vector<uint8_t>().swap(bar.stripPixels);
@@ -208,7 +204,7 @@ void LiveEngineWin::SetScroll(const std::string& text, const LiveScrollStyle& st
     }
     std::vector<uint8_t> pixels;
     int32_t w = 0, h = 0;
-    if (!renderScrollText(text, style, pixels, w, h) || w <= 0 || h <= 0)
+    if (!renderScrollText(text, style, pixels, w, h, designScale()) || w <= 0 || h <= 0)
         return;
     bool wasEmpty = false;
     {
@@ -231,12 +227,19 @@ void LiveEngineWin::UpdateScroll(int32_t barHeight, int32_t fromBottom, double s
 {
     if (!layerBarIndex(idx))
         return;
-    ScrollBar& bar = scrolls_[size_t(idx)];
-    bar.barHeight.store(barHeight);
-    bar.fromBottom.store(fromBottom);
-    bar.speed.store(speed);
-    bar.gapLeft.store(std::max(gapLeft, 0));
-    bar.gapRight.store(std::max(gapRight, 0));
+    StoreScrollGeometry(scrolls_[size_t(idx)], barHeight, fromBottom, speed, gapLeft, gapRight);
+}
+
+void LiveEngineWin::StoreScrollGeometry(ScrollBar& bar, int32_t barHeight, int32_t fromBottom, double speed,
+                                        int32_t gapLeft, int32_t gapRight)
+{
+    // Given in output pixels (and output pixels a second): the canvas's share of them.
+    const LiveDesignScale k = designScale();
+    bar.barHeight.store(k.sideDown(barHeight));
+    bar.fromBottom.store(k.down(fromBottom));
+    bar.speed.store(speed * k.x);
+    bar.gapLeft.store(k.across(std::max(gapLeft, 0)));
+    bar.gapRight.store(k.across(std::max(gapRight, 0)));
 }
 
 void LiveEngineWin::SetScrollVisible(bool visible, int32_t idx)
@@ -249,6 +252,9 @@ void LiveEngineWin::SetStamp(const LiveStampStyle& style, bool given)
 {
     std::lock_guard lock(stampLock);
     stampStyle_ = style;
+    // The stamp's picture is its font size times fixed shares: a smaller canvas takes a
+    // smaller font.
+    stampStyle_.fontSize = static_cast<float>(style.fontSize * designScale().y);
     if (stampStyle_.baseTimeMs > 0)
         stampStyle_.baseReceivedMs = wallNowMs();
     stampEnabled_ = given;

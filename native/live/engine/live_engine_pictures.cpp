@@ -25,6 +25,20 @@ std::shared_ptr<LiveAsyncPixels> LiveEngineWin::PostPictureLoad(const std::strin
     });
 }
 
+LiveEngineWin::PictureDecoder LiveEngineWin::CanvasPictureDecoder() const
+{
+    // Only an engine drawing below its design size: the program keeps its pictures whole.
+    const bool reduce = !designScale().identity() && previewRunning.load();
+    const int32_t w = canvas.width, h = canvas.height;
+    return [reduce, w, h](const std::string& path, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+        if (!loadPictureRgba(path, pixels, width, height))
+            return false;
+        if (reduce)
+            reducePictureRgba(pixels, width, height, w, h);
+        return true;
+    };
+}
+
 std::shared_ptr<LiveAsyncPixels> LiveEngineWin::PostPixelsJob(
     const char* what, std::function<bool(std::vector<uint8_t>&, int32_t&, int32_t&)> produce)
 {
@@ -91,7 +105,10 @@ void LiveEngineWin::ApplyPendingFrame()
     framePaused = false;
     pendingFrame_.reset();
     if (!path.empty()) {
-        pendingFrame_ = PostPictureLoad(path);
+        pendingFrame_ = PostPixelsJob("image decode", [path, decode = CanvasPictureDecoder()](
+                                                           std::vector<uint8_t>& pixels, int32_t& w, int32_t& h) {
+            return decode(path, pixels, w, h);
+        });
         return;
     }
     KeepOutgoingFrame();

@@ -426,7 +426,7 @@ void LiveEngineWin::ApplyPendingScene()
         textItems = std::move(items);
     }
     if (next.adsGiven)
-        adSettings = LiveAdSettings::fromScene(next);
+        adSettings = LiveAdSettings::fromScene(next, designScale());
     sceneMargins = next.margins;
     sceneCameraIds.clear();
     for (const LiveComposedWindow& w : sceneWindows)

@@ -1,6 +1,6 @@
 // Text items: reload and move by index, their line pictures rendered on the "asset" queue
-// and reused by signature (also across a scene switch), the fill strip, and the per-frame
-// choice of line with its entrance animation.
+// (at the canvas's share of the design size) and reused by signature (also across a scene
+// switch), the fill strip, and the per-frame choice of line with its entrance animation.
 #include "live/engine/live_engine_win.h"
 
 #include <algorithm>
@@ -96,9 +96,10 @@ void LiveEngineWin::BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTe
                     found = true;
         if (found)
             continue;
-        auto record = PostPixelsJob("text line render", [text = item.lines[i].text, style = item.style](
-                                                             std::vector<uint8_t>& pixels, int32_t& w, int32_t& h) {
-            return renderTextItem(text, style, pixels, w, h);
+        auto record = PostPixelsJob("text line render", [text = item.lines[i].text, style = item.style,
+                                                         scale = designScale()](std::vector<uint8_t>& pixels,
+                                                                                int32_t& w, int32_t& h) {
+            return renderTextItem(text, style, pixels, w, h, scale);
         });
         picture.pending = std::move(record);
         // Until the render arrives the picture at the same place stays on screen.
@@ -129,7 +130,7 @@ void LiveEngineWin::BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTe
         return;
     std::vector<uint8_t> pixels;
     int32_t w = 0, h = 0;
-    if (item.style.renderStrip(pixels, w, h) && w > 0 && h > 0) {
+    if (item.style.renderStrip(pixels, w, h, designScale()) && w > 0 && h > 0) {
         item.stripTexture = UploadPixels(0, pixels.data(), w, h);
         item.stripWidth = w;
         item.stripHeight = h;

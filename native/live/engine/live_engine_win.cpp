@@ -108,6 +108,10 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
     if (composeThread.joinable())
         composeThread.join();
     canvas = config;
+    const LiveDesignScale scale =
+        LiveDesignScale::between(config.width, config.height, config.designWidth, config.designHeight);
+    designScaleX_.store(scale.x);
+    designScaleY_.store(scale.y);
     statusWidth_.store(config.width);
     statusHeight_.store(config.height);
     {

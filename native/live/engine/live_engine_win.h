@@ -20,6 +20,7 @@
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_placement.h"
 #include "live/engine/corner_pin.h"
+#include "live/engine/design_scale.h"
 #include "live/engine/ad_band.h"
 #include "live/engine/frame_slots.h"
 #include "live/engine/layer_alpha_runs.h"
@@ -168,6 +169,8 @@ public:
 
     // Canvas configuration, written by StartPreview before the compose thread starts.
     LivePreviewConfig canvas;
+    // The canvas over the design size of the running (or last) preview start.
+    LiveDesignScale designScale() const { return {designScaleX_.load(), designScaleY_.load()}; }
 
     // Counters of what the compose thread delivered and skipped (whole run).
     std::atomic<int64_t> framesDelivered{0};
@@ -303,6 +306,11 @@ public:
     // --- picture loading
     // Decodes `path` on the "asset" queue; the record is ready when done (no pixels: failed).
     std::shared_ptr<LiveAsyncPixels> PostPictureLoad(const std::string& path);
+    // Decodes a picture drawn stretched over the canvas (background, frame); on an engine
+    // drawing below its design size, one larger than the canvas is reduced to the canvas
+    // size once, by area averaging, instead of being sampled down every frame.
+    using PictureDecoder = std::function<bool(const std::string&, std::vector<uint8_t>&, int32_t&, int32_t&)>;
+    PictureDecoder CanvasPictureDecoder() const;
     // Runs `produce` on the "asset" queue; the record is ready once it ran, holding the
     // pixels when it gave a picture (a failure is one log line naming `what`).
     std::shared_ptr<LiveAsyncPixels> PostPixelsJob(const char* what,
@@ -1004,6 +1012,9 @@ private:
         double offset = 0.0; // compose
     };
     std::array<ScrollBar, 2> scrolls_;
+    void StoreScrollGeometry(ScrollBar& bar, int32_t barHeight, int32_t fromBottom, double speed, int32_t gapLeft,
+                             int32_t gapRight);
+    std::atomic<double> designScaleX_{1.0}, designScaleY_{1.0};
     bool backgroundRemoval_ = false; // layerPictureLock
     std::shared_ptr<LiveClipSource> logoClip_; // written before the compose thread runs
     LiveChromaKey logoChroma_;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "live/engine/design_scale.h"
 #include "live/output/live_multi_target.h"
 
 // Plain value records of the live engine, shared by the scene reader, the compose thread
@@ -173,9 +174,11 @@ struct LiveTextStyle {
     float fillRadius = 0.0f;
     bool fillGroup = false;
 
-    // The box fill alone at the box size, as RGBA rows top-down (alpha not premultiplied);
-    // false, outputs untouched, when fillMode is below 1 or the bitmap cannot be made.
-    bool renderStrip(std::vector<uint8_t>& pixels, int32_t& outWidth, int32_t& outHeight) const;
+    // The box fill alone at the box size times `scale`, as RGBA rows top-down (alpha not
+    // premultiplied); false, outputs untouched, when fillMode is below 1 or the bitmap
+    // cannot be made.
+    bool renderStrip(std::vector<uint8_t>& pixels, int32_t& outWidth, int32_t& outHeight,
+                     const LiveDesignScale& scale = {}) const;
 };
 
 struct LiveTextLine {
@@ -288,6 +291,9 @@ inline void swap(LiveSceneSpec& a, LiveSceneSpec& b) noexcept
 struct LivePreviewConfig {
     int32_t width = 1280;
     int32_t height = 720;
+    // The output size the app gives layer pixels in; 0 means the canvas size.
+    int32_t designWidth = 0;
+    int32_t designHeight = 0;
     int32_t fps = 30;
     std::string logoPath;
     bool logoIsClip = false;

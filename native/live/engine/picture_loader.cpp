@@ -266,4 +266,30 @@ bool loadPictureRgba(const std::string& path, std::vector<uint8_t>& pixels, int3
     return ok;
 }
 
+bool reducePictureRgba(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, int32_t toWidth,
+                       int32_t toHeight)
+{
+    if (toWidth < 1 || toHeight < 1 || width <= toWidth || height <= toHeight ||
+        pixels.size() < size_t(width) * size_t(height) * 4)
+        return false;
+    // Area averaging: every source pixel counts, where a bilinear draw would skip most.
+    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_RGBA, toWidth, toHeight, AV_PIX_FMT_RGBA, SWS_AREA,
+                                     nullptr, nullptr, nullptr);
+    if (!sws)
+        return false;
+    std::vector<uint8_t> reduced(size_t(toWidth) * size_t(toHeight) * 4);
+    const uint8_t* src[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {width * 4, 0, 0, 0};
+    uint8_t* dst[4] = {reduced.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {toWidth * 4, 0, 0, 0};
+    const int rows = sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
+    sws_freeContext(sws);
+    if (rows != toHeight)
+        return false;
+    pixels = std::move(reduced);
+    width = toWidth;
+    height = toHeight;
+    return true;
+}
+
 } // namespace tarnwicklive

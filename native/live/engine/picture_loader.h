@@ -19,6 +19,12 @@ bool loadPictureRgba(const std::string& path, std::vector<uint8_t>& pixels, int3
 // kind (a playlist) never makes FFmpeg read further files.
 bool decodePictureWithFfmpeg(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
 
+// Shrinks a picture larger than toWidth x toHeight on both sides to exactly that size by
+// area averaging (for a picture drawn stretched over a smaller canvas); false, nothing
+// changed, otherwise or when no scaler can be made.
+bool reducePictureRgba(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, int32_t toWidth,
+                       int32_t toHeight);
+
 // Pictures actually decoded (or attempted) since the process started; cache hits and
 // remembered failures do not count.
 int64_t pictureDecodeCount();

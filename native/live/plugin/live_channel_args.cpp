@@ -188,6 +188,8 @@ LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map)
     LivePreviewConfig c;
     liveArgInt(map, "width", c.width);
     liveArgInt(map, "height", c.height);
+    liveArgInt(map, "designWidth", c.designWidth);
+    liveArgInt(map, "designHeight", c.designHeight);
     liveArgInt(map, "fps", c.fps);
     liveArgText(map, "logoPath", c.logoPath);
     liveArgBool(map, "logoIsVideo", c.logoIsClip);
@@ -208,6 +210,9 @@ std::string previewConfigRefusal(const LivePreviewConfig& config)
     // frames are allocated at this size.
     const tarnwick::PictureSizeBounds canvas{16, 7680, int64_t(7680) * 4320};
     std::string refusal = tarnwick::pictureSizeRefusal("The live canvas", config.width, config.height, canvas);
+    // The design size scales every layer's pixels: absent (0) or a real output size.
+    if (refusal.empty() && (config.designWidth != 0 || config.designHeight != 0))
+        refusal = tarnwick::pictureSizeRefusal("The design size", config.designWidth, config.designHeight, canvas);
     if (refusal.empty() && (config.fps < 1 || config.fps > 120))
         refusal = "The frame rate must be 1 to 120 frames a second, not " + std::to_string(config.fps);
     return refusal;

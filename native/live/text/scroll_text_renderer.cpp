@@ -12,7 +12,7 @@
 namespace tarnwicklive {
 
 bool renderScrollText(const std::string& text, const LiveScrollStyle& original, std::vector<uint8_t>& pixels,
-                      int32_t& outWidth, int32_t& outHeight)
+                      int32_t& outWidth, int32_t& outHeight, const LiveDesignScale& scale)
 {
     std::string line;
     for (char c : text) {
@@ -45,14 +45,13 @@ bool renderScrollText(const std::string& text, const LiveScrollStyle& original, 
     const int w = static_cast<int>(tolerantClamp(fullWidth, 1.0, static_cast<double>(kScrollStripMaxWidth)));
     const int h = static_cast<int>(tolerantClamp<double>(style.stripHeight, 1.0, 4096.0));
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    if (!makeDesignSurface(w, h, scale, surface, cr)) {
         if (picture)
             cairo_surface_destroy(picture);
         return false;
     }
-    cairo_t* cr = cairo_create(surface);
     double textX = 0.5 * fs + 4;
     if (picture) {
         const double px = style.pictureAtEnd ? tw + (0.5 * fs + 4) + 0.4 * fs : 4.0;

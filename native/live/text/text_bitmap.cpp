@@ -47,6 +47,24 @@ bool readBitmapRgba(cairo_surface_t* surface, std::vector<uint8_t>& pixels, int3
     return true;
 }
 
+bool makeDesignSurface(int32_t width, int32_t height, const LiveDesignScale& scale, cairo_surface_t*& surface,
+                       cairo_t*& context)
+{
+    const int32_t w = std::max(scale.sideAcross(width), 1), h = std::max(scale.sideDown(height), 1);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        context = nullptr;
+        return false;
+    }
+    context = cairo_create(surface);
+    // The rounded sides, not the factors, so the design box fills the picture exactly.
+    if (width > 0 && height > 0 && (w != width || h != height))
+        cairo_scale(context, double(w) / width, double(h) / height);
+    return true;
+}
+
 cairo_surface_t* loadTextPicture(const std::string& path)
 {
     if (path.empty())

@@ -83,16 +83,6 @@ std::vector<std::string> breakItemLines(const std::string& text, const TextFont&
     return lines;
 }
 
-cairo_surface_t* makeItemSurface(int w, int h)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return surface;
-}
-
 } // namespace
 
 void paintTextPath(cairo_t* cr, const cairo_path_t* path, const LiveTextStyle& style)
@@ -198,7 +188,7 @@ void paintBoxFill(cairo_t* cr, const LiveTextStyle& style, double width, double 
 }
 
 bool renderTextItem(const std::string& text, const LiveTextStyle& original, std::vector<uint8_t>& pixels,
-                    int32_t& outWidth, int32_t& outHeight)
+                    int32_t& outWidth, int32_t& outHeight, const LiveDesignScale& scale)
 {
     LiveTextStyle style = original;
     style.width = tolerantClamp(style.width, 1, 8192);
@@ -208,10 +198,10 @@ bool renderTextItem(const std::string& text, const LiveTextStyle& original, std:
     style.plateRadius = std::isnan(style.plateRadius) ? 0.0f : tolerantClamp(style.plateRadius, 0.0f, 0.5f);
     const int w = style.width, h = style.height;
 
-    cairo_surface_t* surface = makeItemSurface(w, h);
-    if (!surface)
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    if (!makeDesignSurface(w, h, scale, surface, cr))
         return false;
-    cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
 
     if (style.fillGroup) {
@@ -276,7 +266,8 @@ bool renderTextItem(const std::string& text, const LiveTextStyle& original, std:
     return ok;
 }
 
-bool LiveTextStyle::renderStrip(std::vector<uint8_t>& pixels, int32_t& outWidth, int32_t& outHeight) const
+bool LiveTextStyle::renderStrip(std::vector<uint8_t>& pixels, int32_t& outWidth, int32_t& outHeight,
+                                const LiveDesignScale& scale) const
 {
     if (fillMode < 1)
         return false;
@@ -284,10 +275,10 @@ bool LiveTextStyle::renderStrip(std::vector<uint8_t>& pixels, int32_t& outWidth,
     style.width = tolerantClamp(style.width, 1, 8192);
     style.height = tolerantClamp(style.height, 1, 8192);
     style.fillRadius = std::isnan(style.fillRadius) ? 0.0f : tolerantClamp(style.fillRadius, 0.0f, 0.5f);
-    cairo_surface_t* surface = makeItemSurface(style.width, style.height);
-    if (!surface)
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    if (!makeDesignSurface(style.width, style.height, scale, surface, cr))
         return false;
-    cairo_t* cr = cairo_create(surface);
     paintBoxFill(cr, style, style.width, style.height);
     cairo_destroy(cr);
     const bool ok = readBitmapRgba(surface, pixels, outWidth, outHeight);

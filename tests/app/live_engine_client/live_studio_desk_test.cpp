@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
 #include "app/screens/live_studio/desk/desk_docks.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
@@ -1018,8 +1019,8 @@ TEST_F(LiveDesk, ThePreviewEngineStartsWithTheLogoAndReplaysTheGraphicsInOrder)
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(deskTextArg(previewFake.lastArgs("startPreview"), "logoPath"), "/pics/logo.png") << "the logo goes with the start";
     EXPECT_EQ(start->at(engine::EncodableValue("fps")), engine::EncodableValue(state().desk.quality));
-    EXPECT_EQ(start->at(engine::EncodableValue("width")), engine::EncodableValue(state().outW()));
-    EXPECT_EQ(start->at(engine::EncodableValue("height")), engine::EncodableValue(state().outH()));
+    EXPECT_EQ(start->at(engine::EncodableValue("designWidth")), engine::EncodableValue(state().outW()));
+    EXPECT_EQ(start->at(engine::EncodableValue("designHeight")), engine::EncodableValue(state().outH()));
     std::vector<std::string> replayed;
     for (const auto& call : previewFake.calls)
         if (call.method.rfind("set", 0) == 0 || call.method.rfind("update", 0) == 0)
@@ -1049,6 +1050,70 @@ TEST_F(LiveDesk, ThePreviewEngineStartsWithTheLogoAndReplaysTheGraphicsInOrder)
     run(LivePreviewSession::instance().setIdle(true));
     ASSERT_TRUE(waitUntil([&] { return previewFake.count("setIdle") == 1; }));
     EXPECT_EQ(previewFake.count("updateLogo"), 0);
+}
+
+TEST(StudioPreviewCanvas, TheOutputFittedIntoTheMonitorWithEvenSidesNeverAboveTheOutput)
+{
+    const struct {
+        QSize output, monitor, canvas;
+        const char* what;
+    } cases[] = {
+        {{1920, 1080}, {}, {960, 540}, "no monitor laid out: the fixed fit"},
+        {{1080, 1920}, {}, {540, 960}, "upright, no monitor: the fixed fit stands up too"},
+        {{1920, 1080}, {623, 351}, {622, 350}, "even sides inside the monitor"},
+        {{1920, 1080}, {1000, 300}, {532, 300}, "a wide monitor: its height decides"},
+        {{1280, 720}, {2560, 1440}, {1280, 720}, "a monitor larger than the output: the output"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StudioPreview::previewCanvas(c.output, c.monitor), c.canvas) << c.what;
+}
+
+TEST_F(LiveDesk, ThePreviewEngineComposesAtItsMonitorsSizeAndTheProgramAtTheOutputs)
+{
+    previewFake.script("startPreview", {DeskAnswer::of(9)});
+    LiveStudioDesk& desk = open();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn && desk.preview()->running(); }));
+    const QSize output(state().outW(), state().outH());
+    ASSERT_GT(output.width(), 960) << "an output larger than the fixed fit";
+    auto started = [](const testsupport::FakeLiveChannel& engine) {
+        const engine::EncodableValue args = engine.lastArgs("startPreview");
+        const auto* map = args.getIf<engine::EncodableMap>();
+        auto number = [&](const char* key) {
+            if (!map)
+                return -1;
+            const auto it = map->find(engine::EncodableValue(key));
+            return it == map->end() ? 0 : int(it->second.longValue());
+        };
+        return std::make_pair(QSize(number("width"), number("height")), QSize(number("designWidth"), number("designHeight")));
+    };
+    EXPECT_EQ(started(fake).first, output) << "the program engine composes the output itself";
+    EXPECT_EQ(started(fake).second, QSize(0, 0)) << "at its own size";
+    // Before the desk is laid out on a screen no monitor has a size: the fixed half-size fit.
+    EXPECT_EQ(started(previewFake).first, QSize(960, 540));
+    EXPECT_EQ(started(previewFake).second, output) << "the layers keep the output's pixels";
+
+    // Shown on a screen, the engine starts at the Preview monitor's picture, even sides.
+    screen->resize(1500, 900);
+    screen->show();
+    settle(desk);
+    desk.toggleStudio();
+    ASSERT_TRUE(waitUntil([&] { return !LivePreviewSession::instance().textureId(); }));
+    previewFake.clear();
+    desk.toggleStudio();
+    ASSERT_TRUE(waitUntil([&] { return desk.preview()->running(); }));
+    QSize monitor;
+    for (const DeskAspectBox* box : desk.findChildren<DeskAspectBox*>(QStringLiteral("deskStage")))
+        if (box->isVisible() && box->content())
+            monitor = box->content()->size() * box->content()->devicePixelRatioF();
+    ASSERT_GT(monitor.width(), 200) << "the Preview monitor is laid out";
+    ASSERT_LT(monitor.width(), output.width());
+    const QSize canvas = started(previewFake).first;
+    EXPECT_EQ(canvas.width() % 2, 0);
+    EXPECT_EQ(canvas.height() % 2, 0);
+    EXPECT_NEAR(canvas.width(), monitor.width(), 2) << "as wide as the monitor shows";
+    EXPECT_NEAR(double(canvas.width()) / canvas.height(), 16.0 / 9.0, 0.02) << "the output's shape";
+    EXPECT_EQ(started(previewFake).second, output);
+    screen->hide();
 }
 
 TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverOnAir)

@@ -315,7 +315,7 @@ const char* const kLiveArgumentKeys[] = {
     "paused", "fraction", "win", "loop", "index", "degrees", "left", "top", "right", "bottom", "scale", "offX",
     "offY", "alpha", "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
     "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR", "lines", "sigs",
-    "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "width", "height", "fps", "logoPath", "logoIsVideo",
+    "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "width", "height", "designWidth", "designHeight", "fps", "logoPath", "logoIsVideo",
     "logoChroma", "chromaColor", "frontCamera", "videoBitrateKbps", "url", "record", "recordPath", "outputs",
     "offsetX", "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion", "tag",
     "slot", "device", "stream", "monitor", "bps", "sec", "v", "shot", "seq", "pose", "from", "play",
@@ -545,6 +545,10 @@ TEST_F(LiveChannels, EveryNameAnswersHostileNumbersAndAnImpossibleCanvasIsRefuse
          "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 7680x7680"},
         {"NaN sides", encodableMap({{"width", std::nan("")}, {"height", 1e300}}),
          "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 1280x2147483647"},
+        {"a design of 100000 x 10",
+         encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}, {"designWidth", int32_t(100000)},
+                       {"designHeight", int32_t(10)}}),
+         "The design size must be 16 to 7680 pixels a side and at most 33177600 pixels, not 100000x10"},
         {"a billion frames a second", encodableMap({{"fps", 1e9}}),
          "The frame rate must be 1 to 120 frames a second, not 1000000000"},
         {"no frames", encodableMap({{"fps", int32_t(0)}}), "The frame rate must be 1 to 120 frames a second, not 0"},
@@ -599,9 +603,14 @@ TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsS
     LiveEngineWin& e = plugins.program->engine();
     e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
     e.startWaitPolls = 3000;
-    const auto first = program.call("startPreview", encodableMap({{"width", int32_t(1280)}, {"height", int32_t(720)}}));
+    // Composed at 1280 x 720 for a 2560 x 1440 output: every layer pixel is taken at half.
+    const auto first = program.call("startPreview", encodableMap({{"width", int32_t(1280)}, {"height", int32_t(720)},
+                                                                  {"designWidth", int32_t(2560)},
+                                                                  {"designHeight", int32_t(1440)}}));
     ASSERT_TRUE(first.ok) << first.code << ": " << first.message;
     ASSERT_TRUE(first.value.is<int64_t>());
+    EXPECT_DOUBLE_EQ(e.designScale().x, 0.5);
+    EXPECT_DOUBLE_EQ(e.designScale().y, 0.5);
     const auto second = program.call("startPreview", encodableMap({{"width", int32_t(640)}, {"height", int32_t(360)}}));
     EXPECT_EQ(second.value, first.value);
 

@@ -51,6 +51,8 @@ protected:
         c.height = kLayH;
         c.logoPath = logoPath;
         c.logoIsClip = logoIsClip;
+        c.designWidth = designWidth;
+        c.designHeight = designHeight;
         ASSERT_TRUE(engine->StartPreview(c)) << engine->previewError();
     }
     void TearDown() override
@@ -127,6 +129,7 @@ protected:
     fs::path dir;
     std::string logoPath;
     bool logoIsClip = false;
+    int32_t designWidth = 0, designHeight = 0;
 };
 
 constexpr LayColour kLayRed{255, 0, 0}, kLayGreen{0, 255, 0}, kLayBlue{0, 0, 255}, kLayBlack{0, 0, 0},
@@ -511,6 +514,133 @@ TEST_F(LiveLayers, TextItemsGrowByIndexAndReuseRenderingsAcrossASceneSwitch)
         });
         return applied;
     }));
+}
+
+TEST_F(LiveLayers, AnOutputSizedBackgroundIsReducedOnceForASmallerCanvasAndKeptWholeOnItsOwn)
+{
+    const std::string large = picture("large.png", "red", "640x360");
+    const std::string small = picture("small.png", "blue", "160x90");
+    struct Case {
+        int32_t designWidth, designHeight;
+        std::string path;
+        int32_t width, height;
+        const char* what;
+    } cases[] = {
+        {640, 360, large, kLayW, kLayH, "a half-size canvas takes the picture at its own size"},
+        {0, 0, large, 640, 360, "an engine at its design size keeps the picture whole"},
+        {640, 360, small, 160, 90, "a picture smaller than the canvas stays as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        designWidth = c.designWidth;
+        designHeight = c.designHeight;
+        start();
+        engine->SetBackground(0xFF000000u, c.path);
+        ASSERT_TRUE(waitUntil([&] { return engine->layerPicture(LiveEngineWin::LayerPicture::Background).width > 0; }));
+        const auto kept = engine->layerPicture(LiveEngineWin::LayerPicture::Background);
+        EXPECT_EQ(kept.width, c.width);
+        EXPECT_EQ(kept.height, c.height);
+        engine->SetBackground(0xFF000000u, "");
+        engine->StopLive();
+    }
+    // The reduced picture fills the canvas as the whole one did.
+    designWidth = 640;
+    designHeight = 360;
+    start();
+    engine->SetBackground(0xFF00FF00u, large);
+    ASSERT_TRUE(uploadedWhen([&] { return engine->backgroundTexture != 0; }));
+    onCompose([&] {
+        engine->DrawProgramFrame(kLayW, kLayH, 0.0);
+        const auto c = readCanvas();
+        expectColour(c, 2, 2, kLayRed, "a corner");
+        expectColour(c, kLayW - 3, kLayH - 3, kLayRed, "the opposite corner");
+    });
+}
+
+// One engine's text item (fill strip, stroke) and scroll bar, read back once both stand:
+// the picture of a canvas of `w` x `h` for layers given in `design` pixels.
+std::vector<uint8_t> layDesignedLayers(int32_t w, int32_t h, int32_t design)
+{
+    LiveEngineWin engine;
+    engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    LivePreviewConfig c;
+    c.width = w;
+    c.height = h;
+    c.designWidth = design;
+    c.designHeight = design * h / w;
+    EXPECT_TRUE(engine.StartPreview(c)) << engine.previewError();
+    LiveTextStyle text;
+    text.width = 240;
+    text.height = 60;
+    text.fontSize = 36.0f;
+    text.fillMode = 1;
+    text.fillColor = 0xFF2040C0u;
+    text.strokeEnabled = true;
+    text.strokeWidth = 2.0f;
+    engine.ReloadTextItems(0, {"Harbour"}, {}, text, 60000, "none", 500, 0);
+    engine.UpdateText(0, 0.1, 0.1);
+    LiveScrollStyle scroll;
+    scroll.fontSize = 24.0f;
+    scroll.stripHeight = 40.0f;
+    // Speed 0 until the test moves it: the compose loop's frames leave the bar alone.
+    engine.SetScroll("Council meets tonight", scroll, 0xFFC02020u, 40, 20, 0.0, false, 40, 40, 0);
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 500 && rows.empty(); ++i) {
+        livetest::onComposeThread(engine, [&] {
+            engine.CollectLoadedPictures();
+            engine.UploadLayerPictures();
+            const LiveTextItem& item = engine.textItems[0];
+            if (item.pictures.empty() || !item.pictures[0].texture || item.pictures[0].pending)
+                return;
+            engine.renderer()->bindFramebuffer();
+            engine.renderer()->setViewport(0, 0, w, h);
+            engine.renderer()->clear(0xFF000000u);
+            engine.DrawTextItems(w, h, 0);
+            // One second at 320 design pixels a second: the text 320 pixels in from the right.
+            engine.UpdateScroll(40, 20, 320.0, 40, 40, 0);
+            engine.DrawScrollBars(w, h, 1.0);
+            engine.UpdateScroll(40, 20, 0.0, 40, 40, 0);
+            std::vector<uint8_t> bottomUp(size_t(w) * h * 4);
+            engine.renderer()->readPixels(bottomUp.data(), w, h);
+            rows.resize(bottomUp.size());
+            for (int y = 0; y < h; ++y)
+                std::copy_n(&bottomUp[size_t(h - 1 - y) * w * 4], w * 4, &rows[size_t(y) * w * 4]);
+        });
+        if (rows.empty())
+            std::this_thread::sleep_for(10ms);
+    }
+    engine.StopLive();
+    return rows;
+}
+
+TEST(LiveDesignedLayers, AHalfSizeCanvasDrawsTheOutputsLayersAtHalfTheirBoxes)
+{
+    constexpr int32_t kFullW = 640, kFullH = 360;
+    const std::vector<uint8_t> full = layDesignedLayers(kFullW, kFullH, kFullW);
+    const std::vector<uint8_t> half = layDesignedLayers(kFullW / 2, kFullH / 2, kFullW);
+    ASSERT_EQ(full.size(), size_t(kFullW) * kFullH * 4) << "the full-size layers never stood";
+    ASSERT_EQ(half.size(), full.size() / 4) << "the half-size layers never stood";
+    // The full picture taken down 2 x 2 against the half-size one.
+    double squares = 0.0;
+    for (int y = 0; y < kFullH / 2; ++y)
+        for (int x = 0; x < kFullW / 2; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                auto f = [&](int dx, int dy) { return double(full[(size_t(2 * y + dy) * kFullW + 2 * x + dx) * 4 + ch]); };
+                const double down = (f(0, 0) + f(1, 0) + f(0, 1) + f(1, 1)) / 4.0;
+                const double d = down - half[(size_t(y) * (kFullW / 2) + x) * 4 + ch];
+                squares += d * d;
+            }
+    const double mse = squares / (double(kFullW / 2) * (kFullH / 2) * 3);
+    const double psnr = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    EXPECT_GE(psnr, 35.0) << "the half-size canvas differs from the output's picture taken down";
+    // The boxes themselves: the strip's corner and the band's top edge and gaps, in canvas pixels.
+    auto px = [&](int x, int y) { return &half[(size_t(y) * (kFullW / 2) + x) * 4]; };
+    EXPECT_GT(px(33, 19)[2], 150) << "the fill strip from 32, 18";
+    EXPECT_LT(px(30, 16)[2], 40) << "nothing left of and above the strip";
+    EXPECT_LT(px(33, 50)[2], 40) << "the strip 30 high, not 60";
+    EXPECT_GT(px(25, 180 - 10 - 18)[0], 150) << "the band 20 high, 10 above the bottom";
+    EXPECT_LT(px(25, 180 - 10 - 22)[0], 40) << "nothing above the band";
+    EXPECT_LT(px(15, 180 - 10 - 10)[0], 40) << "the 20-pixel gap on the left";
 }
 
 TEST_F(LiveLayers, ColourWipeCoversTheCanvasAndEndsWithItsDuration)

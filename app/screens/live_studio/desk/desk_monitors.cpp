@@ -242,6 +242,23 @@ QWidget* DeskMonitors::previewStage(Picture picture, QWidget* parent)
     return buildPicture(picture, parent);
 }
 
+QSize DeskMonitors::previewMonitorPixels() const
+{
+    // A monitor smaller than this is one not laid out yet.
+    constexpr int kLaidOut = 32;
+    QSize largest;
+    for (const DeskAspectBox* stage : findChildren<DeskAspectBox*>(QStringLiteral("deskStage"))) {
+        const QWidget* picture = stage->content();
+        if (!picture || !stage->isVisible() || picture->width() < kLaidOut || picture->height() < kLaidOut)
+            continue;
+        const qreal ratio = picture->devicePixelRatioF();
+        const QSize pixels(qRound(picture->width() * ratio), qRound(picture->height() * ratio));
+        if (pixels.width() * pixels.height() > largest.width() * largest.height())
+            largest = pixels;
+    }
+    return largest;
+}
+
 bool DeskMonitors::stageOff(const QString& layerKey) const
 {
     const LiveStudioState& s = desk_.state();

@@ -45,6 +45,9 @@ public:
     QString shapeKey() const { return key_; }
     // In studio mode, whether the stage scene switches the preset graphic `layerKey` off.
     bool stageOff(const QString& layerKey) const;
+    // The picture area of the largest Preview monitor shown, in device pixels; empty
+    // while none is shown and laid out.
+    QSize previewMonitorPixels() const;
 
 private:
     // The switch itself, once the scene's texts are drawn.

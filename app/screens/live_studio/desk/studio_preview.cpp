@@ -8,6 +8,7 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/desk_hooks.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
@@ -97,6 +98,17 @@ std::vector<StudioPreview::LayerMessage> StudioPreview::replayOrder(const std::v
     return messages;
 }
 
+QSize StudioPreview::previewCanvas(QSize output, QSize monitor)
+{
+    if (output.width() < 2 || output.height() < 2)
+        return output;
+    if (monitor.width() < 2 || monitor.height() < 2)
+        monitor = output.width() >= output.height() ? QSize(960, 540) : QSize(540, 960);
+    const QSize fitted = output.scaled(monitor, Qt::KeepAspectRatio).boundedTo(output);
+    // Even sides, as the encoder-sized pictures of the program.
+    return {std::max(2, fitted.width() & ~1), std::max(2, fitted.height() & ~1)};
+}
+
 engine::EncodableMap StudioPreview::logoConfig(const std::vector<LayerMessage>& remembered)
 {
     for (const LayerMessage& m : remembered)
@@ -141,7 +153,14 @@ QCoro::Task<void> StudioPreview::startEngine()
     starting_ = true;
     const LiveStudioState& s = desk_.state();
     const std::vector<LayerMessage> remembered = LiveStreamService::studioLayers();
-    auto starting = LivePreviewSession::instance().start(s.desk.quality, s.outH(), s.outW(), logoConfig(remembered));
+    // Composed at the size its monitor shows; the layers it is sent keep the output's
+    // pixels, which the engine scales by the design size.
+    const QSize output(s.outW(), s.outH());
+    const QSize canvas = previewCanvas(output, desk_.monitors() ? desk_.monitors()->previewMonitorPixels() : QSize());
+    engine::EncodableMap extra = logoConfig(remembered);
+    extra[engine::EncodableValue("designWidth")] = engine::EncodableValue(output.width());
+    extra[engine::EncodableValue("designHeight")] = engine::EncodableValue(output.height());
+    auto starting = LivePreviewSession::instance().start(s.desk.quality, canvas.height(), canvas.width(), extra);
     const std::optional<std::int64_t> texture = co_await starting;
     if (!*alive)
         co_return;

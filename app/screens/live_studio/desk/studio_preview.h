@@ -1,10 +1,11 @@
 #pragma once
 // The preview engine on the desk's Preview scene. While studio mode and the engine
-// preview are on it runs the preview engine at the output size and the Preview
-// monitor's frame rate, replays the remembered channel graphics to it and mirrors every
-// later one; each sync sends only what changed since the last send (scene, stickers,
-// background, frame, frame rectangle), idles the engine while Preview shows the program
-// scene, and lets the program engine load the Preview scene ahead of a TAKE.
+// preview are on it runs the preview engine at the size of the Preview monitor (with the
+// output size as the size its layers are given in) and the Preview monitor's frame
+// rate, replays the remembered channel graphics to it and mirrors every later one; each
+// sync sends only what changed since the last send (scene, stickers, background, frame,
+// frame rectangle), idles the engine while Preview shows the program scene, and lets the
+// program engine load the Preview scene ahead of a TAKE.
 //
 // A sync runs at most once per event-loop turn; an unchanged Preview sends nothing, so
 // a plain rebuild costs no engine call.
@@ -14,6 +15,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -50,6 +52,11 @@ public:
     void followStudioMode();
     QCoro::Task<void> startEngine();
     QCoro::Task<void> stopEngine();
+
+    // The preview engine's canvas: the output fitted into `monitor` (device pixels), even
+    // sides, never above the output; without a monitor laid out, the output fitted into
+    // 960 × 540 (540 × 960 upright).
+    static QSize previewCanvas(QSize output, QSize monitor);
 
     // The remembered layer messages the preview engine is sent after its start, in the
     // order the engine expects them; "logoCfg" goes with the start instead.
