@@ -395,7 +395,9 @@ int main(int argc, char** argv)
                     100.0 * double(t1 - t0) / slots);
     const long long frames = (p1 - p0) + (engines > 1 ? q1 - q0 : 0);
     const long long cpuFrames = program.cpuFramesComposed.load() + preview.cpuFramesComposed.load();
-    std::printf("composed on the CPU: %lld frame(s) of the run\n", cpuFrames);
+    const long long wholeFrames = program.cpuFramesWhole.load() + preview.cpuFramesWhole.load();
+    std::printf("composed on the CPU: %lld frame(s) of the run, %lld of them whole (no GPU layers)\n", cpuFrames,
+                wholeFrames);
     std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
     if (!written) {
         std::fprintf(stderr, "live_compose_bench: the pictures could not be written to %s-*.ppm\n", o.picture.c_str());

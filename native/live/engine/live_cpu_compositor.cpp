@@ -46,6 +46,13 @@ pixman_image_t* wrap(const std::vector<uint32_t>& pixels, int32_t width, int32_t
     return pixman_image_create_bits(kRgba, width, height, const_cast<uint32_t*>(pixels.data()), width * 4);
 }
 
+pixman_image_t* solidOf(uint32_t premultipliedPixel)
+{
+    auto wide = [premultipliedPixel](int shift) { return uint16_t(((premultipliedPixel >> shift) & 255) * 257); };
+    const pixman_color_t c{wide(16), wide(8), wide(0), wide(24)};
+    return pixman_image_create_solid_fill(&c);
+}
+
 // The GPU's texture filtering: bilinear, edges clamped.
 void sampleLikeTextures(pixman_image_t* image, pixman_repeat_t repeat = PIXMAN_REPEAT_PAD)
 {
@@ -407,7 +414,10 @@ void LiveCpuCompositor::drawPicture(const LiveCpuPicture& pic, const LiveCpuPlac
 {
     if (pic.width <= 0 || pic.height <= 0 || alpha <= 0.0f)
         return;
-    ImageRef source(wrap(pic.pixels, pic.width, pic.height));
+    // A one-pixel picture samples to its colour everywhere: a solid fill, without the
+    // scaled sampling.
+    ImageRef source(pic.width == 1 && pic.height == 1 ? solidOf(pic.pixels[0])
+                                                      : wrap(pic.pixels, pic.width, pic.height));
     if (!source.image)
         return;
     sampleLikeTextures(source.image);

@@ -157,11 +157,13 @@ void LiveEngineWin::CollectLoadedPictures()
                     glDeleteTextures(1, &picture.texture);
                 picture.texture = 0;
                 picture.width = picture.height = 0;
+                picture.cpu.reset();
                 continue;
             }
             picture.texture = UploadPixels(picture.texture, pixels.data(), w, h);
             picture.width = w;
             picture.height = h;
+            KeepCpuCopy(picture.cpu, pixels.data(), w, h);
             pixels.clear();
         }
 

@@ -1,6 +1,7 @@
 // The CPU compositor: its pictures and draws on small canvases, and the program pictures
 // it composes against the GPU path's for the same scenes (windows turned, pinned, keyed,
-// with blurred fills and a reflection, under a frame picture, a background and a logo).
+// with blurred fills and a reflection, under a frame picture, a background, a logo and
+// the graphic layers: a text item on its fill strip, a scroll bar, the stamp, a sticker).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,8 +137,39 @@ constexpr int32_t kParityH = 270;
 
 struct ParityScene {
     const char* name;
-    bool layers; // background, frame picture with a see-through middle, and a logo
+    bool layers;   // background, frame picture with a see-through middle, and a logo
+    bool graphics; // a text item with its strip, a scroll bar, the stamp and a sticker, held still
 };
+
+// The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
+// sticker without animation and the stamp at a fixed wall clock.
+void addStillGraphics(LiveEngineWin& engine)
+{
+    LiveScrollStyle scroll;
+    scroll.fontSize = 20.0f;
+    engine.SetScroll("Breaking: the council meets tonight on the harbour plans.", scroll, 0xCC800000u, 30, 10, 0.0,
+                     false, 20, 40, 0);
+    engine.wallClockMs = [] { return int64_t(1772719629000); };
+    LiveStampStyle stamp;
+    stamp.timeFormat = "HH:mm:ss";
+    engine.SetStamp(stamp, true);
+    engine.stampShown.store(true);
+    LiveTextStyle text;
+    text.width = 220;
+    text.height = 40;
+    text.fontSize = 24.0f;
+    text.fillMode = 2;
+    text.strokeEnabled = true;
+    engine.ReloadTextItems(0, {"Live from the harbour"}, {}, text, 600000, "none", 500, 0);
+    engine.UpdateText(0, 0.05, 0.72);
+    engine.stickerLoader = [](const std::string&, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
+        w = 64;
+        h = 48;
+        px = rgbaOf(w, h, [](int x, int y) { return x > 8 && x < 56 && y > 8 && y < 40 ? 0x00000000u : 0xE04040FFu; });
+        return true;
+    };
+    engine.SetStickers("parity", R"([{"path":"a","cx":0.6,"cy":0.25,"scale":0.15,"stayMs":600000}])");
+}
 
 // The six windows of the compose bench, each fed a moving-looking pattern once.
 std::vector<LiveComposedWindow> parityWindows()
@@ -177,7 +209,8 @@ std::vector<uint8_t> parityPattern(int seed)
 
 // The engine's delivered picture of the scene composed the given way, with the number of
 // frames its CPU composed.
-std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compositor, int64_t& cpuFrames)
+std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compositor, int64_t& cpuFrames,
+                                        int64_t& wholeFrames)
 {
     LiveEngineWin engine;
     engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
@@ -217,11 +250,14 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         }
         fed.store(true);
     });
+    if (scene.graphics)
+        addStillGraphics(engine);
     for (int i = 0; i < 500 && !fed.load(); ++i)
         std::this_thread::sleep_for(10ms);
-    // A few frames after the pictures arrived, the next delivered one.
+    // A few frames after the pictures arrived (the text and sticker pictures come from the
+    // asset queue), the next delivered one.
     const int64_t from = engine.framesDelivered.load();
-    for (int i = 0; i < 500 && engine.framesDelivered.load() < from + 4; ++i)
+    for (int i = 0; i < 500 && engine.framesDelivered.load() < from + (scene.graphics ? 12 : 4); ++i)
         std::this_thread::sleep_for(10ms);
     engine.grabRequest.store(true);
     std::vector<uint8_t> grab;
@@ -229,6 +265,7 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
     for (int i = 0; i < 500 && !(engine.takeGrab(grab, w, h) && !engine.grabRequest.load()); ++i)
         std::this_thread::sleep_for(10ms);
     cpuFrames = engine.cpuFramesComposed.load();
+    wholeFrames = engine.cpuFramesWhole.load();
     engine.StopLive();
     EXPECT_EQ(w, kParityW);
     return grab;
@@ -246,19 +283,47 @@ double psnrRgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return n == 0 ? 0.0 : sum == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(n) / sum);
 }
 
+// Some pixel of the rectangle differs clearly between the two pictures.
+bool differsIn(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const LiveCpuRect& r)
+{
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kParityW + x) * 4 + c;
+                if (i < a.size() && i < b.size() && std::abs(int(a[i]) - int(b[i])) > 40)
+                    return true;
+            }
+    return false;
+}
+
 } // namespace
 
 TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
 {
-    const ParityScene scenes[] = {{"six windows", false}, {"six windows under the layers", true}};
+    const ParityScene scenes[] = {{"six windows", false, false},
+                                  {"six windows under the layers", true, false},
+                                  {"six windows under every graphic layer", true, true}};
     for (const ParityScene& scene : scenes) {
-        int64_t gpuCpuFrames = 0, cpuFrames = 0;
-        const std::vector<uint8_t> gpu = composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames);
-        const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames);
+        int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
+        const std::vector<uint8_t> gpu =
+            composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames, gpuWholeFrames);
+        const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames, wholeFrames);
         ASSERT_FALSE(gpu.empty()) << scene.name;
         ASSERT_EQ(gpu.size(), cpu.size()) << scene.name;
         EXPECT_EQ(gpuCpuFrames, 0) << scene.name;
         EXPECT_GT(cpuFrames, 0) << scene.name << ": the CPU composed the frames";
+        // The layers too: the last frames skip the GPU path altogether.
+        EXPECT_GT(wholeFrames, 0) << scene.name;
         EXPECT_GE(psnrRgb(gpu, cpu), 40.0) << scene.name;
+        if (!scene.graphics)
+            continue;
+        // The graphics did show: the same scene without them differs where each lies (the
+        // scroll band, the text on its strip, the sticker's border).
+        int64_t plainCpu = 0, plainWhole = 0;
+        const std::vector<uint8_t> plain =
+            composeParityScene({"plain", true, false}, LiveEngineWin::kCompositorCpu, plainCpu, plainWhole);
+        const LiveCpuRect shown[] = {{40, 232, 380, 26}, {24, 194, 220, 40}, {260, 42, 50, 6}};
+        for (const LiveCpuRect& r : shown)
+            EXPECT_TRUE(differsIn(plain, cpu, r)) << r.x << "," << r.y;
     }
 }
