@@ -115,8 +115,8 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
             pending->store(false);
             for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
                 const auto& px = (*frames)[(f + i) % frames->size()];
-                // As the engine does for a clip's picture.
-                engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), width, height);
+                // As the engine does for a clip's picture: lent with a handle that keeps it.
+                engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), width, height, frames);
                 engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
             }
         });

@@ -66,7 +66,8 @@ void LiveEngineWin::ChooseCompositor()
                  cpuCompose_ ? "CPU where it can" : "GPU", renderer.c_str());
 }
 
-void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height)
+void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height,
+                                       std::shared_ptr<const void> keep)
 {
     LiveWindowPicture& pic = window.picture;
     if (!rgba || width <= 0 || height <= 0)
@@ -78,7 +79,7 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
         // A copy the outgoing scene still draws is left to it.
         if (!pic.cpu || window.run.pictureShared)
             pic.cpu = std::make_shared<LiveCpuPicture>();
-        pic.cpu->assign(rgba, width, height);
+        pic.cpu->lend(rgba, width, height, std::move(keep));
         // The texture gets the picture when a frame drawn by the GPU needs it; a picture
         // with transparent pixels goes at once (the copy is premultiplied).
         if (!pic.cpu->opaque || !pic.texture) {

@@ -228,7 +228,7 @@ void LiveEngineWin::PullWindowPictures()
                 UploadPicture(&window.picture.texture, picture);
                 window.picture.cpu.reset();
             } else {
-                UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height);
+                UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height, picture.keep);
             }
             window.picture.width = picture.width;
             window.picture.height = picture.height;
@@ -245,8 +245,10 @@ void LiveEngineWin::PullWindowPictures()
         } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
             run.newPicture = false;
             if (run.pixels.size() / 4 >= size_t(window.picture.width) * size_t(window.picture.height)) {
-                UploadWindowPixels(window, run.pixels.data(), window.picture.width, window.picture.height);
-                NoteWindowOpacity(window, run.pixels.data());
+                // The decoded pixels are not needed again: an opaque picture is drawn from them.
+                auto decoded = std::make_shared<std::vector<uint8_t>>(std::move(run.pixels));
+                UploadWindowPixels(window, decoded->data(), window.picture.width, window.picture.height, decoded);
+                NoteWindowOpacity(window, decoded->data());
             }
             std::vector<uint8_t>().swap(run.pixels);
         }

@@ -240,8 +240,10 @@ public:
 
     // --- window composition (compose thread)
     // A window's new RGBA picture (rows top-down): into its texture, or kept on the CPU
-    // (the texture follows when a GPU frame needs it) when the CPU composes.
-    void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height);
+    // (the texture follows when a GPU frame needs it) when the CPU composes. With `keep`,
+    // holding the pixels alive, an opaque picture is drawn from where it lies, uncopied.
+    void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height,
+                            std::shared_ptr<const void> keep = {});
     void ChooseCompositor();
     bool composesOnCpu() const { return cpuCompose_; }
     // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
