@@ -5,6 +5,7 @@
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
 //       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
 //       [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu] [--preview-size WxH]
+//       [--frozen 0|1]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -13,7 +14,9 @@
 // place of its clip), one moving scroll bar, the stamp, one two-line text item with its
 // fill strip and three animated stickers; "--layers" keeps some of them (b background, f
 // frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
-// "--still 1" gives each window one picture
+// "--frozen 1" holds the layers still (the ticker at speed 0, the stamp at a fixed wall
+// clock, one text line without entrance, stickers without animation), so pictures of two
+// runs compare. "--still 1" gives each window one picture
 // only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
 // one window costs). "--preview-size" composes the second engine on a smaller canvas (the
 // size a monitor shows) while its sources and layer pictures stay at the output size; text,
@@ -142,7 +145,7 @@ std::vector<uint8_t> benchPicture(int w, int h, uint32_t argb, bool hole)
 }
 
 // Every graphic layer of the full case, set through the engine's own operations.
-void benchLayers(LiveEngineWin& engine, int width, int height, const std::string& layers)
+void benchLayers(LiveEngineWin& engine, int width, int height, const std::string& layers, bool frozen)
 {
     using Group = LiveEngineWin::LayerPicture;
     auto on = [&](char letter) { return layers.find(letter) != std::string::npos; };
@@ -164,7 +167,11 @@ void benchLayers(LiveEngineWin& engine, int width, int height, const std::string
     for (int i = 0; i < 12; ++i)
         ticker += "Breaking: the council meets tonight on the harbour plans. ";
     if (on('s'))
-        engine.SetScroll(ticker, scroll, 0xCC800000u, 70, 40, 150.0, false, 0, 0, 0);
+        engine.SetScroll(ticker, scroll, 0xCC800000u, 70, 40, frozen ? 0.0 : 150.0, false, 0, 0, 0);
+    if (frozen) {
+        engine.SetScrollOffset(900.0, 0);
+        engine.wallClockMs = [] { return int64_t(1772719629000); };
+    }
     tarnwicklive::LiveStampStyle stamp;
     stamp.timeFormat = "HH:mm:ss";
     engine.SetStamp(stamp, true);
@@ -176,8 +183,11 @@ void benchLayers(LiveEngineWin& engine, int width, int height, const std::string
     text.fillMode = 2;
     text.strokeEnabled = true;
     if (on('x')) {
-        engine.ReloadTextItems(0, {"Live from the harbour", "Council vote tonight"}, {}, text, 3000, "smoothleft",
-                               500, 0);
+        if (frozen)
+            engine.ReloadTextItems(0, {"Live from the harbour"}, {}, text, 3600000, "none", 500, 0);
+        else
+            engine.ReloadTextItems(0, {"Live from the harbour", "Council vote tonight"}, {}, text, 3000,
+                                   "smoothleft", 500, 0);
         engine.UpdateText(0, 0.05, 0.72);
     }
     engine.stickerLoader = [](const std::string& path, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
@@ -186,7 +196,12 @@ void benchLayers(LiveEngineWin& engine, int width, int height, const std::string
         px = benchPicture(w, h, path == "a" ? 0xFFFF4040u : path == "b" ? 0xFF40FF40u : 0xFF4040FFu, true);
         return true;
     };
-    if (on('k'))
+    if (on('k') && frozen)
+        engine.SetStickers("bench", R"([
+        {"path":"a","cx":0.15,"cy":0.2,"scale":0.1,"stayMs":3600000},
+        {"path":"b","cx":0.5,"cy":0.2,"scale":0.1,"stayMs":3600000},
+        {"path":"c","cx":0.7,"cy":0.3,"scale":0.12,"stayMs":3600000}])");
+    else if (on('k'))
         engine.SetStickers("bench", R"([
         {"path":"a","cx":0.15,"cy":0.2,"scale":0.1,"loop":true,"stayMs":3000,"cycleMs":4000,"inAnim":"zoomin","outAnim":"fade"},
         {"path":"b","cx":0.5,"cy":0.2,"scale":0.1,"loop":true,"stayMs":2000,"cycleMs":2500,"inAnim":"smoothup","outAnim":"wipeleft"},
@@ -207,7 +222,7 @@ const char* const kUsage =
     "usage: live_compose_bench [--case empty|windows|full] [--engines 1|2] [--still 0|1]\n"
     "                          [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]\n"
     "                          [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]\n"
-    "                          [--preview-size WxH]\n"
+    "                          [--preview-size WxH] [--frozen 0|1]\n"
     "  --case      what the engines compose (default empty)\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
     "  --still     1: each window gets one picture only (default 0)\n"
@@ -221,7 +236,9 @@ const char* const kUsage =
     "  --compositor where frames are composed: auto (the CPU under a software\n"
     "              renderer), gpu, or cpu wherever it can draw the frame (default auto)\n"
     "  --preview-size the preview engine's canvas, at most the output size\n"
-    "              (default the output size)\n";
+    "              (default the output size)\n"
+    "  --frozen    1: the full case's layers hold still, for comparing pictures\n"
+    "              (default 0)\n";
 
 struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
@@ -229,6 +246,7 @@ struct BenchOptions {
     double seconds = 60.0;
     std::string scene = "empty";
     bool still = false;
+    bool frozen = false;
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
@@ -265,6 +283,8 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             ok = (o.engines = std::atoi(v.c_str())) == 1 || o.engines == 2;
         else if (a == "--still")
             ok = (o.still = v == "1") || v == "0";
+        else if (a == "--frozen")
+            ok = (o.frozen = v == "1") || v == "0";
         else if (a == "--only")
             o.only = v;
         else if (a == "--layers")
@@ -353,9 +373,9 @@ int main(int argc, char** argv)
     std::atomic<bool> stop{false};
     std::vector<std::thread> feeders;
     if (scene == "full") {
-        benchLayers(program, width, height, layers);
+        benchLayers(program, width, height, layers, o.frozen);
         if (engines > 1)
-            benchLayers(preview, width, height, layers);
+            benchLayers(preview, width, height, layers, o.frozen);
     }
     if (scene == "windows" || scene == "full") {
         feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, only, stop); });

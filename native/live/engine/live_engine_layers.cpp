@@ -245,6 +245,17 @@ void LiveEngineWin::SetScrollVisible(bool visible, int32_t idx)
         scrolls_[size_t(idx)].shown.store(visible);
 }
 
+void LiveEngineWin::SetScrollOffset(double offset, int32_t idx)
+{
+    if (!layerBarIndex(idx) || !std::isfinite(offset))
+        return;
+    PostToRenderThread([this, offset, idx] {
+        ScrollBar& bar = scrolls_[size_t(idx)];
+        bar.resetOffset.store(false);
+        bar.offset = offset;
+    });
+}
+
 void LiveEngineWin::SetStamp(const LiveStampStyle& style, bool given)
 {
     std::lock_guard lock(stampLock);

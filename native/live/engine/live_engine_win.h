@@ -609,6 +609,8 @@ public:
     void UpdateScroll(int32_t barHeight, int32_t fromBottom, double speed, int32_t gapLeft, int32_t gapRight,
                       int32_t idx);
     void SetScrollVisible(bool visible, int32_t idx);
+    // Moves a bar's text to `offset` pixels along its way (a still bar stays there).
+    void SetScrollOffset(double offset, int32_t idx);
     // Without a style (given false) the stamp is off.
     void SetStamp(const LiveStampStyle& style, bool given);
     void PreviewAd(int32_t index, int32_t durationMs);

@@ -149,6 +149,7 @@ void addStillGraphics(LiveEngineWin& engine)
     scroll.fontSize = 20.0f;
     engine.SetScroll("Breaking: the council meets tonight on the harbour plans.", scroll, 0xCC800000u, 30, 10, 0.0,
                      false, 20, 40, 0);
+    engine.SetScrollOffset(300.0, 0);
     engine.wallClockMs = [] { return int64_t(1772719629000); };
     LiveStampStyle stamp;
     stamp.timeFormat = "HH:mm:ss";
