@@ -5,7 +5,7 @@
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
 //       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
 //       [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu] [--preview-size WxH]
-//       [--frozen 0|1]
+//       [--frozen 0|1] [--yuv 0|1]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -16,7 +16,8 @@
 // frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
 // "--frozen 1" holds the layers still (the ticker at speed 0, the stamp at a fixed wall
 // clock, one text line without entrance, stickers without animation), so pictures of two
-// runs compare. "--still 1" gives each window one picture
+// runs compare. "--yuv 1" feeds the windows 4:2:0 planes, as decoded clips come, in place
+// of RGBA. "--still 1" gives each window one picture
 // only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
 // one window costs). "--preview-size" composes the second engine on a smaller canvas (the
 // size a monitor shows) while its sources and layer pictures stay at the output size; text,
@@ -27,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,9 +95,30 @@ void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
     }
 }
 
+// The picture as limited-range BT.709 4:2:0 planes (Y, then U, then V; even sizes).
+std::vector<uint8_t> benchPlanes(const std::vector<uint8_t>& rgba, int w, int h)
+{
+    std::vector<uint8_t> out(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
+    uint8_t* u = out.data() + size_t(w) * h;
+    uint8_t* v = u + size_t(w / 2) * (h / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            out[size_t(y) * w + x] = uint8_t(std::lround(16 + 219 * luma));
+            if ((x | y) & 1)
+                continue;
+            const size_t c = size_t(y / 2) * (w / 2) + x / 2;
+            u[c] = uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556));
+            v[c] = uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748));
+        }
+    return out;
+}
+
 // Feeds the engine's windows: each frame slot, every window gets its next picture.
 // With `still`, each window gets one picture only (drawing cost without uploads).
-void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, const std::string& only,
+void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, bool yuv, const std::string& only,
                std::atomic<bool>& stop)
 {
     // Shared with the posted tasks, which may run after this function returned.
@@ -103,6 +126,10 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
         8, std::vector<uint8_t>(size_t(width) * height * 4));
     for (int i = 0; i < 8; ++i)
         benchPaint((*frames)[i], width, height, i * 6, i % 6);
+    auto planes = std::make_shared<std::vector<std::vector<uint8_t>>>();
+    if (yuv)
+        for (const auto& f : *frames)
+            planes->push_back(benchPlanes(f, width, height));
     // A source has one picture waiting at most: a slow compose thread skips pictures.
     auto pending = std::make_shared<std::atomic<bool>>(false);
     engine.PostToRenderThread([&engine, only] {
@@ -114,9 +141,22 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
     while (!stop.load()) {
         const int f = frame++;
         if ((!still || f == 0) && !pending->exchange(true))
-        engine.PostToRenderThread([&engine, frames, pending, f, width, height] {
+        engine.PostToRenderThread([&engine, frames, planes, pending, f, width, height] {
             pending->store(false);
             for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
+                if (!planes->empty()) {
+                    // As a decoded clip hands its planes over.
+                    const uint8_t* y = (*planes)[(f + i) % planes->size()].data();
+                    tarnwicklive::LiveSourcePicture picture;
+                    picture.yuv = true;
+                    picture.width = width;
+                    picture.height = height;
+                    picture.planeY = y;
+                    picture.planeU = y + size_t(width) * height;
+                    picture.planeV = picture.planeU + size_t(width / 2) * (height / 2);
+                    engine.TakeClipPicture(engine.sceneWindows[i], picture);
+                    continue;
+                }
                 const auto& px = (*frames)[(f + i) % frames->size()];
                 // As the engine does for a clip's picture: lent with a handle that keeps it.
                 engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), width, height, frames);
@@ -222,7 +262,7 @@ const char* const kUsage =
     "usage: live_compose_bench [--case empty|windows|full] [--engines 1|2] [--still 0|1]\n"
     "                          [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]\n"
     "                          [--seconds S] [--picture PREFIX] [--compositor auto|gpu|cpu]\n"
-    "                          [--preview-size WxH] [--frozen 0|1]\n"
+    "                          [--preview-size WxH] [--frozen 0|1] [--yuv 0|1]\n"
     "  --case      what the engines compose (default empty)\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
     "  --still     1: each window gets one picture only (default 0)\n"
@@ -238,6 +278,8 @@ const char* const kUsage =
     "  --preview-size the preview engine's canvas, at most the output size\n"
     "              (default the output size)\n"
     "  --frozen    1: the full case's layers hold still, for comparing pictures\n"
+    "              (default 0)\n"
+    "  --yuv       1: the windows get 4:2:0 planes, as decoded clips, not RGBA\n"
     "              (default 0)\n";
 
 struct BenchOptions {
@@ -247,6 +289,7 @@ struct BenchOptions {
     std::string scene = "empty";
     bool still = false;
     bool frozen = false;
+    bool yuv = false;
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
@@ -283,6 +326,8 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             ok = (o.engines = std::atoi(v.c_str())) == 1 || o.engines == 2;
         else if (a == "--still")
             ok = (o.still = v == "1") || v == "0";
+        else if (a == "--yuv")
+            ok = (o.yuv = v == "1") || v == "0";
         else if (a == "--frozen")
             ok = (o.frozen = v == "1") || v == "0";
         else if (a == "--only")
@@ -378,9 +423,9 @@ int main(int argc, char** argv)
             benchLayers(preview, width, height, layers, o.frozen);
     }
     if (scene == "windows" || scene == "full") {
-        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, only, stop); });
+        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, o.yuv, only, stop); });
         if (engines > 1)
-            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, only, stop); });
+            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, o.yuv, only, stop); });
         // The first pictures and the layer targets are made before counting starts.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }

@@ -322,10 +322,12 @@ void LiveCpuPicture::assign(const uint8_t* rgba, int32_t w, int32_t h)
             p = premultiplied(p);
 }
 
-void LiveCpuPicture::lend(const uint8_t* rgba, int32_t w, int32_t h, std::shared_ptr<const void> keep)
+void LiveCpuPicture::lend(const uint8_t* rgba, int32_t w, int32_t h, std::shared_ptr<const void> keep,
+                          bool knownOpaque)
 {
     const size_t count = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
-    if (!keep || reinterpret_cast<uintptr_t>(rgba) % alignof(uint32_t) != 0 || !livePixelsOpaque(rgba, count)) {
+    if (!keep || reinterpret_cast<uintptr_t>(rgba) % alignof(uint32_t) != 0 ||
+        !(knownOpaque || livePixelsOpaque(rgba, count))) {
         assign(rgba, w, h);
         return;
     }

@@ -26,8 +26,10 @@ struct LiveCpuPicture {
     // Copies straight-alpha RGBA, premultiplying the pixels that are not opaque.
     void assign(const uint8_t* rgba, int32_t width, int32_t height);
     // Takes an opaque picture as it is, without a copy, holding `keep`; one with transparent
-    // pixels (or not word-aligned) is copied as assign copies it.
-    void lend(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep);
+    // pixels (or not word-aligned) is copied as assign copies it. `knownOpaque` spares the
+    // scan of a picture made opaque (converted from planes).
+    void lend(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep,
+              bool knownOpaque = false);
     const uint32_t* data() const { return lent ? lent : pixels.data(); }
     // Straight-alpha RGBA again (exact for opaque pixels), for a texture upload.
     void straightInto(std::vector<uint8_t>& rgba) const;

@@ -16,6 +16,7 @@
 #include "live/engine/layer_timelines.h"
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_layout.h"
+#include "live/sources/live_yuv_to_rgba.h"
 
 namespace tarnwicklive {
 
@@ -67,7 +68,7 @@ void LiveEngineWin::ChooseCompositor()
 }
 
 void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height,
-                                       std::shared_ptr<const void> keep)
+                                       std::shared_ptr<const void> keep, bool knownOpaque)
 {
     LiveWindowPicture& pic = window.picture;
     if (!rgba || width <= 0 || height <= 0)
@@ -79,7 +80,7 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
         // A copy the outgoing scene still draws is left to it.
         if (!pic.cpu || window.run.pictureShared)
             pic.cpu = std::make_shared<LiveCpuPicture>();
-        pic.cpu->lend(rgba, width, height, std::move(keep));
+        pic.cpu->lend(rgba, width, height, std::move(keep), knownOpaque);
         // The texture gets the picture when a frame drawn by the GPU needs it; a picture
         // with transparent pixels goes at once (the copy is premultiplied).
         if (!pic.cpu->opaque || !pic.texture) {
@@ -91,6 +92,38 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
     }
     pic.width = width;
     pic.height = height;
+}
+
+void LiveEngineWin::TakeClipPicture(LiveComposedWindow& window, const LiveSourcePicture& picture)
+{
+    if (!picture.yuv) {
+        UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height, picture.keep);
+    } else if (!ConvertPlanesOnCpu(window, picture)) {
+        UploadPicture(&window.picture.texture, picture);
+        window.picture.cpu.reset();
+    }
+    window.picture.width = picture.width;
+    window.picture.height = picture.height;
+    window.picture.storedRotation = picture.rotation;
+    NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
+}
+
+bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture)
+{
+    // A turned picture is drawn by the GPU path, which turns it as it converts.
+    if (!cpuCompose_ || picture.rotation != 0)
+        return false;
+    LiveWindowRuntime& run = window.run;
+    // The pixels of the last picture are written again unless the outgoing scene of a live
+    // fade may still draw them.
+    if (!run.cpuRgba || run.pictureShared || run.cpuRgba.use_count() > 2)
+        run.cpuRgba = std::make_shared<std::vector<uint8_t>>();
+    const LiveYuvPlanes planes = picture.planes();
+    run.cpuRgba->resize(size_t(std::max(planes.width, 0)) * size_t(std::max(planes.height, 0)) * 4);
+    if (!liveYuvToRgba(planes, run.cpuRgba->data()))
+        return false;
+    UploadWindowPixels(window, run.cpuRgba->data(), planes.width, planes.height, run.cpuRgba, true);
+    return true;
 }
 
 void LiveEngineWin::SyncCpuPicturesToGl()

@@ -224,16 +224,7 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.ownsClip = true;
             if (!run.clip->currentPicture(picture) || !picture.present())
                 continue;
-            if (picture.yuv) {
-                UploadPicture(&window.picture.texture, picture);
-                window.picture.cpu.reset();
-            } else {
-                UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height, picture.keep);
-            }
-            window.picture.width = picture.width;
-            window.picture.height = picture.height;
-            window.picture.storedRotation = picture.rotation;
-            NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
+            TakeClipPicture(window, picture);
         } else if (run.page) {
             window.picture.ownsPage = true;
             if (!run.page->currentPicture(picture) || !picture.present())

@@ -243,7 +243,11 @@ public:
     // (the texture follows when a GPU frame needs it) when the CPU composes. With `keep`,
     // holding the pixels alive, an opaque picture is drawn from where it lies, uncopied.
     void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height,
-                            std::shared_ptr<const void> keep = {});
+                            std::shared_ptr<const void> keep = {}, bool knownOpaque = false);
+    // A clip window's new picture: RGBA or planes, the planes converted on the CPU when it
+    // composes (through the GPU's colour pass otherwise).
+    void TakeClipPicture(LiveComposedWindow& window, const LiveSourcePicture& picture);
+    bool ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture);
     void ChooseCompositor();
     bool composesOnCpu() const { return cpuCompose_; }
     // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items

@@ -139,7 +139,28 @@ struct ParityScene {
     const char* name;
     bool layers;   // background, frame picture with a see-through middle, and a logo
     bool graphics; // a text item with its strip, a scroll bar, the stamp and a sticker, held still
+    bool planes = false; // the windows get 4:2:0 planes (BT.709, limited range), as decoded clips
 };
+
+// The picture as 4:2:0 planes, Y then U then V (even sizes).
+std::vector<uint8_t> planesOf(const std::vector<uint8_t>& rgba, int w, int h)
+{
+    std::vector<uint8_t> out(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
+    uint8_t* u = out.data() + size_t(w) * h;
+    uint8_t* v = u + size_t(w / 2) * (h / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            out[size_t(y) * w + x] = uint8_t(std::lround(16 + 219 * luma));
+            if (((x | y) & 1) == 0) {
+                u[size_t(y / 2) * (w / 2) + x / 2] = uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556));
+                v[size_t(y / 2) * (w / 2) + x / 2] = uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748));
+            }
+        }
+    return out;
+}
 
 // The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
 // sticker without animation and the stamp at a fixed wall clock.
@@ -239,6 +260,18 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         engine.sceneApplied = true;
         for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
             const std::vector<uint8_t> px = parityPattern(int(i));
+            if (scene.planes) {
+                const std::vector<uint8_t> planes = planesOf(px, kParityW, kParityH);
+                LiveSourcePicture picture;
+                picture.yuv = true;
+                picture.width = kParityW;
+                picture.height = kParityH;
+                picture.planeY = planes.data();
+                picture.planeU = picture.planeY + size_t(kParityW) * kParityH;
+                picture.planeV = picture.planeU + size_t(kParityW / 2) * (kParityH / 2);
+                engine.TakeClipPicture(engine.sceneWindows[i], picture);
+                continue;
+            }
             engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), kParityW, kParityH);
             engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
         }
@@ -303,7 +336,8 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
 {
     const ParityScene scenes[] = {{"six windows", false, false},
                                   {"six windows under the layers", true, false},
-                                  {"six windows under every graphic layer", true, true}};
+                                  {"six windows under every graphic layer", true, true},
+                                  {"six clip windows of 4:2:0 planes", true, false, true}};
     for (const ParityScene& scene : scenes) {
         int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
         const std::vector<uint8_t> gpu =
