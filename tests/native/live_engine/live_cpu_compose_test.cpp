@@ -1,9 +1,12 @@
-// The CPU compositor: its pictures and draws on small canvases, and the program pictures
-// it composes against the GPU path's for the same scenes (windows turned, pinned, keyed,
-// with blurred fills and a reflection, under a frame picture, a background, a logo and
-// the graphic layers: a text item on its fill strip, a scroll bar, the stamp, a sticker).
+// The CPU compositor: its pictures and draws on small canvases, its colour pass of clip
+// planes, and the program pictures it composes against the GPU path's for the same scenes
+// (windows turned, pinned, keyed, with blurred fills and a reflection, fed RGBA or planes,
+// under a frame picture, a background, a logo and the graphic layers: a text item on its
+// fill strip, a scroll bar, the stamp, a sticker).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -14,6 +17,7 @@
 
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/live_engine_win.h"
+#include "live/sources/live_yuv_to_rgba.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -128,6 +132,88 @@ TEST(LiveCpuCompositor, DrawsPlaceBlendKeyAndPinLikeTheGpu)
     c.endLayer({{{16, 16}, {48, 24}, {48, 40}, {16, 48}}});
     EXPECT_NEAR(pixelAt(c, 40, 32)[0], 255, 1);
     EXPECT_EQ(pixelAt(c, 46, 18)[0], 0);
+}
+
+namespace {
+
+// The colour pass as the GPU evaluates it, in doubles: chroma sampled bilinearly at the
+// pixel's centre from the half-size planes, edges clamped.
+std::array<double, 3> shaderColour(const LiveYuvPlanes& p, const uint8_t* u, const uint8_t* v, int32_t uvRow,
+                                   int32_t step, int x, int y)
+{
+    const int32_t cw = p.width / 2, ch = p.height / 2;
+    auto sample = [&](const uint8_t* plane) {
+        const double sx = (x + 0.5) / 2.0 - 0.5, sy = (y + 0.5) / 2.0 - 0.5;
+        const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+        const double fx = sx - x0, fy = sy - y0;
+        auto at = [&](int i, int j) {
+            return double(plane[size_t(std::clamp(j, 0, ch - 1)) * uvRow + size_t(std::clamp(i, 0, cw - 1)) * step]);
+        };
+        return ((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+                fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1))) /
+               255.0;
+    };
+    const LiveYuvCoefficients c = liveYuvCoefficients(p.matrix, p.fullRange);
+    const int32_t yRow = p.strideY > 0 ? p.strideY : p.width;
+    const double Y = (p.y[size_t(y) * yRow + x] / 255.0 - c.yOffset) * c.yScale;
+    const double cb = (sample(u) - 128.0 / 255.0) * c.chromaScale, cr = (sample(v) - 128.0 / 255.0) * c.chromaScale;
+    return {Y + c.crToR * cr, Y - c.cbToG * cb - c.crToG * cr, Y + c.cbToB * cb};
+}
+
+} // namespace
+
+TEST(LiveCpuCompositor, PlanesConvertAsTheColourPassWithEachMatrixRangeLayoutAndStride)
+{
+    struct Case {
+        int32_t matrix;
+        bool fullRange, nv12;
+        int32_t width, height, padY, padUV;
+    };
+    const Case cases[] = {{709, false, false, 38, 22, 0, 0}, {601, true, false, 64, 16, 10, 6},
+                          {2020, false, true, 38, 22, 0, 0}, {709, true, true, 50, 12, 6, 4}};
+    for (const Case& k : cases) {
+        const int32_t cw = k.width / 2, ch = k.height / 2, step = k.nv12 ? 2 : 1;
+        const int32_t yRow = k.width + k.padY, uvRow = cw * step + k.padUV;
+        std::vector<uint8_t> y(size_t(yRow) * k.height), u(size_t(uvRow) * ch), v(size_t(uvRow) * ch);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = uint8_t((i * 37) ^ (i >> 3));
+        for (size_t i = 0; i < u.size(); ++i) {
+            u[i] = uint8_t(i * 53 + 7);
+            v[i] = uint8_t(255 - i * 29);
+        }
+        LiveYuvPlanes p;
+        p.y = y.data();
+        p.u = u.data();
+        p.v = k.nv12 ? nullptr : v.data();
+        p.width = k.width;
+        p.height = k.height;
+        p.nv12 = k.nv12;
+        p.matrix = k.matrix;
+        p.fullRange = k.fullRange;
+        p.strideY = k.padY ? yRow : 0;
+        p.strideUV = k.padUV ? uvRow : 0;
+        std::vector<uint8_t> rgba(size_t(k.width) * k.height * 4);
+        ASSERT_TRUE(liveYuvToRgba(p, rgba.data())) << k.matrix;
+        int worst = 0;
+        for (int py = 0; py < k.height; ++py)
+            for (int px = 0; px < k.width; ++px) {
+                const auto want =
+                    shaderColour(p, u.data(), k.nv12 ? u.data() + 1 : v.data(), uvRow, step, px, py);
+                const uint8_t* got = &rgba[(size_t(py) * k.width + px) * 4];
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int(got[c]) - int(std::lround(std::clamp(want[size_t(c)], 0.0, 1.0) * 255.0))));
+                ASSERT_EQ(got[3], 255);
+            }
+        EXPECT_LE(worst, 1) << k.matrix << (k.nv12 ? " nv12" : " planar");
+    }
+    // An odd size stays with the GPU's pass: nothing is written.
+    std::vector<uint8_t> plane(64, 128), out(4 * 15 * 4, 7);
+    LiveYuvPlanes odd;
+    odd.y = odd.u = odd.v = plane.data();
+    odd.width = 15;
+    odd.height = 4;
+    EXPECT_FALSE(liveYuvToRgba(odd, out.data()));
+    EXPECT_EQ(out[0], 7);
 }
 
 namespace {
