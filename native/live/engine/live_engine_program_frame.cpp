@@ -36,7 +36,8 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
 
     // The advertisement band squeezes the program into the rest of the canvas, unless a
     // plain band lies over the full picture.
-    const LiveAdBandPick ad = PickAdBand(W);
+    // A band that starts after the CPU's plan was made shows from the next frame.
+    const LiveAdBandPick ad = cpuLayers_ ? LiveAdBandPick{} : PickAdBand(W);
     const bool bandOnTop = adSettings.bannerTop && ad.leftW == 0;
     const bool overlayBand = ad.shows && ad.index >= 0 && size_t(ad.index) < adSettings.items.size() &&
                              adSettings.items[size_t(ad.index)].overlay && ad.leftW == 0;
