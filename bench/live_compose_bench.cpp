@@ -6,6 +6,7 @@
 //       [--case empty|windows|full|studio3d] [--engines 1|2] [--still 0|1] [--only IDS]
 //       [--layers LETTERS] [--size WxH] [--fps N] [--seconds S] [--picture PREFIX]
 //       [--compositor auto|gpu|cpu] [--preview-size WxH] [--quality 0|1|2]
+//       [--frozen 0|1] [--yuv 0|1]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -16,7 +17,10 @@
 // frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
 // "studio3d": one 3D studio window over the whole canvas (floor, desk, a glowing
 // wall, two lights) whose camera drifts, so every frame is drawn, at "--quality".
-// "--still 1" gives each window one picture
+// "--frozen 1" holds the layers still (the ticker at speed 0, the stamp at a fixed wall
+// clock, one text line without entrance, stickers without animation), so pictures of two
+// runs compare. "--yuv 1" feeds the windows 4:2:0 planes, as decoded clips come, in place
+// of RGBA. "--still 1" gives each window one picture
 // only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
 // one window costs). "--preview-size" composes the second engine as the studio's desk
 // does: on the canvas its monitor shows, with the output size as the design size its
@@ -28,6 +32,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,9 +103,30 @@ void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
     }
 }
 
+// The picture as limited-range BT.709 4:2:0 planes (Y, then U, then V; even sizes).
+std::vector<uint8_t> benchPlanes(const std::vector<uint8_t>& rgba, int w, int h)
+{
+    std::vector<uint8_t> out(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
+    uint8_t* u = out.data() + size_t(w) * h;
+    uint8_t* v = u + size_t(w / 2) * (h / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            out[size_t(y) * w + x] = uint8_t(std::lround(16 + 219 * luma));
+            if ((x | y) & 1)
+                continue;
+            const size_t c = size_t(y / 2) * (w / 2) + x / 2;
+            u[c] = uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556));
+            v[c] = uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748));
+        }
+    return out;
+}
+
 // Feeds the engine's windows: each frame slot, every window gets its next picture.
 // With `still`, each window gets one picture only (drawing cost without uploads).
-void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, const std::string& only,
+void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, bool yuv, const std::string& only,
                std::atomic<bool>& stop)
 {
     // Shared with the posted tasks, which may run after this function returned.
@@ -108,6 +134,10 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
         8, std::vector<uint8_t>(size_t(width) * height * 4));
     for (int i = 0; i < 8; ++i)
         benchPaint((*frames)[i], width, height, i * 6, i % 6);
+    auto planes = std::make_shared<std::vector<std::vector<uint8_t>>>();
+    if (yuv)
+        for (const auto& f : *frames)
+            planes->push_back(benchPlanes(f, width, height));
     // A source has one picture waiting at most: a slow compose thread skips pictures.
     auto pending = std::make_shared<std::atomic<bool>>(false);
     engine.PostToRenderThread([&engine, only] {
@@ -119,12 +149,25 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
     while (!stop.load()) {
         const int f = frame++;
         if ((!still || f == 0) && !pending->exchange(true))
-        engine.PostToRenderThread([&engine, frames, pending, f, width, height] {
+        engine.PostToRenderThread([&engine, frames, planes, pending, f, width, height] {
             pending->store(false);
             for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
+                if (!planes->empty()) {
+                    // As a decoded clip hands its planes over.
+                    const uint8_t* y = (*planes)[(f + i) % planes->size()].data();
+                    tarnwicklive::LiveSourcePicture picture;
+                    picture.yuv = true;
+                    picture.width = width;
+                    picture.height = height;
+                    picture.planeY = y;
+                    picture.planeU = y + size_t(width) * height;
+                    picture.planeV = picture.planeU + size_t(width / 2) * (height / 2);
+                    engine.TakeClipPicture(engine.sceneWindows[i], picture);
+                    continue;
+                }
                 const auto& px = (*frames)[(f + i) % frames->size()];
-                // As the engine does for a clip's picture.
-                engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), width, height);
+                // As the engine does for a clip's picture: lent with a handle that keeps it.
+                engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), width, height, frames);
                 engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
             }
         });
@@ -169,7 +212,7 @@ BenchPictureFiles benchPictureFiles(const std::filesystem::path& folder, int wid
 }
 
 // Every graphic layer of the full case, set through the engine's own operations.
-void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const std::string& layers)
+void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const std::string& layers, bool frozen)
 {
     using Group = LiveEngineWin::LayerPicture;
     auto on = [&](char letter) { return layers.find(letter) != std::string::npos; };
@@ -187,7 +230,11 @@ void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const st
     for (int i = 0; i < 12; ++i)
         ticker += "Breaking: the council meets tonight on the harbour plans. ";
     if (on('s'))
-        engine.SetScroll(ticker, scroll, 0xCC800000u, 70, 40, 150.0, false, 0, 0, 0);
+        engine.SetScroll(ticker, scroll, 0xCC800000u, 70, 40, frozen ? 0.0 : 150.0, false, 0, 0, 0);
+    if (frozen) {
+        engine.SetScrollOffset(900.0, 0);
+        engine.wallClockMs = [] { return int64_t(1772719629000); };
+    }
     tarnwicklive::LiveStampStyle stamp;
     stamp.timeFormat = "HH:mm:ss";
     engine.SetStamp(stamp, true);
@@ -199,8 +246,11 @@ void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const st
     text.fillMode = 2;
     text.strokeEnabled = true;
     if (on('x')) {
-        engine.ReloadTextItems(0, {"Live from the harbour", "Council vote tonight"}, {}, text, 3000, "smoothleft",
-                               500, 0);
+        if (frozen)
+            engine.ReloadTextItems(0, {"Live from the harbour"}, {}, text, 3600000, "none", 500, 0);
+        else
+            engine.ReloadTextItems(0, {"Live from the harbour", "Council vote tonight"}, {}, text, 3000,
+                                   "smoothleft", 500, 0);
         engine.UpdateText(0, 0.05, 0.72);
     }
     engine.stickerLoader = [](const std::string& path, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
@@ -209,7 +259,12 @@ void benchLayers(LiveEngineWin& engine, const BenchPictureFiles& files, const st
         px = benchPicture(w, h, path == "a" ? 0xFFFF4040u : path == "b" ? 0xFF40FF40u : 0xFF4040FFu, true);
         return true;
     };
-    if (on('k'))
+    if (on('k') && frozen)
+        engine.SetStickers("bench", R"([
+        {"path":"a","cx":0.15,"cy":0.2,"scale":0.1,"stayMs":3600000},
+        {"path":"b","cx":0.5,"cy":0.2,"scale":0.1,"stayMs":3600000},
+        {"path":"c","cx":0.7,"cy":0.3,"scale":0.12,"stayMs":3600000}])");
+    else if (on('k'))
         engine.SetStickers("bench", R"([
         {"path":"a","cx":0.15,"cy":0.2,"scale":0.1,"loop":true,"stayMs":3000,"cycleMs":4000,"inAnim":"zoomin","outAnim":"fade"},
         {"path":"b","cx":0.5,"cy":0.2,"scale":0.1,"loop":true,"stayMs":2000,"cycleMs":2500,"inAnim":"smoothup","outAnim":"wipeleft"},
@@ -253,7 +308,7 @@ const char* const kUsage =
     "                          [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH]\n"
     "                          [--fps N] [--seconds S] [--picture PREFIX]\n"
     "                          [--compositor auto|gpu|cpu] [--preview-size WxH]\n"
-    "                          [--quality 0|1|2]\n"
+    "                          [--quality 0|1|2] [--frozen 0|1] [--yuv 0|1]\n"
     "  --case      what the engines compose (default empty); studio3d: one 3D studio\n"
     "              window over the canvas whose camera moves\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
@@ -270,7 +325,11 @@ const char* const kUsage =
     "  --preview-size the preview engine's canvas, at most the output size, its\n"
     "              layers given in output pixels as the studio gives them (default\n"
     "              the output size)\n"
-    "  --quality   the 3D studio's quality of the studio3d case (default 1)\n";
+    "  --quality   the 3D studio's quality of the studio3d case (default 1)\n"
+    "  --frozen    1: the full case's layers hold still, for comparing pictures\n"
+    "              (default 0)\n"
+    "  --yuv       1: the windows get 4:2:0 planes, as decoded clips, not RGBA\n"
+    "              (default 0)\n";
 
 struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
@@ -279,6 +338,8 @@ struct BenchOptions {
     int quality = 1;
     std::string scene = "empty";
     bool still = false;
+    bool frozen = false;
+    bool yuv = false;
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
@@ -317,6 +378,10 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             ok = (o.engines = std::atoi(v.c_str())) == 1 || o.engines == 2;
         else if (a == "--still")
             ok = (o.still = v == "1") || v == "0";
+        else if (a == "--yuv")
+            ok = (o.yuv = v == "1") || v == "0";
+        else if (a == "--frozen")
+            ok = (o.frozen = v == "1") || v == "0";
         else if (a == "--only")
             o.only = v;
         else if (a == "--layers")
@@ -410,9 +475,9 @@ int main(int argc, char** argv)
     const auto benchFolder = std::filesystem::temp_directory_path() / ("live_compose_bench_" + std::to_string(::getpid()));
     if (scene == "full") {
         const BenchPictureFiles files = benchPictureFiles(benchFolder, width, height);
-        benchLayers(program, files, layers);
+        benchLayers(program, files, layers, o.frozen);
         if (engines > 1)
-            benchLayers(preview, files, layers);
+            benchLayers(preview, files, layers, o.frozen);
     }
     if (scene == "studio3d") {
         std::filesystem::create_directories(benchFolder);
@@ -424,9 +489,9 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     if (scene == "windows" || scene == "full") {
-        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, only, stop); });
+        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, o.yuv, only, stop); });
         if (engines > 1)
-            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, only, stop); });
+            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, o.yuv, only, stop); });
         // The first pictures and the layer targets are made before counting starts.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
@@ -465,7 +530,9 @@ int main(int argc, char** argv)
                     100.0 * double(t1 - t0) / slots);
     const long long frames = (p1 - p0) + (engines > 1 ? q1 - q0 : 0);
     const long long cpuFrames = program.cpuFramesComposed.load() + preview.cpuFramesComposed.load();
-    std::printf("composed on the CPU: %lld frame(s) of the run\n", cpuFrames);
+    const long long wholeFrames = program.cpuFramesWhole.load() + preview.cpuFramesWhole.load();
+    std::printf("composed on the CPU: %lld frame(s) of the run, %lld of them whole (no GPU layers)\n", cpuFrames,
+                wholeFrames);
     std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
     if (!written) {
         std::fprintf(stderr, "live_compose_bench: the pictures could not be written to %s-*.ppm\n", o.picture.c_str());

@@ -1,4 +1,5 @@
 #include "live/engine/live_cpu_compositor.h"
+#include "live/engine/window_placement.h"
 
 #include <pixman.h>
 
@@ -41,9 +42,21 @@ struct ImageRef {
     ImageRef& operator=(const ImageRef&) = delete;
 };
 
+pixman_image_t* wrap(const uint32_t* pixels, int32_t width, int32_t height)
+{
+    return pixman_image_create_bits(kRgba, width, height, const_cast<uint32_t*>(pixels), width * 4);
+}
+
 pixman_image_t* wrap(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
 {
-    return pixman_image_create_bits(kRgba, width, height, const_cast<uint32_t*>(pixels.data()), width * 4);
+    return wrap(pixels.data(), width, height);
+}
+
+pixman_image_t* solidOf(uint32_t premultipliedPixel)
+{
+    auto wide = [premultipliedPixel](int shift) { return uint16_t(((premultipliedPixel >> shift) & 255) * 257); };
+    const pixman_color_t c{wide(16), wide(8), wide(0), wide(24)};
+    return pixman_image_create_solid_fill(&c);
 }
 
 // The GPU's texture filtering: bilinear, edges clamped.
@@ -298,6 +311,8 @@ bool copyNotingAlpha(const uint8_t* from, uint32_t* to, size_t count)
 void LiveCpuPicture::assign(const uint8_t* rgba, int32_t w, int32_t h)
 {
     const size_t count = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+    lent = nullptr;
+    lentKeep.reset();
     pixels.resize(count);
     width = w;
     height = h;
@@ -307,15 +322,34 @@ void LiveCpuPicture::assign(const uint8_t* rgba, int32_t w, int32_t h)
             p = premultiplied(p);
 }
 
-void LiveCpuPicture::straightInto(std::vector<uint8_t>& rgba) const
+void LiveCpuPicture::lend(const uint8_t* rgba, int32_t w, int32_t h, std::shared_ptr<const void> keep,
+                          bool knownOpaque)
 {
-    rgba.resize(pixels.size() * 4);
-    if (opaque) {
-        std::memcpy(rgba.data(), pixels.data(), rgba.size());
+    const size_t count = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+    if (!keep || reinterpret_cast<uintptr_t>(rgba) % alignof(uint32_t) != 0 ||
+        !(knownOpaque || livePixelsOpaque(rgba, count))) {
+        assign(rgba, w, h);
         return;
     }
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t p = pixels[i];
+    std::vector<uint32_t>().swap(pixels);
+    lent = reinterpret_cast<const uint32_t*>(rgba);
+    lentKeep = std::move(keep);
+    width = w;
+    height = h;
+    opaque = true;
+}
+
+void LiveCpuPicture::straightInto(std::vector<uint8_t>& rgba) const
+{
+    const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    const uint32_t* from = data();
+    rgba.resize(count * 4);
+    if (opaque) {
+        std::memcpy(rgba.data(), from, rgba.size());
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = from[i];
         const uint32_t a = p >> 24;
         uint8_t* o = &rgba[i * 4];
         for (int c = 0; c < 3; ++c)
@@ -407,7 +441,10 @@ void LiveCpuCompositor::drawPicture(const LiveCpuPicture& pic, const LiveCpuPlac
 {
     if (pic.width <= 0 || pic.height <= 0 || alpha <= 0.0f)
         return;
-    ImageRef source(wrap(pic.pixels, pic.width, pic.height));
+    // A one-pixel picture samples to its colour everywhere: a solid fill, without the
+    // scaled sampling.
+    ImageRef source(pic.width == 1 && pic.height == 1 ? solidOf(pic.data()[0])
+                                                      : wrap(pic.data(), pic.width, pic.height));
     if (!source.image)
         return;
     sampleLikeTextures(source.image);
@@ -433,7 +470,7 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
     // over the target as an upright picture of its own with the box's coverage.
     scratch_.resize(size_t(r.width) * size_t(r.height)); // every pixel is written by the copy below
     {
-        ImageRef source(wrap(pic.pixels, pic.width, pic.height));
+        ImageRef source(wrap(pic.data(), pic.width, pic.height));
         ImageRef sampled(wrap(scratch_, r.width, r.height));
         if (!source.image || !sampled.image)
             return;
@@ -501,7 +538,7 @@ void LiveCpuCompositor::drawBlurFill(const LiveCpuPicture& pic, const LiveCpuRec
         ch *= double(H) / bh;
         const double qx = std::round(W / 2.0 - cw / 2.0), qy = std::round(H / 2.0 - ch / 2.0);
         const double qw = std::round(cw), qh = std::round(ch);
-        ImageRef source(wrap(pic.pixels, pic.width, pic.height));
+        ImageRef source(wrap(pic.data(), pic.width, pic.height));
         ImageRef reduced(wrap(small_, fw, fh));
         if (!source.image || !reduced.image)
             return;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "live/engine/corner_pin.h"
@@ -13,7 +14,10 @@ namespace tarnwicklive {
 
 // A picture as the CPU compositor draws it: premultiplied RGBA bytes, rows top-down.
 struct LiveCpuPicture {
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> pixels; // the picture's own copy, empty while it is lent
+    // An opaque picture lent by its owner (premultiplied as it stands), alive while `lentKeep` is.
+    const uint32_t* lent = nullptr;
+    std::shared_ptr<const void> lentKeep;
     int32_t width = 0;
     int32_t height = 0;
     bool opaque = false; // every pixel has full alpha
@@ -21,6 +25,12 @@ struct LiveCpuPicture {
     bool textureStale = false;
     // Copies straight-alpha RGBA, premultiplying the pixels that are not opaque.
     void assign(const uint8_t* rgba, int32_t width, int32_t height);
+    // Takes an opaque picture as it is, without a copy, holding `keep`; one with transparent
+    // pixels (or not word-aligned) is copied as assign copies it. `knownOpaque` spares the
+    // scan of a picture made opaque (converted from planes).
+    void lend(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep,
+              bool knownOpaque = false);
+    const uint32_t* data() const { return lent ? lent : pixels.data(); }
     // Straight-alpha RGBA again (exact for opaque pixels), for a texture upload.
     void straightInto(std::vector<uint8_t>& rgba) const;
 };

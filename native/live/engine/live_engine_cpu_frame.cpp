@@ -16,6 +16,7 @@
 #include "live/engine/layer_timelines.h"
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_layout.h"
+#include "live/sources/live_yuv_to_rgba.h"
 
 namespace tarnwicklive {
 
@@ -58,11 +59,16 @@ void LiveEngineWin::ChooseCompositor()
     cpuCompose_ = choice == kCompositorCpu || (choice == kCompositorAuto && software);
     if (cpuCompose_ && !cpu_)
         cpu_ = std::make_unique<LiveCpuCompositor>();
+    if (cpuBlack_.width == 0) {
+        static const uint8_t black[4] = {0, 0, 0, 255};
+        cpuBlack_.assign(black, 1, 1);
+    }
     std::fprintf(stderr, "[LiveGL] %s engine composes on the %s (renderer %s)\n", preview ? "preview" : "program",
                  cpuCompose_ ? "CPU where it can" : "GPU", renderer.c_str());
 }
 
-void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height)
+void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height,
+                                       std::shared_ptr<const void> keep, bool knownOpaque)
 {
     LiveWindowPicture& pic = window.picture;
     if (!rgba || width <= 0 || height <= 0)
@@ -74,7 +80,7 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
         // A copy the outgoing scene still draws is left to it.
         if (!pic.cpu || window.run.pictureShared)
             pic.cpu = std::make_shared<LiveCpuPicture>();
-        pic.cpu->assign(rgba, width, height);
+        pic.cpu->lend(rgba, width, height, std::move(keep), knownOpaque);
         // The texture gets the picture when a frame drawn by the GPU needs it; a picture
         // with transparent pixels goes at once (the copy is premultiplied).
         if (!pic.cpu->opaque || !pic.texture) {
@@ -86,6 +92,38 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
     }
     pic.width = width;
     pic.height = height;
+}
+
+void LiveEngineWin::TakeClipPicture(LiveComposedWindow& window, const LiveSourcePicture& picture)
+{
+    if (!picture.yuv) {
+        UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height, picture.keep);
+    } else if (!ConvertPlanesOnCpu(window, picture)) {
+        UploadPicture(&window.picture.texture, picture);
+        window.picture.cpu.reset();
+    }
+    window.picture.width = picture.width;
+    window.picture.height = picture.height;
+    window.picture.storedRotation = picture.rotation;
+    NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
+}
+
+bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture)
+{
+    // A turned picture is drawn by the GPU path, which turns it as it converts.
+    if (!cpuCompose_ || picture.rotation != 0)
+        return false;
+    LiveWindowRuntime& run = window.run;
+    // The pixels of the last picture are written again unless the outgoing scene of a live
+    // fade may still draw them.
+    if (!run.cpuRgba || run.pictureShared || run.cpuRgba.use_count() > 2)
+        run.cpuRgba = std::make_shared<std::vector<uint8_t>>();
+    const LiveYuvPlanes planes = picture.planes();
+    run.cpuRgba->resize(size_t(std::max(planes.width, 0)) * size_t(std::max(planes.height, 0)) * 4);
+    if (!liveYuvToRgba(planes, run.cpuRgba->data()))
+        return false;
+    UploadWindowPixels(window, run.cpuRgba->data(), planes.width, planes.height, run.cpuRgba, true);
+    return true;
 }
 
 void LiveEngineWin::SyncCpuPicturesToGl()
@@ -174,15 +212,74 @@ LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrame(int32_t W)
     for (const LiveComposedWindow& window : sceneWindows)
         if (!CpuDrawsWindow(window))
             return CpuFramePlan::Gpu;
-    // The layers over them are drawn by the GPU path over the CPU's picture.
-    if (!textItems.empty() || (overlayShown.load() && overlayTexture) ||
-        (logoShown.load() && logoActive.load() && logoTexture) || stampShown.load() || !stickers.empty() ||
-        fadeCoverRunning || fadeToBlack.load() || fadeLevel > 0.0f)
-        return CpuFramePlan::UnderLayers;
+    // The layers over them too, when each has its picture on the CPU; else the GPU path
+    // draws them over the CPU's picture.
+    return CpuDrawsLayers() ? CpuFramePlan::Whole : CpuFramePlan::UnderLayers;
+}
+
+bool LiveEngineWin::CpuDrawsLayers() const
+{
+    // A cover is drawn by the GPU path only.
+    if (fadeCoverRunning)
+        return false;
+    auto kept = [](const std::shared_ptr<LiveCpuPicture>& p, int32_t w, int32_t h) {
+        return p && p->width == w && p->height == h;
+    };
+    for (const LiveTextItem& item : textItems) {
+        if (item.stripTexture && !kept(item.stripCpu, item.stripWidth, item.stripHeight))
+            return false;
+        for (const LiveTextPicture& picture : item.pictures)
+            if (picture.texture && !kept(picture.cpu, picture.width, picture.height))
+                return false;
+    }
+    if (overlayShown.load() && overlayTexture && overlayWidth > 0 && !kept(overlayCpu_, overlayWidth, overlayHeight))
+        return false;
+    if (logoShown.load() && logoActive.load() && logoTexture && logoWidth > 0 &&
+        !kept(logoCpu_, logoWidth, logoHeight))
+        return false;
+    // A stamp not rendered yet gets its copy where it is rendered, before it is drawn.
+    if (stampShown.load() && stampTexture && !kept(stampCpu_, stampWidth, stampHeight))
+        return false;
     for (const ScrollBar& bar : scrolls_)
-        if (bar.shown.load() && bar.textTexture && bar.textWidth > 0)
-            return CpuFramePlan::UnderLayers;
-    return CpuFramePlan::Whole;
+        if (bar.shown.load() && bar.textTexture && bar.textWidth > 0 &&
+            (!kept(bar.textCpu, bar.textWidth, bar.textHeight) || (bar.bandTexture && !kept(bar.bandCpu, 1, 1))))
+            return false;
+    for (const LiveStickerSpec& s : stickers) {
+        const auto it = stickerPictures.find(s.path);
+        if (it != stickerPictures.end() && it->second.texture &&
+            !kept(it->second.cpu, it->second.width, it->second.height))
+            return false;
+    }
+    return true;
+}
+
+void LiveEngineWin::KeepCpuCopy(std::shared_ptr<LiveCpuPicture>& kept, const uint8_t* rgba, int32_t width,
+                                int32_t height)
+{
+    if (!cpuCompose_ || !rgba || width <= 0 || height <= 0) {
+        kept.reset();
+        return;
+    }
+    if (!kept || kept.use_count() > 1)
+        kept = std::make_shared<LiveCpuPicture>();
+    kept->assign(rgba, width, height);
+}
+
+void LiveEngineWin::DrawLayerPicture(uint32_t texture, const LiveCpuPicture* picture, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, float alpha, const LiveBox* clip)
+{
+    if (!cpuLayers_) {
+        if (clip)
+            ClipToBox(clip->x, clip->y, clip->width, clip->height);
+        renderer_->drawTexture(texture, x, y, w, h, alpha);
+        if (clip)
+            renderer_->disableScissor();
+        return;
+    }
+    if (!picture)
+        return;
+    const LiveCpuRect box = clip ? LiveCpuRect{clip->x, clip->y, clip->width, clip->height} : LiveCpuRect{};
+    cpu_->drawPicture(*picture, {double(x), double(y), double(w), double(h)}, alpha, clip ? &box : nullptr);
 }
 
 void LiveEngineWin::KeepLayerPictureOnCpu(std::shared_ptr<LiveCpuPicture>& kept, uint32_t& keptTexture,

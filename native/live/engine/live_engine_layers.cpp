@@ -248,6 +248,17 @@ void LiveEngineWin::SetScrollVisible(bool visible, int32_t idx)
         scrolls_[size_t(idx)].shown.store(visible);
 }
 
+void LiveEngineWin::SetScrollOffset(double offset, int32_t idx)
+{
+    if (!layerBarIndex(idx) || !std::isfinite(offset))
+        return;
+    PostToRenderThread([this, offset, idx] {
+        ScrollBar& bar = scrolls_[size_t(idx)];
+        bar.resetOffset.store(false);
+        bar.offset = offset;
+    });
+}
+
 void LiveEngineWin::SetStamp(const LiveStampStyle& style, bool given)
 {
     std::lock_guard lock(stampLock);
@@ -276,20 +287,24 @@ void LiveEngineWin::UploadLayerPictures()
         logoTexture = UploadPixels(logoTexture, logo_.pixels.data(), logo_.width, logo_.height);
         logoWidth = logo_.width;
         logoHeight = logo_.height;
+        KeepCpuCopy(logoCpu_, logo_.pixels.data(), logo_.width, logo_.height);
     }
     logo_.fresh = false;
     if (clipHasPicture) {
         UploadPicture(&logoTexture, clipPicture);
         logoWidth = clipPicture.width;
         logoHeight = clipPicture.height;
+        logoCpu_.reset(); // a clip's pictures stay on the GPU path
     }
     if (overlay_.fresh && !overlay_.pixels.empty()) {
         overlayTexture = UploadPixels(overlayTexture, overlay_.pixels.data(), overlay_.width, overlay_.height);
         overlayWidth = overlay_.width;
         overlayHeight = overlay_.height;
+        KeepCpuCopy(overlayCpu_, overlay_.pixels.data(), overlay_.width, overlay_.height);
     } else if (overlay_.pixels.empty()) {
         // An emptied overlay is not drawn; its texture stays for the next picture.
         overlayWidth = overlayHeight = 0;
+        overlayCpu_.reset();
     }
     overlay_.fresh = false;
     for (ScrollBar& bar : scrolls_) {
@@ -297,14 +312,17 @@ void LiveEngineWin::UploadLayerPictures()
             bar.textTexture = UploadPixels(bar.textTexture, bar.stripPixels.data(), bar.stripWidth, bar.stripHeight);
             bar.textWidth = bar.stripWidth;
             bar.textHeight = bar.stripHeight;
+            KeepCpuCopy(bar.textCpu, bar.stripPixels.data(), bar.stripWidth, bar.stripHeight);
         } else if (bar.stripPixels.empty()) {
             bar.textWidth = bar.textHeight = 0;
+            bar.textCpu.reset();
         }
         bar.stripFresh = false;
         if (bar.bandColorFresh) {
             const uint32_t c = bar.bandColor;
             const uint8_t px[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
             bar.bandTexture = UploadPixels(bar.bandTexture, px, 1, 1);
+            KeepCpuCopy(bar.bandCpu, px, 1, 1);
             bar.bandColorFresh = false;
         }
     }
@@ -418,7 +436,7 @@ void LiveEngineWin::DrawOverlay(int32_t W, int32_t H)
         return;
     const LiveBox b =
         aspectPlacedBox(W, H, overlayX.load(), overlayY.load(), overlayScale.load(), overlayWidth, overlayHeight);
-    renderer_->drawTexture(overlayTexture, b.x, b.y, b.width, b.height, 1.0f);
+    DrawLayerPicture(overlayTexture, overlayCpu_.get(), b.x, b.y, b.width, b.height, 1.0f);
 }
 
 void LiveEngineWin::DrawScrollBars(int32_t W, int32_t H, double dt)
@@ -431,16 +449,15 @@ void LiveEngineWin::DrawScrollBars(int32_t W, int32_t H, double dt)
             continue;
         const LiveScrollBand band =
             scrollBand(W, H, barHeight, bar.fromBottom.load(), bar.gapLeft.load(), bar.gapRight.load());
-        ClipToBox(band.x, band.y, band.width, barHeight);
+        const LiveBox clip{band.x, band.y, band.width, barHeight};
         if (bar.bandTexture)
-            renderer_->drawTexture(bar.bandTexture, band.x, band.y, band.width, barHeight, 1.0f);
+            DrawLayerPicture(bar.bandTexture, bar.bandCpu.get(), band.x, band.y, band.width, barHeight, 1.0f, &clip);
         if (bar.resetOffset.exchange(false))
             bar.offset = 0.0;
         bar.offset = scrollAdvance(bar.offset, dt, bar.speed.load(), bar.textWidth, band.width);
         const int32_t x = scrollTextX(bar.offset, bar.leftToRight.load(), bar.textWidth, band);
         const int32_t y = band.y + (barHeight - bar.textHeight) / 2;
-        renderer_->drawTexture(bar.textTexture, x, y, bar.textWidth, bar.textHeight, 1.0f);
-        renderer_->disableScissor();
+        DrawLayerPicture(bar.textTexture, bar.textCpu.get(), x, y, bar.textWidth, bar.textHeight, 1.0f, &clip);
     }
 }
 
@@ -459,6 +476,7 @@ void LiveEngineWin::DrawStamp(int32_t W, int32_t H, int64_t wallMs)
     }
     if (!enabled) {
         layerDeleteTexture(stampTexture);
+        stampCpu_.reset();
         stampLastText.clear();
         stampWidest = 0;
         stampWidth = stampHeight = 0;
@@ -474,6 +492,7 @@ void LiveEngineWin::DrawStamp(int32_t W, int32_t H, int64_t wallMs)
         int32_t w = 0, h = 0;
         if (renderStamp(text, style, stampWidest, pixels, w, h) && w > 0 && h > 0) {
             stampTexture = UploadPixels(stampTexture, pixels.data(), w, h);
+            KeepCpuCopy(stampCpu_, pixels.data(), w, h);
             stampWidth = w;
             stampHeight = h;
             stampWidest = std::max(stampWidest, w);
@@ -483,7 +502,7 @@ void LiveEngineWin::DrawStamp(int32_t W, int32_t H, int64_t wallMs)
     if (!stampTexture || stampWidth <= 0)
         return;
     const std::array<int32_t, 2> at = stampCorner(W, H, style.x, style.y, stampWidth, stampHeight);
-    renderer_->drawTexture(stampTexture, at[0], at[1], stampWidth, stampHeight, 1.0f);
+    DrawLayerPicture(stampTexture, stampCpu_.get(), at[0], at[1], stampWidth, stampHeight, 1.0f);
 }
 
 void LiveEngineWin::DrawLogo(int32_t W, int32_t H)
@@ -499,14 +518,14 @@ void LiveEngineWin::DrawLogo(int32_t W, int32_t H)
         renderer_->setChromaClip(0.0f, 1.0f, false);
         return;
     }
-    renderer_->drawTexture(logoTexture, b.x, b.y, b.width, b.height, 1.0f);
+    DrawLayerPicture(logoTexture, logoCpu_.get(), b.x, b.y, b.width, b.height, 1.0f);
 }
 
 void LiveEngineWin::DrawFadeToBlack(int32_t W, int32_t H, double dt)
 {
     fadeLevel = fadeToBlackStep(fadeLevel, fadeToBlack.load(), dt, fadeDurationMs.load());
     if (renderer_ && fadeLevel > 0.0f && blackTexture)
-        renderer_->drawTexture(blackTexture, 0, 0, W, H, fadeLevel);
+        DrawLayerPicture(blackTexture, &cpuBlack_, 0, 0, W, H, fadeLevel);
 }
 
 void LiveEngineWin::closeDeskClip(std::shared_ptr<LiveClipSource>& clip, int32_t deskId)
@@ -530,9 +549,14 @@ void LiveEngineWin::releaseLayerTextures()
     overlayWidth = overlayHeight = logoWidth = logoHeight = 0;
     stampWidth = stampHeight = stampWidest = 0;
     stampLastText.clear();
+    overlayCpu_.reset();
+    logoCpu_.reset();
+    stampCpu_.reset();
     for (ScrollBar& bar : scrolls_) {
         layerDeleteTexture(bar.textTexture);
         layerDeleteTexture(bar.bandTexture);
+        bar.textCpu.reset();
+        bar.bandCpu.reset();
         bar.textWidth = bar.textHeight = 0;
     }
     fadeLevel = 0.0f;

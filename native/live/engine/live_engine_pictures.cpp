@@ -174,11 +174,13 @@ void LiveEngineWin::CollectLoadedPictures()
                     glDeleteTextures(1, &picture.texture);
                 picture.texture = 0;
                 picture.width = picture.height = 0;
+                picture.cpu.reset();
                 continue;
             }
             picture.texture = UploadPixels(picture.texture, pixels.data(), w, h);
             picture.width = w;
             picture.height = h;
+            KeepCpuCopy(picture.cpu, pixels.data(), w, h);
             pixels.clear();
         }
 
@@ -239,16 +241,7 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.ownsClip = true;
             if (!run.clip->currentPicture(picture) || !picture.present())
                 continue;
-            if (picture.yuv) {
-                UploadPicture(&window.picture.texture, picture);
-                window.picture.cpu.reset();
-            } else {
-                UploadWindowPixels(window, picture.rgbaData(), picture.width, picture.height);
-            }
-            window.picture.width = picture.width;
-            window.picture.height = picture.height;
-            window.picture.storedRotation = picture.rotation;
-            NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
+            TakeClipPicture(window, picture);
         } else if (run.page) {
             window.picture.ownsPage = true;
             if (!run.page->currentPicture(picture) || !picture.present())
@@ -260,8 +253,10 @@ void LiveEngineWin::PullWindowPictures()
         } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
             run.newPicture = false;
             if (run.pixels.size() / 4 >= size_t(window.picture.width) * size_t(window.picture.height)) {
-                UploadWindowPixels(window, run.pixels.data(), window.picture.width, window.picture.height);
-                NoteWindowOpacity(window, run.pixels.data());
+                // The decoded pixels are not needed again: an opaque picture is drawn from them.
+                auto decoded = std::make_shared<std::vector<uint8_t>>(std::move(run.pixels));
+                UploadWindowPixels(window, decoded->data(), window.picture.width, window.picture.height, decoded);
+                NoteWindowOpacity(window, decoded->data());
             }
             std::vector<uint8_t>().swap(run.pixels);
         }

@@ -10,11 +10,8 @@
 
 namespace tarnwicklive {
 
-void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
+void LiveEngineWin::StartGpuCanvas(int32_t W, int32_t H)
 {
-    if (!renderer_)
-        return;
-    const int64_t nowMs = nowNs() / 1000000;
     renderer_->bindFramebuffer();
     renderer_->setViewport(0, 0, W, H);
     if (cpuUnderLayers_) {
@@ -24,10 +21,23 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
     } else {
         renderer_->clear(backgroundColor.load());
     }
+}
+
+void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
+{
+    if (!renderer_)
+        return;
+    const int64_t nowMs = nowNs() / 1000000;
+    // The CPU drawing the layers too leaves the rasteriser idle: no band squeezes such a
+    // frame, and no cover, outgoing scene or advertisement shows in it.
+    const bool gpuDraws = !cpuLayers_;
+    if (gpuDraws)
+        StartGpuCanvas(W, H);
 
     // The advertisement band squeezes the program into the rest of the canvas, unless a
     // plain band lies over the full picture.
-    const LiveAdBandPick ad = PickAdBand(W);
+    // A band that starts after the CPU's plan was made shows from the next frame.
+    const LiveAdBandPick ad = cpuLayers_ ? LiveAdBandPick{} : PickAdBand(W);
     const bool bandOnTop = adSettings.bannerTop && ad.leftW == 0;
     const bool overlayBand = ad.shows && ad.index >= 0 && size_t(ad.index) < adSettings.items.size() &&
                              adSettings.items[size_t(ad.index)].overlay && ad.leftW == 0;
@@ -46,7 +56,7 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
     if (squeezed)
         squeezeOn();
 
-    if (!cpuUnderLayers_) { // else the CPU drew the background, the windows and the frame
+    if (!cpuUnderLayers_ && gpuDraws) { // else the CPU drew the background, the windows and the frame
         if (outgoing.active && !holdOn && !fadeCoverRunning)
             ReleaseOutgoingScene();
         if (outgoing.active)
@@ -76,7 +86,8 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
     DrawOverlay(W, H);
     DrawScrollBars(W, H, dt);
 
-    wholeCanvas();
+    if (gpuDraws)
+        wholeCanvas();
     if (ad.shows && ad.texture) {
         const float a = static_cast<float>(ad.opacity);
         if (ad.leftW > 0) {

@@ -37,6 +37,7 @@ void LiveEngineWin::takeArrivedStickers()
         entry.texture = UploadPixels(entry.texture, a.pixels.data(), a.width, a.height);
         entry.width = a.width;
         entry.height = a.height;
+        KeepCpuCopy(entry.cpu, a.pixels.data(), a.width, a.height);
     }
 }
 
@@ -73,7 +74,8 @@ void LiveEngineWin::DrawStickers(int32_t W, int32_t H, int64_t nowMs)
         if (!frame.visible)
             continue;
         const LiveBox b = stickerBox(W, H, s, it->second.width, it->second.height);
-        DrawAnimatedItem(it->second.texture, b.x, b.y, b.width, b.height, frame.anim, frame.progress);
+        DrawAnimatedItem(it->second.texture, it->second.cpu.get(), b.x, b.y, b.width, b.height, frame.anim,
+                         frame.progress);
     }
     if (stickerPictures.size() <= stickers.size() + 8)
         return;
@@ -91,19 +93,16 @@ void LiveEngineWin::DrawStickers(int32_t W, int32_t H, int64_t nowMs)
     }
 }
 
-void LiveEngineWin::DrawAnimatedItem(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h,
-                                     const std::string& anim, float progress)
+void LiveEngineWin::DrawAnimatedItem(uint32_t texture, const LiveCpuPicture* picture, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, const std::string& anim, float progress)
 {
     if (!renderer_ || !texture)
         return;
     const LiveAnimatedDraw d = animatedDraw(x, y, w, h, anim, progress);
     if (!d.draw)
         return;
-    if (d.clipped)
-        ClipToBox(d.scissor.x, d.scissor.y, d.scissor.width, d.scissor.height);
-    renderer_->drawTexture(texture, d.box.x, d.box.y, d.box.width, d.box.height, d.alpha);
-    if (d.clipped)
-        renderer_->disableScissor();
+    DrawLayerPicture(texture, picture, d.box.x, d.box.y, d.box.width, d.box.height, d.alpha,
+                     d.clipped ? &d.scissor : nullptr);
 }
 
 } // namespace tarnwicklive

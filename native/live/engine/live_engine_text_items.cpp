@@ -28,6 +28,7 @@ bool textTakeOver(std::vector<LiveTextPicture>& from, const std::string& signatu
         into.width = old.width;
         into.height = old.height;
         into.pending = std::move(old.pending);
+        into.cpu = std::move(old.cpu);
         old.texture = 0;
         old.width = old.height = 0;
         return true;
@@ -108,6 +109,7 @@ void LiveEngineWin::BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTe
             picture.texture = stand.texture;
             picture.width = stand.width;
             picture.height = stand.height;
+            picture.cpu = std::move(stand.cpu);
             stand.texture = 0;
             stand.pending.reset();
         }
@@ -125,6 +127,7 @@ void LiveEngineWin::BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTe
         glDeleteTextures(1, &item.stripTexture);
     item.stripTexture = 0;
     item.stripWidth = item.stripHeight = 0;
+    item.stripCpu.reset();
     item.stripSignature = signature;
     if (signature.empty())
         return;
@@ -134,6 +137,7 @@ void LiveEngineWin::BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTe
         item.stripTexture = UploadPixels(0, pixels.data(), w, h);
         item.stripWidth = w;
         item.stripHeight = h;
+        KeepCpuCopy(item.stripCpu, pixels.data(), w, h);
     }
 }
 
@@ -163,12 +167,12 @@ void LiveEngineWin::DrawTextItems(int32_t W, int32_t H, int64_t nowMs)
         const int32_t x = saturatingInt(double(W) * item.x);
         const int32_t y = saturatingInt(double(H) * item.y);
         if (item.stripTexture && item.stripWidth > 0 && item.stripHeight > 0)
-            renderer_->drawTexture(item.stripTexture, x, y, item.stripWidth, item.stripHeight, 1.0f);
+            DrawLayerPicture(item.stripTexture, item.stripCpu.get(), x, y, item.stripWidth, item.stripHeight, 1.0f);
         const float p = textEntranceProgress(item.anim, item.animMs, nowMs - pick.shownSinceMs);
         if (p < 1.0f)
-            DrawAnimatedItem(picture.texture, x, y, picture.width, picture.height, item.anim, p);
+            DrawAnimatedItem(picture.texture, picture.cpu.get(), x, y, picture.width, picture.height, item.anim, p);
         else
-            renderer_->drawTexture(picture.texture, x, y, picture.width, picture.height, 1.0f);
+            DrawLayerPicture(picture.texture, picture.cpu.get(), x, y, picture.width, picture.height, 1.0f);
     }
 }
 

@@ -84,18 +84,7 @@ void LiveEngineWin::UploadPicture(uint32_t* texture, const LiveSourcePicture& pi
     }
     if (!renderer_)
         return;
-    LiveYuvPlanes planes;
-    planes.y = picture.planeY;
-    planes.u = picture.planeU;
-    planes.v = picture.nv12 ? nullptr : picture.planeV;
-    planes.width = picture.width;
-    planes.height = picture.height;
-    planes.nv12 = picture.nv12;
-    planes.matrix = picture.matrix;
-    planes.fullRange = picture.fullRange;
-    planes.strideY = picture.strideY;
-    planes.strideUV = picture.strideUV;
-    *texture = yuvRenderer_.draw(*texture, planes);
+    *texture = yuvRenderer_.draw(*texture, picture.planes());
     // The conversion drew into its own target.
     renderer_->bindFramebuffer();
 }

@@ -707,9 +707,13 @@ void LiveEngineWin::ComposeLoop()
             const CpuFramePlan plan = PlanCpuFrame(width);
             // The picture delivered is the CPU's (with the GPU path's layers laid over it).
             const bool cpuFrame = plan != CpuFramePlan::Gpu;
-            if (plan == CpuFramePlan::Whole)
+            if (plan == CpuFramePlan::Whole) {
                 DrawCpuFrame(width, height);
-            if (plan != CpuFramePlan::Whole) {
+                cpuLayers_ = true;
+                DrawProgramFrame(width, height, frameDelta);
+                cpuLayers_ = false;
+                cpuFramesWhole.fetch_add(1);
+            } else {
                 cpuUnderLayers_ = plan == CpuFramePlan::UnderLayers;
                 DrawProgramFrame(width, height, frameDelta);
                 if (cpuUnderLayers_) {

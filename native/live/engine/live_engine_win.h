@@ -180,8 +180,10 @@ public:
     // cannot draw are drawn by the GPU path.
     static constexpr int32_t kCompositorAuto = 0, kCompositorGpu = 1, kCompositorCpu = 2;
     std::atomic<int32_t> compositor{kCompositorAuto};
-    // Frames the CPU composed (whole run).
+    // Frames the CPU composed (whole run), and of those the ones it drew whole, text items
+    // and graphics included, leaving the GPU path idle.
     std::atomic<int64_t> cpuFramesComposed{0};
+    std::atomic<int64_t> cpuFramesWhole{0};
     // False forces blocking readback (chosen at each compose start).
     std::atomic<bool> allowAsyncReadback{true};
     // Steady clock of the loop's pacing and timers, in ns (injectable).
@@ -241,8 +243,14 @@ public:
 
     // --- window composition (compose thread)
     // A window's new RGBA picture (rows top-down): into its texture, or kept on the CPU
-    // (the texture follows when a GPU frame needs it) when the CPU composes.
-    void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height);
+    // (the texture follows when a GPU frame needs it) when the CPU composes. With `keep`,
+    // holding the pixels alive, an opaque picture is drawn from where it lies, uncopied.
+    void UploadWindowPixels(LiveComposedWindow& window, const uint8_t* rgba, int32_t width, int32_t height,
+                            std::shared_ptr<const void> keep = {}, bool knownOpaque = false);
+    // A clip window's new picture: RGBA or planes, the planes converted on the CPU when it
+    // composes (through the GPU's colour pass otherwise).
+    void TakeClipPicture(LiveComposedWindow& window, const LiveSourcePicture& picture);
+    bool ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture);
     void ChooseCompositor();
     bool composesOnCpu() const { return cpuCompose_; }
     // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
@@ -257,6 +265,15 @@ public:
     // After a GPU frame drawn over the CPU's picture: lays what it drew over that picture.
     void LayGpuLayersOverCpu(int32_t canvasWidth, int32_t canvasHeight);
     bool cpuUnderLayers_ = false; // compose: DrawProgramFrame starts from the CPU's picture
+    bool cpuLayers_ = false;      // compose: DrawProgramFrame draws its layers with the CPU
+    // Every layer shown this frame has its picture kept on the CPU.
+    bool CpuDrawsLayers() const;
+    // The copy of a layer picture the CPU draws (reset when the GPU composes).
+    void KeepCpuCopy(std::shared_ptr<LiveCpuPicture>& kept, const uint8_t* rgba, int32_t width, int32_t height);
+    // One layer picture into the box at `alpha`, only inside `clip` when given: by the CPU
+    // from `picture` while it draws the layers, else from the texture.
+    void DrawLayerPicture(uint32_t texture, const LiveCpuPicture* picture, int32_t x, int32_t y, int32_t w, int32_t h,
+                          float alpha, const LiveBox* clip = nullptr);
     bool CpuDrawsWindow(const LiveComposedWindow& window) const;
     bool CpuDrawsReflection(const LiveComposedWindow& window) const;
     // The window a reflection lands on (null: none, or the window itself).
@@ -604,6 +621,8 @@ public:
     void UpdateScroll(int32_t barHeight, int32_t fromBottom, double speed, int32_t gapLeft, int32_t gapRight,
                       int32_t idx);
     void SetScrollVisible(bool visible, int32_t idx);
+    // Moves a bar's text to `offset` pixels along its way (a still bar stays there).
+    void SetScrollOffset(double offset, int32_t idx);
     // Without a style (given false) the stamp is off.
     void SetStamp(const LiveStampStyle& style, bool given);
     void PreviewAd(int32_t index, int32_t durationMs);
@@ -633,6 +652,7 @@ public:
     // squeeze, outgoing scene, windows and frame, text items, live fade, overlay, scroll
     // bars, advertisement, stamp, stickers, cover, logo, fade to black.
     void DrawProgramFrame(int32_t canvasWidth, int32_t canvasHeight, double dtSeconds);
+    void StartGpuCanvas(int32_t canvasWidth, int32_t canvasHeight);
     // Wall clock of the stamp (ms since 1970 UTC; injectable).
     std::function<int64_t()> wallClockMs;
     float fadeLevel = 0.0f;            // compose
@@ -646,6 +666,8 @@ public:
     int32_t stampWidth = 0, stampHeight = 0, stampWidest = 0;
     std::string stampLastText;
     uint32_t blackTexture = 0;         // compose, made at start
+    // The layer pictures above kept on the CPU (compose, CPU composing only).
+    std::shared_ptr<LiveCpuPicture> overlayCpu_, logoCpu_, stampCpu_;
     double scrollOffset(int32_t idx) const { return idx == 0 || idx == 1 ? scrolls_[size_t(idx)].offset : 0.0; }
     // What the scroll bar of that index was last given (defaults for another index).
     struct ScrollSettings {
@@ -671,13 +693,14 @@ public:
     void BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTextItem>* previous, int32_t index);
     void DrawTextItems(int32_t canvasWidth, int32_t canvasHeight, int64_t nowMs);
     void DrawStickers(int32_t canvasWidth, int32_t canvasHeight, int64_t nowMs);
-    void DrawAnimatedItem(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, const std::string& anim,
-                          float progress);
+    void DrawAnimatedItem(uint32_t texture, const LiveCpuPicture* picture, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const std::string& anim, float progress);
     std::vector<LiveStickerSpec> stickers; // compose
     std::string stickerSceneKey;           // compose
     int64_t stickerStartMs = 0;            // compose
     struct StickerPicture {
         uint32_t texture = 0;
+        std::shared_ptr<LiveCpuPicture> cpu;
         int32_t width = 0;
         int32_t height = 0;
     };
@@ -833,7 +856,7 @@ private:
     // CPU composing (compose thread)
     bool cpuCompose_ = false;
     std::unique_ptr<LiveCpuCompositor> cpu_;
-    LiveCpuPicture cpuWhite_;
+    LiveCpuPicture cpuWhite_, cpuBlack_;
     std::vector<uint8_t> cpuUpload_;
     std::shared_ptr<LiveCpuPicture> backgroundCpu_, frameCpu_;
     uint32_t backgroundCpuTexture_ = 0, frameCpuTexture_ = 0;
@@ -994,6 +1017,7 @@ private:
     struct ScrollBar {
         uint32_t textTexture = 0;          // compose
         uint32_t bandTexture = 0;          // compose
+        std::shared_ptr<LiveCpuPicture> textCpu, bandCpu; // compose, CPU composing only
         int32_t textWidth = 0, textHeight = 0; // compose: size of the uploaded strip
         std::vector<uint8_t> stripPixels;  // layerPictureLock
         int32_t stripWidth = 0, stripHeight = 0;

@@ -188,12 +188,15 @@ struct LiveTextLine {
 
 // The rendered picture of one text line (compose thread): texture 0 while none; a render
 // still running is pending.
+struct LiveCpuPicture;
+
 struct LiveTextPicture {
     std::string signature;
     uint32_t texture = 0;
     int32_t width = 0;
     int32_t height = 0;
     std::shared_ptr<LiveAsyncPixels> pending;
+    std::shared_ptr<LiveCpuPicture> cpu; // the texture's picture, kept when the CPU composes
 };
 
 struct LiveTextItem {
@@ -211,6 +214,7 @@ struct LiveTextItem {
     int32_t stripWidth = 0;
     int32_t stripHeight = 0;
     std::string stripSignature;
+    std::shared_ptr<LiveCpuPicture> stripCpu;
     // When the item was last built (steady ms), and the frame clip it follows: the
     // position seen at the previous frame (-1 none) and how often the clip wrapped since.
     int64_t startMs = 0;

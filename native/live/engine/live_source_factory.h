@@ -11,6 +11,7 @@
 
 #include "live/capture/device_list_entry.h"
 #include "live/engine/live_records.h"
+#include "live/sources/live_yuv_planes.h"
 
 namespace tarnwicklive {
 
@@ -45,6 +46,22 @@ struct LiveSourcePicture {
     const uint8_t* rgbaView = nullptr;
 
     const uint8_t* rgbaData() const { return rgbaView ? rgbaView : rgba.data(); }
+    // The planes of a 4:2:0 picture as the colour passes take them.
+    LiveYuvPlanes planes() const
+    {
+        LiveYuvPlanes p;
+        p.y = planeY;
+        p.u = planeU;
+        p.v = nv12 ? nullptr : planeV;
+        p.width = width;
+        p.height = height;
+        p.nv12 = nv12;
+        p.matrix = matrix;
+        p.fullRange = fullRange;
+        p.strideY = strideY;
+        p.strideUV = strideUV;
+        return p;
+    }
     // Forgets what the last source lent or flagged (planes, borrowed pixels), keeping the
     // owned buffer's capacity: one record serves sources of several kinds in turn.
     void resetLent()

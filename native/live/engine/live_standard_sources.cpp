@@ -24,7 +24,7 @@ public:
         out.width = picture.width;
         out.height = picture.height;
         out.rotation = picture.rotation;
-        out.keep.reset();
+        out.keep = picture.keep;
         out.yuv = picture.yuv;
         out.nv12 = picture.nv12;
         out.matrix = picture.matrix;

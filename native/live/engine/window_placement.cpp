@@ -1,5 +1,9 @@
 #include "live/engine/window_placement.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -205,22 +209,27 @@ bool livePixelsOpaque(const uint8_t* rgba, size_t count)
 {
     if (!rgba)
         return false;
-    // The AND of whole pixels in blocks the compiler vectorises; one pixel with alpha below
-    // full ends the scan at the end of its block.
-    constexpr size_t kBlock = 1024;
-    uint32_t words[kBlock];
-    for (size_t at = 0; at < count; at += kBlock) {
-        const size_t n = std::min(kBlock, count - at);
-        std::memcpy(words, rgba + at * 4, n * 4);
-        uint32_t all = 0xFFFFFFFFu;
-        for (size_t i = 0; i < n; ++i)
-            all &= words[i];
-        // Alpha is the fourth byte of each pixel in memory.
-        uint8_t bytes[4];
-        std::memcpy(bytes, &all, 4);
-        if (bytes[3] != 0xFF)
+    size_t at = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixty-four pixels a step, four loads folded by AND; one pixel with alpha below full
+    // ends the scan at the end of its step. A picture is read at memory speed.
+    const __m128i full = _mm_set1_epi32(int32_t(0xFF000000u));
+    for (; at + 64 <= count; at += 64) {
+        __m128i all = _mm_set1_epi32(-1);
+        for (size_t k = 0; k < 64; k += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(rgba + (at + k) * 4);
+            const __m128i a = _mm_and_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+            all = _mm_and_si128(all, _mm_and_si128(a, b));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, full), full)) != 0xFFFF)
             return false;
     }
+#endif
+    // Alpha is the fourth byte of each pixel in memory.
+    for (; at < count; ++at)
+        if (rgba[at * 4 + 3] != 0xFF)
+            return false;
     return count > 0;
 }
 

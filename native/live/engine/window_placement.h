@@ -66,6 +66,8 @@ struct LiveWindowRuntime {
     // sequence of its picture in the window's texture (0: none yet).
     std::shared_ptr<LiveGuestSourceWin> guest;
     uint64_t guestSequence = 0;
+    // CPU composing: the clip's planes converted to RGBA.
+    std::shared_ptr<std::vector<uint8_t>> cpuRgba;
 };
 
 // A window of the applied scene as the compose thread draws it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace tarnwicklive {
 
@@ -8,6 +9,7 @@ namespace tarnwicklive {
 // stay valid until the next currentPicture or stop on that source.
 struct LiveClipPicture {
     const uint8_t* rgba = nullptr; // null on the GPU colour path
+    std::shared_ptr<const void> keep; // holds the RGBA pixels alive past the next call
     int32_t width = 0;
     int32_t height = 0;
     int32_t rotation = 0;

@@ -111,7 +111,9 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
         out.u = f.u.data();
         out.v = f.nv12 ? nullptr : f.v.data();
     } else {
-        out.rgba = f.rgba.data();
+        shownRgba_ = std::make_shared<std::vector<uint8_t>>(std::move(shownFrame_.rgba));
+        out.rgba = shownRgba_->data();
+        out.keep = shownRgba_;
     }
     return true;
 }

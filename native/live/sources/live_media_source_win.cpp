@@ -88,6 +88,7 @@ void LiveMediaSourceWin::stop()
         silenceSeconds_ = 0.0;
         silenceLogged_ = false;
         shownFrame_ = LiveClipFrame{};
+        shownRgba_.reset();
     }
     {
         std::lock_guard lock(commandLock_);

@@ -107,6 +107,8 @@ private:
     double silenceSeconds_ = 0.0;
     bool silenceLogged_ = false;
     LiveClipFrame shownFrame_;
+    // The shown frame's RGBA pixels, shared with whoever draws them after the next picture.
+    std::shared_ptr<std::vector<uint8_t>> shownRgba_;
     int32_t lastShownGeneration_ = -1;
 
     // Decode-thread state.

@@ -1,4 +1,5 @@
 #include "live/sources/live_yuv_renderer.h"
+#include "live/sources/live_yuv_to_rgba.h"
 
 #include "core/gl/gl_functions.h"
 
@@ -217,21 +218,12 @@ uint32_t LiveYuvRenderer::draw(uint32_t target, const LiveYuvPlanes& planes)
     glUniform1i(locU_, 1);
     glUniform1i(locV_, 2);
     glUniform1i(locNv12_, planes.nv12 ? 1 : 0);
-    if (planes.fullRange) {
-        glUniform1f(locYOff_, 0.0f);
-        glUniform1f(locYScale_, 1.0f);
-        glUniform1f(locCScale_, 1.0f);
-    } else {
-        glUniform1f(locYOff_, 16.0f / 255.0f);
-        glUniform1f(locYScale_, 255.0f / 219.0f);
-        glUniform1f(locCScale_, 255.0f / 224.0f);
-    }
-    if (planes.matrix == 601)
-        glUniform4f(locCoef_, 1.402f, 0.344136f, 0.714136f, 1.772f);
-    else if (planes.matrix == 2020)
-        glUniform4f(locCoef_, 1.4746f, 0.164553f, 0.571353f, 1.8814f);
-    else
-        glUniform4f(locCoef_, 1.5748f, 0.187324f, 0.468124f, 1.8556f);
+    // The same numbers as the CPU's pass.
+    const LiveYuvCoefficients c = liveYuvCoefficients(planes.matrix, planes.fullRange);
+    glUniform1f(locYOff_, c.yOffset);
+    glUniform1f(locYScale_, c.yScale);
+    glUniform1f(locCScale_, c.chromaScale);
+    glUniform4f(locCoef_, c.crToR, c.cbToG, c.crToG, c.cbToB);
     glBindVertexArray(vertexArray_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);

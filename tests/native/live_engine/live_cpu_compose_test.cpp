@@ -1,8 +1,12 @@
-// The CPU compositor: its pictures and draws on small canvases, and the program pictures
-// it composes against the GPU path's for the same scenes (windows turned, pinned, keyed,
-// with blurred fills and a reflection, under a frame picture, a background and a logo).
+// The CPU compositor: its pictures and draws on small canvases, its colour pass of clip
+// planes, and the program pictures it composes against the GPU path's for the same scenes
+// (windows turned, pinned, keyed, with blurred fills and a reflection, fed RGBA or planes,
+// under a frame picture, a background, a logo and the graphic layers: a text item on its
+// fill strip, a scroll bar, the stamp, a sticker).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,6 +17,7 @@
 
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/live_engine_win.h"
+#include "live/sources/live_yuv_to_rgba.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -131,13 +136,148 @@ TEST(LiveCpuCompositor, DrawsPlaceBlendKeyAndPinLikeTheGpu)
 
 namespace {
 
+// The colour pass as the GPU evaluates it, in doubles: chroma sampled bilinearly at the
+// pixel's centre from the half-size planes, edges clamped.
+std::array<double, 3> shaderColour(const LiveYuvPlanes& p, const uint8_t* u, const uint8_t* v, int32_t uvRow,
+                                   int32_t step, int x, int y)
+{
+    const int32_t cw = p.width / 2, ch = p.height / 2;
+    auto sample = [&](const uint8_t* plane) {
+        const double sx = (x + 0.5) / 2.0 - 0.5, sy = (y + 0.5) / 2.0 - 0.5;
+        const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+        const double fx = sx - x0, fy = sy - y0;
+        auto at = [&](int i, int j) {
+            return double(plane[size_t(std::clamp(j, 0, ch - 1)) * uvRow + size_t(std::clamp(i, 0, cw - 1)) * step]);
+        };
+        return ((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+                fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1))) /
+               255.0;
+    };
+    const LiveYuvCoefficients c = liveYuvCoefficients(p.matrix, p.fullRange);
+    const int32_t yRow = p.strideY > 0 ? p.strideY : p.width;
+    const double Y = (p.y[size_t(y) * yRow + x] / 255.0 - c.yOffset) * c.yScale;
+    const double cb = (sample(u) - 128.0 / 255.0) * c.chromaScale, cr = (sample(v) - 128.0 / 255.0) * c.chromaScale;
+    return {Y + c.crToR * cr, Y - c.cbToG * cb - c.crToG * cr, Y + c.cbToB * cb};
+}
+
+} // namespace
+
+TEST(LiveCpuCompositor, PlanesConvertAsTheColourPassWithEachMatrixRangeLayoutAndStride)
+{
+    struct Case {
+        int32_t matrix;
+        bool fullRange, nv12;
+        int32_t width, height, padY, padUV;
+    };
+    const Case cases[] = {{709, false, false, 38, 22, 0, 0}, {601, true, false, 64, 16, 10, 6},
+                          {2020, false, true, 38, 22, 0, 0}, {709, true, true, 50, 12, 6, 4}};
+    for (const Case& k : cases) {
+        const int32_t cw = k.width / 2, ch = k.height / 2, step = k.nv12 ? 2 : 1;
+        const int32_t yRow = k.width + k.padY, uvRow = cw * step + k.padUV;
+        std::vector<uint8_t> y(size_t(yRow) * k.height), u(size_t(uvRow) * ch), v(size_t(uvRow) * ch);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = uint8_t((i * 37) ^ (i >> 3));
+        for (size_t i = 0; i < u.size(); ++i) {
+            u[i] = uint8_t(i * 53 + 7);
+            v[i] = uint8_t(255 - i * 29);
+        }
+        LiveYuvPlanes p;
+        p.y = y.data();
+        p.u = u.data();
+        p.v = k.nv12 ? nullptr : v.data();
+        p.width = k.width;
+        p.height = k.height;
+        p.nv12 = k.nv12;
+        p.matrix = k.matrix;
+        p.fullRange = k.fullRange;
+        p.strideY = k.padY ? yRow : 0;
+        p.strideUV = k.padUV ? uvRow : 0;
+        std::vector<uint8_t> rgba(size_t(k.width) * k.height * 4);
+        ASSERT_TRUE(liveYuvToRgba(p, rgba.data())) << k.matrix;
+        int worst = 0;
+        for (int py = 0; py < k.height; ++py)
+            for (int px = 0; px < k.width; ++px) {
+                const auto want =
+                    shaderColour(p, u.data(), k.nv12 ? u.data() + 1 : v.data(), uvRow, step, px, py);
+                const uint8_t* got = &rgba[(size_t(py) * k.width + px) * 4];
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int(got[c]) - int(std::lround(std::clamp(want[size_t(c)], 0.0, 1.0) * 255.0))));
+                ASSERT_EQ(got[3], 255);
+            }
+        EXPECT_LE(worst, 1) << k.matrix << (k.nv12 ? " nv12" : " planar");
+    }
+    // An odd size stays with the GPU's pass: nothing is written.
+    std::vector<uint8_t> plane(64, 128), out(4 * 15 * 4, 7);
+    LiveYuvPlanes odd;
+    odd.y = odd.u = odd.v = plane.data();
+    odd.width = 15;
+    odd.height = 4;
+    EXPECT_FALSE(liveYuvToRgba(odd, out.data()));
+    EXPECT_EQ(out[0], 7);
+}
+
+namespace {
+
 constexpr int32_t kParityW = 480;
 constexpr int32_t kParityH = 270;
 
 struct ParityScene {
     const char* name;
-    bool layers; // background, frame picture with a see-through middle, and a logo
+    bool layers;   // background, frame picture with a see-through middle, and a logo
+    bool graphics; // a text item with its strip, a scroll bar, the stamp and a sticker, held still
+    bool planes = false; // the windows get 4:2:0 planes (BT.709, limited range), as decoded clips
 };
+
+// The picture as 4:2:0 planes, Y then U then V (even sizes).
+std::vector<uint8_t> planesOf(const std::vector<uint8_t>& rgba, int w, int h)
+{
+    std::vector<uint8_t> out(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
+    uint8_t* u = out.data() + size_t(w) * h;
+    uint8_t* v = u + size_t(w / 2) * (h / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            out[size_t(y) * w + x] = uint8_t(std::lround(16 + 219 * luma));
+            if (((x | y) & 1) == 0) {
+                u[size_t(y / 2) * (w / 2) + x / 2] = uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556));
+                v[size_t(y / 2) * (w / 2) + x / 2] = uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748));
+            }
+        }
+    return out;
+}
+
+// The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
+// sticker without animation and the stamp at a fixed wall clock.
+void addStillGraphics(LiveEngineWin& engine)
+{
+    LiveScrollStyle scroll;
+    scroll.fontSize = 20.0f;
+    engine.SetScroll("Breaking: the council meets tonight on the harbour plans.", scroll, 0xCC800000u, 30, 10, 0.0,
+                     false, 20, 40, 0);
+    engine.SetScrollOffset(300.0, 0);
+    engine.wallClockMs = [] { return int64_t(1772719629000); };
+    LiveStampStyle stamp;
+    stamp.timeFormat = "HH:mm:ss";
+    engine.SetStamp(stamp, true);
+    engine.stampShown.store(true);
+    LiveTextStyle text;
+    text.width = 220;
+    text.height = 40;
+    text.fontSize = 24.0f;
+    text.fillMode = 2;
+    text.strokeEnabled = true;
+    engine.ReloadTextItems(0, {"Live from the harbour"}, {}, text, 600000, "none", 500, 0);
+    engine.UpdateText(0, 0.05, 0.72);
+    engine.stickerLoader = [](const std::string&, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
+        w = 64;
+        h = 48;
+        px = rgbaOf(w, h, [](int x, int y) { return x > 8 && x < 56 && y > 8 && y < 40 ? 0x00000000u : 0xE04040FFu; });
+        return true;
+    };
+    engine.SetStickers("parity", R"([{"path":"a","cx":0.6,"cy":0.25,"scale":0.15,"stayMs":600000}])");
+}
 
 // The six windows of the compose bench, each fed a moving-looking pattern once.
 std::vector<LiveComposedWindow> parityWindows()
@@ -177,7 +317,8 @@ std::vector<uint8_t> parityPattern(int seed)
 
 // The engine's delivered picture of the scene composed the given way, with the number of
 // frames its CPU composed.
-std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compositor, int64_t& cpuFrames)
+std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compositor, int64_t& cpuFrames,
+                                        int64_t& wholeFrames)
 {
     LiveEngineWin engine;
     engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
@@ -205,6 +346,18 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         engine.sceneApplied = true;
         for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
             const std::vector<uint8_t> px = parityPattern(int(i));
+            if (scene.planes) {
+                const std::vector<uint8_t> planes = planesOf(px, kParityW, kParityH);
+                LiveSourcePicture picture;
+                picture.yuv = true;
+                picture.width = kParityW;
+                picture.height = kParityH;
+                picture.planeY = planes.data();
+                picture.planeU = picture.planeY + size_t(kParityW) * kParityH;
+                picture.planeV = picture.planeU + size_t(kParityW / 2) * (kParityH / 2);
+                engine.TakeClipPicture(engine.sceneWindows[i], picture);
+                continue;
+            }
             engine.UploadWindowPixels(engine.sceneWindows[i], px.data(), kParityW, kParityH);
             engine.NoteWindowOpacity(engine.sceneWindows[i], px.data());
         }
@@ -217,11 +370,14 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         }
         fed.store(true);
     });
+    if (scene.graphics)
+        addStillGraphics(engine);
     for (int i = 0; i < 500 && !fed.load(); ++i)
         std::this_thread::sleep_for(10ms);
-    // A few frames after the pictures arrived, the next delivered one.
+    // A few frames after the pictures arrived (the text and sticker pictures come from the
+    // asset queue), the next delivered one.
     const int64_t from = engine.framesDelivered.load();
-    for (int i = 0; i < 500 && engine.framesDelivered.load() < from + 4; ++i)
+    for (int i = 0; i < 500 && engine.framesDelivered.load() < from + (scene.graphics ? 12 : 4); ++i)
         std::this_thread::sleep_for(10ms);
     engine.grabRequest.store(true);
     std::vector<uint8_t> grab;
@@ -229,6 +385,7 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
     for (int i = 0; i < 500 && !(engine.takeGrab(grab, w, h) && !engine.grabRequest.load()); ++i)
         std::this_thread::sleep_for(10ms);
     cpuFrames = engine.cpuFramesComposed.load();
+    wholeFrames = engine.cpuFramesWhole.load();
     engine.StopLive();
     EXPECT_EQ(w, kParityW);
     return grab;
@@ -246,19 +403,48 @@ double psnrRgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return n == 0 ? 0.0 : sum == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(n) / sum);
 }
 
+// Some pixel of the rectangle differs clearly between the two pictures.
+bool differsIn(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const LiveCpuRect& r)
+{
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kParityW + x) * 4 + c;
+                if (i < a.size() && i < b.size() && std::abs(int(a[i]) - int(b[i])) > 40)
+                    return true;
+            }
+    return false;
+}
+
 } // namespace
 
 TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
 {
-    const ParityScene scenes[] = {{"six windows", false}, {"six windows under the layers", true}};
+    const ParityScene scenes[] = {{"six windows", false, false},
+                                  {"six windows under the layers", true, false},
+                                  {"six windows under every graphic layer", true, true},
+                                  {"six clip windows of 4:2:0 planes", true, false, true}};
     for (const ParityScene& scene : scenes) {
-        int64_t gpuCpuFrames = 0, cpuFrames = 0;
-        const std::vector<uint8_t> gpu = composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames);
-        const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames);
+        int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
+        const std::vector<uint8_t> gpu =
+            composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames, gpuWholeFrames);
+        const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames, wholeFrames);
         ASSERT_FALSE(gpu.empty()) << scene.name;
         ASSERT_EQ(gpu.size(), cpu.size()) << scene.name;
         EXPECT_EQ(gpuCpuFrames, 0) << scene.name;
         EXPECT_GT(cpuFrames, 0) << scene.name << ": the CPU composed the frames";
+        // The layers too: the last frames skip the GPU path altogether.
+        EXPECT_GT(wholeFrames, 0) << scene.name;
         EXPECT_GE(psnrRgb(gpu, cpu), 40.0) << scene.name;
+        if (!scene.graphics)
+            continue;
+        // The graphics did show: the same scene without them differs where each lies (the
+        // scroll band, the text on its strip, the sticker's border).
+        int64_t plainCpu = 0, plainWhole = 0;
+        const std::vector<uint8_t> plain =
+            composeParityScene({"plain", true, false}, LiveEngineWin::kCompositorCpu, plainCpu, plainWhole);
+        const LiveCpuRect shown[] = {{40, 232, 380, 26}, {24, 194, 220, 40}, {260, 42, 50, 6}};
+        for (const LiveCpuRect& r : shown)
+            EXPECT_TRUE(differsIn(plain, cpu, r)) << r.x << "," << r.y;
     }
 }

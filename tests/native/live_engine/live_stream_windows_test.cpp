@@ -132,9 +132,10 @@ public:
 
 class LiveStreamWindows : public ::testing::Test {
 protected:
-    void start(std::shared_ptr<LiveSourceFactory> sources)
+    void start(std::shared_ptr<LiveSourceFactory> sources, int32_t compositor = LiveEngineWin::kCompositorAuto)
     {
         engine = std::make_unique<LiveEngineWin>();
+        engine->compositor.store(compositor);
         engine->setSourceFactory(std::move(sources));
         engine->clockNs = [this] { return livetest::steadyNowNs() + shiftNs.load(); };
         LivePreviewConfig c;
@@ -226,14 +227,23 @@ TEST_F(LiveStreamWindows, ClipPlanesConvertWithTheirOwnMatrixRangeAndStrides)
         EXPECT_GT(std::max({std::abs(off[0]), std::abs(off[1]), std::abs(off[2])}), 8.0)
             << c.name << ": the fixture does not tell";
     }
-    start(sources);
-    send(R"({"sceneId":"planes","windows":[)" + windows + "]}");
-    frames(4);
-    for (const Case& c : cases)
-        expectNear(colourAt(c.x + 0.25, c.y + 0.25), c.colour, 4, c.name);
-    int32_t definitions = 0;
-    onCompose([&] { definitions = engine->yuvTargetDefinitions(); });
-    EXPECT_EQ(definitions, 4) << "each window's texture keeps its storage while the clip keeps its size";
+    // The GPU's colour pass, and the CPU's when it composes.
+    for (const int32_t compositor : {LiveEngineWin::kCompositorGpu, LiveEngineWin::kCompositorCpu}) {
+        const std::string on = compositor == LiveEngineWin::kCompositorGpu ? " (GPU)" : " (CPU)";
+        sources->next = 0; // the same clips again
+        start(sources, compositor);
+        send(R"({"sceneId":"planes","windows":[)" + windows + "]}");
+        frames(4);
+        for (const Case& c : cases)
+            expectNear(colourAt(c.x + 0.25, c.y + 0.25), c.colour, 4, c.name + on);
+        int32_t definitions = 0;
+        onCompose([&] { definitions = engine->yuvTargetDefinitions(); });
+        if (compositor == LiveEngineWin::kCompositorGpu)
+            EXPECT_EQ(definitions, 4) << "each window's texture keeps its storage while the clip keeps its size";
+        else
+            EXPECT_GT(engine->cpuFramesWhole.load(), 0) << "the CPU converted the planes";
+        engine->StopLive();
+    }
 }
 
 TEST_F(LiveStreamWindows, NetworkAndScreenWindowsShowTheirSourcesAndKeepThemByIdentity)
