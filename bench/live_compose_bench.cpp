@@ -45,6 +45,7 @@
 #include "bench_studio_model.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
+#include "yuv_planes.h"
 
 namespace {
 
@@ -103,27 +104,6 @@ void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
     }
 }
 
-// The picture as limited-range BT.709 4:2:0 planes (Y, then U, then V; even sizes).
-std::vector<uint8_t> benchPlanes(const std::vector<uint8_t>& rgba, int w, int h)
-{
-    std::vector<uint8_t> out(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
-    uint8_t* u = out.data() + size_t(w) * h;
-    uint8_t* v = u + size_t(w / 2) * (h / 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
-            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            out[size_t(y) * w + x] = uint8_t(std::lround(16 + 219 * luma));
-            if ((x | y) & 1)
-                continue;
-            const size_t c = size_t(y / 2) * (w / 2) + x / 2;
-            u[c] = uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556));
-            v[c] = uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748));
-        }
-    return out;
-}
-
 // Feeds the engine's windows: each frame slot, every window gets its next picture.
 // With `still`, each window gets one picture only (drawing cost without uploads).
 void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, bool yuv, const std::string& only,
@@ -137,7 +117,7 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
     auto planes = std::make_shared<std::vector<std::vector<uint8_t>>>();
     if (yuv)
         for (const auto& f : *frames)
-            planes->push_back(benchPlanes(f, width, height));
+            planes->push_back(livetest::yuv420PlanesOf(f, width, height));
     // A source has one picture waiting at most: a slow compose thread skips pictures.
     auto pending = std::make_shared<std::atomic<bool>>(false);
     engine.PostToRenderThread([&engine, only] {

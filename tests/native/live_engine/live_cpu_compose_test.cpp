@@ -19,6 +19,7 @@
 #include "live/engine/live_engine_win.h"
 #include "live/sources/live_yuv_to_rgba.h"
 #include "live_fakes.h"
+#include "yuv_planes.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -228,26 +229,6 @@ struct ParityScene {
     bool planes = false; // the windows get 4:2:0 planes (BT.709, limited range), as decoded clips
 };
 
-// The picture as 4:2:0 planes, Y then U then V (even sizes).
-std::vector<uint8_t> planesOf(const std::vector<uint8_t>& rgba, int w, int h)
-{
-    std::vector<uint8_t> out(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
-    uint8_t* u = out.data() + size_t(w) * h;
-    uint8_t* v = u + size_t(w / 2) * (h / 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
-            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            out[size_t(y) * w + x] = uint8_t(std::lround(16 + 219 * luma));
-            if (((x | y) & 1) == 0) {
-                u[size_t(y / 2) * (w / 2) + x / 2] = uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556));
-                v[size_t(y / 2) * (w / 2) + x / 2] = uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748));
-            }
-        }
-    return out;
-}
-
 // The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
 // sticker without animation and the stamp at a fixed wall clock.
 void addStillGraphics(LiveEngineWin& engine)
@@ -347,7 +328,7 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
             const std::vector<uint8_t> px = parityPattern(int(i));
             if (scene.planes) {
-                const std::vector<uint8_t> planes = planesOf(px, kParityW, kParityH);
+                const std::vector<uint8_t> planes = livetest::yuv420PlanesOf(px, kParityW, kParityH);
                 LiveSourcePicture picture;
                 picture.yuv = true;
                 picture.width = kParityW;
