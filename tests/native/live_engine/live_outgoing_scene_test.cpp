@@ -274,7 +274,7 @@ TEST_F(LiveSceneHandOver, ReleaseDeletesOnlyWhatTheOldSceneOwnsAndRestoresGains)
         b.picture.bgTexture = ownBox = solid(0xFFFFFFFFu);
         b.run.studio = studio;
         LiveTextItem text;
-        text.pictures.push_back({"sig", line = solid(0xFFFFFF00u), 16, 16, nullptr});
+        text.pictures.push_back({"sig", line = solid(0xFFFFFF00u), 16, 16, nullptr, nullptr});
         text.stripTexture = strip = solid(0xFF00FFFFu);
         engine->outgoing.active = true;
         engine->outgoing.windows.push_back(std::move(a));
