@@ -404,8 +404,8 @@ TEST_F(LiveSceneHandOver, FinishedWindowAndTextLoadsAreUploaded)
         backgroundOnly.run.pendingBackground = engine->PostPictureLoad(blue);
         engine->sceneWindows = {picture, backgroundOnly};
         LiveTextItem item;
-        item.pictures.push_back({"a", 0, 0, 0, rendered});
-        item.pictures.push_back({"b", stale = solid(0xFFFFFFFFu), 16, 16, empty});
+        item.pictures.push_back({"a", 0, 0, 0, rendered, nullptr});
+        item.pictures.push_back({"b", stale = solid(0xFFFFFFFFu), 16, 16, empty, nullptr});
         engine->textItems = {item};
     });
     {
