@@ -4,8 +4,9 @@
 // Each records every call (method and arguments as they crossed the channel, with their
 // types) and answers from a per-method script: a value, a channel error, not-implemented,
 // an answer held until the test releases it, or no answer ever; or from the engine's state
-// at the moment of the call, the same for every caller. Unscripted methods answer null. The preview engine serves only its own methods (not-implemented for the others)
-// and answers `setWindowMonitor` with null at once. A method name the engines do not have
+// at the moment of the call, the same for every caller. Unscripted methods answer null.
+// The preview engine serves only its own methods (not-implemented for the others) and
+// answers `setWindowMonitor` with null at once. A method name the engines do not have
 // is recorded as a fault and fails the test, so a misspelt name cannot pass.
 
 #include <gtest/gtest.h>
