@@ -3,9 +3,10 @@
 // the native program engine ("…/live_stream") and preview engine ("…/live_stream_preview").
 // Each records every call (method and arguments as they crossed the channel, with their
 // types) and answers from a per-method script: a value, a channel error, not-implemented,
-// an answer held until the test releases it, or no answer ever. Unscripted methods answer
-// null. The preview engine serves only its own methods (not-implemented for the others)
-// and answers `setWindowMonitor` with null at once. A method name the engines do not have
+// an answer held until the test releases it, or no answer ever; or from the engine's state
+// at the moment of the call, the same for every caller. Unscripted methods answer null.
+// The preview engine serves only its own methods (not-implemented for the others) and
+// answers `setWindowMonitor` with null at once. A method name the engines do not have
 // is recorded as a fault and fails the test, so a misspelt name cannot pass.
 
 #include <gtest/gtest.h>
@@ -109,8 +110,13 @@ public:
     // Answers for the next calls of a method, in order; the last one repeats.
     void script(const std::string& method, std::vector<Answer> answers)
     {
+        states_.erase(method);
         scripts[method] = std::deque<Answer>(answers.begin(), answers.end());
     }
+    // Answers every call of a method from the engine's state as it is at the call, as the
+    // real engine does: no caller takes an answer meant for another. A later script
+    // replaces it.
+    void answerFrom(const std::string& method, std::function<Answer()> state) { states_[method] = std::move(state); }
     // Answers the oldest held call of the method; false when none is held.
     bool release(const std::string& method, const engine::EncodableValue& value = {})
     {
@@ -180,10 +186,7 @@ private:
             return;
         if (auto effect = effects_.find(name); effect != effects_.end() && effect->second)
             effect->second(call.args());
-        auto& queue = scripts[name];
-        Answer answer = queue.empty() ? Answer{} : queue.front();
-        if (queue.size() > 1)
-            queue.pop_front();
+        Answer answer = nextAnswer(name);
         switch (answer.kind) {
         case Answer::Kind::Value: r->success(answer.value); break;
         case Answer::Kind::Error: r->error(answer.code, answer.message); break;
@@ -193,8 +196,20 @@ private:
         }
     }
 
+    Answer nextAnswer(const std::string& name)
+    {
+        if (auto state = states_.find(name); state != states_.end())
+            return state->second();
+        auto& queue = scripts[name];
+        Answer answer = queue.empty() ? Answer{} : queue.front();
+        if (queue.size() > 1)
+            queue.pop_front();
+        return answer;
+    }
+
     engine::MethodChannel channel_;
     std::map<std::string, std::function<void(const engine::EncodableValue&)>> effects_;
+    std::map<std::string, std::function<Answer()>> states_;
     std::vector<std::pair<std::string, std::unique_ptr<engine::MethodResult>>> held_;
     std::vector<std::unique_ptr<engine::MethodResult>> never_;
 };

@@ -631,18 +631,28 @@ protected:
         fake.script("remuxStatus", {Answer::of(engine::EncodableValue(testsupport::encodableMap(
                                        {{"running", false}, {"progress", 1.0}})))});
     }
-    // The engine's stop: four phases, then finished (well or not). Each phase answers
-    // three polls: a status call still in flight from the live run, or a shape probe,
-    // takes an answer too, and the engine itself reports a phase for as long as it lasts.
-    void scriptStop(bool recordingOk)
+    // The engine's status through a stop, told to every caller alike: `live` until the
+    // stop is asked, then four phases of `kStopPhaseMs` each on the poll clock, then
+    // finished (well or not). Any other poller of the status (a shape probe, a stop loop
+    // of a studio closed before) sees the same phase and takes nothing from the stop's.
+    void scriptStop(bool recordingOk, const char* live = kRunning)
     {
-        std::vector<Answer> answers;
-        for (int phase = 1; phase <= 4; ++phase)
-            for (int poll = 0; poll < 3; ++poll)
-                answers.push_back(Answer::of(Json{{"stopping", true}, {"stopPhase", phase}}.dump()));
-        answers.push_back(Answer::of(Json{{"stopping", false}, {"recordingOk", recordingOk}}.dump()));
-        fake.script("status", answers);
+        auto stopAskedAt = std::make_shared<std::optional<std::int64_t>>();
+        fake.onCall("stopLiveAsync", [this, stopAskedAt](const engine::EncodableValue&) {
+            if (!*stopAskedAt)
+                *stopAskedAt = clock.nowMs;
+        });
+        fake.answerFrom("status", [this, stopAskedAt, recordingOk, live] {
+            if (!*stopAskedAt)
+                return Answer::of(std::string(live));
+            const std::int64_t phase = 1 + (clock.nowMs - **stopAskedAt) / kStopPhaseMs;
+            if (phase > 4)
+                return Answer::of(Json{{"stopping", false}, {"recordingOk", recordingOk}}.dump());
+            return Answer::of(Json{{"stopping", true}, {"stopPhase", phase}}.dump());
+        });
     }
+    // Ten of the stop's polls: other pollers moving the clock meanwhile skip no phase.
+    static constexpr std::int64_t kStopPhaseMs = 1500;
     void followProgress()
     {
         QObject::connect(goLive, &LiveGoLive::changed, [this] {
@@ -693,7 +703,13 @@ TEST_F(LiveRecordingSaveTest, AStopShowsItsStepsAndSavesAPlayableFileBesideTheUs
         ASSERT_TRUE(testsupport::writeFile(r.folder + "/" + name, "mine"));
         followProgress();
         scriptStop(true);
+        // The stop loops of studios closed just before poll the same engine meanwhile.
+        std::vector<QCoro::Task<bool>> closedStudiosStops;
+        for (int i = 0; i < 3; ++i)
+            closedStudiosStops.push_back(LiveStreamService::stopLive());
         run(goLive->toggleLive());
+        for (auto& stop : closedStudiosStops)
+            EXPECT_TRUE(run(std::move(stop)));
 
         const QStringList expected{"Stopping the sound\u2026 13%", "Releasing the camera\u2026 25%",
                                    "Stopping the picture\u2026 38%", "Finishing the file\u2026 50%",
@@ -765,11 +781,8 @@ TEST_F(LiveRecordingSaveTest, AStalledRecordingIsSavedThenToldWhyWithItsLog)
     run(SettingsService::setExportPath(home.path("saves")));
     press(true);
     ASSERT_TRUE(screen->state().onAir);
-    // Eight answers of a stalled encoder, then the engine's stop.
-    scriptStop(true);
-    std::vector<Answer> answers(8, Answer::of(R"({"running":true,"uptimeSec":9,"fps":0})"));
-    answers.insert(answers.end(), fake.scripts["status"].begin(), fake.scripts["status"].end());
-    fake.script("status", answers);
+    // A stalled encoder until the stop, then the engine's stop.
+    scriptStop(true, R"({"running":true,"uptimeSec":9,"fps":0})");
     for (int i = 1; i <= 8; ++i) {
         clock.advance(LiveGoLive::kPollMs);
         ASSERT_TRUE(waitUntil([&] { return goLive->run().stallCount == i || !goLive->polling(); }, 2000)) << i;
