@@ -353,16 +353,7 @@ void LiveEngineWin::DrawCpuReflection(const LiveComposedWindow& window, int32_t 
     DrawCpuWindowPicture(window, W, H);
     // Mirrored under the window's lowest corner, moved and pinned by the reflection's own
     // offsets; the window's picture part by zoom and pan.
-    const std::array<LivePinPoint, 4> c = liveWindowCorners(r, b);
-    double ymax = c[0].y;
-    for (const LivePinPoint& p : c)
-        ymax = std::max(ymax, p.y);
-    auto mirror = [&](LivePinPoint p, double ox, double oy) {
-        return LivePinPoint{p.x + W * r.reflDx + b.width * ox, 2.0 * ymax - p.y + H * r.reflDy + b.height * oy};
-    };
-    const auto& rp = r.reflPin;
-    const std::array<LivePinPoint, 4> quad{mirror(c[0], rp[6], rp[7]), mirror(c[1], rp[4], rp[5]),
-                                           mirror(c[2], rp[2], rp[3]), mirror(c[3], rp[0], rp[1])};
+    const std::array<LivePinPoint, 4> quad = liveReflectionQuad(r, b, W, H);
     const double z = std::isnan(r.reflZoom) ? 1.0 : std::max(r.reflZoom, 0.05);
     const double xa = b.x + (0.5 - r.reflPanX - 0.5 / z) * b.width, xb = b.x + (0.5 - r.reflPanX + 0.5 / z) * b.width;
     const double ya = b.y + (0.5 - r.reflPanY - 0.5 / z) * b.height, yb = b.y + (0.5 - r.reflPanY + 0.5 / z) * b.height;

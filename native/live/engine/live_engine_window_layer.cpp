@@ -441,17 +441,8 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     if (!drawn)
         return;
 
-    const std::array<LivePinPoint, 4> c = liveWindowCorners(r, b);
-    double ymax = c[0].y;
-    for (const auto& p : c)
-        ymax = std::max(ymax, p.y);
-    auto mirror = [&](LivePinPoint p, double ox, double oy) {
-        return LivePinPoint{p.x + W * r.reflDx + b.width * ox, 2.0 * ymax - p.y + H * r.reflDy + b.height * oy};
-    };
-    const auto& rp = r.reflPin;
-    // Quad in drawing order: mirrored TL, TR, BR, BL.
-    const std::array<LivePinPoint, 4> quad{mirror(c[0], rp[6], rp[7]), mirror(c[1], rp[4], rp[5]),
-                                           mirror(c[2], rp[2], rp[3]), mirror(c[3], rp[0], rp[1])};
+    // Drawing order: mirrored TL, TR, BR, BL.
+    const std::array<LivePinPoint, 4> quad = liveReflectionQuad(r, b, W, H);
     const double z = std::isnan(r.reflZoom) ? 1.0 : std::max(r.reflZoom, 0.05);
     const double ua = double(b.x) / W + (0.5 - r.reflPanX - 0.5 / z) * b.width / W;
     const double ub = double(b.x) / W + (0.5 - r.reflPanX + 0.5 / z) * b.width / W;

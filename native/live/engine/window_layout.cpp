@@ -67,6 +67,20 @@ std::array<LivePinPoint, 4> liveWindowCorners(const LiveWindowSpec& w, const Liv
     return c;
 }
 
+std::array<LivePinPoint, 4> liveReflectionQuad(const LiveWindowSpec& w, const LiveBox& b, int32_t W, int32_t H)
+{
+    const std::array<LivePinPoint, 4> c = liveWindowCorners(w, b);
+    double ymax = c[0].y;
+    for (const LivePinPoint& p : c)
+        ymax = std::max(ymax, p.y);
+    auto mirror = [&](LivePinPoint p, double ox, double oy) {
+        return LivePinPoint{p.x + W * w.reflDx + b.width * ox, 2.0 * ymax - p.y + H * w.reflDy + b.height * oy};
+    };
+    const auto& rp = w.reflPin;
+    return {mirror(c[0], rp[6], rp[7]), mirror(c[1], rp[4], rp[5]), mirror(c[2], rp[2], rp[3]),
+            mirror(c[3], rp[0], rp[1])};
+}
+
 bool liveWindowTurned(const LiveWindowSpec& w)
 {
     return std::fabs(w.boxRot) >= 0.01 || w.pinActive;

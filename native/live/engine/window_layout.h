@@ -30,6 +30,12 @@ LiveBox layoutWindowBox(double x, double y, double w, double h, const LiveMargin
 // boxRot about the box centre.
 std::array<LivePinPoint, 4> liveWindowCorners(const LiveWindowSpec& window, const LiveBox& box);
 
+// The reflection's quad in drawing order (mirrored TL, TR, BR, BL): the window's corners
+// mirrored under its lowest one, moved by the reflection's offsets (fractions of the canvas)
+// and pinned by its own pin (fractions of the box).
+std::array<LivePinPoint, 4> liveReflectionQuad(const LiveWindowSpec& window, const LiveBox& box,
+                                               int32_t canvasWidth, int32_t canvasHeight);
+
 // The window is drawn turned or corner-pinned (through a layer of its own).
 bool liveWindowTurned(const LiveWindowSpec& window);
 
