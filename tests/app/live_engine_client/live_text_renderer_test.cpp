@@ -296,6 +296,9 @@ TEST_F(LiveTextRendering, ATakeWhileThePreviewTextIsDrawingAirsTheSceneOnceAndWh
 
     *fontHeld = false;
     ASSERT_TRUE(waitUntil([&] { return s.scenes().active == 1 && !r.busyBatch(); }));
+    // The push is a chain of engine calls; on a loaded machine it can outlast a short spin,
+    // so wait for its closing call, then give a second push the time to show.
+    ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") >= 2; }));
     testsupport::spin(60);
     EXPECT_EQ(fake.count("setScene"), 1);
     EXPECT_EQ(fake.count("sceneTxn"), 2) << "one transaction: open and close";
