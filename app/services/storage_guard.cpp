@@ -48,6 +48,11 @@ qint64 measureFreeMb(const QString& path)
     return qint64(st.f_bavail) * qint64(st.f_frsize) / kMb;
 }
 
+QString measuredFolder(const QString& folder)
+{
+    return folder.isEmpty() ? StorageHealthService::dataRoot() : folder;
+}
+
 } // namespace
 
 int StorageGuard::recordingMinutes(qint64 freeMb, int kbps, int factor, double elapsedSeconds)
@@ -75,9 +80,9 @@ QCoro::Task<qint64> StorageGuard::freeMBForPath(const QString& path)
     co_return measureFreeMb(path);
 }
 
-QCoro::Task<StorageCheck> StorageGuard::beforeRecording(int kbps, int factor)
+QCoro::Task<StorageCheck> StorageGuard::beforeRecording(int kbps, int factor, QString folder)
 {
-    const qint64 freeMb = measureFreeMb(StorageHealthService::dataRoot());
+    const qint64 freeMb = measureFreeMb(measuredFolder(folder));
     if (freeMb <= 0)
         co_return StorageCheck{StorageVerdict::ok, 0};
     const int minutes = recordingMinutes(freeMb, kbps, factor, 0);
@@ -85,8 +90,9 @@ QCoro::Task<StorageCheck> StorageGuard::beforeRecording(int kbps, int factor)
 }
 
 QTimer* StorageGuard::watch(int kbps, int factor, std::function<int()> elapsedSeconds, std::function<void()> onStop,
-                            std::function<void(int)> onLow, int everyMs)
+                            std::function<void(int)> onLow, int everyMs, QString folder)
 {
+    const QString measured = measuredFolder(folder);
     auto* timer = new QTimer;
     timer->setInterval(everyMs);
     struct Flags {
@@ -98,7 +104,7 @@ QTimer* StorageGuard::watch(int kbps, int factor, std::function<int()> elapsedSe
     QObject::connect(timer, &QTimer::timeout, timer, [=]() {
         if (flags->stopped)
             return;
-        const qint64 freeMb = measureFreeMb(StorageHealthService::dataRoot());
+        const qint64 freeMb = measureFreeMb(measured);
         if (freeMb <= 0)
             return;
         const int minutes = recordingMinutes(freeMb, kbps, factor, elapsedSeconds ? elapsedSeconds() : 0);
