@@ -1135,7 +1135,7 @@ QString LiveGoLive::fullDiskMessage(const QString& folder)
 {
     return QStringLiteral("The disk your recordings are written to is full (%1), so the recording stopped. What was "
                           "recorded up to then is kept in the app and will be offered again at the next start "
-                          "— free up space on that disk first.")
+                          "\u2014 free up space on that disk first.")
         .arg(QDir::toNativeSeparators(folder));
 }
 
