@@ -308,7 +308,13 @@ QCoro::Task<void> LiveRecordingsScreen::_reload()
     if (!self || generation != reloads_)
         co_return;
     unsaved_ = std::move(listed);
-    saved_ = entries.is_array() ? std::move(entries) : Json::array();
+    // Entries of recordings still inside the app (a recording a full disk cut short) are
+    // the "Not saved" tiles' business: the files themselves are listed there.
+    saved_ = Json::array();
+    if (entries.is_array())
+        for (Json& e : entries)
+            if (recordingsEntryText(e, "where") != QLatin1String("app"))
+                saved_.push_back(std::move(e));
     folderBytes_ = bytes;
     loading_ = false;
     render();

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/services/storage_health_service.h"
 
@@ -36,16 +37,27 @@ QByteArray existingAncestor(const QString& path)
     return QFile::encodeName(p);
 }
 
-qint64 measureFreeMb(const QString& path)
+// Free MB of the file system holding `path`, or nothing when it cannot be measured. A
+// full disk measures 0 and is told apart from one that could not be measured: the guard
+// must stop a recording on it, not skip it as unknown. (A test's stand-in answers 0 or
+// less for "not measured".)
+std::optional<qint64> measureFreeMb(const QString& path)
 {
-    if (freeSpaceOverride())
-        return freeSpaceOverride()(path);
+    if (freeSpaceOverride()) {
+        const qint64 mb = freeSpaceOverride()(path);
+        return mb > 0 ? std::optional<qint64>(mb) : std::nullopt;
+    }
     if (path.isEmpty())
-        return 0;
+        return std::nullopt;
     struct statvfs st {};
     if (::statvfs(existingAncestor(path).constData(), &st) != 0)
-        return 0;
+        return std::nullopt;
     return qint64(st.f_bavail) * qint64(st.f_frsize) / kMb;
+}
+
+QString measuredFolder(const QString& folder)
+{
+    return folder.isEmpty() ? StorageHealthService::dataRoot() : folder;
 }
 
 } // namespace
@@ -72,21 +84,22 @@ StorageVerdict StorageGuard::verdictFor(int minutes)
 
 QCoro::Task<qint64> StorageGuard::freeMBForPath(const QString& path)
 {
-    co_return measureFreeMb(path);
+    co_return measureFreeMb(path).value_or(0);
 }
 
-QCoro::Task<StorageCheck> StorageGuard::beforeRecording(int kbps, int factor)
+QCoro::Task<StorageCheck> StorageGuard::beforeRecording(int kbps, int factor, QString folder)
 {
-    const qint64 freeMb = measureFreeMb(StorageHealthService::dataRoot());
-    if (freeMb <= 0)
+    const std::optional<qint64> freeMb = measureFreeMb(measuredFolder(folder));
+    if (!freeMb)
         co_return StorageCheck{StorageVerdict::ok, 0};
-    const int minutes = recordingMinutes(freeMb, kbps, factor, 0);
+    const int minutes = recordingMinutes(*freeMb, kbps, factor, 0);
     co_return StorageCheck{verdictFor(minutes), minutes};
 }
 
 QTimer* StorageGuard::watch(int kbps, int factor, std::function<int()> elapsedSeconds, std::function<void()> onStop,
-                            std::function<void(int)> onLow, int everyMs)
+                            std::function<void(int)> onLow, int everyMs, QString folder)
 {
+    const QString measured = measuredFolder(folder);
     auto* timer = new QTimer;
     timer->setInterval(everyMs);
     struct Flags {
@@ -98,11 +111,11 @@ QTimer* StorageGuard::watch(int kbps, int factor, std::function<int()> elapsedSe
     QObject::connect(timer, &QTimer::timeout, timer, [=]() {
         if (flags->stopped)
             return;
-        const qint64 freeMb = measureFreeMb(StorageHealthService::dataRoot());
-        if (freeMb <= 0)
+        const std::optional<qint64> freeMb = measureFreeMb(measured);
+        if (!freeMb)
             return;
-        const int minutes = recordingMinutes(freeMb, kbps, factor, elapsedSeconds ? elapsedSeconds() : 0);
-        if (minutes < 1 || freeMb < kReserveMb) {
+        const int minutes = recordingMinutes(*freeMb, kbps, factor, elapsedSeconds ? elapsedSeconds() : 0);
+        if (minutes < 1 || *freeMb < kReserveMb) {
             flags->stopped = true;
             timer->stop();
             if (onStop)
@@ -132,10 +145,10 @@ QCoro::Task<bool> StorageGuard::roomToSave(const QString& destinationFolder, qin
     // A move within one file system needs no room.
     if (sameFileSystem(sourcePath, destinationFolder))
         co_return true;
-    const qint64 freeMb = measureFreeMb(destinationFolder);
-    if (freeMb <= 0)
+    const std::optional<qint64> freeMb = measureFreeMb(destinationFolder);
+    if (!freeMb)
         co_return true;
-    co_return sizeBytes / kMb + kReserveMb < freeMb;
+    co_return sizeBytes / kMb + kReserveMb < *freeMb;
 }
 
 void StorageGuard::setFreeSpaceFunctionForTesting(std::function<qint64(const QString&)> fn)

@@ -25,10 +25,12 @@ public:
     static constexpr int kReserveMb = 150;
     static constexpr int kDefaultWatchMs = 5000;
 
-    static QCoro::Task<StorageCheck> beforeRecording(int kbps, int factor);
+    // Both measure the file system of `folder`, the one being written to (the data root
+    // when it is empty): recordings may live on a drive of their own.
+    static QCoro::Task<StorageCheck> beforeRecording(int kbps, int factor, QString folder = {});
     // A periodic watch; the caller deletes (or stops) the timer when recording ends.
     static QTimer* watch(int kbps, int factor, std::function<int()> elapsedSeconds, std::function<void()> onStop,
-                         std::function<void(int minutes)> onLow, int everyMs = kDefaultWatchMs);
+                         std::function<void(int minutes)> onLow, int everyMs = kDefaultWatchMs, QString folder = {});
     static QCoro::Task<bool> roomToSave(const QString& destinationFolder, qint64 sizeBytes, const QString& sourcePath);
     // Free MB of the file system holding `path` (or its nearest existing parent); 0 when
     // it cannot be measured.

@@ -111,7 +111,16 @@ bool pruneRecordingIndex(const Json& stored, Json& kept)
             continue;
         }
         const QString path = recordingText(entry, "path");
-        if (recordingText(entry, "where") == QLatin1String("files") && !path.isEmpty() && !QFileInfo::exists(path)) {
+        const QString where = recordingText(entry, "where");
+        if (where == QLatin1String("files") && !path.isEmpty() && !QFileInfo::exists(path)) {
+            dropped = true;
+            continue;
+        }
+        // A recording kept in the app has left it (saved or deleted) once neither of
+        // its files is there.
+        if (where == QLatin1String("app") &&
+            (path.isEmpty() ||
+             (!QFileInfo::exists(path) && !QFileInfo::exists(LiveRecordingFiles::partPathFor(path))))) {
             dropped = true;
             continue;
         }
@@ -310,6 +319,9 @@ QCoro::Task<qint64> LiveRecordingFiles::sweep(QStringList inProgress)
         std::multimap<QString, std::pair<QString, qint64>> savedByName;
         std::set<QString> savedPaths;
         for (const Json& e : entries) {
+            // An entry of a recording still in the app names the file to keep, not a copy.
+            if (recordingText(e, "where") == QLatin1String("app"))
+                continue;
             const QString path = recordingText(e, "path");
             const QString name = recordingText(e, "name").toLower();
             if (!path.isEmpty())
@@ -413,6 +425,36 @@ QCoro::Task<void> LiveRecordingFiles::markSaved(QString path, std::optional<qint
             kept.push_back(entry);
             for (const Json& e : entries)
                 if (recordingText(e, "path") != path && kept.size() < std::size_t(LiveRecordingFiles::kMaxSaved))
+                    kept.push_back(e);
+            entries = std::move(kept);
+            return true;
+        });
+        if (!co_await updating)
+            AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") +
+                                                AtomicJsonFile::lastError(indexPath()));
+    } catch (const std::exception& e) {
+        AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> LiveRecordingFiles::markUnfinished(QString finalPath, QString reason)
+{
+    const QString part = partPathFor(finalPath);
+    const QFileInfo kept(QFileInfo(part).isFile() ? part : finalPath);
+    Json entry = Json::object();
+    entry["path"] = finalPath.toStdString();
+    entry["name"] = recordingFileName(finalPath).toStdString();
+    entry["where"] = "app";
+    entry["finished"] = false;
+    entry["reason"] = reason.toStdString();
+    entry["stoppedAt"] = recordingSavedAt().toStdString();
+    entry["size"] = kept.isFile() ? kept.size() : 0;
+    try {
+        auto updating = updateRecordingIndex([finalPath, entry](Json& entries, bool) {
+            Json kept = Json::array();
+            kept.push_back(entry);
+            for (const Json& e : entries)
+                if (recordingText(e, "path") != finalPath && kept.size() < std::size_t(LiveRecordingFiles::kMaxSaved))
                     kept.push_back(e);
             entries = std::move(kept);
             return true;

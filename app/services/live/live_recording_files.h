@@ -59,6 +59,11 @@ public:
     // Moves recordings of the older folder into the record folder, never over a file.
     static QCoro::Task<void> migrateLegacy();
     static QCoro::Task<void> markSaved(QString path, std::optional<qint64> sizeBytes = std::nullopt);
+    // Enters a recording that could not be finished and stays in the record folder (its
+    // part file kept for the next start's recovery): "where" is "app", "finished" false,
+    // with the reason. The entry goes once neither its part file nor its final file is
+    // there any more (saved, or deleted).
+    static QCoro::Task<void> markUnfinished(QString finalPath, QString reason);
     static QCoro::Task<void> forget(QString path);
     // Turns the part file of `finalPath` into the finished recording by the engine's
     // repack, written to `repackPathFor` and renamed to `finalPath` once its size is

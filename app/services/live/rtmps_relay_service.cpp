@@ -1,5 +1,7 @@
 #include "app/services/live/rtmps_relay_service.h"
 
+#include "app/services/app_trust_overrides.h"
+
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHostAddress>
@@ -177,8 +179,16 @@ class RtmpsRelay : public QObject {
 public:
     explicit RtmpsRelay(RelayTarget target) : target_(std::move(target))
     {
-        tls_ = QSslConfiguration::defaultConfiguration();
-        tls_.setCaCertificates(QSslConfiguration::systemCaCertificates() + relayExtraCas());
+        // The app's one trust list (the system's roots, the built-in anchors and the
+        // authorities it was given), so a server the app trusts elsewhere is reached here too.
+        tls_ = AppTrustOverrides::configurationFor(std::nullopt);
+        QList<QSslCertificate> roots = tls_.caCertificates();
+        if (roots.isEmpty())
+            roots = QSslConfiguration::systemCaCertificates();
+        for (const QSslCertificate& cert : relayExtraCas())
+            if (!roots.contains(cert))
+                roots << cert;
+        tls_.setCaCertificates(roots);
         tls_.setPeerVerifyMode(QSslSocket::VerifyPeer);
         tls_.setProtocol(QSsl::TlsV1_2OrLater);
         connect(&server_, &QTcpServer::newConnection, this, [this] {

@@ -75,6 +75,7 @@ private:
     void freeOutput();
     void recordWriteError(const char* message, int code);
     void failStalled();
+    void failOutput();
     static int interrupted(void* self);
 
     std::thread writerThread_;
@@ -401,7 +402,8 @@ bool LiveMuxer::Session::write(const AVPacket* packet, bool isVideo)
     if (!clone)
         return false;
     std::unique_lock guard(queueLock_);
-    if (stalled_) {
+    // A dead output takes nothing more: its writer has stopped and closed it.
+    if (stalled_ || writeFailed_.load()) {
         guard.unlock();
         av_packet_free(&clone);
         return false;
@@ -482,6 +484,21 @@ void LiveMuxer::Session::failStalled()
                  kStallMs, dropped);
 }
 
+// The first failed write ends the output: a full disk or a closed connection refuses
+// every later packet too, and writing on would only count bytes that never arrive.
+// What is queued goes, nothing more is taken, and the writer closes the output at once.
+void LiveMuxer::Session::failOutput()
+{
+    {
+        std::lock_guard guard(queueLock_);
+        writeFailed_.store(true);
+        for (auto& entry : queue_)
+            av_packet_free(&entry.packet);
+        queue_.clear();
+    }
+    spaceFree_.notify_all();
+}
+
 void LiveMuxer::Session::writerLoop()
 {
     drainQueue();
@@ -492,8 +509,13 @@ void LiveMuxer::Session::writerLoop()
         std::lock_guard guard(queueLock_);
         leftBehind = abandoned_;
     }
-    if (!leftBehind)
+    if (writeFailed_.load()) {
+        // A dead output gets no trailer (it would only fail again): it is closed once, here.
+        std::lock_guard guard(writeLock_);
+        freeOutput();
+    } else if (!leftBehind) {
         trailer = writeTrailer();
+    }
     {
         std::lock_guard guard(queueLock_);
         writerDone_ = true;
@@ -522,6 +544,7 @@ void LiveMuxer::Session::drainQueue()
                 queue_.pop_front();
             }
             spaceFree_.notify_all();
+            bool failed = false;
             {
                 std::lock_guard guard(writeLock_);
                 AVStream* stream = entry.isVideo ? videoStream_ : audioStream_;
@@ -530,16 +553,21 @@ void LiveMuxer::Session::drainQueue()
                                                           : AVRational{audioTbNum_, audioTbDen_};
                     av_packet_rescale_ts(entry.packet, from, stream->time_base);
                     entry.packet->stream_index = stream->index;
-                    if (entry.packet->size > 0)
-                        bytesWritten_ += entry.packet->size;
+                    const int size = entry.packet->size;
                     const int ret = av_interleaved_write_frame(output_, entry.packet);
                     if (ret < 0) {
                         recordWriteError(entry.isVideo ? "video write failed" : "audio write failed", ret);
-                        writeFailed_.store(true);
+                        failed = true;
+                    } else if (size > 0) {
+                        bytesWritten_ += size;
                     }
                 }
             }
             av_packet_free(&entry.packet);
+            if (failed) {
+                failOutput();
+                return;
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[LiveMux] writer thread failed: %s\n", e.what());
@@ -573,11 +601,11 @@ void LiveMuxer::Session::noteError(std::string text)
 void LiveMuxer::Session::recordWriteError(const char* message, int code)
 {
     std::lock_guard guard(errorLock_);
-    ++errorCount_;
+    // The first error is the cause; what follows it is only its echo.
+    if (++errorCount_ != 1)
+        return;
     lastError_ = std::string(message) + ": " + muxerErrorText(code);
-    if (errorCount_ == 1)
-        std::fprintf(stderr, "[LiveMux] %s (ret=%d) - every later write will be refused too\n", lastError_.c_str(),
-                     code);
+    std::fprintf(stderr, "[LiveMux] %s (ret=%d) - every later write will be refused too\n", lastError_.c_str(), code);
 }
 
 bool LiveMuxer::Session::stopWriter(int deadlineMs)

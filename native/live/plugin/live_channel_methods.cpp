@@ -715,15 +715,17 @@ const LivePluginMethodEntry kLivePluginMethods[] = {
     {"startPreview",
      [](LiveStreamPlugin& p, const EncodableMap* a, MethodResult& r) {
          LiveEngineWin& e = p.engine();
+         // A size no engine can compose is refused whether or not a preview runs: the
+         // caller must not take the running texture for an answer to what it asked.
+         const LivePreviewConfig config = a ? parsePreviewConfig(*a) : LivePreviewConfig{};
+         if (const std::string refusal = previewConfigRefusal(config); !refusal.empty()) {
+             r.error("LIVE_UNAVAILABLE", refusal);
+             return;
+         }
          // The running compose thread keeps its canvas size: a new texture of another size
          // would show its pictures black or sheared, so the one it feeds stays.
          if (e.previewRunning.load() && p.textureId() >= 0) {
              r.success(EncodableValue(p.textureId()));
-             return;
-         }
-         const LivePreviewConfig config = a ? parsePreviewConfig(*a) : LivePreviewConfig{};
-         if (const std::string refusal = previewConfigRefusal(config); !refusal.empty()) {
-             r.error("LIVE_UNAVAILABLE", refusal);
              return;
          }
          const int64_t id = p.setPreviewSize(config.width, config.height);

@@ -40,6 +40,7 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/storage_guard.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
@@ -50,6 +51,7 @@
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/small_file_system.h"
 #include "support/spawned_process.h"
 #include "support/test_files.h"
 #include "support/virtual_poll_clock.h"
@@ -364,6 +366,39 @@ TEST_F(LiveGoLiveTest, TipsAndStorageQuestionsGateTheStart)
     press(true, false);
     EXPECT_EQ(screen->lastToast(), QStringLiteral("Add the camera first."));
     EXPECT_EQ(fake.count("goLive"), 0);
+}
+
+// Recordings on a disk of their own: the check before the start, the warning and the
+// early stop measure that disk, not the data folder's (which has room to spare).
+TEST_F(LiveGoLiveTest, TheStorageGuardWatchesTheDiskTheRecordingsAreWrittenTo)
+{
+    testsupport::SmallFileSystem disk((AppDirs::files() + QStringLiteral("/live_recordings")).toStdString(), 260);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    StorageGuard::setFreeSpaceFunctionForTesting({}); // the file systems as they are
+    open();
+    goLive->storageWatchEveryMs = 50;
+    goLive->lowStorageDialog = [this](QWidget*, int minutes) -> QCoro::Task<bool> {
+        lowMinutes = minutes;
+        co_return true;
+    };
+    // 260 MB free at 2660 kbps (19.5 MB a minute) over the 150 MB reserve: 5 minutes, asked first.
+    press(true);
+    EXPECT_EQ(lowMinutes, 5);
+    ASSERT_TRUE(screen->state().onAir);
+    ASSERT_TRUE(goLive->storageWatching());
+    // Another program takes the disk: 190 MB left are 2 minutes, one warning.
+    constexpr int64_t kMb = 1048576;
+    ASSERT_TRUE(disk.fillLeaving(190 * kMb));
+    const QString warning = QStringLiteral("Storage almost full \u2014 recording will stop in about 2 minutes.");
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(warning); }, 10000)) << toasts.join(QStringLiteral(" / ")).toStdString();
+    // 160 MB left: less than a minute, the recording is stopped for the user.
+    ASSERT_TRUE(disk.fillLeaving(160 * kMb));
+    ASSERT_TRUE(waitUntil([&] { return !screen->state().onAir && !goLive->busy(); }, 20000));
+    EXPECT_EQ(toasts.count(warning), 1);
+    EXPECT_TRUE(logged.contains(QStringLiteral("recording stop: storage guard: free space fell below the stop limit (1 "
+                                               "min at the current bitrate)")))
+        << logged.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(LiveGoLiveTest, OnlyRtmpAddressesReachTheEngine)
@@ -753,6 +788,13 @@ TEST_F(LiveRecordingSaveTest, ABadFinishOrNoRoomKeepsTheRecordingInTheApp)
     EXPECT_EQ(toasts.back(), QStringLiteral("Recording couldn't be saved. Please try again."));
     EXPECT_TRUE(QFileInfo::exists(LiveRecordingFiles::partPathFor(first)));
     EXPECT_FALSE(QFileInfo::exists(first));
+    // The index says it is not finished (and no copy of it is "saved").
+    const Json index = run(LiveRecordingFiles::saved());
+    ASSERT_EQ(index.size(), 1u) << index.dump();
+    EXPECT_EQ(index[0]["path"], first.toStdString());
+    EXPECT_EQ(index[0]["where"], "app");
+    EXPECT_EQ(index[0]["finished"], false);
+    EXPECT_EQ(index[0]["reason"], "not finished");
     EXPECT_EQ(fake.count("remuxRecording"), 0);
     EXPECT_TRUE(savedShown.isEmpty());
 

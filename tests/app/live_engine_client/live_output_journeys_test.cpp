@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <memory>
@@ -34,6 +35,9 @@
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/api_service.h"
+#include "app/services/app_trust_overrides.h"
+#include "app/services/storage_guard.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_recording_files.h"
@@ -49,6 +53,7 @@
 #include "support/isolated_home.h"
 #include "support/loopback_rtmp.h"
 #include "support/run_task.h"
+#include "support/small_file_system.h"
 #include "support/spawned_process.h"
 #include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
@@ -108,6 +113,7 @@ protected:
     void TearDown() override
     {
         RtmpsRelayService::setExtraCaCertificatesPem({});
+        StorageGuard::setFreeSpaceFunctionForTesting({});
         screen.reset();
         run(LiveStreamService::stopLive());
         embedding.shutdown();
@@ -258,15 +264,138 @@ TEST_F(LiveOutputJourney, FacebookWithAnOwnKeyStreamsOverRtmpsOnlyToACertificate
     EXPECT_EQ(LiveStreamService::lastStartError, QStringLiteral("The server's security certificate could not be verified."));
     sheetPort = port;
 
-    QFile ca(QString::fromStdString(certificates.caFile));
-    ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
-    RtmpsRelayService::setExtraCaCertificatesPem(ca.readAll());
+    // The authority given to the app (its extra-authority file, as TARNWICK_EXTRA_CA_FILE
+    // names it at start-up) is trusted by the relay as by every other TLS connection.
+    EXPECT_EQ(AppTrustOverrides::addExtraAnchors(QString::fromStdString(certificates.caFile)), 1);
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(output->targets().livePlatform, QStringLiteral("facebook"));
     ASSERT_TRUE(sends(90));
     ASSERT_TRUE(stop());
     ASSERT_TRUE(listener.finish());
     EXPECT_EQ(streamsOf(got), kStream720);
+
+    // Live again, then the TLS front dies: the user hears "Connection lost" promptly, and
+    // its details name the first error the writer met.
+    const QString again = home.path("fb-again.flv");
+    sheetPort = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer dying(sheetPort, again.toStdString(), "fbKey", certificates.certFile,
+                                          certificates.keyFile);
+    ASSERT_TRUE(dying.started());
+    errors.clear();
+    run(screen->restartPreview()); // the engine stopped its preview with the output
+    ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(sends(plugins.program->engine().framesSent.load() + 60));
+    dying.kill();
+    QElapsedTimer told;
+    told.start();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 30000));
+    EXPECT_LT(told.elapsed(), 5000);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Connection lost | session ended by itself: endKind=\"\", lastError: "
+                                                    "video write failed")) ||
+                errors[0].startsWith(QStringLiteral("Connection lost | session ended by itself: endKind=\"\", lastError: "
+                                                    "audio write failed")))
+        << errors.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(errors.size(), 1) << errors.join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(screen->state().onAir);
+    // The head bar's "Ended" goes as soon as the next start begins.
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Ended"));
+    // (The server is gone, so that start fails; what matters is the line meanwhile.)
+    run(screen->restartPreview());
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Ended")) << "a preview alone is no new start";
+    screen->state().startModePreset = false;
+    auto next = goLive->toggleLive();
+    EXPECT_TRUE(waitUntil([&] { return goLive->run().statusText != QStringLiteral("Ended"); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !goLive->run().toggling; }, 60000));
+}
+
+// A disk that fills while recording: the recordings folder is a small file system of its
+// own that another program fills up. The user reads that the disk is full and where, the
+// part file stays and the index says it is not finished, and the next start offers the
+// recording and saves what was written.
+TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheNextStart)
+{
+    const QString recordings = AppDirs::files() + QStringLiteral("/live_recordings");
+    testsupport::SmallFileSystem disk(recordings.toStdString(), 24);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString saves = home.path("Saved recordings");
+    run(SettingsService::setExportPath(saves));
+    // The start's check sees room (the disk is taken by another program only later).
+    StorageGuard::setFreeSpaceFunctionForTesting([](const QString&) { return qint64(100000); });
+    open();
+    QStringList messages;
+    goLive->errorDialog = [&](QWidget*, QString title, QString message, QString details) -> QCoro::Task<void> {
+        errors << title + QStringLiteral(" | ") + details;
+        messages << message;
+        co_return;
+    };
+    int savedDialogs = 0;
+    goLive->savedDialog = [&](QWidget*, QString) -> QCoro::Task<void> {
+        ++savedDialogs;
+        co_return;
+    };
+    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
+    ASSERT_TRUE(start(true)) << errors.join(QStringLiteral("\n")).toStdString();
+    const QString finalPath = goLive->run().recordingPath.value_or(QString());
+    const QString part = LiveRecordingFiles::partPathFor(finalPath);
+    ASSERT_TRUE(sends(30));
+    ASSERT_TRUE(disk.fillLeaving(256 * 1024));
+    ASSERT_TRUE(waitUntil([&] { return !screen->state().onAir && !goLive->busy(); }, 60000));
+    SCOPED_TRACE(errors.join(QStringLiteral("\n")).toStdString() + " / " + toasts.join(QStringLiteral(" / ")).toStdString());
+
+    // Told why and where; nothing says "saved".
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], LiveGoLive::fullDiskMessage(recordings));
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Recording stopped | disk write refused: ")));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("No space left on device")));
+    EXPECT_EQ(savedDialogs, 0);
+    for (const QString& text : messages + toasts)
+        EXPECT_FALSE(text.contains(QStringLiteral("saved"), Qt::CaseInsensitive)) << text.toStdString();
+    // The part file is kept, and the index says the recording is not finished.
+    ASSERT_TRUE(QFileInfo(part).isFile());
+    EXPECT_FALSE(QFileInfo(finalPath).exists());
+    const nlohmann::ordered_json index = run(LiveRecordingFiles::saved());
+    ASSERT_EQ(index.size(), 1u) << index.dump();
+    EXPECT_EQ(index[0]["path"], finalPath.toStdString());
+    EXPECT_EQ(index[0]["where"], "app");
+    EXPECT_EQ(index[0]["finished"], false);
+    EXPECT_EQ(index[0]["reason"], "disk full");
+    const double written = probeOf(part, {"-show_entries", "format=duration"}).toDouble();
+    EXPECT_GT(written, 0.5);
+
+    // The user frees the disk and opens the studio again: the recording is offered,
+    // repacked and saved as far as it was written.
+    disk.dropFiller();
+    StorageGuard::setFreeSpaceFunctionForTesting({});
+    screen.reset();
+    run(LiveStreamService::stopLive());
+    toasts.clear();
+    SceneBook book;
+    book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
+    project = run(LiveProjectService::create(QStringLiteral("Morning"), book.encode()));
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
+    int offered = 0;
+    LiveRecordingRecovery::of(screen.get())->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
+        offered += count;
+        co_return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Recording saved to your files.")); }, 60000))
+        << toasts.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(offered, 1);
+    const QString saved = saves + QLatin1Char('/') + QFileInfo(finalPath).fileName();
+    ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
+    QProcess check;
+    check.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", saved, "-f", "null", "-"});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    EXPECT_EQ(streamsOf(saved).mid(0, 2), (QStringList{QStringLiteral("h264"), QStringLiteral("aac")}));
+    EXPECT_NEAR(probeOf(saved, {"-show_entries", "format=duration"}).toDouble(), written, 1.0);
+    EXPECT_FALSE(QFileInfo(part).exists());
+    const nlohmann::ordered_json after = run(LiveRecordingFiles::saved());
+    ASSERT_EQ(after.size(), 1u) << after.dump();
+    EXPECT_EQ(after[0]["where"], "files");
+    EXPECT_EQ(after[0]["path"], saved.toStdString());
 }
 
 TEST_F(LiveOutputJourney, AMultistreamReachesBothListeners)

@@ -150,14 +150,25 @@ TEST_F(LiveRecordingsScreenTest, LoadListsKeepsAndCleansUp)
     QDir().mkpath(savedDir);
     const QString kept = savedDir + QStringLiteral("/live_1741205220000.mp4");
     ASSERT_TRUE(testsupport::writeFile(kept, QByteArray(5000, 's')));
+    // A recording a full disk cut short is entered as still in the app: its part file is
+    // listed (and kept) with the others, never shown as saved; one whose files are gone goes.
+    Json unfinished = savedEntry(LiveRecordingFiles::finalPathFor(part), "app");
+    unfinished["finished"] = false;
+    Json unfinishedGone = savedEntry(LiveRecordingFiles::recordDir() + "/live_1741205220007.mp4", "app");
+    unfinishedGone["finished"] = false;
     writeRecordingsIndex(Json::array({savedEntry(kept, "files"), savedEntry(savedDir + "/live_1741205229999.mp4", "files"),
-                                      savedEntry(QStringLiteral("content://gallery/7"), "gallery")}));
+                                      savedEntry(QStringLiteral("content://gallery/7"), "gallery"), unfinished,
+                                      unfinishedGone}));
 
     open(LiveRecordingFiles::finalPathFor(active));
     EXPECT_FALSE(QFileInfo::exists(tiny));
     EXPECT_EQ(listed(), "take.mp4,live_1741205220003.part.mp4,live_1741205220002.mp4");
     EXPECT_TRUE(QFileInfo::exists(active)) << "the recording in progress is never touched";
     ASSERT_EQ(screen->saved().size(), 2u) << "the entry whose file is gone is dropped";
+    EXPECT_TRUE(QFileInfo::exists(part));
+    const Json index = testsupport::run(LiveRecordingFiles::saved());
+    ASSERT_EQ(index.size(), 3u) << index.dump();
+    EXPECT_EQ(index[2]["path"], LiveRecordingFiles::finalPathFor(part).toStdString());
 
     const QString dot = QStringLiteral("  \u00B7  ");
     EXPECT_TRUE(detailOf(tileOf("unsavedTile", part)).endsWith(dot + "39 KB" + dot + "Recovered"));

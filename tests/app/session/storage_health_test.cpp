@@ -11,6 +11,7 @@
 #include "app/services/storage_guard.h"
 #include "app/services/storage_health_service.h"
 #include "session_test_support.h"
+#include "support/small_file_system.h"
 
 using sessiontest::run;
 namespace fs = std::filesystem;
@@ -162,6 +163,25 @@ TEST_F(StorageHealthTest, WatchWarnsOnceAndStopsOnce)
     tick();
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(timer->isActive());
+}
+
+// A disk with less than 1 MB free is measured, not unknown: the start is refused, the
+// watch stops on its first tick and nothing is moved onto it.
+TEST_F(StorageHealthTest, AFullDiskIsMeasuredAsFullNotAsUnknown)
+{
+    testsupport::SmallFileSystem disk(file("full"), 8);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fillLeaving(64 * 1024));
+    const QString folder = QString::fromStdString(disk.path().string());
+    EXPECT_EQ(run(StorageGuard::freeMBForPath(folder)), 0);
+    EXPECT_EQ(run(StorageGuard::beforeRecording(3628, 0, folder)).verdict, StorageVerdict::none);
+    int stops = 0;
+    std::unique_ptr<QTimer> timer(StorageGuard::watch(3628, 0, [] { return 0; }, [&] { ++stops; }, [](int) {}, 10, folder));
+    QMetaObject::invokeMethod(timer.get(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(stops, 1);
+    write("clip.mp4");
+    EXPECT_FALSE(run(StorageGuard::roomToSave(folder, 1024, QString::fromStdString(file("clip.mp4").string()))));
 }
 
 TEST_F(StorageHealthTest, RoomToSave)

@@ -613,6 +613,13 @@ TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsS
     EXPECT_DOUBLE_EQ(e.designScale().y, 0.5);
     const auto second = program.call("startPreview", encodableMap({{"width", int32_t(640)}, {"height", int32_t(360)}}));
     EXPECT_EQ(second.value, first.value);
+    // An impossible size is refused while running too, not answered with the running texture.
+    const auto impossible =
+        program.call("startPreview", encodableMap({{"width", int32_t(100000)}, {"height", int32_t(100000)}}));
+    EXPECT_EQ(impossible.code, "LIVE_UNAVAILABLE");
+    EXPECT_EQ(impossible.message,
+              "The live canvas must be 16 to 7680 pixels a side and at most 33177600 pixels, not 100000x100000");
+    EXPECT_TRUE(e.previewRunning.load()) << "the running preview goes on";
 
     const auto grab = program.call("grabPreview");
     ASSERT_TRUE(grab.value.is<std::vector<uint8_t>>());

@@ -177,11 +177,18 @@ TEST(LiveMuxerStream, AFailedWriteIsLoggedOnceAndEveryLaterPacketReportsIt)
     ASSERT_TRUE(writer.writeFailed());
     const std::string error = writer.lastError();
     EXPECT_TRUE(error.rfind("video write failed: ", 0) == 0 || error.rfind("audio write failed: ", 0) == 0) << error;
-    // still queued, but the producer hears of the failure
+    // A dead output takes nothing more: refused, not queued, its figures stand still.
+    const int64_t bytes = writer.bytesWritten();
+    const int64_t dropped = writer.droppedPackets();
     for (int n = 0; n < 20; ++n)
         EXPECT_FALSE(offer(i++));
-    writer.setAbort(true);
+    EXPECT_EQ(writer.queuedPackets(), 0u);
+    EXPECT_EQ(writer.bytesWritten(), bytes);
+    EXPECT_EQ(writer.droppedPackets(), dropped);
+    // The first error stays the reason: later refusals never overwrite it.
+    EXPECT_EQ(writer.lastError(), error);
     writer.close();
+    EXPECT_EQ(writer.lastError(), error) << "no trailer is tried on a dead output";
     const std::string text = log.release();
     EXPECT_EQ(countOf(text, "every later write will be refused too"), 1) << text;
 }
@@ -377,4 +384,163 @@ TEST(LiveMuxerFile, ACloseWhoseWriterNeverReturnsGivesUpAtItsDeadlineAndLeavesTh
     // The reader goes: the write fails, and the writer left behind closes its output.
     ::close(reader);
     EXPECT_TRUE(waitUntil([&] { return openDescriptorsOn(fifo) == 0; }, 10000));
+}
+
+namespace {
+
+// One report line of live_record: "t=3s frames=90 late=0 rec[queued=0 dropped=0 bytes=12345 failed=0]".
+struct RecorderFigures {
+    int64_t queued = -1, dropped = -1, bytes = -1;
+    int failed = -1;
+};
+
+RecorderFigures recorderFigures(const std::string& line, const std::string& writer)
+{
+    RecorderFigures f;
+    const size_t at = line.find(writer + "[");
+    if (at == std::string::npos)
+        return f;
+    long long queued = 0, dropped = 0, bytes = 0;
+    int failed = 0;
+    if (std::sscanf(line.c_str() + at + writer.size(), "[queued=%lld dropped=%lld bytes=%lld failed=%d]", &queued,
+                    &dropped, &bytes, &failed) == 4)
+        f = {queued, dropped, bytes, failed};
+    return f;
+}
+
+// live_record in real time at a small size; its report lines as they come.
+class Recorder {
+public:
+    explicit Recorder(const QStringList& destination)
+    {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QString::fromStdString(testsupport::builtProgram("bin/live_record")),
+                       QStringList{"--size", "320x180", "--fps", "30", "--kbps", "600"} + destination);
+        started_ = process_.waitForStarted(10000);
+    }
+    ~Recorder()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool started() const { return started_; }
+    // Waits for the next report line that `take` accepts.
+    bool next(const std::function<bool(const std::string&)>& take, int timeoutMs = 20000)
+    {
+        return waitUntil(
+            [&] {
+                while (process_.canReadLine()) {
+                    const std::string line = process_.readLine().toStdString();
+                    seen_ += line;
+                    if (take(line))
+                        return true;
+                }
+                process_.waitForReadyRead(50);
+                return false;
+            },
+            timeoutMs);
+    }
+    const std::string& seen() const { return seen_; }
+    QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+    std::string seen_;
+};
+
+} // namespace
+
+// A recording onto a FIFO whose reader goes away, and a stream to a listener killed
+// mid-stream: once a write failed, the writer's figures stop and nothing is queued.
+TEST(LiveDeadOutput, AfterTheFirstFailedWriteTheFiguresStandStill)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = (dir / "rec.part.mp4").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QProcess reader;
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    const std::string streamOut = (dir / "got.flv").string();
+    const int port = freeLoopbackPort();
+    LoopbackRtmpServer listener(port, streamOut, "deadKey");
+
+    const struct {
+        const char* what;
+        std::string writer;
+        QStringList destination;
+        std::function<bool()> setUp;
+        std::function<void()> kill;
+    } cases[] = {
+        {"a FIFO whose reader stops", "rec", {"--record", QString::fromStdString(fifo)},
+         [&] {
+             reader.start("cat", {QString::fromStdString(fifo)});
+             return reader.waitForStarted();
+         },
+         [&] {
+             reader.kill();
+             reader.waitForFinished(5000);
+         }},
+        {"a listener killed mid-stream", "rtmp", {"--rtmp", QString::fromStdString(listener.url())},
+         [&] { return listener.started(); }, [&] { listener.kill(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.setUp());
+        Recorder recorder(c.destination);
+        ASSERT_TRUE(recorder.started());
+        ASSERT_TRUE(recorder.next([&](const std::string& l) { return recorderFigures(l, c.writer).bytes > 20000; }))
+            << recorder.seen() << recorder.errors().toStdString();
+        c.kill();
+        RecorderFigures failedAt;
+        ASSERT_TRUE(recorder.next([&](const std::string& l) {
+            failedAt = recorderFigures(l, c.writer);
+            return failedAt.failed == 1;
+        })) << recorder.seen();
+        EXPECT_EQ(failedAt.queued, 0);
+        // Two more seconds of program: the writer takes none of it.
+        for (int report = 0; report < 2; ++report) {
+            RecorderFigures later;
+            ASSERT_TRUE(recorder.next([&](const std::string& l) {
+                later = recorderFigures(l, c.writer);
+                return later.failed >= 0;
+            })) << recorder.seen();
+            EXPECT_EQ(later.bytes, failedAt.bytes) << recorder.seen();
+            EXPECT_EQ(later.queued, 0) << recorder.seen();
+            EXPECT_EQ(later.dropped, failedAt.dropped) << recorder.seen();
+        }
+        const std::string errors = recorder.errors().toStdString();
+        EXPECT_EQ(countOf(errors, "every later write will be refused too"), 1) << errors;
+    }
+}
+
+// Two destinations at once: the killed one fails alone, the other keeps receiving.
+TEST(LiveDeadOutput, AMultistreamDestinationThatDiesLeavesTheOtherOnAir)
+{
+    testsupport::TempDir dir;
+    const std::string firstOut = (dir / "first.flv").string();
+    const std::string secondOut = (dir / "second.flv").string();
+    LoopbackRtmpServer first(freeLoopbackPort(), firstOut, "k1");
+    LoopbackRtmpServer second(freeLoopbackPort(), secondOut, "k2");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(second.started());
+    Recorder recorder({"--rtmp", QString::fromStdString(first.url()), "--rtmp", QString::fromStdString(second.url())});
+    ASSERT_TRUE(recorder.started());
+    const auto bothLive = [](const std::string& l) {
+        return countOf(l, "\"state\":\"live\"") == 2;
+    };
+    ASSERT_TRUE(recorder.next(bothLive)) << recorder.seen() << recorder.errors().toStdString();
+    first.kill();
+    ASSERT_TRUE(recorder.next([](const std::string& l) {
+        return l.find("{\"id\":\"dest1\",\"state\":\"live\"") == std::string::npos &&
+               l.find("{\"id\":\"dest2\",\"state\":\"live\"") != std::string::npos;
+    })) << recorder.seen();
+    const auto size = [&] { return std::filesystem::exists(secondOut) ? std::filesystem::file_size(secondOut) : 0; };
+    const auto before = size();
+    ASSERT_TRUE(waitUntil([&] { return size() > before + 20000; }, 20000))
+        << "the second destination stopped receiving; " << recorder.seen();
+    ASSERT_TRUE(recorder.next([](const std::string& l) {
+        return l.find("{\"id\":\"dest2\",\"state\":\"live\"") != std::string::npos;
+    })) << recorder.seen();
 }

@@ -35,6 +35,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -378,7 +379,7 @@ QCoro::Task<bool> LiveGoLive::confirmStartTips(bool recording)
 QCoro::Task<bool> LiveGoLive::storageOkToRecord()
 {
     QPointer<LiveGoLive> self(this);
-    auto checking = StorageGuard::beforeRecording(storageRateKbps(), 0);
+    auto checking = StorageGuard::beforeRecording(storageRateKbps(), 0, recordingFolder());
     const StorageCheck check = co_await checking;
     if (!self || !self->screen_)
         co_return false;
@@ -411,9 +412,20 @@ QList<int> LiveGoLive::videoWindows() const
     return windows;
 }
 
+void LiveGoLive::dropEndedNews()
+{
+    // "Ended" told of the last output; a new start is news of its own.
+    if (run().statusText != QLatin1String("Ended"))
+        return;
+    run().statusText = QStringLiteral("Ready");
+    emit changed();
+    emit screen_->studioChanged();
+}
+
 QCoro::Task<void> LiveGoLive::startRecording()
 {
     QPointer<LiveGoLive> self(this);
+    dropEndedNews();
     setPillPhase(QStringLiteral("checking storage"));
     auto checking = storageOkToRecord();
     if (!co_await checking || !self || !self->screen_)
@@ -506,6 +518,7 @@ QCoro::Task<void> LiveGoLive::startStream()
     LiveOutput* output = LiveOutput::of(screen_);
     if (!output)
         co_return;
+    dropEndedNews();
     StreamTargets& t = output->targets();
     QString url = t.urlText.trimmed();
     QString key = t.keyText.trimmed();
@@ -882,7 +895,18 @@ void LiveGoLive::startStorageWatch()
                                  .arg(minutes)
                                  .arg(minutes == 1 ? QString() : QStringLiteral("s")));
         },
-        kStorageWatchMs));
+        storageWatchEveryMs, recordingFolder()));
+}
+
+QString LiveGoLive::recordingFolder() const
+{
+    if (screen_ && run().recordingPath)
+        return QFileInfo(*run().recordingPath).absolutePath();
+    try {
+        return LiveRecordingFiles::recordDir();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void LiveGoLive::stopStorageWatch()
@@ -1003,13 +1027,16 @@ QCoro::Task<void> LiveGoLive::stopLiveWindowsFlow()
 
     std::optional<QString> saved;
     QString failureText;
+    bool unfinished = false;
     if (recording) {
         if (finishedWell) {
             auto saving = saveRecording(*finalPath, progress);
             std::tie(saved, failureText) = co_await saving;
             if (!self || !self->screen_)
                 co_return;
+            unfinished = !saved && failureText.isEmpty();
         } else {
+            unfinished = true;
             // The engine did not finish the file: the part file stays for the next
             // opening's recovery, a final file beside it is not the recording.
             log(QStringLiteral("the engine reported a bad finish of %1; the part file is kept").arg(*finalPath));
@@ -1028,9 +1055,8 @@ QCoro::Task<void> LiveGoLive::stopLiveWindowsFlow()
     if (!recording)
         co_return;
     if (!saved) {
-        run().stopReason.reset();
-        run().stopLog.clear();
-        toast(failureText.isEmpty() ? QStringLiteral("Recording couldn't be saved. Please try again.") : failureText);
+        auto telling = tellNotSaved(*finalPath, unfinished, failureText);
+        co_await telling;
         co_return;
     }
     if (LiveOutput* output = LiveOutput::of(screen_))
@@ -1097,6 +1123,47 @@ QCoro::Task<std::pair<std::optional<QString>, QString>> LiveGoLive::saveRecordin
     if (progress)
         progress->set(LiveSaveProgress::kSaved, 1.0);
     co_return {saved, failureText};
+}
+
+bool LiveGoLive::stoppedByFullDisk() const
+{
+    return run().stopReason == kStorageFullMessage ||
+           run().stopLog.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive);
+}
+
+QString LiveGoLive::fullDiskMessage(const QString& folder)
+{
+    return QStringLiteral("The disk your recordings are written to is full (%1), so the recording stopped. What was "
+                          "recorded up to then is kept in the app and will be offered again at the next start "
+                          "\u2014 free up space on that disk first.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+QCoro::Task<void> LiveGoLive::tellNotSaved(QString finalPath, bool unfinished, QString failureText)
+{
+    // Whatever the stop reason promised, nothing was saved: say what really happened.
+    QPointer<LiveGoLive> self(this);
+    const bool fullDisk = stoppedByFullDisk();
+    const QString details = withoutKeys(run().stopLog, currentKeys());
+    run().stopReason.reset();
+    run().stopLog.clear();
+    const QString part = LiveRecordingFiles::partPathFor(finalPath);
+    const bool kept = QFileInfo(part).isFile() || QFileInfo(finalPath).isFile();
+    if (unfinished && kept) {
+        const QString folder = QFileInfo(finalPath).absolutePath();
+        const QString reason = fullDisk ? QStringLiteral("disk full") : QStringLiteral("not finished");
+        log(QStringLiteral("recording %1 not finished (%2): kept for the next start").arg(finalPath, reason));
+        auto marking = LiveRecordingFiles::markUnfinished(finalPath, reason);
+        co_await marking;
+        if (!self || !self->screen_)
+            co_return;
+        if (fullDisk) {
+            auto telling = errorDialog(screen_, QStringLiteral("Recording stopped"), fullDiskMessage(folder), details);
+            co_await telling;
+            co_return;
+        }
+    }
+    toast(failureText.isEmpty() ? QStringLiteral("Recording couldn't be saved. Please try again.") : failureText);
 }
 
 QCoro::Task<void> LiveGoLive::showRecordStopReason()

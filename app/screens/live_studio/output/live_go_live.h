@@ -39,6 +39,9 @@ public:
     static inline const QString kStorageFullMessage =
         QStringLiteral("Your storage is full. The recording so far has been saved.");
 
+    // What the user reads when a full disk stopped a recording kept in `folder`.
+    static QString fullDiskMessage(const QString& folder);
+
     static LiveGoLive* attach(LiveStudio* screen);
     static LiveGoLive* of(const LiveStudio* screen);
     ~LiveGoLive() override;
@@ -103,6 +106,8 @@ public:
     std::function<void(const nlohmann::json& status)> multistreamPoll;
     // Every line this flow logs.
     std::function<void(const QString& line)> logSink;
+    // The storage watch's period.
+    int storageWatchEveryMs = kStorageWatchMs;
 
     // The program output is on (streaming or recording).
     bool onAir() const;
@@ -118,6 +123,7 @@ private:
     QCoro::Task<bool> askStartMode();
     QCoro::Task<bool> confirmStartTips(bool recording);
     QCoro::Task<bool> storageOkToRecord();
+    void dropEndedNews();
     QCoro::Task<void> startRecording();
     QCoro::Task<void> startStream();
     QCoro::Task<void> afterSuccessfulStart(bool recording);
@@ -128,6 +134,12 @@ private:
     // The failure text when nothing was saved; the saved path otherwise.
     QCoro::Task<std::pair<std::optional<QString>, QString>> saveRecording(QString finalPath, LiveSaveProgress* progress);
     QCoro::Task<void> showRecordStopReason();
+    // Nothing was saved: a recording cut short (by a full disk, say) and kept in the
+    // record folder is entered as not finished and the user hears why and where.
+    QCoro::Task<void> tellNotSaved(QString finalPath, bool unfinished, QString failureText);
+    bool stoppedByFullDisk() const;
+    // The folder the running recording is written to (the record folder before a start).
+    QString recordingFolder() const;
     void setPillPhase(const std::optional<QString>& phase);
     void log(const QString& line);
     void toast(const QString& text);
