@@ -42,8 +42,8 @@ LiveCpuKey cpuKey(const LiveChromaKey& k)
 
 bool cpuPictureCurrent(const LiveWindowPicture& pic)
 {
-    return pic.cpu && pic.texture && pic.cpu->width == pic.width && pic.cpu->height == pic.height &&
-           pic.width > 0 && pic.height > 0;
+    return pic.cpu && pic.texture && pic.width > 0 && pic.height > 0 &&
+           (pic.cpuShown || (pic.cpu->width == pic.width && pic.cpu->height == pic.height));
 }
 
 } // namespace
@@ -73,6 +73,8 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
     LiveWindowPicture& pic = window.picture;
     if (!rgba || width <= 0 || height <= 0)
         return;
+    pic.cpuShown = false;
+    window.run.shownSource = LiveSourcePicture{};
     if (!cpuCompose_) {
         pic.texture = UploadPixels(pic.texture, rgba, width, height);
         pic.cpu.reset();
@@ -101,6 +103,8 @@ void LiveEngineWin::TakeClipPicture(LiveComposedWindow& window, const LiveSource
     } else if (!ConvertPlanesOnCpu(window, picture)) {
         UploadPicture(&window.picture.texture, picture);
         window.picture.cpu.reset();
+        window.picture.cpuShown = false;
+        window.run.shownSource = LiveSourcePicture{};
     }
     window.picture.width = picture.width;
     window.picture.height = picture.height;
@@ -113,6 +117,15 @@ bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSou
     // A turned picture is drawn by the GPU path, which turns it as it converts.
     if (!cpuCompose_ || picture.rotation != 0)
         return false;
+    // Planes that stay alive are converted at the size the window shows them, and again
+    // from the same planes when the box changes.
+    if (picture.keep) {
+        window.run.shownSource = picture;
+        window.run.shownSource.rgba.clear();
+        if (ConvertShownPart(window))
+            return true;
+        window.run.shownSource = LiveSourcePicture{};
+    }
     LiveWindowRuntime& run = window.run;
     // The pixels of the last picture are written again unless the outgoing scene of a live
     // fade may still draw them.
@@ -126,6 +139,61 @@ bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSou
     return true;
 }
 
+LiveShownPart LiveEngineWin::ShownPartOf(const LiveComposedWindow& window, int32_t width, int32_t height) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvas.width, canvas.height);
+    const LiveQuadDraw q = placeWindowPicture(w, width, height, box, w.camFlipV, w.camFlipH);
+    // A blurred fill is made of the whole picture; a hidden picture keeps the box's size.
+    if (!q.visible)
+        return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, box.width, box.height);
+    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled)
+        return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, std::abs(double(q.w)) / std::max(std::abs(double(q.du)), 1e-6),
+                             std::abs(double(q.h)) / std::max(std::abs(double(q.dv)), 1e-6));
+    return liveShownPart(width, height, q.u, q.v, q.du, q.dv, q.w, q.h);
+}
+
+bool LiveEngineWin::ConvertShownPart(LiveComposedWindow& window)
+{
+    LiveWindowRuntime& run = window.run;
+    LiveWindowPicture& pic = window.picture;
+    const LiveSourcePicture& picture = run.shownSource;
+    if (!picture.present() || !picture.yuv)
+        return false;
+    const LiveShownPart part = ShownPartOf(window, picture.width, picture.height);
+    if (!planeScaler_)
+        planeScaler_ = std::make_unique<LivePlaneScaler>();
+    // A copy the outgoing scene still draws is left to it.
+    if (!run.cpuRgba || run.pictureShared || run.cpuRgba.use_count() > 2)
+        run.cpuRgba = std::make_shared<std::vector<uint8_t>>();
+    run.cpuRgba->resize(size_t(part.outWidth) * size_t(part.outHeight) * 4);
+    if (!planeScaler_->convert(picture.planes(), part, run.cpuRgba->data()))
+        return false;
+    if (!pic.cpu || run.pictureShared)
+        pic.cpu = std::make_shared<LiveCpuPicture>();
+    pic.cpu->lend(run.cpuRgba->data(), part.outWidth, part.outHeight, run.cpuRgba, true);
+    // The texture is given the full picture only when a GPU frame needs it (and once now,
+    // when there is none yet: an empty texture marks a window without a picture).
+    pic.cpu->textureStale = true;
+    if (!pic.texture) {
+        UploadPicture(&pic.texture, picture);
+        pic.cpu->textureStale = false;
+    }
+    pic.cpuShown = true;
+    pic.shownPart = part;
+    pic.width = picture.width;
+    pic.height = picture.height;
+    return true;
+}
+
+void LiveEngineWin::RefreshShownPictures()
+{
+    for (LiveComposedWindow& w : sceneWindows)
+        if (w.picture.cpuShown && w.run.shownSource.present() &&
+            !(ShownPartOf(w, w.run.shownSource.width, w.run.shownSource.height) == w.picture.shownPart))
+            ConvertShownPart(w);
+}
+
 void LiveEngineWin::SyncCpuPicturesToGl()
 {
     if (!cpuCompose_)
@@ -134,6 +202,13 @@ void LiveEngineWin::SyncCpuPicturesToGl()
         LiveWindowPicture& pic = w.picture;
         if (!pic.cpu || !pic.cpu->textureStale || !pic.texture)
             return;
+        pic.cpu->textureStale = false;
+        // A picture kept at its shown size goes to the texture whole, from its planes.
+        if (pic.cpuShown) {
+            if (w.run.shownSource.present())
+                UploadPicture(&pic.texture, w.run.shownSource);
+            return;
+        }
         pic.cpu->straightInto(cpuUpload_);
         pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
         pic.cpu->textureStale = false;
@@ -205,6 +280,7 @@ LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrame(int32_t W)
     if (!cpuCompose_ || !cpu_ || !sceneApplied || layoutOnly.load() || holdOn || outgoing.active ||
         frameSlotRequest.load() != 0 || (backgroundColor.load() >> 24) != 0xFF || PickAdBand(W).shows)
         return CpuFramePlan::Gpu;
+    RefreshShownPictures();
     if (backgroundTexture && !CpuBackgroundCurrent())
         return CpuFramePlan::Gpu;
     if (frameTexture && frameWidth > 0 && frameVisible() && !CpuFrameLayerCurrent())
@@ -415,8 +491,18 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
     noteCpuAspect(w.id, static_cast<double>(pic.width) / std::max(pic.height, 1));
     if (!q.visible)
         return;
-    const LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
-                                 w.rotationDeg};
+    LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
+                           w.rotationDeg};
+    if (pic.cpuShown) {
+        // The placement's texture units of the whole picture, in units of the part held.
+        const LiveShownPart& part = pic.shownPart;
+        const double pu = double(part.x) / pic.width, pdu = double(part.width) / pic.width;
+        const double pv = double(part.y) / pic.height, pdv = double(part.height) / pic.height;
+        place.u = (q.u - pu) / pdu;
+        place.du = q.du / pdu;
+        place.v = (q.v - pv) / pdv;
+        place.dv = q.dv / pdv;
+    }
     const LiveCpuRect clip{box.x, box.y, box.width, box.height};
     const LiveCpuRect* boxClip = w.rotationDeg != 0.0 ? &clip : nullptr;
     if (w.chroma.enabled)

@@ -251,6 +251,12 @@ public:
     // composes (through the GPU's colour pass otherwise).
     void TakeClipPicture(LiveComposedWindow& window, const LiveSourcePicture& picture);
     bool ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture);
+    // The part of a window's picture this engine's canvas shows, at the size it shows it.
+    LiveShownPart ShownPartOf(const LiveComposedWindow& window, int32_t pictureWidth, int32_t pictureHeight) const;
+    // The window's kept planes converted at that part and size, for the CPU to draw.
+    bool ConvertShownPart(LiveComposedWindow& window);
+    // Windows whose box or crop changed since their picture was converted get it again.
+    void RefreshShownPictures();
     void ChooseCompositor();
     bool composesOnCpu() const { return cpuCompose_; }
     // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
@@ -856,6 +862,7 @@ private:
     // CPU composing (compose thread)
     bool cpuCompose_ = false;
     std::unique_ptr<LiveCpuCompositor> cpu_;
+    std::unique_ptr<LivePlaneScaler> planeScaler_; // compose: clip planes at their shown size
     LiveCpuPicture cpuWhite_, cpuBlack_;
     std::vector<uint8_t> cpuUpload_;
     std::shared_ptr<LiveCpuPicture> backgroundCpu_, frameCpu_;

@@ -1,0 +1,86 @@
+#include "live/sources/live_clip_share.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "live/sources/live_media_source_win.h"
+
+namespace tarnwicklive {
+
+LiveClipShare& LiveClipShare::process()
+{
+    static LiveClipShare share;
+    return share;
+}
+
+LiveClipShare::Entry* LiveClipShare::find(const LiveMediaSourceWin* source)
+{
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [source](const Entry& e) { return e.key == source; });
+    return it == entries_.end() ? nullptr : &*it;
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::string>& paths, bool loop,
+                                                        const void* owner, uint64_t& reader)
+{
+    std::lock_guard guard(lock_);
+    std::erase_if(entries_, [](const Entry& e) { return e.source.expired() || e.readers.empty(); });
+    for (Entry& e : entries_) {
+        const bool ownerReads = std::any_of(e.readers.begin(), e.readers.end(),
+                                            [owner](const Reader& r) { return r.owner == owner; });
+        if (ownerReads || e.loop != loop)
+            continue;
+        std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+        // Same course only: playing, not paused, never sought, still at its start.
+        if (!source || !source->running() || source->paused.load() || source->ended.load() || !source->untouched() ||
+            source->loop.load() != loop || source->playlist() != paths || source->clipInfo() != 0 ||
+            source->positionSeconds() > kJoinSeconds)
+            continue;
+        reader = nextReader_++;
+        e.readers.push_back({reader, owner});
+        std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder)\n", e.readers.size());
+        return source;
+    }
+    return nullptr;
+}
+
+uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner)
+{
+    std::lock_guard guard(lock_);
+    const uint64_t reader = nextReader_++;
+    if (Entry* e = find(source.get())) {
+        e->readers.push_back({reader, owner});
+        return reader;
+    }
+    entries_.push_back({source, source.get(), loop, {{reader, owner}}});
+    return reader;
+}
+
+void LiveClipShare::leave(const LiveMediaSourceWin* source, uint64_t reader)
+{
+    std::lock_guard guard(lock_);
+    Entry* e = find(source);
+    if (!e)
+        return;
+    std::erase_if(e->readers, [reader](const Reader& r) { return r.id == reader; });
+    if (e->readers.empty())
+        std::erase_if(entries_, [source](const Entry& x) { return x.key == source; });
+}
+
+bool LiveClipShare::holdsClock(const LiveMediaSourceWin* source, uint64_t reader)
+{
+    std::lock_guard guard(lock_);
+    const Entry* e = find(source);
+    return !e || e->readers.empty() || e->readers.front().id == reader;
+}
+
+int32_t LiveClipShare::otherReaders(const LiveMediaSourceWin* source, uint64_t reader)
+{
+    std::lock_guard guard(lock_);
+    const Entry* e = find(source);
+    if (!e)
+        return 0;
+    return static_cast<int32_t>(std::count_if(e->readers.begin(), e->readers.end(),
+                                              [reader](const Reader& r) { return r.id != reader; }));
+}
+
+} // namespace tarnwicklive
