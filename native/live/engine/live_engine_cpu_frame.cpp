@@ -223,13 +223,18 @@ bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
 {
     const LiveWindowSpec& w = window.spec;
     const LiveWindowPicture& pic = window.picture;
-    if (w.studioSlot || (w.kind != kLiveSourceClips && w.kind != kLiveSourcePicture))
+    // Clips, pictures, guests and pages have their pictures in memory; the preview draws a
+    // page it shares with the program from the program's texture.
+    const bool inMemory = w.kind == kLiveSourceClips || w.kind == kLiveSourcePicture ||
+                          w.kind == kLiveSourceGuest ||
+                          (w.kind == kLiveSourcePage && !(preview && sharesGpu_ && !pic.ownsPage));
+    if (w.studioSlot || !inMemory)
         return false;
     if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
         return false;
     if (w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window))
         return false;
-    if (!pic.texture)
+    if (!pic.texture || pic.width <= 0)
         return true; // the empty box
     if (!cpuPictureCurrent(pic))
         return false;
@@ -471,7 +476,7 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
     const LiveWindowSpec& w = window.spec;
     const LiveWindowPicture& pic = window.picture;
     const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
-    if (!pic.texture) {
+    if (!pic.texture || pic.width <= 0) {
         static const uint8_t white[4] = {255, 255, 255, 255};
         if (cpuWhite_.width == 0)
             cpuWhite_.assign(white, 1, 1);

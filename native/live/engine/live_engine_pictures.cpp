@@ -246,6 +246,11 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.ownsPage = true;
             if (!run.page->currentPicture(picture) || !picture.present())
                 continue;
+            // The CPU composer takes a page's pictures as a clip's.
+            if (composesOnCpu()) {
+                TakeClipPicture(window, picture);
+                continue;
+            }
             UploadPicture(&window.picture.texture, picture);
             window.picture.width = picture.width;
             window.picture.height = picture.height;
