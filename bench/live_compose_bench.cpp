@@ -147,6 +147,7 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
                     // As a decoded clip hands its planes over.
                     const uint8_t* y = (*planes)[(f + i) % planes->size()].data();
                     tarnwicklive::LiveSourcePicture picture;
+                    picture.keep = planes; // alive as long as a clip's shown frame
                     picture.yuv = true;
                     picture.width = width;
                     picture.height = height;

@@ -194,29 +194,48 @@ void LiveEngineWin::RefreshShownPictures()
             ConvertShownPart(w);
 }
 
+void LiveEngineWin::SyncCpuPictureToGl(LiveComposedWindow& w)
+{
+    LiveWindowPicture& pic = w.picture;
+    if (!cpuCompose_ || !pic.cpu || !pic.cpu->textureStale || !pic.texture)
+        return;
+    pic.cpu->textureStale = false;
+    // A picture kept at its shown size goes to the texture whole, from its planes.
+    if (pic.cpuShown) {
+        if (w.run.shownSource.present())
+            UploadPicture(&pic.texture, w.run.shownSource);
+        return;
+    }
+    pic.cpu->straightInto(cpuUpload_);
+    pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
+}
+
 void LiveEngineWin::SyncCpuPicturesToGl()
 {
     if (!cpuCompose_)
         return;
-    auto sync = [this](LiveComposedWindow& w) {
-        LiveWindowPicture& pic = w.picture;
-        if (!pic.cpu || !pic.cpu->textureStale || !pic.texture)
-            return;
-        pic.cpu->textureStale = false;
-        // A picture kept at its shown size goes to the texture whole, from its planes.
-        if (pic.cpuShown) {
-            if (w.run.shownSource.present())
-                UploadPicture(&pic.texture, w.run.shownSource);
-            return;
-        }
-        pic.cpu->straightInto(cpuUpload_);
-        pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
-        pic.cpu->textureStale = false;
-    };
     for (LiveComposedWindow& w : sceneWindows)
-        sync(w);
+        SyncCpuPictureToGl(w);
     for (LiveComposedWindow& w : outgoing.windows)
-        sync(w);
+        SyncCpuPictureToGl(w);
+}
+
+void LiveEngineWin::KeepStudioPictureOnCpu(LiveWindowPicture& pic)
+{
+    const int32_t w = pic.studioWidth, h = pic.studioHeight;
+    if (!cpuCompose_ || !pic.studioTexture || w <= 0 || h <= 0) {
+        pic.studioCpu.reset();
+        return;
+    }
+    // The studio's texture holds its rows top-down: read as they lie.
+    cpuUpload_.resize(size_t(w) * size_t(h) * 4);
+    glBindTexture(GL_TEXTURE_2D, pic.studioTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, cpuUpload_.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!pic.studioCpu || pic.studioCpu.use_count() > 1)
+        pic.studioCpu = std::make_shared<LiveCpuPicture>();
+    pic.studioCpu->assign(cpuUpload_.data(), w, h);
 }
 
 bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
@@ -228,6 +247,13 @@ bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
     const bool inMemory = w.kind == kLiveSourceClips || w.kind == kLiveSourcePicture ||
                           w.kind == kLiveSourceGuest ||
                           (w.kind == kLiveSourcePage && !(preview && sharesGpu_ && !pic.ownsPage));
+    if (w.kind == kLiveSourceStudio && !w.studioSlot) {
+        // Read back as it was rendered; without a picture the GPU path draws the box.
+        const bool kept = pic.studioCpu && pic.studioCpu->width == pic.studioWidth &&
+                          pic.studioCpu->height == pic.studioHeight && pic.studioTexture;
+        return kept && !pic.bgTexture && !(w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window)) &&
+               !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.studioCpu->opaque);
+    }
     if (w.studioSlot || !inMemory)
         return false;
     if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
@@ -476,7 +502,10 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
     const LiveWindowSpec& w = window.spec;
     const LiveWindowPicture& pic = window.picture;
     const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
-    if (!pic.texture || pic.width <= 0) {
+    const bool studio = w.kind == kLiveSourceStudio;
+    const int32_t pw = studio ? pic.studioWidth : pic.width, ph = studio ? pic.studioHeight : pic.height;
+    const bool hasPicture = studio ? pic.studioCpu && pw > 0 : pic.texture && pic.width > 0;
+    if (!hasPicture) {
         static const uint8_t white[4] = {255, 255, 255, 255};
         if (cpuWhite_.width == 0)
             cpuWhite_.assign(white, 1, 1);
@@ -484,21 +513,21 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
         noteCpuAspect(w.id, 0.0);
         return;
     }
-    const LiveCpuPicture& picture = *pic.cpu;
+    const LiveCpuPicture& picture = studio ? *pic.studioCpu : *pic.cpu;
     const float a = cpuWindowAlpha(w.alpha);
     const bool opaque = picture.opaque && a >= 1.0f;
-    const LiveQuadDraw q = placeWindowPicture(w, pic.width, pic.height, box, w.camFlipV, w.camFlipH);
+    const LiveQuadDraw q = placeWindowPicture(w, pw, ph, box, w.camFlipV, w.camFlipH);
     if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled) {
         const LiveQuadDraw* covered = opaque && w.rotationDeg == 0.0 && q.visible ? &q : nullptr;
         cpu_->drawBlurFill(picture, {box.x, box.y, box.width, box.height}, W, H, cpuFillBands(box, covered), a,
                            picture.opaque);
     }
-    noteCpuAspect(w.id, static_cast<double>(pic.width) / std::max(pic.height, 1));
+    noteCpuAspect(w.id, static_cast<double>(pw) / std::max(ph, 1));
     if (!q.visible)
         return;
     LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
                            w.rotationDeg};
-    if (pic.cpuShown) {
+    if (pic.cpuShown && !studio) {
         // The placement's texture units of the whole picture, in units of the part held.
         const LiveShownPart& part = pic.shownPart;
         const double pu = double(part.x) / pic.width, pdu = double(part.width) / pic.width;

@@ -290,6 +290,9 @@ public:
     void DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     // Gives the textures the window pictures kept on the CPU only, before a GPU frame.
     void SyncCpuPicturesToGl();
+    void SyncCpuPictureToGl(LiveComposedWindow& window);
+    // A 3D studio window's picture, just rendered into its texture, kept on the CPU too.
+    void KeepStudioPictureOnCpu(LiveWindowPicture& picture);
     const uint8_t* cpuPicture() const;
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);

@@ -38,6 +38,8 @@ struct LiveWindowPicture {
     // (planes converted there); `width` and `height` stay the picture's own.
     bool cpuShown = false;
     LiveShownPart shownPart;
+    // A 3D studio window's picture read back for the CPU compositor (rows top-down).
+    std::shared_ptr<LiveCpuPicture> studioCpu;
 };
 
 // True when every pixel of `count` RGBA pixels has full alpha.

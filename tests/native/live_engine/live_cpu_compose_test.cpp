@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +229,10 @@ struct ParityScene {
     bool layers;   // background, frame picture with a see-through middle, and a logo
     bool graphics; // a text item with its strip, a scroll bar, the stamp and a sticker, held still
     bool planes = false; // the windows get 4:2:0 planes (BT.709, limited range), as decoded clips
+    // The planes stay alive with the picture (as a clip source's do), so the CPU converts
+    // them at the size each window shows them.
+    bool planesKept = false;
+    double minPsnr = 40.0;
 };
 
 // The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
@@ -328,12 +334,15 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
             const std::vector<uint8_t> px = parityPattern(int(i));
             if (scene.planes) {
-                const std::vector<uint8_t> planes = livetest::yuv420PlanesOf(px, kParityW, kParityH);
+                const auto planes =
+                    std::make_shared<const std::vector<uint8_t>>(livetest::yuv420PlanesOf(px, kParityW, kParityH));
                 LiveSourcePicture picture;
                 picture.yuv = true;
                 picture.width = kParityW;
                 picture.height = kParityH;
-                picture.planeY = planes.data();
+                if (scene.planesKept)
+                    picture.keep = planes;
+                picture.planeY = planes->data();
                 picture.planeU = picture.planeY + size_t(kParityW) * kParityH;
                 picture.planeV = picture.planeU + size_t(kParityW / 2) * (kParityH / 2);
                 engine.TakeClipPicture(engine.sceneWindows[i], picture);
@@ -404,7 +413,9 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
     const ParityScene scenes[] = {{"six windows", false, false},
                                   {"six windows under the layers", true, false},
                                   {"six windows under every graphic layer", true, true},
-                                  {"six clip windows of 4:2:0 planes", true, false, true}};
+                                  {"six clip windows of 4:2:0 planes", true, false, true},
+                                  {"six clip windows of planes converted at their shown size", true, false, true, true,
+                                   35.0}};
     for (const ParityScene& scene : scenes) {
         int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
         const std::vector<uint8_t> gpu =
@@ -416,7 +427,7 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
         EXPECT_GT(cpuFrames, 0) << scene.name << ": the CPU composed the frames";
         // The layers too: the last frames skip the GPU path altogether.
         EXPECT_GT(wholeFrames, 0) << scene.name;
-        EXPECT_GE(psnrRgb(gpu, cpu), 40.0) << scene.name;
+        EXPECT_GE(psnrRgb(gpu, cpu), scene.minPsnr) << scene.name;
         if (!scene.graphics)
             continue;
         // The graphics did show: the same scene without them differs where each lies (the
