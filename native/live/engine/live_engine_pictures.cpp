@@ -193,7 +193,7 @@ void LiveEngineWin::CollectLoadedPictures()
             return;
         // Not a picture: the file plays as a looping clip, silent on the stream and monitor.
         releaseFrameClip();
-        frameClip_ = factory_->makeClipSourceFor(this);
+        frameClip_ = factory_->makeClipSourceFor(this, !preview);
         if (frameClip_) {
             frameClip_->open({framePath_}, true);
             if (framePaused)

@@ -50,9 +50,9 @@ public:
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return makeStandardClipSource(); }
-    std::shared_ptr<LiveClipSource> makeClipSourceFor(const void* owner) override
+    std::shared_ptr<LiveClipSource> makeClipSourceFor(const void* owner, bool onAir) override
     {
-        return makeStandardClipSource(owner);
+        return makeStandardClipSource(owner, onAir);
     }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
@@ -88,7 +88,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<LiveClipSource> LiveSourceFactory::makeClipSourceFor(const void*)
+std::shared_ptr<LiveClipSource> LiveSourceFactory::makeClipSourceFor(const void*, bool)
 {
     return makeClipSource();
 }

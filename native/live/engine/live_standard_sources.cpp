@@ -23,7 +23,7 @@ namespace {
 // from where the shared playback was.
 class StandardLiveClip final : public LiveClipSource {
 public:
-    explicit StandardLiveClip(const void* owner) : owner_(owner) {}
+    StandardLiveClip(const void* owner, bool onAir) : owner_(owner), onAir_(onAir) {}
     ~StandardLiveClip() override { stop(); }
 
     bool open(const std::vector<std::string>& paths, bool loop) override
@@ -32,14 +32,14 @@ public:
         std::shared_ptr<LiveMediaSourceWin> source;
         uint64_t reader = 0;
         if (owner_ && !pausedWanted_)
-            source = LiveClipShare::process().join(paths, loop, owner_, reader);
+            source = LiveClipShare::process().join(paths, loop, owner_, onAir_, reader);
         bool ok = true;
         if (!source) {
             source = std::make_shared<LiveMediaSourceWin>();
             source->paused = pausedWanted_;
             ok = source->open(paths, loop);
             if (ok && owner_)
-                reader = LiveClipShare::process().add(source, loop, owner_);
+                reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
         }
         take(std::move(source), reader);
         return ok;
@@ -176,10 +176,11 @@ private:
         own->paused = paused;
         own->openAt(paths, loop, clip, seconds);
         std::fprintf(stderr, "[LiveSrc] a window leaves a shared clip for its own decoder\n");
-        take(own, LiveClipShare::process().add(own, loop, owner_));
+        take(own, LiveClipShare::process().add(own, loop, owner_, onAir_));
     }
 
     const void* owner_ = nullptr;
+    const bool onAir_ = false;
     // Written on the compose thread; the desk thread copies it under the lock.
     mutable std::mutex sourceLock_;
     std::shared_ptr<LiveMediaSourceWin> source_;
@@ -240,9 +241,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner)
+std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner, bool onAir)
 {
-    return std::make_shared<StandardLiveClip>(owner);
+    return std::make_shared<StandardLiveClip>(owner, onAir);
 }
 
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url)

@@ -19,8 +19,15 @@ LiveClipShare::Entry* LiveClipShare::find(const LiveMediaSourceWin* source)
     return it == entries_.end() ? nullptr : &*it;
 }
 
+void LiveClipShare::seat(std::vector<Reader>& readers, Reader reader)
+{
+    const auto at = reader.onAir ? std::find_if(readers.begin(), readers.end(), [](const Reader& r) { return !r.onAir; })
+                                 : readers.end();
+    readers.insert(at, reader);
+}
+
 std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::string>& paths, bool loop,
-                                                        const void* owner, uint64_t& reader)
+                                                        const void* owner, bool onAir, uint64_t& reader)
 {
     std::lock_guard guard(lock_);
     std::erase_if(entries_, [](const Entry& e) { return e.source.expired() || e.readers.empty(); });
@@ -36,22 +43,23 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
             source->positionSeconds() > kJoinSeconds)
             continue;
         reader = nextReader_++;
-        e.readers.push_back({reader, owner});
+        seat(e.readers, {reader, owner, onAir});
         std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder)\n", e.readers.size());
         return source;
     }
     return nullptr;
 }
 
-uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner)
+uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner,
+                           bool onAir)
 {
     std::lock_guard guard(lock_);
     const uint64_t reader = nextReader_++;
     if (Entry* e = find(source.get())) {
-        e->readers.push_back({reader, owner});
+        seat(e->readers, {reader, owner, onAir});
         return reader;
     }
-    entries_.push_back({source, source.get(), loop, {{reader, owner}}});
+    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}});
     return reader;
 }
 

@@ -79,9 +79,13 @@ bool LiveMediaSourceWin::openAt(const std::vector<std::string>& paths, bool loop
     stopRequested_ = false;
     ended = false;
     lastGeneration_ = -2;
+    // Counted from here, so that a count read after the open includes it; the thread's end
+    // takes it off.
+    decodersRunning.fetch_add(1);
     try {
         thread_ = std::thread([this] { decodeThread(); });
     } catch (const std::system_error& e) {
+        decodersRunning.fetch_sub(1);
         std::fprintf(stderr, "[LiveSrc] decode thread could not start: %s\n", e.what());
         playlist_.clear();
         clipCount_ = 0;
@@ -177,7 +181,6 @@ void LiveMediaSourceWin::setLoop(bool on)
 
 void LiveMediaSourceWin::decodeThread()
 {
-    decodersRunning.fetch_add(1);
     try {
         bool opened = false;
         const int32_t count = static_cast<int32_t>(playlist_.size());

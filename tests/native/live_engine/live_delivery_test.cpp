@@ -24,6 +24,7 @@
 #include "live/engine/live_engine_win.h"
 #include "live/engine/live_readback.h"
 #include "live/sources/live_media_source_win.h"
+#include "desk_level.h"
 #include "live_fakes.h"
 #include "support/spawned_process.h"
 
@@ -405,8 +406,9 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 } // namespace
 
-// The program and the preview engine showing the same clip at once decode it once, and
-// both pictures follow it (red, then blue); a window that seeks leaves for its own decoder.
+// The program and the preview engine showing the same clip at once decode it once, both
+// pictures follow it (red, then blue) and its sound is the program's, though the preview
+// opened it first; a window that seeks leaves for its own decoder.
 TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
 {
     const std::string folder = ::testing::TempDir() + "live_shared_clip_" + std::to_string(getpid());
@@ -428,13 +430,15 @@ TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
     const int32_t before = LiveMediaSourceWin::runningDecoders();
 
     const std::string scene = R"({"sceneId":"S","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" +
-                              clip + R"("]}]})";
-    program.SetScene(scene);
+                              clip + R"("],"audioOn":true}]})";
     preview.SetScene(scene);
+    program.SetScene(scene);
     EXPECT_TRUE(waitFor([&] { return isRed(centreOf(program)) && isRed(centreOf(preview)); }, 10000));
     EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
     EXPECT_TRUE(waitFor([&] { return isBlue(centreOf(program)) && isBlue(centreOf(preview)); }, 10000));
     EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+    EXPECT_TRUE(waitFor([&] { return livetest::deskLevel(program.SourceLevels(), "win:1") > 0.02; }, 5000))
+        << program.SourceLevels();
 
     // Back to the start on the preview only: each engine now plays its own course.
     preview.SeekWindow(1, 0.0);

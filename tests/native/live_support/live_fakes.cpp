@@ -278,12 +278,12 @@ bool FakeScreenSource::currentTexture(uint32_t& texture, int32_t& width, int32_t
     return true;
 }
 
-std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSourceFor(const void* owner)
+std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSourceFor(const void* owner, bool onAir)
 {
     {
         std::lock_guard lock(mutex);
         if (realClips)
-            return tarnwicklive::makeStandardClipSource(owner);
+            return tarnwicklive::makeStandardClipSource(owner, onAir);
     }
     return makeClipSource();
 }
