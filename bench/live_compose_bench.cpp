@@ -317,7 +317,8 @@ std::vector<std::string> benchClipFiles(int fps)
     const int grain[] = {4, 12, 16, 24};
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i) {
-        const std::string path = (folder / ("clip_" + std::string(rates[i]) + "_" + std::to_string(fps) + ".mp4")).string();
+        const std::string name = "clip_" + std::string(rates[i]) + "_" + std::to_string(fps) + ".mp4";
+        const std::string path = (folder / name).string();
         if (!std::filesystem::exists(path)) {
             std::fprintf(stderr, "live_compose_bench: making %s\n", path.c_str());
             const std::string video = "testsrc2=size=1920x1080:rate=" + std::to_string(fps) +

@@ -147,9 +147,11 @@ LiveShownPart LiveEngineWin::ShownPartOf(const LiveComposedWindow& window, int32
     // A blurred fill is made of the whole picture; a hidden picture keeps the box's size.
     if (!q.visible)
         return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, box.width, box.height);
-    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled)
-        return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, std::abs(double(q.w)) / std::max(std::abs(double(q.du)), 1e-6),
-                             std::abs(double(q.h)) / std::max(std::abs(double(q.dv)), 1e-6));
+    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled) {
+        const double wholeW = std::abs(double(q.w)) / std::max(std::abs(double(q.du)), 1e-6);
+        const double wholeH = std::abs(double(q.h)) / std::max(std::abs(double(q.dv)), 1e-6);
+        return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, wholeW, wholeH);
+    }
     return liveShownPart(width, height, q.u, q.v, q.du, q.dv, q.w, q.h);
 }
 
