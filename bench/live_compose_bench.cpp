@@ -3,7 +3,8 @@
 // are printed. Meant to run as the build machines' software renderer runs it:
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench
-//       [--case empty|windows|full|studio3d] [--engines 1|2] [--still 0|1] [--only IDS]
+//       [--case empty|windows|full|studio3d|decode] [--engines 1|2] [--still 0|1]
+//       [--only IDS]
 //       [--layers LETTERS] [--size WxH] [--fps N] [--seconds S] [--picture PREFIX]
 //       [--compositor auto|gpu|cpu] [--preview-size WxH] [--quality 0|1|2]
 //       [--frozen 0|1] [--yuv 0|1] [--clips FILE...]
@@ -385,7 +386,8 @@ double benchCpuSeconds()
 }
 
 const char* const kUsage =
-    "usage: live_compose_bench [--case empty|windows|full|studio3d] [--engines 1|2]\n"
+    "usage: live_compose_bench [--case empty|windows|full|studio3d|decode]\n"
+    "                          [--engines 1|2]\n"
     "                          [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH]\n"
     "                          [--fps N] [--seconds S] [--picture PREFIX]\n"
     "                          [--compositor auto|gpu|cpu] [--preview-size WxH]\n"
