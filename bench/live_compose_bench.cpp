@@ -3,10 +3,11 @@
 // are printed. Meant to run as the build machines' software renderer runs it:
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench
-//       [--case empty|windows|full|studio3d] [--engines 1|2] [--still 0|1] [--only IDS]
+//       [--case empty|windows|full|studio3d|decode] [--engines 1|2] [--still 0|1]
+//       [--only IDS]
 //       [--layers LETTERS] [--size WxH] [--fps N] [--seconds S] [--picture PREFIX]
 //       [--compositor auto|gpu|cpu] [--preview-size WxH] [--quality 0|1|2]
-//       [--frozen 0|1] [--yuv 0|1]
+//       [--frozen 0|1] [--yuv 0|1] [--clips FILE...]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -17,6 +18,12 @@
 // frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
 // "studio3d": one 3D studio window over the whole canvas (floor, desk, a glowing
 // wall, two lights) whose camera drifts, so every frame is drawn, at "--quality".
+// "decode": real clips decoded by the engines' own clip sources, as a news desk shows
+// them: four H.264 1080p30 files (made with ffmpeg at 1.5, 7.8, 9.7 and 14.9 Mb/s, or the
+// files of "--clips", up to four) looping in the four quarters under the ticker, the stamp
+// and the logo; the clip decoders running are printed, and then the same files decoded,
+// scaled into quarters and stacked by ffmpeg on the same CPUs for the same number of
+// frames, with our CPU per program frame over ffmpeg's.
 // "--frozen 1" holds the layers still (the ticker at speed 0, the stamp at a fixed wall
 // clock, one text line without entrance, stickers without animation), so pictures of two
 // runs compare. "--yuv 1" feeds the windows 4:2:0 planes, as decoded clips come, in place
@@ -27,7 +34,9 @@
 // layers are given in, while its sources and layer pictures stay at the output size. The
 // process CPU time per delivered frame is printed too: on a loaded machine it moves much
 // less than the frames per second.
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,7 +54,10 @@
 #include "bench_studio_model.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
+#include "live/sources/live_media_source_win.h"
 #include "yuv_planes.h"
+
+extern char** environ;
 
 namespace {
 
@@ -136,6 +148,7 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
                     // As a decoded clip hands its planes over.
                     const uint8_t* y = (*planes)[(f + i) % planes->size()].data();
                     tarnwicklive::LiveSourcePicture picture;
+                    picture.keep = planes; // alive as long as a clip's shown frame
                     picture.yuv = true;
                     picture.width = width;
                     picture.height = height;
@@ -273,6 +286,95 @@ void benchStudio(LiveEngineWin& engine, const std::string& model, int quality)
                     benchJsonString(studio) + "}]}");
 }
 
+// Runs ffmpeg with these arguments (never through a shell); its CPU seconds in `cpu`.
+bool benchFfmpeg(const std::vector<std::string>& args, double* cpu = nullptr)
+{
+    std::vector<std::string> all = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    if (cpu)
+        *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The decode case's four clips: 10 s of moving pictures with grain (so the higher rates
+// are spent on picture, not padding) and a tone, made once and kept for later runs.
+std::vector<std::string> benchClipFiles(int fps)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "live_compose_bench_clips";
+    std::filesystem::create_directories(folder);
+    const char* const rates[] = {"1.5M", "7.8M", "9.7M", "14.9M"};
+    const int grain[] = {4, 12, 16, 24};
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "clip_" + std::string(rates[i]) + "_" + std::to_string(fps) + ".mp4";
+        const std::string path = (folder / name).string();
+        if (!std::filesystem::exists(path)) {
+            std::fprintf(stderr, "live_compose_bench: making %s\n", path.c_str());
+            const std::string video = "testsrc2=size=1920x1080:rate=" + std::to_string(fps) +
+                                      ",noise=alls=" + std::to_string(grain[i]) + ":allf=t+u,format=yuv420p";
+            const std::string part = path + ".part.mp4";
+            if (!benchFfmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                              "-t", "10", "-c:v", "libx264", "-preset", "veryfast", "-g", std::to_string(fps * 2),
+                              "-b:v", rates[i], "-maxrate", rates[i], "-bufsize", rates[i], "-c:a", "aac", "-b:a",
+                              "128k", "-shortest", part}))
+                return {};
+            std::filesystem::rename(part, path);
+        }
+        files.push_back(path);
+    }
+    return files;
+}
+
+// The four quarters, each a looping clip.
+std::string benchDecodeScene(const std::vector<std::string>& clips)
+{
+    std::string windows;
+    for (size_t i = 0; i < clips.size() && i < 4; ++i) {
+        const double x = (i % 2) * 0.5, y = (i / 2) * 0.5;
+        windows += std::string(windows.empty() ? "" : ",") + "{\"win\":" + std::to_string(i) +
+                   ",\"type\":\"video\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                   ",\"w\":0.5,\"h\":0.5,\"loop\":true,\"clips\":[" + benchJsonString(clips[i]) + "]}";
+    }
+    return "{\"windows\":[" + windows + "]}";
+}
+
+// ffmpeg's decode, scale into quarters and stack of the same clips, as fast as it goes
+// for `frames` frames: its CPU seconds per frame (0 when it did not run).
+double benchFfmpegStack(const std::vector<std::string>& clips, int width, int height, long long frames)
+{
+    std::vector<std::string> args;
+    for (const std::string& c : clips)
+        for (const char* a : {"-stream_loop", "-1", "-i", c.c_str()})
+            args.emplace_back(a);
+    std::string graph, inputs;
+    const std::string quarter = std::to_string(width / 2) + ":" + std::to_string(height / 2);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        graph += "[" + std::to_string(i) + ":v]scale=" + quarter + "[q" + std::to_string(i) + "];";
+        inputs += "[q" + std::to_string(i) + "]";
+    }
+    const char* layouts[] = {"0_0", "0_0|w0_0", "0_0|w0_0|0_h0", "0_0|w0_0|0_h0|w0_h0"};
+    graph += inputs + "xstack=inputs=" + std::to_string(clips.size()) + ":layout=" + layouts[clips.size() - 1];
+    if (clips.size() == 1)
+        graph = "[0:v]scale=" + quarter;
+    args.insert(args.end(), {"-filter_complex", graph, "-an", "-frames:v", std::to_string(frames), "-f", "null", "-"});
+    double cpu = 0.0;
+    if (!benchFfmpeg(args, &cpu) || frames <= 0)
+        return 0.0;
+    return cpu / double(frames);
+}
+
 // CPU seconds of the whole process: on a loaded machine the frames per second follow the
 // other loads, the CPU time per frame much less.
 double benchCpuSeconds()
@@ -284,13 +386,18 @@ double benchCpuSeconds()
 }
 
 const char* const kUsage =
-    "usage: live_compose_bench [--case empty|windows|full|studio3d] [--engines 1|2]\n"
+    "usage: live_compose_bench [--case empty|windows|full|studio3d|decode]\n"
+    "                          [--engines 1|2]\n"
     "                          [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH]\n"
     "                          [--fps N] [--seconds S] [--picture PREFIX]\n"
     "                          [--compositor auto|gpu|cpu] [--preview-size WxH]\n"
     "                          [--quality 0|1|2] [--frozen 0|1] [--yuv 0|1]\n"
+    "                          [--clips FILE...]\n"
     "  --case      what the engines compose (default empty); studio3d: one 3D studio\n"
-    "              window over the canvas whose camera moves\n"
+    "              window over the canvas whose camera moves; decode: four real\n"
+    "              clips decoded in the quarters under the ticker, stamp and logo\n"
+    "  --clips     the decode case's clips (up to four; default: four made with\n"
+    "              ffmpeg at 1.5, 7.8, 9.7 and 14.9 Mb/s)\n"
     "  --engines   1: the program engine only; 2: program and preview (default 2)\n"
     "  --still     1: each window gets one picture only (default 0)\n"
     "  --only      the window ids (digits 0..5) to keep (default all six)\n"
@@ -323,6 +430,7 @@ struct BenchOptions {
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
+    std::vector<std::string> clips;
     int32_t compositor = LiveEngineWin::kCompositorAuto;
 };
 
@@ -341,6 +449,18 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
         }
         const std::string v = argv[i + 1];
         bool ok = true;
+        if (a == "--clips") {
+            // The files up to the next flag.
+            int j = i + 1;
+            for (; j < argc && std::string(argv[j]).rfind("--", 0) != 0; ++j)
+                o.clips.push_back(argv[j]);
+            if (o.clips.size() > 4) {
+                std::fprintf(stderr, "live_compose_bench: --clips takes four files at most\n%s", kUsage);
+                return false;
+            }
+            i = j - 2;
+            continue;
+        }
         if (a == "--size")
             ok = std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
         else if (a == "--preview-size")
@@ -351,7 +471,7 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
         else if (a == "--seconds")
             ok = (o.seconds = std::atof(v.c_str())) > 0.0;
         else if (a == "--case")
-            ok = (o.scene = v) == "empty" || v == "windows" || v == "full" || v == "studio3d";
+            ok = (o.scene = v) == "empty" || v == "windows" || v == "full" || v == "studio3d" || v == "decode";
         else if (a == "--quality")
             ok = (v == "0" || v == "1" || v == "2") && ((o.quality = std::atoi(v.c_str())), true);
         else if (a == "--engines")
@@ -468,6 +588,25 @@ int main(int argc, char** argv)
         // The model loads in the background; counting starts once it draws.
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
+    std::vector<std::string> clips = o.clips;
+    if (scene == "decode") {
+        if (clips.empty())
+            clips = benchClipFiles(fps);
+        if (clips.empty()) {
+            std::fprintf(stderr, "live_compose_bench: the clips could not be made (is ffmpeg there?)\n");
+            return 1;
+        }
+        const BenchPictureFiles files = benchPictureFiles(benchFolder, width, height);
+        const std::string sceneText = benchDecodeScene(clips);
+        // Both engines get the scene at once, as when they show the same one.
+        benchLayers(program, files, "gst", o.frozen);
+        program.SetScene(sceneText);
+        if (engines > 1) {
+            benchLayers(preview, files, "gst", o.frozen);
+            preview.SetScene(sceneText);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     if (scene == "windows" || scene == "full") {
         feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, o.yuv, only, stop); });
         if (engines > 1)
@@ -483,6 +622,7 @@ int main(int argc, char** argv)
     const double cpu = benchCpuSeconds() - cpu0;
     const long long p1 = program.framesDelivered.load(), s1 = program.slotsSkipped.load();
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
+    const int decoders = tarnwicklive::LiveMediaSourceWin::runningDecoders();
     bool written = true;
     if (!o.picture.empty()) {
         written = benchWritePicture(program, o.picture + "-program.ppm");
@@ -514,6 +654,17 @@ int main(int argc, char** argv)
     std::printf("composed on the CPU: %lld frame(s) of the run, %lld of them whole (no GPU layers)\n", cpuFrames,
                 wholeFrames);
     std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
+    if (scene == "decode") {
+        std::printf("clip decoders running: %d (%zu clip(s) on %d engine(s))\n", decoders, clips.size(), engines);
+        const double ours = p1 - p0 > 0 ? cpu / double(p1 - p0) : 0.0;
+        std::printf("process CPU per delivered program frame: %.1f ms\n", 1000.0 * ours);
+        const double theirs = benchFfmpegStack(clips, width, height, p1 - p0);
+        if (theirs > 0.0)
+            std::printf("ffmpeg decode, scale and stack of the same clips: %.1f ms CPU per frame; ours / ffmpeg: %.2f\n",
+                        1000.0 * theirs, ours / theirs);
+        else
+            std::printf("ffmpeg decode, scale and stack: did not run\n");
+    }
     if (!written) {
         std::fprintf(stderr, "live_compose_bench: the pictures could not be written to %s-*.ppm\n", o.picture.c_str());
         return 1;

@@ -240,7 +240,7 @@ bool VideoDecoder::open(const std::string& path)
     codec_->pkt_timebase = stream->time_base;
     // The CPUs this process may run on (its affinity, as under taskset or a container's
     // limit), not the machine's: more threads than those only queue and switch.
-    codec_->thread_count = std::clamp(av_cpu_count(), 1, 8);
+    codec_->thread_count = threadCount_ > 0 ? threadCount_ : std::clamp(av_cpu_count(), 1, 8);
 
     if (hwAccelOff_) {
         std::fprintf(stderr, "[VideoDecoder] Software decode forced (hwAccel=off)\n");

@@ -57,6 +57,9 @@ public:
     // Set before open(); kept across close().
     void setHwAccelOff(bool off) { hwAccelOff_ = off; }
     bool hwAccelOff() const { return hwAccelOff_; }
+    // Set before open(); kept across close(). The decoder's threads (0: one per CPU this
+    // process may use, at most 8), for callers that share the CPUs among many decoders.
+    void setThreadCount(int32_t threads) { threadCount_ = threads; }
     // Set before open(); kept across close(). Demuxer options of the open, such as
     // "protocol_whitelist" (what a path may make FFmpeg read) or "rw_timeout".
     void setOpenOptions(std::map<std::string, std::string> options) { openOptions_ = std::move(options); }
@@ -93,6 +96,7 @@ private:
 
     bool isOpen_ = false;
     bool hwAccelOff_ = false;
+    int32_t threadCount_ = 0;
     std::map<std::string, std::string> openOptions_;
     std::function<bool()> interrupt_;
     std::function<void(const AVCodecParameters*, const AVPacket*)> soundSink_;

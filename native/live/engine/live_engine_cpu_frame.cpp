@@ -42,8 +42,8 @@ LiveCpuKey cpuKey(const LiveChromaKey& k)
 
 bool cpuPictureCurrent(const LiveWindowPicture& pic)
 {
-    return pic.cpu && pic.texture && pic.cpu->width == pic.width && pic.cpu->height == pic.height &&
-           pic.width > 0 && pic.height > 0;
+    return pic.cpu && pic.texture && pic.width > 0 && pic.height > 0 &&
+           (pic.cpuShown || (pic.cpu->width == pic.width && pic.cpu->height == pic.height));
 }
 
 } // namespace
@@ -73,6 +73,8 @@ void LiveEngineWin::UploadWindowPixels(LiveComposedWindow& window, const uint8_t
     LiveWindowPicture& pic = window.picture;
     if (!rgba || width <= 0 || height <= 0)
         return;
+    pic.cpuShown = false;
+    window.run.shownSource = LiveSourcePicture{};
     if (!cpuCompose_) {
         pic.texture = UploadPixels(pic.texture, rgba, width, height);
         pic.cpu.reset();
@@ -101,6 +103,8 @@ void LiveEngineWin::TakeClipPicture(LiveComposedWindow& window, const LiveSource
     } else if (!ConvertPlanesOnCpu(window, picture)) {
         UploadPicture(&window.picture.texture, picture);
         window.picture.cpu.reset();
+        window.picture.cpuShown = false;
+        window.run.shownSource = LiveSourcePicture{};
     }
     window.picture.width = picture.width;
     window.picture.height = picture.height;
@@ -113,6 +117,15 @@ bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSou
     // A turned picture is drawn by the GPU path, which turns it as it converts.
     if (!cpuCompose_ || picture.rotation != 0)
         return false;
+    // Planes that stay alive are converted at the size the window shows them, and again
+    // from the same planes when the box changes.
+    if (picture.keep) {
+        window.run.shownSource = picture;
+        window.run.shownSource.rgba.clear();
+        if (ConvertShownPart(window))
+            return true;
+        window.run.shownSource = LiveSourcePicture{};
+    }
     LiveWindowRuntime& run = window.run;
     // The pixels of the last picture are written again unless the outgoing scene of a live
     // fade may still draw them.
@@ -126,35 +139,130 @@ bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSou
     return true;
 }
 
+LiveShownPart LiveEngineWin::ShownPartOf(const LiveComposedWindow& window, int32_t width, int32_t height) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvas.width, canvas.height);
+    const LiveQuadDraw q = placeWindowPicture(w, width, height, box, w.camFlipV, w.camFlipH);
+    // A blurred fill is made of the whole picture; a hidden picture keeps the box's size.
+    if (!q.visible)
+        return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, box.width, box.height);
+    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled) {
+        const double wholeW = std::abs(double(q.w)) / std::max(std::abs(double(q.du)), 1e-6);
+        const double wholeH = std::abs(double(q.h)) / std::max(std::abs(double(q.dv)), 1e-6);
+        return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, wholeW, wholeH);
+    }
+    return liveShownPart(width, height, q.u, q.v, q.du, q.dv, q.w, q.h);
+}
+
+bool LiveEngineWin::ConvertShownPart(LiveComposedWindow& window)
+{
+    LiveWindowRuntime& run = window.run;
+    LiveWindowPicture& pic = window.picture;
+    const LiveSourcePicture& picture = run.shownSource;
+    if (!picture.present() || !picture.yuv)
+        return false;
+    const LiveShownPart part = ShownPartOf(window, picture.width, picture.height);
+    if (!planeScaler_)
+        planeScaler_ = std::make_unique<LivePlaneScaler>();
+    // A copy the outgoing scene still draws is left to it.
+    if (!run.cpuRgba || run.pictureShared || run.cpuRgba.use_count() > 2)
+        run.cpuRgba = std::make_shared<std::vector<uint8_t>>();
+    run.cpuRgba->resize(size_t(part.outWidth) * size_t(part.outHeight) * 4);
+    if (!planeScaler_->convert(picture.planes(), part, run.cpuRgba->data()))
+        return false;
+    if (!pic.cpu || run.pictureShared)
+        pic.cpu = std::make_shared<LiveCpuPicture>();
+    pic.cpu->lend(run.cpuRgba->data(), part.outWidth, part.outHeight, run.cpuRgba, true);
+    // The texture is given the full picture only when a GPU frame needs it (and once now,
+    // when there is none yet: an empty texture marks a window without a picture).
+    pic.cpu->textureStale = true;
+    if (!pic.texture) {
+        UploadPicture(&pic.texture, picture);
+        pic.cpu->textureStale = false;
+    }
+    pic.cpuShown = true;
+    pic.shownPart = part;
+    pic.width = picture.width;
+    pic.height = picture.height;
+    return true;
+}
+
+void LiveEngineWin::RefreshShownPictures()
+{
+    for (LiveComposedWindow& w : sceneWindows)
+        if (w.picture.cpuShown && w.run.shownSource.present() &&
+            !(ShownPartOf(w, w.run.shownSource.width, w.run.shownSource.height) == w.picture.shownPart))
+            ConvertShownPart(w);
+}
+
+void LiveEngineWin::SyncCpuPictureToGl(LiveComposedWindow& w)
+{
+    LiveWindowPicture& pic = w.picture;
+    if (!cpuCompose_ || !pic.cpu || !pic.cpu->textureStale || !pic.texture)
+        return;
+    pic.cpu->textureStale = false;
+    // A picture kept at its shown size goes to the texture whole, from its planes.
+    if (pic.cpuShown) {
+        if (w.run.shownSource.present())
+            UploadPicture(&pic.texture, w.run.shownSource);
+        return;
+    }
+    pic.cpu->straightInto(cpuUpload_);
+    pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
+}
+
 void LiveEngineWin::SyncCpuPicturesToGl()
 {
     if (!cpuCompose_)
         return;
-    auto sync = [this](LiveComposedWindow& w) {
-        LiveWindowPicture& pic = w.picture;
-        if (!pic.cpu || !pic.cpu->textureStale || !pic.texture)
-            return;
-        pic.cpu->straightInto(cpuUpload_);
-        pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.cpu->width, pic.cpu->height);
-        pic.cpu->textureStale = false;
-    };
     for (LiveComposedWindow& w : sceneWindows)
-        sync(w);
+        SyncCpuPictureToGl(w);
     for (LiveComposedWindow& w : outgoing.windows)
-        sync(w);
+        SyncCpuPictureToGl(w);
+}
+
+void LiveEngineWin::KeepStudioPictureOnCpu(LiveWindowPicture& pic)
+{
+    const int32_t w = pic.studioWidth, h = pic.studioHeight;
+    if (!cpuCompose_ || !pic.studioTexture || w <= 0 || h <= 0) {
+        pic.studioCpu.reset();
+        return;
+    }
+    // The studio's texture holds its rows top-down: read as they lie.
+    cpuUpload_.resize(size_t(w) * size_t(h) * 4);
+    glBindTexture(GL_TEXTURE_2D, pic.studioTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, cpuUpload_.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!pic.studioCpu || pic.studioCpu.use_count() > 1)
+        pic.studioCpu = std::make_shared<LiveCpuPicture>();
+    pic.studioCpu->assign(cpuUpload_.data(), w, h);
 }
 
 bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
 {
     const LiveWindowSpec& w = window.spec;
     const LiveWindowPicture& pic = window.picture;
-    if (w.studioSlot || (w.kind != kLiveSourceClips && w.kind != kLiveSourcePicture))
+    // Clips, pictures, guests and pages have their pictures in memory; the preview draws a
+    // page it shares with the program from the program's texture.
+    const bool inMemory = w.kind == kLiveSourceClips || w.kind == kLiveSourcePicture ||
+                          w.kind == kLiveSourceGuest ||
+                          (w.kind == kLiveSourcePage && !(preview && sharesGpu_ && !pic.ownsPage));
+    if (w.kind == kLiveSourceStudio && !w.studioSlot) {
+        // Read back as it was rendered; without a picture the GPU path draws the box.
+        const bool kept = pic.studioCpu && pic.studioCpu->width == pic.studioWidth &&
+                          pic.studioCpu->height == pic.studioHeight && pic.studioTexture;
+        return kept && !pic.bgTexture && !(w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window)) &&
+               !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.studioCpu->opaque);
+    }
+    if (w.studioSlot || !inMemory)
         return false;
     if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
         return false;
     if (w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window))
         return false;
-    if (!pic.texture)
+    if (!pic.texture || pic.width <= 0)
         return true; // the empty box
     if (!cpuPictureCurrent(pic))
         return false;
@@ -205,6 +313,7 @@ LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrame(int32_t W)
     if (!cpuCompose_ || !cpu_ || !sceneApplied || layoutOnly.load() || holdOn || outgoing.active ||
         frameSlotRequest.load() != 0 || (backgroundColor.load() >> 24) != 0xFF || PickAdBand(W).shows)
         return CpuFramePlan::Gpu;
+    RefreshShownPictures();
     if (backgroundTexture && !CpuBackgroundCurrent())
         return CpuFramePlan::Gpu;
     if (frameTexture && frameWidth > 0 && frameVisible() && !CpuFrameLayerCurrent())
@@ -395,7 +504,10 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
     const LiveWindowSpec& w = window.spec;
     const LiveWindowPicture& pic = window.picture;
     const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
-    if (!pic.texture) {
+    const bool studio = w.kind == kLiveSourceStudio;
+    const int32_t pw = studio ? pic.studioWidth : pic.width, ph = studio ? pic.studioHeight : pic.height;
+    const bool hasPicture = studio ? pic.studioCpu && pw > 0 : pic.texture && pic.width > 0;
+    if (!hasPicture) {
         static const uint8_t white[4] = {255, 255, 255, 255};
         if (cpuWhite_.width == 0)
             cpuWhite_.assign(white, 1, 1);
@@ -403,20 +515,30 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
         noteCpuAspect(w.id, 0.0);
         return;
     }
-    const LiveCpuPicture& picture = *pic.cpu;
+    const LiveCpuPicture& picture = studio ? *pic.studioCpu : *pic.cpu;
     const float a = cpuWindowAlpha(w.alpha);
     const bool opaque = picture.opaque && a >= 1.0f;
-    const LiveQuadDraw q = placeWindowPicture(w, pic.width, pic.height, box, w.camFlipV, w.camFlipH);
+    const LiveQuadDraw q = placeWindowPicture(w, pw, ph, box, w.camFlipV, w.camFlipH);
     if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled) {
         const LiveQuadDraw* covered = opaque && w.rotationDeg == 0.0 && q.visible ? &q : nullptr;
         cpu_->drawBlurFill(picture, {box.x, box.y, box.width, box.height}, W, H, cpuFillBands(box, covered), a,
                            picture.opaque);
     }
-    noteCpuAspect(w.id, static_cast<double>(pic.width) / std::max(pic.height, 1));
+    noteCpuAspect(w.id, static_cast<double>(pw) / std::max(ph, 1));
     if (!q.visible)
         return;
-    const LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
-                                 w.rotationDeg};
+    LiveCpuPlacement place{double(q.x), double(q.y), double(q.w), double(q.h), q.u, q.v, q.du, q.dv,
+                           w.rotationDeg};
+    if (pic.cpuShown && !studio) {
+        // The placement's texture units of the whole picture, in units of the part held.
+        const LiveShownPart& part = pic.shownPart;
+        const double pu = double(part.x) / pic.width, pdu = double(part.width) / pic.width;
+        const double pv = double(part.y) / pic.height, pdv = double(part.height) / pic.height;
+        place.u = (q.u - pu) / pdu;
+        place.du = q.du / pdu;
+        place.v = (q.v - pv) / pdv;
+        place.dv = q.dv / pdv;
+    }
     const LiveCpuRect clip{box.x, box.y, box.width, box.height};
     const LiveCpuRect* boxClip = w.rotationDeg != 0.0 ? &clip : nullptr;
     if (w.chroma.enabled)

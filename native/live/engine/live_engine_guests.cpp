@@ -36,9 +36,8 @@ void LiveEngineWin::PullGuestPictures()
         }
         if (w <= 0 || h <= 0)
             continue;
-        pic.texture = UploadPixels(pic.texture, rgba, w, h);
-        pic.width = w;
-        pic.height = h;
+        // Kept on the CPU too when it composes (copied: the guest's buffer is reused).
+        UploadWindowPixels(window, rgba, w, h);
         run.guestSequence = sequence;
     }
     // The desk hears the guests the windows show; the preview shows them without sound.

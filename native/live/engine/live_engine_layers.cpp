@@ -90,7 +90,7 @@ void LiveEngineWin::LoadLogo(const std::string& path, bool isClip, const LiveChr
         return;
     }
     if (isClip && factory_) {
-        auto clip = factory_->makeClipSource();
+        auto clip = factory_->makeClipSourceFor(this, !preview);
         if (clip && clip->open({path}, true)) {
             logoChroma_ = chroma;
             clip->setPaused(!logoActive.load());

@@ -193,7 +193,7 @@ void LiveEngineWin::CollectLoadedPictures()
             return;
         // Not a picture: the file plays as a looping clip, silent on the stream and monitor.
         releaseFrameClip();
-        frameClip_ = factory_->makeClipSource();
+        frameClip_ = factory_->makeClipSourceFor(this, !preview);
         if (frameClip_) {
             frameClip_->open({framePath_}, true);
             if (framePaused)
@@ -246,6 +246,11 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.ownsPage = true;
             if (!run.page->currentPicture(picture) || !picture.present())
                 continue;
+            // The CPU composer takes a page's pictures as a clip's.
+            if (composesOnCpu()) {
+                TakeClipPicture(window, picture);
+                continue;
+            }
             UploadPicture(&window.picture.texture, picture);
             window.picture.width = picture.width;
             window.picture.height = picture.height;

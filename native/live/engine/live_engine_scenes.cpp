@@ -208,7 +208,7 @@ void LiveEngineWin::ApplyPendingScene()
                     break;
                 }
             if (!n.run.clip && factory_) {
-                auto clip = factory_->makeClipSource();
+                auto clip = factory_->makeClipSourceFor(this, !preview);
                 if (clip) {
                     if (sceneCuePaused(next, n.spec))
                         clip->setPaused(true);
@@ -464,7 +464,7 @@ void LiveEngineWin::ApplyPendingScene()
                     std::fprintf(stderr, "[live-win] cover picture could not be loaded\n");
             });
         } else if (activeCoverType == 3) {
-            auto clip = factory_ ? factory_->makeClipSource() : nullptr;
+            auto clip = factory_ ? factory_->makeClipSourceFor(this, !preview) : nullptr;
             if (clip && !activeCoverPath.empty() && clip->open({activeCoverPath}, false)) {
                 coverClip = std::move(clip);
                 std::lock_guard lock(audioDeviceLock);
@@ -672,7 +672,7 @@ void LiveEngineWin::ApplyPreparedScene()
             preparedClips.erase(it);
             continue;
         }
-        auto clip = factory_ ? factory_->makeClipSource() : nullptr;
+        auto clip = factory_ ? factory_->makeClipSourceFor(this, !preview) : nullptr;
         if (!clip)
             continue;
         // Held on its first picture without sound until a switch takes it.

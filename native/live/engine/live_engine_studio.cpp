@@ -86,9 +86,11 @@ void LiveEngineWin::RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeigh
             for (const auto& [name, windowId] : studio.screenWindows()) {
                 if (windowId < 0)
                     continue;
-                for (const LiveComposedWindow& other : sceneWindows) {
+                for (LiveComposedWindow& other : sceneWindows) {
                     if (&other == &window || other.spec.id != windowId)
                         continue;
+                    // A picture the CPU composer took goes to its texture for the screen.
+                    SyncCpuPictureToGl(other);
                     LiveStudioScreenPicture picture;
                     if (StudioScreenPicture(other, picture))
                         screens[name] = picture;
@@ -98,6 +100,7 @@ void LiveEngineWin::RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeigh
             window.picture.studioTexture = studio.render(width, height, nowMs, screens);
             window.picture.studioWidth = studio.outputWidth();
             window.picture.studioHeight = studio.outputHeight();
+            KeepStudioPictureOnCpu(window.picture);
             rendered = true;
         }
     }

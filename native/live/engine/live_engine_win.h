@@ -251,6 +251,12 @@ public:
     // composes (through the GPU's colour pass otherwise).
     void TakeClipPicture(LiveComposedWindow& window, const LiveSourcePicture& picture);
     bool ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture);
+    // The part of a window's picture this engine's canvas shows, at the size it shows it.
+    LiveShownPart ShownPartOf(const LiveComposedWindow& window, int32_t pictureWidth, int32_t pictureHeight) const;
+    // The window's kept planes converted at that part and size, for the CPU to draw.
+    bool ConvertShownPart(LiveComposedWindow& window);
+    // Windows whose box or crop changed since their picture was converted get it again.
+    void RefreshShownPictures();
     void ChooseCompositor();
     bool composesOnCpu() const { return cpuCompose_; }
     // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
@@ -284,6 +290,9 @@ public:
     void DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     // Gives the textures the window pictures kept on the CPU only, before a GPU frame.
     void SyncCpuPicturesToGl();
+    void SyncCpuPictureToGl(LiveComposedWindow& window);
+    // A 3D studio window's picture, just rendered into its texture, kept on the CPU too.
+    void KeepStudioPictureOnCpu(LiveWindowPicture& picture);
     const uint8_t* cpuPicture() const;
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);
@@ -856,6 +865,7 @@ private:
     // CPU composing (compose thread)
     bool cpuCompose_ = false;
     std::unique_ptr<LiveCpuCompositor> cpu_;
+    std::unique_ptr<LivePlaneScaler> planeScaler_; // compose: clip planes at their shown size
     LiveCpuPicture cpuWhite_, cpuBlack_;
     std::vector<uint8_t> cpuUpload_;
     std::shared_ptr<LiveCpuPicture> backgroundCpu_, frameCpu_;

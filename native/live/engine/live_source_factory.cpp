@@ -50,6 +50,10 @@ public:
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return makeStandardClipSource(); }
+    std::shared_ptr<LiveClipSource> makeClipSourceFor(const void* owner, bool onAir) override
+    {
+        return makeStandardClipSource(owner, onAir);
+    }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
@@ -83,6 +87,11 @@ public:
 };
 
 } // namespace
+
+std::shared_ptr<LiveClipSource> LiveSourceFactory::makeClipSourceFor(const void*, bool)
+{
+    return makeClipSource();
+}
 
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()
 {

@@ -425,6 +425,10 @@ class LiveSourceFactory {
 public:
     virtual ~LiveSourceFactory() = default;
     virtual std::shared_ptr<LiveClipSource> makeClipSource() = 0;
+    // A window's clip for an engine (`owner`): the standard one shares the decoding of one
+    // playback between engines, its sound coming from the program engine's (`onAir`)
+    // window; by default it is makeClipSource's.
+    virtual std::shared_ptr<LiveClipSource> makeClipSourceFor(const void* owner, bool onAir);
     virtual std::shared_ptr<LivePageSource> makePageSource() = 0;
     virtual std::unique_ptr<LiveDeskPort> makeDesk() = 0;
     virtual std::unique_ptr<LiveCameraPool> makeCameraPool() = 0;

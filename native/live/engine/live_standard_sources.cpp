@@ -3,7 +3,13 @@
 #include "live/engine/live_standard_sources.h"
 
 #include "live/engine/live_source_factory.h"
+#include "live/sources/live_clip_share.h"
 #include "live/sources/live_media_source_win.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <utility>
 #include "live/sources/live_network_source_win.h"
 #include "live/sources/live_screen_source_win.h"
 
@@ -11,15 +17,57 @@ namespace tarnwicklive {
 
 namespace {
 
+// A window's clip playlist. With an owner (the engine), a playback another engine's window
+// opened at the same moment is joined rather than decoded again; a window that then
+// pauses, seeks, jumps or loops differently leaves it for a decoder of its own, going on
+// from where the shared playback was.
 class StandardLiveClip final : public LiveClipSource {
 public:
-    bool open(const std::vector<std::string>& paths, bool loop) override { return source_.open(paths, loop); }
-    void stop() override { source_.stop(); }
-    // The pictures stay the source's own: planes and pixels are lent until the next call.
+    StandardLiveClip(const void* owner, bool onAir) : owner_(owner), onAir_(onAir) {}
+    ~StandardLiveClip() override { stop(); }
+
+    bool open(const std::vector<std::string>& paths, bool loop) override
+    {
+        stop();
+        std::shared_ptr<LiveMediaSourceWin> source;
+        uint64_t reader = 0;
+        if (owner_ && !pausedWanted_)
+            source = LiveClipShare::process().join(paths, loop, owner_, onAir_, reader);
+        bool ok = true;
+        if (!source) {
+            source = std::make_shared<LiveMediaSourceWin>();
+            source->paused = pausedWanted_;
+            ok = source->open(paths, loop);
+            if (ok && owner_)
+                reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
+        }
+        take(std::move(source), reader);
+        return ok;
+    }
+    void stop() override
+    {
+        std::shared_ptr<LiveMediaSourceWin> source;
+        uint64_t reader = 0;
+        {
+            std::lock_guard lock(sourceLock_);
+            source = std::move(source_);
+            reader = std::exchange(reader_, 0);
+        }
+        if (!source)
+            return;
+        const bool others = reader && LiveClipShare::process().otherReaders(source.get(), reader) > 0;
+        if (reader)
+            LiveClipShare::process().leave(source.get(), reader);
+        // A playback other windows still read goes on for them.
+        if (!others)
+            source->stop();
+    }
+    // The pictures stay the source's own: planes and pixels are lent while `keep` is held.
     bool currentPicture(LiveSourcePicture& out) override
     {
         LiveClipPicture picture;
-        if (!source_.currentPicture(picture) || picture.width <= 0 || picture.height <= 0)
+        LiveMediaSourceWin* source = source_.get();
+        if (!source || !source->currentPicture(picture, seen_) || picture.width <= 0 || picture.height <= 0)
             return false;
         out.width = picture.width;
         out.height = picture.height;
@@ -37,23 +85,108 @@ public:
         out.rgbaView = picture.yuv ? nullptr : picture.rgba;
         return out.present();
     }
-    bool ended() const override { return source_.ended.load(); }
-    void setPaused(bool paused) override { source_.paused = paused; }
-    void seek(double fraction) override { source_.seek(fraction); }
-    void setLoop(bool loop) override { source_.setLoop(loop); }
+    bool ended() const override { return read([](LiveMediaSourceWin& s) { return s.ended.load(); }, false); }
+    void setPaused(bool paused) override
+    {
+        pausedWanted_ = paused;
+        if (!source_ || source_->paused.load() == paused)
+            return;
+        if (shared())
+            leaveShared(source_->clipInfo(), source_->positionSeconds(), source_->loop.load(), paused);
+        else
+            source_->paused = paused;
+    }
+    void seek(double fraction) override
+    {
+        if (!source_)
+            return;
+        if (shared()) {
+            const double seconds = std::clamp(fraction, 0.0, 1.0) * double(source_->durationMs()) / 1000.0;
+            leaveShared(source_->clipInfo(), seconds, source_->loop.load(), pausedWanted_);
+            return;
+        }
+        source_->seek(fraction);
+    }
+    void setLoop(bool loop) override
+    {
+        if (!source_)
+            return;
+        if (shared() && source_->loop.load() != loop)
+            leaveShared(source_->clipInfo(), source_->positionSeconds(), loop, pausedWanted_);
+        else if (!shared())
+            source_->setLoop(loop);
+    }
     // What the window status, the playlist jump and the frame clip's status read.
-    void selectClip(int32_t index) override { source_.selectClip(index); }
-    int64_t positionMs() const override { return source_.positionMs(); }
-    int64_t durationMs() const override { return source_.durationMs(); }
-    int32_t clipIndex() const override { return source_.clipInfo(); }
-    int32_t clipCount() const override { return source_.clipCount(); }
-    bool paused() const override { return source_.paused.load(); }
-    // The desk's pulls move the clip's clock.
-    void pullAudio(float* samples, int32_t frames) override { source_.pullAudio(samples, frames); }
+    void selectClip(int32_t index) override
+    {
+        if (!source_)
+            return;
+        if (shared())
+            leaveShared(index, 0.0, source_->loop.load(), pausedWanted_);
+        else
+            source_->selectClip(index);
+    }
+    int64_t positionMs() const override { return read([](LiveMediaSourceWin& s) { return s.positionMs(); }, 0); }
+    int64_t durationMs() const override { return read([](LiveMediaSourceWin& s) { return s.durationMs(); }, 0); }
+    int32_t clipIndex() const override { return read([](LiveMediaSourceWin& s) { return s.clipInfo(); }, 0); }
+    int32_t clipCount() const override { return read([](LiveMediaSourceWin& s) { return s.clipCount(); }, 0); }
+    bool paused() const override { return read([](LiveMediaSourceWin& s) { return s.paused.load(); }, false); }
+    // The desk's pulls move the clip's clock: of a shared playback, only the pulls of the
+    // reader holding its clock do (the others get silence, the sound is on one desk).
+    void pullAudio(float* samples, int32_t frames) override
+    {
+        std::shared_ptr<LiveMediaSourceWin> source;
+        uint64_t reader = 0;
+        {
+            std::lock_guard lock(sourceLock_);
+            source = source_;
+            reader = reader_;
+        }
+        if (source && (!reader || LiveClipShare::process().holdsClock(source.get(), reader)))
+            source->pullAudio(samples, frames);
+        else
+            LiveClipSource::pullAudio(samples, frames);
+    }
 
 private:
-    // The source's readers take its state lock, so they are not const.
-    mutable LiveMediaSourceWin source_;
+    template<typename F, typename T>
+    T read(F f, T otherwise) const
+    {
+        std::shared_ptr<LiveMediaSourceWin> source;
+        {
+            std::lock_guard lock(sourceLock_);
+            source = source_;
+        }
+        return source ? static_cast<T>(f(*source)) : otherwise;
+    }
+    bool shared() const { return reader_ && LiveClipShare::process().otherReaders(source_.get(), reader_) > 0; }
+    void take(std::shared_ptr<LiveMediaSourceWin> source, uint64_t reader)
+    {
+        std::lock_guard lock(sourceLock_);
+        source_ = std::move(source);
+        reader_ = reader;
+        seen_ = 0;
+    }
+    // A decoder of this window's own, from that point of the playlist on.
+    void leaveShared(int32_t clip, double seconds, bool loop, bool paused)
+    {
+        const std::vector<std::string> paths = source_->playlist();
+        stop();
+        auto own = std::make_shared<LiveMediaSourceWin>();
+        own->paused = paused;
+        own->openAt(paths, loop, clip, seconds);
+        std::fprintf(stderr, "[LiveSrc] a window leaves a shared clip for its own decoder\n");
+        take(own, LiveClipShare::process().add(own, loop, owner_, onAir_));
+    }
+
+    const void* owner_ = nullptr;
+    const bool onAir_ = false;
+    // Written on the compose thread; the desk thread copies it under the lock.
+    mutable std::mutex sourceLock_;
+    std::shared_ptr<LiveMediaSourceWin> source_;
+    uint64_t reader_ = 0;
+    uint64_t seen_ = 0;
+    bool pausedWanted_ = false;
 };
 
 class StandardLiveNetwork final : public LiveNetworkSource {
@@ -108,9 +241,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<LiveClipSource> makeStandardClipSource()
+std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner, bool onAir)
 {
-    return std::make_shared<StandardLiveClip>();
+    return std::make_shared<StandardLiveClip>(owner, onAir);
 }
 
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url)

@@ -11,8 +11,10 @@ class LiveScreenSource;
 struct LiveScreenSettings;
 
 // The real clip playlist, network stream and screen capture behind the engine's source
-// interfaces.
-std::shared_ptr<LiveClipSource> makeStandardClipSource();
+// interfaces. A clip made for an owner (an engine) shares its decoding with the same
+// playback of another owner; without one it always decodes for itself.
+// An on-air owner's window gives the shared playback's sound (and moves its clock).
+std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner = nullptr, bool onAir = false);
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url);
 std::shared_ptr<LiveScreenSource> makeStandardScreenSource(const LiveScreenSettings& settings);
 

@@ -8,6 +8,7 @@
 #include "live/engine/live_records.h"
 #include "live/engine/live_source_factory.h"
 #include "live/engine/window_layout.h"
+#include "live/sources/live_plane_scaler.h"
 
 namespace tarnwicklive {
 
@@ -33,6 +34,12 @@ struct LiveWindowPicture {
     bool opaque = false;
     // The picture's pixels as the CPU compositor draws them (CPU composing only).
     std::shared_ptr<LiveCpuPicture> cpu;
+    // `cpu` holds only the part of the picture the window shows, at the size it is shown
+    // (planes converted there); `width` and `height` stay the picture's own.
+    bool cpuShown = false;
+    LiveShownPart shownPart;
+    // A 3D studio window's picture read back for the CPU compositor (rows top-down).
+    std::shared_ptr<LiveCpuPicture> studioCpu;
 };
 
 // True when every pixel of `count` RGBA pixels has full alpha.
@@ -68,6 +75,9 @@ struct LiveWindowRuntime {
     uint64_t guestSequence = 0;
     // CPU composing: the clip's planes converted to RGBA.
     std::shared_ptr<std::vector<uint8_t>> cpuRgba;
+    // CPU composing: the clip's last planes, held by their `keep`, converted again when the
+    // window's box changes and given to the texture when a GPU frame needs it.
+    LiveSourcePicture shownSource;
 };
 
 // A window of the applied scene as the compose thread draws it.

@@ -72,9 +72,13 @@ bool LiveMediaSourceWin::advanceAtEnd()
 
 bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
 {
+    return currentPicture(out, ownSeen_);
+}
+
+bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
+{
     std::lock_guard lock(stateLock_);
     takePendingJump();
-    bool taken = false;
     if (currentGeneration_ >= 0) {
         while (!pictures_.empty()) {
             LiveClipFrame& front = pictures_.front();
@@ -87,18 +91,19 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
             if (front.pts > position_ + kPictureLead && !pausedFirst)
                 break;
-            shownFrame_ = std::move(front);
+            shown_ = std::make_shared<const LiveClipFrame>(std::move(front));
             pictures_.pop_front();
+            shownSequence_ += 1;
             lastShownGeneration_ = currentGeneration_;
-            taken = true;
             if (pausedFirst)
                 break;
         }
     }
-    if (!taken)
+    if (!shown_ || seen == shownSequence_)
         return false;
+    seen = shownSequence_;
     out = LiveClipPicture{};
-    const LiveClipFrame& f = shownFrame_;
+    const LiveClipFrame& f = *shown_;
     out.width = f.width;
     out.height = f.height;
     out.rotation = f.rotation;
@@ -106,14 +111,13 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
     out.nv12 = f.nv12;
     out.matrix = f.matrix;
     out.fullRange = f.fullRange;
+    out.keep = shown_;
     if (f.yuv) {
         out.y = f.y.data();
         out.u = f.u.data();
         out.v = f.nv12 ? nullptr : f.v.data();
     } else {
-        shownRgba_ = std::make_shared<std::vector<uint8_t>>(std::move(shownFrame_.rgba));
-        out.rgba = shownRgba_->data();
-        out.keep = shownRgba_;
+        out.rgba = f.rgba.data();
     }
     return true;
 }

@@ -1,6 +1,11 @@
 #include "live/sources/live_media_source_win.h"
 
 #include "core/video/video_decoder.h"
+#include "live/sources/live_decoder_budget.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +21,8 @@ constexpr size_t kMaxQueuedPictures = 4;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
+
+std::atomic<int32_t> decodersRunning{0};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -48,20 +55,37 @@ bool LiveMediaSourceWin::isStillPicture(const std::string& path)
     return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "webp" || ext == "bmp";
 }
 
+int32_t LiveMediaSourceWin::runningDecoders()
+{
+    return decodersRunning.load();
+}
+
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
+{
+    return openAt(paths, loopOn, 0, 0.0);
+}
+
+bool LiveMediaSourceWin::openAt(const std::vector<std::string>& paths, bool loopOn, int32_t clipIndex, double seconds)
 {
     stop();
     if (paths.empty())
         return false;
+    startClip_ = std::clamp(clipIndex, 0, static_cast<int32_t>(paths.size()) - 1);
+    startAt_ = std::max(seconds, 0.0);
+    commanded_ = startClip_ != 0 || startAt_ > 0.0;
     playlist_ = paths;
     clipCount_ = static_cast<int32_t>(paths.size());
     loop = loopOn;
     stopRequested_ = false;
     ended = false;
     lastGeneration_ = -2;
+    // Counted from here, so that a count read after the open includes it; the thread's end
+    // takes it off.
+    decodersRunning.fetch_add(1);
     try {
         thread_ = std::thread([this] { decodeThread(); });
     } catch (const std::system_error& e) {
+        decodersRunning.fetch_sub(1);
         std::fprintf(stderr, "[LiveSrc] decode thread could not start: %s\n", e.what());
         playlist_.clear();
         clipCount_ = 0;
@@ -87,8 +111,7 @@ void LiveMediaSourceWin::stop()
         waitingForFirstSound_ = false;
         silenceSeconds_ = 0.0;
         silenceLogged_ = false;
-        shownFrame_ = LiveClipFrame{};
-        shownRgba_.reset();
+        shown_.reset();
     }
     {
         std::lock_guard lock(commandLock_);
@@ -126,14 +149,22 @@ int32_t LiveMediaSourceWin::generation()
     return currentGeneration_;
 }
 
+double LiveMediaSourceWin::positionSeconds()
+{
+    std::lock_guard lock(stateLock_);
+    return position_;
+}
+
 void LiveMediaSourceWin::seek(double fraction)
 {
+    commanded_ = true;
     std::lock_guard lock(commandLock_);
     commands_.push_back({LiveClipCommand::Seek, fraction, 0});
 }
 
 void LiveMediaSourceWin::selectClip(int32_t index)
 {
+    commanded_ = true;
     std::lock_guard lock(commandLock_);
     commands_.push_back({LiveClipCommand::SelectClip, 0.0, index});
 }
@@ -142,6 +173,7 @@ void LiveMediaSourceWin::setLoop(bool on)
 {
     loop = on;
     if (on && (ended.load() || lastGeneration_.load() >= 0)) {
+        commanded_ = true;
         std::lock_guard lock(commandLock_);
         commands_.push_back({LiveClipCommand::Restart, 0.0, 0});
     }
@@ -151,8 +183,10 @@ void LiveMediaSourceWin::decodeThread()
 {
     try {
         bool opened = false;
-        for (int32_t i = 0; i < static_cast<int32_t>(playlist_.size()) && !stopRequested_; ++i) {
-            if (openClip(i, 0.0, true)) {
+        const int32_t count = static_cast<int32_t>(playlist_.size());
+        for (int32_t k = 0; k < count && !stopRequested_; ++k) {
+            const int32_t i = (startClip_ + k) % count;
+            if (openClip(i, k == 0 ? startAt_ : 0.0, true)) {
                 opened = true;
                 break;
             }
@@ -229,6 +263,7 @@ void LiveMediaSourceWin::decodeThread()
     video_->close();
     clipIndex_ = -1;
     active_ = false;
+    decodersRunning.fetch_sub(1);
 }
 
 void LiveMediaSourceWin::processCommands()
@@ -302,6 +337,11 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
         video_->close();
         soundDecoder_.close();
         clipIndex_ = -1;
+        // The process's CPUs shared among the clip decoders running now.
+        const int32_t threads = liveDecoderThreads(av_cpu_count(), decodersRunning.load());
+        video_->setThreadCount(threads);
+        std::fprintf(stderr, "[LiveSrc] clip %d decodes on %d thread(s) (%d clip decoder(s) running)\n", index,
+                     threads, decodersRunning.load());
         if (!video_->open(path)) {
             std::fprintf(stderr, "[LiveSrc] clip %d open failed: %s\n", index, path.c_str());
             return false;

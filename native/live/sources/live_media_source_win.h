@@ -37,6 +37,9 @@ public:
     LiveMediaSourceWin& operator=(const LiveMediaSourceWin&) = delete;
 
     bool open(const std::vector<std::string>& paths, bool loopOn);
+    // Opens playing from `seconds` into the playlist entry `clipIndex` (a window leaving a
+    // playback it shared goes on where that playback was).
+    bool openAt(const std::vector<std::string>& paths, bool loopOn, int32_t clipIndex, double seconds);
     void stop();
 
     int32_t clipInfo();
@@ -48,8 +51,13 @@ public:
     void selectClip(int32_t index);
     void setLoop(bool on);
 
-    // Compose thread only.
+    // Compose thread of one reader. The picture that the clock has reached; false when it
+    // is the one that reader was last given.
     bool currentPicture(LiveClipPicture& out);
+    // The same for one of several readers (compose threads of different engines), each
+    // remembering in `seen` the picture it was last given. The pictures stay valid while
+    // the reader holds `out.keep`.
+    bool currentPicture(LiveClipPicture& out, uint64_t& seen);
     // Audio desk thread only; always fills 2 * frames floats.
     void pullAudio(float* out, int32_t frames);
 
@@ -57,6 +65,15 @@ public:
     bool running() const { return running_.load(); }
 
     static bool isStillPicture(const std::string& path);
+    // Clip playlists with a running decode thread in this process.
+    static int32_t runningDecoders();
+    // The playlist as opened.
+    const std::vector<std::string>& playlist() const { return playlist_; }
+    // Nothing moved this playback off its course since it opened: no seek, no jump to an
+    // entry, no restart. A window of another engine opening the same clips may join it.
+    bool untouched() const { return !commanded_.load(); }
+    // Seconds played since the current clip's start (the clock the sound pulls move).
+    double positionSeconds();
 
     std::atomic<bool> loop{false};
     std::atomic<bool> paused{false};
@@ -88,6 +105,9 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int32_t> lastGeneration_{-2};
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> commanded_{false};
+    int32_t startClip_ = 0;
+    double startAt_ = 0.0;
     std::thread thread_;
 
     std::mutex commandLock_;
@@ -106,9 +126,11 @@ private:
     int32_t firstSoundBudget_ = 0;
     double silenceSeconds_ = 0.0;
     bool silenceLogged_ = false;
-    LiveClipFrame shownFrame_;
-    // The shown frame's RGBA pixels, shared with whoever draws them after the next picture.
-    std::shared_ptr<std::vector<uint8_t>> shownRgba_;
+    // The shown frame, shared with whoever draws it after the next picture; its number
+    // tells each reader whether it has it already.
+    std::shared_ptr<const LiveClipFrame> shown_;
+    uint64_t shownSequence_ = 0;
+    uint64_t ownSeen_ = 0;
     int32_t lastShownGeneration_ = -1;
 
     // Decode-thread state.

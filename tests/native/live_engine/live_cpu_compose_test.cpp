@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +229,10 @@ struct ParityScene {
     bool layers;   // background, frame picture with a see-through middle, and a logo
     bool graphics; // a text item with its strip, a scroll bar, the stamp and a sticker, held still
     bool planes = false; // the windows get 4:2:0 planes (BT.709, limited range), as decoded clips
+    // The planes stay alive with the picture (as a clip source's do), so the CPU converts
+    // them at the size each window shows them.
+    bool planesKept = false;
+    double minPsnr = 40.0;
 };
 
 // The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
@@ -328,12 +334,15 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
         for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
             const std::vector<uint8_t> px = parityPattern(int(i));
             if (scene.planes) {
-                const std::vector<uint8_t> planes = livetest::yuv420PlanesOf(px, kParityW, kParityH);
+                const auto planes =
+                    std::make_shared<const std::vector<uint8_t>>(livetest::yuv420PlanesOf(px, kParityW, kParityH));
                 LiveSourcePicture picture;
                 picture.yuv = true;
                 picture.width = kParityW;
                 picture.height = kParityH;
-                picture.planeY = planes.data();
+                if (scene.planesKept)
+                    picture.keep = planes;
+                picture.planeY = planes->data();
                 picture.planeU = picture.planeY + size_t(kParityW) * kParityH;
                 picture.planeV = picture.planeU + size_t(kParityW / 2) * (kParityH / 2);
                 engine.TakeClipPicture(engine.sceneWindows[i], picture);
@@ -404,7 +413,9 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
     const ParityScene scenes[] = {{"six windows", false, false},
                                   {"six windows under the layers", true, false},
                                   {"six windows under every graphic layer", true, true},
-                                  {"six clip windows of 4:2:0 planes", true, false, true}};
+                                  {"six clip windows of 4:2:0 planes", true, false, true},
+                                  {"six clip windows of planes converted at their shown size", true, false, true, true,
+                                   35.0}};
     for (const ParityScene& scene : scenes) {
         int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
         const std::vector<uint8_t> gpu =
@@ -416,7 +427,7 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
         EXPECT_GT(cpuFrames, 0) << scene.name << ": the CPU composed the frames";
         // The layers too: the last frames skip the GPU path altogether.
         EXPECT_GT(wholeFrames, 0) << scene.name;
-        EXPECT_GE(psnrRgb(gpu, cpu), 40.0) << scene.name;
+        EXPECT_GE(psnrRgb(gpu, cpu), scene.minPsnr) << scene.name;
         if (!scene.graphics)
             continue;
         // The graphics did show: the same scene without them differs where each lies (the
@@ -428,4 +439,115 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
         for (const LiveCpuRect& r : shown)
             EXPECT_TRUE(differsIn(plain, cpu, r)) << r.x << "," << r.y;
     }
+}
+
+namespace {
+
+// A smooth picture of its size whose colours change across it (so a wrong part or a
+// wrong scale shows), as 4:2:0 planes of the even size around it.
+struct ShownPlanes {
+    std::vector<uint8_t> planes;
+    LiveYuvPlanes view;
+    int32_t evenWidth = 0, evenHeight = 0;
+};
+
+ShownPlanes shownPlanesOf(int32_t w, int32_t h)
+{
+    ShownPlanes s;
+    s.evenWidth = (w + 1) & ~1;
+    s.evenHeight = (h + 1) & ~1;
+    const std::vector<uint8_t> rgba = rgbaOf(s.evenWidth, s.evenHeight, [&](int x, int y) {
+        const double fx = double(x) / s.evenWidth, fy = double(y) / s.evenHeight;
+        const uint32_t r = uint32_t(40 + 170 * fx), g = uint32_t(50 + 150 * fy),
+                       b = uint32_t(128 + 90 * std::sin(6.0 * fx + 4.0 * fy));
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    });
+    s.planes = livetest::yuv420PlanesOf(rgba, s.evenWidth, s.evenHeight);
+    s.view.y = s.planes.data();
+    s.view.u = s.view.y + size_t(s.evenWidth) * s.evenHeight;
+    s.view.v = s.view.u + size_t(s.evenWidth / 2) * (s.evenHeight / 2);
+    s.view.width = w;
+    s.view.height = h;
+    s.view.strideY = s.evenWidth;
+    s.view.strideUV = s.evenWidth / 2;
+    return s;
+}
+
+// The part of the full-size picture each output pixel covers, averaged (fractional
+// edges weighted).
+std::vector<uint8_t> boxScaled(const std::vector<uint8_t>& full, int32_t fullWidth, const LiveShownPart& part)
+{
+    std::vector<uint8_t> out(size_t(part.outWidth) * part.outHeight * 4);
+    const double sx = double(part.width) / part.outWidth, sy = double(part.height) / part.outHeight;
+    for (int j = 0; j < part.outHeight; ++j)
+        for (int i = 0; i < part.outWidth; ++i) {
+            const double x0 = part.x + i * sx, x1 = x0 + sx, y0 = part.y + j * sy, y1 = y0 + sy;
+            double sum[3] = {0, 0, 0}, weight = 0;
+            for (int y = int(std::floor(y0)); y < int(std::ceil(y1)); ++y)
+                for (int x = int(std::floor(x0)); x < int(std::ceil(x1)); ++x) {
+                    const double wgt = (std::min(x1, x + 1.0) - std::max(x0, double(x))) *
+                                       (std::min(y1, y + 1.0) - std::max(y0, double(y)));
+                    const uint8_t* p = &full[(size_t(y) * fullWidth + x) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += wgt * p[c];
+                    weight += wgt;
+                }
+            for (int c = 0; c < 3; ++c)
+                out[(size_t(j) * part.outWidth + i) * 4 + c] = uint8_t(std::lround(sum[c] / weight));
+            out[(size_t(j) * part.outWidth + i) * 4 + 3] = 255;
+        }
+    return out;
+}
+
+} // namespace
+
+// A window's picture converted at the size and part its box shows: the part grown to whole
+// pixels and even corners, the size that of the box (never more than the part), and the
+// pixels those of the full-size colour pass scaled down, for whole pictures, crops,
+// mirrored placements, odd sizes and boxes larger than the picture.
+TEST(LiveCpuCompositor, PlanesConvertAtTheirShownSizeAsTheFullPictureScaledDown)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        double u, v, du, dv, drawnW, drawnH;
+        LiveShownPart expected;
+    };
+    const Case cases[] = {
+        {"quarter of the canvas", 640, 360, 0, 0, 1, 1, 320, 180, {0, 0, 640, 360, 320, 180}},
+        {"preview quarter", 640, 360, 0, 0, 1, 1, 160, 90, {0, 0, 640, 360, 160, 90}},
+        {"fractional box", 640, 360, 0, 0, 1, 1, 212.4, 119.6, {0, 0, 640, 360, 213, 120}},
+        {"odd picture", 321, 181, 0, 0, 1, 1, 107, 61, {0, 0, 321, 181, 107, 61}},
+        {"crop", 640, 360, 0.25, 0.125, 0.5, 0.75, 160, 135, {160, 44, 320, 271, 160, 135}},
+        {"odd crop", 321, 181, 0.5, 0.5, 0.5, 0.5, 80, 45, {160, 90, 161, 91, 80, 45}},
+        {"mirrored", 640, 360, 1, 0, -1, 1, 320, 180, {0, 0, 640, 360, 320, 180}},
+        {"box larger than the picture", 320, 180, 0, 0, 1, 1, 640, 360, {0, 0, 320, 180, 320, 180}},
+    };
+    LivePlaneScaler scaler;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const LiveShownPart part = liveShownPart(k.width, k.height, k.u, k.v, k.du, k.dv, k.drawnW, k.drawnH);
+        EXPECT_EQ(part.x, k.expected.x);
+        EXPECT_EQ(part.y, k.expected.y);
+        EXPECT_EQ(part.width, k.expected.width);
+        EXPECT_EQ(part.height, k.expected.height);
+        EXPECT_EQ(part.outWidth, k.expected.outWidth);
+        EXPECT_EQ(part.outHeight, k.expected.outHeight);
+
+        const ShownPlanes s = shownPlanesOf(k.width, k.height);
+        LiveYuvPlanes evenView = s.view;
+        evenView.width = s.evenWidth;
+        evenView.height = s.evenHeight;
+        std::vector<uint8_t> full(size_t(s.evenWidth) * s.evenHeight * 4);
+        ASSERT_TRUE(liveYuvToRgba(evenView, full.data()));
+        std::vector<uint8_t> shown(size_t(part.outWidth) * part.outHeight * 4);
+        ASSERT_TRUE(scaler.convert(s.view, part, shown.data()));
+        EXPECT_GE(psnrRgb(shown, boxScaled(full, s.evenWidth, part)), 35.0);
+    }
+    // A part outside the picture is refused, and nothing is written.
+    const ShownPlanes s = shownPlanesOf(64, 36);
+    std::vector<uint8_t> px(16 * 16 * 4, 7);
+    EXPECT_FALSE(scaler.convert(s.view, {32, 0, 40, 36, 16, 16}, px.data()));
+    EXPECT_FALSE(scaler.convert(s.view, {1, 0, 32, 36, 16, 16}, px.data()));
+    EXPECT_EQ(px[0], 7);
 }

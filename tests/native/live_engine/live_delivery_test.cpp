@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -18,7 +23,10 @@
 #include "live/engine/live_encoder_slots.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/live_readback.h"
+#include "live/sources/live_media_source_win.h"
+#include "desk_level.h"
 #include "live_fakes.h"
+#include "support/spawned_process.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -351,3 +359,96 @@ TEST(LiveAgeAlignment, CameraLinesAndTheStalledForm)
 }
 
 } // namespace
+
+namespace {
+
+// A clip red for its first 1.5 s and blue after, with a tone (its sound moves the clock).
+bool makeRedThenBlueClip(const std::string& path)
+{
+    return testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=red:s=64x36:r=25:d=1.5[a];color=c=blue:s=64x36:r=25:d=20[b];[a][b]concat=n=2:v=1:a=0[out0]", "-f",
+         "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "12", "-c:v", "libx264", "-preset", "ultrafast",
+         "-pix_fmt", "yuv420p", "-c:a", "aac", path},
+        30000);
+}
+
+// The centre pixel of the engine's next delivered picture (r, g, b), or -1s.
+std::array<int, 3> centreOf(LiveEngineWin& engine)
+{
+    engine.grabRequest.store(true);
+    std::vector<uint8_t> grab;
+    int32_t w = 0, h = 0;
+    for (int i = 0; i < 300 && !(engine.takeGrab(grab, w, h) && !engine.grabRequest.load()); ++i)
+        std::this_thread::sleep_for(10ms);
+    if (w <= 0 || h <= 0 || grab.size() < size_t(w) * h * 4)
+        return {-1, -1, -1};
+    const uint8_t* p = &grab[(size_t(h / 2) * w + w / 2) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+bool isRed(const std::array<int, 3>& c)
+{
+    return c[0] > 200 && c[1] < 60 && c[2] < 60;
+}
+
+bool isBlue(const std::array<int, 3>& c)
+{
+    return c[2] > 200 && c[0] < 60 && c[1] < 60;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs && !done(); waited += 20)
+        std::this_thread::sleep_for(20ms);
+    return done();
+}
+
+} // namespace
+
+// The program and the preview engine showing the same clip at once decode it once, both
+// pictures follow it (red, then blue) and its sound is the program's, though the preview
+// opened it first; a window that seeks leaves for its own decoder.
+TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
+{
+    const std::string folder = ::testing::TempDir() + "live_shared_clip_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string clip = folder + "/red_then_blue.mp4";
+    ASSERT_TRUE(makeRedThenBlueClip(clip));
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    factory->realClips = true;
+    factory->realDesk = true;
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, preview;
+    program.setSourceFactory(factory);
+    preview.setSourceFactory(factory);
+    program.camShare = share;
+    preview.preview = true;
+    preview.camShareProgram = share;
+    ASSERT_TRUE(program.StartPreview(deliveryCanvas())) << program.previewError();
+    ASSERT_TRUE(preview.StartPreview(deliveryCanvas())) << preview.previewError();
+    const int32_t before = LiveMediaSourceWin::runningDecoders();
+
+    const std::string scene = R"({"sceneId":"S","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" +
+                              clip + R"("],"audioOn":true}]})";
+    preview.SetScene(scene);
+    program.SetScene(scene);
+    EXPECT_TRUE(waitFor([&] { return isRed(centreOf(program)) && isRed(centreOf(preview)); }, 10000));
+    EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+    EXPECT_TRUE(waitFor([&] { return isBlue(centreOf(program)) && isBlue(centreOf(preview)); }, 10000));
+    EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+    EXPECT_TRUE(waitFor([&] { return livetest::deskLevel(program.SourceLevels(), "win:1") > 0.02; }, 5000))
+        << program.SourceLevels();
+
+    // Back to the start on the preview only: each engine now plays its own course.
+    preview.SeekWindow(1, 0.0);
+    EXPECT_TRUE(waitFor([&] { return LiveMediaSourceWin::runningDecoders() - before == 2; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return isRed(centreOf(preview)); }, 10000));
+    EXPECT_TRUE(isBlue(centreOf(program)));
+
+    preview.StopLive();
+    program.StopLive();
+    EXPECT_TRUE(waitFor([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 5000));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}

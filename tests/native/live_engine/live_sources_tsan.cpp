@@ -1,7 +1,10 @@
 // The window sources' threads under ThreadSanitizer: the clip source with both consumers
-// and its owner at work at once, the music source, a network source stopped while both
+// and its owner at work at once, one playback read by two engines' windows (each with its
+// compose and desk threads) until one leaves for its own decoder, the music source, a network source stopped while both
 // of its threads wait in an open that never answers, and one whose sender serves a single
 // client, so that its picture thread decodes the sound.
+#include "live/engine/live_source_factory.h"
+#include "live/engine/live_standard_sources.h"
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +119,58 @@ TEST_F(LiveSourcesTsan, ClipSourceConsumersAndOwnerAtOnce)
     source.stop();
     ASSERT_TRUE(source.open({a}, false));
     source.stop();
+}
+
+TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
+{
+    const std::string clip = dir_ + "/shared.mp4";
+    ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=2", "-f", "lavfi",
+                                   "-i", "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                   "yuv420p", "-c:a", "aac", clip}));
+    const int programOwner = 0, previewOwner = 0;
+    std::shared_ptr<LiveClipSource> program = makeStandardClipSource(&programOwner, true);
+    std::shared_ptr<LiveClipSource> preview = makeStandardClipSource(&previewOwner, false);
+    const int32_t before = LiveMediaSourceWin::runningDecoders();
+    ASSERT_TRUE(program->open({clip}, true));
+    ASSERT_TRUE(preview->open({clip}, true));
+    EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> pictures[2] = {0, 0};
+    auto compose = [&](LiveClipSource& source, int which) {
+        LiveSourcePicture picture;
+        for (int i = 0; !done; ++i) {
+            picture.resetLent();
+            if (source.currentPicture(picture) && picture.planeY)
+                pictures[which] += picture.planeY[0] >= 0 ? 1 : 0;
+            // The preview's window goes its own way: paused, then sought.
+            if (which == 1 && i == 40)
+                source.setPaused(true);
+            if (which == 1 && i == 60) {
+                source.setPaused(false);
+                source.seek(0.5);
+            }
+            (void)source.positionMs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto desk = [&](LiveClipSource& source) {
+        std::vector<float> block(960 * 2);
+        while (!done) {
+            source.pullAudio(block.data(), 960);
+            (void)source.ended();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    std::thread threads[] = {std::thread(compose, std::ref(*program), 0), std::thread(compose, std::ref(*preview), 1),
+                             std::thread(desk, std::ref(*program)), std::thread(desk, std::ref(*preview))};
+    EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() - before == 2; }, 20000));
+    EXPECT_TRUE(sourcesTsanWait([&] { return pictures[0].load() > 0 && pictures[1].load() > 0; }, 20000));
+    done = true;
+    for (std::thread& t : threads)
+        t.join();
+    program->stop();
+    preview->stop();
+    EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 20000));
 }
 
 TEST_F(LiveSourcesTsan, MusicSourceStartPullStop)

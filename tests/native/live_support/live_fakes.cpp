@@ -278,6 +278,16 @@ bool FakeScreenSource::currentTexture(uint32_t& texture, int32_t& width, int32_t
     return true;
 }
 
+std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSourceFor(const void* owner, bool onAir)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (realClips)
+            return tarnwicklive::makeStandardClipSource(owner, onAir);
+    }
+    return makeClipSource();
+}
+
 std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
 {
     std::lock_guard lock(mutex);

@@ -277,6 +277,7 @@ private:
 class FakeSourceFactory final : public tarnwicklive::LiveSourceFactory {
 public:
     std::shared_ptr<tarnwicklive::LiveClipSource> makeClipSource() override;
+    std::shared_ptr<tarnwicklive::LiveClipSource> makeClipSourceFor(const void* owner, bool onAir) override;
     std::shared_ptr<tarnwicklive::LivePageSource> makePageSource() override;
     std::unique_ptr<tarnwicklive::LiveDeskPort> makeDesk() override;
     std::unique_ptr<tarnwicklive::LiveCameraPool> makeCameraPool() override;

@@ -1,0 +1,94 @@
+#include "live/sources/live_clip_share.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "live/sources/live_media_source_win.h"
+
+namespace tarnwicklive {
+
+LiveClipShare& LiveClipShare::process()
+{
+    static LiveClipShare share;
+    return share;
+}
+
+LiveClipShare::Entry* LiveClipShare::find(const LiveMediaSourceWin* source)
+{
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [source](const Entry& e) { return e.key == source; });
+    return it == entries_.end() ? nullptr : &*it;
+}
+
+void LiveClipShare::seat(std::vector<Reader>& readers, Reader reader)
+{
+    const auto at = reader.onAir ? std::find_if(readers.begin(), readers.end(), [](const Reader& r) { return !r.onAir; })
+                                 : readers.end();
+    readers.insert(at, reader);
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::string>& paths, bool loop,
+                                                        const void* owner, bool onAir, uint64_t& reader)
+{
+    std::lock_guard guard(lock_);
+    std::erase_if(entries_, [](const Entry& e) { return e.source.expired() || e.readers.empty(); });
+    for (Entry& e : entries_) {
+        const bool ownerReads = std::any_of(e.readers.begin(), e.readers.end(),
+                                            [owner](const Reader& r) { return r.owner == owner; });
+        if (ownerReads || e.loop != loop)
+            continue;
+        std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+        // Same course only: playing, not paused, never sought, still at its start.
+        if (!source || !source->running() || source->paused.load() || source->ended.load() || !source->untouched() ||
+            source->loop.load() != loop || source->playlist() != paths || source->clipInfo() != 0 ||
+            source->positionSeconds() > kJoinSeconds)
+            continue;
+        reader = nextReader_++;
+        seat(e.readers, {reader, owner, onAir});
+        std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder)\n", e.readers.size());
+        return source;
+    }
+    return nullptr;
+}
+
+uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner,
+                           bool onAir)
+{
+    std::lock_guard guard(lock_);
+    const uint64_t reader = nextReader_++;
+    if (Entry* e = find(source.get())) {
+        seat(e->readers, {reader, owner, onAir});
+        return reader;
+    }
+    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}});
+    return reader;
+}
+
+void LiveClipShare::leave(const LiveMediaSourceWin* source, uint64_t reader)
+{
+    std::lock_guard guard(lock_);
+    Entry* e = find(source);
+    if (!e)
+        return;
+    std::erase_if(e->readers, [reader](const Reader& r) { return r.id == reader; });
+    if (e->readers.empty())
+        std::erase_if(entries_, [source](const Entry& x) { return x.key == source; });
+}
+
+bool LiveClipShare::holdsClock(const LiveMediaSourceWin* source, uint64_t reader)
+{
+    std::lock_guard guard(lock_);
+    const Entry* e = find(source);
+    return !e || e->readers.empty() || e->readers.front().id == reader;
+}
+
+int32_t LiveClipShare::otherReaders(const LiveMediaSourceWin* source, uint64_t reader)
+{
+    std::lock_guard guard(lock_);
+    const Entry* e = find(source);
+    if (!e)
+        return 0;
+    return static_cast<int32_t>(std::count_if(e->readers.begin(), e->readers.end(),
+                                              [reader](const Reader& r) { return r.id != reader; }));
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarnwicklive {
+
+class LiveMediaSourceWin;
+
+// The clip playbacks of the process that the windows of different engines share: when the
+// program and the preview engine open the same clips at the same moment, the second joins
+// the first's decoder instead of decoding the file once more. A reader is known by its
+// owner (the engine) and a number; one reader holds the playback's clock (its sound pulls
+// move it, the others' give silence): an on-air reader (the program engine's window, whose
+// sound goes out) before the others, else the first; the next one takes over when it leaves.
+class LiveClipShare {
+public:
+    // A joined playback is at most this far into its clip, so that neither window misses
+    // more of its start than one frame slot apart of two engines' scene changes.
+    static constexpr double kJoinSeconds = 0.25;
+
+    static LiveClipShare& process();
+
+    // The playback of these clips (same list, same loop) another owner's window opened a
+    // moment ago and nobody moved since, or null. The caller becomes one of its readers.
+    std::shared_ptr<LiveMediaSourceWin> join(const std::vector<std::string>& paths, bool loop, const void* owner,
+                                             bool onAir, uint64_t& reader);
+    // Lists a playback that the caller just opened as its first reader.
+    uint64_t add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner, bool onAir);
+    // The reader leaves; the clock passes to a reader that stays.
+    void leave(const LiveMediaSourceWin* source, uint64_t reader);
+    // Whether the reader moves the clock (the others' pulls give silence).
+    bool holdsClock(const LiveMediaSourceWin* source, uint64_t reader);
+    // Readers of the playback besides this one.
+    int32_t otherReaders(const LiveMediaSourceWin* source, uint64_t reader);
+
+private:
+    struct Reader {
+        uint64_t id = 0;
+        const void* owner = nullptr;
+        bool onAir = false;
+    };
+    struct Entry {
+        std::weak_ptr<LiveMediaSourceWin> source;
+        const LiveMediaSourceWin* key = nullptr;
+        bool loop = false;
+        std::vector<Reader> readers; // the first holds the clock
+    };
+    Entry* find(const LiveMediaSourceWin* source);
+    // On-air readers go before the others, each kind in the order it came.
+    static void seat(std::vector<Reader>& readers, Reader reader);
+
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+    uint64_t nextReader_ = 1;
+};
+
+} // namespace tarnwicklive
