@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@
 #include "app/services/settings_service.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/desk/zq_switch_row.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
@@ -854,6 +859,124 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     settle(desk);
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
     state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, APushFadesOnlyWhenAFadeWasAskedAndOtherwiseLetsOnlyAnUnaskedPushBringTheSceneCover)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    // The program scene's own cover is a colour wipe.
+    state().scenes().active = 0;
+    state().scenes().scenes[0].coverType = QStringLiteral("color");
+    state().desk.fadeMs = 750;
+    struct Row {
+        const char* name;
+        std::optional<QString> asked;
+        bool withTransition;
+        const char* cover;   // "null" for a cut
+    };
+    const std::vector<Row> rows = {
+        {"fade asked", QStringLiteral("fade"), true, "fade"},
+        {"cut asked over a scene with a cover", QStringLiteral("cut"), true, "null"},
+        {"another transition asked", QStringLiteral("cover"), true, "null"},
+        {"nothing asked", std::nullopt, true, "color"},
+        {"fade asked, pushed without transition", QStringLiteral("fade"), false, "null"},
+        {"nothing asked, pushed without transition", std::nullopt, false, "null"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state().lastScenePayload.clear();   // the scene goes out whatever its cover
+        state().pendingTransition = row.asked;
+        fake.clear();
+        run(screen->pushActiveScene(row.withTransition));
+        EXPECT_FALSE(state().pendingTransition) << "an asked transition is forgotten by every push";
+        ASSERT_EQ(fake.count("setNextCover"), 1);
+        const engine::EncodableValue coverArgs = fake.lastArgs("setNextCover");
+        const auto* args = coverArgs.getIf<engine::EncodableMap>();
+        ASSERT_NE(args, nullptr);
+        const auto type = args->find(engine::EncodableValue("type"));
+        const std::string* text = type == args->end() ? nullptr : type->second.getIf<std::string>();
+        EXPECT_EQ(text ? *text : std::string("null"), row.cover);
+        if (std::string(row.cover) == "fade")
+            EXPECT_EQ(args->at(engine::EncodableValue("durMs")), engine::EncodableValue(750));
+    }
+}
+
+TEST_F(LiveDesk, TheTransitionPanelIsOneClickFromTakeAndKeepsItsChoicesInThePreferences)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    state().desk.take = QStringLiteral("cut");
+    state().desk.fadeMs = 500;
+    state().editIdx = 1;
+    settle(desk);
+    // The monitors' last build (an earlier one may still wait for its deletion).
+    auto caption = [&] {
+        for (QAbstractButton* b : desk.findChildren<QAbstractButton*>(QStringLiteral("deskTakeTransition")))
+            if (b->isVisible())
+                return b->text();
+        return QStringLiteral("(none)");
+    };
+    EXPECT_EQ(caption(), QStringLiteral("Cut"));
+    auto* transition = desk.findChild<QAbstractButton*>(QStringLiteral("deskTakeTransition"));
+    ASSERT_NE(transition, nullptr);
+    transition->click();
+    settle(desk);
+    EXPECT_EQ(state().inspector, StudioInspector::transition);
+    EXPECT_EQ(state().desk.sideTab, QStringLiteral("props"));
+    auto panel = [&] { return desk.sidePanel()->findChild<QWidget*>(QStringLiteral("transitionPanel")); };
+    ASSERT_NE(panel(), nullptr) << "the Transition panel fills the properties";
+    EXPECT_EQ(panel()->findChild<ZqSliderRow*>(QStringLiteral("transitionFadeMs")), nullptr) << "a cut has no length";
+
+    auto storedPrefs = [] {
+        const auto stored = run(SettingsService::readRaw(QString::fromLatin1(StudioPrefs::kSettingKey)));
+        return stored ? *stored : QString();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* take;
+        int fadeMs;
+        bool swap;
+        const char* caption;
+        bool lengthShown;
+    };
+    const std::vector<Step> steps = {
+        {"fade chosen",
+         [&] { emit panel()->findChild<ZqSegmented*>(QStringLiteral("transitionKind"))->tapped(QStringLiteral("fade")); },
+         "fade", 500, false, "Fade 0.5 s", true},
+        {"length set to 1.5 s",
+         [&] { emit panel()->findChild<ZqSliderRow*>(QStringLiteral("transitionFadeMs"))->changeEnd(1500); }, "fade", 1500,
+         false, "Fade 1.5 s", true},
+        {"Preview swaps after TAKE",
+         [&] { emit panel()->findChild<ZqSwitchRow*>(QStringLiteral("transitionSwap"))->toggled(true); }, "fade", 1500,
+         true, "Fade 1.5 s", true},
+        {"the scene's cover chosen",
+         [&] { emit panel()->findChild<ZqSegmented*>(QStringLiteral("transitionKind"))->tapped(QStringLiteral("cover")); },
+         "cover", 1500, true, "Cover", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle(desk);
+        testsupport::spin(20);   // the panel builds itself again after the control's signal
+        EXPECT_EQ(state().desk.take, QString::fromLatin1(step.take));
+        EXPECT_EQ(state().desk.fadeMs, step.fadeMs);
+        EXPECT_EQ(state().desk.takeSwap, step.swap);
+        EXPECT_EQ(caption(), QString::fromLatin1(step.caption));
+        ASSERT_NE(panel(), nullptr);
+        EXPECT_EQ(panel()->findChild<ZqSliderRow*>(QStringLiteral("transitionFadeMs")) != nullptr, step.lengthShown);
+        ASSERT_TRUE(waitUntil([&] { return storedPrefs().contains(QStringLiteral("\"take\":\"%1\"").arg(step.take)); }));
+        DeskState back;
+        ASSERT_TRUE(StudioPrefs::apply(storedPrefs(), back).restored);
+        EXPECT_EQ(back.take, QString::fromLatin1(step.take));
+        EXPECT_EQ(back.fadeMs, step.fadeMs);
+        EXPECT_EQ(back.takeSwap, step.swap);
+    }
     screen->hide();
 }
 
