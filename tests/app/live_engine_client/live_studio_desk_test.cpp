@@ -51,6 +51,7 @@
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
+#include "support/ink_contrast.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -735,6 +736,52 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     screen->hide();
 }
 
+TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsOwnGround)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    state().onAir = true;
+    struct Row {
+        const char* name;
+        bool studio;
+        const char* monLayout;
+    };
+    for (const Row& row : {Row{"one monitor", false, "side"}, Row{"two monitors", true, "side"},
+                           Row{"stage layout", true, "stage"}}) {
+        SCOPED_TRACE(row.name);
+        state().desk.studioMode = row.studio;
+        state().desk.monLayout = QString::fromLatin1(row.monLayout);
+        settle(desk);
+        testsupport::spin(30);
+        QWidget* health = deskSlotWidget(desk, "liveHealthLine");
+        ASSERT_NE(health, nullptr);
+        ASSERT_TRUE(health->isVisible());
+        auto* box = qobject_cast<DeskAspectBox*>(health->parentWidget());
+        ASSERT_NE(box, nullptr) << "the strip belongs to a monitor picture";
+        const QRect picture = box->content()->geometry();
+        EXPECT_EQ(health->geometry(), QRect(picture.x(), picture.bottom() + 1, picture.width(), DeskMonitors::kHealthStripH))
+            << "right under the picture and as wide";
+        auto* text = health->findChild<QLabel*>(QStringLiteral("liveHealthText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(testsupport::inkContrast(text), 90) << "the health line cannot be read";
+    }
+    // In full screen the page behind the strip is black: the strip brings its own ground.
+    state().fullScreen = true;
+    settle(desk);
+    testsupport::spin(30);
+    QLabel* fullText = nullptr;
+    for (QLabel* label : desk.findChildren<QLabel*>(QStringLiteral("liveHealthText")))
+        if (label->isVisible() && label->window() == screen->window() && deskSlotWidget(desk, "liveHealthLine") != label->parentWidget())
+            fullText = label;
+    ASSERT_NE(fullText, nullptr) << "no health line under the full-screen picture";
+    EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
+    state().fullScreen = false;
+    state().onAir = false;
+    screen->hide();
+}
+
 TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
 {
     using P = DeskMonitors::Picture;
@@ -898,8 +945,9 @@ TEST_F(LiveDesk, APushFadesOnlyWhenAFadeWasAskedAndOtherwiseLetsOnlyAnUnaskedPus
         const auto type = args->find(engine::EncodableValue("type"));
         const std::string* text = type == args->end() ? nullptr : type->second.getIf<std::string>();
         EXPECT_EQ(text ? *text : std::string("null"), row.cover);
-        if (std::string(row.cover) == "fade")
+        if (std::string(row.cover) == "fade") {
             EXPECT_EQ(args->at(engine::EncodableValue("durMs")), engine::EncodableValue(750));
+        }
     }
 }
 

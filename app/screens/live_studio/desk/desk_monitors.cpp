@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include <qcoro/qcorotask.h>
@@ -204,6 +205,13 @@ QWidget* DeskMonitors::buildTakeButton(QWidget* parent)
     transition->setSmall(true);
     connect(transition, &QAbstractButton::clicked, this, [this] { desk_.zqOpenTool(StudioInspector::transition); });
     column->addWidget(transition);
+    // As wide for every caption, so the monitors beside it keep their place.
+    DeskState longest;
+    longest.take = QStringLiteral("fade");
+    longest.fadeMs = 1250;
+    ZqButton widest(TransitionPanel::takeCaption(longest));
+    widest.setSmall(true);
+    box->setFixedWidth(std::max({widest.sizeHint().width(), transition->sizeHint().width(), takeButton->sizeHint().width()}));
     return box;
 }
 
@@ -301,22 +309,13 @@ QWidget* DeskMonitors::buildProgramColumn(QWidget* parent, bool besideAids)
 
 QWidget* DeskMonitors::withHealth(QWidget* picture)
 {
-    if (!desk_.state().onAir)
+    auto* box = qobject_cast<DeskAspectBox*>(picture);
+    if (!desk_.state().onAir || !box)
         return picture;
     // On air the health line lies in a strip right under the program picture.
-    auto* column = new QWidget(picture->parentWidget());
-    column->setObjectName(QStringLiteral("deskProgramWithHealth"));
-    column->setSizePolicy(picture->sizePolicy());
-    auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    picture->setParent(column);
-    rows->addWidget(picture, 1);
     QWidget* health = desk_.slot(QStringLiteral("liveHealthLine"), tr("Health"));
-    health->setFixedHeight(kHealthStripH);
-    rows->addWidget(health);
-    health->show();
-    return column;
+    box->setUnder(health, kHealthStripH);
+    return box;
 }
 
 QWidget* DeskMonitors::buildProgram(QWidget* parent)
