@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
+#include "app/screens/live_studio/base/desk_side_scroll.h"
 #include "app/screens/live_studio/base/desk_tab_strip.h"
 #include "app/screens/live_studio/desk/dock_row_plan.h"
 #include "app/screens/live_studio/base/inspector_router.h"
@@ -779,6 +781,44 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
     EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
     state().fullScreen = false;
     state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, ANarrowMonitorShowsThatItsChipsGoOnAndBringsTheLastOneIn)
+{
+    LiveStudioDesk& desk = open();
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    struct Row {
+        const char* name;
+        QSize window;
+        bool overflows;
+    };
+    for (const Row& row : {Row{"wide", QSize(2400, 1000), false}, Row{"narrow", QSize(1180, 800), true}}) {
+        SCOPED_TRACE(row.name);
+        screen->resize(row.window);
+        screen->show();
+        settle(desk);
+        testsupport::spin(50);
+        DeskSideScroll* strip = nullptr;
+        for (DeskSideScroll* s : desk.findChildren<DeskSideScroll*>(QStringLiteral("deskAidsStrip")))
+            if (s->isVisible())
+                strip = s;
+        ASSERT_NE(strip, nullptr);
+        EXPECT_FALSE(strip->backArrow()->isVisible()) << "nothing lies before the first chip";
+        EXPECT_EQ(strip->forwardArrow()->isVisible(), row.overflows);
+        if (!row.overflows)
+            continue;
+        auto* workArea = strip->findChild<QAbstractButton*>(QStringLiteral("deskAidWorkArea"));
+        ASSERT_NE(workArea, nullptr);
+        for (int i = 0; i < 10 && strip->forwardArrow()->isVisible(); ++i)
+            strip->forwardArrow()->click();
+        const QRect shown = strip->viewport()->rect();
+        const QRect chip(workArea->mapTo(strip->viewport(), QPoint(0, 0)), workArea->size());
+        EXPECT_TRUE(shown.contains(chip)) << "the last chip never comes into sight";
+        EXPECT_TRUE(strip->backArrow()->isVisible());
+        EXPECT_FALSE(strip->forwardArrow()->isVisible());
+    }
     screen->hide();
 }
 
