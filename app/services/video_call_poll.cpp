@@ -235,9 +235,20 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
         co_return;
     }
     if (type == QLatin1String("peer_gone")) {
-        if (VcGuest* g = guestByPeer(from); g && !from.isEmpty()) {
-            g->state = QStringLiteral("left");
-            emit changed();
+        VcGuest* g = from.isEmpty() ? nullptr : guestByPeer(from);
+        if (!g)
+            co_return;
+        g->state = QStringLiteral("left");
+        // The engine would go on drawing the guest's last picture in the box on air: the
+        // peer goes, the box shows the photo or stays empty, and an offer of the same guest
+        // coming back attaches it afresh.
+        const bool attached = g->textureId >= 0;
+        g->dropPicture();
+        g->iceState = QStringLiteral("new");
+        emit changed();
+        if (attached) {
+            auto removing = LiveStreamService::vcRemoveGuest(from);
+            co_await removing;
         }
     }
 }

@@ -697,13 +697,11 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
     const std::optional<QString> asked = std::exchange(state_->pendingTransition, std::nullopt);
     if (const LiveScene* program = state_->activeScene()) {
         plan.sceneId = program->id;
+        // An asked transition is a fade of the desk's length or a cut; only a push that
+        // asked nothing lets the scene bring its own cover.
         if (asked) {
-            // TAKE's transition: a cut, a fade of the desk's length, or the new scene's own cover.
-            if (withTransition && *asked == QLatin1String("fade")) {
+            if (withTransition && *asked == QLatin1String("fade"))
                 plan.coverType = *asked;
-            } else if (withTransition && *asked == QLatin1String("cover")) {
-                plan.coverType = program->coverType;
-            }
         } else if (withTransition)
             plan.coverType = program->coverType;
         plan.coverColor = program->coverColor;

@@ -183,8 +183,13 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
         text = "recording could not start: " + muxer_.lastError();
     else if (multistreamOn.load())
         text = "stream connect failed: " + multistream_.firstFailure();
-    else
-        text = "stream connect failed: " + muxer_.lastError();
+    else {
+        // The muxer's own text of a refused connection already begins with these words.
+        static const std::string kConnectFailed = "connect failed: ";
+        const std::string why = muxer_.lastError();
+        text = "stream connect failed: "
+               + (why.compare(0, kConnectFailed.size(), kConnectFailed) == 0 ? why.substr(kConnectFailed.size()) : why);
+    }
     {
         std::lock_guard lock(outputLock);
         errorText = text;

@@ -288,6 +288,8 @@ void paintInfo(cairo_t* cr, const std::string& text, int32_t x, int32_t width, i
     }
 }
 
+int32_t infoLineHeight(float s) { return px(26, s); }
+
 void paintControlBar(cairo_t* cr, const WindowFrameState& st)
 {
     const float s = st.scale;
@@ -301,8 +303,14 @@ void paintControlBar(cairo_t* cr, const WindowFrameState& st)
     fillRect(cr, 0, barTop, st.width, 1, kBarLine);
 
     const BarButton& first = buttons.front();
-    if (!st.info.empty() && first.left > px(110, s))
+    if (!st.info.empty() && first.left > px(110, s)) {
         paintInfo(cr, st.info, px(14, s), first.left - 8 - px(14, s), barTop + extended, st.height, s);
+    } else if (!st.info.empty()) {
+        // No room beside the buttons: the reading time gets a line of its own over the bar.
+        const int32_t line = infoLineHeight(s);
+        fillRect(cr, 0, barTop - line, st.width, line, kBarFill);
+        paintInfo(cr, st.info, px(14, s), st.width - 2 * px(14, s), barTop - line, barTop, s);
+    }
     for (size_t i = 0; i < buttons.size(); ++i) {
         const BarButton& b = buttons[i];
         const bool hovered = int32_t(i) == st.hovered;

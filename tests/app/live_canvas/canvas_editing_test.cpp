@@ -1343,7 +1343,7 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     st().previewTexture = id;
     st().previewOn = true;
     st().onAir = true;
-    st().canvas.statusText = QStringLiteral("Streaming · 1080p30 · 6 Mbps");
+    st().run.statusText = QStringLiteral("Streaming · 1080p30 · 6 Mbps");
     surface.build();
     ASSERT_TRUE(embedding.textureRegistrar()->markTextureFrameAvailable(id));
     ASSERT_TRUE(waitUntil([&] { return surface.picture()->framesShown() > 0; }));
@@ -1354,7 +1354,7 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     saveShot(surface, "preview_on_air.png");
     // Recording only: no LIVE badge; "Ready" is never shown.
     st().recordMode = true;
-    st().canvas.statusText = QStringLiteral("Ready");
+    st().run.statusText = QStringLiteral("Ready");
     surface.build();
     EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,surface_border"));
     bool removed = false;
@@ -3803,7 +3803,7 @@ TEST_F(CanvasEditing, TheFullScreenStageFitsThePictureAboveTheMeterAndPlayerBars
         EXPECT_EQ(stage->findChild<QWidget*>(QStringLiteral("pcHealthMeter")) != nullptr, r.onAir) << r.name;
         EXPECT_EQ(stage->playerBarWins(), (std::vector<int>{r.playing.empty() ? std::vector<int>{} : std::vector<int>{1, 2}})) << r.name;
     }
-    st().canvas.statusText = QStringLiteral("Streaming · 720p30 · 4.5 Mbps");
+    st().run.statusText = QStringLiteral("Streaming · 720p30 · 4.5 Mbps");
     pc().rebuild();
     settle();
     saveShot(host, "fullscreen_text_panel.png");

@@ -796,6 +796,32 @@ TEST_F(LiveAudioDeskTest, TheAudioTab)
     auto* onAir = tab.findChild<QWidget*>(QStringLiteral("mmix-g1"));
     EXPECT_TRUE(onAir->property("streaming").toBool()) << "an unmuted guest on air has the red border";
     EXPECT_FALSE(tab.findChild<QWidget*>(QStringLiteral("mmix-g2"))->property("streaming").toBool());
+    // The head and the meter follow the guest's microphone alone; the border needs it on air too.
+    struct GuestLook {
+        const char* name;
+        bool micMuted;
+        const char* state;
+        bool heard;
+        bool redBorder;
+    };
+    for (const GuestLook& row : {GuestLook{"open, on air", false, "live", true, true},
+                                 GuestLook{"open, not in a scene", false, "waiting", true, false},
+                                 GuestLook{"muted, on air", true, "live", false, false}}) {
+        SCOPED_TRACE(row.name);
+        std::vector<CallDeskGuests::Guest> one{guests.front()};
+        one.front().micMuted = row.micMuted;
+        one.front().state = QString::fromLatin1(row.state);
+        CallDeskGuests::Backend shown;
+        shown.connectedGuests = [] { return 1; };
+        shown.guests = [one] { return one; };
+        CallDeskGuests::install(shown);
+        DeskAudioTab look(*screen);
+        QWidget* card = look.findChild<QWidget*>(QStringLiteral("mmix-g1"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->property("heard").toBool(), row.heard) << "the head is lit exactly while the guest is heard";
+        EXPECT_EQ(card->property("streaming").toBool(), row.redBorder);
+    }
+    CallDeskGuests::install(backend);
 
     // The quality choice is stored and sent.
     tab.chooseQuality(192000);

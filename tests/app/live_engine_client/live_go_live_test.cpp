@@ -1136,6 +1136,13 @@ TEST_F(LiveGoLiveShots, PillPhasesAndDialogs)
         co_await asking;
     }(screen.get()));
     shot(screen.get(), "tips");
+    if (QWidget* tips = ZqOverlay::topOf(screen->window())) {
+        EXPECT_EQ(tips->findChildren<QWidget*>(QStringLiteral("mTipLine")).size(), 5) << "every tip has its icon";
+        for (const QLabel* label : tips->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().startsWith(QChar(0x2022))) << "a bullet instead of an icon";
+    } else {
+        ADD_FAILURE() << "no tips dialog";
+    }
     closeTop();
     fire([](QWidget* at) -> QCoro::Task<void> {
         auto asking = StartDialogs::lowStorage(at, 12);

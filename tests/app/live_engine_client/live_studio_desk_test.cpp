@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
+#include "app/screens/live_studio/base/desk_side_scroll.h"
 #include "app/screens/live_studio/base/desk_tab_strip.h"
 #include "app/screens/live_studio/desk/dock_row_plan.h"
 #include "app/screens/live_studio/base/inspector_router.h"
@@ -43,9 +47,13 @@
 #include "app/services/settings_service.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/desk/zq_switch_row.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
+#include "support/ink_contrast.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -730,6 +738,90 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     screen->hide();
 }
 
+TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsOwnGround)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    state().onAir = true;
+    struct Row {
+        const char* name;
+        bool studio;
+        const char* monLayout;
+    };
+    for (const Row& row : {Row{"one monitor", false, "side"}, Row{"two monitors", true, "side"},
+                           Row{"stage layout", true, "stage"}}) {
+        SCOPED_TRACE(row.name);
+        state().desk.studioMode = row.studio;
+        state().desk.monLayout = QString::fromLatin1(row.monLayout);
+        settle(desk);
+        testsupport::spin(30);
+        QWidget* health = deskSlotWidget(desk, "liveHealthLine");
+        ASSERT_NE(health, nullptr);
+        ASSERT_TRUE(health->isVisible());
+        auto* box = qobject_cast<DeskAspectBox*>(health->parentWidget());
+        ASSERT_NE(box, nullptr) << "the strip belongs to a monitor picture";
+        const QRect picture = box->content()->geometry();
+        EXPECT_EQ(health->geometry(), QRect(picture.x(), picture.bottom() + 1, picture.width(), DeskMonitors::kHealthStripH))
+            << "right under the picture and as wide";
+        auto* text = health->findChild<QLabel*>(QStringLiteral("liveHealthText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(testsupport::inkContrast(text), 90) << "the health line cannot be read";
+    }
+    // In full screen the page behind the strip is black: the strip brings its own ground.
+    state().fullScreen = true;
+    settle(desk);
+    testsupport::spin(30);
+    QLabel* fullText = nullptr;
+    for (QLabel* label : desk.findChildren<QLabel*>(QStringLiteral("liveHealthText")))
+        if (label->isVisible() && label->window() == screen->window() && deskSlotWidget(desk, "liveHealthLine") != label->parentWidget())
+            fullText = label;
+    ASSERT_NE(fullText, nullptr) << "no health line under the full-screen picture";
+    EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
+    state().fullScreen = false;
+    state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, ANarrowMonitorShowsThatItsChipsGoOnAndBringsTheLastOneIn)
+{
+    LiveStudioDesk& desk = open();
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    struct Row {
+        const char* name;
+        QSize window;
+        bool overflows;
+    };
+    for (const Row& row : {Row{"wide", QSize(2400, 1000), false}, Row{"narrow", QSize(1180, 800), true}}) {
+        SCOPED_TRACE(row.name);
+        screen->resize(row.window);
+        screen->show();
+        settle(desk);
+        testsupport::spin(50);
+        DeskSideScroll* strip = nullptr;
+        for (DeskSideScroll* s : desk.findChildren<DeskSideScroll*>(QStringLiteral("deskAidsStrip")))
+            if (s->isVisible())
+                strip = s;
+        ASSERT_NE(strip, nullptr);
+        EXPECT_FALSE(strip->backArrow()->isVisible()) << "nothing lies before the first chip";
+        EXPECT_EQ(strip->forwardArrow()->isVisible(), row.overflows);
+        if (!row.overflows)
+            continue;
+        auto* workArea = strip->findChild<QAbstractButton*>(QStringLiteral("deskAidWorkArea"));
+        ASSERT_NE(workArea, nullptr);
+        for (int i = 0; i < 10 && strip->forwardArrow()->isVisible(); ++i)
+            strip->forwardArrow()->click();
+        const QRect shown = strip->viewport()->rect();
+        const QRect chip(workArea->mapTo(strip->viewport(), QPoint(0, 0)), workArea->size());
+        EXPECT_TRUE(shown.contains(chip)) << "the last chip never comes into sight";
+        EXPECT_TRUE(strip->backArrow()->isVisible());
+        EXPECT_FALSE(strip->forwardArrow()->isVisible());
+    }
+    screen->hide();
+}
+
 TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
 {
     using P = DeskMonitors::Picture;
@@ -854,6 +946,125 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     settle(desk);
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
     state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, APushFadesOnlyWhenAFadeWasAskedAndOtherwiseLetsOnlyAnUnaskedPushBringTheSceneCover)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    // The program scene's own cover is a colour wipe.
+    state().scenes().active = 0;
+    state().scenes().scenes[0].coverType = QStringLiteral("color");
+    state().desk.fadeMs = 750;
+    struct Row {
+        const char* name;
+        std::optional<QString> asked;
+        bool withTransition;
+        const char* cover;   // "null" for a cut
+    };
+    const std::vector<Row> rows = {
+        {"fade asked", QStringLiteral("fade"), true, "fade"},
+        {"cut asked over a scene with a cover", QStringLiteral("cut"), true, "null"},
+        {"another transition asked", QStringLiteral("cover"), true, "null"},
+        {"nothing asked", std::nullopt, true, "color"},
+        {"fade asked, pushed without transition", QStringLiteral("fade"), false, "null"},
+        {"nothing asked, pushed without transition", std::nullopt, false, "null"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state().lastScenePayload.clear();   // the scene goes out whatever its cover
+        state().pendingTransition = row.asked;
+        fake.clear();
+        run(screen->pushActiveScene(row.withTransition));
+        EXPECT_FALSE(state().pendingTransition) << "an asked transition is forgotten by every push";
+        ASSERT_EQ(fake.count("setNextCover"), 1);
+        const engine::EncodableValue coverArgs = fake.lastArgs("setNextCover");
+        const auto* args = coverArgs.getIf<engine::EncodableMap>();
+        ASSERT_NE(args, nullptr);
+        const auto type = args->find(engine::EncodableValue("type"));
+        const std::string* text = type == args->end() ? nullptr : type->second.getIf<std::string>();
+        EXPECT_EQ(text ? *text : std::string("null"), row.cover);
+        if (std::string(row.cover) == "fade") {
+            EXPECT_EQ(args->at(engine::EncodableValue("durMs")), engine::EncodableValue(750));
+        }
+    }
+}
+
+TEST_F(LiveDesk, TheTransitionPanelIsOneClickFromTakeAndKeepsItsChoicesInThePreferences)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    state().desk.take = QStringLiteral("cut");
+    state().desk.fadeMs = 500;
+    state().editIdx = 1;
+    settle(desk);
+    // The monitors' last build (an earlier one may still wait for its deletion).
+    auto caption = [&] {
+        for (QAbstractButton* b : desk.findChildren<QAbstractButton*>(QStringLiteral("deskTakeTransition")))
+            if (b->isVisible())
+                return b->text();
+        return QStringLiteral("(none)");
+    };
+    EXPECT_EQ(caption(), QStringLiteral("Cut"));
+    auto* transition = desk.findChild<QAbstractButton*>(QStringLiteral("deskTakeTransition"));
+    ASSERT_NE(transition, nullptr);
+    transition->click();
+    settle(desk);
+    EXPECT_EQ(state().inspector, StudioInspector::transition);
+    EXPECT_EQ(state().desk.sideTab, QStringLiteral("props"));
+    auto panel = [&] { return desk.sidePanel()->findChild<QWidget*>(QStringLiteral("transitionPanel")); };
+    ASSERT_NE(panel(), nullptr) << "the Transition panel fills the properties";
+    EXPECT_EQ(panel()->findChild<ZqSliderRow*>(QStringLiteral("transitionFadeMs")), nullptr) << "a cut has no length";
+
+    auto storedPrefs = [] {
+        const auto stored = run(SettingsService::readRaw(QString::fromLatin1(StudioPrefs::kSettingKey)));
+        return stored ? *stored : QString();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* take;
+        int fadeMs;
+        bool swap;
+        const char* caption;
+        bool lengthShown;
+    };
+    const std::vector<Step> steps = {
+        {"fade chosen",
+         [&] { emit panel()->findChild<ZqSegmented*>(QStringLiteral("transitionKind"))->tapped(QStringLiteral("fade")); },
+         "fade", 500, false, "Fade 0.5 s", true},
+        {"length set to 1.5 s",
+         [&] { emit panel()->findChild<ZqSliderRow*>(QStringLiteral("transitionFadeMs"))->changeEnd(1500); }, "fade", 1500,
+         false, "Fade 1.5 s", true},
+        {"Preview swaps after TAKE",
+         [&] { emit panel()->findChild<ZqSwitchRow*>(QStringLiteral("transitionSwap"))->toggled(true); }, "fade", 1500,
+         true, "Fade 1.5 s", true},
+        {"the scene's cover chosen",
+         [&] { emit panel()->findChild<ZqSegmented*>(QStringLiteral("transitionKind"))->tapped(QStringLiteral("cover")); },
+         "cover", 1500, true, "Cover", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle(desk);
+        testsupport::spin(20);   // the panel builds itself again after the control's signal
+        EXPECT_EQ(state().desk.take, QString::fromLatin1(step.take));
+        EXPECT_EQ(state().desk.fadeMs, step.fadeMs);
+        EXPECT_EQ(state().desk.takeSwap, step.swap);
+        EXPECT_EQ(caption(), QString::fromLatin1(step.caption));
+        ASSERT_NE(panel(), nullptr);
+        EXPECT_EQ(panel()->findChild<ZqSliderRow*>(QStringLiteral("transitionFadeMs")) != nullptr, step.lengthShown);
+        ASSERT_TRUE(waitUntil([&] { return storedPrefs().contains(QStringLiteral("\"take\":\"%1\"").arg(step.take)); }));
+        DeskState back;
+        ASSERT_TRUE(StudioPrefs::apply(storedPrefs(), back).restored);
+        EXPECT_EQ(back.take, QString::fromLatin1(step.take));
+        EXPECT_EQ(back.fadeMs, step.fadeMs);
+        EXPECT_EQ(back.takeSwap, step.swap);
+    }
     screen->hide();
 }
 

@@ -1,7 +1,7 @@
 // TAKE on the real program and preview engines: a scene that was never on air, with a
 // text, reaches Program in one scene transaction and its first program picture carries
 // the text, whether TAKE comes at once (the text still drawing) or after the Preview
-// picture has shown it.
+// picture has shown it, and whether TAKE cuts or fades.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -47,8 +47,11 @@ public:
             return;
         }
         inner_->setMessageHandler(channel, [this, handler](const uint8_t* message, size_t size, engine::BinaryReply reply) {
-            if (const auto call = engine::StandardMethodCodec::instance().decodeMethodCall(message, size))
+            if (const auto call = engine::StandardMethodCodec::instance().decodeMethodCall(message, size)) {
                 methods.push_back(call->methodName());
+                if (call->methodName() == "setNextCover")
+                    covers.push_back(coverType(call->argumentMap()));
+            }
             handler(message, size, std::move(reply));
         });
     }
@@ -61,8 +64,18 @@ public:
     }
 
     std::vector<std::string> methods;
+    std::vector<std::string> covers;   // the type of every "setNextCover", "cut" for none
 
 private:
+    static std::string coverType(const engine::EncodableMap* args)
+    {
+        if (!args)
+            return "cut";
+        const auto type = args->find(engine::EncodableValue("type"));
+        const std::string* text = type == args->end() ? nullptr : type->second.getIf<std::string>();
+        return text ? *text : "cut";
+    }
+
     engine::BinaryMessenger* inner_;
 };
 
@@ -90,6 +103,8 @@ using Px = enginefixtures::ComposedFrame::Pixel;
 
 bool redGround(Px p) { return p.r > 180 && p.g < 80 && p.b < 80; }
 bool blueGround(Px p) { return p.b > 180 && p.r < 80 && p.g < 80; }
+// Red and blue mixed: a picture inside a fade between the two scenes.
+bool blendGround(Px p) { return p.r > 60 && p.b > 60 && p.g < 80; }
 
 // White pixels in the text's box (x 0.15–0.75, y 0.4–0.56 of the picture).
 int whiteInTextBox(const enginefixtures::ComposedFrame& f)
@@ -162,9 +177,11 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
     struct Case {
         const char* name;
         bool previewFirst;   // the Preview picture shows the text before TAKE
+        const char* take;    // the desk's transition
     };
-    for (const Case& c : {Case{"TAKE at once, the text still drawing", false},
-                          Case{"TAKE after the Preview showed the text", true}}) {
+    for (const Case& c : {Case{"TAKE at once, the text still drawing", false, "cut"},
+                          Case{"TAKE after the Preview showed the text", true, "cut"},
+                          Case{"TAKE with a fade", true, "fade"}}) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(openTwoScenes());
         LiveStudioDesk* desk = screen->desk();
@@ -174,6 +191,8 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
             desk->toggleStudio();
         ASSERT_TRUE(s.desk.studioMode);
         ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 10000));
+        s.desk.take = QString::fromLatin1(c.take);
+        s.desk.fadeMs = 1500;
         s.editIdx = 1;
         screen->onSceneChanged();
         ASSERT_TRUE(desk->monitors()->takeEnabled());
@@ -191,21 +210,37 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
         }
 
         const std::size_t before = noting->noted().methods.size();
+        const std::size_t coversBefore = noting->noted().covers.size();
         desk->monitors()->take();
-        // The program pictures from TAKE on, up to the first of the blue scene.
+        // The program pictures from TAKE on, up to the first of the blue scene alone (the
+        // first after a fade).
         bool reached = false;
+        int blends = 0;
         int firstWhite = -1;
         waitUntil(
             [&] {
                 if (!program.grab() || redGround(program.centre()))
                     return false;
-                reached = blueGround(program.at(program.w / 20, program.h / 20));
+                const Px corner = program.at(program.w / 20, program.h / 20);
+                blends += blendGround(corner);
+                // The blue scene alone: after a fade, once no red is left of the old one.
+                reached = blueGround(corner) && corner.r < 16;
                 firstWhite = whiteInTextBox(program);
                 return reached;
             },
             30000);
         ASSERT_TRUE(reached) << "the program never showed the blue scene";
         EXPECT_GT(firstWhite, 100) << "the first picture of the scene on Program lacks its text";
+        const std::vector<std::string> covers(noting->noted().covers.begin() + std::ptrdiff_t(coversBefore),
+                                              noting->noted().covers.end());
+        ASSERT_EQ(covers.size(), 1u) << "one cover announced for the one scene";
+        if (std::string(c.take) == "fade") {
+            EXPECT_EQ(covers.front(), "fade");
+            EXPECT_GT(blends, 0) << "no picture between the two scenes: the fade did not run";
+        } else {
+            EXPECT_EQ(covers.front(), "cut");
+            EXPECT_EQ(blends, 0) << "a cut showed pictures between the two scenes";
+        }
         ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 10000));
         testsupport::spin(300);
 

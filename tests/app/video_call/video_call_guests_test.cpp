@@ -173,6 +173,39 @@ TEST_F(GuestsTest, JoinsOffersAndRoomStateMoveTheSlot)
     EXPECT_EQ(notices, 1);
 }
 
+TEST_F(GuestsTest, AGuestWhoClosesTheirSideLeavesNoPictureOnAirAndMayComeBack)
+{
+    engine.script("vcAddGuest", {Answer::of(int64_t(9)), Answer::of(int64_t(11))});
+    engine.script("vcTakeAnswer", {Answer::of(std::string("v=0 host answer"))});
+    const QString a = joinGuest();
+    run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 offer"}}}}));
+    ASSERT_EQ(first().textureId, 9);
+    first().videoW = 640;
+    first().videoH = 360;
+
+    struct Leave {
+        const char* name;
+        std::string from;
+        bool ours;   // the message names the slot's guest
+    };
+    for (const Leave& leave : {Leave{"another peer leaves", "ghost", false}, Leave{"the guest leaves", a.toStdString(), true}}) {
+        SCOPED_TRACE(leave.name);
+        run(P::handle(*call, OJson{{"type", "peer_gone"}, {"from", leave.from}}));
+        EXPECT_EQ(first().state == QLatin1String("left"), leave.ours);
+        EXPECT_EQ(first().videoW, leave.ours ? 0 : 640);
+        EXPECT_EQ(first().textureId, leave.ours ? -1 : 9);
+        EXPECT_EQ(engine.count("vcRemoveGuest"), leave.ours ? 1 : 0) << "the engine peer goes with the guest";
+    }
+    EXPECT_EQ(first().peerId, a) << "the slot still knows who sat in it";
+    // The same message again finds nothing left to take off.
+    run(P::handle(*call, OJson{{"type", "peer_gone"}, {"from", a.toStdString()}}));
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 1);
+    // The guest comes back and offers again: attached afresh.
+    run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 back"}}}}));
+    EXPECT_EQ(engine.count("vcAddGuest"), 2);
+    EXPECT_EQ(first().textureId, 11);
+}
+
 TEST_F(GuestsTest, EngineEventsUpdateTheSlotAndNotifyOncePerDrain)
 {
     const QString peer = joinGuest();

@@ -401,6 +401,21 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
                << call->guests[0].textureId << ", " << call->guests[0].videoW << "x" << call->guests[0].videoH << ", frames "
                << (picture ? picture->framesShown() : -1) << ", visible " << (picture && picture->isVisible());
 
+    // The guest closes their side: the server, as it does for a page that went, queues
+    // "peer_gone" and nudges the host on its socket. Neither engine keeps the guest once
+    // the call knows, so no box goes on showing their last picture.
+    const std::string slot = call->guests[0].slot.toStdString();
+    auto onEngine = [&](tarnwicklive::LiveStreamPlugin* plugin) { return plugin->engine().FindGuestShare(slot) != nullptr; };
+    ASSERT_TRUE(onEngine(plugins.program) && onEngine(plugins.preview)) << "the live guest is on both engines";
+    page.guest.restart();   // the page's peer connection goes; its fresh offer is never sent
+    server->setPresent({});
+    server->queueForHost(Json{{"type", "peer_gone"}, {"from", peer}});
+    server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].state == QLatin1String("left"); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return !onEngine(plugins.program) && !onEngine(plugins.preview); }, 1000))
+        << "the engines still hold the guest who left: their box keeps the last picture";
+    EXPECT_FALSE(call->guests[0].hasPicture());
+
     // Ending the call from the page.
     const QString session = AppDirs::files() + QStringLiteral("/tarnwick_videocall_session.json");
     run(call->endCall());

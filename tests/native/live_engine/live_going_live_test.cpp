@@ -309,9 +309,9 @@ TEST(LiveGoLive, FailedStartsLeaveTheirTextAndThePreviewRunning)
         std::string path;
         const char* textStart;
     } cases[] = {
-        {"file:" + overwritten, "", false, "", "stream connect failed: connect failed: only rtmp://"},
+        {"file:" + overwritten, "", false, "", "stream connect failed: only rtmp://"},
         {"rtmp://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/app", "s3cr3t", false, "",
-         "stream connect failed: connect failed: "},
+         "stream connect failed: "},
         {"", "", true, (dir / "missing" / "rec.mp4").string(), "recording could not start: file could not be created: "},
     };
     for (const auto& c : cases) {
@@ -320,6 +320,7 @@ TEST(LiveGoLive, FailedStartsLeaveTheirTextAndThePreviewRunning)
         const QJsonObject status = rig.status();
         const std::string text = status["startError"].toString().toStdString();
         EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
+        EXPECT_EQ(text.find("connect failed: connect failed"), std::string::npos) << "said twice: " << text;
         EXPECT_EQ(text.find("s3cr3t"), std::string::npos);
         EXPECT_FALSE(status["running"].toBool());
         EXPECT_EQ(status["encoder"].toString(), "");

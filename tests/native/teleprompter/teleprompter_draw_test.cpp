@@ -186,4 +186,25 @@ TEST_F(TeleprompterDraw, TheInfoTextKeepsTheWholeReadingTimeBesideTheButtons)
     EXPECT_GE(both, speed + time) << "every character of the speed and the time is drawn";
 }
 
+TEST_F(TeleprompterDraw, TheReadingTimeShowsAtEveryWidthTheWindowCanTake)
+{
+    // Too narrow beside the buttons (the studio opens the output 1092 wide; a small
+    // window gets the small buttons), the info takes a line of its own over the bar.
+    for (const int32_t w : {1092, 600, 400, 240}) {
+        SCOPED_TRACE(w);
+        output.setClientSizeForTest(w, 500);
+        int32_t barTop = 0;
+        const int32_t firstLeft = layoutButtons(w, 500, 1.0f, false, false, barTop).front().left;
+        ASSERT_LE(firstLeft, 110) << "a width with room beside the buttons belongs to the test above";
+        output.setInfo("0:00 / 0:21");
+        draw(output, "output_info_over_bar_" + std::to_string(w));
+        int ink = 0;
+        for (int y = barTop - 26; y < barTop; ++y)
+            for (int x = 0; x < width; ++x)
+                ink += at(x, y).r > kBar.r + 60 && at(x, y).g > kBar.g + 60 && at(x, y).b > kBar.b + 60;
+        EXPECT_GT(ink, 40) << "no reading time drawn";
+        expectNear(width - 3, barTop - 2, kBar, "the info line's ground");
+    }
+}
+
 } // namespace

@@ -165,7 +165,7 @@ QWidget* DeskAudioTab::sourceCard(const QString& label, int glyph, bool crossed,
                                   bool monitored, const std::function<void()>& stream,
                                   const std::function<void()>& monitor, double gain, double maximum,
                                   const std::function<void(double)>& change, const std::function<void(double)>& end,
-                                  QWidget* parent)
+                                  QWidget* parent, std::optional<bool> heard)
 {
     const ZqColors& c = DeskKit::colors(this);
     auto* card = new QWidget(parent);
@@ -180,7 +180,8 @@ QWidget* DeskAudioTab::sourceCard(const QString& label, int glyph, bool crossed,
     col->setSpacing(4);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    const bool lit = streaming || monitored;
+    const bool lit = heard.value_or(streaming || monitored);
+    card->setProperty("heard", lit);
     auto* iconBox = new QWidget(card);
     iconBox->setFixedSize(22, 22);
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(lit ? tabRgba(c.red, 0.12) : DeskKit::css(c.control)));
@@ -199,7 +200,7 @@ QWidget* DeskAudioTab::sourceCard(const QString& label, int glyph, bool crossed,
         head->addWidget(tabRouteIcon(TabGlyph::headphones, tr("Monitor"), monitored, c, monitor, card));
     }
     col->addLayout(head);
-    col->addWidget(new ZqMeter({tag}, streaming, card));
+    col->addWidget(new ZqMeter({tag}, heard.value_or(streaming), card));
     auto* volume = new MGain(gain, maximum, card);
     volume->setObjectName(QStringLiteral("audioCardGain"));
     connect(volume, &GainControl::reported, card, [change](double g) {
@@ -241,11 +242,12 @@ void DeskAudioTab::rebuild()
         mixer->addChild(none);
     }
     for (const CallDeskGuests::Guest& guest : CallDeskGuests::guests()) {
+        // Heard whenever the guest's microphone is open; the red border only while also on air.
         const bool live = !guest.micMuted;
         QWidget* card = sourceCard(guest.shownName() + QStringLiteral("\n") + guestNote(guest.micMuted, guest.state),
                                    int(TabGlyph::person), guest.micMuted, QStringLiteral("guest:") + guest.slot,
                                    live && guest.state == QLatin1String("live"), false, {}, {}, guest.volume, 2.0,
-                                   [guest](double g) { CallDeskGuests::setVolume(guest, g); }, {}, mixer);
+                                   [guest](double g) { CallDeskGuests::setVolume(guest, g); }, {}, mixer, live);
         card->setObjectName(QStringLiteral("mmix-") + guest.slot);
         if (auto* name = card->findChild<QLabel*>(QStringLiteral("audioCardLabel"))) {
             name->setText(guest.shownName() + QStringLiteral("\n") + guestNote(guest.micMuted, guest.state));

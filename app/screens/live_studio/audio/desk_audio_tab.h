@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LiveStudio;
 class QVBoxLayout;
@@ -30,10 +31,13 @@ private:
     void refresh();
     void refreshNotice();
     QString makeUp() const;
+    // `streaming` draws the red border; `heard` (by default: streaming or monitored)
+    // highlights the head and keeps the meter live.
     QWidget* sourceCard(const QString& label, int glyph, bool crossed, const QString& tag, bool streaming,
                         bool monitored, const std::function<void()>& stream, const std::function<void()>& monitor,
                         double gain, double maximum, const std::function<void(double)>& change,
-                        const std::function<void(double)>& end, QWidget* parent);
+                        const std::function<void(double)>& end, QWidget* parent,
+                        std::optional<bool> heard = std::nullopt);
 
     QPointer<LiveStudio> screen_;
     QVBoxLayout* column_ = nullptr;

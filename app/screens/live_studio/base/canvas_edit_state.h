@@ -36,8 +36,6 @@ struct CanvasEditState {
     bool bgTarget = false;       // edits of the selected box go to its background picture
     bool hideControls = false;
     bool pickingChroma = false;
-    QString statusText;
-    int statusTick = 0;
 
     // ---- Selections the shell does not keep ----
     std::optional<QString> tableSel;   // id of the selected table

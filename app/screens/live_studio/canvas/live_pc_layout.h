@@ -215,6 +215,9 @@ public:
     std::function<double()> healthLevel;
     std::function<std::vector<int>()> playerBarWins;
     std::function<QWidget*(int window, QWidget* parent)> playerBar;
+    // Calls `follow` (while `receiver` lives) after every change of the output's status
+    // text; the preview's status line follows through it.
+    std::function<void(QObject* receiver, std::function<void()> follow)> followStatus;
     // The multi-selection's toggle of an element id ("box:N"); true when it toggled.
     std::function<bool(const QString& elementId)> multiToggle;
 

@@ -112,6 +112,12 @@ PcPreviewSurface::PcPreviewSurface(PcLayout& layout, engine_qt::Embedding* embed
     if (LiveChannelGraphics* graphics = stage ? LiveChannelGraphics::of(&layout_.screen()) : nullptr)
         new LiveScrollFrameLayer(graphics, this);
     connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { build(); });
+    // The status line changes every second on air: only then is the overlay built again.
+    if (layout_.followStatus)
+        layout_.followStatus(this, [this] {
+            if (layout_.state().run.statusText != shownStatus_)
+                build();
+        });
     build();
 }
 
@@ -150,7 +156,8 @@ void PcPreviewSurface::build()
     sit.selectedHasBg = layout_.selectedHasBg && layout_.selectedHasBg();
     sit.textPanel = s.inspector == StudioInspector::text;
     sit.stickerPanel = s.inspector == StudioInspector::sticker;
-    sit.statusIsNews = pps::statusIsNews(c.statusText);
+    shownStatus_ = s.run.statusText;
+    sit.statusIsNews = pps::statusIsNews(shownStatus_);
     sit.lockScrollClock = c.lockScrollClock;
     fillGraphicsSituation(sit);
     const PreviewSurfaceLayers layers = canvasSurfaceLayers(sit);
@@ -211,7 +218,7 @@ void PcPreviewSurface::build()
         status.key = QStringLiteral("status_line");
         status.rect = QRectF(8, frame.height() - 6 - 16, frame.width() - 16, 16);
         status.passThrough = true;
-        const QString text = c.statusText;
+        const QString text = shownStatus_;
         status.paint = [text](QPainter& p, const QRectF& r) {
             QFont font;
             font.setPixelSize(11);

@@ -59,4 +59,5 @@ private:
     QProgressBar* spinner_ = nullptr;
     PcAidsLayer* aids_ = nullptr;
     PcOverlay* overlay_ = nullptr;
+    QString shownStatus_;   // the status text the overlay was built with
 };

@@ -38,11 +38,25 @@ void DeskAspectBox::addOverlay(QWidget* overlay)
     overlay->raise();
 }
 
+void DeskAspectBox::setUnder(QWidget* strip, int height)
+{
+    under_ = strip;
+    underH_ = std::max(height, 0);
+    strip->setParent(this);
+    strip->show();
+    const QRect place = fitted(QSize(width(), std::max(height, this->height() - underH_)), aspect_);
+    content_->setGeometry(place);
+    strip->setGeometry(place.x(), place.bottom() + 1, place.width(), underH_);
+}
+
 void DeskAspectBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QRect place = fitted(event->size(), aspect_);
+    const int room = under_ ? std::max(1, event->size().height() - underH_) : event->size().height();
+    const QRect place = fitted(QSize(event->size().width(), room), aspect_);
     content_->setGeometry(place);
+    if (under_ && under_->parent() == this)
+        under_->setGeometry(place.x(), place.bottom() + 1, place.width(), underH_);
     for (const QPointer<QWidget>& overlay : std::as_const(overlays_))
         if (overlay && overlay->parent() == this)
             overlay->setGeometry(place);

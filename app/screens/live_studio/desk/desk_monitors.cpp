@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,7 @@
 #include "app/screens/live_studio/base/desk_side_scroll.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/output/transition_panel.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
@@ -79,7 +81,7 @@ QString DeskMonitors::currentKey() const
 {
     const LiveStudioState& s = desk_.state();
     const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
         .arg(desk_.screen().switchHeld())
         .arg(s.desk.studioMode)
         .arg(s.desk.monLayout)
@@ -96,7 +98,8 @@ QString DeskMonitors::currentKey() const
                  .arg(s.desk.snapOn)
                  .arg(s.desk.pvCue)
                  .arg(s.isProgramScene(s.stageIdx()))
-                 .arg(s.stageIdx()));
+                 .arg(s.stageIdx()))
+        .arg(TransitionPanel::takeCaption(s.desk));
 }
 
 void DeskMonitors::refresh(bool force)
@@ -128,7 +131,7 @@ void DeskMonitors::refresh(bool force)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (!s.desk.studioMode) {
-        row->addWidget(shaped(buildProgram(body_)), 1);
+        row->addWidget(withHealth(shaped(buildProgram(body_))), 1);
     } else if (s.desk.monLayout == QLatin1String("stage")) {
         QWidget* rail = desk_.slot(QStringLiteral("pcPresetTools"), tr("Tools"));
         rail->setFixedWidth(80);
@@ -184,12 +187,32 @@ void DeskMonitors::refresh(bool force)
 
 QWidget* DeskMonitors::buildTakeButton(QWidget* parent)
 {
-    auto* takeButton = new ZqButton(tr("TAKE"), parent);
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("deskTakeBox"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* takeButton = new ZqButton(tr("TAKE"), box);
     takeButton->setObjectName(QStringLiteral("deskTake"));
     takeButton->setPrimary(true);
     takeButton->setEnabled(takeEnabled());
     connect(takeButton, &QAbstractButton::clicked, this, [this] { take(); });
-    return takeButton;
+    column->addWidget(takeButton);
+    // The transition TAKE uses, one click from its panel.
+    auto* transition = new ZqButton(TransitionPanel::takeCaption(desk_.state().desk), box);
+    transition->setObjectName(QStringLiteral("deskTakeTransition"));
+    transition->setToolTip(tr("Transition"));
+    transition->setSmall(true);
+    connect(transition, &QAbstractButton::clicked, this, [this] { desk_.zqOpenTool(StudioInspector::transition); });
+    column->addWidget(transition);
+    // As wide for every caption, so the monitors beside it keep their place.
+    DeskState longest;
+    longest.take = QStringLiteral("fade");
+    longest.fadeMs = 1250;
+    ZqButton widest(TransitionPanel::takeCaption(longest));
+    widest.setSmall(true);
+    box->setFixedWidth(std::max({widest.sizeHint().width(), transition->sizeHint().width(), takeButton->sizeHint().width()}));
+    return box;
 }
 
 double DeskMonitors::pictureAspect() const
@@ -280,8 +303,19 @@ QWidget* DeskMonitors::buildProgramColumn(QWidget* parent, bool besideAids)
         spacer->setFixedHeight(kAidsRowHeight);
         program->addWidget(spacer);
     }
-    program->addWidget(shaped(buildProgram(column)), 1);
+    program->addWidget(withHealth(shaped(buildProgram(column))), 1);
     return column;
+}
+
+QWidget* DeskMonitors::withHealth(QWidget* picture)
+{
+    auto* box = qobject_cast<DeskAspectBox*>(picture);
+    if (!desk_.state().onAir || !box)
+        return picture;
+    // On air the health line lies in a strip right under the program picture.
+    QWidget* health = desk_.slot(QStringLiteral("liveHealthLine"), tr("Health"));
+    box->setUnder(health, kHealthStripH);
+    return box;
 }
 
 QWidget* DeskMonitors::buildProgram(QWidget* parent)
@@ -465,13 +499,19 @@ QCoro::Task<void> DeskMonitors::takeWhole(QString sceneId)
         co_return;
     const int former = s.scenes().active;
     const int next = s.stageIdx();
-    s.pendingTransition = s.desk.take;
+    // "cover" asks for no transition of the desk's own: the new scene's cover runs.
+    if (s.desk.take == QLatin1String("cover"))
+        s.pendingTransition.reset();
+    else
+        s.pendingTransition = s.desk.take;
     s.scenes().active = next;
     s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
     // TAKE comes back once the hold is over.
     QTimer::singleShot(LiveStudio::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
     desk_.screen().saveScenes();
     auto pushing = desk_.screen().pushActiveScene(true);
-    desk_.requestBuild();
+    // Everything that follows the program scene (the player bars under the monitors among
+    // them) hears of the new one, not only the desk's own build.
+    emit desk_.screen().studioChanged();
     co_await pushing;
 }

@@ -23,6 +23,7 @@ class DeskMonitors : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAidsRowHeight = 28;
+    static constexpr int kHealthStripH = 15;
     static constexpr int kBlinkMs = 600;
 
     // What a monitor of a scene shows.
@@ -66,6 +67,8 @@ private:
     // The Program monitor under its caption; `besideAids` keeps it level with a Preview
     // that has the aids row above its picture.
     QWidget* buildProgramColumn(QWidget* parent, bool besideAids);
+    // The picture, and under it while on air the health strip.
+    QWidget* withHealth(QWidget* picture);
     QWidget* buildCard(QWidget* parent);
     QWidget* buildPicture(Picture picture, QWidget* parent);
     QWidget* buildPreviewLabel(QWidget* parent);

@@ -401,6 +401,10 @@ QWidget* LiveStudioDesk::buildTopBar(QWidget* parent)
         state().fullScreen = true;
         requestBuild();
     }, bar));
+    // The call: start it, invite guests, make their links.
+    if (const auto& call = screen().hooks().scenes.openVideoCall)
+        row->addWidget(ldp::topPill(QStringLiteral("deskVideoCall"), tr("Video call"), std::nullopt,
+                                    [call] { call(QString()); }, bar));
     // Takes no room unless a clip conversion runs with its dialog minimised.
     row->addWidget(new LiveConvertChip(bar));
     row->addStretch(1);
@@ -496,8 +500,11 @@ QWidget* LiveStudioDesk::buildPortrait()
         ldp::placeIn(row, w, 1);
         layout->addLayout(row);
     };
-    if (s.onAir)
+    if (s.onAir) {
+        // The health line right under the picture, then the player bars.
+        fixed(QStringLiteral("liveHealthLine"), tr("Health"), DeskMonitors::kHealthStripH);
         fixed(QStringLiteral("videoScrubBars"), tr("Scrub bars"), 36);
+    }
     fixed(QStringLiteral("liveGuestStrip"), tr("Guests"), 56);
     QWidget* bottom = nullptr;
     if (h.sourcesOpen && h.sourcesOpen()) {

@@ -168,10 +168,16 @@ void LiveGoLive::installSteps()
             return new GoLivePill(self, parent);
         if (self && slot == QLatin1String("liveOnAirLines"))
             return new OnAirLines(self, false, parent);
+        if (self && slot == QLatin1String("liveHealthLine"))
+            return new OnAirLines(self, true, parent);
         return earlierSlot ? earlierSlot(slot, parent) : nullptr;
     };
     PcLayout& layout = screen_->pcLayout();
     layout.healthMeter = [self](QWidget* parent) -> QWidget* { return self ? new OnAirLines(self, true, parent) : nullptr; };
+    layout.followStatus = [self](QObject* receiver, std::function<void()> follow) {
+        if (self)
+            QObject::connect(self, &LiveGoLive::changed, receiver, std::move(follow));
+    };
     auto earlierEnd = hooks.endLive;
     hooks.endLive = [self, earlierEnd] {
         if (self) {

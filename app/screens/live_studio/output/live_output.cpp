@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/output/go_live_sheet.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/output_settings_panel.h"
+#include "app/screens/live_studio/output/transition_panel.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
@@ -184,6 +185,8 @@ void LiveOutput::installSteps()
     hooks.desk.fillSlot = [self, earlier](const QString& slot, QWidget* parent) -> QWidget* {
         if (self && slot == QLatin1String("mSettings"))
             return new OutputSettingsPanel(*self, parent);
+        if (self && self->screen() && slot == QLatin1String("mTransition"))
+            return new TransitionPanel(*self->screen(), parent);
         return earlier ? earlier(slot, parent) : nullptr;
     };
 }

@@ -3,7 +3,7 @@
 // stream quality, the stream targets with their platform links, the multistream
 // choice and the go-live destination sheet. Created as a child of the studio screen;
 // it fills the screen's output steps (quality, account statuses, target save on close,
-// orientation changes) and the desk's "mSettings" slot.
+// orientation changes) and the desk's "mSettings" and "mTransition" slots.
 
 #include <qcoro/qcorofwd.h>
 

@@ -35,6 +35,13 @@ OnAirLines::OnAirLines(LiveGoLive* goLive, bool healthOnly, QWidget* parent) : Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(healthOnly ? 6 : 0, 0, 0, 0);
     column->setSpacing(0);
+    if (healthOnly) {
+        // The strip brings its own ground: under a full-screen picture the page is black,
+        // and the kit's text colour must stay readable on whatever lies behind it (by type:
+        // whoever places the strip may rename it).
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("OnAirLines { background: %1; }").arg(DeskKit::css(ZqColors::of().panel)));
+    }
     if (!healthOnly) {
         status_ = onAirLabel(QStringLiteral("liveStatusLine"), 12, true, this);
         column->addWidget(status_);

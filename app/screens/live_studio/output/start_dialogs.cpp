@@ -1,6 +1,8 @@
 #include "app/screens/live_studio/output/start_dialogs.h"
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/scenes/desk_sheets.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -34,18 +36,6 @@ QPushButton* startModeTile(const QString& label, quint32 color, std::function<vo
     return tile;
 }
 
-QLabel* tipLine(const QString& text, QWidget* parent)
-{
-    auto* line = new QLabel(QStringLiteral("\u2022  ") + text, parent);
-    line->setWordWrap(true);
-    const ZqColors& c = ZqColors::of(parent);
-    line->setFont(ZqText::body(c).font);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::WindowText, ZqText::color(c.text));
-    line->setPalette(pal);
-    return line;
-}
-
 } // namespace
 
 namespace StartDialogs {
@@ -74,16 +64,19 @@ QCoro::Task<std::pair<bool, bool>> confirmTips(QWidget* at, bool recording)
     auto* content = new QWidget(dialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    // Said for a computer: the studio runs in a window of the desktop.
-    column->addWidget(tipLine(QStringLiteral("Keep the studio window open. Closing it stops the %1.")
-                                  .arg(recording ? QStringLiteral("recording") : QStringLiteral("stream")),
-                              content));
+    // Said for a computer: the studio runs in a window of the desktop. Each tip has its
+    // icon in a tinted circle.
+    const auto tip = [content](ZqIcon::Glyph glyph, const QString& text) {
+        return DeskSheets::tipLine(ZqIcon(glyph), text, content);
+    };
+    column->addWidget(tip(ZqIcon::Glyph::layers, QStringLiteral("Keep the studio window open. Closing it stops the %1.")
+                                                     .arg(recording ? QStringLiteral("recording") : QStringLiteral("stream"))));
     column->addWidget(
-        tipLine(QStringLiteral("Turn on Do Not Disturb so notifications do not pop up over the studio."), content));
-    column->addWidget(tipLine(QStringLiteral("Close other programs that use the camera or the microphone."), content));
-    column->addWidget(tipLine(QStringLiteral("Do not let the computer sleep or lock the screen."), content));
-    column->addWidget(
-        tipLine(QStringLiteral("On a laptop, keep it plugged in \u2014 long sessions use a lot of battery."), content));
+        tip(ZqIcon::Glyph::remove, QStringLiteral("Turn on Do Not Disturb so notifications do not pop up over the studio.")));
+    column->addWidget(tip(ZqIcon::Glyph::camera, QStringLiteral("Close other programs that use the camera or the microphone.")));
+    column->addWidget(tip(ZqIcon::Glyph::lock, QStringLiteral("Do not let the computer sleep or lock the screen.")));
+    column->addWidget(tip(ZqIcon::Glyph::infoOutline,
+                          QStringLiteral("On a laptop, keep it plugged in \u2014 long sessions use a lot of battery.")));
     auto* again = new QCheckBox(QStringLiteral("Don't show again"), content);
     again->setObjectName(QStringLiteral("tipsDontShow"));
     {

@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/scenes/desk_sheets.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/widgets/desk/zq_button.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -41,6 +42,16 @@ void GuestsPanel::build(QWidget* content, QVBoxLayout* column)
     const auto guests = hooks.guests ? hooks.guests() : std::vector<ScenePanelHooks::Guest>();
     if (guests.empty())
         column->addWidget(DeskKit::sectionLabel(tr("No guests invited yet"), content));
+    // The call page starts the call, adds boxes for guests and makes their links.
+    if (hooks.openVideoCall) {
+        auto* call = new ZqButton(guests.empty() ? tr("Invite a guest") : tr("Open the video call"), content);
+        call->setObjectName(QStringLiteral("guestsOpenCall"));
+        call->setIcon(ZqIcon(ZqIcon::Glyph::camera));
+        call->setPrimary(guests.empty());
+        const auto open = hooks.openVideoCall;
+        connect(call, &QAbstractButton::clicked, call, [open] { open(QString()); });
+        column->addWidget(call);
+    }
     for (const auto& g : guests) {
         QWidget* card = DeskSheets::guestCard(screen_, g.inviteId, content);
         card->setProperty("inviteId", g.inviteId);
