@@ -26,6 +26,9 @@ public:
     bool overBound = false;
     std::size_t errorByte = 0;
     std::string errorText;
+    // A number out of range (1e999) is refused with an out_of_range error, which names
+    // no byte: it is told without a place, as every reader of outside JSON tells it.
+    bool errorHasPlace = false;
 
     bool null() override { return put(nullptr); }
     bool boolean(bool value) override { return put(value); }
@@ -84,6 +87,7 @@ public:
     {
         const auto* parse = dynamic_cast<const OrderedJson::parse_error*>(&e);
         errorByte = parse ? parse->byte : position;
+        errorHasPlace = parse != nullptr;
         errorText = e.what();
         return false;
     }
@@ -213,6 +217,11 @@ std::optional<nlohmann::ordered_json> readJson(std::string_view text, std::size_
                      .arg(qulonglong(bound.maxElements))
                      .arg(qulonglong(bound.maxStringBytes)),
                  {}};
+            return std::nullopt;
+        }
+        if (!builder.errorHasPlace) {
+            f = {JsonReadFailure::Kind::NotJson, 0, QStringLiteral("not valid JSON"),
+                 QString::fromStdString(builder.errorText)};
             return std::nullopt;
         }
         // The parser counts bytes from 1 and stops at the byte it could not take.
