@@ -292,7 +292,7 @@ TEST_F(TeleprompterRemoteTest, ACrowdOfIdleSocketsLeavesRoomForSignedInPhones)
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
         EXPECT_EQ(r.status, 200) << from;
         EXPECT_LT(took, std::chrono::seconds(1)) << from;
-        std::printf("signed-in phone from %s answered in %lld ms beside %zu idle sockets\n", from.c_str(),
+        std::printf("signed-in phone from %s: status %d after %lld ms beside %zu idle sockets\n", from.c_str(), r.status,
                     static_cast<long long>(took.count()), crowd.opened());
     }
 }
