@@ -726,10 +726,6 @@ TEST_F(LiveSvgTest, BandsAndCutOutlinesPaintWhatTheLibraryPaints)
                 off += diff > 40;
             }
         EXPECT_GT(inked, 500) << c.name;
-        if (qEnvironmentVariableIsSet("SVG_DUMP")) {
-            ours.save(QStringLiteral("/tmp/i181x/ours_%1.png").arg(&c - cases));
-            theirs.save(QStringLiteral("/tmp/i181x/theirs_%1.png").arg(&c - cases));
-        }
         // Edge pixels round apart a little (the library flattens curves its own way).
         EXPECT_LT(off, inked / 100 + 10) << c.name;
     }
