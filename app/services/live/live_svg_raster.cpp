@@ -176,44 +176,48 @@ LiveSvgRaster LiveSvgRaster::plan(const std::vector<LiveSvgItem>& items, const Q
     // A pixel of room around the raster, so edges that run along it stay outside.
     const QRectF cut = QRectF(raster).adjusted(-1, -1, 1, 1);
     for (const LiveSvgItem& item : items) {
-        if (item.fill) {
-            Shape shape;
-            shape.rule = item.path.fillRule();
-            shape.color = color(*item.fill);
-            for (const QPolygonF& poly : flattened(item.path, toDevice, cut))
-                shape.polygons.push_back(clippedTo(poly, cut));
-            r.add(std::move(shape));
-        }
-        if (item.stroke && item.strokeWidth > 0) {
-            const double pen = item.strokeWidth * scale;
-            const double margin = pen / 2 + 2;
-            const QRectF keep = cut.adjusted(-margin, -margin, margin, margin);
-            if (pen <= 1) {
-                Shape shape;
-                shape.color = color(*item.stroke);
-                shape.thinPen = pen;
-                shape.runs = visibleRuns(flattened(item.path, toDevice, keep), keep);
-                r.addThin(std::move(shape));
-                if (r.cost() > costCap)
-                    break;
-                continue;
-            }
-            QPainterPathStroker stroker;
-            stroker.setWidth(pen);
-            stroker.setCapStyle(Qt::RoundCap);
-            stroker.setJoinStyle(Qt::RoundJoin);
-            const QPainterPath outline = stroker.createStroke(visibleRuns(flattened(item.path, toDevice, keep), keep));
-            Shape shape;
-            shape.rule = Qt::WindingFill;
-            shape.color = color(*item.stroke);
-            for (const QPolygonF& poly : flattened(outline, QTransform(), cut))
-                shape.polygons.push_back(clippedTo(poly, cut));
-            r.add(std::move(shape));
-        }
+        if (item.fill)
+            r.addFill(item.path, toDevice, cut, color(*item.fill));
+        if (item.stroke && item.strokeWidth > 0)
+            r.addStroke(item.path, toDevice, item.strokeWidth * scale, cut, color(*item.stroke));
         if (r.cost() > costCap)
             break;
     }
     return r;
+}
+
+void LiveSvgRaster::addFill(const QPainterPath& path, const QTransform& toDevice, const QRectF& cut, QRgb color)
+{
+    Shape shape;
+    shape.rule = path.fillRule();
+    shape.color = color;
+    for (const QPolygonF& poly : flattened(path, toDevice, cut))
+        shape.polygons.push_back(clippedTo(poly, cut));
+    add(std::move(shape));
+}
+
+void LiveSvgRaster::addStroke(const QPainterPath& path, const QTransform& toDevice, double pen, const QRectF& cut,
+                              QRgb color)
+{
+    const double margin = pen / 2 + 2;
+    const QRectF keep = cut.adjusted(-margin, -margin, margin, margin);
+    const QPainterPath runs = visibleRuns(flattened(path, toDevice, keep), keep);
+    Shape shape;
+    shape.color = color;
+    if (pen <= 1) {
+        shape.thinPen = pen;
+        shape.runs = runs;
+        addThin(std::move(shape));
+        return;
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(pen);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    shape.rule = Qt::WindingFill;
+    for (const QPolygonF& poly : flattened(stroker.createStroke(runs), QTransform(), cut))
+        shape.polygons.push_back(clippedTo(poly, cut));
+    add(std::move(shape));
 }
 
 void LiveSvgRaster::addThin(Shape shape)

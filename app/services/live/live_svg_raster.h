@@ -57,6 +57,9 @@ private:
         double thinPen = 0;
     };
 
+    void addFill(const QPainterPath& path, const QTransform& toDevice, const QRectF& cut, QRgb color);
+    // `pen` in device pixels.
+    void addStroke(const QPainterPath& path, const QTransform& toDevice, double pen, const QRectF& cut, QRgb color);
     void add(Shape shape);
     void addThin(Shape shape);
     void count(const Shape& shape);
