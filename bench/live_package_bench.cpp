@@ -3,13 +3,14 @@
 //   this process's peak memory, which stays far below one file's size because files are
 //   streamed in pieces of 1 MiB;
 // - importFolder over a tree of 200,000 entries (mostly not media): time of the walk;
-// - "lists": a crafted 60 MB package whose manifest is {"data":{"x":[[],[],...]}},
-//   inside the byte cap: time until it is refused and this process's peak memory. The
-//   package is made by a process of its own, so that under /usr/bin/time -v the figure
-//   is the import's alone.
+// - "lists", "strings62", "strings1": crafted packages inside the byte cap whose
+//   manifest is {"data":{"x":[...]}} of twenty million empty lists (60 MB), 990,000
+//   strings of 62 bytes (64 MB) or 999,000 one-character strings (4 MB): time until
+//   each is imported or refused and this process's peak memory. The package is made by
+//   a process of its own, so that under /usr/bin/time -v the figure is the import's alone.
 //
 //   live_package_bench [MiB=2048] [work folder=$TMPDIR or /tmp]
-//   live_package_bench lists [work folder]
+//   live_package_bench lists|strings62|strings1 [work folder]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -125,15 +126,34 @@ QByteArray littleEndian32(quint32 v)
     return out;
 }
 
-// The package as a hostile writer would make it: the same container and key, and a
-// manifest of twenty million empty lists.
-bool writeListsPackage(const QString& path, qint64 manifestBytes)
+// The manifests a hostile writer would make, inside the caps: twenty million empty
+// lists (60 MB), 990,000 strings of 62 bytes (64 MB) or 999,000 one-character strings.
+QByteArray hostileManifest(const QByteArray& kind)
 {
-    QByteArray manifest = R"({"data":{"x":[[])";
-    manifest.reserve(manifestBytes + 16);
-    while (manifest.size() < manifestBytes)
-        manifest += ",[]";
-    manifest += "]}}";
+    QByteArray manifest = R"({"data":{"x":[)";
+    if (kind == "lists") {
+        manifest.reserve(60'000'016);
+        manifest += "[]";
+        while (manifest.size() < 60'000'000)
+            manifest += ",[]";
+    } else {
+        const bool wide = kind == "strings62";
+        const int count = wide ? 990'000 : 999'000;
+        const QByteArray one = '"' + QByteArray(wide ? 62 : 1, 'a') + '"';
+        manifest.reserve(qsizetype(count) * (one.size() + 1) + 16);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                manifest += ',';
+            manifest += one;
+        }
+    }
+    return manifest + "]}}";
+}
+
+// The package as a hostile writer would make it: the same container and key.
+bool writeHostilePackage(const QString& path, const QByteArray& kind)
+{
+    const QByteArray manifest = hostileManifest(kind);
     const QByteArray header = R"({"name":"Lists","kind":2,"createdMs":1,"files":0})";
     QByteArray counter(LivePackageCipher::kCounterBytes, '\x5a');
     QByteArray body = littleEndian32(quint32(manifest.size())) + manifest;
@@ -149,11 +169,11 @@ bool writeListsPackage(const QString& path, qint64 manifestBytes)
     return f.write(fixed + header + counter) > 0 && f.write(body) == body.size();
 }
 
-int benchLists(const QString& root)
+int benchHostile(const QString& root, const QString& kind)
 {
-    const QString path = root + QStringLiteral("/lists.mbproj");
+    const QString path = root + QStringLiteral("/%1.mbproj").arg(kind);
     QProcess maker;
-    maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("lists-make"), path});
+    maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("make"), kind, path});
     if (!maker.waitForFinished(120000) || maker.exitCode() != 0 || !QFileInfo::exists(path)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
         return 1;
@@ -162,9 +182,12 @@ int benchLists(const QString& root)
     QElapsedTimer timer;
     timer.start();
     const auto read = QCoro::waitFor(LivePackage::read(path));
-    std::printf("60 MB package of empty lists: %s in %lld ms; peak memory %ld KiB (%ld KiB "
-                "when the import started)\n",
-                read ? "imported" : "refused", static_cast<long long>(timer.elapsed()), peakRssKiB(), before);
+    std::printf("%s package of %lld bytes: %s in %lld ms; peak memory %ld KiB (%ld KiB when the import started)\n",
+                qPrintable(kind), static_cast<long long>(QFileInfo(path).size()), read ? "imported" : "refused",
+                static_cast<long long>(timer.elapsed()), peakRssKiB(), before);
+    // A package without files has no folder (an empty path would name the working folder).
+    if (read && !read->folder.isEmpty())
+        QDir(read->folder).removeRecursively();
     return 0;
 }
 
@@ -173,18 +196,21 @@ int benchLists(const QString& root)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // "lists" stands where the size would: the work folder stays the second argument.
-    const bool lists = argc > 1 && qstrcmp(argv[1], "lists") == 0;
+    // "lists", "strings62" or "strings1" stand where the size would: the work folder
+    // stays the second argument.
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool hostile = first == QLatin1String("lists") || first == QLatin1String("strings62")
+        || first == QLatin1String("strings1");
     const qint64 mib = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 2048;
     QTemporaryDir work(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/live_package_bench_XXXXXX")
                                 : QDir::tempPath() + QStringLiteral("/live_package_bench_XXXXXX"));
     // The application's folders (live_import, the library index) go below the work folder.
     qputenv("XDG_DATA_HOME", work.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", work.filePath(QStringLiteral("cache")).toLocal8Bit());
-    if (lists)
-        return benchLists(work.path());
-    if (argc > 2 && qstrcmp(argv[1], "lists-make") == 0)
-        return writeListsPackage(QString::fromLocal8Bit(argv[2]), 60'000'000) ? 0 : 1;
+    if (hostile)
+        return benchHostile(work.path(), first);
+    if (argc > 3 && first == QLatin1String("make"))
+        return writeHostilePackage(QString::fromLocal8Bit(argv[3]), argv[2]) ? 0 : 1;
     if (const int code = benchPackages(work.path(), mib))
         return code;
     return benchImport(work.path());

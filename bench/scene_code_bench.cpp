@@ -5,6 +5,9 @@
 // (after the peak was taken). Run by hand:
 //   build/bin/scene_code_bench              every case, both ways, one line each
 //   build/bin/scene_code_bench --case NAME  one case in this process
+// The "paint/" cases paint drawings that cost the rasteriser much (zoomed view boxes,
+// wide pens, long crossing segments) at 200 and 1,024 pixels: each is painted or
+// refused with its reason, with the paint's time and the peak memory after it.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "app/services/live/live_svg.h"
+#include "app/services/live/live_svg_raster.h"
 
 namespace {
 
@@ -29,8 +33,11 @@ struct BenchCase {
     QString name;
     std::function<QString()> text;
     std::function<bool(const QString&)> parse; // true when the reader gave a result
-    // Milliseconds of one painting of the result, or a negative number for none.
+    // One painting of the result: milliseconds, or a negative number for none.
     std::function<double(const QString&)> paint = [](const QString&) { return -1.0; };
+    // The side painting at, for the line's "painted" or "refused: reason"; 0 for none.
+    int paintSide = 0;
+    bool aliased = false;
 };
 
 long benchPeakKiB()
@@ -68,8 +75,11 @@ bool svgParses(const QString& text)
     return LiveSvg::parse(text) != nullptr;
 }
 
-// One anti-aliased painting into side x side pixels.
-double svgPaintsAt(const QString& text, int side)
+// Whether the last painting was done (false: refused or stopped at its deadline).
+bool svgLastPainted = false;
+
+// One painting into side x side pixels, anti-aliased unless `aliased` (as bakes paint, twice over).
+double svgPaintsAt(const QString& text, int side, bool aliased = false)
 {
     const std::shared_ptr<const LiveSvg> drawing = LiveSvg::parse(text);
     if (!drawing)
@@ -78,7 +88,7 @@ double svgPaintsAt(const QString& text, int side)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const auto start = std::chrono::steady_clock::now();
-    drawing->draw(painter, QRectF(0, 0, side, side));
+    svgLastPainted = drawing->draw(painter, QRectF(0, 0, side, side), std::nullopt, std::nullopt, !aliased);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -145,12 +155,75 @@ std::vector<BenchCase> svgBenchCases()
     };
 }
 
+// ---- what vector art costs to paint ------------------------------------------------
+
+// A stroked path through `points` pseudo-random points in 0..`range` (each a long
+// segment crossing the others), shown through `viewBox` with pens `pen` wide.
+QString svgCrossing(int points, int range, const QString& viewBox, double pen)
+{
+    QString d = QStringLiteral("M%1 %1").arg(range / 2);
+    uint32_t state = 11;
+    auto next = [&state, range] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 12) % (range + 1);
+    };
+    for (int i = 1; i < points; ++i) {
+        const int x = next();
+        d += QStringLiteral(" L%1 %2").arg(x).arg(next());
+    }
+    return QStringLiteral(R"(<svg viewBox="%1"><path d="%2" fill="none" stroke="red" stroke-width="%3"/></svg>)")
+        .arg(viewBox, d)
+        .arg(pen);
+}
+
+// As many crossing segments as the length limit takes, filled and stroked.
+QString svgCrossingAtLimit()
+{
+    QString text = svgCrossing(2, 100, QStringLiteral("0 0 100 100"), 9);
+    for (int points = 1000;; points += 500) {
+        QString more = svgCrossing(points, 100, QStringLiteral("0 0 100 100"), 9);
+        more.replace(QStringLiteral(R"(fill="none")"), QStringLiteral(R"(fill="blue")"));
+        if (more.size() > LiveSvg::kMaxTextUnits)
+            return text;
+        text = more;
+    }
+}
+
+std::vector<BenchCase> svgPaintCases()
+{
+    struct Drawing {
+        const char* name;
+        std::function<QString()> text;
+    };
+    const std::vector<Drawing> drawings = {
+        {"zoomed_100", [] { return svgCrossing(100, 100, QStringLiteral("45 45 10 10"), 3); }},
+        {"zoomed_300", [] { return svgCrossing(300, 100, QStringLiteral("45 45 10 10"), 3); }},
+        {"wide_pen_100", [] { return svgCrossing(100, 100, QStringLiteral("0 0 100 100"), 40); }},
+        {"crossing_970", [] { return svgCrossing(970, 100, QStringLiteral("0 0 100 100"), 3); }},
+        {"crossing_970_zoomed", [] { return svgCrossing(970, 100, QStringLiteral("40 40 20 20"), 3); }},
+        {"zigzag_4500", svgStrokedZigzag},
+        {"crossing_4500_pen_30", [] { return svgCrossing(4500, 1000, QStringLiteral("0 0 1000 1000"), 30); }},
+        {"crossing_at_limit", svgCrossingAtLimit},
+    };
+    std::vector<BenchCase> cases;
+    for (const Drawing& d : drawings) {
+        for (const int side : {200, 1024})
+            cases.push_back(BenchCase{QStringLiteral("paint/%1@%2").arg(QLatin1String(d.name)).arg(side), d.text,
+                                      svgParses, [side](const QString& text) { return svgPaintsAt(text, side); },
+                                      side});
+        // As a bake of 1,024 pixels paints: 2,048 without anti-aliasing.
+        cases.push_back(BenchCase{QStringLiteral("paint/%1@2048_aliased").arg(QLatin1String(d.name)), d.text, svgParses,
+                                  [](const QString& text) { return svgPaintsAt(text, 2048, true); }, 2048, true});
+    }
+    return cases;
+}
+
 // ---- every group of cases ------------------------------------------------------------
 
 std::vector<BenchCase> allBenchCases()
 {
     std::vector<BenchCase> cases;
-    for (const auto& group : {svgBenchCases})
+    for (const auto& group : {svgBenchCases, svgPaintCases})
         for (BenchCase& c : group())
             cases.push_back(std::move(c));
     return cases;
@@ -177,11 +250,28 @@ int runOneCase(const BenchCase& c)
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - hitStart).count() / 1000;
     const long peak = benchPeakKiB() - before;
     const double paintMs = c.paint(text);
+    const long paintPeak = benchPeakKiB() - before;
+    QString painted;
+    if (c.paintSide > 0) {
+        const std::shared_ptr<const LiveSvg> drawing = LiveSvg::parse(text);
+        const QString refusal = drawing ? drawing->paintRefusal(c.paintSide, !c.aliased) : QString();
+        const auto planStart = std::chrono::steady_clock::now();
+        const double cost = drawing ? LiveSvgRaster::plan(drawing->items(), QTransform::fromScale(c.paintSide / drawing->viewBox().width(), c.paintSide / drawing->viewBox().height()) * QTransform::fromTranslate(-drawing->viewBox().left() * c.paintSide / drawing->viewBox().width(), -drawing->viewBox().top() * c.paintSide / drawing->viewBox().height()), QRect(0, 0, c.paintSide, c.paintSide), [](QRgb x) { return x; }, 1e18, !c.aliased).cost() : 0;
+        const double planMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - planStart).count();
+        painted = QStringLiteral("  peak with paint +%1 KiB  cost %3 (planned in %4 ms)  %2")
+                      .arg(paintPeak)
+                      .arg(svgLastPainted ? QStringLiteral("painted")
+                                          : refusal.isEmpty() ? QStringLiteral("stopped at the deadline")
+                                                              : QStringLiteral("refused: ") + refusal)
+                      .arg(cost, 0, 'g', 3)
+                      .arg(planMs, 0, 'f', 1);
+    }
     std::printf("%-26s %6lld units  %s  parse %8.3f ms (median of 9, max %8.3f)  cached %6.2f us  peak +%5ld KiB"
-                "  paint %s\n",
+                "  paint %s%s\n",
                 qPrintable(c.name), static_cast<long long>(text.size()), result ? "read   " : "refused", ms[ms.size() / 2],
                 ms.back(), hitUs, peak,
-                paintMs < 0 ? "-" : qPrintable(QStringLiteral("%1 ms").arg(paintMs, 0, 'f', 1)));
+                paintMs < 0 ? "-" : qPrintable(QStringLiteral("%1 ms").arg(paintMs, 0, 'f', 1)), qPrintable(painted));
     return 0;
 }
 

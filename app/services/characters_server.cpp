@@ -73,6 +73,7 @@ bool charGate(CharactersIo& io, const httplib::Request& req, httplib::Response& 
     const std::string given = req.has_param("pin") ? req.get_param_value("pin") : req.get_header_value("x-pin");
     struct Out {
         PinResult r;
+        QString device;
     };
     auto out = std::make_shared<Out>();
     QPointer<CharactersServer> server = io.server;
@@ -82,15 +83,18 @@ bool charGate(CharactersIo& io, const httplib::Request& req, httplib::Response& 
     if (!io.hop->runSync([server, out, remote, peer, pin] {
             if (!server)
                 return;
-            out->r = server->guard.check(server->_deviceOf(remote, peer), server->pin(), pin);
+            out->device = server->_deviceOf(remote, peer);
+            out->r = server->guard.check(out->device, server->pin(), pin);
             if (out->r.justLocked)
                 server->_notify();
         })) {
         charNoBody(res, 503);
         return false;
     }
-    if (out->r.ok)
+    if (out->r.ok) {
+        PhoneHttpServer::noteSignedIn(out->device);
         return true;
+    }
     if (!out->r.blocked) {
         charJson(res, 401, Json{{"ok", false}, {"error", "pin"}, {"left", out->r.left}});
         return false;

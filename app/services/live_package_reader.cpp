@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <istream>
+#include <streambuf>
 #include <limits>
 #include <map>
 #include <set>
@@ -42,6 +45,41 @@ void livePackageReadExact(QFile& file, unsigned char* into, std::int64_t size)
         size -= got;
     }
 }
+
+// The manifest's text read from the package and deciphered a piece at a time, so the
+// text (up to the 64 MB cap) never sits in memory beside the document it builds.
+class LivePackageManifestStream : public std::streambuf {
+public:
+    LivePackageManifestStream(QFile& file, LivePackageCipher& cipher, std::int64_t bytes)
+        : _file(file)
+        , _cipher(cipher)
+        , _left(bytes)
+        , _piece(std::size_t(std::min<std::int64_t>(bytes, 1 << 20)))
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (_left <= 0)
+            return traits_type::eof();
+        const std::int64_t step = std::min<std::int64_t>(_left, std::int64_t(_piece.size()));
+        auto* bytes = reinterpret_cast<unsigned char*>(_piece.data());
+        livePackageReadExact(_file, bytes, step);
+        _cipher.apply(bytes, std::size_t(step));
+        _left -= step;
+        setg(_piece.data(), _piece.data(), _piece.data() + step);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    QFile& _file;
+    LivePackageCipher& _cipher;
+    std::int64_t _left;
+    std::vector<char> _piece;
+};
 
 QString livePackageSafeExt(const Json& ext)
 {
@@ -258,13 +296,14 @@ LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const 
             throw LivePackageFailure{QStringLiteral("manifest too large")};
         if (std::int64_t(manifestBytes) > left)
             throw LivePackageFailure{QStringLiteral("short file")};
-        std::string manifestText(manifestBytes, '\0');
-        livePackageReadExact(file, reinterpret_cast<unsigned char*>(manifestText.data()), manifestBytes);
-        left -= manifestBytes;
-        cipher.apply(reinterpret_cast<unsigned char*>(manifestText.data()), manifestText.size());
         JsonReadFailure failure;
-        std::optional<Json> manifest = readJson(manifestText, kMaxManifestBytes, kManifestBound, &failure);
-        manifestText = std::string();
+        std::optional<Json> manifest;
+        {
+            LivePackageManifestStream pieces(file, cipher, manifestBytes);
+            std::istream text(&pieces);
+            manifest = readJson(text, manifestBytes, kMaxManifestBytes, kManifestBound, &failure);
+        }
+        left -= manifestBytes;
         if (!manifest)
             throw LivePackageFailure{QStringLiteral("manifest: ") + failure.reason};
         if (!manifest->is_object())

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <list>
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -196,8 +198,9 @@ Head awaitHead(int sock, Clock::time_point firstByte, Clock::time_point complete
 }
 
 // The library's server with its connection loop replaced: connections are counted per
-// source address, and a request reaches the library's reader only once its whole head
-// arrived within the deadline.
+// source address, a request reaches the library's reader only once its whole head
+// arrived within the deadline, and connections whose PIN passed keep a room of their
+// own that sockets without one never take.
 class PhoneHttpd : public httplib::Server {
 public:
     PhoneHttpd()
@@ -209,21 +212,47 @@ public:
     // kernel drop SYNs, and a phone's connect waits a second or more for its retry.
     void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 
+    // Moves the calling thread's connection into the signed-in room (see the header).
+    static void noteSignedIn(const std::string& device)
+    {
+        if (tServing)
+            tServing->server->moveToSignedIn(tServing->at, device);
+    }
+
 private:
+    struct Connection {
+        int sock;
+        std::string from;
+        std::string device; // who signed in on it (the address, or the tunnel's peer)
+        bool idle = true;   // waiting for a request head
+        bool signedIn = false;
+        bool evicted = false;
+    };
+    using Connections = std::list<Connection>;
+    struct Serving {
+        PhoneHttpd* server;
+        Connections::iterator at;
+    };
+    // The connection a request thread serves: each connection has a thread of its own.
+    static thread_local Serving* tServing;
+
     bool process_and_close_socket(socket_t sock) override
     {
         const std::string from = socketAddress(sock, true).first;
         bool ok = false;
-        if (admit(from)) {
-            ok = serveRequests(sock);
-            release(from);
+        if (const std::optional<Connections::iterator> at = admit(sock, from)) {
+            Serving serving{this, *at};
+            tServing = &serving;
+            ok = serveRequests(sock, *at);
+            tServing = nullptr;
+            release(*at);
         }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
     }
 
-    bool serveRequests(int sock)
+    bool serveRequests(int sock, Connections::iterator at)
     {
         using std::chrono::milliseconds;
         const auto stopped = [this] { return svr_sock_ == INVALID_SOCKET; };
@@ -233,12 +262,12 @@ private:
         Clock::time_point firstByte = Clock::now() + PhoneHttpServer::kHeadDeadline;
         Clock::time_point complete = firstByte;
         for (size_t left = keep_alive_max_count_; left > 0 && !stopped(); --left) {
-            if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete)
+            if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete || !markIdle(at, false))
                 break;
             PhoneSocketStream stream(sock, readTimeout, writeTimeout);
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
-            if (!ok || closed)
+            if (!ok || closed || !markIdle(at, true))
                 break;
             // The next head: its first byte within the keep-alive time, then the deadline.
             firstByte = Clock::now() + PhoneHttpServer::kKeepAlive;
@@ -247,34 +276,91 @@ private:
         return ok;
     }
 
-    bool admit(const std::string& from)
+    // A new connection is let in while there is room for it; when its address or the
+    // open room is full, the oldest connection there that waits for a head without
+    // having signed in is closed for it. Only sockets busy with requests refuse it.
+    std::optional<Connections::iterator> admit(int sock, const std::string& from)
     {
         const bool loopback = from == "127.0.0.1" || from == "::1" || from == "::ffff:127.0.0.1";
         const int cap = loopback ? PhoneHttpServer::kConnectionsPerLoopback : PhoneHttpServer::kConnectionsPerAddress;
         std::lock_guard lock(_countMutex);
-        int& mine = _perAddress[from];
-        if (mine >= cap || _total >= PhoneHttpServer::kMaxConnections) {
-            if (mine == 0)
-                _perAddress.erase(from);
-            return false;
-        }
-        ++mine;
-        ++_total;
-        return true;
+        const auto held = _perAddress.find(from);
+        if (held != _perAddress.end() && held->second >= cap && !evictOldestIdle(&from))
+            return std::nullopt;
+        if (_openTotal >= PhoneHttpServer::kMaxConnections - PhoneHttpServer::kSignedInRoom && !evictOldestIdle(nullptr))
+            return std::nullopt;
+        ++_perAddress[from];
+        ++_openTotal;
+        _open.push_back(Connection{sock, from, {}});
+        return std::prev(_open.end());
     }
 
-    void release(const std::string& from)
+    bool evictOldestIdle(const std::string* from)
+    {
+        for (Connection& c : _open) {
+            if (!c.idle || c.signedIn || c.evicted || (from && c.from != *from))
+                continue;
+            // Its own thread sees the peer gone and ends; the socket stays open (and its
+            // number taken) until that thread has released it under this lock.
+            c.evicted = true;
+            ::shutdown(c.sock, SHUT_RDWR);
+            uncount(c);
+            return true;
+        }
+        return false;
+    }
+
+    // False when the connection was closed for a newer one meanwhile.
+    bool markIdle(Connections::iterator at, bool idle)
     {
         std::lock_guard lock(_countMutex);
-        if (--_perAddress[from] <= 0)
-            _perAddress.erase(from);
-        --_total;
+        at->idle = idle;
+        return !at->evicted;
+    }
+
+    void moveToSignedIn(Connections::iterator at, const std::string& device)
+    {
+        std::lock_guard lock(_countMutex);
+        if (at->signedIn || at->evicted || _signedInTotal >= PhoneHttpServer::kSignedInRoom
+            || _perDevice[device] >= PhoneHttpServer::kConnectionsPerAddress)
+            return;
+        uncount(*at);
+        at->signedIn = true;
+        at->device = device;
+        ++_perDevice[device];
+        ++_signedInTotal;
+    }
+
+    void uncount(const Connection& c)
+    {
+        if (c.signedIn) {
+            if (--_perDevice[c.device] <= 0)
+                _perDevice.erase(c.device);
+            --_signedInTotal;
+            return;
+        }
+        if (--_perAddress[c.from] <= 0)
+            _perAddress.erase(c.from);
+        --_openTotal;
+    }
+
+    void release(Connections::iterator at)
+    {
+        std::lock_guard lock(_countMutex);
+        if (!at->evicted)
+            uncount(*at);
+        _open.erase(at);
     }
 
     std::mutex _countMutex;
-    std::map<std::string, int> _perAddress;
-    int _total = 0;
+    Connections _open; // oldest first
+    std::map<std::string, int> _perAddress; // open room, per source address
+    std::map<std::string, int> _perDevice;  // signed-in room, per device
+    int _openTotal = 0;
+    int _signedInTotal = 0;
 };
+
+thread_local PhoneHttpd::Serving* PhoneHttpd::tServing = nullptr;
 
 } // namespace
 
@@ -295,6 +381,11 @@ PhoneHttpServer::PhoneHttpServer(QObject* ui)
 PhoneHttpServer::~PhoneHttpServer()
 {
     stop();
+}
+
+void PhoneHttpServer::noteSignedIn(const QString& device)
+{
+    PhoneHttpd::noteSignedIn(device.toStdString());
 }
 
 int PhoneHttpServer::bind(const QString& host, int first, int last, int* error)

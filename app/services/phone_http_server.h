@@ -79,13 +79,21 @@ public:
     // An IPv4 literal or "localhost", with an optional port; empty passes (HTTP/1.0).
     static bool hostAllowed(const std::string& host);
 
+    // Called by a route once the request's PIN passed, on the request's thread: its
+    // connection moves to the room kept for signed-in phones (at most
+    // kConnectionsPerAddress per `device`, the PIN gate's device: an address, or a
+    // tunnel's peer), which connections without a PIN never take.
+    static void noteSignedIn(const QString& device);
+
     // Every connection gets a thread of its own only while it is open, so idle sockets
-    // never queue a phone behind them. A source address holds at most this many at once
-    // (127.0.0.1 more: every tunnel phone arrives from there), the server as a whole
-    // kMaxConnections; a connection over either is closed at once.
+    // never queue a phone behind them. Connections not signed in hold at most this many
+    // per source address (127.0.0.1 more: every tunnel phone arrives from there) and
+    // kMaxConnections - kSignedInRoom in all; a new one over either closes the oldest
+    // of them that still waits for a request head, or is closed at once when none does.
     static constexpr int kConnectionsPerAddress = 16;
     static constexpr int kConnectionsPerLoopback = 64;
     static constexpr int kMaxConnections = 512;
+    static constexpr int kSignedInRoom = 128;
     // The first request's head must be complete this long after the connection opened;
     // on a kept-alive connection the next head must begin within kKeepAlive and be
     // complete kHeadDeadline after that.

@@ -58,8 +58,10 @@ bool tpRemoteGate(TpRemoteIo& io, const httplib::Request& req, httplib::Response
         tpRemoteNoBody(res, 503);
         return false;
     }
-    if (out->ok)
+    if (out->ok) {
+        PhoneHttpServer::noteSignedIn(device);
         return true;
+    }
     if (!out->blocked) {
         tpRemoteJson(res, 401, TpRemoteJson{{"ok", false}, {"error", "pin"}});
         return false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <istream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,23 +21,31 @@ using OrderedJson = nlohmann::ordered_json;
 // stay as they were.
 class OrderedJsonBuilder : public nlohmann::json_sax<OrderedJson> {
 public:
-    explicit OrderedJsonBuilder(const JsonBuildBound& bound) : _bound(bound) {}
+    explicit OrderedJsonBuilder(const JsonBuildBound& bound, int maxDepth = -1) : _bound(bound), _maxDepth(maxDepth) {}
 
     OrderedJson root;
     bool overBound = false;
+    bool tooDeep = false;
     std::size_t errorByte = 0;
     std::string errorText;
+    // A number out of range (1e999) is refused with an out_of_range error, which names
+    // no byte: it is told without a place, as every reader of outside JSON tells it.
+    bool errorHasPlace = false;
 
     bool null() override { return put(nullptr); }
     bool boolean(bool value) override { return put(value); }
     bool number_integer(number_integer_t value) override { return put(value); }
     bool number_unsigned(number_unsigned_t value) override { return put(value); }
     bool number_float(number_float_t value, const string_t&) override { return put(value); }
-    bool string(string_t& value) override { return counted(value.size(), 0) && put(std::move(value)); }
+    // Copied, not moved: the parser's buffer has grown in steps to twice what a string
+    // needs, and a million strings kept with that room took twice their memory.
+    bool string(string_t& value) override { return counted(value.size(), 0) && put(string_t(value)); }
     bool binary(binary_t& value) override { return put(OrderedJson::binary(std::move(value))); }
 
     bool start_object(std::size_t) override
     {
+        if (!deeperAllowed())
+            return false;
         OrderedJson* node = place(OrderedJson::object());
         if (!node)
             return false;
@@ -69,6 +78,8 @@ public:
     }
     bool start_array(std::size_t) override
     {
+        if (!deeperAllowed())
+            return false;
         OrderedJson* node = place(OrderedJson::array());
         if (!node)
             return false;
@@ -84,6 +95,7 @@ public:
     {
         const auto* parse = dynamic_cast<const OrderedJson::parse_error*>(&e);
         errorByte = parse ? parse->byte : position;
+        errorHasPlace = parse != nullptr;
         errorText = e.what();
         return false;
     }
@@ -98,6 +110,12 @@ private:
         std::unordered_map<std::string, std::size_t> index;
         std::size_t pending;
     };
+
+    bool deeperAllowed()
+    {
+        tooDeep = _maxDepth >= 0 && int(_open.size()) >= _maxDepth;
+        return !tooDeep;
+    }
 
     static std::size_t indexOf(const Open& top, const OrderedJson::object_t& members, const std::string& name)
     {
@@ -146,6 +164,7 @@ private:
     }
 
     JsonBuildBound _bound;
+    int _maxDepth;
     std::size_t _elements = 0;
     std::size_t _stringBytes = 0;
     std::vector<Open> _open;
@@ -215,6 +234,11 @@ std::optional<nlohmann::ordered_json> readJson(std::string_view text, std::size_
                  {}};
             return std::nullopt;
         }
+        if (!builder.errorHasPlace) {
+            f = {JsonReadFailure::Kind::NotJson, 0, QStringLiteral("not valid JSON"),
+                 QString::fromStdString(builder.errorText)};
+            return std::nullopt;
+        }
         // The parser counts bytes from 1 and stops at the byte it could not take.
         const std::size_t end = std::min(builder.errorByte == 0 ? 0 : builder.errorByte - 1, text.size());
         const std::string_view before = text.substr(0, end);
@@ -224,6 +248,40 @@ std::optional<nlohmann::ordered_json> readJson(std::string_view text, std::size_
         f = {JsonReadFailure::Kind::NotJson, line,
              QStringLiteral("not valid JSON (line %1, column %2)").arg(line).arg(qulonglong(column)),
              QString::fromStdString(builder.errorText)};
+    } catch (const std::exception& e) {
+        f = {JsonReadFailure::Kind::NotJson, 0, QStringLiteral("not valid JSON"), QString::fromUtf8(e.what())};
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::ordered_json> readJson(std::istream& text, std::size_t size, std::size_t maxBytes,
+                                               const JsonBuildBound& bound, JsonReadFailure* failure)
+{
+    JsonReadFailure local;
+    JsonReadFailure& f = failure ? *failure : local;
+    if (size > maxBytes) {
+        f = {JsonReadFailure::Kind::TooLarge, 0, QStringLiteral("larger than %1 bytes").arg(qulonglong(maxBytes)), {}};
+        return std::nullopt;
+    }
+    try {
+        OrderedJsonBuilder builder(bound, kMaxJsonNesting);
+        if (OrderedJson::sax_parse(text, &builder))
+            return std::move(builder.root);
+        if (builder.tooDeep) {
+            f = {JsonReadFailure::Kind::TooDeep, 0, QStringLiteral("nested more than %1 levels deep").arg(kMaxJsonNesting),
+                 {}};
+        } else if (builder.overBound) {
+            f = {JsonReadFailure::Kind::TooLarge, 0,
+                 QStringLiteral("more than %1 values or %2 bytes of text")
+                     .arg(qulonglong(bound.maxElements))
+                     .arg(qulonglong(bound.maxStringBytes)),
+                 {}};
+        } else {
+            f = {JsonReadFailure::Kind::NotJson, 0,
+                 builder.errorHasPlace ? QStringLiteral("not valid JSON (byte %1)").arg(qulonglong(builder.errorByte))
+                                       : QStringLiteral("not valid JSON"),
+                 QString::fromStdString(builder.errorText)};
+        }
     } catch (const std::exception& e) {
         f = {JsonReadFailure::Kind::NotJson, 0, QStringLiteral("not valid JSON"), QString::fromUtf8(e.what())};
     }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 
@@ -66,4 +67,9 @@ std::optional<nlohmann::ordered_json> readJson(const QByteArray& text, std::size
                                                JsonReadFailure* failure = nullptr);
 // The same, refused as too large once the document would build more than `bound`.
 std::optional<nlohmann::ordered_json> readJson(std::string_view text, std::size_t maxBytes,
+                                               const JsonBuildBound& bound, JsonReadFailure* failure = nullptr);
+// The same for `size` bytes of text read from `text` as it is parsed, so the text is
+// never held whole beside its document: the nesting is checked while reading, and a
+// text that stops being JSON is told by byte ("not valid JSON (byte 17)").
+std::optional<nlohmann::ordered_json> readJson(std::istream& text, std::size_t size, std::size_t maxBytes,
                                                const JsonBuildBound& bound, JsonReadFailure* failure = nullptr);

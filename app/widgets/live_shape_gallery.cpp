@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -210,9 +211,11 @@ std::variant<ShapePreset, QString> vectorPreset(const QString& text)
     const QRectF box = art->viewBox();
     const double height = std::clamp(box.width() > 0 ? box.height() * 480 / box.width() / 1080 : 0.9, 0.03, 0.9);
     // Refused here, with the reason, rather than drawn as nothing on the canvas: the size
-    // it is placed at on a 1920 x 1080 program.
-    if (const QString tooDetailed = art->paintRefusal(std::max(0.25 * 1920, height * 1080)); !tooDetailed.isEmpty())
-        return tooDetailed;
+    // it is placed at on a 1920 x 1080 program, as its bake paints it (twice over,
+    // without anti-aliasing).
+    const double placed = std::max(0.25 * 1920, height * 1080);
+    if (!art->paintRefusal(2 * placed, false).isEmpty())
+        return QObject::tr("This vector is too detailed to paint at %1 pixels.").arg(QLocale().toString(qRound64(placed)));
     return ShapePreset{QObject::tr("Vector"), spec, 0.25, height};
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Bakes of shape items, one item's pictures in request order: a bake that finishes
-// after a later request of the same item was made gives nothing, so a slow old picture
-// never replaces a newer one.
+// Bakes of shape items, one item's pictures in request order: a later request of the
+// same item, or the item going, cancels the bake before (it stops before painting or
+// before writing, and gives nothing), so a slow old picture never replaces a newer one.
 
 #include "app/models/live/elements/shape_spec.h"
+#include "app/services/live/live_shape_renderer.h"
 
 #include <qcoro/qcorofwd.h>
 
@@ -15,7 +16,8 @@
 
 class LiveShapeBakeQueue {
 public:
-    using Bake = std::function<QCoro::Task<std::optional<QString>>(ShapeSpec spec, double width, double height, double s)>;
+    using Bake = std::function<QCoro::Task<std::optional<QString>>(ShapeSpec spec, double width, double height, double s,
+                                                                   LiveShapeBakeCancel cancelled)>;
 
     // Bakes with LiveShapeRenderer::bake unless tests give another.
     explicit LiveShapeBakeQueue(Bake bake = {});
@@ -23,9 +25,17 @@ public:
     // The picture of `itemId`'s shape; none when it failed or a later request of the same
     // item came in meanwhile.
     QCoro::Task<std::optional<QString>> bake(QString itemId, ShapeSpec spec, double width, double height, double s);
+    // The item went: its bake in flight is cancelled.
+    void forget(const QString& itemId);
 
 private:
     Bake bake_;
-    QHash<QString, quint64> latest_;
+    struct Latest {
+        quint64 request = 0;
+        LiveShapeBakeCancel cancelled;
+    };
+    void cancel(const QString& itemId);
+
+    QHash<QString, Latest> latest_;
     quint64 next_ = 0;
 };

@@ -250,7 +250,8 @@ void shapePaintIcon(QPainter& canvas, const ShapeSpec& spec, double w, double h,
 
 // Vector art is drawn without anti-aliasing into a larger layer and scaled down: the
 // anti-aliased fill of one complex path costs far more than its size.
-void shapePaintVector(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const QRectF& box,
+// False when the art was refused or ran past its paint deadline: nothing is drawn then.
+bool shapePaintVector(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const QRectF& box,
                       const ShapeBounds& bound, const LiveSvg& art)
 {
     const double ds = shapeDeviceScale(canvas);
@@ -261,52 +262,65 @@ void shapePaintVector(QPainter& canvas, const ShapeSpec& spec, double w, double 
         --factor;
     QImage layer(outW * factor, outH * factor, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull())
-        return;
+        return true;
     layer.fill(Qt::transparent);
+    // One deadline for every pass of the picture.
+    const QDeadlineTimer deadline(LiveSvg::kPaintDeadlineMs);
     {
         QPainter lp(&layer);
         lp.scale(layer.width() / w, layer.height() / h);
+        bool painted = true;
         if (const auto& gl = spec.style.glow)
-            art.draw(lp, box, LiveSvgPaint{shapeGlowColor(*gl).rgba(), bound.length(gl->blur * s) / 2}, std::nullopt, false);
+            painted = art.draw(lp, box, LiveSvgPaint{shapeGlowColor(*gl).rgba(), bound.length(gl->blur * s) / 2}, std::nullopt, false,
+                     deadline);
         if (const auto& sh = spec.style.shadow) {
             lp.save();
             lp.translate(bound.offset(sh->dx * s), bound.offset(sh->dy * s));
-            art.draw(lp, box, LiveSvgPaint{shapeColor(sh->color).rgba(), std::max(bound.length(sh->blur * s) / 2, 0.1)},
-                     std::nullopt, false);
+            painted = art.draw(lp, box, LiveSvgPaint{shapeColor(sh->color).rgba(), std::max(bound.length(sh->blur * s) / 2, 0.1)},
+                     std::nullopt, false, deadline) && painted;
             lp.restore();
         }
         const SolidFill* tint = shapeSolid(spec.style);
-        art.draw(lp, box, std::nullopt,
+        painted = art.draw(lp, box, std::nullopt,
                  tint ? std::optional<QRgb>(static_cast<QRgb>(static_cast<std::uint32_t>(tint->color))) : std::nullopt,
-                 false);
+                 false, deadline) && painted;
+        if (!painted)
+            return false;
     }
     const QImage shown = factor > 1 ? layer.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : layer;
     canvas.drawImage(QRectF(0, 0, w, h), shown);
+    return true;
 }
 
-void shapePaintArt(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const LiveSvg* art)
+bool shapePaintArt(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const LiveSvg* art)
 {
     const ShapeBounds bound{std::max(w, h)};
     const double p = shapeArtInset(spec, w, h, s, bound);
     const QRectF box(p, p, w - 2 * p, h - 2 * p);
     if (!(box.width() > 0) || !(box.height() > 0))
-        return;
+        return true;
     if (spec.kind == ShapeKind::icon)
         shapePaintIcon(canvas, spec, w, h, s, box, bound);
     else if (art)
-        shapePaintVector(canvas, spec, w, h, s, box, bound, *art);
+        return shapePaintVector(canvas, spec, w, h, s, box, bound, *art);
+    return true;
 }
 
-// The one thread bakes paint on, so bakes never compete with each other for cores the
-// UI and the engine need.
+// The threads bakes paint on: two, so a drawing that runs to its paint deadline never
+// holds up the others, and few, so bakes leave the cores the UI and the engine need.
 QThreadPool& shapeBakePool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
+        p->setMaxThreadCount(2);
         return p;
     }();
     return *pool;
+}
+
+bool shapeBakeCancelled(const LiveShapeBakeCancel& cancelled)
+{
+    return cancelled && cancelled->load();
 }
 
 // The piece of a polygon between lengths a and b along it (cumulative lengths given).
@@ -452,17 +466,17 @@ void LiveShapeRenderer::paint(QPainter& canvas, const ShapeSpec& spec, double wi
     paintParsed(canvas, spec, width, height, s, art.get());
 }
 
-void LiveShapeRenderer::paintParsed(QPainter& canvas, const ShapeSpec& spec, double W, double H, double s,
+bool LiveShapeRenderer::paintParsed(QPainter& canvas, const ShapeSpec& spec, double W, double H, double s,
                                     const LiveSvg* art)
 {
     if (!canvas.isActive() || !(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H) || !std::isfinite(s))
-        return;
+        return true;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
     if (spec.kind == ShapeKind::icon || spec.kind == ShapeKind::svg) {
-        shapePaintArt(canvas, spec, W, H, s, art);
+        const bool painted = shapePaintArt(canvas, spec, W, H, s, art);
         canvas.restore();
-        return;
+        return painted;
     }
     const ShapeBounds bound{std::max(W, H)};
     const ElementStyle& st = spec.style;
@@ -480,7 +494,7 @@ void LiveShapeRenderer::paintParsed(QPainter& canvas, const ShapeSpec& spec, dou
     const QRectF box(p, p, W - 2 * p, H - 2 * p);
     if (!(box.width() > 0) || !(box.height() > 0)) {
         canvas.restore();
-        return;
+        return true;
     }
     ShapeGeometry g;
     g.outline = outline(spec, box, s);
@@ -511,6 +525,7 @@ void LiveShapeRenderer::paintParsed(QPainter& canvas, const ShapeSpec& spec, dou
             canvas.fillPath(g.head, strokeColor);
     }
     canvas.restore();
+    return true;
 }
 
 std::optional<LiveShapeBakePlan> LiveShapeRenderer::bakePlan(const ShapeSpec& spec, double W, double H, double s)
@@ -537,9 +552,10 @@ QString LiveShapeRenderer::bakeFolder()
 }
 
 std::optional<QString> LiveShapeRenderer::bakeNow(const ShapeSpec& spec, const LiveShapeBakePlan& plan,
-                                                  const QString& folder, std::shared_ptr<const LiveSvg> art)
+                                                  const QString& folder, std::shared_ptr<const LiveSvg> art,
+                                                  const LiveShapeBakeCancel& cancelled)
 {
-    if (!QDir().mkpath(folder))
+    if (shapeBakeCancelled(cancelled) || !QDir().mkpath(folder))
         return std::nullopt;
     const QString target = QDir(folder).filePath(plan.fileName);
     // Pictures are written under a temporary name and renamed, so one that exists is whole.
@@ -549,17 +565,21 @@ std::optional<QString> LiveShapeRenderer::bakeNow(const ShapeSpec& spec, const L
     if (image.isNull())
         return std::nullopt;
     image.fill(Qt::transparent);
+    bool painted = false;
     {
         QPainter canvas(&image);
-        paintParsed(canvas, spec, plan.width, plan.height, plan.scale, art.get());
+        painted = paintParsed(canvas, spec, plan.width, plan.height, plan.scale, art.get());
     }
+    if (!painted || shapeBakeCancelled(cancelled))
+        return std::nullopt;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
         return std::nullopt;
     return target;
 }
 
-QCoro::Task<std::optional<QString>> LiveShapeRenderer::bake(ShapeSpec spec, double width, double height, double s)
+QCoro::Task<std::optional<QString>> LiveShapeRenderer::bake(ShapeSpec spec, double width, double height, double s,
+                                                            LiveShapeBakeCancel cancelled)
 {
     const std::optional<LiveShapeBakePlan> plan = bakePlan(spec, width, height, s);
     if (!plan)
@@ -570,9 +590,10 @@ QCoro::Task<std::optional<QString>> LiveShapeRenderer::bake(ShapeSpec spec, doub
     if (spec.kind == ShapeKind::icon)
         iconFontFamily();
     const QString folder = bakeFolder();
-    QFuture<std::optional<QString>> work = QtConcurrent::run(&shapeBakePool(), [spec, plan = *plan, folder, art] {
-        return bakeNow(spec, plan, folder, art);
-    });
+    QFuture<std::optional<QString>> work =
+        QtConcurrent::run(&shapeBakePool(), [spec, plan = *plan, folder, art, cancelled] {
+            return bakeNow(spec, plan, folder, art, cancelled);
+        });
     std::optional<QString> path = co_await work;
     co_return path;
 }

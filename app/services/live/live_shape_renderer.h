@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +21,9 @@
 class LiveSvg;
 class QPainter;
 class QRectF;
+
+// Set to cancel a bake: it then stops before painting or before writing and gives nothing.
+using LiveShapeBakeCancel = std::shared_ptr<std::atomic<bool>>;
 
 // The picture a bake makes: its pixel size, the scale it is drawn at, the key that
 // names it and the file name under "live_shapes".
@@ -39,18 +43,21 @@ public:
     // read through the drawing cache).
     static void paint(QPainter& canvas, const ShapeSpec& spec, double width, double height, double s);
     // The same with vector art already read (any thread): `art` is the drawing of the
-    // spec's svg text, or null when it cannot be read.
-    static void paintParsed(QPainter& canvas, const ShapeSpec& spec, double width, double height, double s,
+    // spec's svg text, or null when it cannot be read. False when vector art was too
+    // costly to paint at this size (refused, or stopped at its deadline): nothing of it is drawn.
+    static bool paintParsed(QPainter& canvas, const ShapeSpec& spec, double width, double height, double s,
                             const LiveSvg* art);
 
-    // Bakes on the one bake worker; the path of the picture, or none for an empty size or
-    // any failure. A picture of the same key already there is reused untouched.
-    static QCoro::Task<std::optional<QString>> bake(ShapeSpec spec, double width, double height, double s);
+    // Bakes on the bake workers (more than one, so one costly drawing never holds up the
+    // others); the path of the picture, or none for an empty size, any failure, vector
+    // art too costly to paint or a bake cancelled through `cancelled`. A picture of the same key already there is reused untouched.
+    static QCoro::Task<std::optional<QString>> bake(ShapeSpec spec, double width, double height, double s,
+                                                    LiveShapeBakeCancel cancelled = {});
     // The picture's size, scale, key and name; none when width or height is not positive.
     static std::optional<LiveShapeBakePlan> bakePlan(const ShapeSpec& spec, double width, double height, double s);
     // The work of one bake on the calling thread, into `folder`.
     static std::optional<QString> bakeNow(const ShapeSpec& spec, const LiveShapeBakePlan& plan, const QString& folder,
-                                          std::shared_ptr<const LiveSvg> art);
+                                          std::shared_ptr<const LiveSvg> art, const LiveShapeBakeCancel& cancelled = {});
     // "live_shapes" under the app's files folder.
     static QString bakeFolder();
 

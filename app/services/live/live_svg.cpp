@@ -1,6 +1,7 @@
 #include "app/services/live/live_svg.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QLocale>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "app/services/live/live_box_blur.h"
+#include "app/services/live/live_svg_raster.h"
 #include "app/utils/tolerant_clamp.h"
 
 namespace {
@@ -1061,14 +1063,19 @@ LiveSvg::LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items)
         vertexCount_ += item.path.elementCount();
 }
 
-QString LiveSvg::paintRefusal(double rasterSide) const
+QString LiveSvg::paintRefusal(double rasterSide, bool antialias) const
 {
-    if (!(double(vertexCount_) * rasterSide > kPaintBudget))
+    if (!(rasterSide > 0) || !(viewBox_.width() > 0) || !(viewBox_.height() > 0))
         return {};
-    const QLocale locale;
-    return QObject::tr("This vector has %1 points, too many to paint at %2 pixels (at most %3).")
-        .arg(locale.toString(vertexCount_), locale.toString(qRound64(rasterSide)),
-             locale.toString(qint64(kPaintBudget / rasterSide)));
+    const double side = std::min(rasterSide, double(kMaxRasterSide));
+    const std::optional<QTransform> fit = fitInto(QRectF(0, 0, side, side));
+    if (!fit)
+        return {};
+    const QRect raster(0, 0, int(std::ceil(side)), int(std::ceil(side)));
+    const LiveSvgRaster plan = LiveSvgRaster::plan(items_, *fit, raster, [](QRgb c) { return c; }, kPaintBudget, antialias);
+    if (!(plan.cost() > kPaintBudget) && side == rasterSide)
+        return {};
+    return QObject::tr("This vector is too detailed to paint at %1 pixels.").arg(QLocale().toString(qRound64(rasterSide)));
 }
 
 std::shared_ptr<const LiveSvg> LiveSvg::parse(const QString& text)
@@ -1114,8 +1121,7 @@ void LiveSvg::clearCache()
     svgCache().clear();
 }
 
-void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optional<QRgb>& only,
-                         const std::optional<QRgb>& tint, bool antialias) const
+std::optional<QTransform> LiveSvg::fitInto(const QRectF& box) const
 {
     const double w = viewBox_.width();
     const double h = viewBox_.height();
@@ -1123,74 +1129,60 @@ void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optiona
     // Past this scale outlines far from the view box would leave the range of numbers
     // the rasteriser takes; no real drawing comes near it.
     if (!(k > 0) || !(k <= 1e12))
-        return;
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, antialias);
-    canvas.translate(box.left() + (box.width() - w * k) / 2 - viewBox_.left() * k,
-                     box.top() + (box.height() - h * k) / 2 - viewBox_.top() * k);
-    canvas.scale(k, k);
-    auto paintColor = [&](QRgb itemColor) -> QColor {
-        if (only)
-            return QColor::fromRgba(*only);
-        if (tint) {
-            const QRgb t = *tint;
-            return QColor::fromRgba(qRgba(qRed(t), qGreen(t), qBlue(t), qAlpha(itemColor) * qAlpha(t) / 255));
-        }
-        return QColor::fromRgba(itemColor);
-    };
-    for (const LiveSvgItem& item : items_) {
-        if (item.fill)
-            canvas.fillPath(item.path, paintColor(*item.fill));
-        if (item.stroke && item.strokeWidth > 0) {
-            const QPen pen(paintColor(*item.stroke), item.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            canvas.strokePath(item.path, pen);
-        }
-    }
-    canvas.restore();
+        return std::nullopt;
+    return QTransform::fromScale(k, k)
+        * QTransform::fromTranslate(box.left() + (box.width() - w * k) / 2 - viewBox_.left() * k,
+                                    box.top() + (box.height() - h * k) / 2 - viewBox_.top() * k);
 }
 
 bool LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride,
-                   std::optional<QRgb> tint, bool antialias) const
+                   std::optional<QRgb> tint, bool antialias, const QDeadlineTimer& deadline) const
 {
     if (!canvas.isActive() || !(viewBox_.width() > 0) || !(viewBox_.height() > 0))
         return true;
+    const QPaintDevice* device = canvas.device();
+    const std::optional<QTransform> fit = fitInto(box);
+    if (!device || !fit)
+        return true;
     const QTransform toDevice = canvas.combinedTransform();
     const QRectF onDevice = toDevice.mapRect(box);
-    if (!paintRefusal(std::max(onDevice.width(), onDevice.height())).isEmpty())
+    if (std::max(onDevice.width(), onDevice.height()) > kMaxRasterSide)
         return false;
-    if (!paintOverride) {
-        paintItems(canvas, box, std::nullopt, tint, antialias);
-        return true;
-    }
     const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
-    const double sigma = paintOverride->blurSigma * deviceScale;
-    const int radius = LiveBoxBlur::radiusFor(sigma);
-    if (radius < 1) {
-        paintItems(canvas, box, paintOverride->color, std::nullopt, antialias);
-        return true;
-    }
-    // The blurred copy is painted in device pixels into a layer no larger than the device.
-    const int margin = 3 * radius + 1;
-    const QPaintDevice* device = canvas.device();
-    if (!device)
-        return true;
-    const QRectF deviceRect(0, 0, device->width(), device->height());
-    const QRectF reach = toDevice.mapRect(box).adjusted(-margin, -margin, margin, margin);
+    const int radius = paintOverride ? LiveBoxBlur::radiusFor(paintOverride->blurSigma * deviceScale) : 0;
+    // Painted in device pixels into a layer no larger than the device (with room for the
+    // blur of a glow or shadow copy), then laid on the canvas whole.
+    const int margin = radius >= 1 ? 3 * radius + 1 : 1;
+    const QRectF reach = onDevice.adjusted(-margin, -margin, margin, margin);
     if (!reach.isValid() || !std::isfinite(reach.width()) || !std::isfinite(reach.height()))
         return true;
-    const QRect area = reach.intersected(deviceRect).toAlignedRect();
+    const QRect area = reach.intersected(QRectF(0, 0, device->width(), device->height())).toAlignedRect();
     if (area.isEmpty())
         return true;
+    auto paintColor = [&](QRgb itemColor) -> QRgb {
+        if (paintOverride)
+            return paintOverride->color;
+        if (tint)
+            return qRgba(qRed(*tint), qGreen(*tint), qBlue(*tint), qAlpha(itemColor) * qAlpha(*tint) / 255);
+        return itemColor;
+    };
+    const QTransform toLayer = *fit * toDevice * QTransform::fromTranslate(-area.left(), -area.top());
+    const LiveSvgRaster plan =
+        LiveSvgRaster::plan(items_, toLayer, QRect(QPoint(0, 0), area.size()), paintColor, kPaintBudget, antialias);
+    if (plan.cost() > kPaintBudget)
+        return false;
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull())
         return true;
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
-        layerPainter.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
-        paintItems(layerPainter, box, paintOverride->color, std::nullopt, antialias);
+        layerPainter.setRenderHint(QPainter::Antialiasing, antialias);
+        if (!plan.paint(layerPainter, deadline))
+            return false;
     }
-    LiveBoxBlur::blur(layer, radius);
+    if (radius >= 1)
+        LiveBoxBlur::blur(layer, radius);
     canvas.save();
     canvas.resetTransform();
     canvas.drawImage(area.topLeft(), layer);

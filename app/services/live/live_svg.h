@@ -9,10 +9,12 @@
 // cache, so a painter may call it on every repaint. The cache is not locked: `parse`
 // is for the UI thread only. A worker that paints receives the parsed drawing.
 
+#include <QDeadlineTimer>
 #include <QPainterPath>
 #include <QRectF>
 #include <QRgb>
 #include <QString>
+#include <QTransform>
 
 #include <memory>
 #include <optional>
@@ -48,11 +50,14 @@ public:
     static constexpr double kMaxCoordinate = 1e9;
     // A new text that finds more than this many cached entries empties the cache first.
     static constexpr int kCacheLimit = 64;
-    // The paint budget: outline points x the side of the raster the drawing covers, in
-    // device pixels. A self-intersecting stroked outline costs the rasteriser about that
-    // product squared against the scan lines (4,500 points at 1,024 pixels: 25 s of CPU),
-    // so a drawing beyond it is not painted at all.
-    static constexpr double kPaintBudget = 1'000'000;
+    // The paint budget: cells the rasteriser visits, each weighted by the length of the
+    // row list it is found in (LiveSvgRaster), for the outlines cut to the raster. What
+    // the budget lets through paints in under half a second on one busy core (about
+    // 3 ns a unit); a paint that still runs past its deadline stops and shows nothing.
+    static constexpr double kPaintBudget = 150'000'000;
+    static constexpr int kPaintDeadlineMs = 700;
+    // Rasters with a longer side are never painted.
+    static constexpr int kMaxRasterSide = 8192;
 
     // The drawing of `text`, or none when the text is too long, fails anywhere, holds a
     // non-finite number or an out-of-range coordinate, or yields no drawable element.
@@ -68,14 +73,17 @@ public:
     // colour and blur; otherwise `tint` paints them in its red, green and blue with alpha
     // (item alpha x tint alpha) / 255; otherwise each item keeps its colours.
     // Returns false, painting nothing, when the drawing is beyond the paint budget at the
-    // size the box has on the canvas's device (see paintRefusal).
+    // size the box has on the canvas's device (see paintRefusal) or its paint ran past
+    // `deadline`.
+    // `deadline` may be shared by the passes of one picture.
     bool draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride = std::nullopt,
-              std::optional<QRgb> tint = std::nullopt, bool antialias = true) const;
+              std::optional<QRgb> tint = std::nullopt, bool antialias = true,
+              const QDeadlineTimer& deadline = QDeadlineTimer(kPaintDeadlineMs)) const;
 
-    // Empty when a box whose longer side covers `rasterSide` device pixels is within the
-    // paint budget; otherwise the reason for the user ("This vector has 4,500 points, too
-    // many to paint at 1,024 pixels (at most 976).").
-    QString paintRefusal(double rasterSide) const;
+    // Empty when a square box of `rasterSide` device pixels is within the paint budget,
+    // painted with or without anti-aliasing; otherwise the reason for the user ("This
+    // vector is too detailed to paint at 1,024 pixels.").
+    QString paintRefusal(double rasterSide, bool antialias = true) const;
     // The points of every outline, curve control points included.
     qsizetype vertexCount() const { return vertexCount_; }
 
@@ -98,8 +106,8 @@ public:
     LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items);
 
 private:
-    void paintItems(QPainter& canvas, const QRectF& box, const std::optional<QRgb>& only,
-                    const std::optional<QRgb>& tint, bool antialias) const;
+    // Root units into `box`, aspect kept and centred; none past any sane scale.
+    std::optional<QTransform> fitInto(const QRectF& box) const;
 
     QRectF viewBox_;
     std::vector<LiveSvgItem> items_;

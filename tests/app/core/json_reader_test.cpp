@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <istream>
+#include <streambuf>
 #include <string>
 
 #include "app/utils/json_reader.h"
@@ -144,3 +147,82 @@ TEST(JsonReader, ABuildBoundRefusesWhatTheSizeCapLetsThrough)
 }
 
 } // namespace
+
+namespace {
+
+std::string manyZeros(int count)
+{
+    std::string text = "[0";
+    for (int i = 1; i < count; ++i)
+        text += ",0";
+    return text + "]";
+}
+
+// Text handed out in pieces of a few bytes, as a package's deciphered manifest is.
+class PieceBuffer : public std::streambuf {
+public:
+    explicit PieceBuffer(std::string text) : _text(std::move(text)) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (_at >= _text.size())
+            return traits_type::eof();
+        const std::size_t step = std::min<std::size_t>(7, _text.size() - _at);
+        char* begin = _text.data() + _at;
+        setg(begin, begin, begin + step);
+        _at += step;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string _text;
+    std::size_t _at = 0;
+};
+
+} // namespace
+
+// Read as it streams in, the text gives the document the whole text gives, and every
+// refusal has the same kind: nesting is counted while building, a place by byte.
+TEST(JsonReader, StreamedTextReadsAsTheWholeTextDoes)
+{
+    const JsonBuildBound bound{1000, 1000};
+    struct StreamCase {
+        const char* name;
+        std::string text;
+        std::size_t cap;
+        const char* reason; // empty when accepted
+    };
+    const std::size_t big = 1 << 20;
+    const StreamCase cases[] = {
+        {"document", R"({"b":1,"a":[true,null,2.5,"t\u00e9"],"b":"again"})", big, ""},
+        {"depth 256", nested(256), big, ""},
+        {"depth 257", nested(257), big, "nested more than 256 levels deep"},
+        {"maps 100,000 deep", nestedMaps(100000), 1 << 22, "nested more than 256 levels deep"},
+        {"over the cap", "[1,2,3]", 6, "larger than 6 bytes"},
+        {"too many values", manyZeros(1001), big, "more than 1000 values or 1000 bytes of text"},
+        {"too much text", "[\"" + std::string(1001, 'a') + "\"]", big, "more than 1000 values or 1000 bytes of text"},
+        {"cut short", "{\"id\": \"1\", \"na", big, "not valid JSON (byte 16)"},
+        {"trailing text", "[1] x", big, "not valid JSON (byte 5)"},
+        {"number out of range", "[1e999]", big, "not valid JSON"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieceBuffer pieces(c.text);
+        std::istream in(&pieces);
+        JsonReadFailure streamed;
+        const auto fromStream = readJson(in, c.text.size(), c.cap, bound, &streamed);
+        JsonReadFailure whole;
+        const auto fromText = readJson(std::string_view(c.text), c.cap, bound, &whole);
+        ASSERT_EQ(fromStream.has_value(), fromText.has_value());
+        if (fromStream) {
+            EXPECT_EQ(*fromStream, *fromText);
+            EXPECT_EQ(fromStream->dump(), fromText->dump()); // key order too
+            continue;
+        }
+        EXPECT_EQ(streamed.reason.toStdString(), c.reason);
+        EXPECT_EQ(streamed.kind, whole.kind);
+    }
+}

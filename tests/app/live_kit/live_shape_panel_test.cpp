@@ -234,12 +234,20 @@ TEST(ShapeGallery, VectorTextBecomesAPresetOrAMessage)
 // on the gallery's vector tab, not placed as a shape that shows nothing.
 TEST(ShapeGallery, AVectorBeyondThePaintBudgetIsRefusedWithItsReason)
 {
+    // Long wide strokes crossing each other all over a tall picture, placed 960 pixels high.
     QString d = QStringLiteral("M0 0");
-    for (int i = 1; i < 4500; ++i)
-        d += QStringLiteral(" L%1 %2").arg((i * 37) % 1000).arg((i * 91) % 1000);
-    const QString svg = QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1" stroke="red" fill="none"/></svg>)").arg(d);
-    const QString reason = QStringLiteral("This vector has %1 points, too many to paint at 480 pixels (at most %2).")
-                               .arg(QLocale().toString(4500), QLocale().toString(2083));
+    uint32_t state = 7;
+    auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 12) % range;
+    };
+    for (int i = 1; i < 4500; ++i) {
+        const int x = next(500);
+        d += QStringLiteral(" L%1 %2").arg(x).arg(next(1000));
+    }
+    const QString svg =
+        QStringLiteral(R"(<svg viewBox="0 0 500 1000"><path d="%1" stroke="red" stroke-width="20" fill="none"/></svg>)").arg(d);
+    const QString reason = QStringLiteral("This vector is too detailed to paint at 960 pixels.");
     const auto made = vectorPreset(svg);
     ASSERT_TRUE(std::holds_alternative<QString>(made));
     EXPECT_EQ(std::get<QString>(made), reason);

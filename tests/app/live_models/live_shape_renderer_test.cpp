@@ -287,10 +287,56 @@ TEST_F(ShapeBake, HostileVectorAtTheLengthLimitStillBakes)
     EXPECT_EQ(img.size(), QSize(512, 512));
 }
 
+// A vector too costly to paint at its size gives no picture, and the bakes beside it
+// still give theirs; a bake cancelled before it paints, or of an item that went, gives
+// nothing and writes nothing.
+TEST_F(ShapeBake, ARefusedBakeLeavesTheOtherBakesRunning)
+{
+    // Long wide strokes crossing each other all over the picture.
+    QString d = QStringLiteral("M500 500");
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 12) % 1000;
+    };
+    for (int i = 1; i < 4500; ++i) {
+        const int x = next();
+        d += QStringLiteral(" L%1 %2").arg(x).arg(next());
+    }
+    ShapeSpec costly = shapeOf(ShapeKind::svg);
+    costly.svg = QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1" fill="none" stroke="red" stroke-width="30"/></svg>)").arg(d);
+    ASSERT_TRUE(LiveSvg::parse(costly.svg));
+    ShapeSpec circle = shapeOf(ShapeKind::svg);
+    circle.svg = QStringLiteral(R"(<svg viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#ff0000"/></svg>)");
+    const ShapeSpec box = shapeOf(ShapeKind::rect, solidOf(0xFF00FF00));
+
+    LiveShapeBakeQueue queue;
+    auto refused = queue.bake(QStringLiteral("costly"), costly, 1024, 1024, 1);
+    auto plain = queue.bake(QStringLiteral("box"), box, 300, 200, 1);
+    auto vector = queue.bake(QStringLiteral("circle"), circle, 256, 256, 1);
+    ShapeSpec later = circle;
+    later.svg.replace(QStringLiteral("#ff0000"), QStringLiteral("#0000ff"));
+    auto gone = queue.bake(QStringLiteral("gone"), later, 128, 128, 1);
+    queue.forget(QStringLiteral("gone"));
+    const std::optional<QString> plainPath = testsupport::run(std::move(plain));
+    const std::optional<QString> vectorPath = testsupport::run(std::move(vector));
+    ASSERT_TRUE(plainPath && vectorPath);
+    EXPECT_TRUE(opaque(QImage(*vectorPath), 128, 128));
+    EXPECT_EQ(testsupport::run(std::move(refused)), std::nullopt);
+    EXPECT_EQ(testsupport::run(std::move(gone)), std::nullopt);
+
+    auto cancelled = std::make_shared<std::atomic<bool>>(true);
+    later.svg.replace(QStringLiteral("#0000ff"), QStringLiteral("#00ffff"));
+    EXPECT_EQ(testsupport::run(LiveShapeRenderer::bake(later, 64, 64, 1, cancelled)), std::nullopt);
+    const std::optional<LiveShapeBakePlan> plan = LiveShapeRenderer::bakePlan(later, 64, 64, 1);
+    ASSERT_TRUE(plan);
+    EXPECT_FALSE(QFileInfo::exists(QDir(LiveShapeRenderer::bakeFolder()).filePath(plan->fileName)));
+}
+
 TEST(ShapeBakeQueue, AnOlderBakeFinishingLastIsDropped)
 {
     QList<QPromise<std::optional<QString>>*> gates;
-    LiveShapeBakeQueue queue([&gates](ShapeSpec, double, double, double) -> QCoro::Task<std::optional<QString>> {
+    LiveShapeBakeQueue queue([&gates](ShapeSpec, double, double, double, LiveShapeBakeCancel) -> QCoro::Task<std::optional<QString>> {
         auto* gate = new QPromise<std::optional<QString>>;
         gate->start();
         gates.push_back(gate);

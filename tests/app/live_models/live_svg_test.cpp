@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -603,9 +604,8 @@ TEST_F(LiveSvgTest, ADrawingBeyondThePaintBudgetIsRefusedWithItsReason)
     const auto zigzag = readSvg(zigzagSvg(4500));
     ASSERT_TRUE(zigzag);
     EXPECT_EQ(zigzag->vertexCount(), 4501); // and the closing line
-    const QString refusal = zigzag->paintRefusal(1024);
-    EXPECT_EQ(refusal, QStringLiteral("This vector has %1 points, too many to paint at %2 pixels (at most %3).")
-                           .arg(QLocale().toString(4501), QLocale().toString(1024), QLocale().toString(976)));
+    EXPECT_EQ(zigzag->paintRefusal(1024), QStringLiteral("This vector is too detailed to paint at %1 pixels.")
+                                              .arg(QLocale().toString(1024)));
     QImage big(1024, 1024, QImage::Format_ARGB32);
     big.fill(Qt::transparent);
     {
@@ -622,18 +622,113 @@ TEST_F(LiveSvgTest, ADrawingBeyondThePaintBudgetIsRefusedWithItsReason)
     }());
 
     // A thumbnail is within the budget and shows the stroke.
-    EXPECT_TRUE(zigzag->paintRefusal(200).isEmpty());
-    QImage thumb(200, 200, QImage::Format_ARGB32);
+    EXPECT_TRUE(zigzag->paintRefusal(100).isEmpty());
+    QImage thumb(100, 100, QImage::Format_ARGB32);
     thumb.fill(Qt::transparent);
     {
         QPainter p(&thumb);
-        EXPECT_TRUE(zigzag->draw(p, QRectF(0, 0, 200, 200)));
+        EXPECT_TRUE(zigzag->draw(p, QRectF(0, 0, 100, 100)));
     }
     int inked = 0;
-    for (int y = 0; y < 200; y += 4)
-        for (int x = 0; x < 200; x += 4)
+    for (int y = 0; y < 100; y += 2)
+        for (int x = 0; x < 100; x += 2)
             inked += qAlpha(thumb.pixel(x, y)) > 0;
     EXPECT_GT(inked, 100);
+}
+
+// The cost follows the outlines on the device, not their points: a few long strokes
+// zoomed far past the raster, or a pen as wide as the picture, cost what the raster
+// covers. These once took seconds to minutes at 1,024 pixels.
+TEST_F(LiveSvgTest, ZoomedAndWidePenDrawingsCostWhatTheRasterCovers)
+{
+    struct Case {
+        const char* name;
+        QString viewBox;
+        double pen;
+    };
+    const Case cases[] = {
+        {"zoomed view box", QStringLiteral("45 45 10 10"), 3},
+        {"zoomed further", QStringLiteral("49.9 49.9 0.2 0.2"), 0.05},
+        {"pen wider than the picture", QStringLiteral("0 0 100 100"), 150},
+    };
+    for (const Case& c : cases) {
+        QString d = QStringLiteral("M0 0");
+        for (int i = 1; i < 100; ++i)
+            d += QStringLiteral(" L%1 %2").arg((i * 37) % 101).arg((i * 61) % 103);
+        const auto art = readSvg(QStringLiteral(R"(<svg viewBox="%1"><path d="%2" fill="none" stroke="red" stroke-width="%3"/></svg>)")
+                                     .arg(c.viewBox, d)
+                                     .arg(c.pen));
+        ASSERT_TRUE(art) << c.name;
+        EXPECT_TRUE(art->paintRefusal(1024).isEmpty()) << c.name;
+    }
+}
+
+// Outlines are cut to the raster and painted in bands of rows: inside the box the pixels
+// are those the 2D library paints for the same outlines in one go, also for outlines
+// reaching far outside, curves, both fill rules and see-through colours.
+TEST_F(LiveSvgTest, BandsAndCutOutlinesPaintWhatTheLibraryPaints)
+{
+    struct Case {
+        const char* name;
+        QString svg;
+    };
+    QString crossing = QStringLiteral("M50 50");
+    for (int i = 1; i < 60; ++i)
+        crossing += QStringLiteral(" L%1 %2").arg((i * 37) % 101).arg((i * 61) % 103);
+    const Case cases[] = {
+        {"zoomed strokes reaching outside",
+         QStringLiteral(R"(<svg viewBox="30 30 40 40"><path d="%1" fill="none" stroke="#ff0000" stroke-opacity="0.5" stroke-width="2"/></svg>)")
+             .arg(crossing)},
+        {"even-odd star, filled and stroked",
+         QStringLiteral(R"(<svg viewBox="0 0 100 100"><path d="M50 0 L80 100 L0 35 L100 35 L20 100 Z" fill-rule="evenodd" fill="#2040c0" stroke="#ffcc00" stroke-width="4"/></svg>)")},
+        {"non-zero star", QStringLiteral(R"(<svg viewBox="0 0 100 100"><path d="M50 0 L80 100 L0 35 L100 35 L20 100 Z" fill="#c02040"/></svg>)")},
+        {"circles past the edges",
+         QStringLiteral(R"(<svg viewBox="0 0 100 100"><circle cx="0" cy="50" r="45" fill="#00ff00" fill-opacity="0.5"/><circle cx="90" cy="90" r="30" fill="none" stroke="#000" stroke-width="7"/></svg>)")},
+        {"thin lines", QStringLiteral(R"(<svg viewBox="0 0 100 100"><path d="%1" fill="none" stroke="#000" stroke-width="0.3"/></svg>)")
+                           .arg(crossing)},
+    };
+    for (const Case& c : cases) {
+        const auto art = readSvg(c.svg);
+        ASSERT_TRUE(art) << c.name;
+        const QRectF box(3, 5, 250, 250);
+        QImage ours(256, 256, QImage::Format_ARGB32_Premultiplied);
+        ours.fill(Qt::transparent);
+        {
+            QPainter p(&ours);
+            ASSERT_TRUE(art->draw(p, box)) << c.name;
+        }
+        QImage theirs(256, 256, QImage::Format_ARGB32_Premultiplied);
+        theirs.fill(Qt::transparent);
+        {
+            QPainter p(&theirs);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF vb = art->viewBox();
+            const double k = std::min(box.width() / vb.width(), box.height() / vb.height());
+            p.translate(box.left() + (box.width() - vb.width() * k) / 2 - vb.left() * k,
+                        box.top() + (box.height() - vb.height() * k) / 2 - vb.top() * k);
+            p.scale(k, k);
+            for (const LiveSvgItem& item : art->items()) {
+                if (item.fill)
+                    p.fillPath(item.path, QColor::fromRgba(*item.fill));
+                if (item.stroke)
+                    p.strokePath(item.path, QPen(QColor::fromRgba(*item.stroke), item.strokeWidth, Qt::SolidLine,
+                                                 Qt::RoundCap, Qt::RoundJoin));
+            }
+        }
+        int inked = 0, off = 0;
+        for (int y = 7; y < 253; ++y)
+            for (int x = 5; x < 251; ++x) {
+                const QRgb a = ours.pixel(x, y);
+                const QRgb b = theirs.pixel(x, y);
+                inked += qAlpha(b) > 0;
+                const int diff = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                           std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                off += diff > 40;
+            }
+        EXPECT_GT(inked, 500) << c.name;
+        // Edge pixels round apart a little (the library flattens curves its own way).
+        EXPECT_LT(off, inked / 100 + 10) << c.name;
+    }
 }
 
 // Every input the fuzzer flagged (crash, broken rule or time-out) is read and painted

@@ -12,6 +12,8 @@
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include <QDir>
@@ -377,6 +379,24 @@ TEST_F(CharactersServerTest, IdleSocketsOfOthersNeverStallASignedInPhone)
     const int deadline = int(PhoneHttpServer::kHeadDeadline.count()) + 1000;
     EXPECT_TRUE(idle.closedWithin(0, deadline));
     EXPECT_TRUE(idle.closedWithin(1, deadline));
+}
+
+TEST_F(CharactersServerTest, ACrowdOfIdleSocketsLeavesRoomForSignedInPhones)
+{
+    // 50 devices with 16 sockets each that never finish a head, 70 more through the
+    // tunnel's address: more than the whole server holds.
+    phonetest::IdleCrowd crowd(port, 50, 16, 70);
+    EXPECT_EQ(crowd.opened(), 870u);
+    // A phone on the network and one through the tunnel, each on a new connection.
+    for (const std::string from : {"127.0.0.2", "127.0.0.1"}) {
+        const auto asked = std::chrono::steady_clock::now();
+        const phonetest::Reply r = send(from, port, request("GET", "/api/data?pin=123456", port));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_EQ(r.status, 200) << from;
+        EXPECT_LT(took, std::chrono::seconds(1)) << from;
+        std::printf("signed-in phone from %s: status %d after %lld ms beside %zu idle sockets\n", from.c_str(), r.status,
+                    static_cast<long long>(took.count()), crowd.opened());
+    }
 }
 
 TEST_F(CharactersServerTest, BoundToOneAddressTheLinkNamesThatAddress)

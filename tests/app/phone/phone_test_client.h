@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,30 @@ public:
     }
 
     std::vector<int> fds;
+};
+
+// Idle sockets of many devices at once: `perAddress` from each of `addresses` loopback
+// addresses (127.0.0.10, 127.0.0.11, ...) and `tunnel` more from 127.0.0.1, the
+// address every phone that comes through the tunnel arrives from.
+class IdleCrowd {
+public:
+    IdleCrowd(int port, int addresses, int perAddress, int tunnel)
+    {
+        for (int a = 0; a < addresses; ++a)
+            _groups.push_back(std::make_unique<IdleSockets>(port, perAddress, "127.0.0." + std::to_string(10 + a)));
+        _groups.push_back(std::make_unique<IdleSockets>(port, tunnel, "127.0.0.1"));
+    }
+
+    size_t opened() const
+    {
+        size_t n = 0;
+        for (const auto& group : _groups)
+            n += group->fds.size();
+        return n;
+    }
+
+private:
+    std::vector<std::unique_ptr<IdleSockets>> _groups;
 };
 
 // `count` consecutive ports that nothing listens on, on 127.0.0.1 and on every address.

@@ -15,6 +15,8 @@
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include <QBuffer>
@@ -276,6 +278,23 @@ TEST_F(TeleprompterRemoteTest, IdleSocketsOfOthersNeverStallASignedInPhone)
     const int deadline = int(PhoneHttpServer::kHeadDeadline.count()) + 1000;
     EXPECT_TRUE(idle.closedWithin(0, deadline));
     EXPECT_TRUE(idle.closedWithin(1, deadline));
+}
+
+TEST_F(TeleprompterRemoteTest, ACrowdOfIdleSocketsLeavesRoomForSignedInPhones)
+{
+    // 50 devices with 16 sockets each that never finish a head, 70 more from
+    // 127.0.0.1: more than the whole server holds.
+    phonetest::IdleCrowd crowd(port, 50, 16, 70);
+    EXPECT_EQ(crowd.opened(), 870u);
+    for (const std::string from : {"127.0.0.2", "127.0.0.1"}) {
+        const auto asked = std::chrono::steady_clock::now();
+        const phonetest::Reply r = get("/api/state?pin=" + pin, from);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_EQ(r.status, 200) << from;
+        EXPECT_LT(took, std::chrono::seconds(1)) << from;
+        std::printf("signed-in phone from %s: status %d after %lld ms beside %zu idle sockets\n", from.c_str(), r.status,
+                    static_cast<long long>(took.count()), crowd.opened());
+    }
 }
 
 TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
