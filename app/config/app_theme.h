@@ -50,6 +50,17 @@ public:
     // CIE L* of a colour (its tone).
     static double toneOf(const QColor& color);
 
+    // A colour chosen for the light theme, as the theme in force shows it: unchanged in
+    // light; in dark its tone moves to where the dark scheme puts the same role (page
+    // 98 to 6, card 100 to 12, lines 90 to 20, accents 40 to 76, ink 10 to 90), keeping
+    // hue and chroma. Translucent black and white (scrims, sheens) stay as they are.
+    static QColor ink(const QColor& lightColor);
+    static QColor inkFor(const QColor& lightColor, bool dark);
+    // The same for every colour a style sheet names (#rgb, #rrggbb, rgb(), rgba(),
+    // white, black, grey).
+    static QString inkCss(const QString& lightCss);
+    static QString inkCssFor(const QString& lightCss, bool dark);
+
 private:
     static ThemeData build(const QColor& seed, bool dark);
     static QString buildStyleSheet(const ThemeColors& c);

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ QLabel* allTplText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -237,7 +238,7 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
 
     add_ = new QPushButton(QStringLiteral("＋  Add Template"), this);
     add_->setObjectName(QStringLiteral("addTemplate"));
-    add_->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:16px;padding:9px 18px;font-weight:600;}"));
+    ThemedStyle::set(add_, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:16px;padding:9px 18px;font-weight:600;}"));
     add_->adjustSize();
     connect(add_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(addTemplate()); });
 
@@ -267,7 +268,7 @@ void AdminAllTemplatesScreen::buildHeader(QVBoxLayout* column)
     byUser_->setObjectName(QStringLiteral("byUser"));
     for (QPushButton* tab : {byCategory_, byUser_}) {
         tab->setCheckable(true);
-        tab->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
+        ThemedStyle::set(tab, QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
                                           "QPushButton:checked{background:#e3f2fd;border-color:#1565c0;color:#0d47a1;font-weight:600;}"));
         source->addWidget(tab, 1);
     }
@@ -818,14 +819,14 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
     auto* zoom = new QToolButton(picture);
     zoom->setObjectName(QStringLiteral("zoomButton"));
     MaterialIcon::apply(zoom, QStringLiteral("zoom_in"), 16);
-    zoom->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
+    ThemedStyle::set(zoom, QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
     zoom->setFixedSize(24, 24);
     connect(zoom, &QToolButton::clicked, this, [this, t] { showPreview(t); });
     layers->addWidget(zoom, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
     auto* more = new QToolButton(picture);
     more->setObjectName(QStringLiteral("menuButton"));
     MaterialIcon::apply(more, QStringLiteral("more_horiz"), 16);
-    more->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
+    ThemedStyle::set(more, QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
                                        "QToolButton::menu-indicator{image:none;width:0;}"));
     more->setFixedSize(24, 24);
     auto* menu = new QMenu(more);
@@ -852,7 +853,7 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
         draft->setObjectName(QStringLiteral("draftLine"));
         draft->setFlat(true);
         draft->setProperty("variant", "text");
-        draft->setStyleSheet(QStringLiteral("QPushButton{color:#e65100;font-size:10px;font-weight:700;text-align:left;border:none;}"));
+        ThemedStyle::set(draft, QStringLiteral("QPushButton{color:#e65100;font-size:10px;font-weight:700;text-align:left;border:none;}"));
         draft->setEnabled(may);
         if (may)
             connect(draft, &QPushButton::clicked, this, [this, t] { AppErrorHooks::runGuarded(setPublished(t, true)); });
@@ -888,7 +889,7 @@ void AdminAllTemplatesScreen::renderOwners()
             if (i > 0) {
                 auto* divider = new QFrame(content);
                 divider->setFrameShape(QFrame::HLine);
-                divider->setStyleSheet(QStringLiteral("color:#eeeeee;"));
+                ThemedStyle::set(divider, QStringLiteral("color:#eeeeee;"));
                 column->addWidget(divider);
             }
             column->addWidget(ownerTile(owners_[i], content));

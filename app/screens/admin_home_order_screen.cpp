@@ -22,13 +22,14 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 QLabel* homeOrderText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 } // namespace
@@ -157,7 +158,7 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("homeRow"));
-    card->setStyleSheet(QStringLiteral("#homeRow{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#homeRow{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(8, 6, 8, 6);
     QString path = AdminReply::text(row, "image_path");
@@ -167,7 +168,7 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
     if (url.isEmpty()) {
         QLabel* tile = MaterialIcon::label(QStringLiteral("category"), 24, QStringLiteral("#78909c"), card);
         tile->setObjectName(QStringLiteral("thumbTile"));
-        tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background:#e3eaf2;border-radius:8px;"));
+        ThemedStyle::set(tile, tile->styleSheet() + QStringLiteral("background:#e3eaf2;border-radius:8px;"));
         tile->setFixedSize(54, 54);
         line->addWidget(tile);
     } else {

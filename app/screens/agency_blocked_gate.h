@@ -37,8 +37,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The notice's colours from the theme in force (again when the theme changes).
+    void restyle();
     void update(bool blocked);
     void logout();
     void holdOpenDialogs();
@@ -52,6 +55,8 @@ private:
     QWidget* child_;
     QPointer<QFrame> barrier_;
     QFrame* card_ = nullptr;
+    QWidget* title_ = nullptr;
+    QWidget* text_ = nullptr;
     QPushButton* logout_ = nullptr;
     std::vector<QPointer<QDialog>> held_;
     bool watchingDialogs_ = false;

@@ -26,6 +26,7 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 bool MyAgenciesScreen::matches(const Json& record, const QString& query)
 {
@@ -51,7 +52,7 @@ QLineEdit* MyAgenciesScreen::searchBox(const QString& hint, const QString& name,
     field->setClearButtonEnabled(true);
     field->setMinimumHeight(36);
     field->addAction(QIcon(GlyphIcons::pixmap(GlyphIcons::Search, 18, QColor(0x75, 0x75, 0x75))), QLineEdit::LeadingPosition);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 18px; padding: 2px 10px; background: white; }"
+    ThemedStyle::set(field, QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 18px; padding: 2px 10px; background: white; }"
                                         "QLineEdit:focus { border-color: #1565c0; }"));
     return field;
 }
@@ -151,7 +152,7 @@ QWidget* MyAgenciesScreen::agencyCard(const Json& agency)
     card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("agencyCard"));
     card->setProperty("agencyId", id);
-    card->setStyleSheet(QStringLiteral("#agencyCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#agencyCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);

@@ -31,6 +31,7 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     content->setText(QStringLiteral("▦"));
     content->setToolTip(QStringLiteral("Reporter Content"));
     content->setAutoRaise(true);
-    content->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    ThemedStyle::set(content, QStringLiteral("font-size: 20px;"));
     connect(content, &QToolButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new AgencyContentScreen());
@@ -181,7 +182,7 @@ QWidget* MyUsersScreen::reporterCard(const Json& reporter)
     card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("reporterCard"));
     card->setProperty("reporterId", id);
-    card->setStyleSheet(QStringLiteral("#reporterCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#reporterCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);

@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QLabel* testerDialogText(const QString& text, const QString& style, QWidget* par
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ EditionChips::EditionChips(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(MaterialIcon::label(QStringLiteral("filter_list"), 18, QStringLiteral("#616161"), this));
     auto* caption = new QLabel(QStringLiteral("Reseller:"), this);
-    caption->setStyleSheet(QStringLiteral("color:#616161;font-size:12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color:#616161;font-size:12px;"));
     outer->addWidget(caption);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ QLabel* listStateLine(const QString& text, const QString& style, QWidget* parent
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 

@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 using namespace CategoryViewKit;
 
@@ -224,7 +225,7 @@ QWidget* CategoryManageScreen::categoryCard(const Json& category, QWidget* paren
     const Json record = category;
     auto* card = catalogueTapRow([this, record] { selectCategory(record); }, parent);
     card->setObjectName(QStringLiteral("categoryCard"));
-    card->setStyleSheet(QStringLiteral("#categoryCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#categoryCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(8, 6, 6, 6);
     row->addWidget(placeholderThumb(AdminReply::text(record, "image_path"), QStringLiteral("category"), 48, card));

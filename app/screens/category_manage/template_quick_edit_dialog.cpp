@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* parent)
     : QDialog(parent)
@@ -24,7 +25,7 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     auto* heading = new QHBoxLayout();
     heading->addWidget(MaterialIcon::label(QStringLiteral("tune"), 22, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("Quick Edit"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     heading->addWidget(title, 1);
     column->addLayout(heading);
 
@@ -50,7 +51,7 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
 
     auto* publication = new QFrame(content);
     publication->setObjectName(QStringLiteral("publicationRow"));
-    publication->setStyleSheet(QStringLiteral("#publicationRow{background:#f1f4f8;border-radius:8px;}"));
+    ThemedStyle::set(publication, QStringLiteral("#publicationRow{background:#f1f4f8;border-radius:8px;}"));
     auto* row = new QHBoxLayout(publication);
     liveIcon_ = MaterialIcon::label(QString(), 18, QString(), publication);
     row->addWidget(liveIcon_);
@@ -93,9 +94,9 @@ void TemplateQuickEditDialog::showPublication()
     const bool on = live_->isChecked();
     const QString colour = on ? QStringLiteral("#2e7d32") : QStringLiteral("#e65100");
     liveIcon_->setText(on ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
-    liveIcon_->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
+    ThemedStyle::set(liveIcon_, QStringLiteral("color:%1;").arg(colour));
     liveText_->setText(on ? QStringLiteral("LIVE") : QStringLiteral("DRAFT"));
-    liveText_->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(colour));
+    ThemedStyle::set(liveText_, QStringLiteral("color:%1;font-weight:700;").arg(colour));
 }
 
 void TemplateQuickEditDialog::reject()
