@@ -203,6 +203,40 @@ QString AppTheme::inkCssFor(const QString& lightCss, bool dark)
     return out;
 }
 
+double AppTheme::contrast(const QColor& a, const QColor& b)
+{
+    const auto lum = [](const QColor& c) {
+        const double r = linear(c.redF()), g = linear(c.greenF()), bl = linear(c.blueF());
+        return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::readableOn(const QColor& ink, const QColor& ground, double ratio)
+{
+    if (!ink.isValid() || !ground.isValid() || contrast(ink, ground) >= ratio)
+        return ink;
+    const Lch lch = toLch(ink);
+    const bool darker = toLch(ground).l >= 50;
+    for (double t = lch.l; t >= 0 && t <= 100; t += darker ? -1.0 : 1.0) {
+        QColor c = lch.c < 2 ? tone(QColor(128, 128, 128), 0, t) : tone(ink, lch.c, t);
+        if (contrast(c, ground) >= ratio) {
+            c.setAlpha(ink.alpha());
+            return c;
+        }
+    }
+    QColor end = darker ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    end.setAlpha(ink.alpha());
+    return end;
+}
+
+QColor AppTheme::textGround(const ThemeColors& c)
+{
+    // Light: cards (container) are darker than the page; dark: the raised card is lighter.
+    return c.dark ? c.surfaceContainerHigh : c.surfaceContainer;
+}
+
 QString AppTheme::inkCss(const QString& lightCss)
 {
     return inkCssFor(lightCss, current().colors.dark);

@@ -61,6 +61,15 @@ public:
     static QString inkCss(const QString& lightCss);
     static QString inkCssFor(const QString& lightCss, bool dark);
 
+    // WCAG contrast ratio of two opaque colours (1 .. 21).
+    static double contrast(const QColor& a, const QColor& b);
+    // The colour, its tone moved away from `ground` (hue and chroma kept) until it
+    // stands out at least `ratio` : 1; unchanged when it already does.
+    static QColor readableOn(const QColor& ink, const QColor& ground, double ratio);
+    // The ground text is read on in the theme: the lower-contrast one of its page and
+    // card colours, so ink fit for it reads on both.
+    static QColor textGround(const ThemeColors& c);
+
 private:
     static ThemeData build(const QColor& seed, bool dark);
     static QString buildStyleSheet(const ThemeColors& c);

@@ -179,7 +179,7 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
     auto* errorPage = new QWidget(body_);
     auto* errorColumn = new QVBoxLayout(errorPage);
     errorColumn->addStretch();
-    errorColumn->addWidget(MaterialIcon::label(QStringLiteral("error_outline"), 48, QStringLiteral("#c62828"), errorPage), 0, Qt::AlignCenter);
+    errorColumn->addWidget(MaterialIcon::themedLabel(QStringLiteral("error_outline"), 48, QStringLiteral("#c62828"), errorPage), 0, Qt::AlignCenter);
     errorLabel_ = allTplText(QString(), QStringLiteral("color:#424242;"), errorPage);
     errorLabel_->setObjectName(QStringLiteral("errorText"));
     errorLabel_->setAlignment(Qt::AlignCenter);
@@ -209,7 +209,7 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
     auto* emptyPage = new QWidget(sectionFaces_);
     auto* emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch();
-    emptyColumn->addWidget(MaterialIcon::label(QStringLiteral("inbox"), 48, QStringLiteral("#bdbdbd"), emptyPage), 0, Qt::AlignCenter);
+    emptyColumn->addWidget(MaterialIcon::themedLabel(QStringLiteral("inbox"), 48, QStringLiteral("#bdbdbd"), emptyPage), 0, Qt::AlignCenter);
     sectionsEmpty_ = allTplText(QString(), QStringLiteral("color:#757575;"), emptyPage);
     sectionsEmpty_->setObjectName(QStringLiteral("emptyText"));
     sectionsEmpty_->setAlignment(Qt::AlignCenter);
@@ -257,7 +257,7 @@ AdminAllTemplatesScreen::~AdminAllTemplatesScreen() = default;
 void AdminAllTemplatesScreen::buildHeader(QVBoxLayout* column)
 {
     auto* title = new QHBoxLayout();
-    title->addWidget(MaterialIcon::label(QStringLiteral("video_library"), 22, QStringLiteral("#1565c0"), this));
+    title->addWidget(MaterialIcon::themedLabel(QStringLiteral("video_library"), 22, QStringLiteral("#1565c0"), this));
     title->addWidget(allTplText(QStringLiteral("Templates — GFX"), QStringLiteral("font-size:17px;font-weight:700;"), this), 1);
     column->addLayout(title);
 
@@ -676,7 +676,7 @@ void AdminAllTemplatesScreen::renderSections()
             column->setContentsMargins(0, 0, 0, 0);
             const QString name = AdminReply::text(sub, "name");
             auto* head = new QHBoxLayout();
-            head->addWidget(MaterialIcon::label(QStringLiteral("folder"), 18, QStringLiteral("#78909c"), row));
+            head->addWidget(MaterialIcon::themedLabel(QStringLiteral("folder"), 18, QStringLiteral("#78909c"), row));
             QLabel* title = allTplText(name.isEmpty() ? QStringLiteral("Subcategory %1").arg(id) : name, QStringLiteral("font-weight:600;"), row);
             title->setMinimumWidth(1);
             head->addWidget(title, 1);
@@ -813,7 +813,7 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
     } else if (!pictureUrl.isEmpty()) {
         layers->addWidget(new CachedImage(pictureUrl, CachedImage::Fit::cover, picture), 0, 0);
     } else {
-        layers->addWidget(MaterialIcon::label(QStringLiteral("image"), 32, QStringLiteral("#9e9e9e"), picture), 0, 0);
+        layers->addWidget(MaterialIcon::themedLabel(QStringLiteral("image"), 32, QStringLiteral("#9e9e9e"), picture), 0, 0);
     }
     layers->addWidget(statusBadge(isChroma(t), picture), 0, 0, Qt::AlignLeft | Qt::AlignTop);
     auto* zoom = new QToolButton(picture);

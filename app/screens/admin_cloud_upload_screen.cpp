@@ -50,7 +50,7 @@ AdminCloudUploadScreen::AdminCloudUploadScreen(QWidget* parent)
     column->setContentsMargins(16, 12, 16, 12);
 
     auto* top = new QHBoxLayout();
-    top->addWidget(MaterialIcon::label(QStringLiteral("cloud_upload"), 28, QStringLiteral("#1565c0"), this));
+    top->addWidget(MaterialIcon::themedLabel(QStringLiteral("cloud_upload"), 28, QStringLiteral("#1565c0"), this));
     auto* titles = new QVBoxLayout();
     titles->addWidget(cloudText(QStringLiteral("Cloud Upload"), QStringLiteral("font-size:18px;font-weight:700;"), this));
     titles->addWidget(cloudText(QStringLiteral("Send template files to your cloud bucket. The copy on the app server always stays as a backup."),
@@ -100,7 +100,7 @@ AdminCloudUploadScreen::AdminCloudUploadScreen(QWidget* parent)
     banner_->setObjectName(QStringLiteral("cloudNotReady"));
     ThemedStyle::set(banner_, QStringLiteral("#cloudNotReady{background:#fff3e0;border:1px solid #ffb74d;border-radius:8px;}"));
     auto* bannerRow = new QHBoxLayout(banner_);
-    bannerRow->addWidget(MaterialIcon::label(QStringLiteral("info"), 20, QStringLiteral("#ef6c00"), banner_));
+    bannerRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("info"), 20, QStringLiteral("#ef6c00"), banner_));
     auto* bannerText = cloudText(QStringLiteral("Cloud storage is not set up yet. Open the Cloud Storage page first and test the connection."),
                                  QStringLiteral("color:#e65100;"), banner_);
     bannerText->setWordWrap(true);
@@ -397,7 +397,7 @@ void AdminCloudUploadScreen::showFailures()
     auto* rows = new QVBoxLayout(list);
     for (const Json& f : failures_) {
         auto* line = new QHBoxLayout();
-        line->addWidget(MaterialIcon::label(QStringLiteral("error"), 18, QStringLiteral("#c62828"), list), 0, Qt::AlignTop);
+        line->addWidget(MaterialIcon::themedLabel(QStringLiteral("error"), 18, QStringLiteral("#c62828"), list), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->addWidget(cloudText(AdminReply::text(f, "template") + QStringLiteral(" — ") + AdminReply::text(f, "label"),
                                    QStringLiteral("font-weight:600;"), list));
@@ -511,7 +511,7 @@ QWidget* AdminCloudUploadScreen::row(const Json& record, QWidget* parent)
     if (!picture.isEmpty()) {
         thumb = new CachedImage(picture, CachedImage::Fit::cover, card);
     } else {
-        auto* grey = MaterialIcon::label(QStringLiteral("movie"), 22, QStringLiteral("#9e9e9e"), card);
+        auto* grey = MaterialIcon::themedLabel(QStringLiteral("movie"), 22, QStringLiteral("#9e9e9e"), card);
         grey->setAlignment(Qt::AlignCenter);
         ThemedStyle::set(grey, grey->styleSheet() + QStringLiteral("background:#eeeeee;border-radius:6px;"));
         thumb = grey;

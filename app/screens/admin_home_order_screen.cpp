@@ -52,7 +52,7 @@ AdminHomeOrderScreen::AdminHomeOrderScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 0);
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("reorder"), 22, QStringLiteral("#1565c0"), this));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("reorder"), 22, QStringLiteral("#1565c0"), this));
     header->addWidget(homeOrderText(QStringLiteral("Home Page Order"), QStringLiteral("font-size:17px;font-weight:700;"), this), 1);
     ring_ = new QProgressBar(this);
     ring_->setObjectName(QStringLiteral("savingRing"));
@@ -166,7 +166,7 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
         path = AdminReply::text(row, "first_template_image");
     const QString url = path.isEmpty() ? QString() : Env::fileUrl(path).value_or(QString());
     if (url.isEmpty()) {
-        QLabel* tile = MaterialIcon::label(QStringLiteral("category"), 24, QStringLiteral("#78909c"), card);
+        QLabel* tile = MaterialIcon::themedLabel(QStringLiteral("category"), 24, QStringLiteral("#78909c"), card);
         tile->setObjectName(QStringLiteral("thumbTile"));
         ThemedStyle::set(tile, tile->styleSheet() + QStringLiteral("background:#e3eaf2;border-radius:8px;"));
         tile->setFixedSize(54, 54);
@@ -191,7 +191,7 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
         texts->addWidget(under);
     }
     line->addLayout(texts, 1);
-    QLabel* handle = MaterialIcon::label(QStringLiteral("drag_handle"), 24, QStringLiteral("#757575"), card);
+    QLabel* handle = MaterialIcon::themedLabel(QStringLiteral("drag_handle"), 24, QStringLiteral("#757575"), card);
     handle->setObjectName(QStringLiteral("dragHandle"));
     handle->setCursor(Qt::OpenHandCursor);
     line->addWidget(handle);

@@ -55,7 +55,7 @@ AdminMobileVersionsScreen::AdminMobileVersionsScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("phone_android"), 26, QStringLiteral("#1565c0"), this));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("phone_android"), 26, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("Mobile Versions"), this);
     ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     header->addWidget(title);

@@ -71,7 +71,7 @@ AdminReleasesScreen::AdminReleasesScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("system_update"), 26, QStringLiteral("#1565c0"), this));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("system_update"), 26, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("App Releases"), this);
     ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     header->addWidget(title);
@@ -395,7 +395,7 @@ QWidget* AdminReleasesScreen::releaseCard(const Json& release, QWidget* parent)
     ThemedStyle::set(card, active ? QStringLiteral("#releaseCard{border:2px solid #1565c0;border-radius:12px;background:palette(base);}")
                                : QStringLiteral("#releaseCard{border:1px solid #d0d0d0;border-radius:12px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);
-    auto* tile = MaterialIcon::label(releasePlatformIcon(platform), 26, active ? QStringLiteral("#1565c0") : QStringLiteral("#757575"), card);
+    auto* tile = MaterialIcon::themedLabel(releasePlatformIcon(platform), 26, active ? QStringLiteral("#1565c0") : QStringLiteral("#757575"), card);
     tile->setObjectName(QStringLiteral("platformIcon"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);

@@ -81,7 +81,7 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("cloud"), 26, QStringLiteral("#1565c0"), page));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("cloud"), 26, QStringLiteral("#1565c0"), page));
     auto* titles = new QVBoxLayout();
     titles->addWidget(storageText(QStringLiteral("Cloud Storage"), QStringLiteral("font-size:18px;font-weight:700;"), page));
     titles->addWidget(storageText(QStringLiteral("Serve templates, graphics and app files from your own cloud bucket instead of the app server."),
@@ -93,7 +93,7 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
     banner_->setObjectName(QStringLiteral("encryptionWarning"));
     ThemedStyle::set(banner_, QStringLiteral("#encryptionWarning{background:rgba(239,108,0,20);border:1px solid rgba(239,108,0,90);border-radius:12px;}"));
     auto* bannerRow = new QHBoxLayout(banner_);
-    bannerRow->addWidget(MaterialIcon::label(QStringLiteral("lock"), 22, QStringLiteral("#ef6c00"), banner_), 0, Qt::AlignTop);
+    bannerRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("lock"), 22, QStringLiteral("#ef6c00"), banner_), 0, Qt::AlignTop);
     auto* bannerTexts = new QVBoxLayout();
     bannerTexts->addWidget(storageText(QStringLiteral("Keys cannot be stored safely yet"), QStringLiteral("font-weight:700;color:#ef6c00;"), banner_));
     bannerTexts->addWidget(storageText(QStringLiteral("This server has no encryption key set, so it will not accept your storage keys. Ask your "

@@ -163,7 +163,7 @@ QWidget* AdminTestersScreen::testerCard(const Json& row, QWidget* parent)
     card->setObjectName(QStringLiteral("testerCard"));
     ThemedStyle::set(card, QStringLiteral("#testerCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* line = new QHBoxLayout(card);
-    QLabel* avatar = MaterialIcon::label(QStringLiteral("person"), 22, QStringLiteral("#1565c0"), card);
+    QLabel* avatar = MaterialIcon::themedLabel(QStringLiteral("person"), 22, QStringLiteral("#1565c0"), card);
     avatar->setFixedSize(38, 38);
     ThemedStyle::set(avatar, avatar->styleSheet() + QStringLiteral("background:#e3f2fd;border-radius:19px;"));
     line->addWidget(avatar);

@@ -85,21 +85,11 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
 
 void AgencyBlockedGate::restyle()
 {
-    const ThemeColors& colours = AppTheme::current().colors;
-    card_->setStyleSheet(QStringLiteral("#agencyBlockedNotice { background: %1; border-radius: 16px; }").arg(colours.surface.name()));
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colours.onSurface.name()));
-    text_->setStyleSheet(QStringLiteral("color: %1;").arg(colours.onSurfaceVariant.name()));
-    logout_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 10px; "
-                                          "font-weight: 600; }")
-                               .arg(colours.primary.name()));
-}
-
-void AgencyBlockedGate::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // The root view installs a new palette with every theme it applies.
-    if (event->type() == QEvent::PaletteChange && card_)
-        restyle();
+    ThemedStyle::set(card_, QStringLiteral("#agencyBlockedNotice { background: @surface; border-radius: 16px; }"));
+    ThemedStyle::set(title_, QStringLiteral("font-size: 18px; font-weight: 700; color: @onSurface;"));
+    ThemedStyle::set(text_, QStringLiteral("color: @onSurfaceVariant;"));
+    ThemedStyle::set(logout_, QStringLiteral("QPushButton { background: transparent; color: @primary; border: 1px solid @primary; "
+                                             "border-radius: 10px; font-weight: 600; }"));
 }
 
 AgencyBlockedGate::~AgencyBlockedGate()

@@ -37,10 +37,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    // The notice's colours from the theme in force (again when the theme changes).
+    // The notice's colours: the theme's own, again whenever the theme changes.
     void restyle();
     void update(bool blocked);
     void logout();

@@ -161,7 +161,7 @@ QWidget* MyAgenciesScreen::agencyCard(const Json& agency)
     auto* lines = new QVBoxLayout();
     lines->setSpacing(3);
     lines->addWidget(plainLabel(name, card, QStringLiteral("font-weight: 700; font-size: 14px;"), QStringLiteral("agencyName")));
-    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(agency, "login_id"), card, QStringLiteral("color: #757575;"),
+    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(agency, "login_id"), card, QStringLiteral("color: #616161;"),
                                 QStringLiteral("agencyLogin")));
     row->addLayout(lines, 1);
     row->addWidget(plainLabel(QStringLiteral("›"), card, QStringLiteral("color: #78909c; font-size: 22px;")), 0, Qt::AlignVCenter);

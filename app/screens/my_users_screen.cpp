@@ -37,7 +37,7 @@ namespace {
 
 QLabel* reporterStatusChip(bool active, QWidget* parent)
 {
-    const QColor c = active ? QColor(0x2e, 0x7d, 0x32) : QColor(0xef, 0x6c, 0x00);
+    const QColor c = active ? QColor(0x1b, 0x5e, 0x20) : QColor(0xb7, 0x4a, 0x00);
     auto* chip = plainLabel(active ? QStringLiteral("Active") : QStringLiteral("Disabled"), parent,
                                QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,0.10); border: 1px solid rgba(%2,%3,%4,0.45); "
                                               "border-radius: 8px; padding: 1px 8px; font-size: 11px; font-weight: 700; }")
@@ -197,7 +197,7 @@ QWidget* MyUsersScreen::reporterCard(const Json& reporter)
     auto* lines = new QVBoxLayout();
     lines->setSpacing(3);
     lines->addWidget(plainLabel(name, card, QStringLiteral("font-weight: 700; font-size: 14px;"), QStringLiteral("reporterName")));
-    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(reporter, "login_id"), card, QStringLiteral("color: #757575;"),
+    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(reporter, "login_id"), card, QStringLiteral("color: #616161;"),
                                    QStringLiteral("reporterLogin")));
     lines->addWidget(reporterStatusChip(isActive(reporter), card));
     auto* tags = new QHBoxLayout();

@@ -103,10 +103,10 @@ void TarnwickApp::rebuild()
             veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         appliedDark_ = dark;
-        const ThemeColors before = AppTheme::current().colors;
-        AppTheme::apply(theme);
         // Pages built before the change hold styles of the old theme.
-        ThemedStyle::refreshAll(before);
+        const auto change = ThemedStyle::begin();
+        AppTheme::apply(theme);
+        ThemedStyle::end(change);
         setWindowTitle(title());
         if (window() && window() != this)
             window()->setWindowTitle(title());

@@ -32,7 +32,7 @@ EditionChips::EditionChips(QWidget* parent)
     entries_.push_back(builtInEdition());
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(MaterialIcon::label(QStringLiteral("filter_list"), 18, QStringLiteral("#616161"), this));
+    outer->addWidget(MaterialIcon::themedLabel(QStringLiteral("filter_list"), 18, QStringLiteral("#616161"), this));
     auto* caption = new QLabel(QStringLiteral("Reseller:"), this);
     ThemedStyle::set(caption, QStringLiteral("color:#616161;font-size:12px;"));
     outer->addWidget(caption);

@@ -30,7 +30,7 @@ QLabel* emptyPicture(const QString& icon, QWidget* parent)
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
     });
     if (ligature)
-        return MaterialIcon::label(icon, 44, QStringLiteral("#757575"), parent);
+        return MaterialIcon::themedLabel(icon, 44, QStringLiteral("#757575"), parent);
     return listStateLine(icon, QStringLiteral("font-size:44px;color:#9e9e9e;"), parent);
 }
 

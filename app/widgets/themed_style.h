@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 class QObject;
 class QString;
 class QWidget;
-struct ThemeColors;
 
 // Styles that follow the theme in force, also when it changes while a page is shown.
 //
@@ -25,9 +25,12 @@ void set(QWidget* widget, const QString& lightCss);
 void follow(QObject* owner, std::function<void()> restyle);
 // The style sheet text as the theme in force shows it.
 QString resolve(const QString& lightCss);
-// Applies every style again after the theme changed from `before` (the root view calls
-// it). Style sheets and palettes a page built from the old theme's role colours get the
+// A theme change as the root view makes it: begin() before the new theme is applied,
+// end() after. Every style set here is applied again; style sheets and palettes that a
+// page built from the old theme's role colours (and did not set again meanwhile) get the
 // new theme's colours of the same roles.
-void refreshAll(const ThemeColors& before);
+struct Change;
+std::shared_ptr<Change> begin();
+void end(const std::shared_ptr<Change>& change);
 
 } // namespace ThemedStyle

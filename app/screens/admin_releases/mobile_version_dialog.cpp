@@ -54,7 +54,7 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
     auto* note = new QFrame(body);
     ThemedStyle::set(note, QStringLiteral("QFrame{background:#f1f3f6;border-radius:8px;}"));
     auto* noteRow = new QHBoxLayout(note);
-    noteRow->addWidget(MaterialIcon::label(QStringLiteral("link"), 18, QStringLiteral("#616161"), note), 0, Qt::AlignTop);
+    noteRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("link"), 18, QStringLiteral("#616161"), note), 0, Qt::AlignTop);
     auto* noteText = new QLabel(QStringLiteral("This version only reaches the selected reseller's app. Store URL is managed "
                                                "per-reseller (Admin → Resellers → edit) — each reseller redirects to its own "
                                                "Play Store / App Store listing."),

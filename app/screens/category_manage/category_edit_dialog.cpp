@@ -112,7 +112,7 @@ CategoryEditDialog::CategoryEditDialog(Kind kind, std::optional<Json> record, co
         box->setObjectName(QStringLiteral("categoryBox"));
         ThemedStyle::set(box, QStringLiteral("#categoryBox{background:#e8eef7;border-radius:8px;}"));
         auto* row = new QHBoxLayout(box);
-        row->addWidget(MaterialIcon::label(QStringLiteral("category"), 18, QStringLiteral("#1565c0"), box));
+        row->addWidget(MaterialIcon::themedLabel(QStringLiteral("category"), 18, QStringLiteral("#1565c0"), box));
         auto* text = new QLabel(QStringLiteral("Category: ") + categoryName, box);
         text->setTextFormat(Qt::PlainText);
         row->addWidget(text, 1);

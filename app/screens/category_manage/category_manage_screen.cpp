@@ -205,7 +205,7 @@ QWidget* CategoryManageScreen::mineTag(QWidget* parent) const
 
 QWidget* CategoryManageScreen::sharedTag(QWidget* parent) const
 {
-    QLabel* lock = MaterialIcon::label(QStringLiteral("lock"), 18, QStringLiteral("#9e9e9e"), parent);
+    QLabel* lock = MaterialIcon::themedLabel(QStringLiteral("lock"), 18, QStringLiteral("#9e9e9e"), parent);
     lock->setObjectName(QStringLiteral("sharedTag"));
     lock->setToolTip(QStringLiteral("Shared library — you can add frames, not change this"));
     return lock;
@@ -244,7 +244,7 @@ QWidget* CategoryManageScreen::categoryCard(const Json& category, QWidget* paren
     if (mayChange && AuthService::instance().roles().isReseller())
         row->addWidget(mineTag(card));
     row->addWidget(statusBadge(CategoryRules::isActive(record), card));
-    row->addWidget(MaterialIcon::label(QStringLiteral("chevron_right"), 20, QStringLiteral("#9e9e9e"), card));
+    row->addWidget(MaterialIcon::themedLabel(QStringLiteral("chevron_right"), 20, QStringLiteral("#9e9e9e"), card));
     if (!mayChange) {
         row->addWidget(sharedTag(card));
         return card;

@@ -68,7 +68,7 @@ QWidget* CategoryManageScreen::templateArea(const Json& subcategory, QWidget* pa
     ThemedStyle::set(add, QStringLiteral("QPushButton{background:#dce6f5;color:#0d47a1;border-radius:8px;padding:4px 12px;}"));
     connect(add, &QPushButton::clicked, this, [this, record] { wireTask(addTemplateForSub(record)); });
     if (none) {
-        head->addWidget(MaterialIcon::label(QStringLiteral("info"), 16, QStringLiteral("#9e9e9e"), area));
+        head->addWidget(MaterialIcon::themedLabel(QStringLiteral("info"), 16, QStringLiteral("#9e9e9e"), area));
         head->addWidget(catalogueText(QStringLiteral("No templates"), QStringLiteral("font-size:11px;color:#757575;"), area));
         add->setText(QStringLiteral("Add Template"));
     } else {

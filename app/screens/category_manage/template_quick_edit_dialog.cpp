@@ -23,7 +23,7 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     setModal(true);
     auto* column = new QVBoxLayout(this);
     auto* heading = new QHBoxLayout();
-    heading->addWidget(MaterialIcon::label(QStringLiteral("tune"), 22, QStringLiteral("#1565c0"), this));
+    heading->addWidget(MaterialIcon::themedLabel(QStringLiteral("tune"), 22, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("Quick Edit"), this);
     ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     heading->addWidget(title, 1);
@@ -34,14 +34,14 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     auto* fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     auto* nameRow = new QHBoxLayout();
-    nameRow->addWidget(MaterialIcon::label(QStringLiteral("title"), 18, QStringLiteral("#616161"), content));
+    nameRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("title"), 18, QStringLiteral("#616161"), content));
     name_ = new QLineEdit(AdminReply::text(templ, "name"), content);
     name_->setObjectName(QStringLiteral("nameField"));
     name_->setPlaceholderText(QStringLiteral("Template Name"));
     nameRow->addWidget(name_, 1);
     fields->addLayout(nameRow);
     auto* keywordsRow = new QHBoxLayout();
-    keywordsRow->addWidget(MaterialIcon::label(QStringLiteral("search"), 18, QStringLiteral("#616161"), content), 0, Qt::AlignTop);
+    keywordsRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("search"), 18, QStringLiteral("#616161"), content), 0, Qt::AlignTop);
     keywords_ = new QPlainTextEdit(AdminReply::text(templ, "keywords"), content);
     keywords_->setObjectName(QStringLiteral("keywordsField"));
     keywords_->setPlaceholderText(QStringLiteral("breaking, election, ब्रेकिंग"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
@@ -18,6 +20,7 @@
 #include "app_fixture.h"
 #include "platform/desktop_color_scheme.h"
 #include "support/fake_portal.h"
+#include "support/test_paths.h"
 
 using namespace startuptest;
 
@@ -205,6 +208,11 @@ TEST_F(SystemAppearance, FollowsThePortalAtRunTimeAndLightAndDarkStayAsChosen)
     ASSERT_TRUE(waitUntil(dark, 10000)) << "the portal says dark";
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 40);
     EXPECT_LT(card->grab().toImage().pixelColor(30, 20).lightness(), 60) << "the light card followed";
+    // The frame as the dark desktop has it, once the change has faded in:
+    // <build>/screenshots/system_portal_dark.png.
+    waitUntil([this] { return app->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 3000);
+    QDir().mkpath(QString::fromStdString((testsupport::buildDir() / "screenshots").string()));
+    EXPECT_TRUE(app->grab().save(QString::fromStdString((testsupport::buildDir() / "screenshots" / "system_portal_dark.png").string())));
 
     portal->announce(2);
     ASSERT_TRUE(waitUntil([&] { return !dark(); }, 10000)) << "the desktop turned light; the portal reader says " << int(desktop.scheme());
