@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,139 @@ QColor AppTheme::tone(const QColor& hueSource, double chroma, double t)
 double AppTheme::toneOf(const QColor& color)
 {
     return toLch(color).l;
+}
+
+namespace {
+
+// Light tone -> dark tone for the same role, linear between the anchors.
+double darkToneOf(double t)
+{
+    static constexpr double anchors[][2] = {
+        {0, 96}, {10, 90}, {25, 84}, {40, 76}, {50, 66}, {60, 54}, {70, 42},
+        {80, 30}, {90, 20}, {95, 10}, {98, 6}, {100, 12},
+    };
+    t = std::clamp(t, 0.0, 100.0);
+    for (size_t i = 1; i < std::size(anchors); ++i) {
+        if (t <= anchors[i][0]) {
+            const double span = anchors[i][0] - anchors[i - 1][0];
+            const double f = span > 0 ? (t - anchors[i - 1][0]) / span : 0;
+            return anchors[i - 1][1] + f * (anchors[i][1] - anchors[i - 1][1]);
+        }
+    }
+    return anchors[std::size(anchors) - 1][1];
+}
+
+} // namespace
+
+QColor AppTheme::inkFor(const QColor& lightColor, bool dark)
+{
+    if (!dark || !lightColor.isValid())
+        return lightColor;
+    const Lch lch = toLch(lightColor);
+    if (lightColor.alpha() < 255 && lch.c < 2 && (lch.l < 1 || lch.l > 99))
+        return lightColor;
+    QColor out = lch.c < 2 ? tone(QColor(128, 128, 128), 0, darkToneOf(lch.l)) : tone(lightColor, lch.c, darkToneOf(lch.l));
+    out.setAlpha(lightColor.alpha());
+    return out;
+}
+
+QColor AppTheme::ink(const QColor& lightColor)
+{
+    return inkFor(lightColor, current().colors.dark);
+}
+
+QString AppTheme::inkCssFor(const QString& lightCss, bool dark)
+{
+    if (!dark)
+        return lightCss;
+    // Hex after a selector's '#' is an object name, not a colour: only values (after ':'
+    // or inside a value) are taken, which the lookbehind on the name's characters gives.
+    static const QRegularExpression colour(QStringLiteral(
+        "#([0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3})(?![\\w-])"
+        "|rgba?\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*(?:,\\s*([0-9.]+%?)\\s*)?\\)"
+        "|(?<![\\w-])(white|black|gr[ae]y)(?![\\w-])"));
+    QString out;
+    out.reserve(lightCss.size());
+    qsizetype last = 0;
+    auto it = colour.globalMatch(lightCss);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QColor c;
+        if (!m.captured(1).isEmpty()) {
+            // A selector: "#name" right after start, '{', ',' or white space with a '{' to come.
+            const qsizetype colon = lightCss.lastIndexOf(QLatin1Char(':'), m.capturedStart());
+            const qsizetype brace = std::max(lightCss.lastIndexOf(QLatin1Char('{'), m.capturedStart()),
+                                             lightCss.lastIndexOf(QLatin1Char(';'), m.capturedStart()));
+            const qsizetype close = lightCss.lastIndexOf(QLatin1Char('}'), m.capturedStart());
+            if (colon < 0 || colon < brace || colon < close)
+                continue;
+            const QString hex = m.captured(1);
+            // Style sheets write #aarrggbb with the alpha first, as QColor reads it.
+            c = QColor(QLatin1Char('#') + hex);
+        } else if (!m.captured(2).isEmpty()) {
+            c = QColor(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            const QString a = m.captured(5);
+            if (!a.isEmpty()) {
+                if (a.endsWith(QLatin1Char('%')))
+                    c.setAlphaF(float(std::clamp(a.chopped(1).toDouble() / 100.0, 0.0, 1.0)));
+                else if (a.contains(QLatin1Char('.')) || a.toDouble() <= 1.0)
+                    c.setAlphaF(float(std::clamp(a.toDouble(), 0.0, 1.0)));
+                else
+                    c.setAlpha(std::clamp(a.toInt(), 0, 255));
+            }
+        } else {
+            const QString name = m.captured(6).toLower();
+            c = name == QLatin1String("white") ? QColor(255, 255, 255)
+                : name == QLatin1String("black") ? QColor(0, 0, 0)
+                                                 : QColor(128, 128, 128);
+        }
+        if (!c.isValid())
+            continue;
+        out += QStringView(lightCss).mid(last, m.capturedStart() - last);
+        out += css(inkFor(c, true));
+        last = m.capturedEnd();
+    }
+    out += QStringView(lightCss).mid(last);
+    return out;
+}
+
+double AppTheme::contrast(const QColor& a, const QColor& b)
+{
+    const auto lum = [](const QColor& c) {
+        const double r = linear(c.redF()), g = linear(c.greenF()), bl = linear(c.blueF());
+        return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::readableOn(const QColor& ink, const QColor& ground, double ratio)
+{
+    if (!ink.isValid() || !ground.isValid() || contrast(ink, ground) >= ratio)
+        return ink;
+    const Lch lch = toLch(ink);
+    const bool darker = toLch(ground).l >= 50;
+    for (double t = lch.l; t >= 0 && t <= 100; t += darker ? -1.0 : 1.0) {
+        QColor c = lch.c < 2 ? tone(QColor(128, 128, 128), 0, t) : tone(ink, lch.c, t);
+        if (contrast(c, ground) >= ratio) {
+            c.setAlpha(ink.alpha());
+            return c;
+        }
+    }
+    QColor end = darker ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    end.setAlpha(ink.alpha());
+    return end;
+}
+
+QColor AppTheme::textGround(const ThemeColors& c)
+{
+    // Light: cards (container) are darker than the page; dark: the raised card is lighter.
+    return c.dark ? c.surfaceContainerHigh : c.surfaceContainer;
+}
+
+QString AppTheme::inkCss(const QString& lightCss)
+{
+    return inkCssFor(lightCss, current().colors.dark);
 }
 
 ThemeData AppTheme::buildLight(std::optional<QColor> seed)

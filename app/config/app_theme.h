@@ -50,6 +50,26 @@ public:
     // CIE L* of a colour (its tone).
     static double toneOf(const QColor& color);
 
+    // A colour chosen for the light theme, as the theme in force shows it: unchanged in
+    // light; in dark its tone moves to where the dark scheme puts the same role (page
+    // 98 to 6, card 100 to 12, lines 90 to 20, accents 40 to 76, ink 10 to 90), keeping
+    // hue and chroma. Translucent black and white (scrims, sheens) stay as they are.
+    static QColor ink(const QColor& lightColor);
+    static QColor inkFor(const QColor& lightColor, bool dark);
+    // The same for every colour a style sheet names (#rgb, #rrggbb, rgb(), rgba(),
+    // white, black, grey).
+    static QString inkCss(const QString& lightCss);
+    static QString inkCssFor(const QString& lightCss, bool dark);
+
+    // WCAG contrast ratio of two opaque colours (1 .. 21).
+    static double contrast(const QColor& a, const QColor& b);
+    // The colour, its tone moved away from `ground` (hue and chroma kept) until it
+    // stands out at least `ratio` : 1; unchanged when it already does.
+    static QColor readableOn(const QColor& ink, const QColor& ground, double ratio);
+    // The ground text is read on in the theme: the lower-contrast one of its page and
+    // card colours, so ink fit for it reads on both.
+    static QColor textGround(const ThemeColors& c);
+
 private:
     static ThemeData build(const QColor& seed, bool dark);
     static QString buildStyleSheet(const ThemeColors& c);

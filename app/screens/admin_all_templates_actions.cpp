@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "app/widgets/themed_style.h"
 
 namespace {
 constexpr quint32 kAllTplGreen = 0x00FF00;
@@ -97,7 +98,7 @@ QDialog* AdminAllTemplatesScreen::showColorPick(const Json& templ)
     dialog->setWindowTitle(chroma ? QStringLiteral("Re-key GFX") : QStringLiteral("Convert GFX"));
     auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(dialog->windowTitle(), dialog);
-    title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:17px;font-weight:700;"));
     column->addWidget(title);
     auto* text = new QLabel(chroma ? QStringLiteral("Ye pehle se chroma hai. Naya colour chuno to dobara key ho jayega — server naya file "
                                                     "banayega, user ko auto-refresh milega.")
@@ -114,7 +115,7 @@ QDialog* AdminAllTemplatesScreen::showColorPick(const Json& templ)
         auto* button = new QPushButton(label, dialog);
         button->setObjectName(label.toLower() + QStringLiteral("Button"));
         button->setMinimumHeight(56);
-        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border-radius:10px;}").arg(css));
+        ThemedStyle::set(button, QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border-radius:10px;}").arg(css));
         const quint32 key = colour;
         connect(button, &QPushButton::clicked, this, [this, dialog, t, key] {
             dialog->close();
@@ -151,7 +152,7 @@ QDialog* AdminAllTemplatesScreen::showPreview(const Json& templ)
     auto* head = new QHBoxLayout();
     auto* name = new QLabel(allTplName(templ), dialog);
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight:700;"));
+    ThemedStyle::set(name, QStringLiteral("font-weight:700;"));
     head->addWidget(name, 1);
     head->addWidget(statusBadge(isChroma(templ), dialog));
     auto* close = new QToolButton(dialog);
@@ -183,7 +184,7 @@ QDialog* AdminAllTemplatesScreen::showPreview(const Json& templ)
         });
         auto* convert = new QPushButton(QStringLiteral("🎨  Convert GFX"), dialog);
         convert->setObjectName(QStringLiteral("previewConvert"));
-        convert->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:6px 12px;}"));
+        ThemedStyle::set(convert, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:6px 12px;}"));
         connect(convert, &QPushButton::clicked, this, [this, dialog, t] {
             dialog->close();
             showColorPick(t);

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ QLabel* allTplText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -178,7 +179,7 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
     auto* errorPage = new QWidget(body_);
     auto* errorColumn = new QVBoxLayout(errorPage);
     errorColumn->addStretch();
-    errorColumn->addWidget(MaterialIcon::label(QStringLiteral("error_outline"), 48, QStringLiteral("#c62828"), errorPage), 0, Qt::AlignCenter);
+    errorColumn->addWidget(MaterialIcon::themedLabel(QStringLiteral("error_outline"), 48, QStringLiteral("#c62828"), errorPage), 0, Qt::AlignCenter);
     errorLabel_ = allTplText(QString(), QStringLiteral("color:#424242;"), errorPage);
     errorLabel_->setObjectName(QStringLiteral("errorText"));
     errorLabel_->setAlignment(Qt::AlignCenter);
@@ -208,7 +209,7 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
     auto* emptyPage = new QWidget(sectionFaces_);
     auto* emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch();
-    emptyColumn->addWidget(MaterialIcon::label(QStringLiteral("inbox"), 48, QStringLiteral("#bdbdbd"), emptyPage), 0, Qt::AlignCenter);
+    emptyColumn->addWidget(MaterialIcon::themedLabel(QStringLiteral("inbox"), 48, QStringLiteral("#bdbdbd"), emptyPage), 0, Qt::AlignCenter);
     sectionsEmpty_ = allTplText(QString(), QStringLiteral("color:#757575;"), emptyPage);
     sectionsEmpty_->setObjectName(QStringLiteral("emptyText"));
     sectionsEmpty_->setAlignment(Qt::AlignCenter);
@@ -237,7 +238,7 @@ AdminAllTemplatesScreen::AdminAllTemplatesScreen(QWidget* parent)
 
     add_ = new QPushButton(QStringLiteral("＋  Add Template"), this);
     add_->setObjectName(QStringLiteral("addTemplate"));
-    add_->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:16px;padding:9px 18px;font-weight:600;}"));
+    ThemedStyle::set(add_, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:16px;padding:9px 18px;font-weight:600;}"));
     add_->adjustSize();
     connect(add_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(addTemplate()); });
 
@@ -256,7 +257,7 @@ AdminAllTemplatesScreen::~AdminAllTemplatesScreen() = default;
 void AdminAllTemplatesScreen::buildHeader(QVBoxLayout* column)
 {
     auto* title = new QHBoxLayout();
-    title->addWidget(MaterialIcon::label(QStringLiteral("video_library"), 22, QStringLiteral("#1565c0"), this));
+    title->addWidget(MaterialIcon::themedLabel(QStringLiteral("video_library"), 22, QStringLiteral("#1565c0"), this));
     title->addWidget(allTplText(QStringLiteral("Templates — GFX"), QStringLiteral("font-size:17px;font-weight:700;"), this), 1);
     column->addLayout(title);
 
@@ -267,7 +268,7 @@ void AdminAllTemplatesScreen::buildHeader(QVBoxLayout* column)
     byUser_->setObjectName(QStringLiteral("byUser"));
     for (QPushButton* tab : {byCategory_, byUser_}) {
         tab->setCheckable(true);
-        tab->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
+        ThemedStyle::set(tab, QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
                                           "QPushButton:checked{background:#e3f2fd;border-color:#1565c0;color:#0d47a1;font-weight:600;}"));
         source->addWidget(tab, 1);
     }
@@ -675,7 +676,7 @@ void AdminAllTemplatesScreen::renderSections()
             column->setContentsMargins(0, 0, 0, 0);
             const QString name = AdminReply::text(sub, "name");
             auto* head = new QHBoxLayout();
-            head->addWidget(MaterialIcon::label(QStringLiteral("folder"), 18, QStringLiteral("#78909c"), row));
+            head->addWidget(MaterialIcon::themedLabel(QStringLiteral("folder"), 18, QStringLiteral("#78909c"), row));
             QLabel* title = allTplText(name.isEmpty() ? QStringLiteral("Subcategory %1").arg(id) : name, QStringLiteral("font-weight:600;"), row);
             title->setMinimumWidth(1);
             head->addWidget(title, 1);
@@ -812,20 +813,20 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
     } else if (!pictureUrl.isEmpty()) {
         layers->addWidget(new CachedImage(pictureUrl, CachedImage::Fit::cover, picture), 0, 0);
     } else {
-        layers->addWidget(MaterialIcon::label(QStringLiteral("image"), 32, QStringLiteral("#9e9e9e"), picture), 0, 0);
+        layers->addWidget(MaterialIcon::themedLabel(QStringLiteral("image"), 32, QStringLiteral("#9e9e9e"), picture), 0, 0);
     }
     layers->addWidget(statusBadge(isChroma(t), picture), 0, 0, Qt::AlignLeft | Qt::AlignTop);
     auto* zoom = new QToolButton(picture);
     zoom->setObjectName(QStringLiteral("zoomButton"));
     MaterialIcon::apply(zoom, QStringLiteral("zoom_in"), 16);
-    zoom->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
+    ThemedStyle::set(zoom, QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
     zoom->setFixedSize(24, 24);
     connect(zoom, &QToolButton::clicked, this, [this, t] { showPreview(t); });
     layers->addWidget(zoom, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
     auto* more = new QToolButton(picture);
     more->setObjectName(QStringLiteral("menuButton"));
     MaterialIcon::apply(more, QStringLiteral("more_horiz"), 16);
-    more->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
+    ThemedStyle::set(more, QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
                                        "QToolButton::menu-indicator{image:none;width:0;}"));
     more->setFixedSize(24, 24);
     auto* menu = new QMenu(more);
@@ -852,7 +853,7 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
         draft->setObjectName(QStringLiteral("draftLine"));
         draft->setFlat(true);
         draft->setProperty("variant", "text");
-        draft->setStyleSheet(QStringLiteral("QPushButton{color:#e65100;font-size:10px;font-weight:700;text-align:left;border:none;}"));
+        ThemedStyle::set(draft, QStringLiteral("QPushButton{color:#e65100;font-size:10px;font-weight:700;text-align:left;border:none;}"));
         draft->setEnabled(may);
         if (may)
             connect(draft, &QPushButton::clicked, this, [this, t] { AppErrorHooks::runGuarded(setPublished(t, true)); });
@@ -888,7 +889,7 @@ void AdminAllTemplatesScreen::renderOwners()
             if (i > 0) {
                 auto* divider = new QFrame(content);
                 divider->setFrameShape(QFrame::HLine);
-                divider->setStyleSheet(QStringLiteral("color:#eeeeee;"));
+                ThemedStyle::set(divider, QStringLiteral("color:#eeeeee;"));
                 column->addWidget(divider);
             }
             column->addWidget(ownerTile(owners_[i], content));

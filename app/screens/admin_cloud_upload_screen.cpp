@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QLabel* cloudText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -49,7 +50,7 @@ AdminCloudUploadScreen::AdminCloudUploadScreen(QWidget* parent)
     column->setContentsMargins(16, 12, 16, 12);
 
     auto* top = new QHBoxLayout();
-    top->addWidget(MaterialIcon::label(QStringLiteral("cloud_upload"), 28, QStringLiteral("#1565c0"), this));
+    top->addWidget(MaterialIcon::themedLabel(QStringLiteral("cloud_upload"), 28, QStringLiteral("#1565c0"), this));
     auto* titles = new QVBoxLayout();
     titles->addWidget(cloudText(QStringLiteral("Cloud Upload"), QStringLiteral("font-size:18px;font-weight:700;"), this));
     titles->addWidget(cloudText(QStringLiteral("Send template files to your cloud bucket. The copy on the app server always stays as a backup."),
@@ -97,9 +98,9 @@ AdminCloudUploadScreen::AdminCloudUploadScreen(QWidget* parent)
 
     banner_ = new QFrame(this);
     banner_->setObjectName(QStringLiteral("cloudNotReady"));
-    banner_->setStyleSheet(QStringLiteral("#cloudNotReady{background:#fff3e0;border:1px solid #ffb74d;border-radius:8px;}"));
+    ThemedStyle::set(banner_, QStringLiteral("#cloudNotReady{background:#fff3e0;border:1px solid #ffb74d;border-radius:8px;}"));
     auto* bannerRow = new QHBoxLayout(banner_);
-    bannerRow->addWidget(MaterialIcon::label(QStringLiteral("info"), 20, QStringLiteral("#ef6c00"), banner_));
+    bannerRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("info"), 20, QStringLiteral("#ef6c00"), banner_));
     auto* bannerText = cloudText(QStringLiteral("Cloud storage is not set up yet. Open the Cloud Storage page first and test the connection."),
                                  QStringLiteral("color:#e65100;"), banner_);
     bannerText->setWordWrap(true);
@@ -108,7 +109,7 @@ AdminCloudUploadScreen::AdminCloudUploadScreen(QWidget* parent)
 
     sweepPanel_ = new QFrame(this);
     sweepPanel_->setObjectName(QStringLiteral("sweepPanel"));
-    sweepPanel_->setStyleSheet(QStringLiteral("#sweepPanel{background:#e3f2fd;border-radius:8px;}"));
+    ThemedStyle::set(sweepPanel_, QStringLiteral("#sweepPanel{background:#e3f2fd;border-radius:8px;}"));
     auto* sweepColumn = new QVBoxLayout(sweepPanel_);
     auto* sweepTop = new QHBoxLayout();
     sweepTitle_ = cloudText(QString(), QStringLiteral("font-weight:700;"), sweepPanel_);
@@ -396,7 +397,7 @@ void AdminCloudUploadScreen::showFailures()
     auto* rows = new QVBoxLayout(list);
     for (const Json& f : failures_) {
         auto* line = new QHBoxLayout();
-        line->addWidget(MaterialIcon::label(QStringLiteral("error"), 18, QStringLiteral("#c62828"), list), 0, Qt::AlignTop);
+        line->addWidget(MaterialIcon::themedLabel(QStringLiteral("error"), 18, QStringLiteral("#c62828"), list), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->addWidget(cloudText(AdminReply::text(f, "template") + QStringLiteral(" — ") + AdminReply::text(f, "label"),
                                    QStringLiteral("font-weight:600;"), list));
@@ -439,7 +440,7 @@ void AdminCloudUploadScreen::renderToolbar()
         const bool on = chip->property("filter").toString() == filter_;
         chip->setChecked(on);
         chip->setEnabled(!sweeping_);
-        chip->setStyleSheet(on ? QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:12px;padding:4px 12px;border:none;}")
+        ThemedStyle::set(chip, on ? QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:12px;padding:4px 12px;border:none;}")
                                : QStringLiteral("QPushButton{border:1px solid #bdbdbd;border-radius:12px;padding:4px 12px;}"));
     }
     withFilesLine_->setVisible(withFiles_ > 0);
@@ -503,16 +504,16 @@ QWidget* AdminCloudUploadScreen::row(const Json& record, QWidget* parent)
     const qint64 id = cloudCount(record, "id");
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("cloudRow"));
-    card->setStyleSheet(QStringLiteral("#cloudRow{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#cloudRow{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* line = new QHBoxLayout(card);
     const QString picture = Env::fileUrl(AdminReply::text(record, "image_path")).value_or(QString());
     QWidget* thumb = nullptr;
     if (!picture.isEmpty()) {
         thumb = new CachedImage(picture, CachedImage::Fit::cover, card);
     } else {
-        auto* grey = MaterialIcon::label(QStringLiteral("movie"), 22, QStringLiteral("#9e9e9e"), card);
+        auto* grey = MaterialIcon::themedLabel(QStringLiteral("movie"), 22, QStringLiteral("#9e9e9e"), card);
         grey->setAlignment(Qt::AlignCenter);
-        grey->setStyleSheet(grey->styleSheet() + QStringLiteral("background:#eeeeee;border-radius:6px;"));
+        ThemedStyle::set(grey, grey->styleSheet() + QStringLiteral("background:#eeeeee;border-radius:6px;"));
         thumb = grey;
     }
     thumb->setFixedSize(48, 48);
@@ -537,7 +538,7 @@ QWidget* AdminCloudUploadScreen::row(const Json& record, QWidget* parent)
         pill->setText(QStringLiteral("<span style=\"font-family:'%1';\">%2</span> %3")
                           .arg(MaterialIcon::family(), onCloud ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
                                label.toHtmlEscaped()));
-        pill->setStyleSheet(onCloud ? QStringLiteral("color:#2e7d32;background:#e8f5e9;border:1px solid #a5d6a7;border-radius:10px;padding:1px 8px;font-size:11px;")
+        ThemedStyle::set(pill, onCloud ? QStringLiteral("color:#2e7d32;background:#e8f5e9;border:1px solid #a5d6a7;border-radius:10px;padding:1px 8px;font-size:11px;")
                                     : QStringLiteral("color:#757575;background:#f5f5f5;border:1px solid #bdbdbd;border-radius:10px;padding:1px 8px;font-size:11px;"));
         flow->addWidget(pill);
     }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ QLabel* deletionText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -62,7 +63,7 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
     header->addWidget(refresh_);
     finalizeAll_ = new QPushButton(this);
     finalizeAll_->setObjectName(QStringLiteral("finalizeAll"));
-    finalizeAll_->setStyleSheet(QStringLiteral("QPushButton{background:#c62828;color:white;border-radius:6px;padding:6px 12px;font-weight:700;}"
+    ThemedStyle::set(finalizeAll_, QStringLiteral("QPushButton{background:#c62828;color:white;border-radius:6px;padding:6px 12px;font-weight:700;}"
                                                "QPushButton:disabled{background:#e57373;}"));
     header->addWidget(finalizeAll_);
     column->addLayout(header);
@@ -70,7 +71,7 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
     column->addWidget(info_);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#e0e0e0;"));
+    ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));
     column->addWidget(line);
     state_ = new ListState(QStringLiteral("📥"), QStringLiteral("No deletion requests pending"), QString(), this);
     list_ = new QScrollArea(state_);
@@ -140,10 +141,11 @@ QCoro::Task<void> AdminDeletionRequestsScreen::load()
         cooloffDays_ = reply.contains("cooloff_days") ? days(reply, "cooloff_days") : 7;
         loaded_ = true;
         render();
-    } else if (loaded_) {
-        render();
-        snack(failure, false);
     } else {
+        // What the last good load listed may have changed since: the page offers the
+        // retry and neither counts nor offers actions on a list it no longer knows.
+        requests_.clear();
+        loaded_ = false;
         render();
         state_->showFailed(failure);
     }
@@ -193,7 +195,7 @@ QWidget* AdminDeletionRequestsScreen::requestCard(const Json& request, QWidget* 
     const bool eligible = isEligible(request);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("requestCard"));
-    card->setStyleSheet(QStringLiteral("#requestCard{border:1px solid %1;border-radius:12px;background:palette(base);}")
+    ThemedStyle::set(card, QStringLiteral("#requestCard{border:1px solid %1;border-radius:12px;background:palette(base);}")
                             .arg(eligible ? QStringLiteral("#e53935") : QStringLiteral("#d0d0d0")));
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout();
@@ -236,11 +238,11 @@ QWidget* AdminDeletionRequestsScreen::requestCard(const Json& request, QWidget* 
     auto* restore = new QPushButton(QStringLiteral("↺  Restore"), card);
     restore->setObjectName(QStringLiteral("restoreButton"));
     restore->setProperty("variant", "text");
-    restore->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #2e7d32;color:#2e7d32;border-radius:6px;padding:6px;}"));
+    ThemedStyle::set(restore, QStringLiteral("QPushButton{border:1px solid #2e7d32;color:#2e7d32;border-radius:6px;padding:6px;}"));
     restore->setEnabled(!busy_);
     auto* finalize = new QPushButton(QStringLiteral("✖  Finalize"), card);
     finalize->setObjectName(QStringLiteral("finalizeButton"));
-    finalize->setStyleSheet(eligible ? QStringLiteral("QPushButton{background:#c62828;color:white;border-radius:6px;padding:6px;}")
+    ThemedStyle::set(finalize, eligible ? QStringLiteral("QPushButton{background:#c62828;color:white;border-radius:6px;padding:6px;}")
                                      : QStringLiteral("QPushButton{background:#bdbdbd;color:white;border-radius:6px;padding:6px;}"));
     finalize->setEnabled(eligible && !busy_);
     buttons->addWidget(restore, 1);

@@ -28,6 +28,7 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -63,13 +64,15 @@ QLabel* pill(const QString& label, const QColor& colour, QWidget* parent)
     auto* p = new QLabel(label, parent);
     QColor fill = colour;
     fill.setAlpha(36);
-    p->setStyleSheet(QStringLiteral("QLabel{color:%1;background:rgba(%2,%3,%4,%5);border-radius:10px;padding:2px 10px;"
-                                    "font-weight:600;}")
-                         .arg(colour.name())
-                         .arg(fill.red())
-                         .arg(fill.green())
-                         .arg(fill.blue())
-                         .arg(fill.alpha()));
+    // The status colours are written for the light theme; the neutral one is the theme's.
+    const bool neutral = colour == AppTheme::current().colors.onSurfaceVariant;
+    ThemedStyle::set(p, QStringLiteral("QLabel{color:%1;background:rgba(%2,%3,%4,%5);border-radius:10px;padding:2px 10px;"
+                                       "font-weight:600;}")
+                            .arg(neutral ? QStringLiteral("@onSurfaceVariant") : colour.name())
+                            .arg(neutral ? 128 : fill.red())
+                            .arg(neutral ? 128 : fill.green())
+                            .arg(neutral ? 128 : fill.blue())
+                            .arg(fill.alpha()));
     p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return p;
 }

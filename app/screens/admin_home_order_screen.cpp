@@ -22,13 +22,14 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 QLabel* homeOrderText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 } // namespace
@@ -51,7 +52,7 @@ AdminHomeOrderScreen::AdminHomeOrderScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 0);
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("reorder"), 22, QStringLiteral("#1565c0"), this));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("reorder"), 22, QStringLiteral("#1565c0"), this));
     header->addWidget(homeOrderText(QStringLiteral("Home Page Order"), QStringLiteral("font-size:17px;font-weight:700;"), this), 1);
     ring_ = new QProgressBar(this);
     ring_->setObjectName(QStringLiteral("savingRing"));
@@ -157,7 +158,7 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("homeRow"));
-    card->setStyleSheet(QStringLiteral("#homeRow{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#homeRow{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(8, 6, 8, 6);
     QString path = AdminReply::text(row, "image_path");
@@ -165,9 +166,9 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
         path = AdminReply::text(row, "first_template_image");
     const QString url = path.isEmpty() ? QString() : Env::fileUrl(path).value_or(QString());
     if (url.isEmpty()) {
-        QLabel* tile = MaterialIcon::label(QStringLiteral("category"), 24, QStringLiteral("#78909c"), card);
+        QLabel* tile = MaterialIcon::themedLabel(QStringLiteral("category"), 24, QStringLiteral("#78909c"), card);
         tile->setObjectName(QStringLiteral("thumbTile"));
-        tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background:#e3eaf2;border-radius:8px;"));
+        ThemedStyle::set(tile, tile->styleSheet() + QStringLiteral("background:#e3eaf2;border-radius:8px;"));
         tile->setFixedSize(54, 54);
         line->addWidget(tile);
     } else {
@@ -190,7 +191,7 @@ QWidget* AdminHomeOrderScreen::homeRow(const Json& row, QWidget* parent)
         texts->addWidget(under);
     }
     line->addLayout(texts, 1);
-    QLabel* handle = MaterialIcon::label(QStringLiteral("drag_handle"), 24, QStringLiteral("#757575"), card);
+    QLabel* handle = MaterialIcon::themedLabel(QStringLiteral("drag_handle"), 24, QStringLiteral("#757575"), card);
     handle->setObjectName(QStringLiteral("dragHandle"));
     handle->setCursor(Qt::OpenHandCursor);
     line->addWidget(handle);

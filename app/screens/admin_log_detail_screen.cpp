@@ -20,6 +20,7 @@
 #include "app/services/network_error_handler.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
 {
     setObjectName(QStringLiteral("adminLogDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#adminLogDetailScreen, #adminLogDetailScreen QWidget { background: %1; color: #DDDDDD; }"
+    ThemedStyle::set(this, QStringLiteral("#adminLogDetailScreen, #adminLogDetailScreen QWidget { background: %1; color: #DDDDDD; }"
                                  " QToolButton { border: none; }")
                       .arg(QLatin1String(kPage)));
     auto* v = new QVBoxLayout(this);
@@ -139,7 +140,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     error_->setObjectName(QStringLiteral("logError"));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    ThemedStyle::set(error_, QStringLiteral("color: #EF5350;"));
     states_->addWidget(error_);
 
     auto* record = new QWidget;
@@ -148,7 +149,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     rv->setSpacing(0);
     factsBand_ = new FactsBand(record);
     factsBand_->setObjectName(QStringLiteral("factsBand"));
-    factsBand_->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(kBand)));
+    ThemedStyle::set(factsBand_, QStringLiteral("background: %1;").arg(QLatin1String(kBand)));
     factsBand_->setAttribute(Qt::WA_StyledBackground);
     rv->addWidget(factsBand_);
     text_ = new QPlainTextEdit;
@@ -158,7 +159,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
     text_->setFont(mono);
-    text_->setStyleSheet(QStringLiteral("color: #CCCCCC; padding: 8px;"));
+    ThemedStyle::set(text_, QStringLiteral("color: #CCCCCC; padding: 8px;"));
     rv->addWidget(text_, 1);
     states_->addWidget(record);
     states_->setCurrentIndex(0);

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QLabel* mobileLine(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -54,9 +55,9 @@ AdminMobileVersionsScreen::AdminMobileVersionsScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("phone_android"), 26, QStringLiteral("#1565c0"), this));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("phone_android"), 26, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("Mobile Versions"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     header->addWidget(title);
     header->addStretch(1);
     ring_ = new Spinner(18, 2, this);
@@ -217,7 +218,7 @@ QWidget* AdminMobileVersionsScreen::entryCard(const Json& entry, QWidget* parent
         edition = QStringLiteral("MASTER");
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("mobileCard"));
-    card->setStyleSheet(QStringLiteral("#mobileCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#mobileCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);
     auto* icon = MaterialIcon::label(platform == QLatin1String("android") ? QStringLiteral("phone_android") : QStringLiteral("phone_iphone"),
                                      26, active ? QStringLiteral("#1565c0") : QStringLiteral("#9e9e9e"), card);
@@ -254,13 +255,13 @@ QWidget* AdminMobileVersionsScreen::entryCard(const Json& entry, QWidget* parent
     last->setText(AdminReply::text(entry, "created_at").toHtmlEscaped() + QStringLiteral(" ")
                   + (active ? QStringLiteral("<b style='color:#2e7d32'>&nbsp;&nbsp;ACTIVE</b>")
                             : QStringLiteral("<span style='color:#9e9e9e'>&nbsp;&nbsp;inactive</span>")));
-    last->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
+    ThemedStyle::set(last, QStringLiteral("font-size:11px;color:#757575;"));
     texts->addWidget(last);
     row->addLayout(texts, 1);
     auto* remove = new QPushButton(card);
     remove->setObjectName(QStringLiteral("deleteVersion"));
     MaterialIcon::apply(remove, QStringLiteral("delete"), 20);
-    remove->setStyleSheet(QStringLiteral("QPushButton{color:#c62828;border:none;background:transparent;}"));
+    ThemedStyle::set(remove, QStringLiteral("QPushButton{color:#c62828;border:none;background:transparent;}"));
     connect(remove, &QPushButton::clicked, this, [this, entry] { AppErrorHooks::runGuarded(deleteEntry(entry)); });
     row->addWidget(remove, 0, Qt::AlignTop);
     return card;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QLabel* pagesInfoLine(const QString& text, QWidget* parent)
 {
     auto* info = new QLabel(QStringLiteral("ⓘ  ") + text, parent);
     info->setWordWrap(true);
-    info->setStyleSheet(QStringLiteral("font-size:12px;color:#616161;"));
+    ThemedStyle::set(info, QStringLiteral("font-size:12px;color:#616161;"));
     return info;
 }
 
@@ -66,7 +67,7 @@ AdminPagesScreen::AdminPagesScreen(QWidget* parent)
     column->addWidget(pagesInfoLine(QStringLiteral("Each reseller has its own set of pages. Only master admin can edit these."), this));
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#e0e0e0;"));
+    ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));
     column->addWidget(line);
     state_ = new ListState(QStringLiteral("📄"), QString(), QString(), this);
     column->addWidget(state_, 1);
@@ -184,25 +185,25 @@ void AdminPagesScreen::render()
         const bool set = stored && !AdminReply::text(*stored, "content").isEmpty();
         auto* card = new QFrame(rows_);
         card->setObjectName(QStringLiteral("pageRow_") + slug);
-        card->setStyleSheet(QStringLiteral("#pageRow_%1{border:1px solid #d0d0d0;border-radius:10px;background:palette(base);}").arg(slug));
+        ThemedStyle::set(card, QStringLiteral("#pageRow_%1{border:1px solid #d0d0d0;border-radius:10px;background:palette(base);}").arg(slug));
         auto* row = new QHBoxLayout(card);
         auto* badge = new QLabel(set ? QStringLiteral("✔") : QStringLiteral("✎"), card);
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(34, 34);
-        badge->setStyleSheet(set ? QStringLiteral("background:#e8f5e9;color:#2e7d32;border-radius:17px;font-size:16px;")
+        ThemedStyle::set(badge, set ? QStringLiteral("background:#e8f5e9;color:#2e7d32;border-radius:17px;font-size:16px;")
                                  : QStringLiteral("background:#fff3e0;color:#ef6c00;border-radius:17px;font-size:16px;"));
         row->addWidget(badge);
         auto* texts = new QVBoxLayout();
         auto* name = new QLabel(title, card);
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight:700;"));
+        ThemedStyle::set(name, QStringLiteral("font-weight:700;"));
         const QString updated = stored && stored->contains("updated_at") && !(*stored)["updated_at"].is_null()
                                     ? AdminReply::text(*stored, "updated_at")
                                     : QStringLiteral("-");
         auto* sub = new QLabel(set ? QStringLiteral("Updated: ") + updated : QStringLiteral("Not set for this reseller"), card);
         sub->setObjectName(QStringLiteral("pageState"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("font-size:12px;color:#757575;"));
+        ThemedStyle::set(sub, QStringLiteral("font-size:12px;color:#757575;"));
         texts->addWidget(name);
         texts->addWidget(sub);
         row->addLayout(texts, 1);

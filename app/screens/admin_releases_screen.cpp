@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ AdminReleasesScreen::AdminReleasesScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("system_update"), 26, QStringLiteral("#1565c0"), this));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("system_update"), 26, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("App Releases"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     header->addWidget(title);
     header->addStretch(1);
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName(QStringLiteral("uploadStatus"));
-    statusLabel_->setStyleSheet(QStringLiteral("font-size:12px;color:#616161;"));
+    ThemedStyle::set(statusLabel_, QStringLiteral("font-size:12px;color:#616161;"));
     header->addWidget(statusLabel_);
     ring_ = new Spinner(18, 2, this);
     header->addWidget(ring_);
@@ -391,21 +392,21 @@ QWidget* AdminReleasesScreen::releaseCard(const Json& release, QWidget* parent)
         edition = QStringLiteral("MASTER");
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("releaseCard"));
-    card->setStyleSheet(active ? QStringLiteral("#releaseCard{border:2px solid #1565c0;border-radius:12px;background:palette(base);}")
+    ThemedStyle::set(card, active ? QStringLiteral("#releaseCard{border:2px solid #1565c0;border-radius:12px;background:palette(base);}")
                                : QStringLiteral("#releaseCard{border:1px solid #d0d0d0;border-radius:12px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);
-    auto* tile = MaterialIcon::label(releasePlatformIcon(platform), 26, active ? QStringLiteral("#1565c0") : QStringLiteral("#757575"), card);
+    auto* tile = MaterialIcon::themedLabel(releasePlatformIcon(platform), 26, active ? QStringLiteral("#1565c0") : QStringLiteral("#757575"), card);
     tile->setObjectName(QStringLiteral("platformIcon"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background:#eef2f7;border-radius:10px;"));
+    ThemedStyle::set(tile, tile->styleSheet() + QStringLiteral("background:#eef2f7;border-radius:10px;"));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     auto* titleRow = new QHBoxLayout();
     auto* title = new QLabel(platform.toUpper() + QStringLiteral(" v") + AdminReply::text(release, "version"), card);
     title->setObjectName(QStringLiteral("releaseTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight:700;"));
     titleRow->addWidget(title);
     titleRow->addWidget(new ReportBadge(edition, QColor(QStringLiteral("#1565c0")), card));
     if (mandatory)
@@ -421,18 +422,18 @@ QWidget* AdminReleasesScreen::releaseCard(const Json& release, QWidget* parent)
         line->setWordWrap(true);
         line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
         line->setText(notes);
-        line->setStyleSheet(QStringLiteral("font-size:12px;color:#616161;"));
+        ThemedStyle::set(line, QStringLiteral("font-size:12px;color:#616161;"));
         texts->addWidget(line);
     }
     auto* created = new QLabel(AdminReply::text(release, "created_at"), card);
     created->setTextFormat(Qt::PlainText);
-    created->setStyleSheet(QStringLiteral("font-size:11px;color:#9e9e9e;"));
+    ThemedStyle::set(created, QStringLiteral("font-size:11px;color:#9e9e9e;"));
     texts->addWidget(created);
     row->addLayout(texts, 1);
     auto* remove = new QPushButton(card);
     remove->setObjectName(QStringLiteral("deleteRelease"));
     MaterialIcon::apply(remove, QStringLiteral("delete"), 20);
-    remove->setStyleSheet(QStringLiteral("QPushButton{color:#c62828;border:none;background:transparent;}"));
+    ThemedStyle::set(remove, QStringLiteral("QPushButton{color:#c62828;border:none;background:transparent;}"));
     remove->setToolTip(QStringLiteral("Delete"));
     connect(remove, &QPushButton::clicked, this, [this, release] { AppErrorHooks::runGuarded(deleteRelease(release)); });
     row->addWidget(remove, 0, Qt::AlignTop);

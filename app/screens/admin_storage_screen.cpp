@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ QLabel* storageText(const QString& text, const QString& style, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -48,7 +49,7 @@ QLineEdit* storageKeyField(QWidget* parent)
     auto* field = new QLineEdit(parent);
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    ThemedStyle::set(field, QStringLiteral("lineedit-password-character: 8226;"));
     return field;
 }
 
@@ -80,7 +81,7 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout();
-    header->addWidget(MaterialIcon::label(QStringLiteral("cloud"), 26, QStringLiteral("#1565c0"), page));
+    header->addWidget(MaterialIcon::themedLabel(QStringLiteral("cloud"), 26, QStringLiteral("#1565c0"), page));
     auto* titles = new QVBoxLayout();
     titles->addWidget(storageText(QStringLiteral("Cloud Storage"), QStringLiteral("font-size:18px;font-weight:700;"), page));
     titles->addWidget(storageText(QStringLiteral("Serve templates, graphics and app files from your own cloud bucket instead of the app server."),
@@ -90,9 +91,9 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
 
     banner_ = new QFrame(page);
     banner_->setObjectName(QStringLiteral("encryptionWarning"));
-    banner_->setStyleSheet(QStringLiteral("#encryptionWarning{background:rgba(239,108,0,20);border:1px solid rgba(239,108,0,90);border-radius:12px;}"));
+    ThemedStyle::set(banner_, QStringLiteral("#encryptionWarning{background:rgba(239,108,0,20);border:1px solid rgba(239,108,0,90);border-radius:12px;}"));
     auto* bannerRow = new QHBoxLayout(banner_);
-    bannerRow->addWidget(MaterialIcon::label(QStringLiteral("lock"), 22, QStringLiteral("#ef6c00"), banner_), 0, Qt::AlignTop);
+    bannerRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("lock"), 22, QStringLiteral("#ef6c00"), banner_), 0, Qt::AlignTop);
     auto* bannerTexts = new QVBoxLayout();
     bannerTexts->addWidget(storageText(QStringLiteral("Keys cannot be stored safely yet"), QStringLiteral("font-weight:700;color:#ef6c00;"), banner_));
     bannerTexts->addWidget(storageText(QStringLiteral("This server has no encryption key set, so it will not accept your storage keys. Ask your "
@@ -176,7 +177,7 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
                                         QStringLiteral("font-size:11px;color:#757575;"), switchColumn->parentWidget()));
     auto* divider = new QFrame(switchColumn->parentWidget());
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color:#e0e0e0;"));
+    ThemedStyle::set(divider, QStringLiteral("color:#e0e0e0;"));
     switchColumn->addWidget(divider);
     deleteLocal_ = new QCheckBox(QStringLiteral("Remove the server copy after upload"), switchColumn->parentWidget());
     deleteLocal_->setObjectName(QStringLiteral("deleteLocalSwitch"));
@@ -192,7 +193,7 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
     testButton_->setObjectName(QStringLiteral("testButton"));
     saveButton_ = new QPushButton(page);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
-    saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:8px;}"
+    ThemedStyle::set(saveButton_, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:8px;}"
                                               "QPushButton:disabled{background:#90a4ae;}"));
     actions->addWidget(testButton_, 1);
     actions->addWidget(saveButton_, 1);
@@ -221,7 +222,7 @@ QWidget* AdminStorageScreen::card(const QString& title, const QString& subtitle,
 {
     auto* frame = new QFrame();
     frame->setObjectName(QStringLiteral("storageCard"));
-    frame->setStyleSheet(QStringLiteral("#storageCard{border:1px solid #d0d7de;border-radius:12px;background:palette(base);}"));
+    ThemedStyle::set(frame, QStringLiteral("#storageCard{border:1px solid #d0d7de;border-radius:12px;background:palette(base);}"));
     auto* column = new QVBoxLayout(frame);
     column->addWidget(storageText(title, QStringLiteral("font-weight:700;"), frame));
     if (!subtitle.isEmpty())
@@ -267,12 +268,12 @@ void AdminStorageScreen::renderStatus()
         face = {QStringLiteral("#757575"), QStringLiteral("cloud_off"), QStringLiteral("Not set up yet"),
                 QStringLiteral("Fill in the details below to connect your bucket.")};
     const QColor colour(face.colour);
-    statusCard_->setStyleSheet(QStringLiteral("#statusCard{background:rgba(%1,%2,%3,20);border:1px solid rgba(%1,%2,%3,90);border-radius:12px;}")
+    ThemedStyle::set(statusCard_, QStringLiteral("#statusCard{background:rgba(%1,%2,%3,20);border:1px solid rgba(%1,%2,%3,90);border-radius:12px;}")
                                    .arg(colour.red()).arg(colour.green()).arg(colour.blue()));
     statusIcon_->setText(face.icon);
-    statusIcon_->setStyleSheet(QStringLiteral("color:%1;").arg(face.colour));
+    ThemedStyle::set(statusIcon_, QStringLiteral("color:%1;").arg(face.colour));
     statusTitle_->setText(face.title);
-    statusTitle_->setStyleSheet(QStringLiteral("font-weight:700;color:%1;").arg(face.colour));
+    ThemedStyle::set(statusTitle_, QStringLiteral("font-weight:700;color:%1;").arg(face.colour));
     statusText_->setText(face.text);
     lastTest_->setVisible(!lastTestAt_.isEmpty());
     lastTest_->setText(QStringLiteral("Last test: ") + lastTestAt_ + QStringLiteral(" — ")

@@ -21,13 +21,14 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 QLabel* testerText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 } // namespace
@@ -49,7 +50,7 @@ AdminTestersScreen::AdminTestersScreen(QWidget* parent)
     column->addWidget(state_, 1);
     add_ = new QPushButton(QStringLiteral("＋  Add Test Account"), this);
     add_->setObjectName(QStringLiteral("addTester"));
-    add_->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:16px;padding:9px 18px;font-weight:600;}"));
+    ThemedStyle::set(add_, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:16px;padding:9px 18px;font-weight:600;}"));
     add_->adjustSize();
     connect(add_, &QPushButton::clicked, this, [this] { openAddDialog(); });
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load()); });
@@ -160,11 +161,11 @@ QWidget* AdminTestersScreen::testerCard(const Json& row, QWidget* parent)
     const Json record = row;
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("testerCard"));
-    card->setStyleSheet(QStringLiteral("#testerCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#testerCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* line = new QHBoxLayout(card);
-    QLabel* avatar = MaterialIcon::label(QStringLiteral("person"), 22, QStringLiteral("#1565c0"), card);
+    QLabel* avatar = MaterialIcon::themedLabel(QStringLiteral("person"), 22, QStringLiteral("#1565c0"), card);
     avatar->setFixedSize(38, 38);
-    avatar->setStyleSheet(avatar->styleSheet() + QStringLiteral("background:#e3f2fd;border-radius:19px;"));
+    ThemedStyle::set(avatar, avatar->styleSheet() + QStringLiteral("background:#e3f2fd;border-radius:19px;"));
     line->addWidget(avatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -185,7 +186,7 @@ QWidget* AdminTestersScreen::testerCard(const Json& row, QWidget* parent)
     auto* remove = new QToolButton(card);
     remove->setObjectName(QStringLiteral("removeTester"));
     MaterialIcon::apply(remove, QStringLiteral("delete"), 20);
-    remove->setStyleSheet(QStringLiteral("QToolButton{color:#b3261e;}"));
+    ThemedStyle::set(remove, QStringLiteral("QToolButton{color:#b3261e;}"));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setAutoRaise(true);
     connect(remove, &QToolButton::clicked, this, [this, record] { AppErrorHooks::runGuarded(removeTester(record)); });

@@ -27,6 +27,7 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ QPushButton* samplesChip(const QString& text, bool on, const QColor& accent, QWi
     auto* chip = new QPushButton(text, parent);
     QColor tint = accent;
     tint.setAlpha(30);
-    chip->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:14px;"
+    ThemedStyle::set(chip, on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:14px;"
                                             "padding:5px 14px;font-weight:600;}")
                                  .arg(tint.name(QColor::HexArgb), accent.name())
                            : QStringLiteral("QPushButton{border:1px solid palette(mid);border-radius:14px;padding:5px 14px;}"));
@@ -489,7 +490,7 @@ void AdminTtsSamplesScreen::buildBody()
         bar->setRange(0, 0);
         bar->setFixedHeight(4);
         bar->setTextVisible(false);
-        bar->setStyleSheet(QStringLiteral("QProgressBar::chunk{background:%1;}").arg(colour.name()));
+        ThemedStyle::set(bar, QStringLiteral("QProgressBar::chunk{background:%1;}").arg(colour.name()));
         column->addWidget(bar);
     }
 
@@ -568,7 +569,7 @@ void AdminTtsSamplesScreen::buildBody()
 
     auto* card = new QFrame(body_);
     card->setObjectName(QStringLiteral("ttsSamplesTextCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#ttsSamplesTextCard{border:1px solid palette(mid);border-radius:8px;}"));
+    ThemedStyle::set(card, QStringLiteral("QFrame#ttsSamplesTextCard{border:1px solid palette(mid);border-radius:8px;}"));
     auto* cardColumn = new QVBoxLayout(card);
     auto* head = new QHBoxLayout();
     head->addWidget(new QLabel(QStringLiteral("Sample text — every voice will speak this:"), card), 1);
@@ -576,7 +577,7 @@ void AdminTtsSamplesScreen::buildBody()
     reset->setObjectName(QStringLiteral("ttsSamplesReset"));
     reset->setFlat(true);
     reset->setProperty("variant", "text");
-    reset->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;}").arg(colour.name()));
+    ThemedStyle::set(reset, QStringLiteral("QPushButton{color:%1;border:none;}").arg(colour.name()));
     connect(reset, &QPushButton::clicked, this, [this] { resetSampleText(); });
     head->addWidget(reset);
     cardColumn->addLayout(head);
@@ -589,13 +590,13 @@ void AdminTtsSamplesScreen::buildBody()
     all->setObjectName(QStringLiteral("ttsSamplesUploadAll"));
     all->setEnabled(!busy_);
     all->setMinimumHeight(40);
-    all->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;font-weight:600;}"
+    ThemedStyle::set(all, QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;font-weight:600;}"
                                       "QPushButton:disabled{background:%2;color:%1;}")
                            .arg(colour.name(), colour.lighter(170).name()));
     connect(all, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(uploadAll()); });
     column->addWidget(all);
     auto* note = new QLabel(QStringLiteral("Uses your API key. Stops automatically when the daily free limit is hit."), body_);
-    note->setStyleSheet(QStringLiteral("color:palette(placeholder-text);font-size:11px;"));
+    ThemedStyle::set(note, QStringLiteral("color:palette(placeholder-text);font-size:11px;"));
     column->addWidget(note);
     if (!status_.isEmpty()) {
         auto* status = new QLabel(status_, body_);
@@ -629,18 +630,18 @@ QWidget* AdminTtsSamplesScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
     row->setProperty("uploaded", uploaded);
     QColor tint = colour;
     tint.setAlpha(20);
-    row->setStyleSheet(QStringLiteral("QFrame#%1{border-radius:8px;background:%2;}")
+    ThemedStyle::set(row, QStringLiteral("QFrame#%1{border-radius:8px;background:%2;}")
                            .arg(row->objectName(), uploaded ? tint.name(QColor::HexArgb) : QStringLiteral("transparent")));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
     auto* mark = new QLabel(uploaded ? QStringLiteral("☁✔") : QStringLiteral("☁̸"), row);
-    mark->setStyleSheet(uploaded ? QStringLiteral("color:%1;font-weight:700;").arg(colour.name()) : QStringLiteral("color:gray;"));
+    ThemedStyle::set(mark, uploaded ? QStringLiteral("color:%1;font-weight:700;").arg(colour.name()) : QStringLiteral("color:gray;"));
     line->addWidget(mark);
     line->addWidget(new QLabel(voice.label, row));
     if (!voice.gender.isEmpty()) {
         const bool female = voice.gender == QStringLiteral("female");
         auto* sign = new QLabel(female ? QStringLiteral("♀") : QStringLiteral("♂"), row);
-        sign->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(female ? QStringLiteral("#E91E63") : QStringLiteral("#1E88E5")));
+        ThemedStyle::set(sign, QStringLiteral("color:%1;font-weight:700;").arg(female ? QStringLiteral("#E91E63") : QStringLiteral("#1E88E5")));
         line->addWidget(sign);
     }
     line->addStretch(1);

@@ -17,6 +17,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/themed_style.h"
 
 AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     : QWidget(parent), child_(child ? child : new QWidget), barrier_(new QFrame(this))
@@ -29,11 +30,9 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     barrier_->setObjectName(QStringLiteral("agencyBlockedBarrier"));
     // Black at 87 %.
     barrier_->setStyleSheet(QStringLiteral("#agencyBlockedBarrier { background: rgba(0, 0, 0, 222); }"));
-    const ThemeColors& colours = AppTheme::current().colors;
     auto* outer = new QVBoxLayout(barrier_);
     auto* card = new QFrame(barrier_);
     card->setObjectName(QStringLiteral("agencyBlockedNotice"));
-    card->setStyleSheet(QStringLiteral("#agencyBlockedNotice { background: %1; border-radius: 16px; }").arg(colours.surface.name()));
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(24, 24, 24, 20);
     inner->setSpacing(12);
@@ -43,22 +42,17 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     badge->setAlignment(Qt::AlignCenter);
     // A lock with a clock: blocked for now, not for ever.
     badge->setText(QStringLiteral("🔒\u23F1"));
-    badge->setStyleSheet(QStringLiteral("QLabel { background: #ffe0b2; color: #e65100; border-radius: 32px; font-size: 22px; }"));
+    ThemedStyle::set(badge, QStringLiteral("QLabel { background: #ffe0b2; color: #e65100; border-radius: 32px; font-size: 22px; }"));
     auto* title = new QLabel(QStringLiteral("Account temporarily blocked"), card);
     title->setObjectName(QStringLiteral("agencyBlockedTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colours.onSurface.name()));
     auto* text = new QLabel(QStringLiteral("Your agency account is temporarily blocked. Please contact your agency to continue."), card);
     text->setObjectName(QStringLiteral("agencyBlockedText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(colours.onSurfaceVariant.name()));
     auto* button = new QPushButton(QStringLiteral("⎋  Logout"), card);
     button->setObjectName(QStringLiteral("agencyBlockedLogout"));
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 10px; "
-                                         "font-weight: 600; }")
-                              .arg(colours.primary.name()));
     connect(button, &QPushButton::clicked, this, &AgencyBlockedGate::logout);
     logout_ = button;
     inner->addWidget(badge, 0, Qt::AlignHCenter);
@@ -70,6 +64,9 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     // measured once the theme's fonts apply.
     card->setFixedWidth(kNoticeWidth);
     card_ = card;
+    title_ = title;
+    text_ = text;
+    restyle();
     outer->addStretch(1);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -84,6 +81,15 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
             gate->dismissHeld();
     });
     update(AuthService::instance().agencyBlocked());
+}
+
+void AgencyBlockedGate::restyle()
+{
+    ThemedStyle::set(card_, QStringLiteral("#agencyBlockedNotice { background: @surface; border-radius: 16px; }"));
+    ThemedStyle::set(title_, QStringLiteral("font-size: 18px; font-weight: 700; color: @onSurface;"));
+    ThemedStyle::set(text_, QStringLiteral("color: @onSurfaceVariant;"));
+    ThemedStyle::set(logout_, QStringLiteral("QPushButton { background: transparent; color: @primary; border: 1px solid @primary; "
+                                             "border-radius: 10px; font-weight: 600; }"));
 }
 
 AgencyBlockedGate::~AgencyBlockedGate()

@@ -39,6 +39,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The notice's colours: the theme's own, again whenever the theme changes.
+    void restyle();
     void update(bool blocked);
     void logout();
     void holdOpenDialogs();
@@ -52,6 +54,8 @@ private:
     QWidget* child_;
     QPointer<QFrame> barrier_;
     QFrame* card_ = nullptr;
+    QWidget* title_ = nullptr;
+    QWidget* text_ = nullptr;
     QPushButton* logout_ = nullptr;
     std::vector<QPointer<QDialog>> held_;
     bool watchingDialogs_ = false;

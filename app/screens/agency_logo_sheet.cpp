@@ -25,6 +25,7 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ AgencyLogoSheet::AgencyLogoSheet(QWidget* owner, Json record, Member member, Sna
     preview_ = new QStackedWidget(card());
     preview_->setObjectName(QStringLiteral("logoPreview"));
     preview_->setFixedSize(160, 160);
-    preview_->setStyleSheet(QStringLiteral("#logoPreview { border: 1px solid #cfd8dc; border-radius: 12px; background: #fafafa; }"));
+    ThemedStyle::set(preview_, QStringLiteral("#logoPreview { border: 1px solid #cfd8dc; border-radius: 12px; background: #fafafa; }"));
     auto* none = plainLabel(QStringLiteral("🚫"), preview_, QStringLiteral("font-size: 44px; color: #b0bec5;"), QStringLiteral("logoNoPicture"));
     none->setAlignment(Qt::AlignCenter);
     none->setToolTip(QStringLiteral("No picture"));
@@ -215,14 +216,14 @@ AgencyLogoSheet::AgencyLogoSheet(QWidget* owner, Json record, Member member, Sna
     upload_ = new QPushButton(buttons);
     upload_->setObjectName(QStringLiteral("logoUpload"));
     upload_->setMinimumHeight(42);
-    upload_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 10px; font-weight: 600; }"));
+    ThemedStyle::set(upload_, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 10px; font-weight: 600; }"));
     connect(upload_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(pickUpload()); });
     buttonColumn->addWidget(upload_);
     remove_ = new QPushButton(QStringLiteral("🗑  Remove logo"), buttons);
     remove_->setObjectName(QStringLiteral("logoRemove"));
     remove_->setFlat(true);
     remove_->setProperty("variant", "text");
-    remove_->setStyleSheet(QStringLiteral("QPushButton { color: #c62828; font-weight: 600; border: none; padding: 6px; }"));
+    ThemedStyle::set(remove_, QStringLiteral("QPushButton { color: #c62828; font-weight: 600; border: none; padding: 6px; }"));
     connect(remove_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(remove()); });
     buttonColumn->addWidget(remove_);
     buttonColumn->addStretch(1);

@@ -23,6 +23,7 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ QPushButton* reportersSmallButton(const QString& text, const QString& name, QWid
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #1565c0; border: 1px solid #90caf9; border-radius: 8px; padding: 3px 10px; "
+    ThemedStyle::set(button, QStringLiteral("QPushButton { color: #1565c0; border: 1px solid #90caf9; border-radius: 8px; padding: 3px 10px; "
                                          "background: white; font-weight: 600; }"));
     return button;
 }
@@ -236,7 +237,7 @@ QWidget* AgencyReportersScreen::adminCard(const Json& reporter)
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("reporterRow"));
     card->setProperty("reporterId", id);
-    card->setStyleSheet(QStringLiteral("#reporterRow { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#reporterRow { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
@@ -292,7 +293,7 @@ QWidget* AgencyReportersScreen::distributorRow(const Json& reporter)
     auto* rowWidget = new QFrame();
     rowWidget->setObjectName(QStringLiteral("reporterRow"));
     rowWidget->setProperty("reporterId", id);
-    rowWidget->setStyleSheet(QStringLiteral("#reporterRow { background: white; border-bottom: 1px solid #e0e0e0; }"));
+    ThemedStyle::set(rowWidget, QStringLiteral("#reporterRow { background: white; border-bottom: 1px solid #e0e0e0; }"));
     auto* row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(12, 8, 12, 8);
     auto* lines = new QVBoxLayout();

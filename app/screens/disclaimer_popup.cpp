@@ -57,11 +57,22 @@ public:
     explicit DisclaimerDialog(QWidget* window);
     void reject() override {}
 
-    // Places the card in the middle of `window`: at most 550 wide, 3/4 of its height.
+    // Places the card in the middle of `window`: at most 550 wide, 3/4 of its height;
+    // again whenever the window is resized or moved, so it stays in the middle.
     void placeOver(QWidget* window);
     void selectLanguage(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+            place();
+        return QDialog::eventFilter(watched, event);
+    }
+
 private:
+    void place();
+    QPointer<QWidget> window_;
     QWidget* buildChipRow();
     QWidget* buildTextArea();
     QCoro::Task<void> agree(QPointer<DisclaimerDialog> self);
@@ -207,6 +218,19 @@ void DisclaimerDialog::selectLanguage(int index)
 
 void DisclaimerDialog::placeOver(QWidget* window)
 {
+    if (window_)
+        window_->removeEventFilter(this);
+    window_ = window;
+    if (window)
+        window->installEventFilter(this);
+    place();
+}
+
+void DisclaimerDialog::place()
+{
+    QWidget* window = window_;
+    if (!window)
+        return;
     const int width = qMin(kDisclaimerMaxWidth, qMax(280, window->width() - 32));
     const int height = qMin(sizeHint().height() + 200, window->height() * 3 / 4);
     resize(width, qMax(240, height));

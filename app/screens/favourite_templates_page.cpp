@@ -46,7 +46,8 @@ QWidget* emptyView()
     icon->setAlignment(Qt::AlignCenter);
     l->addWidget(icon);
     l->addWidget(text(QObject::tr("No favourites yet"), 14));
-    l->addWidget(text(QObject::tr("Tap heart on any template to save it here"), 12, 0.6));
+    // Fainter than the first line, yet 4.5:1 on the page.
+    l->addWidget(text(QObject::tr("Tap heart on any template to save it here"), 12, 0.72));
     l->addStretch();
     return w;
 }

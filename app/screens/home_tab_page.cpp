@@ -50,6 +50,7 @@
 #include "app/widgets/spinner.h"
 #include "app/widgets/tap_area.h"
 #include "app/widgets/template_card.h"
+#include "app/widgets/themed_style.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -347,7 +348,8 @@ void HomeTabPage::rebuild()
         if (!today_.empty()) {
             auto* label = BrowseStateViews::centredText(tr("TODAY"), 11, 1.0, true);
             label->setAlignment(Qt::AlignLeft);
-            label->setStyleSheet(QStringLiteral("color: #E53935;"));
+            // A deeper red than the event accents: small bold text needs 4.5:1 on the page.
+            ThemedStyle::set(label, QStringLiteral("color: #c62828;"));
             addSection(QStringLiteral("todayLabel"), label);
             addSection(QStringLiteral("eventsToday"), eventStrip(today_));
         }

@@ -26,6 +26,7 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 bool MyAgenciesScreen::matches(const Json& record, const QString& query)
 {
@@ -51,7 +52,7 @@ QLineEdit* MyAgenciesScreen::searchBox(const QString& hint, const QString& name,
     field->setClearButtonEnabled(true);
     field->setMinimumHeight(36);
     field->addAction(QIcon(GlyphIcons::pixmap(GlyphIcons::Search, 18, QColor(0x75, 0x75, 0x75))), QLineEdit::LeadingPosition);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 18px; padding: 2px 10px; background: white; }"
+    ThemedStyle::set(field, QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 18px; padding: 2px 10px; background: white; }"
                                         "QLineEdit:focus { border-color: #1565c0; }"));
     return field;
 }
@@ -151,7 +152,7 @@ QWidget* MyAgenciesScreen::agencyCard(const Json& agency)
     card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("agencyCard"));
     card->setProperty("agencyId", id);
-    card->setStyleSheet(QStringLiteral("#agencyCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#agencyCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -160,7 +161,7 @@ QWidget* MyAgenciesScreen::agencyCard(const Json& agency)
     auto* lines = new QVBoxLayout();
     lines->setSpacing(3);
     lines->addWidget(plainLabel(name, card, QStringLiteral("font-weight: 700; font-size: 14px;"), QStringLiteral("agencyName")));
-    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(agency, "login_id"), card, QStringLiteral("color: #757575;"),
+    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(agency, "login_id"), card, QStringLiteral("color: #616161;"),
                                 QStringLiteral("agencyLogin")));
     row->addLayout(lines, 1);
     row->addWidget(plainLabel(QStringLiteral("›"), card, QStringLiteral("color: #78909c; font-size: 22px;")), 0, Qt::AlignVCenter);

@@ -17,6 +17,7 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QWidget* refererCard(const nlohmann::ordered_json& entry)
 {
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("refererCard"));
-    card->setStyleSheet(QStringLiteral("#refererCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#refererCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);

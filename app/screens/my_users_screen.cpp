@@ -31,12 +31,13 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
 QLabel* reporterStatusChip(bool active, QWidget* parent)
 {
-    const QColor c = active ? QColor(0x2e, 0x7d, 0x32) : QColor(0xef, 0x6c, 0x00);
+    const QColor c = active ? QColor(0x1b, 0x5e, 0x20) : QColor(0xb7, 0x4a, 0x00);
     auto* chip = plainLabel(active ? QStringLiteral("Active") : QStringLiteral("Disabled"), parent,
                                QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,0.10); border: 1px solid rgba(%2,%3,%4,0.45); "
                                               "border-radius: 8px; padding: 1px 8px; font-size: 11px; font-weight: 700; }")
@@ -83,7 +84,7 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     content->setText(QStringLiteral("▦"));
     content->setToolTip(QStringLiteral("Reporter Content"));
     content->setAutoRaise(true);
-    content->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    ThemedStyle::set(content, QStringLiteral("font-size: 20px;"));
     connect(content, &QToolButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(new AgencyContentScreen());
@@ -181,7 +182,7 @@ QWidget* MyUsersScreen::reporterCard(const Json& reporter)
     card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("reporterCard"));
     card->setProperty("reporterId", id);
-    card->setStyleSheet(QStringLiteral("#reporterCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#reporterCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -196,7 +197,7 @@ QWidget* MyUsersScreen::reporterCard(const Json& reporter)
     auto* lines = new QVBoxLayout();
     lines->setSpacing(3);
     lines->addWidget(plainLabel(name, card, QStringLiteral("font-weight: 700; font-size: 14px;"), QStringLiteral("reporterName")));
-    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(reporter, "login_id"), card, QStringLiteral("color: #757575;"),
+    lines->addWidget(plainLabel(QStringLiteral("ID: ") + AdminReply::text(reporter, "login_id"), card, QStringLiteral("color: #616161;"),
                                    QStringLiteral("reporterLogin")));
     lines->addWidget(reporterStatusChip(isActive(reporter), card));
     auto* tags = new QHBoxLayout();

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 PageEditScreen::PageEditScreen(Page page, std::function<void()> afterSave, QWidget* snackHost, QWidget* parent)
     : QWidget(parent)
@@ -35,11 +36,11 @@ PageEditScreen::PageEditScreen(Page page, std::function<void()> afterSave, QWidg
     titles->setSpacing(0);
     auto* title = new QLabel(page_.title, this);
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:17px;font-weight:700;"));
     auto* edition = new QLabel(page_.editionLabel, this);
     edition->setObjectName(QStringLiteral("editionLabel"));
     edition->setTextFormat(Qt::PlainText);
-    edition->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
+    ThemedStyle::set(edition, QStringLiteral("font-size:11px;color:#757575;"));
     titles->addWidget(title);
     titles->addWidget(edition);
     bar->addLayout(titles, 1);

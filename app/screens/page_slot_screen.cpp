@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/account_chrome.h"
+#include "app/widgets/themed_style.h"
 
 PageSlotScreen::PageSlotScreen(const QString& title, const QString& objectName, const QString& purpose,
                                bool withTitleBar, QWidget* parent)
@@ -20,7 +21,7 @@ PageSlotScreen::PageSlotScreen(const QString& title, const QString& objectName, 
     auto* heading = new QLabel(title, this);
     heading->setObjectName(objectName + QStringLiteral("Heading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    ThemedStyle::set(heading, QStringLiteral("font-size: 18px; font-weight: 600;"));
     auto* text = new QLabel(purpose, this);
     text->setObjectName(objectName + QStringLiteral("Purpose"));
     text->setAlignment(Qt::AlignCenter);

@@ -13,6 +13,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QString kGalleryLocked = QStringLiteral("Turn on video export first to allow saving to the gallery.");
@@ -44,7 +45,7 @@ ReporterRightsDialog::ReporterRightsDialog(const Json& reporter, QWidget* parent
     setMinimumWidth(460);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Permissions"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size: 17px; font-weight: 700;"));
     column->addWidget(title);
     pc_ = addSwitch(QStringLiteral("Allow PC login"), QStringLiteral("Off: this user can sign in on mobile only, not on PC."),
                     QStringLiteral("rightPc"));
@@ -81,10 +82,10 @@ QCheckBox* ReporterRightsDialog::addSwitch(const QString& title, const QString& 
 {
     auto* box = new QCheckBox(title, this);
     box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("font-weight: 600; margin-top: 6px;"));
+    ThemedStyle::set(box, QStringLiteral("font-weight: 600; margin-top: 6px;"));
     auto* second = new QLabel(line, this);
     second->setWordWrap(true);
-    second->setStyleSheet(QStringLiteral("color: #616161; font-size: 11px; margin-left: 24px;"));
+    ThemedStyle::set(second, QStringLiteral("color: #616161; font-size: 11px; margin-left: 24px;"));
     layout()->addWidget(box);
     layout()->addWidget(second);
     if (lineLabel)
@@ -99,7 +100,7 @@ void ReporterRightsDialog::followExport()
         gallery_->setChecked(false);
     gallery_->setEnabled(exporting && !busy_);
     galleryLine_->setText(exporting ? kGalleryOpen : kGalleryLocked);
-    galleryLine_->setStyleSheet(exporting ? QStringLiteral("color: #616161; font-size: 11px; margin-left: 24px;")
+    ThemedStyle::set(galleryLine_, exporting ? QStringLiteral("color: #616161; font-size: 11px; margin-left: 24px;")
                                           : QStringLiteral("color: #c62828; font-size: 11px; font-weight: 700; margin-left: 24px;"));
 }
 

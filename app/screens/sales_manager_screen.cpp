@@ -30,6 +30,7 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "platform/url_launcher.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ SalesManagerScreen::SalesManagerScreen(QWidget* parent) : QWidget(parent)
         b->setToolTip(QString::fromUtf8(tip));
         b->setObjectName(QLatin1String(name));
         b->setAutoRaise(true);
-        b->setStyleSheet(QStringLiteral("font-size: 18px;"));
+        ThemedStyle::set(b, QStringLiteral("font-size: 18px;"));
         barRow->addWidget(b);
         if (qstrcmp(name, "deskRefresh") == 0)
             connect(b, &QToolButton::clicked, this, [this] { AppErrorHooks::runGuarded(load(true)); });
@@ -137,7 +138,7 @@ SalesManagerScreen::SalesManagerScreen(QWidget* parent) : QWidget(parent)
         chip->setObjectName(QStringLiteral("lens_") + QLatin1String(l.key));
         chip->setCheckable(true);
         chip->setChecked(lens_ == QLatin1String(l.key));
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #b0bec5; border-radius: 14px; padding: 4px 14px; background: white; color: #37474f; }"
+        ThemedStyle::set(chip, QStringLiteral("QPushButton { border: 1px solid #b0bec5; border-radius: 14px; padding: 4px 14px; background: white; color: #37474f; }"
                                            "QPushButton:checked { background: #e3f2fd; border-color: #1565c0; color: #0d47a1; font-weight: 600; }"));
         const QString key = QLatin1String(l.key);
         connect(chip, &QPushButton::clicked, this, [this, key] { pickLens(key); });
@@ -303,7 +304,7 @@ QWidget* SalesManagerScreen::customerCard(const Json& customer)
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("customerCard"));
     card->setProperty("customerId", AdminReply::intByText(customer, "id"));
-    card->setStyleSheet(QStringLiteral("#customerCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#customerCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* lines = new QVBoxLayout(card);
     lines->setContentsMargins(14, 10, 14, 8);
     lines->setSpacing(3);
@@ -330,7 +331,7 @@ QWidget* SalesManagerScreen::customerCard(const Json& customer)
     callButton->setFlat(true);
     auto* follow = new QPushButton(QStringLiteral("📝 Follow-up"), card);
     follow->setObjectName(QStringLiteral("customerFollowUp"));
-    follow->setStyleSheet(QStringLiteral("QPushButton { background: #e3f2fd; color: #0d47a1; border-radius: 14px; padding: 4px 12px; }"));
+    ThemedStyle::set(follow, QStringLiteral("QPushButton { background: #e3f2fd; color: #0d47a1; border-radius: 14px; padding: 4px 12px; }"));
     connect(callButton, &QPushButton::clicked, this, [this, customer] { AppErrorHooks::runGuarded(call(customer)); });
     connect(follow, &QPushButton::clicked, this, [this, customer] { AppErrorHooks::runGuarded(followUp(customer)); });
     buttons->addWidget(callButton);

@@ -27,6 +27,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 QLabel* SubAgencyDetailScreen::avatar(const QString& name, QWidget* parent)
 {
@@ -144,7 +145,7 @@ QWidget* SubAgencyDetailScreen::summaryBox(const Json& record)
 {
     auto* box = new QFrame(content_);
     box->setObjectName(QStringLiteral("agencySummary"));
-    box->setStyleSheet(QStringLiteral("#agencySummary { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(box, QStringLiteral("#agencySummary { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);
     auto* top = new QHBoxLayout();
@@ -159,7 +160,7 @@ QWidget* SubAgencyDetailScreen::summaryBox(const Json& record)
     column->addLayout(top);
     auto* divider = new QFrame(box);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    ThemedStyle::set(divider, QStringLiteral("color: #e0e0e0;"));
     column->addWidget(divider);
     // An information row: the label in a narrow muted column, the value in bold.
     auto* info = new QHBoxLayout();
@@ -179,7 +180,7 @@ QWidget* SubAgencyDetailScreen::actionLine(const QString& icon, const QString& t
     row->setObjectName(QStringLiteral("agencyActionRow"));
     row->setProperty("actionTitle", title);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("#agencyActionRow { background: white; border: 1px solid #e3e8ee; border-radius: 10px; }"));
+    ThemedStyle::set(row, QStringLiteral("#agencyActionRow { background: white; border: 1px solid #e3e8ee; border-radius: 10px; }"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);

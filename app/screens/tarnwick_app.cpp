@@ -29,6 +29,7 @@
 #include "app/utils/process_environment.h"
 #include "app/utils/save_failure_notice.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 TarnwickApp::TarnwickApp(QWidget* parent)
     : QWidget(parent), navigator_(new Navigator), gate_(nullptr)
@@ -102,7 +103,10 @@ void TarnwickApp::rebuild()
             veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         appliedDark_ = dark;
+        // Pages built before the change hold styles of the old theme.
+        const auto change = ThemedStyle::begin();
         AppTheme::apply(theme);
+        ThemedStyle::end(change);
         setWindowTitle(title());
         if (window() && window() != this)
             window()->setWindowTitle(title());

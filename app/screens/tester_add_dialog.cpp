@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QLabel* testerDialogText(const QString& text, const QString& style, QWidget* par
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 } // namespace
@@ -42,7 +43,7 @@ TesterAddDialog::TesterAddDialog(AdminTestersScreen* screen)
     auto* column = new QVBoxLayout(this);
     column->addWidget(testerDialogText(QStringLiteral("Add Test Account"), QStringLiteral("font-size:18px;font-weight:700;"), this));
     auto* searchRow = new QHBoxLayout();
-    searchRow->addWidget(MaterialIcon::label(QStringLiteral("search"), 20, QStringLiteral("#616161"), this));
+    searchRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("search"), 20, QStringLiteral("#616161"), this));
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("searchField"));
     field_->setPlaceholderText(QStringLiteral("Name, email, phone or user number"));
@@ -162,7 +163,7 @@ void TesterAddDialog::render()
             row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
-        line->addWidget(MaterialIcon::label(QStringLiteral("person"), 20, QStringLiteral("#616161"), row));
+        line->addWidget(MaterialIcon::themedLabel(QStringLiteral("person"), 20, QStringLiteral("#616161"), row));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
         const QString name = AdminReply::text(account, "name");
@@ -176,7 +177,7 @@ void TesterAddDialog::render()
         line2->setObjectName(QStringLiteral("foundDetail"));
         texts->addWidget(line2);
         line->addLayout(texts, 1);
-        line->addWidget(MaterialIcon::label(QStringLiteral("add"), 18, userId > 0 ? QStringLiteral("#1565c0") : QStringLiteral("#bdbdbd"), row));
+        line->addWidget(MaterialIcon::themedLabel(QStringLiteral("add"), 18, userId > 0 ? QStringLiteral("#1565c0") : QStringLiteral("#bdbdbd"), row));
         resultRows_->addWidget(row);
     }
     resultRows_->addStretch();

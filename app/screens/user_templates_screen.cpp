@@ -46,6 +46,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 using Json = nlohmann::ordered_json;
 using Rules = UserTemplateRules;
@@ -75,7 +76,7 @@ QLabel* fileChip(QWidget* parent, const QString& label, Rules::FileState state, 
     chip->setObjectName(QLatin1String(name));
     chip->setTextFormat(Qt::PlainText);
     chip->setProperty("fileState", i);
-    chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 1px 8px; font-size: 11px;")
+    ThemedStyle::set(chip, QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 1px 8px; font-size: 11px;")
                             .arg(QLatin1String(kColours[i])));
     return chip;
 }
@@ -86,7 +87,7 @@ QLabel* keyChip(QWidget* parent, const QString& label)
     auto* chip = new QLabel(label, parent);
     chip->setObjectName(QStringLiteral("keyChip"));
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 1px 8px; font-size: 11px;")
+    ThemedStyle::set(chip, QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 1px 8px; font-size: 11px;")
                             .arg(chroma ? QStringLiteral("#1565c0") : QStringLiteral("#6a1b9a")));
     return chip;
 }
@@ -200,7 +201,7 @@ QWidget* UserTemplatesScreen::buildBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("userTemplatesBar"));
-    bar->setStyleSheet(QStringLiteral("#userTemplatesBar { border-bottom: 1px solid #e0e0e0; }"));
+    ThemedStyle::set(bar, QStringLiteral("#userTemplatesBar { border-bottom: 1px solid #e0e0e0; }"));
     auto* row = new QHBoxLayout(bar);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("userTemplatesBack"));
@@ -214,11 +215,11 @@ QWidget* UserTemplatesScreen::buildBar()
     auto* title = new QLabel(QStringLiteral("%1 \u2014 Templates").arg(name_), bar);
     title->setObjectName(QStringLiteral("userTemplatesTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    ThemedStyle::set(title, QStringLiteral("font-size: 17px; font-weight: 600;"));
     row->addWidget(title, 1);
     auto* add = new QPushButton(QStringLiteral("+ Add Template"), bar);
     add->setObjectName(QStringLiteral("addTemplateButton"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 5px 12px; border-radius: 4px; }"));
+    ThemedStyle::set(add, QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 5px 12px; border-radius: 4px; }"));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(-1); });
     row->addWidget(add);
     auto* importOld = new QToolButton(bar);
@@ -269,11 +270,11 @@ QWidget* UserTemplatesScreen::buildSelectionBar()
 {
     selectionBar_ = new QFrame(this);
     selectionBar_->setObjectName(QStringLiteral("userTemplatesSelectionBar"));
-    selectionBar_->setStyleSheet(QStringLiteral("#userTemplatesSelectionBar { background: #eef3fb; border-top: 1px solid #c5d3ea; }"));
+    ThemedStyle::set(selectionBar_, QStringLiteral("#userTemplatesSelectionBar { background: #eef3fb; border-top: 1px solid #c5d3ea; }"));
     auto* row = new QHBoxLayout(selectionBar_);
     downloadButton_ = new QPushButton(QStringLiteral("Download GFX"), selectionBar_);
     downloadButton_->setObjectName(QStringLiteral("downloadGfxButton"));
-    downloadButton_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 6px 14px; border-radius: 4px; }"
+    ThemedStyle::set(downloadButton_, QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 6px 14px; border-radius: 4px; }"
                                                   "QPushButton:disabled { background: #9fb4d3; }"));
     connect(downloadButton_, &QPushButton::clicked, this, [this] { downloadSelectedGfx(); });
     selectedText_ = new QLabel(selectionBar_);
@@ -294,20 +295,20 @@ QWidget* UserTemplatesScreen::buildShareBar()
     bar->setObjectName(QStringLiteral("userTemplatesShareBar"));
     bar->setFlat(true);
     bar->setCursor(Qt::PointingHandCursor);
-    bar->setStyleSheet(QStringLiteral("#userTemplatesShareBar { background: #f5f7fb; border: none; border-bottom: 1px solid #e0e0e0; "
+    ThemedStyle::set(bar, QStringLiteral("#userTemplatesShareBar { background: #f5f7fb; border: none; border-bottom: 1px solid #e0e0e0; "
                                       "text-align: left; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
     auto* icon = new QLabel(QStringLiteral("+\U0001F464"), bar);
-    icon->setStyleSheet(QStringLiteral("color: #1565c0; font-size: 16px;"));
+    ThemedStyle::set(icon, QStringLiteral("color: #1565c0; font-size: 16px;"));
     row->addWidget(icon);
     auto* text = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Give access to another user"), bar);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 600;"));
     text->addWidget(title);
     shareText_ = new QLabel(bar);
     shareText_->setObjectName(QStringLiteral("shareBarText"));
-    shareText_->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(shareText_, QStringLiteral("color: #757575; font-size: 11px;"));
     text->addWidget(shareText_);
     row->addLayout(text, 1);
     row->addWidget(new QLabel(QStringLiteral("\u203a"), bar));
@@ -448,7 +449,7 @@ QWidget* UserTemplatesScreen::templateCard(int index)
     card->setObjectName(QStringLiteral("templateCard_%1").arg(id));
     card->setProperty("templateIndex", index);
     card->setFrameShape(QFrame::StyledPanel);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid #e0e0e0; border-radius: 6px; background: white; }")
+    ThemedStyle::set(card, QStringLiteral("QFrame#%1 { border: 1px solid #e0e0e0; border-radius: 6px; background: white; }")
                             .arg(card->objectName()));
     auto* row = new QHBoxLayout(card);
 
@@ -466,7 +467,7 @@ QWidget* UserTemplatesScreen::templateCard(int index)
     } else {
         auto* box = new QLabel(QStringLiteral("\U0001F5BC"), card);
         box->setAlignment(Qt::AlignCenter);
-        box->setStyleSheet(QStringLiteral("background: #eeeeee; color: #9e9e9e; border-radius: 4px;"));
+        ThemedStyle::set(box, QStringLiteral("background: #eeeeee; color: #9e9e9e; border-radius: 4px;"));
         thumb = box;
     }
     thumb->setObjectName(QStringLiteral("templateThumb"));
@@ -477,13 +478,13 @@ QWidget* UserTemplatesScreen::templateCard(int index)
     auto* name = new QLabel(card);
     name->setObjectName(QStringLiteral("templateName"));
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    ThemedStyle::set(name, QStringLiteral("font-weight: 600;"));
     name->setText(name->fontMetrics().elidedText(AdminReply::text(record, "name"), Qt::ElideRight, 420));
     text->addWidget(name);
     auto* idLine = new QLabel(QStringLiteral("ID: ") + AdminReply::text(record, "id"), card);
     idLine->setObjectName(QStringLiteral("templateIdLine"));
     idLine->setTextFormat(Qt::PlainText);
-    idLine->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(idLine, QStringLiteral("color: #757575; font-size: 11px;"));
     text->addWidget(idLine);
     auto* chips = new QHBoxLayout;
     chips->addWidget(fileChip(card, QStringLiteral("Thumb"), Rules::fileState(record, "image_path", "image_exists"), "thumbChip"));
@@ -759,7 +760,7 @@ QCoro::Task<void> UserTemplatesScreen::redownloadAll()
     done->setWindowTitle(QStringLiteral("Redownload complete"));
     auto* column = new QVBoxLayout(done);
     auto* title = new QLabel(QStringLiteral("Redownload complete"), done);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    ThemedStyle::set(title, QStringLiteral("font-size: 16px; font-weight: 600;"));
     column->addWidget(title);
     auto* message = new QLabel(AdminReply::message(reply, QStringLiteral("Done")), done);
     message->setObjectName(QStringLiteral("redownloadMessage"));
@@ -777,7 +778,7 @@ QCoro::Task<void> UserTemplatesScreen::redownloadAll()
         list->setObjectName(QStringLiteral("redownloadErrors"));
         list->setTextFormat(Qt::PlainText);
         list->setWordWrap(true);
-        list->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+        ThemedStyle::set(list, QStringLiteral("color: #c62828; font-size: 11px;"));
         auto* scroll = new QScrollArea(done);
         scroll->setWidgetResizable(true);
         scroll->setFixedHeight(180);

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/services/settings_service.h"
+#include "platform/desktop_color_scheme.h"
 
 ThemeNotifier& ThemeNotifier::instance()
 {
@@ -33,7 +34,17 @@ QString ThemeNotifier::nameOf(ThemeMode mode)
     return QStringLiteral("system");
 }
 
-bool ThemeNotifier::systemPrefersDark()
+ThemeNotifier::ThemeNotifier()
+{
+    // The desktop's answer comes a moment after start and whenever the user changes it;
+    // only the system mode moves with it.
+    connect(&platform::DesktopColorScheme::instance(), &platform::DesktopColorScheme::changed, this, [this] {
+        if (mode_ == ThemeMode::system)
+            emit changed(mode_);
+    });
+}
+
+bool ThemeNotifier::toolkitPrefersDark()
 {
     // Taken once, before the root view replaces the application palette.
     static const bool dark = [] {
@@ -43,6 +54,16 @@ bool ThemeNotifier::systemPrefersDark()
         return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
     }();
     return dark;
+}
+
+bool ThemeNotifier::systemPrefersDark()
+{
+    switch (platform::DesktopColorScheme::instance().scheme()) {
+    case platform::DesktopColorScheme::Scheme::dark: return true;
+    case platform::DesktopColorScheme::Scheme::light: return false;
+    case platform::DesktopColorScheme::Scheme::unknown: break;
+    }
+    return toolkitPrefersDark();
 }
 
 void ThemeNotifier::set(ThemeMode mode)
@@ -55,7 +76,7 @@ void ThemeNotifier::set(ThemeMode mode)
 
 QCoro::Task<void> ThemeNotifier::load()
 {
-    systemPrefersDark();
+    toolkitPrefersDark();
     try {
         const QString stored = co_await SettingsService::getThemeMode();
         set(parse(stored));

@@ -24,8 +24,10 @@ public:
     static ThemeMode parse(const QString& stored);
     static QString nameOf(ThemeMode mode);
 
-    // Whether the operating system asks for a dark appearance (the desktop's palette
-    // as it was before the application installed its own).
+    // Whether the operating system asks for a dark appearance: the desktop portal's
+    // colour scheme once it answered, else the desktop's palette as it was before the
+    // application installed its own. The notifier tells its listeners (with the mode
+    // system) when the portal's answer comes or changes while the mode is system.
     static bool systemPrefersDark();
 
     void resetForTesting() { mode_ = ThemeMode::system; }
@@ -34,7 +36,8 @@ signals:
     void changed(ThemeMode mode);
 
 private:
-    ThemeNotifier() = default;
+    ThemeNotifier();
+    static bool toolkitPrefersDark();
     void set(ThemeMode mode);
     ThemeMode mode_ = ThemeMode::system;
 };

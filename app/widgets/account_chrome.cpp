@@ -21,6 +21,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/screen_icons.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
     auto* back = backButton(bar, AppTheme::current().colors.onSurface, objectName + QStringLiteral("Back"));
+    ThemedStyle::follow(back, [back] { back->setIcon(ScreenIcons::backArrow(AppTheme::current().colors.onSurface)); });
     QObject::connect(back, &QToolButton::clicked, bar, [onBack = std::move(onBack)] { onBack(); });
     auto* label = heading(title, 20, true, bar);
     label->setAlignment(Qt::AlignCenter);

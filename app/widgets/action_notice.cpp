@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 constexpr char kActionNoticeName[] = "actionNotice";
@@ -15,7 +16,7 @@ ActionNotice::ActionNotice(QWidget* window) : QFrame(window)
 {
     setObjectName(QLatin1String(kActionNoticeName));
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("QFrame#actionNotice { background: #323232; border-radius: 6px; }"
+    ThemedStyle::set(this, QStringLiteral("QFrame#actionNotice { background: #323232; border-radius: 6px; }"
                                  " QFrame#actionNotice QLabel { color: white; font-size: 13px; }"
                                  " QFrame#actionNotice QPushButton { color: #90caf9; background: transparent;"
                                  " border: none; font-weight: 600; padding: 4px 8px; }"));

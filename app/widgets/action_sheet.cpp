@@ -12,6 +12,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/click_frame.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/themed_style.h"
 
 QCoro::Task<QString> ActionSheet::choose(QWidget* context, const QString& icon, const QString& title, std::vector<Entry> entries,
                                          Names names)
@@ -24,7 +25,7 @@ QCoro::Task<QString> ActionSheet::choose(QWidget* context, const QString& icon, 
     sheet->body()->addLayout(header);
     auto* divider = new QFrame(sheet->card());
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    ThemedStyle::set(divider, QStringLiteral("color: #e0e0e0;"));
     sheet->body()->addWidget(divider);
 
     auto chosen = std::make_shared<QString>();
@@ -38,7 +39,7 @@ QCoro::Task<QString> ActionSheet::choose(QWidget* context, const QString& icon, 
         b->setCursor(Qt::PointingHandCursor);
         b->setObjectName(names.row);
         b->setProperty("entry", e.title);
-        b->setStyleSheet(QStringLiteral("#%1 { border-radius: 8px; } #%1:hover { background: #eef2f7; }").arg(names.row));
+        ThemedStyle::set(b, QStringLiteral("#%1 { border-radius: 8px; } #%1:hover { background: #eef2f7; }").arg(names.row));
         auto* row = new QHBoxLayout(b);
         row->setContentsMargins(6, 4, 6, 4);
         row->addWidget(plainLabel(e.icon, b, QStringLiteral("font-size: 18px;")));

@@ -124,7 +124,8 @@ QWidget* empty(BrowseIcons::Line icon, const QString& text, int iconSize, const 
     first->setObjectName(QStringLiteral("emptyText"));
     l->addWidget(first);
     if (!second.isEmpty())
-        l->addWidget(centredText(second, 12, 0.6));
+        // Fainter than the first line, yet 4.5:1 on the page.
+        l->addWidget(centredText(second, 12, 0.72));
     if (extra)
         l->addWidget(extra, 0, Qt::AlignHCenter);
     l->addStretch();

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ EditionChips::EditionChips(QWidget* parent)
     entries_.push_back(builtInEdition());
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(MaterialIcon::label(QStringLiteral("filter_list"), 18, QStringLiteral("#616161"), this));
+    outer->addWidget(MaterialIcon::themedLabel(QStringLiteral("filter_list"), 18, QStringLiteral("#616161"), this));
     auto* caption = new QLabel(QStringLiteral("Reseller:"), this);
-    caption->setStyleSheet(QStringLiteral("color:#616161;font-size:12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color:#616161;font-size:12px;"));
     outer->addWidget(caption);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

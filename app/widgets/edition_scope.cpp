@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QString kMasterKey = QStringLiteral("MASTER");
@@ -26,7 +27,7 @@ EditionScope::EditionScope(const QString& caption, const QString& logTag, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* label = new QLabel(caption, this);
-    label->setStyleSheet(QStringLiteral("font-size:11px;color:#616161;"));
+    ThemedStyle::set(label, QStringLiteral("font-size:11px;color:#616161;"));
     chooser_ = new QComboBox(this);
     chooser_->setObjectName(QStringLiteral("editionChooser"));
     chooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

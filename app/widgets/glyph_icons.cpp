@@ -1,7 +1,10 @@
 #include "app/widgets/glyph_icons.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
+
+#include "app/config/app_theme.h"
 
 namespace GlyphIcons {
 
@@ -42,7 +45,46 @@ QString glyphOf(Kind kind)
     return QString();
 }
 
+class ThemedGlyphEngine : public QIconEngine {
+public:
+    ThemedGlyphEngine(QString glyph, int size, QColor lightColour)
+        : glyph_(std::move(glyph)), size_(size), lightColour_(std::move(lightColour)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        QColor ink = AppTheme::ink(lightColour_);
+        if (mode == QIcon::Disabled)
+            ink.setAlphaF(ink.alphaF() * 0.38f);
+        const QPixmap pm = pixmapOf(glyph_, side, ink);
+        painter->drawPixmap(QRect(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side), pm);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({size.width(), size.height(), size_});
+        return QSize(side, side);
+    }
+    QIconEngine* clone() const override { return new ThemedGlyphEngine(glyph_, size_, lightColour_); }
+
+private:
+    QString glyph_;
+    int size_;
+    QColor lightColour_;
+};
+
 } // namespace
+
+QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour)
+{
+    return QIcon(new ThemedGlyphEngine(glyph, size, lightColour));
+}
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour)
 {

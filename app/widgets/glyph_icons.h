@@ -18,5 +18,8 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour);
 QIcon icon(Kind kind, const QColor& colour);
 // The same silhouette of any symbol or emoji text.
 QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour);
+// An icon of the glyph in a colour chosen for the light theme, drawn each time in that
+// colour as the theme in force shows it (AppTheme::ink), so it follows a theme change.
+QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour);
 
 } // namespace GlyphIcons

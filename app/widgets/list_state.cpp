@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ QLabel* listStateLine(const QString& text, const QString& style, QWidget* parent
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -29,7 +30,7 @@ QLabel* emptyPicture(const QString& icon, QWidget* parent)
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
     });
     if (ligature)
-        return MaterialIcon::label(icon, 44, QStringLiteral("#757575"), parent);
+        return MaterialIcon::themedLabel(icon, 44, QStringLiteral("#757575"), parent);
     return listStateLine(icon, QStringLiteral("font-size:44px;color:#9e9e9e;"), parent);
 }
 

@@ -1,6 +1,7 @@
 #include "app/widgets/material_icon.h"
 
 #include "app/data/icon_font_glyphs.h"
+#include "app/widgets/themed_style.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -31,6 +32,13 @@ QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* p
     icon->setAlignment(Qt::AlignCenter);
     if (!colour.isEmpty())
         icon->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour));
+    return icon;
+}
+
+QLabel* themedLabel(const QString& name, int pixels, const QString& lightColour, QWidget* parent)
+{
+    QLabel* icon = label(name, pixels, QString(), parent);
+    ThemedStyle::set(icon, QStringLiteral("color:%1;background:transparent;").arg(lightColour));
     return icon;
 }
 

@@ -12,6 +12,9 @@ class QWidget;
 namespace MaterialIcon {
 
 QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* parent);
+// The same in a colour chosen for the light theme, shown as the theme in force shows it
+// and readable on its ground (ThemedStyle), also after a theme change.
+QLabel* themedLabel(const QString& name, int pixels, const QString& lightColour, QWidget* parent);
 // Gives a button the icon font and the ligature as its text.
 void apply(QAbstractButton* button, const QString& name, int pixels);
 QString family();

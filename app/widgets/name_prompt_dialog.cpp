@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/widgets/dialog_style.h"
+#include "app/widgets/themed_style.h"
 
 NamePromptDialog::NamePromptDialog(Setup setup, QWidget* parent) : QDialog(parent), setup_(std::move(setup))
 {
@@ -30,7 +31,7 @@ NamePromptDialog::NamePromptDialog(Setup setup, QWidget* parent) : QDialog(paren
     field_->setPlaceholderText(setup_.hint);
     if (setup_.maxLength > 0)
         field_->setMaxLength(setup_.maxLength);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 4px; "
+    ThemedStyle::set(field_, QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 4px; "
                                          "padding: 8px 10px; }"));
     column->addWidget(field_);
     auto* buttons = new QHBoxLayout;

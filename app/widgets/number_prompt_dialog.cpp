@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/dialog_style.h"
+#include "app/widgets/themed_style.h"
 
 NumberPromptDialog::NumberPromptDialog(Setup setup, QWidget* parent) : QDialog(parent), setup_(std::move(setup))
 {
@@ -29,7 +30,7 @@ NumberPromptDialog::NumberPromptDialog(Setup setup, QWidget* parent) : QDialog(p
     column->addLayout(row);
     if (!setup_.help.isEmpty()) {
         auto* help = new QLabel(setup_.help, this);
-        help->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px;"));
+        ThemedStyle::set(help, QStringLiteral("color: palette(mid); font-size: 11px;"));
         column->addWidget(help);
     }
     auto* buttons = new QHBoxLayout;

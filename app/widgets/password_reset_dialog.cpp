@@ -1,5 +1,7 @@
 #include "app/widgets/password_reset_dialog.h"
 
+#include "app/config/app_theme.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QFrame>
@@ -16,13 +18,14 @@
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/password_generator.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 QToolButton* resetDialogIconButton(QWidget* parent, const QString& glyph, const QString& tip, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setIcon(QIcon(GlyphIcons::pixmapOf(glyph, 18, QColor(0x61, 0x61, 0x61))));
+    b->setIcon(GlyphIcons::themedIcon(glyph, 18, QColor(0x61, 0x61, 0x61)));
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -54,7 +57,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     column->addWidget(lead);
 
     auto* label = new QLabel(QStringLiteral("New Password"), this);
-    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    ThemedStyle::set(label, QStringLiteral("color: #616161; font-size: 12px;"));
     column->addWidget(label);
     auto* fieldRow = new QHBoxLayout();
     fieldRow->setSpacing(2);
@@ -69,17 +72,17 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     column->addLayout(fieldRow);
     auto* fieldNote = new QLabel(texts.fieldNote, this);
     fieldNote->setWordWrap(true);
-    fieldNote->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(fieldNote, QStringLiteral("color: #757575; font-size: 11px;"));
     column->addWidget(fieldNote);
 
     auto* info = new QFrame(this);
     info->setObjectName(QStringLiteral("passwordResetInfo"));
-    info->setStyleSheet(QStringLiteral("#passwordResetInfo { background: #e3f2fd; border-radius: 8px; }"
+    ThemedStyle::set(info, QStringLiteral("#passwordResetInfo { background: #e3f2fd; border-radius: 8px; }"
                                        " QLabel { color: #0d47a1; font-size: 12px; }"));
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(10, 8, 10, 8);
     auto* infoIcon = new QLabel(info);
-    infoIcon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("ⓘ"), 16, QColor(0x15, 0x65, 0xc0)));
+    infoIcon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("ⓘ"), 16, AppTheme::ink(QColor(0x15, 0x65, 0xc0))));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
     auto* infoText = new QLabel(texts.infoNote, info);
     infoText->setWordWrap(true);
@@ -88,7 +91,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
 
     QPushButton* set = DialogStyle::addCancelAndMain(this, column, QStringLiteral("Set Password"));
     set->setObjectName(QStringLiteral("passwordResetSet"));
-    set->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("✔"), 14, DialogStyle::onPrimary(this))));
+    set->setIcon(GlyphIcons::themedIcon(QStringLiteral("✔"), 14, DialogStyle::onPrimary(this)));
     // The check comes before the dialog may close.
     disconnect(set, &QPushButton::clicked, this, &QDialog::accept);
     connect(set, &QPushButton::clicked, this, &PasswordResetDialog::submit);
@@ -108,7 +111,7 @@ void PasswordResetDialog::showObscured()
 {
     field_->setEchoMode(obscured_ ? QLineEdit::Password : QLineEdit::Normal);
     eye_->setToolTip(obscured_ ? QStringLiteral("Show") : QStringLiteral("Hide"));
-    eye_->setIcon(QIcon(GlyphIcons::pixmapOf(obscured_ ? QStringLiteral("👁") : QStringLiteral("🙈"), 18, QColor(0x61, 0x61, 0x61))));
+    eye_->setIcon(GlyphIcons::themedIcon(obscured_ ? QStringLiteral("👁") : QStringLiteral("🙈"), 18, QColor(0x61, 0x61, 0x61)));
 }
 
 void PasswordResetDialog::submit()

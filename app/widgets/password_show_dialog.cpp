@@ -12,6 +12,7 @@
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 QLabel* passwordShowIcon(QWidget* parent, const QString& glyph, const QColor& colour, int size)
@@ -47,7 +48,7 @@ PasswordShowDialog::PasswordShowDialog(QWidget* parent, const Content& content) 
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setStyleSheet(style);
+        ThemedStyle::set(label, style);
         column->addWidget(label);
     };
     addLine(content.leadLine, "passwordShowLead", QString());
@@ -65,14 +66,14 @@ PasswordShowDialog::PasswordShowDialog(QWidget* parent, const Content& content) 
     mono.setBold(true);
     box->setFont(mono);
     box->setMinimumHeight(54);
-    box->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; background: %2; padding: 8px 12px; }")
+    ThemedStyle::set(box, QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; background: %2; padding: 8px 12px; }")
                            .arg(DialogStyle::primary(this).name(), DialogStyle::shade(this).name()));
     column->addWidget(box);
 
     if (!content.note.isEmpty()) {
         auto* note = new QFrame(this);
         note->setObjectName(QStringLiteral("passwordShowNote"));
-        note->setStyleSheet(QStringLiteral("#passwordShowNote { background: #e8f5e9; border: 1px solid #a5d6a7; border-radius: 8px; }"
+        ThemedStyle::set(note, QStringLiteral("#passwordShowNote { background: #e8f5e9; border: 1px solid #a5d6a7; border-radius: 8px; }"
                                            " QLabel { color: #1b5e20; font-size: 12px; }"));
         auto* row = new QHBoxLayout(note);
         row->setContentsMargins(10, 8, 10, 8);
@@ -94,7 +95,7 @@ PasswordShowDialog::PasswordShowDialog(QWidget* parent, const Content& content) 
         whatsapp_ = new QPushButton(QStringLiteral("WhatsApp"), this);
         whatsapp_->setObjectName(QStringLiteral("passwordShowWhatsapp"));
         whatsapp_->setProperty("variant", "text");
-        whatsapp_->setStyleSheet(QStringLiteral("QPushButton { color: #1da851; font-weight: 600; border: none; padding: 6px 12px; }"));
+        ThemedStyle::set(whatsapp_, QStringLiteral("QPushButton { color: #1da851; font-weight: 600; border: none; padding: 6px 12px; }"));
         connect(whatsapp_, &QPushButton::clicked, this, &PasswordShowDialog::whatsappRequested);
         buttons->addWidget(whatsapp_);
     }

@@ -10,6 +10,7 @@
 
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/dialog_style.h"
+#include "app/widgets/themed_style.h"
 
 PlainPasswordDialog::PlainPasswordDialog(QWidget* parent, const QString& login, bool askOwnPassword) : QDialog(parent)
 {
@@ -36,7 +37,7 @@ PlainPasswordDialog::PlainPasswordDialog(QWidget* parent, const QString& login, 
         own_->setEchoMode(QLineEdit::Password);
         column->addWidget(own_);
         auto* note = new QLabel(QStringLiteral("Confirm it is you"), this);
-        note->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        ThemedStyle::set(note, QStringLiteral("color: #757575; font-size: 11px;"));
         column->addWidget(note);
     }
     DialogStyle::addCancelAndMain(this, column, QStringLiteral("Update"))->setObjectName(QStringLiteral("plainPasswordUpdate"));

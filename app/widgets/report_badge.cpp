@@ -1,4 +1,5 @@
 #include "app/widgets/report_badge.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 QString badgeTint(QColor colour, double strength)
@@ -13,7 +14,7 @@ ReportBadge::ReportBadge(const QString& text, const QColor& colour, QWidget* par
 {
     setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("reportBadge"));
-    setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
+    ThemedStyle::set(this, QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
                                  "padding:1px 6px;font-size:9px;font-weight:700;}")
                       .arg(colour.name(), badgeTint(colour, 0.15), badgeTint(colour, 0.40)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ QLabel* cardText(const QString& text, const QString& style, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -31,14 +32,14 @@ QLabel* cardTile(const ReportCard::Look& look, QWidget* parent)
     tile->setFixedSize(36, 36);
     if (look.selectMode) {
         tile->setText(look.selected ? QStringLiteral("✔") : QStringLiteral("○"));
-        tile->setStyleSheet(look.selected ? QStringLiteral("background:palette(highlight);color:white;border-radius:18px;font-size:16px;")
+        ThemedStyle::set(tile, look.selected ? QStringLiteral("background:palette(highlight);color:white;border-radius:18px;font-size:16px;")
                                           : QStringLiteral("color:palette(mid);font-size:22px;"));
         return tile;
     }
     QColor half = look.colour;
     half.setAlphaF(0.5 * 0.35);
     tile->setText(look.icon);
-    tile->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;font-size:16px;")
+    ThemedStyle::set(tile, QStringLiteral("background:%1;color:%2;border-radius:8px;font-size:16px;")
                             .arg(half.name(QColor::HexArgb), look.colour.name()));
     return tile;
 }
@@ -50,7 +51,7 @@ ReportCard::ReportCard(const Look& look, QWidget* parent)
 {
     setObjectName(QStringLiteral("reportCard"));
     setProperty("selected", look.selected);
-    setStyleSheet(look.selected ? QStringLiteral("#reportCard{border:2px solid palette(highlight);border-radius:10px;background:#e3edfb;}")
+    ThemedStyle::set(this, look.selected ? QStringLiteral("#reportCard{border:2px solid palette(highlight);border-radius:10px;background:#e3edfb;}")
                                 : QStringLiteral("#reportCard{border:1px solid #d0d0d0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 8, 8);
@@ -81,7 +82,7 @@ ReportCard::ReportCard(const Look& look, QWidget* parent)
         delete_->setText(QStringLiteral("🗑"));
         delete_->setToolTip(QStringLiteral("Delete"));
         delete_->setAutoRaise(true);
-        delete_->setStyleSheet(QStringLiteral("color:#d32f2f;"));
+        ThemedStyle::set(delete_, QStringLiteral("color:#d32f2f;"));
         row->addWidget(delete_, 0, Qt::AlignVCenter);
         connect(delete_, &QToolButton::clicked, this, &ReportCard::deleteClicked);
     }

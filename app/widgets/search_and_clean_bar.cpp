@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include "app/widgets/themed_style.h"
 
 SearchAndCleanBar::SearchAndCleanBar(const QString& hint, QWidget* parent)
     : QWidget(parent)
@@ -15,7 +16,7 @@ SearchAndCleanBar::SearchAndCleanBar(const QString& hint, QWidget* parent)
     field_->setClearButtonEnabled(true);
     search_ = new QPushButton(QStringLiteral("Search"), this);
     clean_ = new QPushButton(this);
-    clean_->setStyleSheet(QStringLiteral("QPushButton{background:#ef6c00;color:white;border-radius:6px;padding:5px 12px;}"
+    ThemedStyle::set(clean_, QStringLiteral("QPushButton{background:#ef6c00;color:white;border-radius:6px;padding:5px 12px;}"
                                          "QPushButton:disabled{background:#ffb74d;}"));
     row->addWidget(field_, 1);
     row->addWidget(search_);

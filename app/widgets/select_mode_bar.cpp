@@ -3,21 +3,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include "app/widgets/themed_style.h"
 
 SelectModeBar::SelectModeBar(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("selectModeBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#selectModeBar{background:palette(alternate-base);border-radius:8px;}"));
+    ThemedStyle::set(this, QStringLiteral("#selectModeBar{background:palette(alternate-base);border-radius:8px;}"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 10, 4);
     count_ = new QLabel(this);
-    count_->setStyleSheet(QStringLiteral("font-weight:600;"));
+    ThemedStyle::set(count_, QStringLiteral("font-weight:600;"));
     selectAll_ = new QPushButton(this);
     selectAll_->setFlat(true);
     delete_ = new QPushButton(QStringLiteral("🗑 Delete"), this);
-    delete_->setStyleSheet(QStringLiteral("QPushButton{background:#d32f2f;color:white;border-radius:6px;padding:4px 12px;}"
+    ThemedStyle::set(delete_, QStringLiteral("QPushButton{background:#d32f2f;color:white;border-radius:6px;padding:4px 12px;}"
                                           "QPushButton:disabled{background:#e57373;}"));
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     row->addWidget(count_);

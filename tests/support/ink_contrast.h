@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace testsupport {
@@ -33,6 +34,50 @@ inline int inkContrast(QWidget* text)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         contrast = std::max(contrast, std::abs(it.key() - background));
     return contrast;
+}
+
+// The relative luminance of an sRGB colour (0 black .. 1 white), as the contrast ratio
+// of the web's accessibility guidelines takes it.
+inline double relativeLuminance(QRgb rgb)
+{
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+inline double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast ratio (1 .. 21) of a text widget's ink against the pixels behind it, in
+// `drawn` (a picture of its whole window, taken once for every widget of a look): the
+// most common colour of its area is what lies behind, the pixel that stands out most
+// from it is the ink.
+inline double inkContrastRatio(QWidget* text, const QImage& drawn)
+{
+    QWidget* window = text->window();
+    const qreal dpr = drawn.devicePixelRatio();
+    const QRect area(text->mapTo(window, QPoint(0, 0)) * dpr, text->size() * dpr);
+    const QRect inside = area.intersected(drawn.rect());
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[drawn.pixel(x, y) & 0xFFFFFF];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrastRatio(it.key(), background));
+    return best;
 }
 
 } // namespace testsupport

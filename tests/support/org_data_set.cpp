@@ -1,5 +1,7 @@
 #include "support/org_data_set.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -7,6 +9,12 @@
 namespace testsupport {
 
 namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
+}
 using Json = nlohmann::ordered_json;
 
 const std::vector<std::string> kOrgRoles = {"user", "admin", "sub_admin", "reseller", "sales_manager", "designer"};
@@ -222,15 +230,20 @@ std::vector<Json> OrgDataSet::users() const
     return users_;
 }
 
-Json OrgDataSet::stats() const
+Json OrgDataSet::stats(const std::string& edition) const
 {
     std::lock_guard lock(mutex_);
-    long long active = 0, admins = 0;
+    long long total = 0, active = 0, admins = 0;
     for (const Json& u : users_) {
+        // A record without a key is the organisation's own (the main edition).
+        const Json key = u.value("reseller_key", Json());
+        const std::string own = key.is_string() && !key.get<std::string>().empty() ? key.get<std::string>() : std::string("MASTER");
+        if (!edition.empty() && !equalsIgnoringCase(own, edition))
+            continue;
+        ++total;
         active += u.value("status", 0) == 1;
         admins += u.value("role", "") == "admin";
     }
-    const long long total = (long long)users_.size();
     return {{"total_users", total}, {"active_users", active}, {"admin_count", admins}, {"inactive", total - active}};
 }
 
@@ -354,7 +367,10 @@ void OrgDataSet::setAgencyPassword(std::string password)
 
 void OrgDataSet::install()
 {
-    route("GET", "admin/stats", [this](const RecordedRequest&) { return orgOk({{"stats", stats()}}); });
+    // A reseller's dashboard counts its own edition; the organisation's roles count all.
+    route("GET", "admin/stats", [this](const RecordedRequest& r) {
+        return orgOk({{"stats", stats(roleOfRequest(r) == "reseller" ? editionOf(r) : std::string())}});
+    });
     route("POST", "admin/refresh_content", [this](const RecordedRequest&) {
         std::lock_guard lock(mutex_);
         ++refreshes_;

@@ -59,7 +59,8 @@ public:
     void clearFaults();
 
     std::vector<Json> users() const;
-    Json stats() const;
+    // The dashboard's counts over every account, or over one edition's (by its key).
+    Json stats(const std::string& edition = std::string()) const;
     std::map<std::string, std::string> settings() const;
     Json adSettings() const;
     Json youtubeUsage() const;

@@ -64,6 +64,15 @@ std::string catalogueAdminUpper(std::string text)
     return text;
 }
 
+// The edition a record belongs to, upper case: its key, or the main edition's without one.
+std::string catalogueAdminEditionOf(const Json& record)
+{
+    const auto it = record.is_object() ? record.find("reseller_key") : record.end();
+    if (it == record.end() || !it->is_string() || it->get<std::string>().empty())
+        return "MASTER";
+    return catalogueAdminUpper(it->get<std::string>());
+}
+
 Json catalogueAdminPage(const std::vector<Json>& all, int page, const char* key)
 {
     const int pages = std::max(1, int((all.size() + kCatalogueAdminPage - 1) / kCatalogueAdminPage));
@@ -137,6 +146,8 @@ void DemoCatalogueAdmin::State::seed(const std::vector<std::string>& pictures, c
             t["gfx_key_type"] = "chroma";
         if (sub == 202)
             t["reseller_key"] = "NORTH";
+        if (sub == 203)
+            t["reseller_key"] = "DEMO";
         templates.push_back(t);
         ++id;
     }
@@ -292,12 +303,11 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
             return handler(r, edition);
         });
     };
-    // The edition rule: a record without a key is everyone's, a null key is the main edition's.
+    // The edition rule: the organisation's roles change everything; a reseller only its
+    // own edition's records. A record without a key (or with a null or empty one) is the
+    // organisation's (the main edition's), never a reseller's of another edition.
     const auto mayChange = [](const Json& record, const std::string& edition) {
-        if (edition.empty() || !record.contains("reseller_key"))
-            return true;
-        const std::string key = record["reseller_key"].is_null() ? "MASTER" : record["reseller_key"].get<std::string>();
-        return catalogueAdminUpper(key) == edition;
+        return edition.empty() || catalogueAdminEditionOf(record) == edition;
     };
     const auto idFromPath = [](const RecordedRequest& r) { return catalogueAdminId(r.path.substr(r.path.rfind('/') + 1)); };
 

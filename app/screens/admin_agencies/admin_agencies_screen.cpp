@@ -36,6 +36,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ QLabel* agencyChip(const QString& text, const QColor& colour, QWidget* parent, c
     auto* chip = new QLabel(text, parent);
     chip->setObjectName(name);
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; "
+    ThemedStyle::set(chip, QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; "
                                        "padding: 1px 8px; font-size: 11px; font-weight: 600; }")
                             .arg(colour.name(), agencyRgba(colour, 0.10), agencyRgba(colour, 0.40)));
     return chip;
@@ -145,7 +146,7 @@ AdminAgenciesScreen::AdminAgenciesScreen(QWidget* parent) : QWidget(parent)
     sell_ = new QPushButton(QStringLiteral("＋ Sell to Agency"), this);
     sell_->setObjectName(QStringLiteral("sellToAgency"));
     sell_->setCursor(Qt::PointingHandCursor);
-    sell_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 20px; "
+    ThemedStyle::set(sell_, QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 20px; "
                                         "font-weight: 600; }")
                              .arg(kAgencyPrimary.name()));
     connect(sell_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openSellSheet()); });
@@ -228,7 +229,7 @@ QWidget* AdminAgenciesScreen::agencyCard(const Row& row)
     card->setObjectName(QStringLiteral("agencyCard"));
     card->setProperty("agencyId", agencyId(agency));
     card->setProperty("sub", row.sub);
-    card->setStyleSheet(QStringLiteral("#agencyCard { background: %1; border: 1px solid #dde3ea; border-radius: 12px; }")
+    ThemedStyle::set(card, QStringLiteral("#agencyCard { background: %1; border: 1px solid #dde3ea; border-radius: 12px; }")
                             .arg(row.sub ? QStringLiteral("#f3f6fb") : QStringLiteral("white")));
     auto* lines = new QVBoxLayout(card);
     lines->setContentsMargins(14, 10, 14, 10);
@@ -283,7 +284,7 @@ QWidget* AdminAgenciesScreen::agencyCard(const Row& row)
         expander->setText(row.open ? QStringLiteral("⌃  Hide agencies")
                                    : QStringLiteral("⌄  View %1 %2").arg(row.subCount).arg(row.subCount == 1 ? QStringLiteral("agency")
                                                                                                           : QStringLiteral("agencies")));
-        expander->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; border: none; }").arg(kAgencyPrimary.name()));
+        ThemedStyle::set(expander, QStringLiteral("QToolButton { color: %1; font-weight: 600; border: none; }").arg(kAgencyPrimary.name()));
         connect(expander, &QToolButton::clicked, this, [this, id] { toggleExpanded(id); });
         lines->addWidget(expander, 0, Qt::AlignLeft);
     }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace AgencySheetParts {
 
@@ -26,10 +27,10 @@ QWidget* heading(const QString& icon, const QString& title, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 4);
     auto* glyph = new QLabel(icon, row);
-    glyph->setStyleSheet(QStringLiteral("font-size: 22px; color: %1;").arg(kSheetPrimary));
+    ThemedStyle::set(glyph, QStringLiteral("font-size: 22px; color: %1;").arg(kSheetPrimary));
     auto* text = new QLabel(title, row);
     text->setObjectName(QStringLiteral("sheetTitle"));
-    text->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    ThemedStyle::set(text, QStringLiteral("font-size: 20px; font-weight: 700;"));
     line->addWidget(glyph);
     line->addWidget(text, 1);
     return row;
@@ -38,7 +39,7 @@ QWidget* heading(const QString& icon, const QString& title, QWidget* parent)
 QLabel* sectionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1; margin-top: 6px;").arg(kSheetPrimary));
+    ThemedStyle::set(label, QStringLiteral("font-weight: 700; color: %1; margin-top: 6px;").arg(kSheetPrimary));
     return label;
 }
 
@@ -46,16 +47,16 @@ Field field(const QString& label, const QString& objectName, QVBoxLayout* column
 {
     Field out;
     auto* caption = new QLabel(label, parent);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color: #546e7a; font-size: 12px;"));
     out.input = new QLineEdit(parent);
     out.input->setObjectName(objectName);
     out.input->setMinimumHeight(34);
-    out.input->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 4px 8px; }"
+    ThemedStyle::set(out.input, QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 4px 8px; }"
                                             "QLineEdit:focus { border-color: %1; }")
                                  .arg(kSheetPrimary));
     out.error = new QLabel(parent);
     out.error->setObjectName(objectName + QStringLiteral("Error"));
-    out.error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    ThemedStyle::set(out.error, QStringLiteral("color: #c62828; font-size: 11px;"));
     out.error->hide();
     column->addWidget(caption);
     column->addWidget(out.input);
@@ -71,7 +72,7 @@ QCheckBox* distributorSwitch(const QString& offText, const QString& onText, QVBo
     auto* subtitle = new QLabel(offText, parent);
     subtitle->setObjectName(QStringLiteral("distributorSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px; margin-left: 24px;"));
+    ThemedStyle::set(subtitle, QStringLiteral("color: #757575; font-size: 11px; margin-left: 24px;"));
     QObject::connect(box, &QCheckBox::toggled, subtitle, [subtitle, offText, onText](bool on) { subtitle->setText(on ? onText : offText); });
     column->addWidget(box);
     column->addWidget(subtitle);
@@ -84,7 +85,7 @@ QPushButton* submitButton(const QString& text, const QString& objectName, QWidge
     button->setObjectName(objectName);
     button->setMinimumHeight(40);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: 600; }"
+    ThemedStyle::set(button, QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: 600; }"
                                          "QPushButton:disabled { background: #90a4ae; }")
                               .arg(kSheetPrimary));
     return button;

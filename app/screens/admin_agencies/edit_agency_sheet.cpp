@@ -12,6 +12,7 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QString kEditIdle = QStringLiteral("Save Changes");
@@ -27,7 +28,7 @@ EditAgencySheet::EditAgencySheet(QWidget* context, Json agency, AgencySheetParts
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The form sits on the card's own surface.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ThemedStyle::set(scroll, QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* form = new QWidget(scroll);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 8, 8);

@@ -16,6 +16,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QString kSellIdle = QStringLiteral("Create Agency");
@@ -28,17 +29,17 @@ QWidget* sellNoEditions(QWidget* parent)
     column->addStretch(1);
     auto* icon = new QLabel(QStringLiteral("ⓘ"), page);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: #ef6c00; font-size: 34px;"));
+    ThemedStyle::set(icon, QStringLiteral("color: #ef6c00; font-size: 34px;"));
     auto* title = new QLabel(QStringLiteral("No BRISQUEL apps found"), page);
     title->setObjectName(QStringLiteral("noEditionsTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 700; font-size: 15px;"));
     auto* hint = new QLabel(QStringLiteral("Create a reseller with App type = BRISQUEL first (Resellers tab), then come back to sell "
                                            "it to an agency."),
                             page);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #616161;"));
+    ThemedStyle::set(hint, QStringLiteral("color: #616161;"));
     column->addWidget(icon);
     column->addWidget(title);
     column->addWidget(hint);
@@ -64,7 +65,7 @@ SellAgencySheet::SellAgencySheet(QWidget* context, AgencySheetParts::Snack snack
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The form sits on the card's own surface.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ThemedStyle::set(scroll, QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* form = new QWidget(scroll);
     buildForm(form);
     scroll->setWidget(form);
@@ -80,7 +81,7 @@ void SellAgencySheet::buildForm(QWidget* page)
     column->setSpacing(4);
     column->addWidget(AgencySheetParts::sectionLabel(QStringLiteral("App (BRISQUEL)"), page));
     auto* caption = new QLabel(QStringLiteral("Select app *"), page);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color: #546e7a; font-size: 12px;"));
     column->addWidget(caption);
     app_ = new QComboBox(page);
     app_->setObjectName(QStringLiteral("sellApp"));
@@ -88,7 +89,7 @@ void SellAgencySheet::buildForm(QWidget* page)
     column->addWidget(app_);
     appError_ = new QLabel(page);
     appError_->setObjectName(QStringLiteral("sellAppError"));
-    appError_->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    ThemedStyle::set(appError_, QStringLiteral("color: #c62828; font-size: 11px;"));
     appError_->hide();
     column->addWidget(appError_);
     column->addWidget(AgencySheetParts::sectionLabel(QStringLiteral("Agency login"), page));
@@ -107,7 +108,7 @@ void SellAgencySheet::buildForm(QWidget* page)
                                            "creating its reporter accounts."),
                             page);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(note, QStringLiteral("color: #757575; font-size: 11px;"));
     column->addWidget(note);
     column->addStretch(1);
 }

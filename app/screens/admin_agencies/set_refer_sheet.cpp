@@ -16,6 +16,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ QWidget* referResultRow(const QString& name, const QString& email, QWidget* pare
     avatar->setObjectName(QStringLiteral("referAvatar"));
     avatar->setFixedSize(28, 28);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: #e3f2fd; color: #1565c0; border-radius: 14px; font-weight: 700;"));
+    ThemedStyle::set(avatar, QStringLiteral("background: #e3f2fd; color: #1565c0; border-radius: 14px; font-weight: 700;"));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* title = new QLabel(name, row);
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 600;"));
     auto* sub = new QLabel(email, row);
     sub->setTextFormat(Qt::PlainText);
-    sub->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(sub, QStringLiteral("color: #757575; font-size: 11px;"));
     texts->addWidget(title);
     texts->addWidget(sub);
     line->addWidget(avatar);
@@ -58,15 +59,15 @@ SetReferSheet::SetReferSheet(QWidget* context, const QString& agencyName, const 
 {
     setObjectName(QStringLiteral("setReferSheet"));
     auto* title = new QLabel(QStringLiteral("Set Refer ID"), card());
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 17px;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 700; font-size: 17px;"));
     body()->addWidget(title);
     auto* agency = new QLabel(QStringLiteral("Agency: ") + agencyName, card());
     agency->setTextFormat(Qt::PlainText);
-    agency->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+    ThemedStyle::set(agency, QStringLiteral("color: #757575; font-size: 12px;"));
     body()->addWidget(agency);
 
     auto* caption = new QLabel(QStringLiteral("Search user by email or name"), card());
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px; margin-top: 6px;"));
+    ThemedStyle::set(caption, QStringLiteral("color: #546e7a; font-size: 12px; margin-top: 6px;"));
     body()->addWidget(caption);
     search_ = new QLineEdit(card());
     search_->setObjectName(QStringLiteral("referSearch"));
@@ -82,11 +83,11 @@ SetReferSheet::SetReferSheet(QWidget* context, const QString& agencyName, const 
                                 card());
         line->setObjectName(QStringLiteral("referCurrent"));
         line->setTextFormat(Qt::PlainText);
-        line->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+        ThemedStyle::set(line, QStringLiteral("color: #757575; font-size: 12px;"));
         auto* clear = new QPushButton(QStringLiteral("⛓  Clear"), card());
         clear->setObjectName(QStringLiteral("referClear"));
         clear->setProperty("variant", "text");
-        clear->setStyleSheet(QStringLiteral("QPushButton { color: #c62828; border: 1px solid #ef9a9a; border-radius: 8px; padding: 3px 10px; }"));
+        ThemedStyle::set(clear, QStringLiteral("QPushButton { color: #c62828; border: 1px solid #ef9a9a; border-radius: 8px; padding: 3px 10px; }"));
         connect(clear, &QPushButton::clicked, this, &SetReferSheet::clearLink);
         current->addWidget(line, 1);
         current->addWidget(clear);
@@ -104,7 +105,7 @@ SetReferSheet::SetReferSheet(QWidget* context, const QString& agencyName, const 
     placeholder_ = new QLabel(area_);
     placeholder_->setObjectName(QStringLiteral("referPlaceholder"));
     placeholder_->setAlignment(Qt::AlignCenter);
-    placeholder_->setStyleSheet(QStringLiteral("color: #757575;"));
+    ThemedStyle::set(placeholder_, QStringLiteral("color: #757575;"));
     area_->addWidget(placeholder_);
     body()->addWidget(area_, 1);
     redrawResults();

@@ -24,7 +24,11 @@ void ContentEditDialog::addButtons(QBoxLayout* column)
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("contentEditCancel"));
+    // The way out reads as text beside the filled action, not as a second action.
+    cancel_->setProperty("variant", QStringLiteral("text"));
     save_ = new QPushButton(this);
+    save_->setObjectName(QStringLiteral("contentEditSave"));
     save_->setDefault(true);
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);

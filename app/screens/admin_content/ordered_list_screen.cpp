@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ QLabel* orderedText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -48,7 +49,7 @@ QWidget* orderedPicture(const QString& url, const QString& glyph, QSize size, QW
     box->setObjectName(QStringLiteral("rowPicture"));
     box->setFixedSize(size);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("background:#eceff1;border-radius:6px;font-size:20px;color:#90a4ae;"));
+    ThemedStyle::set(box, QStringLiteral("background:#eceff1;border-radius:6px;font-size:20px;color:#90a4ae;"));
     if (!url.isEmpty()) {
         auto* image = new CachedImage(url, CachedImage::Fit::cover, box);
         image->setGeometry(QRect(QPoint(0, 0), size));
@@ -137,7 +138,7 @@ AdminOrderedListScreen::AdminOrderedListScreen(const OrderedListKind& kind, QWid
     column->addWidget(info_);
     auto* line = new QFrame(page);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#e0e0e0;"));
+    ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));
     column->addWidget(line);
     state_ = new ListState(kind.emptyIcon, kind.emptyText, kind.emptyHint, page);
     scroll_ = new QScrollArea(state_);
@@ -161,7 +162,7 @@ AdminOrderedListScreen::AdminOrderedListScreen(const OrderedListKind& kind, QWid
     auto* add = new QPushButton(QStringLiteral("＋  ") + kind.addLabel, fab);
     add->setObjectName(QStringLiteral("addButton"));
     add->setMinimumHeight(44);
-    add->setStyleSheet(QStringLiteral("QPushButton{background:palette(highlight);color:palette(highlighted-text);border-radius:22px;"
+    ThemedStyle::set(add, QStringLiteral("QPushButton{background:palette(highlight);color:palette(highlighted-text);border-radius:22px;"
                                       "padding:0 22px;font-weight:700;}"));
     fabRow->addWidget(add);
     grid->addWidget(fab, 0, 0, Qt::AlignRight | Qt::AlignBottom);
@@ -272,7 +273,7 @@ QWidget* AdminOrderedListScreen::makeRow(const Json& item)
 {
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("orderedRow"));
-    card->setStyleSheet(QStringLiteral("#orderedRow{border:1px solid #d0d0d0;border-radius:10px;background:palette(base);}"
+    ThemedStyle::set(card, QStringLiteral("#orderedRow{border:1px solid #d0d0d0;border-radius:10px;background:palette(base);}"
                                        "#orderedRow[dragging=\"true\"]{border:2px solid palette(highlight);background:#e3edfb;}"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(8, 8, 8, 8);
@@ -317,11 +318,11 @@ QWidget* AdminOrderedListScreen::makeRow(const Json& item)
     remove->setText(QStringLiteral("🗑"));
     remove->setToolTip(QStringLiteral("Delete"));
     remove->setAutoRaise(true);
-    remove->setStyleSheet(QStringLiteral("color:#d32f2f;"));
+    ThemedStyle::set(remove, QStringLiteral("color:#d32f2f;"));
     auto* handle = new QLabel(QStringLiteral("≡"), card);
     handle->setObjectName(QStringLiteral("dragHandle"));
     handle->setToolTip(QStringLiteral("Drag to reorder"));
-    handle->setStyleSheet(QStringLiteral("font-size:22px;color:#9e9e9e;padding:0 6px;"));
+    ThemedStyle::set(handle, QStringLiteral("font-size:22px;color:#9e9e9e;padding:0 6px;"));
     row->addWidget(edit);
     row->addWidget(remove);
     row->addWidget(handle);

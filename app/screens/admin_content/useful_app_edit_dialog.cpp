@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include "app/widgets/themed_style.h"
 
 namespace {
 UsefulAppEditDialog::IconPicker& appIconPickerSeam()
@@ -53,7 +54,7 @@ UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabe
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     auto* heading = new QLabel(windowTitle(), body);
-    heading->setStyleSheet(QStringLiteral("font-size:17px;font-weight:700;"));
+    ThemedStyle::set(heading, QStringLiteral("font-size:17px;font-weight:700;"));
     column->addWidget(heading);
     auto* form = new QFormLayout();
     name_ = new QLineEdit(existing_ ? AdminReply::text(*existing_, "name") : QString(), body);
@@ -70,7 +71,7 @@ UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabe
     preview_->setObjectName(QStringLiteral("iconPreview"));
     preview_->setFixedSize(56, 56);
     preview_->setAlignment(Qt::AlignCenter);
-    preview_->setStyleSheet(QStringLiteral("background:#eeeeee;border-radius:10px;font-size:24px;color:#9e9e9e;"));
+    ThemedStyle::set(preview_, QStringLiteral("background:#eeeeee;border-radius:10px;font-size:24px;color:#9e9e9e;"));
     preview_->setText(QStringLiteral("▦"));
     const QString present = existing_ ? AdminReply::text(*existing_, "icon_path") : QString();
     if (const auto url = present.isEmpty() ? std::nullopt : Env::fileUrl(present)) {
@@ -89,7 +90,7 @@ UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabe
         hidden_->setChecked(AdminOrderedListScreen::isHidden(*existing_));
         column->addWidget(hidden_);
         auto* line = new QLabel(QStringLiteral("Kept but not shown on the Home tab"), body);
-        line->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
+        ThemedStyle::set(line, QStringLiteral("font-size:11px;color:#757575;"));
         column->addWidget(line);
     }
     column->addStretch();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 VideoEditDialog::VideoEditDialog(QString editionKey, QString editionLabel, std::optional<nlohmann::ordered_json> existing,
                                  QWidget* snackHost, QWidget* parent)
@@ -23,7 +24,7 @@ VideoEditDialog::VideoEditDialog(QString editionKey, QString editionLabel, std::
     setMinimumWidth(460);
     auto* column = new QVBoxLayout(this);
     auto* heading = new QLabel(windowTitle(), this);
-    heading->setStyleSheet(QStringLiteral("font-size:17px;font-weight:700;"));
+    ThemedStyle::set(heading, QStringLiteral("font-size:17px;font-weight:700;"));
     column->addWidget(heading);
     auto* form = new QFormLayout();
     title_ = new QLineEdit(existing_ ? AdminReply::text(*existing_, "title") : QString(), this);
@@ -35,7 +36,7 @@ VideoEditDialog::VideoEditDialog(QString editionKey, QString editionLabel, std::
     form->addRow(QStringLiteral("YouTube URL"), link_);
     column->addLayout(form);
     auto* hint = new QLabel(QStringLiteral("A watch, youtu.be or shorts link, or the 11-character video id."), this);
-    hint->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
+    ThemedStyle::set(hint, QStringLiteral("font-size:11px;color:#757575;"));
     column->addWidget(hint);
     addButtons(column);
 }

@@ -19,6 +19,7 @@
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/pull_refresh.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -49,15 +50,15 @@ AdminDashboard::AdminDashboard(AdminPanelScreen* panel, QWidget* parent)
     welcome_ = new QLabel(QStringLiteral("Welcome, ") + roles.userName(), page);
     welcome_->setObjectName(QStringLiteral("adminWelcome"));
     welcome_->setTextFormat(Qt::PlainText);
-    welcome_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
+    ThemedStyle::set(welcome_, QStringLiteral("font-size: 24px; font-weight: bold;"));
     column->addWidget(welcome_);
     auto* sub = new QLabel(QStringLiteral("Admin Dashboard"), page);
-    sub->setStyleSheet(QStringLiteral("color: #666666; font-size: 14px;"));
+    ThemedStyle::set(sub, QStringLiteral("color: #666666; font-size: 14px;"));
     column->addWidget(sub);
     if (roles.isAdmin()) {
         refreshButton_ = new QPushButton(page);
         refreshButton_->setObjectName(QStringLiteral("adminRefreshContent"));
-        refreshButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
+        ThemedStyle::set(refreshButton_, QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
                                                      " padding: 8px 14px; background: white; }"
                                                      " QPushButton:disabled { color: #9e9e9e; border-color: #bdbdbd; }"));
         connect(refreshButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(forceRefreshContent()); });
@@ -86,7 +87,7 @@ QWidget* AdminDashboard::statCard(const QString& label, const QString& value, co
     auto* card = new QFrame(cards_);
     card->setObjectName(QStringLiteral("adminStatCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(QStringLiteral("#adminStatCard { border: 1px solid #e0e0e0; border-radius: 12px; background: white; }"));
+    ThemedStyle::set(card, QStringLiteral("#adminStatCard { border: 1px solid #e0e0e0; border-radius: 12px; background: white; }"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -95,17 +96,17 @@ QWidget* AdminDashboard::statCard(const QString& label, const QString& value, co
     icon->setPixmap(GlyphIcons::pixmapOf(glyph, 22, tint));
     icon->setFixedSize(38, 38);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 26); border-radius: 8px; border: none;")
+    ThemedStyle::set(icon, QStringLiteral("background: rgba(%1, %2, %3, 26); border-radius: 8px; border: none;")
                             .arg(tint.red()).arg(tint.green()).arg(tint.blue()));
     column->addWidget(icon);
     auto* figure = new QLabel(value, card);
     figure->setObjectName(QStringLiteral("adminStatValue"));
     figure->setTextFormat(Qt::PlainText);
-    figure->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1; border: none;").arg(colour));
+    ThemedStyle::set(figure, QStringLiteral("font-size: 28px; font-weight: bold; color: %1; border: none;").arg(colour));
     column->addWidget(figure);
     auto* caption = new QLabel(label, card);
     caption->setObjectName(QStringLiteral("adminStatLabel"));
-    caption->setStyleSheet(QStringLiteral("font-size: 13px; color: #666666; border: none;"));
+    ThemedStyle::set(caption, QStringLiteral("font-size: 13px; color: #666666; border: none;"));
     column->addWidget(caption);
     return card;
 }
@@ -115,8 +116,8 @@ void AdminDashboard::showState()
     if (refreshButton_) {
         refreshButton_->setEnabled(!refreshingContent_);
         refreshButton_->setText(refreshingContent_ ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh app content"));
-        refreshButton_->setIcon(QIcon(GlyphIcons::pixmapOf(refreshingContent_ ? QStringLiteral("⟳") : QStringLiteral("☁"), 18,
-                                                           QColor(refreshingContent_ ? 0x9e9e9e : 0x1565c0))));
+        refreshButton_->setIcon(GlyphIcons::themedIcon(refreshingContent_ ? QStringLiteral("⟳") : QStringLiteral("☁"), 18,
+                                                           QColor(refreshingContent_ ? 0x9e9e9e : 0x1565c0)));
     }
     spinner_->setVisible(statsLoading_);
     cards_->setVisible(!statsLoading_ && hasStats_);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 constexpr char kNavPrimary[] = "#1565c0";
@@ -15,7 +16,7 @@ QFrame* adminNavDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #dddddd;"));
+    ThemedStyle::set(line, QStringLiteral("color: #dddddd;"));
     return line;
 }
 } // namespace
@@ -25,7 +26,7 @@ AdminPanelNav::AdminPanelNav(Mode mode, QWidget* parent)
 {
     setObjectName(mode == Mode::sidebar ? QStringLiteral("adminSidebar") : QStringLiteral("adminDrawerNav"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#adminSidebar, #adminDrawerNav { background: #fafafa; }"));
+    ThemedStyle::set(this, QStringLiteral("#adminSidebar, #adminDrawerNav { background: #fafafa; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -40,7 +41,7 @@ AdminPanelNav::AdminPanelNav(Mode mode, QWidget* parent)
     avatar_->setObjectName(QStringLiteral("adminAvatar"));
     avatar_->setFixedSize(diameter, diameter);
     avatar_->setAlignment(Qt::AlignCenter);
-    avatar_->setStyleSheet(QStringLiteral("background: #d6e4ff; color: %1; font-weight: bold; font-size: %2px;"
+    ThemedStyle::set(avatar_, QStringLiteral("background: #d6e4ff; color: %1; font-weight: bold; font-size: %2px;"
                                           " border-radius: %3px;")
                                .arg(QLatin1String(kNavPrimary))
                                .arg(diameter / 2 - 2)
@@ -50,13 +51,13 @@ AdminPanelNav::AdminPanelNav(Mode mode, QWidget* parent)
     texts->setSpacing(2);
     name_ = new QLabel(head);
     name_->setObjectName(QStringLiteral("adminNavName"));
-    name_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px;"));
+    ThemedStyle::set(name_, QStringLiteral("font-weight: 600; font-size: 14px;"));
     name_->setTextFormat(Qt::PlainText);
     texts->addWidget(name_);
     if (mode == Mode::drawer) {
         email_ = new QLabel(head);
         email_->setObjectName(QStringLiteral("adminNavEmail"));
-        email_->setStyleSheet(QStringLiteral("color: #666666; font-size: 12px;"));
+        ThemedStyle::set(email_, QStringLiteral("color: #666666; font-size: 12px;"));
         email_->setTextFormat(Qt::PlainText);
         texts->addWidget(email_);
     }
@@ -87,9 +88,9 @@ AdminPanelNav::AdminPanelNav(Mode mode, QWidget* parent)
 
     userPanel_ = new QPushButton(QStringLiteral("User Panel"), this);
     userPanel_->setObjectName(QStringLiteral("adminUserPanelItem"));
-    userPanel_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⇄"), 20, QColor(QLatin1String(kNavPrimary)))));
+    userPanel_->setIcon(GlyphIcons::themedIcon(QStringLiteral("⇄"), 20, QColor(QLatin1String(kNavPrimary))));
     userPanel_->setCursor(Qt::PointingHandCursor);
-    userPanel_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 16px; border: none;"
+    ThemedStyle::set(userPanel_, QStringLiteral("QPushButton { text-align: left; padding: 10px 16px; border: none;"
                                              " color: %1; font-weight: 600; font-size: 14px; background: transparent; }"
                                              " QPushButton:hover { background: #eeeeee; }")
                                   .arg(QLatin1String(kNavPrimary)));
@@ -114,10 +115,10 @@ void AdminPanelNav::setUser(const QString& name, const QString& email, const QSt
         email_->setText(email);
     if (mode_ == Mode::sidebar) {
         role_->setText(roleLine);
-        role_->setStyleSheet(QStringLiteral("color: #666666; font-size: 12px;"));
+        ThemedStyle::set(role_, QStringLiteral("color: #666666; font-size: 12px;"));
     } else {
         role_->setText(badge);
-        role_->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: bold; padding: 2px 8px; border-radius: 8px; ")
+        ThemedStyle::set(role_, QStringLiteral("font-size: 11px; font-weight: bold; padding: 2px 8px; border-radius: 8px; ")
                              + badgeStyle);
     }
 }
@@ -155,10 +156,10 @@ void AdminPanelNav::styleItem(QPushButton* item, bool selected, bool logout)
 {
     const QString ink = logout ? QStringLiteral("#c62828") : selected ? QLatin1String(kNavPrimary) : QStringLiteral("#212121");
     const QString glyph = logout ? QStringLiteral("⎋") : item->property("glyph").toString();
-    item->setIcon(QIcon(GlyphIcons::pixmapOf(glyph, 20, QColor(ink))));
+    item->setIcon(GlyphIcons::themedIcon(glyph, 20, QColor(ink)));
     item->setIconSize(QSize(20, 20));
     item->setProperty("selected", selected);
-    item->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 9px 12px; border: none; border-radius: 8px;"
+    ThemedStyle::set(item, QStringLiteral("QPushButton { text-align: left; padding: 9px 12px; border: none; border-radius: 8px;"
                                        " color: %1; font-size: 14px; font-weight: %2; background: %3; }"
                                        " QPushButton:hover { background: %4; }")
                             .arg(ink, selected ? QStringLiteral("600") : QStringLiteral("normal"),

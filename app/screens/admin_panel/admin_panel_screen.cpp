@@ -48,6 +48,7 @@
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -184,7 +185,7 @@ void AdminPanelScreen::buildBody()
     row->addWidget(sidebar_);
     auto* edge = new QWidget(this);
     edge->setFixedWidth(1);
-    edge->setStyleSheet(QStringLiteral("background: #e0e0e0;"));
+    ThemedStyle::set(edge, QStringLiteral("background: #e0e0e0;"));
     edge->setObjectName(QStringLiteral("adminSidebarEdge"));
     row->addWidget(edge);
 
@@ -195,29 +196,29 @@ void AdminPanelScreen::buildBody()
     auto* bar = new QWidget(main);
     bar->setObjectName(QStringLiteral("adminTitleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#adminTitleBar { background: white; border-bottom: 1px solid #e0e0e0; }"));
+    ThemedStyle::set(bar, QStringLiteral("#adminTitleBar { background: white; border-bottom: 1px solid #e0e0e0; }"));
     bar->setFixedHeight(56);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 12, 0);
     menuButton_ = new QToolButton(bar);
     menuButton_->setObjectName(QStringLiteral("adminMenuButton"));
     menuButton_->setToolTip(QStringLiteral("Menu"));
-    menuButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("☰"), 22, QColor(0x21, 0x21, 0x21))));
+    menuButton_->setIcon(GlyphIcons::themedIcon(QStringLiteral("☰"), 22, QColor(0x21, 0x21, 0x21)));
     menuButton_->setAutoRaise(true);
     barRow->addWidget(menuButton_);
     title_ = new QLabel(bar);
     title_->setObjectName(QStringLiteral("adminTitle"));
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; padding-left: 8px;"));
+    ThemedStyle::set(title_, QStringLiteral("font-size: 18px; font-weight: 600; padding-left: 8px;"));
     barRow->addWidget(title_, 1);
     auto* name = new QLabel(roles.userName(), bar);
     name->setObjectName(QStringLiteral("adminTitleName"));
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 14px;"));
+    ThemedStyle::set(name, QStringLiteral("font-weight: 500; font-size: 14px;"));
     barRow->addWidget(name);
     logoutButton_ = new QToolButton(bar);
     logoutButton_->setObjectName(QStringLiteral("adminLogoutButton"));
     logoutButton_->setToolTip(QStringLiteral("Logout"));
-    logoutButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⎋"), 22, QColor(0x21, 0x21, 0x21))));
+    logoutButton_->setIcon(GlyphIcons::themedIcon(QStringLiteral("⎋"), 22, QColor(0x21, 0x21, 0x21)));
     logoutButton_->setAutoRaise(true);
     barRow->addWidget(logoutButton_);
     column->addWidget(bar);

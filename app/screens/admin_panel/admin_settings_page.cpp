@@ -1,5 +1,7 @@
 #include "app/screens/admin_panel/admin_settings_page.h"
 
+#include "app/config/app_theme.h"
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +25,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -31,7 +34,7 @@ QFrame* settingsCard(QWidget* parent, const QString& name)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { border: 1px solid #e0e0e0; border-radius: 12px; background: white; }"
+    ThemedStyle::set(card, QStringLiteral("#%1 { border: 1px solid #e0e0e0; border-radius: 12px; background: white; }"
                                        " QLabel { border: none; }")
                             .arg(name));
     return card;
@@ -41,7 +44,7 @@ QLabel* settingsText(const QString& text, const QString& style, QWidget* parent,
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     label->setWordWrap(wrap);
     return label;
 }
@@ -63,7 +66,7 @@ QPushButton* settingsSaveButton(const QString& text, const QString& name, QWidge
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px; padding: 9px; font-weight: 600; }"
+    ThemedStyle::set(button, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px; padding: 9px; font-weight: 600; }"
                                          " QPushButton:disabled { background: #bdbdbd; }"));
     return button;
 }
@@ -123,13 +126,13 @@ QWidget* AdminSettingsPage::buildAccountCard()
         if (!first) {
             auto* line = new QFrame(card);
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: #eeeeee;"));
+            ThemedStyle::set(line, QStringLiteral("color: #eeeeee;"));
             column->addWidget(line);
         }
         first = false;
         auto* r = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(row.glyph), 20, QColor(0x55, 0x55, 0x55)));
+        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(row.glyph), 20, AppTheme::ink(QColor(0x55, 0x55, 0x55))));
         r->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -188,7 +191,7 @@ QWidget* AdminSettingsPage::buildAppCard()
         if (!first) {
             auto* line = new QFrame(card);
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: #eeeeee;"));
+            ThemedStyle::set(line, QStringLiteral("color: #eeeeee;"));
             column->addSpacing(6);
             column->addWidget(line);
             column->addSpacing(6);
@@ -196,7 +199,7 @@ QWidget* AdminSettingsPage::buildAppCard()
         first = false;
         auto* head = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(s.glyph), 20, QColor(0x15, 0x65, 0xc0)));
+        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(s.glyph), 20, AppTheme::ink(QColor(0x15, 0x65, 0xc0))));
         head->addWidget(icon);
         head->addWidget(settingsText(QString::fromUtf8(s.title), QStringLiteral("font-weight: bold; font-size: 15px;"), card), 1);
         column->addLayout(head);
@@ -230,7 +233,7 @@ QWidget* AdminSettingsPage::buildAdCard()
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(card);
-    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("📢"), 20, QColor(0x15, 0x65, 0xc0)));
+    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("📢"), 20, AppTheme::ink(QColor(0x15, 0x65, 0xc0))));
     head->addWidget(icon);
     head->addWidget(settingsText(QStringLiteral("Ad Settings"), QStringLiteral("font-weight: bold; font-size: 15px;"), card), 1);
     head->addWidget(settingsText(QStringLiteral("PRODUCTION"),
@@ -245,7 +248,7 @@ QWidget* AdminSettingsPage::buildAdCard()
         auto* edit = new QLineEdit(card);
         edit->setObjectName(QString::fromLatin1(adUnitKeys()[i]));
         edit->setPlaceholderText(QStringLiteral("ca-app-pub-xxxxx/xxxxx"));
-        edit->addAction(QIcon(GlyphIcons::pixmapOf(QString::fromUtf8(glyphs[i]), 16, QColor(0x75, 0x75, 0x75))),
+        edit->addAction(GlyphIcons::themedIcon(QString::fromUtf8(glyphs[i]), 16, QColor(0x75, 0x75, 0x75)),
                         QLineEdit::LeadingPosition);
         fields_[QString::fromLatin1(adUnitKeys()[i])] = edit;
         column->addWidget(edit);

@@ -13,6 +13,7 @@
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QColor kCallLogGreen(0x2e, 0x7d, 0x32);
@@ -63,7 +64,7 @@ CallLogDialog::CallLogDialog(QWidget* parent, const QString& name, const QString
 
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("callLogBox"));
-    box->setStyleSheet(QStringLiteral("#callLogBox { border: 1px solid #cfd8dc; border-radius: 8px; }"));
+    ThemedStyle::set(box, QStringLiteral("#callLogBox { border: 1px solid #cfd8dc; border-radius: 8px; }"));
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(12, 10, 12, 10);
     callLogLine(box, lines, QStringLiteral("👤"), name.isEmpty() ? QStringLiteral("Unknown user") : name, "callLogName", true, false);
@@ -82,7 +83,7 @@ CallLogDialog::CallLogDialog(QWidget* parent, const QString& name, const QString
     auto* add = new QPushButton(QStringLiteral("Add Follow-up"), this);
     add->setObjectName(QStringLiteral("callLogAdd"));
     DialogStyle::makeFilled(add);
-    add->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("📝"), 14, DialogStyle::onPrimary(this))));
+    add->setIcon(GlyphIcons::themedIcon(QStringLiteral("📝"), 14, DialogStyle::onPrimary(this)));
     connect(add, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(skip);
     buttons->addWidget(add);

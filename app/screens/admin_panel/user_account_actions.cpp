@@ -25,6 +25,7 @@
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -45,7 +46,7 @@ QLabel* accountsLabel(QWidget* parent, const QString& text, const char* name, co
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (!style.isEmpty())
-        label->setStyleSheet(style);
+        ThemedStyle::set(label, style);
     return label;
 }
 
@@ -76,7 +77,7 @@ void accountsButtonRow(QVBoxLayout* column, std::initializer_list<QPushButton*> 
 void accountsDanger(QPushButton* button, const QWidget* over)
 {
     button->setProperty("variant", "text");
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 6px 12px; }")
+    ThemedStyle::set(button, QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 6px 12px; }")
                               .arg(DialogStyle::error(over).name()));
 }
 
@@ -338,7 +339,7 @@ QCoro::Task<void> UserAccountActions::openUserDevices(Json record)
             if (i > 0) {
                 auto* rule = new QFrame(list);
                 rule->setFrameShape(QFrame::HLine);
-                rule->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+                ThemedStyle::set(rule, QStringLiteral("color: #e0e0e0;"));
                 rows->addWidget(rule);
             }
             rows->addWidget(deviceRow(logins[i], i == 0 && active, list));

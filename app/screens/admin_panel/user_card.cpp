@@ -11,6 +11,7 @@
 #include "app/screens/admin_panel/user_card_rules.h"
 #include "app/services/admin_reply.h"
 #include "app/widgets/flow_layout.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 constexpr int kCardIndent = 52; // the avatar and its gap: lines below start under the name
@@ -31,7 +32,7 @@ QLabel* cardPill(const QString& text, const QColor& colour, QWidget* parent, con
     auto* pill = new QLabel(text, parent);
     pill->setObjectName(name);
     pill->setTextFormat(Qt::PlainText);
-    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
+    ThemedStyle::set(pill, QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
                                        "padding: 1px 8px; font-size: 11px; font-weight: 600; }")
                             .arg(colour.name(), cardTint(colour, 0.12), cardTint(colour, 0.5)));
     return pill;
@@ -42,7 +43,7 @@ QLabel* cardText(const QString& text, QWidget* parent, const QString& style = QS
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (!style.isEmpty())
-        label->setStyleSheet(style);
+        ThemedStyle::set(label, style);
     return label;
 }
 
@@ -73,7 +74,7 @@ UserCard::UserCard(const Json& record, const Json& ownUser, const QString& signe
     : QFrame(parent), record_(record), own_(AdminUserRecord::isSelf(record, ownUser)), hooks_(std::move(hooks))
 {
     setObjectName(QStringLiteral("userCard"));
-    setStyleSheet(QStringLiteral("#userCard { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }"));
+    ThemedStyle::set(this, QStringLiteral("#userCard { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
@@ -131,13 +132,13 @@ QWidget* UserCard::headRow(const QString& signedInRole)
         auto* call = new QPushButton(QStringLiteral("\u260E Call"), chipHost);
         call->setObjectName(QStringLiteral("userCardCall"));
         call->setProperty("variant", "text");
-        call->setStyleSheet(QStringLiteral("QPushButton { color: #2e7d32; border: 1px solid #81c784; border-radius: 9px; padding: 1px 8px; }"));
+        ThemedStyle::set(call, QStringLiteral("QPushButton { color: #2e7d32; border: 1px solid #81c784; border-radius: 9px; padding: 1px 8px; }"));
         connect(call, &QPushButton::clicked, this, [this] { if (hooks_.call) hooks_.call(record_); });
         chips->addWidget(call);
         auto* chat = new QPushButton(QStringLiteral("\u2709 WhatsApp"), chipHost);
         chat->setObjectName(QStringLiteral("userCardWhatsapp"));
         chat->setProperty("variant", "text");
-        chat->setStyleSheet(QStringLiteral("QPushButton { color: #1b5e20; border: 1px solid #66bb6a; border-radius: 9px; padding: 1px 8px; }"));
+        ThemedStyle::set(chat, QStringLiteral("QPushButton { color: #1b5e20; border: 1px solid #66bb6a; border-radius: 9px; padding: 1px 8px; }"));
         connect(chat, &QPushButton::clicked, this, [this] { if (hooks_.whatsapp) hooks_.whatsapp(record_); });
         chips->addWidget(chat);
     }
@@ -163,7 +164,7 @@ QWidget* UserCard::headRow(const QString& signedInRole)
     dot->setObjectName(QStringLiteral("userCardState"));
     dot->setFixedSize(10, 10);
     dot->setToolTip(active ? QStringLiteral("Active") : QStringLiteral("Inactive"));
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(active ? QStringLiteral("#43a047") : QStringLiteral("#e53935")));
+    ThemedStyle::set(dot, QStringLiteral("background: %1; border-radius: 5px;").arg(active ? QStringLiteral("#43a047") : QStringLiteral("#e53935")));
     row->addWidget(dot, 0, Qt::AlignTop);
     if (own_) {
         row->addSpacing(28);
@@ -173,7 +174,7 @@ QWidget* UserCard::headRow(const QString& signedInRole)
         menu_->setText(QStringLiteral("\u22EE"));
         menu_->setFixedWidth(28);
         menu_->setAutoRaise(true);
-        menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        ThemedStyle::set(menu_, QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         menu_->setPopupMode(QToolButton::InstantPopup);
         row->addWidget(menu_, 0, Qt::AlignTop);
     }
@@ -192,7 +193,7 @@ QWidget* UserCard::contactLine()
     mail->setObjectName(QStringLiteral("userCardEmail"));
     mail->setFlat(true);
     mail->setProperty("variant", "text");
-    mail->setStyleSheet(QStringLiteral("QPushButton { color: #455a64; text-align: left; border: none; }"));
+    ThemedStyle::set(mail, QStringLiteral("QPushButton { color: #455a64; text-align: left; border: none; }"));
     mail->setEnabled(!email.isEmpty());
     connect(mail, &QPushButton::clicked, this, [this, email] { if (hooks_.copy) hooks_.copy(email); });
     line->addWidget(mail);
@@ -202,7 +203,7 @@ QWidget* UserCard::contactLine()
         number->setObjectName(QStringLiteral("userCardPhone"));
         number->setFlat(true);
         number->setProperty("variant", "text");
-        number->setStyleSheet(QStringLiteral("QPushButton { color: #455a64; text-align: left; border: none; }"));
+        ThemedStyle::set(number, QStringLiteral("QPushButton { color: #455a64; text-align: left; border: none; }"));
         connect(number, &QPushButton::clicked, this, [this, phone] { if (hooks_.copy) hooks_.copy(phone); });
         line->addWidget(number);
     }
@@ -221,7 +222,7 @@ QWidget* UserCard::metaLine()
         auto* pill = new QPushButton(QStringLiteral("# ID: %1").arg(id), host);
         pill->setObjectName(QStringLiteral("userCardId"));
         const QColor c(0x54, 0x6e, 0x7a);
-        pill->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
+        ThemedStyle::set(pill, QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
                                            "padding: 1px 8px; font-size: 11px; }")
                                 .arg(c.name(), cardTint(c, 0.1), cardTint(c, 0.5)));
         connect(pill, &QPushButton::clicked, this, [this, id] { if (hooks_.copy) hooks_.copy(id); });
@@ -244,7 +245,7 @@ QWidget* UserCard::followupRow()
     flow->setContentsMargins(0, 0, 0, 0);
     auto* chip = new QPushButton(QStringLiteral("\u270E Follow-up"), top);
     chip->setObjectName(QStringLiteral("userCardFollowup"));
-    chip->setStyleSheet(QStringLiteral("QPushButton { color: #1565c0; background: rgba(21,101,192,0.1); border: none; "
+    ThemedStyle::set(chip, QStringLiteral("QPushButton { color: #1565c0; background: rgba(21,101,192,0.1); border: none; "
                                        "border-radius: 9px; padding: 2px 10px; font-weight: 600; }"));
     connect(chip, &QPushButton::clicked, this, [this] { if (hooks_.followup) hooks_.followup(record_); });
     flow->addWidget(chip);

@@ -21,6 +21,7 @@
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -76,7 +77,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     form->setContentsMargins(0, 0, 0, 0);
     const auto field = [&](const QString& label, const QString& text) {
         auto* caption = new QLabel(label, body);
-        caption->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+        ThemedStyle::set(caption, QStringLiteral("color: #616161; font-size: 12px;"));
         form->addWidget(caption);
         auto* edit = new QLineEdit(text, body);
         edit->setMinimumHeight(32);
@@ -95,7 +96,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
         password_->setEchoMode(QLineEdit::Password);
     }
     auto* roleCaption = new QLabel(QStringLiteral("Role"), body);
-    roleCaption->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    ThemedStyle::set(roleCaption, QStringLiteral("color: #616161; font-size: 12px;"));
     form->addWidget(roleCaption);
     roleBox_ = new QComboBox(body);
     roleBox_->setObjectName(QStringLiteral("userEditRole"));
@@ -123,11 +124,11 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     noEditions_ = new QLabel(QStringLiteral("No resellers available. Add one in the Resellers tab first."), editionHost_);
     noEditions_->setObjectName(QStringLiteral("userEditNoEditions"));
     noEditions_->setWordWrap(true);
-    noEditions_->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+    ThemedStyle::set(noEditions_, QStringLiteral("color: #ef6c00;"));
     editionColumn->addWidget(noEditions_);
     auto* editionCaption = new QLabel(QStringLiteral("Reseller"), editionHost_);
     editionCaption->setObjectName(QStringLiteral("userEditEditionCaption"));
-    editionCaption->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    ThemedStyle::set(editionCaption, QStringLiteral("color: #616161; font-size: 12px;"));
     editionColumn->addWidget(editionCaption);
     editionBox_ = new QComboBox(editionHost_);
     editionBox_->setObjectName(QStringLiteral("userEditEdition"));
@@ -137,7 +138,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
             [this](int index) { chooseEdition(editionBox_->itemData(index).toString()); });
     editionColumn->addWidget(editionBox_);
     editionNote_ = new QLabel(editionHost_);
-    editionNote_->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(editionNote_, QStringLiteral("color: #757575; font-size: 11px;"));
     editionColumn->addWidget(editionNote_);
     form->addWidget(editionHost_);
     form->addStretch(1);

@@ -17,6 +17,7 @@
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/painted_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QColor kInfoMuted(0x75, 0x75, 0x75);
@@ -65,12 +66,12 @@ UserInfoSheet::UserInfoSheet(QWidget* context, const Json& record, Hooks hooks)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The card's surface shows through the scrolling column.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    ThemedStyle::set(scroll, QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     column_ = new QWidget(scroll);
     column_->setObjectName(QStringLiteral("userInfoColumn"));
     column_->setAttribute(Qt::WA_TranslucentBackground);
-    column_->setStyleSheet(QStringLiteral("#userInfoColumn { background: transparent; }"));
+    ThemedStyle::set(column_, QStringLiteral("#userInfoColumn { background: transparent; }"));
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(6);
@@ -88,29 +89,29 @@ UserInfoSheet::UserInfoSheet(QWidget* context, const Json& record, Hooks hooks)
     avatar->setObjectName(QStringLiteral("userInfoAvatar"));
     avatar->setFixedSize(48, 48);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: bold;").arg(accent.name()));
+    ThemedStyle::set(avatar, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: bold;").arg(accent.name()));
     header->addWidget(avatar);
     auto* who = new QVBoxLayout();
     auto* nameLabel = new QLabel(name.isEmpty() ? QStringLiteral("Unknown") : name, column_);
     nameLabel->setObjectName(QStringLiteral("userInfoName"));
     nameLabel->setTextFormat(Qt::PlainText);
-    nameLabel->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    ThemedStyle::set(nameLabel, QStringLiteral("font-size: 17px; font-weight: bold;"));
     who->addWidget(nameLabel);
     auto* role = new QLabel(AdminUserRecord::role(record_).toUpper(), column_);
     role->setObjectName(QStringLiteral("userInfoRole"));
-    role->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+    ThemedStyle::set(role, QStringLiteral("color: #757575; font-size: 12px;"));
     who->addWidget(role);
     header->addLayout(who, 1);
     const bool active = AdminUserRecord::isActive(record_);
     auto* state = new QLabel(active ? QStringLiteral("Active") : QStringLiteral("Inactive"), column_);
     state->setObjectName(QStringLiteral("userInfoState"));
-    state->setStyleSheet(active ? QStringLiteral("color: #2e7d32; background: #e8f5e9; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
+    ThemedStyle::set(state, active ? QStringLiteral("color: #2e7d32; background: #e8f5e9; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
                                 : QStringLiteral("color: #c62828; background: #ffebee; border-radius: 10px; padding: 3px 10px; font-weight: 600;"));
     header->addWidget(state, 0, Qt::AlignVCenter);
     column->addLayout(header);
     auto* divider = new QFrame(column_);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    ThemedStyle::set(divider, QStringLiteral("color: #e0e0e0;"));
     column->addWidget(divider);
 
     const auto copyOf = [this](QString text, QString label) {
@@ -197,7 +198,7 @@ void UserInfoSheet::addSection(const QString& title, const std::vector<QWidget*>
     font.setPixelSize(11);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: %1; padding-top: 10px;").arg(DialogStyle::primary(this).name()));
+    ThemedStyle::set(heading, QStringLiteral("color: %1; padding-top: 10px;").arg(DialogStyle::primary(this).name()));
     column->addWidget(heading);
     for (QWidget* row : rows)
         column->addWidget(row);
@@ -215,13 +216,13 @@ QWidget* UserInfoSheet::infoRow(const QString& glyph, const QString& label, cons
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* small = new QLabel(label, row);
-    small->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(small, QStringLiteral("color: #757575; font-size: 11px;"));
     texts->addWidget(small);
     auto* big = new QLabel(text, row);
     big->setObjectName(QStringLiteral("userInfoValue"));
     big->setTextFormat(Qt::PlainText);
     big->setWordWrap(true);
-    big->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 500;"));
+    ThemedStyle::set(big, QStringLiteral("font-size: 14px; font-weight: 500;"));
     texts->addWidget(big);
     line->addLayout(texts, 1);
     for (const auto& [action, run] : actions) {
@@ -265,7 +266,7 @@ QWidget* UserInfoSheet::linkRow(const QString& label, const QString& link, QWidg
     auto* value = row->findChild<QLabel*>(QStringLiteral("userInfoValue"));
     value->setWordWrap(true);
     value->setMaximumHeight(value->fontMetrics().lineSpacing() * 2 + 4);
-    value->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline; font-size: 14px;").arg(DialogStyle::primary(this).name()));
+    ThemedStyle::set(value, QStringLiteral("color: %1; text-decoration: underline; font-size: 14px;").arg(DialogStyle::primary(this).name()));
     // A tap on the link opens it; the text is escaped, so a link cannot bring markup.
     value->setTextFormat(Qt::RichText);
     value->setText(QStringLiteral("<a href=\"#\" style=\"color: %1;\">%2</a>").arg(DialogStyle::primary(this).name(), link.toHtmlEscaped()));

@@ -51,6 +51,7 @@
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/once_signal.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -275,7 +276,7 @@ UserManagementPage::UserManagementPage(AdminPanelScreen* panel, QWidget* parent)
     clear->setObjectName(QStringLiteral("usersSearchClear"));
     clear->setToolTip(QStringLiteral("Clear"));
     clear->setVisible(false);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 8px; padding: 7px 6px;"
+    ThemedStyle::set(search_, QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 8px; padding: 7px 6px;"
                                           " font-size: 14px; background: white; }"));
     connect(search_, &QLineEdit::textEdited, this, &UserManagementPage::onSearchChanged);
     connect(search_, &QLineEdit::returnPressed, this, &UserManagementPage::submitSearch);
@@ -292,7 +293,7 @@ UserManagementPage::UserManagementPage(AdminPanelScreen* panel, QWidget* parent)
     column->addWidget(countHost_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    ThemedStyle::set(divider, QStringLiteral("color: #e0e0e0;"));
     column->addWidget(divider);
 
     listStack_ = new QStackedWidget(this);
@@ -307,7 +308,7 @@ UserManagementPage::UserManagementPage(AdminPanelScreen* panel, QWidget* parent)
     empty_ = new QLabel(QStringLiteral("No users found"), listStack_);
     empty_->setObjectName(QStringLiteral("usersEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setStyleSheet(QStringLiteral("color: #757575; font-size: 15px;"));
+    ThemedStyle::set(empty_, QStringLiteral("color: #757575; font-size: 15px;"));
     scroll_ = new QScrollArea(listStack_);
     scroll_->setObjectName(QStringLiteral("usersList"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -328,9 +329,9 @@ UserManagementPage::UserManagementPage(AdminPanelScreen* panel, QWidget* parent)
     backToTop_ = new QToolButton(this);
     backToTop_->setObjectName(QStringLiteral("usersBackToTop"));
     backToTop_->setToolTip(QStringLiteral("Back to top"));
-    backToTop_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("↑"), 20, Qt::white)));
+    backToTop_->setIcon(GlyphIcons::themedIcon(QStringLiteral("↑"), 20, Qt::white));
     backToTop_->setFixedSize(40, 40);
-    backToTop_->setStyleSheet(QStringLiteral("QToolButton { background: #1565c0; border-radius: 20px; border: none; }"));
+    ThemedStyle::set(backToTop_, QStringLiteral("QToolButton { background: #1565c0; border-radius: 20px; border: none; }"));
     backToTop_->hide();
     connect(backToTop_, &QToolButton::clicked, this, &UserManagementPage::scrollToTop);
     scrollAnimation_ = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
@@ -388,7 +389,7 @@ void UserManagementPage::rebuildHeader()
     const bool small = compact();
     title_ = new QLabel(header_);
     title_->setObjectName(QStringLiteral("usersTitle"));
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    ThemedStyle::set(title_, QStringLiteral("font-size: 18px; font-weight: bold;"));
     title_->setMinimumWidth(60);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title_->setText(QStringLiteral("All Users"));
@@ -400,7 +401,7 @@ void UserManagementPage::rebuildHeader()
         connect(prev_, &QToolButton::clicked, this, [this] { AppErrorHooks::runGuarded(loadUsers(page_ - 1)); });
         pageLabel_ = new QLabel(QStringLiteral("%1 / %2").arg(page_).arg(pages_), header_);
         pageLabel_->setObjectName(QStringLiteral("usersPageLabel"));
-        pageLabel_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        ThemedStyle::set(pageLabel_, QStringLiteral("font-weight: 600;"));
         next_ = usersIconButton(header_, QStringLiteral("›"), QStringLiteral("Next page"), kUsersPrimary);
         next_->setObjectName(QStringLiteral("usersNext"));
         next_->setEnabled(page_ < pages_);
@@ -437,10 +438,10 @@ void UserManagementPage::rebuildHeader()
     exportButton_ = new QPushButton(header_);
     exportButton_->setObjectName(QStringLiteral("usersExport"));
     exportButton_->setText(exporting_ ? QStringLiteral("Exporting...") : QStringLiteral("Export Excel"));
-    exportButton_->setIcon(QIcon(GlyphIcons::pixmapOf(exporting_ ? QStringLiteral("⟳") : QStringLiteral("⭳"), 18,
-                                                      exporting_ ? kUsersMuted : kUsersPrimary)));
+    exportButton_->setIcon(GlyphIcons::themedIcon(exporting_ ? QStringLiteral("⟳") : QStringLiteral("⭳"), 18,
+                                                      exporting_ ? kUsersMuted : kUsersPrimary));
     exportButton_->setEnabled(!exporting_);
-    exportButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
+    ThemedStyle::set(exportButton_, QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
                                                 " padding: 6px 12px; background: white; }"
                                                 " QPushButton:disabled { color: #9e9e9e; border-color: #bdbdbd; }"));
     connect(exportButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(exportUsersExcel()); });
@@ -449,7 +450,7 @@ void UserManagementPage::rebuildHeader()
     addButton_ = new QPushButton(QStringLiteral("Add User"), header_);
     addButton_->setObjectName(QStringLiteral("usersAdd"));
     addButton_->setIcon(QIcon(GlyphIcons::pixmap(GlyphIcons::Plus, 18, Qt::white)));
-    addButton_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px;"
+    ThemedStyle::set(addButton_, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px;"
                                              " padding: 7px 14px; border: none; font-weight: 600; }"));
     connect(addButton_, &QPushButton::clicked, this, [this] { showAddEditDialog(); });
     row->addWidget(addButton_);
@@ -464,7 +465,7 @@ QWidget* UserManagementPage::makeChip(const QString& title, const QString& glyph
     chip->setProperty("chipTitle", title);
     chip->setToolTip(title);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(
+    ThemedStyle::set(chip, 
         active ? QStringLiteral("QPushButton#filterChip { background: rgba(%1, %2, %3, 31); border: 1.5px solid %4;"
                                 " border-radius: 18px; }")
                      .arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.name())
@@ -479,12 +480,12 @@ QWidget* UserManagementPage::makeChip(const QString& title, const QString& glyph
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* small = new QLabel(title.toUpper(), chip);
-    small->setStyleSheet(QStringLiteral("font-size: 9px; color: %1; letter-spacing: 1px;").arg(colour.name()));
+    ThemedStyle::set(small, QStringLiteral("font-size: 9px; color: %1; letter-spacing: 1px;").arg(colour.name()));
     small->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* value = new QLabel(label, chip);
     value->setObjectName(QStringLiteral("filterChipLabel"));
     value->setTextFormat(Qt::PlainText);
-    value->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: bold; color: %1;")
+    ThemedStyle::set(value, QStringLiteral("font-size: 12px; font-weight: bold; color: %1;")
                              .arg(active ? colour.name() : QStringLiteral("#424242")));
     value->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(small);
@@ -603,8 +604,8 @@ void UserManagementPage::rebuildFilterBar()
         toggle_ = new QPushButton(compactToggleText(), filterHost_);
         toggle_->setObjectName(QStringLiteral("usersFilterToggle"));
         const QColor colour = n > 0 ? kUsersPrimary : kUsersMuted;
-        toggle_->setIcon(QIcon(GlyphIcons::pixmapOf(showFilters_ ? QStringLiteral("▴") : QStringLiteral("⏷"), 16, colour)));
-        toggle_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 6px;"
+        toggle_->setIcon(GlyphIcons::themedIcon(showFilters_ ? QStringLiteral("▴") : QStringLiteral("⏷"), 16, colour));
+        ThemedStyle::set(toggle_, QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 6px;"
                                               " padding: 7px; background: white; }")
                                    .arg(colour.name()));
         connect(toggle_, &QPushButton::clicked, this, [this] {
@@ -659,10 +660,10 @@ void UserManagementPage::rebuildFilterBar()
     if (n > 0) {
         reset_ = new QPushButton(QStringLiteral("Reset"), wrap);
         reset_->setObjectName(QStringLiteral("usersReset"));
-        reset_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⌫"), 16, kUsersError)));
+        reset_->setIcon(GlyphIcons::themedIcon(QStringLiteral("⌫"), 16, kUsersError));
         reset_->setFlat(true);
         reset_->setProperty("variant", "text");
-        reset_->setStyleSheet(QStringLiteral("QPushButton { color: #c62828; border: none; padding: 6px; }"));
+        ThemedStyle::set(reset_, QStringLiteral("QPushButton { color: #c62828; border: none; padding: 6px; }"));
         connect(reset_, &QPushButton::clicked, this, &UserManagementPage::resetAllFilters);
         flow->addWidget(reset_);
     }
@@ -705,16 +706,16 @@ void UserManagementPage::rebuildCountStrip()
     icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("👥"), 16, kUsersMuted));
     line->addWidget(icon);
     auto* word = new QLabel(QStringLiteral("Total: "), countHost_);
-    word->setStyleSheet(QStringLiteral("color: #757575;"));
+    ThemedStyle::set(word, QStringLiteral("color: #757575;"));
     line->addWidget(word);
     total_label_ = new QLabel(totalText(), countHost_);
     total_label_->setObjectName(QStringLiteral("usersTotal"));
-    total_label_->setStyleSheet(QStringLiteral("font-weight: bold; color: #1565c0;"));
+    ThemedStyle::set(total_label_, QStringLiteral("font-weight: bold; color: #1565c0;"));
     line->addWidget(total_label_);
     const bool perEdition = admin_ && filters_.resellerFilter == QLatin1String("ALL") && hasByReseller_ && !byReseller_.empty();
     if (perEdition) {
         auto* hint = new QLabel(QStringLiteral("· tap a reseller to filter"), countHost_);
-        hint->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 11px;"));
+        ThemedStyle::set(hint, QStringLiteral("color: #9e9e9e; font-size: 11px;"));
         line->addWidget(hint);
     }
     line->addStretch(1);
@@ -737,9 +738,9 @@ void UserManagementPage::rebuildCountStrip()
         chip->setObjectName(QStringLiteral("usersCountChip"));
         chip->setProperty("resellerKey", key);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setIcon(QIcon(GlyphIcons::pixmapOf(master ? QStringLiteral("★") : QStringLiteral("🏢"), 14, colour)));
+        chip->setIcon(GlyphIcons::themedIcon(master ? QStringLiteral("★") : QStringLiteral("🏢"), 14, colour));
         chip->setText(resellerName(key) + QStringLiteral("  ") + QString::number(count));
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 14px; padding: 4px 10px;"
+        ThemedStyle::set(chip, QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 14px; padding: 4px 10px;"
                                            " background: rgba(%2, %3, %4, 20); font-weight: 600; }")
                                 .arg(colour.name()).arg(colour.red()).arg(colour.green()).arg(colour.blue()));
         connect(chip, &QPushButton::clicked, this, [this, k = key] { chooseResellerCount(k); });
@@ -1149,7 +1150,7 @@ QMenu* UserManagementPage::openFilterMenu(const QString& title)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<QString> current = currentValue(title);
     for (const Option& o : optionsFor(title)) {
-        QAction* action = menu->addAction(QIcon(GlyphIcons::pixmapOf(o.glyph, 16, o.tint.isValid() ? o.tint : kUsersMuted)),
+        QAction* action = menu->addAction(GlyphIcons::themedIcon(o.glyph, 16, o.tint.isValid() ? o.tint : kUsersMuted),
                                           o.label);
         if (o.value == current) {
             action->setCheckable(true);

@@ -21,6 +21,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/brand_icons.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -30,7 +31,7 @@ QLabel* usageLabel(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 } // namespace
@@ -39,7 +40,7 @@ YoutubeUsageCard::YoutubeUsageCard(AdminPanelScreen* panel, QWidget* parent)
     : QFrame(parent), panel_(panel)
 {
     setObjectName(QStringLiteral("youtubeUsageCard"));
-    setStyleSheet(QStringLiteral("#youtubeUsageCard { border: 1px solid #e0e0e0; border-radius: 12px; background: white; }"
+    ThemedStyle::set(this, QStringLiteral("#youtubeUsageCard { border: 1px solid #e0e0e0; border-radius: 12px; background: white; }"
                                  " QLabel { border: none; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
@@ -51,7 +52,7 @@ YoutubeUsageCard::YoutubeUsageCard(AdminPanelScreen* panel, QWidget* parent)
     refresh_->setObjectName(QStringLiteral("youtubeRefresh"));
     refresh_->setToolTip(QStringLiteral("Refresh"));
     refresh_->setAutoRaise(true);
-    refresh_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⟳"), 20, QColor(0x42, 0x42, 0x42))));
+    refresh_->setIcon(GlyphIcons::themedIcon(QStringLiteral("⟳"), 20, QColor(0x42, 0x42, 0x42)));
     connect(refresh_, &QToolButton::clicked, this, [this] { AppErrorHooks::runGuarded(load()); });
     head->addWidget(refresh_);
     column->addLayout(head);
@@ -102,13 +103,13 @@ YoutubeUsageCard::YoutubeUsageCard(AdminPanelScreen* panel, QWidget* parent)
     limitRow->addWidget(units_, 1);
     save_ = new QPushButton(QStringLiteral("Save"), body_);
     save_->setObjectName(QStringLiteral("youtubeSave"));
-    save_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px; padding: 7px 16px; }"));
+    ThemedStyle::set(save_, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px; padding: 7px 16px; }"));
     connect(save_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(saveLimit()); });
     limitRow->addWidget(save_);
     clear_ = new QPushButton(QStringLiteral("Clear today"), body_);
     clear_->setObjectName(QStringLiteral("youtubeClear"));
-    clear_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("↺"), 16, QColor(0x15, 0x65, 0xc0))));
-    clear_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
+    clear_->setIcon(GlyphIcons::themedIcon(QStringLiteral("↺"), 16, QColor(0x15, 0x65, 0xc0)));
+    ThemedStyle::set(clear_, QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
                                          " padding: 7px 14px; background: white; }"));
     connect(clear_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(reset()); });
     limitRow->addWidget(clear_);
@@ -159,7 +160,7 @@ void YoutubeUsageCard::showState()
                           .arg(shown.limit));
     pill_->setVisible(shown.blocked);
     bar_->setValue(int(fillOf(shown) * 1000));
-    bar_->setStyleSheet(QStringLiteral("QProgressBar { background: #eeeeee; border: none; border-radius: 4px; }"
+    ThemedStyle::set(bar_, QStringLiteral("QProgressBar { background: #eeeeee; border: none; border-radius: 4px; }"
                                        " QProgressBar::chunk { background: %1; border-radius: 4px; }")
                             .arg(barColour(shown).name()));
     left_->setText(leftLine(shown.left));
@@ -282,10 +283,16 @@ QCoro::Task<void> YoutubeUsageCard::reset()
         column->addWidget(buttons);
         dialog->open();
         const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-        // Deleted only after its end was awaited, so the wait always ends.
+        // The card (and the window with the dialog) may be gone once the dialog ended:
+        // nothing of either is read before both are known to be alive.
+        if (!self || !dialog) {
+            delete dialog.data();
+            co_return;
+        }
         const bool clearUsers = users->isChecked();
+        // Deleted only after its end was awaited, so the wait always ends.
         delete dialog.data();
-        if (result != QDialog::Accepted || !self)
+        if (result != QDialog::Accepted)
             co_return;
         auto sending = AuthService::instance().resetYoutubeUsage(clearUsers);
         const Json reply = co_await sending;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace EditionListParts {
 
@@ -73,7 +74,7 @@ QVBoxLayout* dialogBody(QDialog* dialog, const QString& title)
     dialog->setModal(true);
     auto* outer = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+    ThemedStyle::set(heading, QStringLiteral("font-size:18px;font-weight:700;"));
     outer->addWidget(heading);
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
@@ -121,7 +122,7 @@ void showProblem(QDialog* dialog, const QString& text)
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight:600;"));
+    ThemedStyle::set(label, QStringLiteral("font-weight:600;"));
     return label;
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 
 QString MobileVersionDialog::editionLabel(const EditionChips::Entry& entry)
@@ -51,15 +52,15 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
     column->addWidget(notes_);
 
     auto* note = new QFrame(body);
-    note->setStyleSheet(QStringLiteral("QFrame{background:#f1f3f6;border-radius:8px;}"));
+    ThemedStyle::set(note, QStringLiteral("QFrame{background:#f1f3f6;border-radius:8px;}"));
     auto* noteRow = new QHBoxLayout(note);
-    noteRow->addWidget(MaterialIcon::label(QStringLiteral("link"), 18, QStringLiteral("#616161"), note), 0, Qt::AlignTop);
+    noteRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("link"), 18, QStringLiteral("#616161"), note), 0, Qt::AlignTop);
     auto* noteText = new QLabel(QStringLiteral("This version only reaches the selected reseller's app. Store URL is managed "
                                                "per-reseller (Admin → Resellers → edit) — each reseller redirects to its own "
                                                "Play Store / App Store listing."),
                                 note);
     noteText->setWordWrap(true);
-    noteText->setStyleSheet(QStringLiteral("font-size:11px;color:#424242;"));
+    ThemedStyle::set(noteText, QStringLiteral("font-size:11px;color:#424242;"));
     noteRow->addWidget(noteText, 1);
     column->addWidget(note);
 
@@ -70,7 +71,7 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
                                                  "reseller to have a store URL configured."),
                                   body);
     switchLine->setWordWrap(true);
-    switchLine->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
+    ThemedStyle::set(switchLine, QStringLiteral("font-size:11px;color:#757575;"));
     switchTexts->addWidget(switchLine);
     switchRow->addLayout(switchTexts, 1);
     mandatory_ = new QCheckBox(body);

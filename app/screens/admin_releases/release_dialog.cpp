@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QLabel* releaseHint(const QString& text, QWidget* parent, const QString& colour 
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(colour));
+    ThemedStyle::set(label, QStringLiteral("font-size:11px;color:%1;").arg(colour));
     return label;
 }
 
@@ -91,7 +92,7 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     auto* mandatoryTexts = new QVBoxLayout();
     mandatoryTitle_ = new QLabel(mandatoryBox_);
     mandatoryText_ = new QLabel(mandatoryBox_);
-    mandatoryText_->setStyleSheet(QStringLiteral("font-size:11px;"));
+    ThemedStyle::set(mandatoryText_, QStringLiteral("font-size:11px;"));
     mandatoryTexts->addWidget(mandatoryTitle_);
     mandatoryTexts->addWidget(mandatoryText_);
     mandatoryRow->addLayout(mandatoryTexts, 1);
@@ -173,12 +174,12 @@ void ReleaseDialog::renderMandatory()
 {
     const bool on = mandatory_->isChecked();
     const QString colour = on ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
-    mandatoryBox_->setStyleSheet(QStringLiteral("#mandatoryBox{border:1px solid %1;border-radius:8px;}")
+    ThemedStyle::set(mandatoryBox_, QStringLiteral("#mandatoryBox{border:1px solid %1;border-radius:8px;}")
                                      .arg(on ? colour : QStringLiteral("#bdbdbd")));
     mandatoryIcon_->setText(on ? QStringLiteral("priority_high") : QStringLiteral("check_circle"));
-    mandatoryIcon_->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
+    ThemedStyle::set(mandatoryIcon_, QStringLiteral("color:%1;").arg(colour));
     mandatoryTitle_->setText(on ? QStringLiteral("Mandatory Update") : QStringLiteral("Optional Update"));
-    mandatoryTitle_->setStyleSheet(QStringLiteral("font-weight:700;color:%1;").arg(colour));
+    ThemedStyle::set(mandatoryTitle_, QStringLiteral("font-weight:700;color:%1;").arg(colour));
     mandatoryText_->setText(on ? QStringLiteral("User MUST update — no Skip option") : QStringLiteral("User can skip and update later"));
 }
 

@@ -28,6 +28,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ QLabel* resellerChip(const QString& text, const QColor& colour, QWidget* parent,
 {
     auto* chip = new QLabel(text, parent);
     chip->setObjectName(name);
-    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,0.10); border: 1px solid rgba(%2,%3,%4,0.40); "
+    ThemedStyle::set(chip, QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,0.10); border: 1px solid rgba(%2,%3,%4,0.40); "
                                        "border-radius: 8px; padding: 1px 8px; font-size: 11px; font-weight: 700; }")
                             .arg(colour.name())
                             .arg(colour.red())
@@ -59,7 +60,7 @@ QWidget* resellerMonoLine(const QString& icon, const QString& text, const QStrin
     value->setObjectName(name);
     value->setTextFormat(Qt::PlainText);
     value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    value->setStyleSheet(QStringLiteral("color: #37474f;"));
+    ThemedStyle::set(value, QStringLiteral("color: #37474f;"));
     value->setText(value->fontMetrics().elidedText(text, Qt::ElideRight, 520));
     value->setProperty("fullText", text);
     value->setToolTip(text);
@@ -119,7 +120,7 @@ AdminResellersScreen::AdminResellersScreen(QWidget* parent) : QWidget(parent)
                                                 QStringLiteral("color: #616161;")}}) {
         auto* label = new QLabel(text, empty);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(style);
+        ThemedStyle::set(label, style);
         emptyColumn->addWidget(label);
     }
     auto* emptyAdd = new QPushButton(QStringLiteral("＋ Add Reseller"), empty);
@@ -135,7 +136,7 @@ AdminResellersScreen::AdminResellersScreen(QWidget* parent) : QWidget(parent)
 
     auto* add = new QPushButton(QStringLiteral("＋ Add Reseller"), this);
     add->setObjectName(QStringLiteral("addReseller"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 20px; "
+    ThemedStyle::set(add, QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 20px; "
                                       "font-weight: 600; }")
                            .arg(kResellerPrimary.name()));
     connect(add, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openAddSheet()); });
@@ -199,7 +200,7 @@ QWidget* AdminResellersScreen::resellerCard(const Json& record)
     card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("resellerCard"));
     card->setProperty("resellerId", AdminReply::intByText(record, "id"));
-    card->setStyleSheet(QStringLiteral("#resellerCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    ThemedStyle::set(card, QStringLiteral("#resellerCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
     auto* lines = new QVBoxLayout(card);
     lines->setContentsMargins(14, 10, 14, 10);
     lines->setSpacing(4);
@@ -220,14 +221,14 @@ QWidget* AdminResellersScreen::resellerCard(const Json& record)
     auto* title = new QLabel(name, card);
     title->setObjectName(QStringLiteral("resellerName"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 700; font-size: 15px;"));
     lines->addWidget(title);
     const QString display = AdminReply::text(record, "app_display_name");
     if (!display.isEmpty() && display != name) {
         auto* sub = new QLabel(display, card);
         sub->setObjectName(QStringLiteral("resellerDisplayName"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+        ThemedStyle::set(sub, QStringLiteral("color: #757575; font-size: 12px;"));
         lines->addWidget(sub);
     }
     lines->addWidget(resellerMonoLine(QStringLiteral("🔑"), AdminReply::text(record, "reseller_key"), QStringLiteral("resellerKey"), card));
@@ -346,7 +347,7 @@ QCoro::Task<void> AdminResellersScreen::confirmDelete(Json record)
     ask.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("deleteCancel"));
     QPushButton* yes = ask.addButton(QStringLiteral("Delete"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("deleteConfirm"));
-    yes->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; border-radius: 6px; padding: 4px 14px; }"));
+    ThemedStyle::set(yes, QStringLiteral("QPushButton { background: #c62828; color: white; border-radius: 6px; padding: 4px 14px; }"));
     QPointer<AdminResellersScreen> self = this;
     auto asking = runDialog(&ask);
     co_await asking;

@@ -27,6 +27,7 @@
 #include "app/services/endpoint_forms.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/rewriting_validator.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ const char* const kEditKeys[] = {"name", "app_display_name", "package_id", "rese
 QLabel* editSection(const QString& title, QWidget* parent)
 {
     auto* label = new QLabel(title, parent);
-    label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1; margin-top: 10px;").arg(kEditPrimary));
+    ThemedStyle::set(label, QStringLiteral("font-weight: 700; color: %1; margin-top: 10px;").arg(kEditPrimary));
     return label;
 }
 
@@ -53,7 +54,7 @@ QLabel* editNote(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 11px;"));
+    ThemedStyle::set(label, QStringLiteral("color: #616161; font-size: 11px;"));
     return label;
 }
 
@@ -77,15 +78,15 @@ ResellerEditSheet::ResellerEditSheet(QWidget* context, Json record, Snack snack)
     body()->addWidget(header());
     auto* divider = new QFrame(card());
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    ThemedStyle::set(divider, QStringLiteral("color: #e0e0e0;"));
     body()->addWidget(divider);
     auto* scroll = new QScrollArea(card());
     scroll->setObjectName(QStringLiteral("resellerEditScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ThemedStyle::set(scroll, QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* form = new QWidget(scroll);
-    form->setStyleSheet(kEditInputStyle);
+    ThemedStyle::set(form, kEditInputStyle);
     buildForm(form);
     scroll->setWidget(form);
     body()->addWidget(scroll, 1);
@@ -101,7 +102,7 @@ QWidget* ResellerEditSheet::header()
     line->setContentsMargins(0, 0, 0, 4);
     auto* title = new QLabel(isEdit_ ? QStringLiteral("Edit reseller") : QStringLiteral("New reseller"), row);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size: 20px; font-weight: 700;"));
     auto* close = new QToolButton(row);
     close->setObjectName(QStringLiteral("resellerEditClose"));
     close->setText(QStringLiteral("✕"));
@@ -118,7 +119,7 @@ ResellerEditSheet::FormText& ResellerEditSheet::add(const FieldSpec& spec, QVBox
 {
     FormText text{spec.key};
     auto* caption = new QLabel(spec.label, parent);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color: #546e7a; font-size: 12px;"));
     column->addWidget(caption);
     QWidget* input = nullptr;
     if (spec.lines > 1) {
@@ -146,7 +147,7 @@ ResellerEditSheet::FormText& ResellerEditSheet::add(const FieldSpec& spec, QVBox
     }
     text.error = new QLabel(parent);
     text.error->setObjectName(QStringLiteral("error_") + QLatin1String(spec.key));
-    text.error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    ThemedStyle::set(text.error, QStringLiteral("color: #c62828; font-size: 11px;"));
     text.error->hide();
     column->addWidget(text.error);
     if (!spec.help.isEmpty()) {
@@ -239,7 +240,7 @@ void ResellerEditSheet::buildForm(QWidget* page)
     active_ = new QCheckBox(QStringLiteral("Active"), page);
     active_->setObjectName(QStringLiteral("resellerActive"));
     active_->setEnabled(!isMaster_);
-    active_->setStyleSheet(QStringLiteral("font-weight: 600; margin-top: 8px;"));
+    ThemedStyle::set(active_, QStringLiteral("font-weight: 600; margin-top: 8px;"));
     activeLine_ = editNote(QString(), page);
     activeLine_->setObjectName(QStringLiteral("resellerActiveLine"));
     connect(active_, &QCheckBox::toggled, activeLine_, [this](bool on) {
@@ -251,7 +252,7 @@ void ResellerEditSheet::buildForm(QWidget* page)
     if (isMaster_) {
         auto* warning = new QLabel(QStringLiteral("⚠ MASTER cannot be deactivated or deleted."), page);
         warning->setObjectName(QStringLiteral("masterWarning"));
-        warning->setStyleSheet(QStringLiteral("color: #e65100; font-size: 12px; font-weight: 600;"));
+        ThemedStyle::set(warning, QStringLiteral("color: #e65100; font-size: 12px; font-weight: 600;"));
         column->addWidget(warning);
     }
 
@@ -264,7 +265,7 @@ void ResellerEditSheet::buildForm(QWidget* page)
     save_ = new QPushButton(page);
     save_->setObjectName(QStringLiteral("resellerSave"));
     save_->setMinimumHeight(40);
-    save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: 600; }"
+    ThemedStyle::set(save_, QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: 600; }"
                                         "QPushButton:disabled { background: #90a4ae; }")
                              .arg(kEditPrimary));
     connect(save_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(save()); });
@@ -340,14 +341,14 @@ void ResellerEditSheet::updateSwatch()
     swatch_ = ResellerFormRules::swatchColour(textOf("theme_primary_hex"));
     if (swatch_) {
         swatchLabel_->setText(QString());
-        swatchLabel_->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border: 1px solid #b0bec5; border-radius: 8px; }")
+        ThemedStyle::set(swatchLabel_, QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border: 1px solid #b0bec5; border-radius: 8px; }")
                                         .arg(swatch_->red())
                                         .arg(swatch_->green())
                                         .arg(swatch_->blue())
                                         .arg(swatch_->alphaF(), 0, 'f', 3));
     } else {
         swatchLabel_->setText(QStringLiteral("?"));
-        swatchLabel_->setStyleSheet(QStringLiteral("QLabel { background: #eceff1; color: #607d8b; border: 1px solid #b0bec5; "
+        ThemedStyle::set(swatchLabel_, QStringLiteral("QLabel { background: #eceff1; color: #607d8b; border: 1px solid #b0bec5; "
                                                    "border-radius: 8px; font-weight: 700; }"));
     }
 }
@@ -530,7 +531,7 @@ QCoro::Task<void> ResellerEditSheet::sendTestEmail()
     ask.setMinimumWidth(420);
     auto* column = new QVBoxLayout(&ask);
     auto* title = new QLabel(QStringLiteral("Send test email"), &ask);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size: 16px; font-weight: 700;"));
     column->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Sends \"welcome\" template via mail_service using %1's keys (or MASTER fallback).").arg(key), &ask);
     text->setObjectName(QStringLiteral("testMailText"));

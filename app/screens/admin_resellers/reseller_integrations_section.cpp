@@ -16,6 +16,7 @@
 #include "app/services/endpoint_forms.h"
 #include "app/widgets/brand_icons.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -26,19 +27,19 @@ QLabel* integrationsNote(const QString& text, QWidget* parent, const char* style
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QLatin1String(style));
+    ThemedStyle::set(label, QLatin1String(style));
     return label;
 }
 
 QLineEdit* integrationsInput(const QString& label, const QString& hint, const QString& name, QVBoxLayout* column, QWidget* parent)
 {
     auto* caption = new QLabel(label, parent);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color: #546e7a; font-size: 12px;"));
     auto* input = new QLineEdit(parent);
     input->setObjectName(name);
     input->setPlaceholderText(hint);
     input->setMinimumHeight(32);
-    input->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 3px 8px; background: white; }"));
+    ThemedStyle::set(input, QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 3px 8px; background: white; }"));
     column->addWidget(caption);
     column->addWidget(input);
     return input;
@@ -51,7 +52,7 @@ QWidget* providerIcon(const char* code, QWidget* parent)
     if (qstrcmp(code, "facebook") == 0)
         return new FacebookIcon(22, parent);
     auto* drive = new QLabel(QStringLiteral("⛛"), parent);
-    drive->setStyleSheet(QStringLiteral("color: #1e8e3e; font-size: 20px; font-weight: 700;"));
+    ThemedStyle::set(drive, QStringLiteral("color: #1e8e3e; font-size: 20px; font-weight: 700;"));
     return drive;
 }
 
@@ -104,7 +105,7 @@ ResellerIntegrationsSection::ResellerIntegrationsSection(qint64 resellerId, QWid
     column->setSpacing(6);
     auto* head = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("Connected apps"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; color: #1565c0; margin-top: 6px;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 700; color: #1565c0; margin-top: 6px;"));
     head->addWidget(title);
     auto* busy = new Spinner(14, 2, this);
     busy->setObjectName(QStringLiteral("connectedAppsBusy"));
@@ -138,14 +139,14 @@ QWidget* ResellerIntegrationsSection::buildCard(Card& card)
     const QString code = QLatin1String(p.code);
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("integrationCard_") + code);
-    frame->setStyleSheet(QStringLiteral("#integrationCard_%1 { background: #f7f9fb; border: 1px solid #dde3ea; border-radius: 10px; }").arg(code));
+    ThemedStyle::set(frame, QStringLiteral("#integrationCard_%1 { background: #f7f9fb; border: 1px solid #dde3ea; border-radius: 10px; }").arg(code));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     auto* head = new QHBoxLayout();
     head->addWidget(providerIcon(p.code, frame));
     auto* title = new QLabel(p.title, frame);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    ThemedStyle::set(title, QStringLiteral("font-weight: 700; font-size: 14px;"));
     head->addWidget(title);
     head->addStretch(1);
     card.chip = new QLabel(frame);
@@ -160,7 +161,7 @@ QWidget* ResellerIntegrationsSection::buildCard(Card& card)
         address->setObjectName(QStringLiteral("driveRedirectUrl"));
         address->setTextFormat(Qt::PlainText);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        address->setStyleSheet(QStringLiteral("font-family: monospace; color: #0d47a1;"));
+        ThemedStyle::set(address, QStringLiteral("font-family: monospace; color: #0d47a1;"));
         column->addWidget(address);
     }
     card.id = integrationsInput(p.idLabel, p.idHint, QStringLiteral("integrationId_") + code, column, frame);
@@ -169,7 +170,7 @@ QWidget* ResellerIntegrationsSection::buildCard(Card& card)
         column->addWidget(integrationsNote(p.devHelp, frame));
     }
     auto* caption = new QLabel(p.secretLabel, frame);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px;"));
+    ThemedStyle::set(caption, QStringLiteral("color: #546e7a; font-size: 12px;"));
     column->addWidget(caption);
     auto* secretRow = new QHBoxLayout();
     card.secret = new QLineEdit(frame);
@@ -177,7 +178,7 @@ QWidget* ResellerIntegrationsSection::buildCard(Card& card)
     card.secret->setPlaceholderText(QStringLiteral("••••••••"));
     card.secret->setEchoMode(QLineEdit::Password);
     card.secret->setMinimumHeight(32);
-    card.secret->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 3px 8px; background: white; }"));
+    ThemedStyle::set(card.secret, QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 3px 8px; background: white; }"));
     card.eye = new QToolButton(frame);
     card.eye->setObjectName(QStringLiteral("integrationEye_") + code);
     card.eye->setText(QStringLiteral("👁"));
@@ -213,7 +214,7 @@ void ResellerIntegrationsSection::refreshCard(Card& card)
 {
     const bool ready = isSetUp(*card.meta, card.id->text(), devText(card), card.secretSaved, card.secret->text());
     card.chip->setText(ready ? QStringLiteral("Set up") : QStringLiteral("Not set up"));
-    card.chip->setStyleSheet(ready ? QStringLiteral("QLabel { background: #e8f5e9; color: #1b5e20; border-radius: 8px; padding: 1px 8px; "
+    ThemedStyle::set(card.chip, ready ? QStringLiteral("QLabel { background: #e8f5e9; color: #1b5e20; border-radius: 8px; padding: 1px 8px; "
                                                     "font-size: 11px; font-weight: 700; }")
                                    : QStringLiteral("QLabel { background: #eceff1; color: #546e7a; border-radius: 8px; padding: 1px 8px; "
                                                     "font-size: 11px; font-weight: 700; }"));

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ QLabel* editCaption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size:12px;color:#616161;"));
+    ThemedStyle::set(label, QStringLiteral("font-size:12px;color:#616161;"));
     return label;
 }
 
@@ -103,15 +104,15 @@ CategoryEditDialog::CategoryEditDialog(Kind kind, std::optional<Json> record, co
     auto* title = new QLabel(QStringLiteral("%1 %2").arg(editing() ? QStringLiteral("Edit") : QStringLiteral("Add"),
                                                         sub ? QStringLiteral("Subcategory") : QStringLiteral("Category")),
                              card());
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     column->addWidget(title);
 
     if (sub) {
         auto* box = new QFrame(card());
         box->setObjectName(QStringLiteral("categoryBox"));
-        box->setStyleSheet(QStringLiteral("#categoryBox{background:#e8eef7;border-radius:8px;}"));
+        ThemedStyle::set(box, QStringLiteral("#categoryBox{background:#e8eef7;border-radius:8px;}"));
         auto* row = new QHBoxLayout(box);
-        row->addWidget(MaterialIcon::label(QStringLiteral("category"), 18, QStringLiteral("#1565c0"), box));
+        row->addWidget(MaterialIcon::themedLabel(QStringLiteral("category"), 18, QStringLiteral("#1565c0"), box));
         auto* text = new QLabel(QStringLiteral("Category: ") + categoryName, box);
         text->setTextFormat(Qt::PlainText);
         row->addWidget(text, 1);
@@ -147,7 +148,7 @@ CategoryEditDialog::CategoryEditDialog(Kind kind, std::optional<Json> record, co
         column->addWidget(editCaption(QStringLiteral("Event Date"), card()));
         auto* field = new ClickFrame([this] { pickDate(); }, card());
         field->setObjectName(QStringLiteral("dateField"));
-        field->setStyleSheet(QStringLiteral("#dateField{border:1px solid #bdbdbd;border-radius:6px;}"));
+        ThemedStyle::set(field, QStringLiteral("#dateField{border:1px solid #bdbdbd;border-radius:6px;}"));
         auto* row = new QHBoxLayout(field);
         row->setContentsMargins(10, 4, 4, 4);
         dateText_ = new QLabel(field);
@@ -193,7 +194,7 @@ CategoryEditDialog::CategoryEditDialog(Kind kind, std::optional<Json> record, co
     save_ = new QPushButton(editing() ? QStringLiteral("Update") : QStringLiteral("Create"), card());
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setDefault(true);
-    save_->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:6px 16px;}"
+    ThemedStyle::set(save_, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:6px 16px;}"
                                         "QPushButton:disabled{background:#90a4ae;}"));
     connect(save_, &QPushButton::clicked, this, [this] {
         if (!saving_)
@@ -217,7 +218,7 @@ void CategoryEditDialog::showDate()
         return;
     const bool has = date_ || !unreadDate_.isEmpty();
     dateText_->setText(date_ ? CategoryRules::dateText(*date_) : has ? unreadDate_ : QStringLiteral("No date selected"));
-    dateText_->setStyleSheet(has ? QString() : QStringLiteral("color:#9e9e9e;"));
+    ThemedStyle::set(dateText_, has ? QString() : QStringLiteral("color:#9e9e9e;"));
     MaterialIcon::apply(dateAction_, has ? QStringLiteral("close") : QStringLiteral("calendar_today"), 18);
     dateAction_->setToolTip(has ? QStringLiteral("Clear date") : QStringLiteral("Pick date"));
 }

@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 using namespace CategoryViewKit;
 
@@ -204,7 +205,7 @@ QWidget* CategoryManageScreen::mineTag(QWidget* parent) const
 
 QWidget* CategoryManageScreen::sharedTag(QWidget* parent) const
 {
-    QLabel* lock = MaterialIcon::label(QStringLiteral("lock"), 18, QStringLiteral("#9e9e9e"), parent);
+    QLabel* lock = MaterialIcon::themedLabel(QStringLiteral("lock"), 18, QStringLiteral("#9e9e9e"), parent);
     lock->setObjectName(QStringLiteral("sharedTag"));
     lock->setToolTip(QStringLiteral("Shared library — you can add frames, not change this"));
     return lock;
@@ -224,7 +225,7 @@ QWidget* CategoryManageScreen::categoryCard(const Json& category, QWidget* paren
     const Json record = category;
     auto* card = catalogueTapRow([this, record] { selectCategory(record); }, parent);
     card->setObjectName(QStringLiteral("categoryCard"));
-    card->setStyleSheet(QStringLiteral("#categoryCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
+    ThemedStyle::set(card, QStringLiteral("#categoryCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(8, 6, 6, 6);
     row->addWidget(placeholderThumb(AdminReply::text(record, "image_path"), QStringLiteral("category"), 48, card));
@@ -243,7 +244,7 @@ QWidget* CategoryManageScreen::categoryCard(const Json& category, QWidget* paren
     if (mayChange && AuthService::instance().roles().isReseller())
         row->addWidget(mineTag(card));
     row->addWidget(statusBadge(CategoryRules::isActive(record), card));
-    row->addWidget(MaterialIcon::label(QStringLiteral("chevron_right"), 20, QStringLiteral("#9e9e9e"), card));
+    row->addWidget(MaterialIcon::themedLabel(QStringLiteral("chevron_right"), 20, QStringLiteral("#9e9e9e"), card));
     if (!mayChange) {
         row->addWidget(sharedTag(card));
         return card;

@@ -10,10 +10,10 @@ bool CategoryRules::canChange(const Json& record, const UserRoles& roles)
 {
     if (!roles.isReseller())
         return true;
-    if (!record.is_object() || !record.contains("reseller_key"))
-        return true;
-    const Json& key = record["reseller_key"];
-    const QString recordKey = key.is_null() ? QStringLiteral("MASTER") : AdminReply::text(key);
+    // A record without a key is the organisation's (the main edition's), as a null key is.
+    const auto it = record.is_object() ? record.find("reseller_key") : record.end();
+    const QString given = it == record.end() || it->is_null() ? QString() : AdminReply::text(*it).trimmed();
+    const QString recordKey = given.isEmpty() ? QStringLiteral("MASTER") : given;
     const QString userKey = roles.userResellerKey().value_or(QStringLiteral("MASTER"));
     return recordKey.toUpper() == userKey.toUpper();
 }

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 using namespace CategoryViewKit;
 
@@ -123,7 +124,7 @@ QWidget* CategoryManageScreen::subcategoryCard(const Json& subcategory, QWidget*
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("subcategoryCard"));
     card->setProperty("subcategoryId", id);
-    card->setStyleSheet(QStringLiteral("#subcategoryCard{border:1px solid %1;border-radius:10px;background:palette(base);}")
+    ThemedStyle::set(card, QStringLiteral("#subcategoryCard{border:1px solid %1;border-radius:10px;background:palette(base);}")
                             .arg(expanded ? QStringLiteral("#1565c0") : QStringLiteral("#e6e6e6")));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);

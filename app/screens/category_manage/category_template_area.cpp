@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 using namespace CategoryViewKit;
 
@@ -46,7 +47,7 @@ QWidget* CategoryManageScreen::templateArea(const Json& subcategory, QWidget* pa
     const qint64 id = AdminReply::intByText(subcategory, "id");
     auto* area = new QFrame(parent);
     area->setObjectName(QStringLiteral("templateArea"));
-    area->setStyleSheet(QStringLiteral("#templateArea{background:#f6f8fb;border-bottom-left-radius:10px;border-bottom-right-radius:10px;}"));
+    ThemedStyle::set(area, QStringLiteral("#templateArea{background:#f6f8fb;border-bottom-left-radius:10px;border-bottom-right-radius:10px;}"));
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(10, 8, 10, 10);
     if (state_.subcategoriesInFlight.count(id)) {
@@ -64,10 +65,10 @@ QWidget* CategoryManageScreen::templateArea(const Json& subcategory, QWidget* pa
     const Json record = subcategory;
     auto* add = new QPushButton(area);
     add->setObjectName(QStringLiteral("addTemplate"));
-    add->setStyleSheet(QStringLiteral("QPushButton{background:#dce6f5;color:#0d47a1;border-radius:8px;padding:4px 12px;}"));
+    ThemedStyle::set(add, QStringLiteral("QPushButton{background:#dce6f5;color:#0d47a1;border-radius:8px;padding:4px 12px;}"));
     connect(add, &QPushButton::clicked, this, [this, record] { wireTask(addTemplateForSub(record)); });
     if (none) {
-        head->addWidget(MaterialIcon::label(QStringLiteral("info"), 16, QStringLiteral("#9e9e9e"), area));
+        head->addWidget(MaterialIcon::themedLabel(QStringLiteral("info"), 16, QStringLiteral("#9e9e9e"), area));
         head->addWidget(catalogueText(QStringLiteral("No templates"), QStringLiteral("font-size:11px;color:#757575;"), area));
         add->setText(QStringLiteral("Add Template"));
     } else {
@@ -88,7 +89,7 @@ QWidget* CategoryManageScreen::templateArea(const Json& subcategory, QWidget* pa
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
     auto* cards = new QWidget();
-    cards->setStyleSheet(QStringLiteral("background:transparent;"));
+    ThemedStyle::set(cards, QStringLiteral("background:transparent;"));
     auto* row = new QHBoxLayout(cards);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -109,7 +110,7 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("templateCard"));
     card->setFixedSize(130, 160);
-    card->setStyleSheet(QStringLiteral("#templateCard{background:palette(base);border:1px solid #e0e0e0;border-radius:8px;}"));
+    ThemedStyle::set(card, QStringLiteral("#templateCard{background:palette(base);border:1px solid #e0e0e0;border-radius:8px;}"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(2);
@@ -124,7 +125,7 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
     if (!CategoryRules::isPublished(t)) {
         auto* draft = new QPushButton(QStringLiteral("DRAFT"), pictureBox);
         draft->setObjectName(QStringLiteral("draftBadge"));
-        draft->setStyleSheet(QStringLiteral("QPushButton{background:#e65100;color:white;font-size:9px;font-weight:700;border-radius:4px;"
+        ThemedStyle::set(draft, QStringLiteral("QPushButton{background:#e65100;color:white;font-size:9px;font-weight:700;border-radius:4px;"
                                             "padding:1px 5px;}"));
         draft->setToolTip(mayChange ? QStringLiteral("Not live yet. Tap to publish.") : QStringLiteral("Not live yet"));
         if (mayChange)
@@ -136,7 +137,7 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
         rekey->setObjectName(QStringLiteral("rekeyButton"));
         MaterialIcon::apply(rekey, QStringLiteral("palette"), 14);
         rekey->setToolTip(QStringLiteral("GFX Chroma re-key"));
-        rekey->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,170);color:white;border-radius:11px;}"));
+        ThemedStyle::set(rekey, QStringLiteral("QToolButton{background:rgba(0,0,0,170);color:white;border-radius:11px;}"));
         rekey->setFixedSize(22, 22);
         connect(rekey, &QToolButton::clicked, this, [this, t] { wireTask(rekeyGfx(t)); });
         stack->addWidget(rekey, 0, 0, Qt::AlignRight | Qt::AlignTop);
@@ -162,7 +163,7 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
     edit->setFixedHeight(28);
     edit->setEnabled(mayChange);
     edit->setProperty("variant", "text");
-    edit->setStyleSheet(mayChange ? QStringLiteral("QPushButton{border:1px solid #90caf9;color:#1565c0;border-radius:6px;font-size:11px;}")
+    ThemedStyle::set(edit, mayChange ? QStringLiteral("QPushButton{border:1px solid #90caf9;color:#1565c0;border-radius:6px;font-size:11px;}")
                                   : QStringLiteral("QPushButton{border:1px solid #e0e0e0;color:#9e9e9e;border-radius:6px;font-size:11px;}"));
     buttons->addWidget(edit, 1);
     if (mayChange) {
@@ -171,12 +172,12 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
         quick->setObjectName(QStringLiteral("quickEdit"));
         MaterialIcon::apply(quick, QStringLiteral("tune"), 16);
         quick->setFixedSize(32, 28);
-        quick->setStyleSheet(QStringLiteral("QToolButton{color:#1565c0;background:transparent;border:1px solid #90caf9;border-radius:6px;}"));
+        ThemedStyle::set(quick, QStringLiteral("QToolButton{color:#1565c0;background:transparent;border:1px solid #90caf9;border-radius:6px;}"));
         connect(quick, &QToolButton::clicked, this, [this, t, sub] { wireTask(quickEditTemplate(t, sub)); });
         auto* remove = new QToolButton(card);
         remove->setObjectName(QStringLiteral("deleteTemplate"));
         MaterialIcon::apply(remove, QStringLiteral("delete"), 16);
-        remove->setStyleSheet(QStringLiteral("QToolButton{color:#c62828;background:transparent;border:1px solid #e57373;border-radius:6px;}"));
+        ThemedStyle::set(remove, QStringLiteral("QToolButton{color:#c62828;background:transparent;border:1px solid #e57373;border-radius:6px;}"));
         remove->setFixedSize(32, 28);
         connect(remove, &QToolButton::clicked, this, [this, t, sub] { wireTask(deleteTemplateInSub(t, sub)); });
         buttons->addWidget(quick);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include "app/widgets/themed_style.h"
 
 namespace CategoryViewKit {
 
@@ -19,7 +20,7 @@ inline QLabel* catalogueText(const QString& text, const QString& style, QWidget*
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 

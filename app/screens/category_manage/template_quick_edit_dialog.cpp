@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* parent)
     : QDialog(parent)
@@ -22,9 +23,9 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     setModal(true);
     auto* column = new QVBoxLayout(this);
     auto* heading = new QHBoxLayout();
-    heading->addWidget(MaterialIcon::label(QStringLiteral("tune"), 22, QStringLiteral("#1565c0"), this));
+    heading->addWidget(MaterialIcon::themedLabel(QStringLiteral("tune"), 22, QStringLiteral("#1565c0"), this));
     auto* title = new QLabel(QStringLiteral("Quick Edit"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;"));
     heading->addWidget(title, 1);
     column->addLayout(heading);
 
@@ -33,14 +34,14 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     auto* fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     auto* nameRow = new QHBoxLayout();
-    nameRow->addWidget(MaterialIcon::label(QStringLiteral("title"), 18, QStringLiteral("#616161"), content));
+    nameRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("title"), 18, QStringLiteral("#616161"), content));
     name_ = new QLineEdit(AdminReply::text(templ, "name"), content);
     name_->setObjectName(QStringLiteral("nameField"));
     name_->setPlaceholderText(QStringLiteral("Template Name"));
     nameRow->addWidget(name_, 1);
     fields->addLayout(nameRow);
     auto* keywordsRow = new QHBoxLayout();
-    keywordsRow->addWidget(MaterialIcon::label(QStringLiteral("search"), 18, QStringLiteral("#616161"), content), 0, Qt::AlignTop);
+    keywordsRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("search"), 18, QStringLiteral("#616161"), content), 0, Qt::AlignTop);
     keywords_ = new QPlainTextEdit(AdminReply::text(templ, "keywords"), content);
     keywords_->setObjectName(QStringLiteral("keywordsField"));
     keywords_->setPlaceholderText(QStringLiteral("breaking, election, ब्रेकिंग"));
@@ -50,7 +51,7 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
 
     auto* publication = new QFrame(content);
     publication->setObjectName(QStringLiteral("publicationRow"));
-    publication->setStyleSheet(QStringLiteral("#publicationRow{background:#f1f4f8;border-radius:8px;}"));
+    ThemedStyle::set(publication, QStringLiteral("#publicationRow{background:#f1f4f8;border-radius:8px;}"));
     auto* row = new QHBoxLayout(publication);
     liveIcon_ = MaterialIcon::label(QString(), 18, QString(), publication);
     row->addWidget(liveIcon_);
@@ -93,9 +94,9 @@ void TemplateQuickEditDialog::showPublication()
     const bool on = live_->isChecked();
     const QString colour = on ? QStringLiteral("#2e7d32") : QStringLiteral("#e65100");
     liveIcon_->setText(on ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
-    liveIcon_->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
+    ThemedStyle::set(liveIcon_, QStringLiteral("color:%1;").arg(colour));
     liveText_->setText(on ? QStringLiteral("LIVE") : QStringLiteral("DRAFT"));
-    liveText_->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(colour));
+    ThemedStyle::set(liveText_, QStringLiteral("color:%1;font-weight:700;").arg(colour));
 }
 
 void TemplateQuickEditDialog::reject()

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ QLabel* detailLine(const QString& text, const QString& style, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     label->setWordWrap(true);
     return label;
 }
@@ -34,7 +35,7 @@ QToolButton* detailButton(const QString& glyph, const QString& tip, QWidget* par
     button->setText(glyph);
     button->setToolTip(tip);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("font-size:16px;"));
+    ThemedStyle::set(button, QStringLiteral("font-size:16px;"));
     return button;
 }
 
@@ -75,7 +76,7 @@ ReportDetailDialog::ReportDetailDialog(const ReportKind& kind, Json report, Down
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(11);
     text_->setFont(mono);
-    text_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#1b1b1f;color:#d8d8d8;border-radius:8px;padding:8px;}"));
+    ThemedStyle::set(text_, QStringLiteral("QPlainTextEdit{background:#1b1b1f;color:#d8d8d8;border-radius:8px;padding:8px;}"));
     text_->setPlainText(shownText());
     spaceLines(text_);
     auto* textRow = new QHBoxLayout();
@@ -93,7 +94,7 @@ QWidget* ReportDetailDialog::buildHeader(const Download& download)
     header->setObjectName(QStringLiteral("detailHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     const QColor tint = kind_.crash ? QColor(0xfdecea) : QColor(0xe3f2fd);
-    header->setStyleSheet(QStringLiteral("#detailHeader{background:%1;}").arg(tint.name()));
+    ThemedStyle::set(header, QStringLiteral("#detailHeader{background:%1;}").arg(tint.name()));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 10, 8, 10);
     row->addWidget(detailLine(kind_.cardIcon, QStringLiteral("font-size:22px;"), header), 0, Qt::AlignTop);

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ QWidget* tabEmptyView(const ReportKind& kind, QWidget* parent)
     column->addStretch();
     auto* icon = new QLabel(kind.emptyIcon, view);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size:40px;color:#9e9e9e;"));
+    ThemedStyle::set(icon, QStringLiteral("font-size:40px;color:#9e9e9e;"));
     auto* text = new QLabel(kind.emptyText, view);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color:#757575;"));
+    ThemedStyle::set(text, QStringLiteral("color:#757575;"));
     column->addWidget(icon);
     column->addWidget(text);
     column->addStretch();
@@ -103,7 +104,7 @@ ReportsTab::ReportsTab(const ReportKind& kind, QWidget* parent)
     failedText_->setTextFormat(Qt::PlainText);
     failedText_->setWordWrap(true);
     failedText_->setAlignment(Qt::AlignCenter);
-    failedText_->setStyleSheet(QStringLiteral("color:#c62828;"));
+    ThemedStyle::set(failedText_, QStringLiteral("color:#c62828;"));
     retry_ = new QPushButton(QStringLiteral("Retry"), failedView_);
     failedColumn->addStretch();
     failedColumn->addWidget(failedText_);

@@ -5,6 +5,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/screens/user_panel/account_menu_list.h"
+#include "app/widgets/themed_style.h"
 
 AccountMenuFoot::AccountMenuFoot(const QString& namePrefix, AccountMenu::Place place, const PanelMenuButton::Look& look,
                                  QWidget* parent)
@@ -19,7 +20,7 @@ AccountMenuFoot::AccountMenuFoot(const QString& namePrefix, AccountMenu::Place p
     switch_->setObjectName(namePrefix + QStringLiteral("AdminSwitch"));
     logout_ = new PanelMenuButton(QStringLiteral("⏻"), QStringLiteral("Logout"), look, this);
     logout_->setObjectName(namePrefix + QStringLiteral("Logout"));
-    logout_->setTint(AppTheme::current().colors.error);
+    ThemedStyle::follow(logout_, [logout = logout_] { logout->setTint(AppTheme::current().colors.error); });
     version_ = new QLabel(AccountMenu::versionLabel(place), this);
     version_->setObjectName(namePrefix + QStringLiteral("Version"));
     version_->setAlignment(Qt::AlignCenter);

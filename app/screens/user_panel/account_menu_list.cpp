@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
+#include "app/widgets/themed_style.h"
 
 AccountMenuList::AccountMenuList(const QString& namePrefix, const PanelMenuButton::Look& look, QWidget* parent)
     : QWidget(parent), prefix_(namePrefix), look_(look), column_(new QVBoxLayout(this))
@@ -45,7 +46,7 @@ void AccountMenuList::setItems(const std::vector<AccountMenuItem>& items)
         auto* button = new PanelMenuButton(item.symbol, item.label, look_, this);
         button->setObjectName(prefix_ + QStringLiteral("Entry:") + item.label);
         if (item.tone == AccountEntryTone::primary)
-            button->setTint(toneColour(item.tone));
+            ThemedStyle::follow(button, [button, tone = item.tone] { button->setTint(toneColour(tone)); });
         const AccountEntry entry = item.entry;
         const QString label = item.label;
         connect(button, &QAbstractButton::clicked, this, [this, entry, label] { emit chosen(entry, label); });

@@ -12,6 +12,7 @@
 #include "app/screens/user_panel/futuristic_bottom_bar.h"
 #include "app/screens/user_panel/panel_avatar.h"
 #include "app/screens/user_panel/panel_menu_button.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -111,7 +112,10 @@ QWidget* PanelSidebar::buildUserCard()
     h->setContentsMargins(8, 6, 8, 6);
     avatar_ = new PanelAvatar(40, 18, card);
     avatar_->setObjectName(QStringLiteral("sidebarAvatar"));
-    avatar_->setColours(c.primaryContainer, c.onPrimaryContainer);
+    ThemedStyle::follow(avatar_, [avatar = avatar_] {
+        const ThemeColors& now = AppTheme::current().colors;
+        avatar->setColours(now.primaryContainer, now.onPrimaryContainer);
+    });
     h->addWidget(avatar_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);

@@ -24,6 +24,7 @@
 #include "app/screens/page_edit_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/busy_layer.h"
@@ -593,6 +594,29 @@ TEST_F(OrderedLists, AnAppWhoseStatusIsTheTextZeroStaysHiddenThroughItsNextSave)
 
     // Adding needs an icon, asked after the name and the link; its bytes go unchanged.
     auto* add = qobject_cast<UsefulAppEditDialog*>(screen->openEditor());
+    // Only "Add" is filled: "Cancel" lies on the dialog's own colour, as the app's theme
+    // draws them.
+    const QString sheetBefore = qApp->styleSheet();
+    const QPalette paletteBefore = QApplication::palette();
+    AppTheme::apply(AppTheme::buildLight());
+    add->show();
+    QApplication::processEvents();
+    const QImage drawn = add->grab().toImage();
+    const auto fillAndBehind = [&](const char* name) {
+        auto* b = add->findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_NE(b, nullptr) << name;
+        if (!b)
+            return std::make_pair(QColor(), QColor());
+        const QPoint top = b->mapTo(add, QPoint(b->width() / 2, 3));
+        return std::make_pair(drawn.pixelColor(top * drawn.devicePixelRatio()),
+                              drawn.pixelColor(QPoint(top.x(), top.y() - 6) * drawn.devicePixelRatio()));
+    };
+    const auto [cancelFill, cancelBehind] = fillAndBehind("contentEditCancel");
+    const auto [addFill, addBehind] = fillAndBehind("contentEditSave");
+    EXPECT_EQ(cancelFill, cancelBehind) << cancelFill.name().toStdString();
+    EXPECT_NE(addFill, addBehind) << addFill.name().toStdString();
+    qApp->setStyleSheet(sheetBefore);
+    QApplication::setPalette(paletteBefore);
     add->nameField()->setText(QStringLiteral("Maps"));
     add->linkField()->setText(QStringLiteral("https://p/m"));
     testsupport::run(add->save());
@@ -703,6 +727,23 @@ TEST_F(DeletionRequests, AFirstLoadThatFailsOffersRetryAndNotTheEmptyText)
     ASSERT_TRUE(waitUntil([screen] { return screen->listState()->state() == ListState::State::empty; }));
     EXPECT_EQ(screen->countText(), QStringLiteral("No pending requests"));
     EXPECT_FALSE(screen->finalizeAllButton()->isVisibleTo(screen));
+}
+
+// A reload that fails after a good one: the header no longer counts the old list above
+// the failure, and nothing offers to delete what it listed.
+TEST_F(DeletionRequests, AReloadThatFailsAfterAGoodLoadDropsTheOldCount)
+{
+    const Json three = {{"status", true}, {"cooloff_days", 14.0},
+                        {"requests", {deletionRequest(1, true, 0), deletionRequest(2, "true", 2.7), deletionRequest(3, 1, 4)}}};
+    backend.onSequence("GET", contentApi("admin/deletion_requests"),
+                       {FakeResponse::json(three), FakeResponse::json({{"status", false}, {"message", "Database busy"}})});
+    auto* screen = openRequests();
+    ASSERT_EQ(screen->countText(), QStringLiteral("3 pending • 1 eligible"));
+    testsupport::run(screen->load());
+    EXPECT_EQ(screen->listState()->state(), ListState::State::failed);
+    EXPECT_EQ(screen->countText(), QString());
+    EXPECT_FALSE(screen->finalizeAllButton()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->infoText().contains(QStringLiteral("14 days"))) << "the cooling-off days keep their last value";
 }
 
 } // namespace

@@ -62,14 +62,15 @@ TEST(CatalogueReaders, NumbersFlagsEditionRuleAndTemplateSizes)
     const UserRoles designer = rolesOf({{"id", 2}, {"role", "designer"}});
     struct Edition { Json record; bool resellerMay; };
     for (const Edition& e : {Edition{{{"reseller_key", "ABC"}}, true}, Edition{{{"reseller_key", nullptr}}, false},
-                             Edition{Json::object(), true}, Edition{{{"reseller_key", "NORTH"}}, false},
-                             Edition{{{"reseller_key", "MASTER"}}, false}}) {
+                             Edition{Json::object(), false}, Edition{{{"reseller_key", ""}}, false},
+                             Edition{{{"reseller_key", "NORTH"}}, false}, Edition{{{"reseller_key", "MASTER"}}, false}}) {
         EXPECT_EQ(CategoryRules::canChange(e.record, reseller), e.resellerMay) << e.record.dump();
         EXPECT_TRUE(CategoryRules::canChange(e.record, admin));
         EXPECT_TRUE(CategoryRules::canChange(e.record, designer));
     }
     // A reseller without a key of its own works on the main edition.
     EXPECT_TRUE(CategoryRules::canChange({{"reseller_key", nullptr}}, rolesOf({{"id", 4}, {"role", "reseller"}})));
+    EXPECT_TRUE(CategoryRules::canChange(Json::object(), rolesOf({{"id", 4}, {"role", "reseller"}})));
 
     struct Size { Json templ; QSize size; };
     for (const Size& s : {Size{{{"template_json", {{"width", 1080}, {"size", "1080X1920"}}}}, {1080, 1920}},
@@ -253,7 +254,8 @@ TEST_F(CategoryManage, TheEditionRuleDecidesTagsLocksAndMenus)
     CategoryManageScreen* screen = openManager();
     const auto cards = screen->categoryListContent()->findChildren<QFrame*>(QStringLiteral("categoryCard"));
     ASSERT_EQ(cards.size(), 3);
-    const bool mine[] = {true, false, true};
+    // "Old" has no key: it is the organisation's, like "Main".
+    const bool mine[] = {true, false, false};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(cards[i]->findChild<QLabel*>(QStringLiteral("mineTag")) != nullptr, mine[i]) << i;
         EXPECT_EQ(cards[i]->findChild<QLabel*>(QStringLiteral("sharedTag")) != nullptr, !mine[i]) << i;

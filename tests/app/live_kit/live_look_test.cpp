@@ -14,7 +14,7 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/live_appearance_section.h"
 #include "app/widgets/desk/zq_segmented.h"
-#include "fake_portal.h"
+#include "support/fake_portal.h"
 #include "platform/desktop_color_scheme.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -208,9 +208,9 @@ TEST_F(LiveLook, TheAppearanceSectionSetsAndShowsTheMode)
 // The portal's three values as each answers a Read, each through a source of its own.
 TEST(LiveAppearancePortal, ReadAnswersAndChangesReachTheSystemMode)
 {
-    livekit::PrivateSessionBus bus;
+    testsupport::PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    livekit::FakePortal portal(bus.address());
+    testsupport::FakePortal portal(bus.address());
     ASSERT_TRUE(portal.registered());
 
     const std::pair<quint32, Scheme> reads[] = {{1, Scheme::dark}, {2, Scheme::light}, {0, Scheme::light}};
@@ -265,7 +265,7 @@ TEST(LiveAppearancePortal, WithoutABusSystemIsDarkAndNothingWaits)
     EXPECT_TRUE(ZqColors::of().isDark());
 
     // A bus without a portal says nothing either, and answers at once.
-    livekit::PrivateSessionBus bus;
+    testsupport::PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     platform::DesktopColorScheme source(bus.address());
     testsupport::spin(300);

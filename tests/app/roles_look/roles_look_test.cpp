@@ -6,6 +6,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +17,7 @@
 
 #include "app/config/env.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
+#include "app/screens/agency_blocked_gate.h"
 #include "app/screens/agency_reporters_screen.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/login_screen.h"
@@ -40,6 +44,7 @@
 #include "support/look_faults.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/test_paths.h"
 
 using testsupport::waitUntil;
 
@@ -58,6 +63,7 @@ protected:
     static void SetUpTestSuite()
     {
         world_ = new World;
+        QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "roles_contrast.txt").string()));
         world_->ready = world_->server.start(world_->home.path("backend").toStdString()) > 0;
     }
     static void TearDownTestSuite()
@@ -141,7 +147,8 @@ protected:
     }
 
     // Waits until what the page loads has come (no spinner turns), then looks at it as
-    // drawn and keeps a picture of the whole screen.
+    // drawn in the light appearance and again in the dark one (switched at run time, as
+    // the settings page does), and keeps a picture of the whole screen in each.
     void look(const QString& role, const QString& page, QWidget* part = nullptr)
     {
         waitUntil(
@@ -153,13 +160,51 @@ protected:
             },
             kPageMs);
         testsupport::spin(300);
+        // The page is looked at in the appearance in force, then in the other one; the
+        // next page starts in that one (one switch per page).
+        QPointer<QWidget> shown(part);
+        const auto nameOf = [](bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); };
+        lookIn(nameOf(dark_), role, page, part);
+        dark_ = !dark_;
+        setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
+        lookIn(nameOf(dark_), role, page, part ? shown.data() : nullptr);
+    }
+
+    void setAppearance(ThemeMode mode)
+    {
+        testsupport::run(ThemeNotifier::instance().setMode(mode));
+        // The change fades in over 200 ms on a picture of the old look laid over the window.
+        waitUntil([this] { return app_->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 3000);
+        testsupport::spin(100);
+    }
+
+    void lookIn(const QString& appearance, const QString& role, const QString& page, QWidget* part)
+    {
         // A sheet over the page is looked at alone: what it covers is not for reading.
-        const QStringList faults = testsupport::lookFaults(part ? part : app_.get());
-        EXPECT_TRUE(faults.isEmpty()) << role.toStdString() << " / " << page.toStdString() << ":\n  "
-                                      << faults.join(QStringLiteral("\n  ")).toStdString();
-        QString name = QStringLiteral("role_%1_%2").arg(role, page).toLower();
+        QWidget* root = part ? part : app_.get();
+        const QString where = QStringLiteral("%1 / %2 / %3").arg(role, page, appearance);
+        // Cut text and icon names do not change with the colours: looked for in light.
+        if (appearance == QLatin1String("light")) {
+            const QStringList faults = testsupport::lookFaults(root);
+            EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        }
+        const testsupport::ContrastReport contrast = testsupport::contrastFaults(root);
+        EXPECT_TRUE(contrast.faults.isEmpty()) << where.toStdString() << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
+        recordWorst(where, contrast);
+        QString name = QStringLiteral("role_%1_%2%3").arg(role, page, appearance == QLatin1String("dark") ? QStringLiteral("_dark") : QString()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
         EXPECT_TRUE(testsupport::saveRootShot(name));
+    }
+
+    // One line per screen and appearance: its lowest contrast ratio and what showed it,
+    // in <build>/screenshots/roles_contrast.txt.
+    static void recordWorst(const QString& where, const testsupport::ContrastReport& contrast)
+    {
+        const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+        QDir().mkpath(dir);
+        QFile file(dir + QStringLiteral("/roles_contrast.txt"));
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(QStringLiteral("%1: %2:1 %3\n").arg(where).arg(contrast.worstRatio, 0, 'f', 2).arg(contrast.worstText).toUtf8());
     }
 
     // Every tab of the admin panel, chosen from its side menu.
@@ -235,6 +280,7 @@ protected:
 
     static World* world_;
     std::unique_ptr<TarnwickApp> app_;
+    bool dark_ = false; // the appearance in force (each walk starts in light)
 };
 
 World* RolesLook::world_ = nullptr;
@@ -315,6 +361,22 @@ TEST_F(RolesLook, ReporterOnXvfb)
 {
     signInAs("reporter");
     walkUserPanel(QStringLiteral("reporter"));
+}
+
+// A blocked agency's account signs in to the notice over its panel, and "Logout" leads
+// back to the welcome screen.
+TEST_F(RolesLook, BlockedAgencyOnXvfb)
+{
+    world_->server.setAgencyBlocked(true);
+    // The later walks sign in to an agency that is not blocked, whatever happens here.
+    const std::shared_ptr<void> unblock(nullptr, [](void*) { world_->server.setAgencyBlocked(false); });
+    signInAs("agency");
+    auto* gate = app_->findChild<AgencyBlockedGate*>();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil([gate] { return gate->isBlocking(); }, kPageMs)) << "the panel of a blocked agency is covered";
+    look(QStringLiteral("blocked_agency"), QStringLiteral("notice"), gate->barrier());
+    gate->logoutButton()->click();
+    EXPECT_TRUE(waitForPage<WelcomeScreen>()) << "Logout leads to the welcome screen";
 }
 
 TEST_F(RolesLook, UserOnXvfb)

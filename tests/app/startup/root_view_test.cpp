@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -13,7 +16,11 @@
 #include "app/screens/welcome_screen.h"
 #include "app/services/settings_service.h"
 #include "app/startup_sequence.h"
+#include "app/widgets/themed_style.h"
 #include "app_fixture.h"
+#include "platform/desktop_color_scheme.h"
+#include "support/fake_portal.h"
+#include "support/test_paths.h"
 
 using namespace startuptest;
 
@@ -106,6 +113,40 @@ TEST_F(AppFixture, TitleAndThemeFollowTheEditionConfiguration)
     EXPECT_EQ(primary, AppTheme::buildLight(QColor(0xFFD32F2Fu)).colors.primary);
 }
 
+// Colours written for the light theme, as the dark one shows them: the page, card, line
+// and ink tones move to the dark scheme's, hue kept; translucent black and white stay.
+TEST(AppThemeTest, LightColoursTakeTheDarkSchemesTones)
+{
+    struct Tone { QColor light; double dark; };
+    for (const Tone& t : {Tone{QColor(0xF7, 0xF9, 0xFF), 6}, Tone{QColor(Qt::white), 12}, Tone{QColor(0xE0, 0xE0, 0xE0), 21},
+                          Tone{QColor(0x21, 0x21, 0x21), 88}, Tone{QColor(0x66, 0x66, 0x66), 71}, Tone{QColor(Qt::black), 96}}) {
+        EXPECT_EQ(AppTheme::inkFor(t.light, false), t.light);
+        EXPECT_NEAR(AppTheme::toneOf(AppTheme::inkFor(t.light, true)), t.dark, 2.5) << t.light.name().toStdString();
+    }
+    const QColor blue = AppTheme::inkFor(QColor(0x15, 0x65, 0xC0), true);
+    EXPECT_GT(AppTheme::toneOf(blue), 70);
+    EXPECT_LT(blue.red(), blue.blue()) << "the hue stays blue";
+    const QColor scrim(0, 0, 0, 110);
+    EXPECT_EQ(AppTheme::inkFor(scrim, true), scrim);
+    EXPECT_EQ(AppTheme::inkFor(QColor(214, 228, 255, 160), true).alpha(), 160);
+
+    struct Sheet { const char* light; const char* kept; const char* gone; };
+    for (const Sheet& c : {Sheet{"#adminTitleBar { background: white; border-bottom: 1px solid #e0e0e0; }", "#adminTitleBar {", "#e0e0e0"},
+                           Sheet{"QLabel#face { color: #666; }", "QLabel#face {", "#666;"},
+                           Sheet{"color: #666666; white-space: nowrap;", "white-space: nowrap;", "#666666"},
+                           Sheet{"background: rgba(0, 0, 0, 110);", "rgba(0, 0, 0, 110)", "none"},
+                           Sheet{"QPushButton:hover { background: #eeeeee; } #fab { color: black; }", "#fab {", "#eeeeee"},
+                           Sheet{"background: palette(base); color: grey;", "palette(base)", "grey"}}) {
+        const QString dark = AppTheme::inkCssFor(QString::fromLatin1(c.light), true);
+        EXPECT_EQ(AppTheme::inkCssFor(QString::fromLatin1(c.light), false), QString::fromLatin1(c.light));
+        EXPECT_TRUE(dark.contains(QLatin1String(c.kept))) << dark.toStdString();
+        EXPECT_FALSE(dark.contains(QLatin1String(c.gone))) << dark.toStdString();
+    }
+    // Every colour named is re-inked, the dark page's own tone among them.
+    EXPECT_EQ(AppTheme::inkCssFor(QStringLiteral("background: white;"), true),
+              QStringLiteral("background: %1;").arg(AppTheme::inkFor(QColor(Qt::white), true).name()));
+}
+
 TEST_F(AppFixture, SwitchingToDarkRepaintsAtOnceAndStoresTheMode)
 {
     run(SettingsService::setThemeMode(QStringLiteral("light")));
@@ -116,6 +157,80 @@ TEST_F(AppFixture, SwitchingToDarkRepaintsAtOnceAndStoresTheMode)
     EXPECT_TRUE(AppTheme::current().colors.dark);
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 40);
     EXPECT_EQ(run(SettingsService::getThemeMode()), QStringLiteral("dark"));
+    ThemeNotifier::instance().resetForTesting();
+}
+
+// "System" as the desktop portal says it, in a process of its own (the portal reader is
+// one per process and binds to the session bus the first time it is asked).
+class SystemAppearance : public AppFixture {
+protected:
+    // The bus and its portal before anything asks the theme notifier (the fixture does).
+    void SetUp() override
+    {
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+        portal = std::make_unique<testsupport::FakePortal>(bus.address());
+        ASSERT_TRUE(portal->registered());
+        portal->settings.colorScheme = 1;
+        // The portal answers a source of its own first, as the live studio's portal case
+        // does (without that first answer the process-wide source, made next, was seen
+        // to miss the later changes on this in-process portal).
+        {
+            platform::DesktopColorScheme first(bus.address());
+            waitUntil([&] { return first.scheme() != platform::DesktopColorScheme::Scheme::unknown; }, 5000);
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        AppFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        portal.reset();
+    }
+
+    testsupport::PrivateSessionBus bus;
+    std::unique_ptr<testsupport::FakePortal> portal;
+};
+
+TEST_F(SystemAppearance, FollowsThePortalAtRunTimeAndLightAndDarkStayAsChosen)
+{
+    using Scheme = platform::DesktopColorScheme::Scheme;
+    auto& desktop = platform::DesktopColorScheme::instance();
+    const auto dark = [] { return AppTheme::current().colors.dark; };
+
+    run(SettingsService::setThemeMode(QStringLiteral("system")));
+    run(ThemeNotifier::instance().load());
+    startApp();
+    // A card a page drew for the light theme before the desktop's answer came.
+    auto* card = new QFrame(app.get());
+    card->setGeometry(10, 10, 60, 40);
+    ThemedStyle::set(card, QStringLiteral("QFrame { background: white; }"));
+    card->show();
+    ASSERT_TRUE(waitUntil(dark, 10000)) << "the portal says dark";
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 40);
+    EXPECT_LT(card->grab().toImage().pixelColor(30, 20).lightness(), 60) << "the light card followed";
+    // The frame as the dark desktop has it, once the change has faded in:
+    // <build>/screenshots/system_portal_dark.png.
+    waitUntil([this] { return app->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 3000);
+    QDir().mkpath(QString::fromStdString((testsupport::buildDir() / "screenshots").string()));
+    EXPECT_TRUE(app->grab().save(QString::fromStdString((testsupport::buildDir() / "screenshots" / "system_portal_dark.png").string())));
+
+    portal->announce(2);
+    ASSERT_TRUE(waitUntil([&] { return !dark(); }, 10000)) << "the desktop turned light; the portal reader says " << int(desktop.scheme());
+    EXPECT_GT(card->grab().toImage().pixelColor(30, 20).lightness(), 240);
+    portal->announce(1);
+    ASSERT_TRUE(waitUntil(dark, 10000));
+
+    // Light and Dark as the settings page sets them do not move with the desktop.
+    run(ThemeNotifier::instance().setMode(ThemeMode::light));
+    EXPECT_FALSE(dark());
+    portal->announce(2);
+    ASSERT_TRUE(waitUntil([&] { return desktop.scheme() == Scheme::light; }, 10000));
+    run(ThemeNotifier::instance().setMode(ThemeMode::dark));
+    portal->announce(1);
+    ASSERT_TRUE(waitUntil([&] { return desktop.scheme() == Scheme::dark; }, 10000));
+    portal->announce(2);
+    ASSERT_TRUE(waitUntil([&] { return desktop.scheme() == Scheme::light; }, 10000));
+    EXPECT_TRUE(dark());
     ThemeNotifier::instance().resetForTesting();
 }
 

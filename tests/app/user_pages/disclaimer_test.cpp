@@ -68,6 +68,24 @@ TEST_F(Disclaimer, EscapeAndAClickOutsideLeaveItOpen)
     EXPECT_FALSE(run(SettingsService::isDisclaimerAccepted()));
 }
 
+// The card stays in the middle of the window, and within it, as the window changes size.
+TEST_F(Disclaimer, TheCardFollowsTheWindowsSizeAndPlace)
+{
+    const auto centred = [this] {
+        const QPoint windowCentre = host->mapToGlobal(host->rect().center());
+        const QPoint cardCentre = dialog()->geometry().center();
+        return (windowCentre - cardCentre).manhattanLength() <= 2 && dialog()->width() <= host->width();
+    };
+    EXPECT_TRUE(centred());
+    for (const QSize size : {QSize(1400, 900), QSize(420, 500), QSize(1000, 760)}) {
+        host->resize(size);
+        EXPECT_TRUE(waitUntil(centred)) << size.width() << "x" << size.height() << ": card at "
+                                        << dialog()->geometry().x() << "," << dialog()->geometry().y();
+    }
+    host->move(host->pos() + QPoint(60, 40));
+    EXPECT_TRUE(waitUntil(centred)) << "after a move";
+}
+
 TEST_F(Disclaimer, EveryLanguageHasItsTextsAndTamilStoresTheSameFlag)
 {
     auto* title = dialog()->findChild<QLabel*>(QStringLiteral("disclaimerTitle"));

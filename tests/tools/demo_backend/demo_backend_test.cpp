@@ -536,7 +536,7 @@ TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheRe
     EXPECT_FALSE(north.value("status", true));
     EXPECT_FALSE(north.value("message", "").empty());
     EXPECT_TRUE(rename(4).value("status", false));
-    EXPECT_TRUE(rename(1).value("status", false)) << "a record without an edition key is everyone's";
+    EXPECT_FALSE(rename(1).value("status", true)) << "a record without an edition key is the organisation's";
     const std::string plain = signIn("user");
     EXPECT_FALSE(Json::parse(c.Get(kApi + "admin/categories?page=1", bearer(plain))->body).value("status", true));
 
@@ -550,6 +550,74 @@ TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheRe
     ASSERT_GE(home["subcategories"].size(), 2u);
     EXPECT_EQ(home["subcategories"][0].value("id", 0), 103);
     EXPECT_EQ(home["subcategories"][1].value("id", 0), 201);
+}
+
+// A reseller changes and deletes its own edition's catalogue records only: the
+// organisation's (no key, a null key) and another edition's are refused and stay listed;
+// the administrator may change them all. Its dashboard counts its own edition.
+TEST_F(DemoBackendTest, TheResellerChangesOnlyItsOwnEditionsCatalogueAndCountsOnlyItsEdition)
+{
+    auto c = client();
+    const std::string reseller = signIn("reseller");
+    const std::string admin = signIn("admin");
+    const auto form = [&](const std::string& token, const std::string& call, const httplib::MultipartFormDataItems& items) {
+        auto reply = c.Post(kApi + call, bearer(token), items);
+        return reply ? Json::parse(reply->body).value("status", false) : false;
+    };
+    const auto erase = [&](const std::string& token, const std::string& call) {
+        auto reply = c.Delete(kApi + call, bearer(token));
+        return reply ? Json::parse(reply->body).value("status", false) : false;
+    };
+    const auto listed = [&](const std::string& call, const char* key, long long id) {
+        const Json reply = Json::parse(c.Get(kApi + call, bearer(admin))->body);
+        for (const Json& r : reply.value(key, Json::array()))
+            if (r.value("id", 0LL) == id)
+                return true;
+        return false;
+    };
+    struct Row {
+        const char* record; // what the record is
+        const char* kind;   // category, subcategory or template
+        long long id;
+        bool resellers;     // whether the reseller's change and delete pass
+        const char* listing;
+    };
+    // Leaves first: a category's delete takes its subcategories with it.
+    const Row rows[] = {
+        {"organisation's, no key", "subcategory", 201, false, "admin/subcategories?category_id=1&page=1"},
+        {"another edition's", "subcategory", 202, false, "admin/subcategories?category_id=3&page=1"},
+        {"its own edition's", "subcategory", 203, true, "admin/subcategories?category_id=4&page=1"},
+        {"organisation's, no key", "template", 500, false, "admin/templates?subcategory_id=101"},
+        {"another edition's", "template", 504, false, "admin/templates?subcategory_id=202"},
+        {"its own edition's", "template", 505, true, "admin/templates?subcategory_id=203"},
+        {"organisation's, no key", "category", 1, false, "admin/categories?page=1"},
+        {"organisation's, null key", "category", 2, false, "admin/categories?page=1"},
+        {"another edition's", "category", 3, false, "admin/categories?page=1"},
+        {"its own edition's", "category", 4, true, "admin/categories?page=1"},
+    };
+    for (const Row& row : rows) {
+        const std::string kind = row.kind, id = std::to_string(row.id);
+        const std::string what = kind + " " + id + " (" + row.record + ")";
+        const httplib::MultipartFormDataItems change = {{kind + "_id", id, "", ""}, {"name", "Renamed", "", ""}};
+        EXPECT_EQ(form(reseller, "admin/" + kind + "_update", change), row.resellers) << "change of " << what;
+        if (kind == "template") {
+            const Json publish = {{"template_id", row.id}, {"published", true}};
+            auto reply = c.Post(kApi + "admin/template_publish", bearer(reseller), publish.dump(), "application/json");
+            EXPECT_EQ(Json::parse(reply->body).value("status", false), row.resellers) << "publishing of " << what;
+        }
+        EXPECT_EQ(erase(reseller, "admin/" + kind + "/" + id), row.resellers) << "delete of " << what;
+        const std::string listing = row.listing;
+        const char* key = kind == "category" ? "categories" : kind == "subcategory" ? "subcategories" : "templates";
+        EXPECT_EQ(listed(listing, key, row.id), !row.resellers) << what << " after the reseller's delete";
+    }
+    EXPECT_TRUE(form(admin, "admin/category_update", {{"category_id", "1", "", ""}, {"name", "Breaking", "", ""}}));
+    EXPECT_TRUE(erase(admin, "admin/category/3"));
+
+    const auto stats = [&](const std::string& token) { return Json::parse(c.Get(kApi + "admin/stats", bearer(token))->body)["stats"]; };
+    const Json own = stats(reseller), all = stats(admin);
+    EXPECT_EQ(own.value("total_users", 0), 6) << own.dump();
+    EXPECT_EQ(own.value("active_users", 0) + own.value("inactive", 0), 6);
+    EXPECT_GT(all.value("total_users", 0), own.value("total_users", 0)) << all.dump();
 }
 
 namespace {

@@ -14,7 +14,7 @@
 #include <csignal>
 #include <optional>
 
-namespace livekit {
+namespace testsupport {
 
 class FakePortalSettings : public QObject {
     Q_OBJECT
@@ -110,4 +110,4 @@ private:
     bool registered_ = false;
 };
 
-} // namespace livekit
+} // namespace testsupport
