@@ -559,6 +559,18 @@ TEST_F(LiveGoLiveTest, ClosingDuringAHeldStartStopsTheEngineWhenTheStartReturns)
     EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") > atClose; }, 3000));   // and after the start
 }
 
+namespace {
+
+// A question of the start that the user answers only once `answered` is set.
+QCoro::Task<void> goLiveAnswerHeldUntil(bool& asked, const bool& answered)
+{
+    asked = true;
+    while (!answered)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
 // A Stop pressed at any step of a start is never lost: the desk shows "stopping" from
 // the press on; a start still asking its questions is given up, one that reached the
 // engine goes on air and is stopped as soon as it settled.
@@ -588,21 +600,16 @@ TEST_F(LiveGoLiveTest, StopPressedAtEachStepOfAStartStopsTheOutput)
         const bool asksTips = !row.heldCall && !asksDestination;
         bool questionAsked = false;
         bool answered = false;
-        const auto heldAnswer = [&]() -> QCoro::Task<void> {
-            questionAsked = true;
-            while (!answered)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        };
         goLive->confirmDestination = [&, asksDestination]() -> QCoro::Task<bool> {
             if (asksDestination) {
-                auto waiting = heldAnswer();
+                auto waiting = goLiveAnswerHeldUntil(questionAsked, answered);
                 co_await waiting;
             }
             co_return true;
         };
         goLive->startTipsDialog = [&, asksTips](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> {
             if (asksTips) {
-                auto waiting = heldAnswer();
+                auto waiting = goLiveAnswerHeldUntil(questionAsked, answered);
                 co_await waiting;
             }
             co_return std::pair<bool, bool>{true, false};
