@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kTurnRequestMs = 10'000;
 const char* const kTurnSealedPrefix = "sealed:";
 const char* const kTurnRawPrefix = "raw:";
 
@@ -223,7 +222,7 @@ QCoro::Task<CloudflareTurnKey::Minted> CloudflareTurnKey::mint(QString keyId, QS
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + apiToken.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
-    request.setTransferTimeout(kTurnRequestMs);
+    request.setTransferTimeout(requestTimeoutMs);
     // The platform's roots widened by the call client's anchors, never narrowed.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     if (const auto& trust = VcTrust::context())

@@ -75,6 +75,11 @@ public:
     using Minted = std::variant<QString, std::vector<Json>>;
     QCoro::Task<Minted> mint(QString keyId, QString apiToken);
 
+    // How long one request to the credential service may take before "did not answer in
+    // time"; a test of a silent service shortens it.
+    static constexpr int kRequestMs = 10'000;
+    int requestTimeoutMs = kRequestMs;
+
 signals:
     void changed();
 

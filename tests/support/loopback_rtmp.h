@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +59,35 @@ inline bool loopbackListening(int port)
     return false;
 }
 
+// Whether process `pid` holds a socket on 127.0.0.1:port that listens, or the one client
+// it accepted there. An `ffmpeg -listen 1` stops listening once it accepts, and a client
+// that keeps reconnecting (a muxer retrying the port) can take it within a millisecond,
+// so "listening" alone is a window a poll can miss; the accepted connection lasts.
+inline bool loopbackPortTakenBy(pid_t pid, int port)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(it->path(), linkError).string();
+        if (!linkError && target.rfind("socket:[", 0) == 0)
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (local == wanted && (state == "0A" || state == "01") && sockets.count(inode))
+            return true;
+    }
+    return false;
+}
+
 // Blocks the calling thread (no event loop runs) until `done` or the time is up; the
 // last answer.
 inline bool blockUntil(const std::function<bool()>& done, int timeoutMs)
@@ -91,14 +121,14 @@ public:
         process_.setStandardErrorFile(QString::fromStdString(outFile + ".log"));
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.start("ffmpeg", args);
-        started_ = process_.waitForStarted(10000) && blockUntil([rtmpPort] { return loopbackListening(rtmpPort); }, 10000);
+        started_ = process_.waitForStarted(10000) && takes(process_, rtmpPort);
         if (tls_ && started_) {
             tlsFront_.setStandardErrorFile(QString::fromStdString(outFile + ".tls.log"));
             tlsFront_.start("socat", {QString("OPENSSL-LISTEN:%1,bind=127.0.0.1,reuseaddr,cert=%2,key=%3,verify=0")
                                           .arg(port)
                                           .arg(QString::fromStdString(certFile), QString::fromStdString(keyFile)),
                                       QString("TCP:127.0.0.1:%1").arg(rtmpPort)});
-            started_ = tlsFront_.waitForStarted(10000) && blockUntil([port] { return loopbackListening(port); }, 10000);
+            started_ = tlsFront_.waitForStarted(10000) && takes(tlsFront_, port);
         }
     }
     ~LoopbackRtmpServer() { kill(); }
@@ -130,6 +160,14 @@ public:
     }
 
 private:
+    // The child took its port: it listens there, or already took the client that
+    // connected at once (a reconnecting muxer does).
+    static bool takes(QProcess& child, int onPort)
+    {
+        const auto id = static_cast<pid_t>(child.processId());
+        return blockUntil([id, onPort] { return loopbackPortTakenBy(id, onPort); }, 10000);
+    }
+
     int port_;
     std::string key_;
     std::string app_;

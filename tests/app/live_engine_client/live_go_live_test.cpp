@@ -15,6 +15,9 @@
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include "app/config/env.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -589,6 +592,96 @@ TEST_F(LiveGoLiveTest, ClosingDuringAHeldStartStopsTheEngineWhenTheStartReturns)
     const int atClose = fake.count("stopLiveAsync");
     fake.release("goLive", engine::EncodableValue(true));
     EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") > atClose; }, 3000));   // and after the start
+}
+
+namespace {
+
+// A question of the start that the user answers only once `answered` is set.
+QCoro::Task<void> goLiveAnswerHeldUntil(bool& asked, const bool& answered)
+{
+    asked = true;
+    while (!answered)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
+// A Stop pressed at any step of a start is never lost: the desk shows "stopping" from
+// the press on; a start still asking its questions is given up, one that reached the
+// engine goes on air and is stopped as soon as it settled.
+TEST_F(LiveGoLiveTest, StopPressedAtEachStepOfAStartStopsTheOutput)
+{
+    struct Row {
+        const char* step;
+        bool record;
+        const char* heldCall;   // an engine call held until the press, else a question
+        bool reachesEngine;
+    } rows[] = {
+        {"the destination question", false, nullptr, false},
+        {"the start tips", false, nullptr, false},
+        {"the engine start of a stream", false, "goLive", true},
+        {"the monitor sent after the stream started", false, "setMonitorAudio", true},
+        {"the clips paused for a recording", true, "setWindowPaused", true},
+        {"the clips rewound for a recording", true, "seekWindow", true},
+        {"the engine start of a recording", true, "goLive", true},
+        {"the recording armed", true, "armRecording", true},
+    };
+    open();
+    useCustom(QStringLiteral("rtmp://127.0.0.1/app"), QStringLiteral("k-88"));
+    ASSERT_NE(screen->desk(), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        const bool asksDestination = !row.heldCall && !row.record && row.step == std::string("the destination question");
+        const bool asksTips = !row.heldCall && !asksDestination;
+        bool questionAsked = false;
+        bool answered = false;
+        goLive->confirmDestination = [&, asksDestination]() -> QCoro::Task<bool> {
+            if (asksDestination) {
+                auto waiting = goLiveAnswerHeldUntil(questionAsked, answered);
+                co_await waiting;
+            }
+            co_return true;
+        };
+        goLive->startTipsDialog = [&, asksTips](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> {
+            if (asksTips) {
+                auto waiting = goLiveAnswerHeldUntil(questionAsked, answered);
+                co_await waiting;
+            }
+            co_return std::pair<bool, bool>{true, false};
+        };
+        ASSERT_TRUE(waitUntil([&] { return !goLive->busy(); }, 3000));
+        fake.clear();
+        logged.clear();
+        if (row.heldCall)
+            fake.script(row.heldCall, {Answer::held(), Answer::of(true)});
+        screen->state().previewOn = true;
+        screen->desk()->zqStart(row.record);
+        ASSERT_TRUE(goLive->run().toggling) << "the press started nothing";
+        ASSERT_TRUE(waitUntil([&] { return row.heldCall ? fake.heldCount() == 1 : questionAsked; }, 3000));
+
+        // Stop, twice: the button's press as the desk hands it on.
+        screen->desk()->zqStart(row.record);
+        screen->desk()->zqStart(row.record);
+        EXPECT_EQ(screen->desk()->outputPhase(), QStringLiteral("stopping"));
+        EXPECT_TRUE(goLive->busy());
+        if (row.heldCall)
+            fake.release(row.heldCall, engine::EncodableValue(true));
+        answered = true;
+
+        ASSERT_TRUE(waitUntil([&] { return !goLive->busy(); }, 5000)) << goLive->pillLabel().toStdString();
+        EXPECT_FALSE(screen->state().onAir);
+        EXPECT_FALSE(goLive->polling());
+        EXPECT_EQ(fake.count("goLive"), row.reachesEngine ? 1 : 0);
+        EXPECT_EQ(fake.count("stopLiveAsync"), row.reachesEngine ? 1 : 0);
+        EXPECT_EQ(logged.filter(QStringLiteral("stop pressed while the start settles")).size(), 1)
+            << logged.join(QLatin1Char('\n')).toStdString();
+        if (!row.reachesEngine)
+            EXPECT_EQ(logged.filter(QStringLiteral("start given up")).size(), 1);
+        if (row.heldCall)
+            fake.script(row.heldCall, {Answer::of(true)});
+        // A stop brings the preview back in studio mode; the next row starts from a picture.
+        waitUntil([&] { return !goLive->busy() && !screen->state().starting; }, 3000);
+    }
 }
 
 // ---- Stopping and saving a recording ----

@@ -120,11 +120,14 @@ TEST_F(TurnKeyStoreTest, EverySentenceOfTheTestAndWhatTheRequestCarries)
     EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Could not reach Cloudflare. Check the internet and try again.");
     EXPECT_EQ(service.askedCount(), before);
 
-    // A service that takes the request and never answers.
+    // A service that takes the request and never answers: the store gives up after its
+    // time (shortened here; a real wait has nothing more to show).
     run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), server.base()));
     service.hold(true);
+    store.requestTimeoutMs = 300;
     EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Cloudflare did not answer in time. Check the internet and try again.");
     service.release();
+    store.requestTimeoutMs = CloudflareTurnKey::kRequestMs;
 
     // A service whose certificate comes from an authority nobody trusts is never sent
     // the token.

@@ -54,15 +54,18 @@ TEST_F(ProfileDialog, StartsFromTheUserMap)
         Json user = userWith("user");
         for (auto& [k, v] : c.extra.items())
             user[k] = v;
-        open(user);
+        if (app)
+            openOnTheRunningApp(user);
+        else
+            open(user);
         EXPECT_STREQ(page->country()->code, c.country);
         EXPECT_EQ(page->state() ? QString::fromUtf8(page->state()->code) : QString(), QString::fromUtf8(c.state ? c.state : ""));
         EXPECT_EQ(page->language() ? QString::fromUtf8(page->language()->name) : QString(), QString::fromUtf8(c.language ? c.language : ""));
+        QWidget* shown = page;
         app->navigator()->pop();
         ASSERT_TRUE(waitUntil([this] { return result.has_value(); }));
         EXPECT_FALSE(*result) << "taken away: no save";
-        app.reset();
-        result.reset();
+        ASSERT_TRUE(waitUntil([&] { return current() != shown; }));
     }
 }
 

@@ -23,6 +23,14 @@ protected:
     {
         startApp(size);
         waitForFirstScreen();
+        openOnTheRunningApp(user, full);
+    }
+
+    // The same on the app already running (its first screen current again): a case that
+    // opens the dialog for several user maps starts the app once.
+    void openOnTheRunningApp(const Json& user, bool full = true)
+    {
+        result.reset();
         signInAndRestart(user);
         backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", user}}));
         ASSERT_TRUE(run(auth().init()));

@@ -4,6 +4,7 @@
 #include "live/sources/live_screen_capture_win.h"
 #include "live/sources/live_screen_source_win.h"
 #include "live/sources/live_thread_reaper.h"
+#include "live/sources/x11_connection.h"
 #include "live/sources/x11_screen_list.h"
 #include "support/test_paths.h"
 
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -469,6 +472,35 @@ TEST(LiveScreenX11, AClosedWindowIsFoundAgainByTitleClassAndProgram)
     ASSERT_TRUE(screenTestWaitFor([&] { return capture.state() == LiveScreenCaptureWin::kCapturing; }));
     ASSERT_TRUE(screenTestTake(capture, picture, picture.sequence + 1));
     EXPECT_EQ(picture.rgb(10, 10), 0xe0e0e0u);
+}
+
+// Capture threads open and close their own connections while others use extensions on
+// theirs: Xlib's shared bookkeeping of the extensions must come through every order
+// (it once freed its list under a thread that was still registering a display).
+TEST(LiveScreenX11, ConnectionsComingAndGoingOnManyThreadsAtOnceKeepXlibWhole)
+{
+    SCREEN_TEST_NEEDS_X();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 150;
+    std::atomic<int> opened{0}, sharedMemory{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                X11Connection connection;
+                Display* d = connection.display();
+                if (!d)
+                    continue;
+                ++opened;
+                sharedMemory += XShmQueryExtension(d) ? 1 : 0;
+                int eventBase = 0, errorBase = 0;
+                XRRQueryExtension(d, &eventBase, &errorBase);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(opened.load(), kThreads * kRounds);
+    EXPECT_EQ(sharedMemory.load(), opened.load());
 }
 
 TEST(LiveScreenX11, StopDuringTheRetryWaitEndsTheThread)

@@ -277,7 +277,8 @@ QString LiveGoLive::pillLabel() const
     const bool live = state().onAir;
     if (!busy())
         return live ? QStringLiteral("stop") : QStringLiteral("rec / live");
-    QString label = run().pillPhase.value_or(live ? QStringLiteral("stopping") : QStringLiteral("starting"));
+    QString label = stopHeld_ ? QStringLiteral("stopping")
+                              : run().pillPhase.value_or(live ? QStringLiteral("stopping") : QStringLiteral("starting"));
     if (const LiveSaveProgress* progress = saveProgress(); progress && progress->value().fraction)
         label += QLatin1Char(' ') + LiveSaveProgress::percentText(*progress->value().fraction);
     return label;
@@ -287,21 +288,32 @@ QString LiveGoLive::pillLabel() const
 
 QCoro::Task<void> LiveGoLive::toggleLive()
 {
-    if (!screen_ || busy())
+    if (!screen_)
         co_return;
+    if (busy()) {
+        holdPress();
+        co_return;
+    }
     QPointer<LiveGoLive> self(this);
     const bool wasLive = state().onAir;
     run().toggling = true;
+    startRunning_ = !wasLive;
     setPillPhase(wasLive ? (state().recordMode ? QStringLiteral("saving") : QStringLiteral("stopping"))
                          : QStringLiteral("starting"));
     std::exception_ptr failure;
     try {
         auto flowing = toggleLiveFlow();
         co_await flowing;
+        if (self && self->screen_) {
+            auto following = self->followHeldStop();
+            co_await following;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (self && self->screen_) {
+        self->startRunning_ = false;
+        self->stopHeld_ = false;
         self->run().toggling = false;
         self->run().pillPhase.reset();
         emit self->changed();
@@ -309,6 +321,41 @@ QCoro::Task<void> LiveGoLive::toggleLive()
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void LiveGoLive::holdPress()
+{
+    // A press during a start means "stop": the start's engine calls cannot be taken
+    // back half-way, so the stop follows once they have answered, and the desk shows
+    // "stopping" from the press on.
+    if (startRunning_) {
+        if (!stopHeld_) {
+            stopHeld_ = true;
+            log(QStringLiteral("stop pressed while the start settles: the output stops once it has"));
+            emit changed();
+            emit screen_->studioChanged();
+        }
+        return;
+    }
+    log(QStringLiteral("press while the output is %1: the desk offers it again once that is done").arg(pillLabel()));
+}
+
+bool LiveGoLive::startGivenUp()
+{
+    if (!stopHeld_)
+        return false;
+    log(QStringLiteral("start given up: stop was pressed before the output started"));
+    return true;
+}
+
+QCoro::Task<void> LiveGoLive::followHeldStop()
+{
+    startRunning_ = false;
+    if (!std::exchange(stopHeld_, false) || !state().onAir)
+        co_return;
+    log(QStringLiteral("the stop pressed during the start follows"));
+    auto stopping = runStopFlow();
+    co_await stopping;
 }
 
 QCoro::Task<void> LiveGoLive::toggleLiveFlow()
@@ -320,7 +367,7 @@ QCoro::Task<void> LiveGoLive::toggleLiveFlow()
         co_return;
     }
     auto asking = askStartMode();
-    if (!co_await asking || !self || !self->screen_)
+    if (!co_await asking || !self || !self->screen_ || startGivenUp())
         co_return;
     if (!state().previewOn) {
         toast(QStringLiteral("Add the camera first."));
@@ -329,11 +376,11 @@ QCoro::Task<void> LiveGoLive::toggleLiveFlow()
     const bool recording = state().recordMode;
     if (!recording) {
         auto confirming = confirmDestination();
-        if (!co_await confirming || !self || !self->screen_)
+        if (!co_await confirming || !self || !self->screen_ || startGivenUp())
             co_return;
     }
     auto tips = confirmStartTips(recording);
-    if (!co_await tips || !self || !self->screen_)
+    if (!co_await tips || !self || !self->screen_ || startGivenUp())
         co_return;
     if (recording) {
         auto starting = startRecording();

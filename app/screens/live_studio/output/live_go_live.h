@@ -47,8 +47,9 @@ public:
     ~LiveGoLive() override;
 
     LiveRunState& run() const;
-    // Starts the output when it is off, stops it when it is on; a second call while one
-    // runs is ignored.
+    // Starts the output when it is off, stops it when it is on. A call while a start
+    // runs stops the output once the start has settled (before the engine was asked, the
+    // start is given up); a call while a stop runs is logged, the stop goes on.
     QCoro::Task<void> toggleLive();
     bool busy() const;
     // The pill's label: "rec / live", "stop", the phase word, with the save percentage.
@@ -120,6 +121,10 @@ private:
     void installSteps();
     LiveStudioState& state() const;
     QCoro::Task<void> toggleLiveFlow();
+    void holdPress();
+    // True (and logged) when a stop was pressed while the start asked its questions.
+    bool startGivenUp();
+    QCoro::Task<void> followHeldStop();
     QCoro::Task<bool> askStartMode();
     QCoro::Task<bool> confirmStartTips(bool recording);
     QCoro::Task<bool> storageOkToRecord();
@@ -151,4 +156,7 @@ private:
     std::uint64_t tickSeq_ = 0;
     std::optional<std::uint64_t> tickInFlight_;
     bool tickAnswerStale_ = false;
+    // The toggle under way is a start, and a stop was pressed during it.
+    bool startRunning_ = false;
+    bool stopHeld_ = false;
 };
