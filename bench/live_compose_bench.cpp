@@ -7,7 +7,7 @@
 //       [--only IDS]
 //       [--layers LETTERS] [--size WxH] [--fps N] [--seconds S] [--picture PREFIX]
 //       [--compositor auto|gpu|cpu] [--preview-size WxH] [--quality 0|1|2]
-//       [--frozen 0|1] [--yuv 0|1] [--clips FILE...]
+//       [--frozen 0|1] [--yuv 0|1] [--clips FILE...] [--guest-page 0|1]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -27,9 +27,11 @@
 // "--frozen 1" holds the layers still (the ticker at speed 0, the stamp at a fixed wall
 // clock, one text line without entrance, stickers without animation), so pictures of two
 // runs compare. "--yuv 1" feeds the windows 4:2:0 planes, as decoded clips come, in place
-// of RGBA. "--still 1" gives each window one picture
-// only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
-// one window costs). "--preview-size" composes the second engine as the studio's desk
+// of RGBA. "--guest-page 1" makes window 0 a guest of the program's call (its pictures
+// pushed into the call's share as received) and window 1 a web page (an RGBA copy handed
+// over per painted frame, as the browser helper's client does). "--still 1" gives each
+// window one picture only, separating the drawing from the uploads; "--only 15" keeps
+// windows 1 and 5 (what one window costs). "--preview-size" composes the second engine as the studio's desk
 // does: on the canvas its monitor shows, with the output size as the design size its
 // layers are given in, while its sources and layer pictures stay at the output size. The
 // process CPU time per delivered frame is printed too: on a loaded machine it moves much
@@ -54,6 +56,9 @@
 #include "bench_studio_model.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
+#include "live/guests/live_guest_share_win.h"
+#include "live/guests/live_guest_source_win.h"
+#include "live/guests/live_video_call.h"
 #include "live/sources/live_media_source_win.h"
 #include "yuv_planes.h"
 
@@ -116,10 +121,64 @@ void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
     }
 }
 
+// A web page whose browser paints every frame: each picture is handed over as the browser
+// helper's client hands it, an RGBA copy the engine owns.
+class BenchPage final : public tarnwicklive::LivePageSource {
+public:
+    BenchPage(std::shared_ptr<const std::vector<std::vector<uint8_t>>> frames, int width, int height, int fps,
+              bool still)
+        : frames_(std::move(frames)), width_(width), height_(height), fps_(fps), still_(still)
+    {
+    }
+    bool start(const std::string&, int32_t, int32_t, int32_t) override { return true; }
+    void stop() override {}
+    bool currentPicture(tarnwicklive::LiveSourcePicture& out) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const long long frame =
+            still_ ? 0 : std::chrono::duration_cast<std::chrono::microseconds>(now - start_).count() * fps_ / 1000000;
+        if (frame == last_)
+            return false;
+        last_ = frame;
+        const auto& px = (*frames_)[size_t(frame) % frames_->size()];
+        out.rgba.assign(px.begin(), px.end());
+        out.width = width_;
+        out.height = height_;
+        return true;
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::vector<uint8_t>>> frames_;
+    int width_, height_, fps_;
+    bool still_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    long long last_ = -1;
+};
+
+// The guest the first window shows, as the call names it.
+constexpr const char* kBenchGuestBox = "bench-box";
+
+// With `guestPage`, window 0 shows the call's guest and window 1 a web page; the others
+// stay fed by the bench.
+void benchShowGuestAndPage(std::vector<LiveComposedWindow>& windows,
+                           const std::shared_ptr<const std::vector<std::vector<uint8_t>>>& frames, int width,
+                           int height, int fps, bool still)
+{
+    for (LiveComposedWindow& w : windows) {
+        if (w.spec.id == 0) {
+            w.spec.kind = tarnwicklive::kLiveSourceGuest;
+            w.spec.path = kBenchGuestBox;
+        } else if (w.spec.id == 1) {
+            w.spec.kind = tarnwicklive::kLiveSourcePage;
+            w.run.page = std::make_shared<BenchPage>(frames, width, height, fps, still);
+        }
+    }
+}
+
 // Feeds the engine's windows: each frame slot, every window gets its next picture.
 // With `still`, each window gets one picture only (drawing cost without uploads).
-void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, bool yuv, const std::string& only,
-               std::atomic<bool>& stop)
+void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, bool yuv, bool guestPage,
+               const std::string& only, std::atomic<bool>& stop)
 {
     // Shared with the posted tasks, which may run after this function returned.
     auto frames = std::make_shared<std::vector<std::vector<uint8_t>>>(
@@ -132,18 +191,28 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
             planes->push_back(livetest::yuv420PlanesOf(f, width, height));
     // A source has one picture waiting at most: a slow compose thread skips pictures.
     auto pending = std::make_shared<std::atomic<bool>>(false);
-    engine.PostToRenderThread([&engine, only] {
+    engine.PostToRenderThread([&engine, only, frames, guestPage, width, height, fps, still] {
         engine.sceneWindows = benchWindows(only);
+        if (guestPage)
+            benchShowGuestAndPage(engine.sceneWindows, frames, width, height, fps, still);
         engine.sceneApplied = true;
     });
+    // The program engine's call receives the guest's pictures (the preview reaches them
+    // through the program's call).
+    std::shared_ptr<tarnwicklive::LiveGuestSourceWin> guest =
+        guestPage && !engine.preview ? engine.videoCall().addGuest("bench-guest", kBenchGuestBox) : nullptr;
     int frame = 0;
     auto next = std::chrono::steady_clock::now();
     while (!stop.load()) {
         const int f = frame++;
+        if (guest && (!still || f == 0))
+            guest->pushPicture((*frames)[size_t(f) % frames->size()].data(), width, height);
         if ((!still || f == 0) && !pending->exchange(true))
         engine.PostToRenderThread([&engine, frames, planes, pending, f, width, height] {
             pending->store(false);
             for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
+                if (engine.sceneWindows[i].spec.kind != tarnwicklive::kLiveSourceClips)
+                    continue; // a guest or a page: the engine takes its pictures itself
                 if (!planes->empty()) {
                     // As a decoded clip hands its planes over.
                     const uint8_t* y = (*planes)[(f + i) % planes->size()].data();
@@ -392,7 +461,7 @@ const char* const kUsage =
     "                          [--fps N] [--seconds S] [--picture PREFIX]\n"
     "                          [--compositor auto|gpu|cpu] [--preview-size WxH]\n"
     "                          [--quality 0|1|2] [--frozen 0|1] [--yuv 0|1]\n"
-    "                          [--clips FILE...]\n"
+    "                          [--clips FILE...] [--guest-page 0|1]\n"
     "  --case      what the engines compose (default empty); studio3d: one 3D studio\n"
     "              window over the canvas whose camera moves; decode: four real\n"
     "              clips decoded in the quarters under the ticker, stamp and logo\n"
@@ -416,7 +485,10 @@ const char* const kUsage =
     "  --frozen    1: the full case's layers hold still, for comparing pictures\n"
     "              (default 0)\n"
     "  --yuv       1: the windows get 4:2:0 planes, as decoded clips, not RGBA\n"
-    "              (default 0)\n";
+    "              (default 0)\n"
+    "  --guest-page 1: in the windows and full cases, window 0 shows a guest of the\n"
+    "              call and window 1 a web page, fed as the call and the browser\n"
+    "              helper hand their pictures over (default 0)\n";
 
 struct BenchOptions {
     int width = 1920, height = 1080, fps = 30, engines = 2;
@@ -427,6 +499,7 @@ struct BenchOptions {
     bool still = false;
     bool frozen = false;
     bool yuv = false;
+    bool guestPage = false;
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
@@ -480,6 +553,8 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             ok = (o.still = v == "1") || v == "0";
         else if (a == "--yuv")
             ok = (o.yuv = v == "1") || v == "0";
+        else if (a == "--guest-page")
+            ok = (o.guestPage = v == "1") || v == "0";
         else if (a == "--frozen")
             ok = (o.frozen = v == "1") || v == "0";
         else if (a == "--only")
@@ -551,10 +626,17 @@ int main(int argc, char** argv)
     config.fps = fps;
 
     auto share = std::make_shared<tarnwicklive::LiveCamShareWin>();
+    auto guests = std::make_shared<tarnwicklive::LiveGuestShareWin>();
     LiveEngineWin program, preview;
     program.camShare = share;
     preview.preview = true;
     preview.camShareProgram = share;
+    if (o.guestPage) {
+        program.videoCall().init("[]");
+        guests->call = &program.videoCall();
+        program.guestShare = guests;
+        preview.guestSharePreview = guests;
+    }
     program.compositor.store(o.compositor);
     preview.compositor.store(o.compositor);
     tarnwicklive::LivePreviewConfig previewConfig = config;
@@ -608,9 +690,9 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     if (scene == "windows" || scene == "full") {
-        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, o.yuv, only, stop); });
+        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, o.yuv, o.guestPage, only, stop); });
         if (engines > 1)
-            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, o.yuv, only, stop); });
+            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, o.yuv, o.guestPage, only, stop); });
         // The first pictures and the layer targets are made before counting starts.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
@@ -634,6 +716,8 @@ int main(int argc, char** argv)
         t.join();
     preview.StopLive();
     program.StopLive();
+    if (o.guestPage)
+        program.videoCall().release();
     std::error_code ignored;
     std::filesystem::remove_all(benchFolder, ignored);
     const double slots = seconds * fps;

@@ -16,6 +16,7 @@
 #include "live/engine/layer_timelines.h"
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/window_layout.h"
+#include "live/sources/live_clip_frame.h"
 #include "live/sources/live_yuv_to_rgba.h"
 
 namespace tarnwicklive {
@@ -163,17 +164,21 @@ bool LiveEngineWin::ConvertShownPart(LiveComposedWindow& window)
     if (!picture.present() || !picture.yuv)
         return false;
     const LiveShownPart part = ShownPartOf(window, picture.width, picture.height);
-    if (!planeScaler_)
-        planeScaler_ = std::make_unique<LivePlaneScaler>();
-    // A copy the outgoing scene still draws is left to it.
-    if (!run.cpuRgba || run.pictureShared || run.cpuRgba.use_count() > 2)
-        run.cpuRgba = std::make_shared<std::vector<uint8_t>>();
-    run.cpuRgba->resize(size_t(part.outWidth) * size_t(part.outHeight) * 4);
-    if (!planeScaler_->convert(picture.planes(), part, run.cpuRgba->data()))
+    // The clip's decoder converts the next pictures at this size, off the compose thread.
+    if (run.clip)
+        run.clip->askShownPart(part);
+    const LiveShownRgba* ready = nullptr;
+    if (picture.shown)
+        for (const LiveShownRgba& s : *picture.shown)
+            ready = s.part == part ? &s : ready;
+    if (!ready && !ConvertShownPixels(window, part))
         return false;
     if (!pic.cpu || run.pictureShared)
         pic.cpu = std::make_shared<LiveCpuPicture>();
-    pic.cpu->lend(run.cpuRgba->data(), part.outWidth, part.outHeight, run.cpuRgba, true);
+    if (ready)
+        pic.cpu->lend(ready->rgba.data(), part.outWidth, part.outHeight, picture.keep, true);
+    else
+        pic.cpu->lend(run.cpuRgba->data(), part.outWidth, part.outHeight, run.cpuRgba, true);
     // The texture is given the full picture only when a GPU frame needs it (and once now,
     // when there is none yet: an empty texture marks a window without a picture).
     pic.cpu->textureStale = true;
@@ -186,6 +191,18 @@ bool LiveEngineWin::ConvertShownPart(LiveComposedWindow& window)
     pic.width = picture.width;
     pic.height = picture.height;
     return true;
+}
+
+bool LiveEngineWin::ConvertShownPixels(LiveComposedWindow& window, const LiveShownPart& part)
+{
+    LiveWindowRuntime& run = window.run;
+    if (!planeScaler_)
+        planeScaler_ = std::make_unique<LivePlaneScaler>();
+    // A copy the outgoing scene still draws is left to it.
+    if (!run.cpuRgba || run.pictureShared || run.cpuRgba.use_count() > 2)
+        run.cpuRgba = std::make_shared<std::vector<uint8_t>>();
+    run.cpuRgba->resize(size_t(part.outWidth) * size_t(part.outHeight) * 4);
+    return planeScaler_->convert(run.shownSource.planes(), part, run.cpuRgba->data());
 }
 
 void LiveEngineWin::RefreshShownPictures()

@@ -255,6 +255,7 @@ public:
     LiveShownPart ShownPartOf(const LiveComposedWindow& window, int32_t pictureWidth, int32_t pictureHeight) const;
     // The window's kept planes converted at that part and size, for the CPU to draw.
     bool ConvertShownPart(LiveComposedWindow& window);
+    bool ConvertShownPixels(LiveComposedWindow& window, const LiveShownPart& part);
     // Windows whose box or crop changed since their picture was converted get it again.
     void RefreshShownPictures();
     void ChooseCompositor();

@@ -28,6 +28,9 @@ class LiveNetworkSource;
 // or 2020) and range of their clip. RGBA is either owned (`rgba`) or borrowed from the
 // source (`rgbaView`, valid until the source's next picture), so a stream picture is not
 // copied once more on its way to the texture.
+struct LiveShownPart;
+struct LiveShownRgba;
+
 struct LiveSourcePicture {
     std::vector<uint8_t> rgba;
     int32_t width = 0;
@@ -44,6 +47,8 @@ struct LiveSourcePicture {
     int32_t matrix = 709;
     bool fullRange = false;
     const uint8_t* rgbaView = nullptr;
+    // Parts of a clip's picture converted at the sizes windows asked for (alive with `keep`).
+    const std::vector<LiveShownRgba>* shown = nullptr;
 
     const uint8_t* rgbaData() const { return rgbaView ? rgbaView : rgba.data(); }
     // The planes of a 4:2:0 picture as the colour passes take them.
@@ -74,6 +79,7 @@ struct LiveSourcePicture {
         matrix = 709;
         fullRange = false;
         rgbaView = nullptr;
+        shown = nullptr;
     }
     // Planes need Y and the second plane, RGBA its pixels.
     bool present() const
@@ -100,6 +106,9 @@ public:
     // To a fraction (0..1) of the current clip.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
+    // The part and size the window shows its pictures at, for the decoder to convert them
+    // to ahead of the compose thread.
+    virtual void askShownPart(const LiveShownPart&) {}
     // Window status and the jump to a playlist entry; the frame clip's status and the text
     // items that follow it read the position, length and pause too.
     virtual void selectClip(int32_t) {}

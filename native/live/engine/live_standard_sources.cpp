@@ -42,6 +42,8 @@ public:
                 reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
         }
         take(std::move(source), reader);
+        // The window's size stays asked of the clips it opens next.
+        source_->askShownPart(this, asked_);
         return ok;
     }
     void stop() override
@@ -55,6 +57,7 @@ public:
         }
         if (!source)
             return;
+        source->askShownPart(this, LiveShownPart{});
         const bool others = reader && LiveClipShare::process().otherReaders(source.get(), reader) > 0;
         if (reader)
             LiveClipShare::process().leave(source.get(), reader);
@@ -83,6 +86,7 @@ public:
         out.planeU = picture.u;
         out.planeV = picture.v;
         out.rgbaView = picture.yuv ? nullptr : picture.rgba;
+        out.shown = picture.shown;
         return out.present();
     }
     bool ended() const override { return read([](LiveMediaSourceWin& s) { return s.ended.load(); }, false); }
@@ -125,6 +129,12 @@ public:
             leaveShared(index, 0.0, source_->loop.load(), pausedWanted_);
         else
             source_->selectClip(index);
+    }
+    void askShownPart(const LiveShownPart& part) override
+    {
+        if (source_ && !(part == asked_))
+            source_->askShownPart(this, part);
+        asked_ = part;
     }
     int64_t positionMs() const override { return read([](LiveMediaSourceWin& s) { return s.positionMs(); }, 0); }
     int64_t durationMs() const override { return read([](LiveMediaSourceWin& s) { return s.durationMs(); }, 0); }
@@ -177,6 +187,7 @@ private:
         own->openAt(paths, loop, clip, seconds);
         std::fprintf(stderr, "[LiveSrc] a window leaves a shared clip for its own decoder\n");
         take(own, LiveClipShare::process().add(own, loop, owner_, onAir_));
+        own->askShownPart(this, asked_);
     }
 
     const void* owner_ = nullptr;
@@ -187,6 +198,7 @@ private:
     uint64_t reader_ = 0;
     uint64_t seen_ = 0;
     bool pausedWanted_ = false;
+    LiveShownPart asked_; // compose thread
 };
 
 class StandardLiveNetwork final : public LiveNetworkSource {

@@ -3,10 +3,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "live/sources/live_plane_scaler.h"
+
 namespace tarnwicklive {
 
 // One decoded clip picture, tagged with the generation it was decoded for. Either RGBA
 // (rows top first) or packed 8-bit 4:2:0 planes for the GPU colour pass.
+// A decoded picture converted to RGBA at a size a window asked for.
+struct LiveShownRgba {
+    LiveShownPart part;
+    std::vector<uint8_t> rgba; // part.outWidth x part.outHeight, alpha full
+};
+
 struct LiveClipFrame {
     int32_t generation = 0;
     double pts = 0.0;
@@ -22,6 +30,9 @@ struct LiveClipFrame {
     // Planar: ceil(w/2) x ceil(h/2); NV12: the interleaved plane, ceil(h/2) rows of 2*ceil(w/2).
     std::vector<uint8_t> u;
     std::vector<uint8_t> v;
+    // The parts the readers asked for, converted by the decoder thread before the frame is
+    // handed out; unchanged afterwards.
+    std::vector<LiveShownRgba> shown;
 };
 
 } // namespace tarnwicklive

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tarnwicklive {
+
+struct LiveShownRgba;
 
 // The picture a clip source hands out; the pointers lead into the source's shown frame and
 // stay valid until the next currentPicture or stop on that source.
@@ -20,6 +23,8 @@ struct LiveClipPicture {
     const uint8_t* v = nullptr; // null for NV12
     int32_t matrix = 709;
     bool fullRange = false;
+    // The parts already converted at the sizes readers asked for (alive with `keep`).
+    const std::vector<LiveShownRgba>* shown = nullptr;
 };
 
 } // namespace tarnwicklive

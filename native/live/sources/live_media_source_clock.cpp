@@ -112,6 +112,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     out.matrix = f.matrix;
     out.fullRange = f.fullRange;
     out.keep = shown_;
+    out.shown = &f.shown;
     if (f.yuv) {
         out.y = f.y.data();
         out.u = f.u.data();

@@ -512,11 +512,55 @@ void LiveMediaSourceWin::decodePicture()
     frame.width = w;
     frame.height = h;
     frame.rotation = video_->rotationDeg();
+    convertAskedParts(frame);
     std::lock_guard lock(stateLock_);
     pictures_.push_back(std::move(frame));
     const auto it = generations_.find(decodeGeneration_);
     if (it != generations_.end())
         it->second.endSeconds = std::max(it->second.endSeconds, videoClock_);
+}
+
+void LiveMediaSourceWin::askShownPart(const void* reader, const LiveShownPart& part)
+{
+    std::lock_guard lock(stateLock_);
+    const auto it = std::find_if(askedParts_.begin(), askedParts_.end(), [&](const auto& a) { return a.first == reader; });
+    const bool withdrawn = part.outWidth <= 0 || part.outHeight <= 0;
+    if (it == askedParts_.end()) {
+        if (!withdrawn)
+            askedParts_.emplace_back(reader, part);
+    } else if (withdrawn) {
+        askedParts_.erase(it);
+    } else {
+        it->second = part;
+    }
+}
+
+void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
+{
+    // A turned picture is drawn by the GPU path, which turns it as it converts.
+    if (!frame.yuv || frame.rotation != 0)
+        return;
+    std::vector<LiveShownPart> parts;
+    {
+        std::lock_guard lock(stateLock_);
+        for (const auto& [reader, part] : askedParts_)
+            if (std::find(parts.begin(), parts.end(), part) == parts.end())
+                parts.push_back(part);
+    }
+    LiveYuvPlanes planes;
+    planes.y = frame.y.data();
+    planes.u = frame.u.data();
+    planes.v = frame.nv12 ? nullptr : frame.v.data();
+    planes.width = frame.width;
+    planes.height = frame.height;
+    planes.nv12 = frame.nv12;
+    planes.matrix = frame.matrix;
+    planes.fullRange = frame.fullRange;
+    for (const LiveShownPart& part : parts) {
+        LiveShownRgba shown{part, std::vector<uint8_t>(size_t(part.outWidth) * size_t(part.outHeight) * 4)};
+        if (shownScaler_.convert(planes, part, shown.rgba.data()))
+            frame.shown.push_back(std::move(shown));
+    }
 }
 
 bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t0)

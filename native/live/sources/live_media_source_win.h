@@ -60,6 +60,10 @@ public:
     bool currentPicture(LiveClipPicture& out, uint64_t& seen);
     // Audio desk thread only; always fills 2 * frames floats.
     void pullAudio(float* out, int32_t frames);
+    // A reader asks for its pictures as RGBA of the part and size its window shows: the
+    // decode thread converts the pictures it decodes from then on (out.shown), so the
+    // compose threads only draw them. An empty part withdraws the reader's ask.
+    void askShownPart(const void* reader, const LiveShownPart& part);
 
     int32_t clipCount() const { return clipCount_.load(); }
     bool running() const { return running_.load(); }
@@ -93,6 +97,7 @@ private:
     void openNextClip();
     double pictureInterval() const;
     double notedPts() const;
+    void convertAskedParts(LiveClipFrame& frame);
 
     // Consumer side, under stateLock_.
     void takePendingJump();
@@ -116,6 +121,7 @@ private:
     // Shared playback state.
     std::mutex stateLock_;
     std::deque<LiveClipFrame> pictures_;
+    std::vector<std::pair<const void*, LiveShownPart>> askedParts_;
     std::deque<LiveSoundBlock> sound_;
     std::map<int32_t, LiveClipGeneration> generations_;
     int32_t currentGeneration_ = -1;
@@ -149,6 +155,7 @@ private:
     double soundEnd_ = 0.0;
     LiveClipDecoder::ColourPath colour_;
     std::vector<uint8_t> rgbaBuffer_;
+    LivePlaneScaler shownScaler_;
     std::vector<float> convertBuffer_;
     double decodeMillis_ = 0.0;
     int32_t decodedCount_ = 0;

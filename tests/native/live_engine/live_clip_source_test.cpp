@@ -343,3 +343,53 @@ TEST_F(LiveClipSource, PathsThatAreNotFilesNeverOpen)
     serving.join();
     EXPECT_EQ(requests.load(), 0);
 }
+
+// The parts readers ask for come converted with the pictures decoded after the ask, as the
+// compose thread would convert them itself, once per distinct part; a withdrawn ask is no
+// longer converted.
+TEST_F(LiveClipSource, AskedPartsComeConvertedWithTheNextPictures)
+{
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("ten.mp4")}, true));
+    const LiveShownPart half = liveShownPart(320, 240, 0.0, 0.0, 1.0, 1.0, 160, 120);
+    const LiveShownPart corner = liveShownPart(320, 240, 0.5, 0.5, 0.5, 0.5, 61, 45);
+    const int program = 0, preview = 0, third = 0;
+    source.askShownPart(&program, half);
+    source.askShownPart(&preview, corner);
+    source.askShownPart(&third, half);
+    // Pictures decoded before the asks may still be queued: a converted one comes soon.
+    LiveClipPicture picture;
+    const auto next = [&](bool converted) {
+        for (int i = 0; i < 500; ++i) {
+            pull(source);
+            if (source.currentPicture(picture) && picture.shown && picture.shown->empty() != converted)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(next(true));
+    ASSERT_TRUE(picture.yuv);
+    ASSERT_EQ(picture.shown->size(), 2u) << "one conversion per distinct part";
+    LivePlaneScaler scaler;
+    LiveYuvPlanes planes;
+    planes.y = picture.y;
+    planes.u = picture.u;
+    planes.v = picture.v;
+    planes.width = picture.width;
+    planes.height = picture.height;
+    planes.matrix = picture.matrix;
+    planes.fullRange = picture.fullRange;
+    for (const LiveShownRgba& shown : *picture.shown) {
+        EXPECT_TRUE(shown.part == half || shown.part == corner);
+        std::vector<uint8_t> own(size_t(shown.part.outWidth) * shown.part.outHeight * 4);
+        ASSERT_TRUE(scaler.convert(planes, shown.part, own.data()));
+        EXPECT_EQ(own, shown.rgba) << shown.part.outWidth << "x" << shown.part.outHeight;
+    }
+
+    // Withdrawn by all: the pictures decoded from then on come without conversions.
+    for (const int* reader : {&program, &preview, &third})
+        source.askShownPart(reader, LiveShownPart{});
+    ASSERT_TRUE(next(false));
+    source.stop();
+}

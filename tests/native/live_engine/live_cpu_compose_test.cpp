@@ -1,8 +1,8 @@
 // The CPU compositor: its pictures and draws on small canvases, its colour pass of clip
 // planes, and the program pictures it composes against the GPU path's for the same scenes
-// (windows turned, pinned, keyed, with blurred fills and a reflection, fed RGBA or planes,
-// under a frame picture, a background, a logo and the graphic layers: a text item on its
-// fill strip, a scroll bar, the stamp, a sticker).
+// (windows turned, pinned, keyed, with blurred fills and a reflection, fed RGBA or planes
+// or showing a guest and a web page, under a frame picture, a background, a logo and the
+// graphic layers: a text item on its fill strip, a scroll bar, the stamp, a sticker).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 
 #include "live/engine/live_cpu_compositor.h"
 #include "live/engine/live_engine_win.h"
+#include "live/guests/live_guest_source_win.h"
+#include "live/guests/live_video_call.h"
 #include "live/sources/live_yuv_to_rgba.h"
 #include "live_fakes.h"
 #include "yuv_planes.h"
@@ -233,6 +235,28 @@ struct ParityScene {
     // them at the size each window shows them.
     bool planesKept = false;
     double minPsnr = 40.0;
+    // The first two windows show a guest (its picture pushed into the call's share, as the
+    // call hands it over) and a web page (its pictures handed as the browser helper's
+    // client hands them: an owned RGBA copy each time).
+    bool guestAndPage = false;
+};
+
+// A page whose browser keeps painting one picture.
+class ParityPage final : public LivePageSource {
+public:
+    explicit ParityPage(std::vector<uint8_t> rgba) : rgba_(std::move(rgba)) {}
+    bool start(const std::string&, int32_t, int32_t, int32_t) override { return true; }
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture& out) override
+    {
+        out.rgba = rgba_;
+        out.width = kParityW;
+        out.height = kParityH;
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> rgba_;
 };
 
 // The graphic layers with nothing moving: one line staying, a scroll bar of speed 0, a
@@ -327,12 +351,28 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
                                     rgbaOf(32, 18, [](int x, int) { return x < 16 ? 0xFFFFFFFFu : 0x80FF8000u; }), 32,
                                     18);
     }
+    if (scene.guestAndPage) {
+        engine.videoCall().init("[]");
+        const std::shared_ptr<LiveGuestSourceWin> guest = engine.videoCall().addGuest("ann", "box-1");
+        const std::vector<uint8_t> px = parityPattern(0);
+        guest->pushPicture(px.data(), kParityW, kParityH);
+    }
     std::atomic<bool> fed{false};
     engine.PostToRenderThread([&] {
         engine.sceneWindows = parityWindows();
         engine.sceneApplied = true;
         for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
             const std::vector<uint8_t> px = parityPattern(int(i));
+            if (scene.guestAndPage && i == 0) {
+                engine.sceneWindows[i].spec.kind = kLiveSourceGuest;
+                engine.sceneWindows[i].spec.path = "box-1";
+                continue; // the engine takes the guest's picture itself
+            }
+            if (scene.guestAndPage && i == 1) {
+                engine.sceneWindows[i].spec.kind = kLiveSourcePage;
+                engine.sceneWindows[i].run.page = std::make_shared<ParityPage>(px);
+                continue;
+            }
             if (scene.planes) {
                 const auto planes =
                     std::make_shared<const std::vector<uint8_t>>(livetest::yuv420PlanesOf(px, kParityW, kParityH));
@@ -377,6 +417,8 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
     cpuFrames = engine.cpuFramesComposed.load();
     wholeFrames = engine.cpuFramesWhole.load();
     engine.StopLive();
+    if (scene.guestAndPage)
+        engine.videoCall().release();
     EXPECT_EQ(w, kParityW);
     return grab;
 }
@@ -415,7 +457,9 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
                                   {"six windows under every graphic layer", true, true},
                                   {"six clip windows of 4:2:0 planes", true, false, true},
                                   {"six clip windows of planes converted at their shown size", true, false, true, true,
-                                   35.0}};
+                                   35.0},
+                                  {"a guest, a web page and four windows under every graphic layer", true, true, false,
+                                   false, 45.0, true}};
     for (const ParityScene& scene : scenes) {
         int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
         const std::vector<uint8_t> gpu =
@@ -428,6 +472,15 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
         // The layers too: the last frames skip the GPU path altogether.
         EXPECT_GT(wholeFrames, 0) << scene.name;
         EXPECT_GE(psnrRgb(gpu, cpu), scene.minPsnr) << scene.name;
+        if (scene.guestAndPage) {
+            // The guest's and the page's pictures did show: the scene with the same
+            // pictures fed straight to the windows gives the same frame.
+            ParityScene fed = scene;
+            fed.guestAndPage = false;
+            int64_t fedCpu = 0, fedWhole = 0;
+            const std::vector<uint8_t> same = composeParityScene(fed, LiveEngineWin::kCompositorCpu, fedCpu, fedWhole);
+            EXPECT_GE(psnrRgb(same, cpu), 45.0) << scene.name;
+        }
         if (!scene.graphics)
             continue;
         // The graphics did show: the same scene without them differs where each lies (the

@@ -136,12 +136,18 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
     EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
     std::atomic<bool> done{false};
     std::atomic<int> pictures[2] = {0, 0};
+    std::atomic<int> converted[2] = {0, 0};
     auto compose = [&](LiveClipSource& source, int which) {
         LiveSourcePicture picture;
         for (int i = 0; !done; ++i) {
+            // Each window asks for its size (the decoder converts it), and changes it once.
+            const int32_t drawn = (which == 0 ? 80 : 40) + (i > 20 ? 16 : 0);
+            source.askShownPart(liveShownPart(160, 120, 0.0, 0.0, 1.0, 1.0, drawn, drawn * 3 / 4));
             picture.resetLent();
             if (source.currentPicture(picture) && picture.planeY)
                 pictures[which] += picture.planeY[0] >= 0 ? 1 : 0;
+            if (picture.planeY && picture.shown && !picture.shown->empty())
+                converted[which] += picture.shown->front().rgba.at(3) == 255 ? 1 : 0;
             // The preview's window goes its own way: paused, then sought.
             if (which == 1 && i == 40)
                 source.setPaused(true);
@@ -165,6 +171,7 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
                              std::thread(desk, std::ref(*program)), std::thread(desk, std::ref(*preview))};
     EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() - before == 2; }, 20000));
     EXPECT_TRUE(sourcesTsanWait([&] { return pictures[0].load() > 0 && pictures[1].load() > 0; }, 20000));
+    EXPECT_TRUE(sourcesTsanWait([&] { return converted[0].load() > 0 && converted[1].load() > 0; }, 20000));
     done = true;
     for (std::thread& t : threads)
         t.join();
