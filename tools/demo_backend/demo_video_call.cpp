@@ -65,8 +65,7 @@ void DemoVideoCall::State::join(const std::string& invite)
     const std::string peer = server->guestJoin(invite, "Demo guest " + std::to_string(guests.size() + 1));
     guests.push_back({peer, std::make_unique<testsupport::GuestPage>(*server, peer)});
     server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
-    if (!pump->isActive())
-        pump->start(20);
+    pump->start(20);
 }
 
 // Carries each guest's signalling one step; a guest the host admitted goes live in the
@@ -128,6 +127,7 @@ bool DemoVideoCall::start(const std::string& dataFolder, std::string* error)
     QObject::connect(d_->pump, &QTimer::timeout, d_->server.get(), [this] { d_->step(); });
     QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::linkOpened, d_->server.get(),
                      [this](const QString& invite) { d_->join(invite.toStdString()); });
+    d_->pump->start(1000); // until a guest comes: only the record to clear
     d_->server->setAppTokenCheck([this](const std::string& token) { return d_->issued(token); });
     // The demo runs on one machine: no relay, the guests reach the studio on 127.0.0.1.
     d_->server->setIceServers(Json::array());
