@@ -72,11 +72,18 @@ void DemoVideoCall::State::join(const std::string& invite)
 // room's state, as the server reports it once it lets a guest in.
 void DemoVideoCall::State::step()
 {
+    // The record holds every request, answered or refused: only the room's host admits.
+    auto text = [](const nlohmann::json& body, const char* key) {
+        const auto it = body.find(key);
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string room = server->roomId(), host = server->hostToken();
     bool admitted = false;
     for (const auto& request : server->requests())
-        if (request.action == "host_control" && request.body.value("cmd", "") == "admit")
+        if (request.action == "host_control" && text(request.body, "cmd") == "admit" && !host.empty()
+            && text(request.body, "r") == room && text(request.body, "ht") == host)
             for (Guest& g : guests)
-                if (!g.live && request.body.value("peer", "") == g.peer)
+                if (!g.live && text(request.body, "peer") == g.peer)
                     g.live = admitted = true;
     server->clearRequests(); // the demo runs for hours: keep no record
     if (admitted) {

@@ -836,6 +836,33 @@ TEST_F(DemoBackendTest, TheVideoCallStartsForTheNewsroomOnItsOwnTokensAndItsServ
         joined += m.value("type", "") == "peer_join";
     EXPECT_EQ(joined, 1) << "one opening, one guest";
 
+    // Only the room's host admits: a guest goes live in the room's state after the
+    // host's admission, never after one with another host token.
+    const std::string peer = waiting.value("from", "");
+    auto liveIn = [&](const Json& poll) {
+        if (!poll.is_object() || !poll.contains("state") || !poll["state"].is_object())
+            return false;
+        for (const Json& g : poll["state"].value("guests", Json::array()))
+            if (g.value("id", "") == peer)
+                return g.value("state", "") == "live";
+        return false;
+    };
+    auto admitWith = [&](const std::string& token) {
+        return act(Json{{"a", "host_control"}, {"cmd", "admit"}, {"peer", peer}, {"r", id}, {"ht", token}}.dump());
+    };
+    auto pollSoon = [&](int rounds) {
+        Json poll;
+        for (int i = 0; i < rounds && !liveIn(poll); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            poll = act(Json{{"a", "host_poll"}, {"r", id}, {"ht", host}, {"since", 0}}.dump());
+        }
+        return poll;
+    };
+    EXPECT_EQ(admitWith("HT-forged")["error"].value("code", ""), "bad_host");
+    EXPECT_FALSE(liveIn(pollSoon(30))) << "admitted by a stranger";
+    EXPECT_EQ(admitWith(host).value("ok", false), true);
+    EXPECT_TRUE(liveIn(pollSoon(500))) << "the host's admission never reached the room's state";
+
     // The trust file holds both authorities: the bucket's and the call server's.
     std::ifstream trust(server.trustBundlePath());
     const std::string pem((std::istreambuf_iterator<char>(trust)), std::istreambuf_iterator<char>());
