@@ -51,11 +51,13 @@ void AppTrustOverrides::install()
     if (g_installed)
         return;
     g_installed = true;
-    if (const auto& ctx = VcTrust::context())
-        QSslConfiguration::setDefaultConfiguration(*ctx);
+    // The extra anchors first: the video call's context is made once, from the default
+    // configuration of that moment, and must trust them too.
     const QString extraFile = qEnvironmentVariable("TARNWICK_EXTRA_CA_FILE");
     if (!extraFile.isEmpty())
         addExtraAnchors(extraFile);
+    if (const auto& ctx = VcTrust::context())
+        QSslConfiguration::setDefaultConfiguration(*ctx);
 }
 
 bool AppTrustOverrides::installed()

@@ -58,6 +58,17 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
         res.status = status;
         res.set_content(body, "application/json");
     });
+    // The guest's link: the call page itself is the browser's; here opening it is joining.
+    http_->Get(R"(/j/([A-Za-z0-9_-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string invite = req.matches[1];
+        if (!linkOpens(invite, req.get_param_value("k"))) {
+            res.status = 404;
+            res.set_content("This link is not valid or has expired.\n", "text/plain");
+            return;
+        }
+        emit linkOpened(QString::fromStdString(invite));
+        res.set_content("Joining the call.\n", "text/plain");
+    });
     http_->Post("/cam_api.php", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(mailbox_.answer(req.body), "application/json");
     });
@@ -161,6 +172,12 @@ void FakeVideoCallServer::setIceServers(Json list)
     ice_ = std::move(list);
 }
 
+void FakeVideoCallServer::setAppTokenCheck(std::function<bool(const std::string&)> check)
+{
+    std::lock_guard lock(mutex_);
+    appTokenCheck_ = std::move(check);
+}
+
 std::string FakeVideoCallServer::handle(const std::string& text, int& status)
 {
     Json body = Json::parse(text, nullptr, false);
@@ -195,6 +212,11 @@ std::string FakeVideoCallServer::handle(const std::string& text, int& status)
             break;
         }
     }
+    // A body that is not an object naming its action is no request of the protocol.
+    if (action.empty()) {
+        status = 400;
+        return Json{{"error", {{"code", "bad_request"}, {"message", "Not a request."}}}}.dump();
+    }
     Json reply = answer(action, body);
     return reply.dump();
 }
@@ -207,6 +229,9 @@ FakeVideoCallServer::Json FakeVideoCallServer::answer(const std::string& action,
         if (!url.empty())
             reply["wsUrl"] = url;
     };
+    const bool makes = action == "host_create" || action == "host_invite";
+    if (makes && appTokenCheck_ && !appTokenCheck_(textOf(body, "t")))
+        return refuse("bad_token");
     if (action == "ice")
         return Json{{"ok", true}, {"iceServers", ice_}};
     if (action == "host_create") {
@@ -383,6 +408,18 @@ void FakeVideoCallServer::dropSocket()
 {
     if (host_)
         host_->abort();
+}
+
+bool FakeVideoCallServer::linkOpens(const std::string& inviteId, const std::string& k) const
+{
+    std::lock_guard lock(mutex_);
+    auto room = rooms_.find(current_);
+    if (room == rooms_.end() || room->second.forgotten || k.empty())
+        return false;
+    auto invite = room->second.invites.find(inviteId);
+    return invite != room->second.invites.end() && invite->second.size() >= k.size() + 3
+        && invite->second.compare(invite->second.size() - k.size() - 3, 3, "?k=") == 0
+        && invite->second.compare(invite->second.size() - k.size(), k.size(), k) == 0;
 }
 
 std::vector<FakeVideoCallServer::Request> FakeVideoCallServer::requests() const

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,9 @@ public:
     // The room is gone: its polls answer "no_room" and host_create may make it again.
     void forgetRoom(const std::string& roomId);
     void setIceServers(Json list);
+    // When set, rooms and invites are made only for an app token ("t") it accepts;
+    // others get "bad_token". Without it every token passes.
+    void setAppTokenCheck(std::function<bool(const std::string&)> check);
 
     // Guests.
     // The peer id that opened the invite; queues "peer_join" for the host.
@@ -111,6 +115,8 @@ public:
     TurnDesk& turn() { return turn_; }
 
     std::vector<Request> requests() const;
+    // Whether `k` is the secret of the room's invite `inviteId` (what its link carries).
+    bool linkOpens(const std::string& inviteId, const std::string& k) const;
     int count(const std::string& action) const;
     Request last(const std::string& action) const;
     void clearRequests();
@@ -118,6 +124,11 @@ public:
     std::string hostToken() const;
     // The invites of the room: id → link.
     std::map<std::string, std::string> invites() const;
+
+signals:
+    // A guest opened the room's invite link "<base>/j/<invite>?k=<secret>" (on the
+    // listener's thread; a receiver on another thread gets it queued).
+    void linkOpened(const QString& inviteId);
 
 private:
     struct Room {
@@ -152,6 +163,7 @@ private:
     std::string otherId_;
     std::string wsUrlOverride_;
     bool wsUrlSet_ = false;
+    std::function<bool(const std::string&)> appTokenCheck_;
     Json ice_ = Json::array({Json{{"urls", Json::array({"stun:127.0.0.1:3478"})}}});
     Json state_;
     std::map<std::string, std::vector<Sent>> sent_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "demo_problem_reports.h"
 #include "demo_route_gate.h"
 #include "demo_tts_samples.h"
+#include "demo_video_call.h"
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
 #include "support/org_data_set.h"
@@ -125,6 +127,7 @@ struct DemoServer::State {
     DemoCatalogueAdmin catalogueAdmin;
     DemoReleases releases;
     DemoTtsSamples ttsSamples;
+    DemoVideoCall videoCall;
     bool sealStorageKeys = true;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
@@ -162,6 +165,9 @@ struct DemoServer::State {
     void installOrganisation();
     Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
     static Json* reportNamedIn(std::map<long long, Json>& list, const Json& body);
+    // One file with every authority of the demo (the bucket's and the call server's).
+    bool writeTrustBundle();
+    std::string trustBundle() const { return folder + "/trust.pem"; }
     void addUploadFault(int kind, const std::string& fileName, long long bytes);
 };
 
@@ -411,6 +417,18 @@ void DemoServer::State::installOrganisation()
     });
 }
 
+bool DemoServer::State::writeTrustBundle()
+{
+    std::ifstream bucketCa(releases.bucketCaPath(), std::ios::binary);
+    std::string pem((std::istreambuf_iterator<char>(bucketCa)), std::istreambuf_iterator<char>());
+    std::ofstream out(trustBundle(), std::ios::binary | std::ios::trunc);
+    out << pem << (pem.empty() || pem.back() == '\n' ? "" : "\n") << videoCall.caPem();
+    out.close();
+    if (!out)
+        error = "cannot write " + trustBundle();
+    return bool(out);
+}
+
 DemoServer::DemoServer() : d_(std::make_unique<State>()) {}
 
 DemoServer::~DemoServer()
@@ -470,6 +488,14 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.catalogue.setAdminAdditions({[&s] { return s.catalogueAdmin.listedCategories(); },
                                    [&s](long long sub) { return s.catalogueAdmin.publishedTemplates(sub); }});
     s.ttsSamples.install(s.backend, s.folder);
+    if (!s.videoCall.start(s.folder, &s.error) || !s.writeTrustBundle())
+        return -1;
+    s.videoCall.install(
+        s.backend, [&s](const RecordedRequest& r) { return s.roleOf(r); },
+        [&s](const std::string& line) {
+            if (s.log)
+                s.log(line);
+        });
     s.installOrganisation();
     if (!s.drive->start() || !s.backend.start(port)) {
         s.error = "cannot listen on 127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string());
@@ -487,12 +513,28 @@ void DemoServer::stop()
     if (d_->drive)
         d_->drive->server().stop();
     d_->releases.stop();
+    d_->videoCall.stop();
     d_->running = false;
 }
 
 void DemoServer::setStorageKeysSealed(bool sealed)
 {
     d_->sealStorageKeys = sealed;
+}
+
+std::string DemoServer::trustBundlePath() const
+{
+    return d_->trustBundle();
+}
+
+std::string DemoServer::videoCallBase() const
+{
+    return d_->videoCall.base();
+}
+
+testsupport::FakeVideoCallServer* DemoServer::videoCallServer() const
+{
+    return d_->videoCall.server();
 }
 
 std::string DemoServer::bucketCaPath() const

@@ -13,6 +13,10 @@
 
 #include "demo_accounts.h"
 
+namespace testsupport {
+class FakeVideoCallServer;
+}
+
 namespace demobackend {
 
 // One file held by the Drive, as uploaded.
@@ -55,6 +59,13 @@ public:
     void setStorageKeysSealed(bool sealed);
     // The demo bucket's certificate authority (clients add it to their trust).
     std::string bucketCaPath() const;
+    // Every certificate authority of the demo's TLS servers (the bucket and the video
+    // call server), one PEM file for the application's extra trust.
+    std::string trustBundlePath() const;
+    // The video call server "videocall/start" points at, and the server itself (its
+    // rooms, invites and guests) for tests and the demo's guest side.
+    std::string videoCallBase() const;
+    testsupport::FakeVideoCallServer* videoCallServer() const;
     // Where the bucket keeps an object, for tests that tamper with one.
     std::string bucketObjectPath(const std::string& key) const;
 

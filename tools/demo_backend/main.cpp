@@ -12,12 +12,12 @@
 // TARNWICK_BACKEND_URL=<backend address> and its "drive_api_base" setting at the Drive
 // address (scripts/run-demo does both).
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demo_server.h"
@@ -32,6 +32,8 @@ void printAccounts(const demobackend::DemoServer& server)
     std::printf("demo_backend: drive %s\n", server.driveBaseUrl().c_str());
     std::printf("demo_backend: data folder %s\n", server.dataFolder().c_str());
     std::printf("demo_backend: bucket CA %s\n", server.bucketCaPath().c_str());
+    std::printf("demo_backend: video call %s\n", server.videoCallBase().c_str());
+    std::printf("demo_backend: trust %s\n", server.trustBundlePath().c_str());
     std::printf("demo_backend: accounts (e-mail / password):\n");
     for (const demobackend::DemoAccount& a : server.accounts())
         std::printf("  %-14s %-28s %s\n", a.role.c_str(), a.email.c_str(), a.password.c_str());
@@ -80,8 +82,14 @@ int main(int argc, char** argv)
     printAccounts(server);
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
-    while (!stopRequested)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The call server's push socket lives on this thread's event loop.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&app] {
+        if (stopRequested)
+            app.quit();
+    });
+    watch.start(200);
+    app.exec();
     server.stop();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "native/live/guests/gst/live_gst_plugins.h"
 #include "native/live/engine/live_engine_win.h"
 #include "native/live/plugin/live_stream_plugin.h"
+#include "support/guest_page.h"
 #include "support/loopback_guest.h"
 #include "support/png_bytes.h"
 #include "support/turn_desk.h"
@@ -35,64 +36,7 @@ using namespace vctest;
 
 namespace {
 
-// What the guest page does between the guest's peer connection and the server.
-class GuestPage {
-public:
-    // The guest's messages reach the host on the push socket, as the server relays them.
-    GuestPage(testsupport::FakeVideoCallServer& server, std::string peer) : server_(server), peer_(std::move(peer))
-    {
-        server_.setPresent({peer_});
-    }
-    // Moves whatever is ready one step on; returns nothing, call it while waiting.
-    void pump()
-    {
-        if (!offered_) {
-            const std::string offer = guest.takeOffer();
-            if (!offer.empty()) {
-                server_.guestSignal(peer_, "offer", Json{{"type", "offer"}, {"sdp", offer}}, true);
-                offered_ = true;
-            }
-        }
-        for (const auto& [index, candidate] : guest.takeCandidates())
-            server_.guestSignal(peer_, "candidate", Json{{"candidate", candidate}, {"sdpMLineIndex", index}}, true);
-        const auto sent = server_.sentTo(peer_);
-        for (; seen_ < sent.size(); ++seen_) {
-            const auto& s = sent[seen_];
-            if (s.type == "answer")
-                guest.applyAnswer(s.data.value("sdp", ""));
-            else if (s.type == "candidate" && s.data.contains("candidate"))
-                guest.addCandidate(s.data.value("sdpMLineIndex", 0), s.data.value("candidate", ""));
-            else if (s.type == "ctrl" && s.data.value("t", "") == "reoffer") {
-                guest.restart();
-                offered_ = false;
-                ++reoffers;
-            } else if (s.type == "ctrl")
-                relayed_.push_back(s.data.dump());
-        }
-    }
-    // A control text that reached the guest, on its data channel or relayed by the server.
-    bool heard(const std::string& piece)
-    {
-        std::vector<std::string> texts = guest.receivedTexts();
-        texts.insert(texts.end(), relayed_.begin(), relayed_.end());
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(piece) != std::string::npos; });
-    }
-    bool heardOnChannel(const std::string& piece)
-    {
-        const std::vector<std::string> texts = guest.receivedTexts();
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(piece) != std::string::npos; });
-    }
-
-    testsupport::LoopbackGuest guest{true};
-    int reoffers = 0;
-
-private:
-    testsupport::FakeVideoCallServer& server_;
-    std::string peer_;
-    bool offered_ = false;
-    std::size_t seen_ = 0;
-    std::vector<std::string> relayed_;
-};
+using testsupport::GuestPage;
 
 // What the phone tunnel's page does: signalling through the mailbox `s` (offer and
 // candidates in, the engine's answer and candidate batches out), then HTTP requests as

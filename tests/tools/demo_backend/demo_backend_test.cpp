@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -779,4 +780,162 @@ TEST_F(DemoBackendTest, VoiceSamplesAreListedUploadedServedAndDeleted)
     EXPECT_EQ(remove(up["id"])["status"], true);
     EXPECT_EQ(remove(up["id"])["status"], false);
     EXPECT_TRUE(listed("admin/tts_samples", admin).empty());
+}
+
+// The video call: "videocall/start" answers the newsroom's accounts with the call
+// server's TLS address and an app token of their own, and refuses the other roles and
+// tokens it did not issue; the call server makes rooms and invites only for those app
+// tokens, answers a room's calls only with its host token, and refuses what is not a
+// request. The application trusts it through the demo's trust file.
+TEST_F(DemoBackendTest, TheVideoCallStartsForTheNewsroomOnItsOwnTokensAndItsServerIsAsStrict)
+{
+    std::map<std::string, std::string> tokens;
+    for (const char* role : {"user", "reporter", "agency", "admin", "reseller"})
+        tokens[role] = signIn(role);
+    struct StartCase {
+        const char* name;
+        std::string token;
+        int status;
+    };
+    const StartCase starts[] = {
+        {"reporter", tokens["reporter"], 200},
+        {"agency", tokens["agency"], 200},
+        {"administrator", tokens["admin"], 200},
+        {"plain user", tokens["user"], 403},
+        {"reseller", tokens["reseller"], 403},
+        {"foreign token", "0123456789abcdef0123456789abcdef01234567", 401},
+        {"no token", "", 401},
+    };
+    std::string appToken;
+    for (const StartCase& c : starts) {
+        SCOPED_TRACE(c.name);
+        auto reply = c.token.empty() ? client().Get(kApi + "videocall/start") : client().Get(kApi + "videocall/start", bearer(c.token));
+        ASSERT_EQ(statusOf(reply), c.status);
+        const Json body = Json::parse(reply->body);
+        EXPECT_EQ(body["status"], c.status == 200);
+        if (c.status != 200)
+            continue;
+        EXPECT_EQ(body.value("base_url", ""), server.videoCallBase());
+        EXPECT_EQ(body.value("base_url", "").rfind("https://127.0.0.1:", 0), 0u);
+        EXPECT_NE(body.value("token", ""), c.token) << "the session token is never handed to the call server";
+        if (appToken.empty())
+            appToken = body.value("token", "");
+    }
+    ASSERT_FALSE(appToken.empty());
+
+    const std::string base = server.videoCallBase();
+    httplib::SSLClient call("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+    call.set_ca_cert_path(server.trustBundlePath().c_str());
+    call.enable_server_certificate_verification(true);
+    call.set_read_timeout(10, 0);
+    auto act = [&](const std::string& body, int* status = nullptr) {
+        auto reply = call.Post("/api.php", body, "application/json");
+        if (status)
+            *status = statusOf(reply);
+        return reply ? Json::parse(reply->body, nullptr, false) : Json();
+    };
+    const Json room = act(Json{{"a", "host_create"}, {"t", appToken}, {"rid", "newsroom-reporter"}}.dump());
+    ASSERT_EQ(room.value("ok", false), true) << room.dump();
+    const std::string id = room.value("roomId", ""), host = room.value("hostToken", "");
+    EXPECT_EQ(id, "newsroom-reporter");
+    EXPECT_EQ(room.value("wsUrl", "").rfind("wss://127.0.0.1:", 0), 0u);
+
+    struct ActionCase {
+        const char* name;
+        std::string body;
+        int status;
+        std::string error; // "" when the action is answered
+    };
+    const ActionCase actions[] = {
+        {"room for a foreign app token", Json{{"a", "host_create"}, {"t", "forged"}}.dump(), 200, "bad_token"},
+        {"room without an app token", Json{{"a", "host_create"}}.dump(), 200, "bad_token"},
+        {"invite for the room's host", Json{{"a", "host_invite"}, {"t", appToken}, {"r", id}, {"ht", host}}.dump(), 200, ""},
+        {"invite for a foreign app token", Json{{"a", "host_invite"}, {"t", "forged"}, {"r", id}, {"ht", host}}.dump(), 200,
+         "bad_token"},
+        {"poll with the host token", Json{{"a", "host_poll"}, {"r", id}, {"ht", host}, {"since", 0}}.dump(), 200, ""},
+        {"poll with another host token", Json{{"a", "host_poll"}, {"r", id}, {"ht", "HT-forged"}}.dump(), 200, "bad_host"},
+        {"poll of a room nobody made", Json{{"a", "host_poll"}, {"r", "elsewhere"}, {"ht", host}}.dump(), 200, "no_room"},
+        {"not JSON", "a=host_poll", 400, "bad_request"},
+        {"no action", Json{{"r", id}, {"ht", host}}.dump(), 400, "bad_request"},
+    };
+    for (const ActionCase& c : actions) {
+        SCOPED_TRACE(c.name);
+        int status = 0;
+        const Json reply = act(c.body, &status);
+        EXPECT_EQ(status, c.status);
+        if (c.error.empty())
+            EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
+        else
+            EXPECT_EQ(reply["error"].value("code", ""), c.error) << reply.dump();
+    }
+    // A guest link opens only with its own secret; opened, its guest waits in the room.
+    const Json invite = act(Json{{"a", "host_invite"}, {"t", appToken}, {"r", id}, {"ht", host}, {"id", "s1"}}.dump())["invite"];
+    const std::string link = invite.value("link", "");
+    ASSERT_EQ(link.rfind(base + "/j/s1?k=", 0), 0u) << link;
+    const std::string path = link.substr(base.size());
+    struct LinkCase {
+        const char* name;
+        std::string path;
+        int status;
+    };
+    const LinkCase links[] = {
+        {"another secret", "/j/s1?k=guessed", 404},
+        {"no secret", "/j/s1", 404},
+        {"an invite nobody made", "/j/s9" + path.substr(path.find('?')), 404},
+        {"the link as made", path, 200},
+    };
+    for (const LinkCase& c : links) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(statusOf(call.Get(c.path)), c.status);
+    }
+    Json waiting;
+    for (int i = 0; i < 500 && waiting.is_null(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const Json poll = act(Json{{"a", "host_poll"}, {"r", id}, {"ht", host}, {"since", 0}}.dump());
+        for (const Json& m : poll["messages"])
+            if (m.value("type", "") == "peer_join")
+                waiting = m;
+    }
+    ASSERT_FALSE(waiting.is_null()) << "the link's guest never joined";
+    EXPECT_EQ(waiting["data"].value("invite", ""), "s1");
+    int joined = 0;
+    const Json poll = act(Json{{"a", "host_poll"}, {"r", id}, {"ht", host}, {"since", 0}}.dump());
+    for (const Json& m : poll["messages"])
+        joined += m.value("type", "") == "peer_join";
+    EXPECT_EQ(joined, 1) << "one opening, one guest";
+
+    // Only the room's host admits: a guest goes live in the room's state after the
+    // host's admission, never after one with another host token.
+    const std::string peer = waiting.value("from", "");
+    auto liveIn = [&](const Json& poll) {
+        if (!poll.is_object() || !poll.contains("state") || !poll["state"].is_object())
+            return false;
+        for (const Json& g : poll["state"].value("guests", Json::array()))
+            if (g.value("id", "") == peer)
+                return g.value("state", "") == "live";
+        return false;
+    };
+    auto admitWith = [&](const std::string& token) {
+        return act(Json{{"a", "host_control"}, {"cmd", "admit"}, {"peer", peer}, {"r", id}, {"ht", token}}.dump());
+    };
+    auto pollSoon = [&](int rounds) {
+        Json poll;
+        for (int i = 0; i < rounds && !liveIn(poll); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            poll = act(Json{{"a", "host_poll"}, {"r", id}, {"ht", host}, {"since", 0}}.dump());
+        }
+        return poll;
+    };
+    EXPECT_EQ(admitWith("HT-forged")["error"].value("code", ""), "bad_host");
+    EXPECT_FALSE(liveIn(pollSoon(30))) << "admitted by a stranger";
+    EXPECT_EQ(admitWith(host).value("ok", false), true);
+    EXPECT_TRUE(liveIn(pollSoon(500))) << "the host's admission never reached the room's state";
+
+    // The trust file holds both authorities: the bucket's and the call server's.
+    std::ifstream trust(server.trustBundlePath());
+    const std::string pem((std::istreambuf_iterator<char>(trust)), std::istreambuf_iterator<char>());
+    int authorities = 0;
+    for (auto at = pem.find("BEGIN CERTIFICATE"); at != std::string::npos; at = pem.find("BEGIN CERTIFICATE", at + 1))
+        ++authorities;
+    EXPECT_EQ(authorities, 2);
 }

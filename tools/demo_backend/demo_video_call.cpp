@@ -1,0 +1,181 @@
+#include "demo_video_call.h"
+
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "demo_accounts.h"
+#include "support/fake_backend.h"
+#include "support/fake_video_call_server.h"
+#include "support/guest_page.h"
+#include "support/test_pki.h"
+
+namespace demobackend {
+
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The accounts that run a studio and invite guests into it.
+const std::set<std::string> kCallers = {"reporter", "agency", "admin"};
+
+} // namespace
+
+struct DemoVideoCall::State {
+    testsupport::TestPki pki;
+    std::unique_ptr<testsupport::FakeVideoCallServer> server;
+    mutable std::mutex mutex;
+    std::set<std::string> appTokens; // handed out by "videocall/start"
+    // Guests who opened a link: a loopback guest (test picture and tone) each.
+    struct Guest {
+        std::string peer;
+        std::unique_ptr<testsupport::GuestPage> page;
+        bool live = false;
+    };
+    std::vector<Guest> guests;
+    QTimer* pump = nullptr; // owned by the server
+
+    void join(const std::string& invite);
+    void step();
+
+    bool issued(const std::string& token) const
+    {
+        std::lock_guard lock(mutex);
+        return appTokens.count(token) > 0;
+    }
+    std::string issue()
+    {
+        std::lock_guard lock(mutex);
+        return *appTokens.insert(DemoAccounts::freshToken()).first;
+    }
+};
+
+// The link's guest joins; the host sees them waiting after the server's nudge.
+void DemoVideoCall::State::join(const std::string& invite)
+{
+    const std::string peer = server->guestJoin(invite, "Demo guest " + std::to_string(guests.size() + 1));
+    guests.push_back({peer, std::make_unique<testsupport::GuestPage>(*server, peer)});
+    server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
+    pump->start(20);
+}
+
+// Carries each guest's signalling one step; a guest the host admitted goes live in the
+// room's state, as the server reports it once it lets a guest in.
+void DemoVideoCall::State::step()
+{
+    // The record holds every request, answered or refused: only the room's host admits.
+    auto text = [](const nlohmann::json& body, const char* key) {
+        const auto it = body.find(key);
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string room = server->roomId(), host = server->hostToken();
+    bool admitted = false;
+    for (const auto& request : server->requests())
+        if (request.action == "host_control" && text(request.body, "cmd") == "admit" && !host.empty()
+            && text(request.body, "r") == room && text(request.body, "ht") == host)
+            for (Guest& g : guests)
+                if (!g.live && text(request.body, "peer") == g.peer)
+                    g.live = admitted = true;
+    server->clearRequests(); // the demo runs for hours: keep no record
+    if (admitted) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Guest& g : guests)
+            list.push_back({{"id", g.peer}, {"state", g.live ? "live" : "waiting"}});
+        server->setRoomState({{"guests", list}});
+        server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
+    }
+    for (Guest& g : guests)
+        g.page->pump();
+}
+
+DemoVideoCall::DemoVideoCall() : d_(std::make_unique<State>()) {}
+
+DemoVideoCall::~DemoVideoCall()
+{
+    stop();
+}
+
+bool DemoVideoCall::start(const std::string& dataFolder, std::string* error)
+{
+    if (d_->server)
+        return true;
+    // GStreamer keeps its plug-in registry in the user's cache unless told otherwise;
+    // the demo writes nothing outside its data folder.
+    const std::string registry = (std::filesystem::path(dataFolder) / "gstreamer-registry.bin").string();
+    if (!gst_is_initialized() && !std::getenv("GST_REGISTRY"))
+        ::setenv("GST_REGISTRY", registry.c_str(), 1);
+    GError* failure = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &failure)) { // the link's guests are GStreamer peers
+        if (error)
+            *error = std::string("cannot start GStreamer: ") + (failure ? failure->message : "unknown");
+        g_clear_error(&failure);
+        return false;
+    }
+    d_->pki = testsupport::TestPki::make("Demo Call CA");
+    const std::filesystem::path caFile = std::filesystem::path(dataFolder) / "call_ca.pem";
+    std::ofstream(caFile, std::ios::binary | std::ios::trunc) << d_->pki.caPem;
+    try {
+        d_->server = std::make_unique<testsupport::FakeVideoCallServer>(d_->pki);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = std::string("cannot start the demo call server: ") + e.what();
+        return false;
+    }
+    d_->pump = new QTimer(d_->server.get());
+    QObject::connect(d_->pump, &QTimer::timeout, d_->server.get(), [this] { d_->step(); });
+    QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::linkOpened, d_->server.get(),
+                     [this](const QString& invite) { d_->join(invite.toStdString()); });
+    d_->pump->start(1000); // until a guest comes: only the record to clear
+    d_->server->setAppTokenCheck([this](const std::string& token) { return d_->issued(token); });
+    // The demo runs on one machine: no relay, the guests reach the studio on 127.0.0.1.
+    d_->server->setIceServers(Json::array());
+    return true;
+}
+
+void DemoVideoCall::stop()
+{
+    d_->guests.clear();
+    d_->server.reset();
+}
+
+void DemoVideoCall::install(testsupport::FakeBackend& backend, RoleOf roleOf, Log log)
+{
+    backend.onHandler("GET", "/v19/index.php/videocall/start", [this, roleOf, log](const RecordedRequest& r) {
+        const std::string role = roleOf(r).value_or("");
+        if (!kCallers.count(role)) {
+            if (log)
+                log("refused " + r.method + " " + r.path + " (not for the " + role + " account)");
+            return FakeResponse::json({{"status", false}, {"message", "Video calls are not offered to this account."}}, 403);
+        }
+        if (!d_->server)
+            return FakeResponse::json({{"status", false}, {"message", "Video Call is not available right now."}}, 503);
+        return FakeResponse::json(
+            {{"status", true}, {"base_url", base()}, {"token", d_->issue()}, {"room_id", "newsroom-" + role}});
+    });
+}
+
+std::string DemoVideoCall::caPem() const
+{
+    return d_->pki.caPem;
+}
+
+std::string DemoVideoCall::base() const
+{
+    return d_->server ? d_->server->base().toStdString() : std::string();
+}
+
+testsupport::FakeVideoCallServer* DemoVideoCall::server() const
+{
+    return d_->server.get();
+}
+
+} // namespace demobackend
