@@ -220,6 +220,28 @@ bool isRepackOfRecordingInProgress(const QStringList& inProgress, const QString&
     return false;
 }
 
+// Puts `entry` first in the index in place of any entry for the same path, keeping at
+// most kMaxSaved; a failed write is logged, never thrown.
+QCoro::Task<void> putFirstInIndex(QString path, Json entry)
+{
+    try {
+        auto updating = updateRecordingIndex([path, entry](Json& entries, bool) {
+            Json kept = Json::array();
+            kept.push_back(entry);
+            for (const Json& e : entries)
+                if (recordingText(e, "path") != path && kept.size() < std::size_t(LiveRecordingFiles::kMaxSaved))
+                    kept.push_back(e);
+            entries = std::move(kept);
+            return true;
+        });
+        if (!co_await updating)
+            AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") +
+                                                AtomicJsonFile::lastError(LiveRecordingFiles::indexPath()));
+    } catch (const std::exception& e) {
+        AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 QString LiveRecordingFiles::recordDir()
@@ -419,22 +441,8 @@ QCoro::Task<void> LiveRecordingFiles::markSaved(QString path, std::optional<qint
     entry["where"] = "files";
     entry["savedAt"] = recordingSavedAt().toStdString();
     entry["size"] = size;
-    try {
-        auto updating = updateRecordingIndex([path, entry](Json& entries, bool) {
-            Json kept = Json::array();
-            kept.push_back(entry);
-            for (const Json& e : entries)
-                if (recordingText(e, "path") != path && kept.size() < std::size_t(LiveRecordingFiles::kMaxSaved))
-                    kept.push_back(e);
-            entries = std::move(kept);
-            return true;
-        });
-        if (!co_await updating)
-            AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") +
-                                                AtomicJsonFile::lastError(indexPath()));
-    } catch (const std::exception& e) {
-        AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") + QString::fromUtf8(e.what()));
-    }
+    auto putting = putFirstInIndex(path, std::move(entry));
+    co_await putting;
 }
 
 QCoro::Task<void> LiveRecordingFiles::markUnfinished(QString finalPath, QString reason)
@@ -449,22 +457,8 @@ QCoro::Task<void> LiveRecordingFiles::markUnfinished(QString finalPath, QString 
     entry["reason"] = reason.toStdString();
     entry["stoppedAt"] = recordingSavedAt().toStdString();
     entry["size"] = kept.isFile() ? kept.size() : 0;
-    try {
-        auto updating = updateRecordingIndex([finalPath, entry](Json& entries, bool) {
-            Json kept = Json::array();
-            kept.push_back(entry);
-            for (const Json& e : entries)
-                if (recordingText(e, "path") != finalPath && kept.size() < std::size_t(LiveRecordingFiles::kMaxSaved))
-                    kept.push_back(e);
-            entries = std::move(kept);
-            return true;
-        });
-        if (!co_await updating)
-            AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") +
-                                                AtomicJsonFile::lastError(indexPath()));
-    } catch (const std::exception& e) {
-        AppLogger::warn(kRecordingsTag, QStringLiteral("recordings index write failed: ") + QString::fromUtf8(e.what()));
-    }
+    auto putting = putFirstInIndex(finalPath, std::move(entry));
+    co_await putting;
 }
 
 QCoro::Task<void> LiveRecordingFiles::forget(QString path)

@@ -27,6 +27,7 @@
 
 #include "app/config/env.h"
 #include "fake_file_manager.h"
+#include "support/private_session_bus.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/joined_range_dialog.h"
@@ -681,44 +682,7 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     EXPECT_EQ(int(QDir(AppDirs::files()).entryList({QStringLiteral("users_all_*.xlsx")}, QDir::Files).size()), before);
 }
 
-// A session bus of its own.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        QFile config(dir_.filePath(QStringLiteral("session.conf")));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                         .arg(dir_.path())
-                         .toUtf8());
-        config.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000))
-            return;
-        while (daemon_.state() == QProcess::Running && !daemon_.canReadLine())
-            daemon_.waitForReadyRead(200);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        if (daemon_.processId() > 0 && daemon_.state() == QProcess::Running) {
-            ::kill(pid_t(daemon_.processId()), SIGTERM);
-            daemon_.waitForFinished(3000);
-        }
-    }
-    QString address() const { return address_; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
-    QString address_;
-};
+using PrivateBus = testsupport::PrivateSessionBus;
 
 TEST_F(AdminUsersExport, ShowGoesToTheFileManagerOrTheFolderToTheLauncher)
 {
