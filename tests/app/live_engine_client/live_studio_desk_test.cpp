@@ -678,6 +678,29 @@ TEST_F(LiveDesk, BuildsAndAfterFrameStepsRunOncePerTurn)
     EXPECT_FALSE(state().desk.tlPaused);
 }
 
+TEST_F(LiveDesk, TheTimelineAskedBeforeTheFirstSceneShowsOnceTheBookHasOne)
+{
+    // Opened on an empty book, the timeline tab has nothing to show; the stand-in it
+    // shows then must not stay once a scene is there to edit.
+    LiveStudioDesk& desk = open();
+    state().desk.studioMode = true;
+    LiveScenes& scenes = state().scenes();
+    const std::vector<LiveScene> kept = scenes.scenes;
+    scenes.scenes.clear();
+    scenes.active = 0;
+    state().editIdx = 0;
+    desk.setBottomView(QStringLiteral("timeline"));
+    settle(desk);
+    EXPECT_EQ(desk.findChild<FrameTimelinePanel*>(), nullptr);
+    EXPECT_NE(deskSlotWidget(desk, "pcTimeline"), nullptr) << "the stand-in holds the place";
+    scenes.scenes = kept;
+    settle(desk);
+    auto* timeline = desk.findChild<FrameTimelinePanel*>();
+    ASSERT_NE(timeline, nullptr) << "the timeline of the scene added after the first ask";
+    EXPECT_EQ(deskSlotWidget(desk, "pcTimeline"), timeline);
+    desk.setBottomView(QStringLiteral("panels"));
+}
+
 TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
 {
     bool settingsOpen = false;
