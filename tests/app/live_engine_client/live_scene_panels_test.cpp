@@ -600,6 +600,37 @@ TEST_F(LiveScenePanels, AnEmptyBookOffersAddSceneWhichChoosesTheLayoutFirst)
         << "no \"IN PROGRAM\" without a scene";
 }
 
+TEST_F(LiveScenePanels, AddSceneKeepsItsWholeCaptionAtEveryWidthTheDockTakes)
+{
+    StudioHooks hooks;
+    hooks.desk.addSceneWithLayout = [] {};
+    open(std::move(hooks), 7);
+    state().desk.studioMode = true;
+    ScenesPanel panel(*screen);
+    // Wide first, then narrower and wider again: each build starts from the last one's grid
+    // (widening a dock that was once narrow cut the button to "+ …" from about 1250 px).
+    // Low enough that the scenes scroll, so the scroll bar takes its room too.
+    // Every column count from sixteen down to one, then wider again.
+    std::vector<int> widths;
+    for (int columns = 16; columns >= 1; --columns)
+        widths.push_back(8 + (SceneTile::kWidth + 8) * columns + 20);
+    for (int w : {476, 513, 640, 1256, 1400, 2040, 2560})
+        widths.push_back(w);
+    panel.show();
+    for (int w : widths) {
+        SCOPED_TRACE(w);
+        panel.resize(w, 200);
+        panel.refresh();
+        QCoreApplication::processEvents();
+        auto* add = panel.findChild<QAbstractButton*>(QStringLiteral("scenesAddScene"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_GE(add->width(), add->sizeHint().width()) << "the caption is cut";
+        const QWidget* body = add->parentWidget();
+        for (SceneTile* tile : panel.tiles())
+            EXPECT_LE(tile->geometry().right(), body->width()) << "a tile runs past the panel";
+    }
+}
+
 TEST(LiveSourcesHeader, TheAddButtonIsLabelledByModeAndDockTab)
 {
     const std::vector<std::tuple<bool, const char*, const char*>> cases = {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
 #include "app/screens/live_studio/desk/desk_docks.h"
@@ -678,6 +679,29 @@ TEST_F(LiveDesk, BuildsAndAfterFrameStepsRunOncePerTurn)
     EXPECT_FALSE(state().desk.tlPaused);
 }
 
+TEST_F(LiveDesk, TheTimelineAskedBeforeTheFirstSceneShowsOnceTheBookHasOne)
+{
+    // Opened on an empty book, the timeline tab has nothing to show; the stand-in it
+    // shows then must not stay once a scene is there to edit.
+    LiveStudioDesk& desk = open();
+    state().desk.studioMode = true;
+    LiveScenes& scenes = state().scenes();
+    const std::vector<LiveScene> kept = scenes.scenes;
+    scenes.scenes.clear();
+    scenes.active = 0;
+    state().editIdx = 0;
+    desk.setBottomView(QStringLiteral("timeline"));
+    settle(desk);
+    EXPECT_EQ(desk.findChild<FrameTimelinePanel*>(), nullptr);
+    EXPECT_NE(deskSlotWidget(desk, "pcTimeline"), nullptr) << "the stand-in holds the place";
+    scenes.scenes = kept;
+    settle(desk);
+    auto* timeline = desk.findChild<FrameTimelinePanel*>();
+    ASSERT_NE(timeline, nullptr) << "the timeline of the scene added after the first ask";
+    EXPECT_EQ(deskSlotWidget(desk, "pcTimeline"), timeline);
+    desk.setBottomView(QStringLiteral("panels"));
+}
+
 TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
 {
     bool settingsOpen = false;
@@ -947,6 +971,68 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
     state().onAir = false;
     screen->hide();
+}
+
+TEST_F(LiveDesk, AfterTakeTheScrubBarsAreTheNewProgramScenesBoxesThatReportPlayback)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    LiveSource clip(LiveSourceType::video);
+    clip.addClips({"/clips/one.mp4"});
+    VideoBoxes& videos = *VideoBoxes::of(screen.get());
+    struct Row {
+        const char* name;
+        int videoBox;   // of the scene TAKE sends to program; -1: none
+        std::size_t barsAfterTake;
+        std::size_t barsAfterItsStatus;
+    };
+    const std::vector<Row> rows = {
+        {"to a scene without a clip", -1, 0, 0},
+        {"to a scene whose clip sits in another box", 1, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clock.nowMs += LiveStreamScreen::kSwitchHoldMs;
+        for (LiveScene& scene : state().scenes().scenes)
+            for (auto& w : scene.windows)
+                w.reset();
+        state().scenes().scenes[0].windows[0] = clip;
+        if (row.videoBox >= 0) {
+            auto& boxes = state().scenes().scenes[2].windows;
+            boxes.resize(std::max(boxes.size(), std::size_t(row.videoBox) + 1));
+            boxes[std::size_t(row.videoBox)] = clip;
+        }
+        state().scenes().active = 0;
+        run(screen->pushActiveScene());
+        state().onAir = true;
+        state().editIdx = 2;
+        state().desk.studioMode = true;
+        state().desk.monLayout = QStringLiteral("side");
+        fake.script("windowStatus", {DeskAnswer::of(std::string("16000,20000,false,true"))});
+        run(videos.pollSourceStatus());
+        emit screen->studioChanged();
+        settle(desk);
+        auto bars = [&] {
+            QWidget* column = deskSlotWidget(desk, "videoScrubBars");
+            return column ? std::size_t(column->findChildren<QWidget*>(QStringLiteral("videoScrubBar")).size())
+                          : std::size_t(0);
+        };
+        ASSERT_EQ(bars(), 1u) << "the clip on program has its bar";
+        auto* take = desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"));
+        ASSERT_TRUE(take && take->isEnabled());
+        take->click();
+        ASSERT_TRUE(waitUntil([&] { return state().scenes().active == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return bars() == row.barsAfterTake; })) << bars() << " bars after TAKE";
+        // The desk's own poll may be under way: asked again until one has the new status.
+        EXPECT_TRUE(waitUntil([&] {
+            fake.script("windowStatus", {DeskAnswer::of(std::string("1000,8000,false,true"))});
+            run(videos.pollSourceStatus());
+            return bars() == row.barsAfterItsStatus && videos.videoDurMs().size() <= 2;
+        })) << bars() << " bars once the new box reported";
+        state().onAir = false;
+    }
 }
 
 TEST_F(LiveDesk, APushFadesOnlyWhenAFadeWasAskedAndOtherwiseLetsOnlyAnUnaskedPushBringTheSceneCover)

@@ -279,7 +279,9 @@ QString LiveStudioDesk::pageKey() const
           << QString::number(h.browserWindowsInScene ? h.browserWindowsInScene() : 0)
           << QString::number(h.browserMarked && h.browserMarked())
           << QString::number(h.phoneCameraConnected && h.phoneCameraConnected())
-          << QString::number(h.monitorOn && h.monitorOn()) << QString::number(static_cast<bool>(h.toggleMonitor));
+          << QString::number(h.monitorOn && h.monitorOn()) << QString::number(static_cast<bool>(h.toggleMonitor))
+          // The timeline's page holds a stand-in until there is a scene to edit.
+          << QString::number(h.hasDraft && h.hasDraft());
     return parts.join(QLatin1Char('|'));
 }
 
@@ -288,8 +290,13 @@ QWidget* LiveStudioDesk::slot(const QString& name, const QString& title)
     if (QWidget* kept = slots_.value(name))
         return kept;
     QWidget* w = hooks().fillSlot ? hooks().fillSlot(name, parking_) : nullptr;
-    if (!w)
-        w = new DeskSlot(name, title, parking_);
+    if (!w) {
+        // Not kept: a part that has nothing to show yet (the timeline before the first
+        // scene) is asked again on the next build instead of staying a stand-in for good.
+        auto* standIn = new DeskSlot(name, title, parking_);
+        standIn->setProperty("deskSlot", name);
+        return standIn;
+    }
     w->setProperty("deskSlot", name);
     slots_.insert(name, w);
     return w;

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -66,7 +67,9 @@ QString ScenesPanel::key() const
 
 void ScenesPanel::refresh()
 {
-    const int fit = std::max(1, (width() - 16 + 8) / (SceneTile::kWidth + 8));
+    // Counted on the room a vertical scroll bar leaves, so the last column never overflows.
+    const int room = width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int fit = std::max(1, (room - 16 + 8) / (SceneTile::kWidth + 8));
     columns_ = fit;
     const QString k = key();
     if (k == key_)
@@ -117,6 +120,12 @@ void ScenesPanel::rebuild()
         grid_->addWidget(addSceneButton(), cells / columns_, cells % columns_, Qt::AlignLeft | Qt::AlignTop);
         ++cells;
     }
+    // A stretch left from a build with another column count would take the free room
+    // from the cells beside it; only the column after the last cell stretches.
+    for (int c = 0; c < grid_->columnCount(); ++c)
+        grid_->setColumnStretch(c, 0);
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        grid_->setRowStretch(r, 0);
     grid_->setRowStretch((cells - 1) / columns_ + 1, 1);
     grid_->setColumnStretch(columns_, 1);
 }
@@ -126,6 +135,8 @@ QWidget* ScenesPanel::addSceneButton()
     auto* add = new ZqButton(tr("Add scene"), body_);
     add->setObjectName(QStringLiteral("scenesAddScene"));
     add->setIcon(ZqIcon(ZqIcon::Glyph::add));
+    // Never cut to its icon: the cell is as wide as the whole caption.
+    add->setMinimumWidth(add->sizeHint().width());
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (const auto& adding = screen_.hooks().desk.addSceneWithLayout)
             adding();
