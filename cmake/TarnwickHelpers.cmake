@@ -53,7 +53,26 @@ function(tarnwick_automoc_where_needed)
   endwhile()
 endfunction()
 
-# tarnwick_unity_batches(<target> <out_var> [BATCH <n>] [ALONE <sources...>] SOURCES <files...>)
+# The moc output of the header beside a batched source, as the include line a batch file
+# adds after the source (empty when the header declares no meta-object). AUTOMOC finds
+# the header from the path relative to the source root (an include directory of the
+# target) and leaves that output out of the target's mocs_compilation.cpp.
+function(tarnwick_batch_moc_include source out_var)
+  set(${out_var} "" PARENT_SCOPE)
+  get_filename_component(stem ${source} NAME_WLE)
+  get_filename_component(folder ${source} DIRECTORY)
+  if(NOT EXISTS ${folder}/${stem}.h)
+    return()
+  endif()
+  file(STRINGS ${folder}/${stem}.h meta REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)" LIMIT_COUNT 1)
+  if(meta)
+    file(RELATIVE_PATH rel_folder ${CMAKE_SOURCE_DIR} ${folder})
+    set(${out_var} "#include \"${rel_folder}/moc_${stem}.cpp\"\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# tarnwick_unity_batches(<target> <out_var> [BATCH <n>] [MOC_IN_BATCH] [ALONE <sources...>]
+#                        SOURCES <files...>)
 # Sets <out_var> to what the target compiles: batch files of <n> sources each (default
 # TARNWICK_TEST_UNITY_BATCH), plus the headers and the sources named in ALONE (paths
 # relative to the source root; default TARNWICK_TEST_SOURCES_ALONE), which compile on
@@ -64,9 +83,13 @@ endfunction()
 # clone, a worktree) never finds them in ccache. Ours include by a path relative to the
 # batch file, the same in every checkout. A batch file is rewritten only when its text
 # changes, so a reconfigure recompiles nothing.
+# MOC_IN_BATCH: a batch also compiles the moc output of its sources' headers, right after
+# each source, where the headers are already parsed; otherwise one mocs_compilation.cpp
+# parses every meta-object header of the target again in one unit (the application's:
+# over 500 headers, the dearest unit of the build).
 option(TARNWICK_UNITY "Compile the application module and test targets in batches of sources" ON)
 function(tarnwick_unity_batches target out_var)
-  cmake_parse_arguments(U "" "BATCH" "ALONE;SOURCES" ${ARGN})
+  cmake_parse_arguments(U "MOC_IN_BATCH" "BATCH" "ALONE;SOURCES" ${ARGN})
   if(NOT U_BATCH)
     set(U_BATCH ${TARNWICK_TEST_UNITY_BATCH})
   endif()
@@ -92,6 +115,10 @@ function(tarnwick_unity_batches target out_var)
     set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
     file(RELATIVE_PATH from_batch ${dir} ${abs})
     string(APPEND batch "#include \"${from_batch}\"\n")
+    if(U_MOC_IN_BATCH)
+      tarnwick_batch_moc_include(${abs} moc_include)
+      string(APPEND batch "${moc_include}")
+    endif()
     math(EXPR count "${count} + 1")
     if(count EQUAL U_BATCH)
       file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${batch}" @ONLY)
