@@ -68,7 +68,7 @@ ReelSourceRect reelSourceRect(const ReelTimeline& timeline, int32_t pictureWidth
     return r;
 }
 
-void uploadReelPicture(GlRenderer& renderer, const DecodedPicture& decoded, int32_t index,
+void uploadReelPicture(GlRenderer& renderer, const ReelDecodedPicture& decoded, int32_t index,
                        ReelPicture& picture)
 {
     picture.texture = renderer.uploadTexture(picture.texture, decoded.rgba.data(), decoded.width,

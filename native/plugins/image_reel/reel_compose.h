@@ -7,7 +7,7 @@ namespace tarnwick {
 
 class GlRenderer;
 class ReelTimeline;
-struct DecodedPicture;
+struct ReelDecodedPicture;
 
 // A reel picture on the GPU: texture name (0 = none), its size and its index in the reel.
 struct ReelPicture {
@@ -27,7 +27,7 @@ ReelSourceRect reelSourceRect(const ReelTimeline& timeline, int32_t pictureWidth
                               int32_t pictureHeight, int32_t image, double progress);
 
 // Uploads a decoded picture into picture.texture (0 makes a new texture) as picture `index`.
-void uploadReelPicture(GlRenderer& renderer, const DecodedPicture& decoded, int32_t index,
+void uploadReelPicture(GlRenderer& renderer, const ReelDecodedPicture& decoded, int32_t index,
                        ReelPicture& picture);
 
 // Where the incoming picture of a transition goes, in output pixels, and its opacity.

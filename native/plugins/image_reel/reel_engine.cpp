@@ -172,7 +172,7 @@ void ReelEngine::playbackLoop()
     ReelPicture current, next;
     if (glReady) {
         frame.assign(size_t(w) * size_t(h) * 4, 0);
-        DecodedPicture first;
+        ReelDecodedPicture first;
         if (decodeReelPicture(timeline_.imagePath(0), first))
             uploadReelPicture(renderer, first, 0, current);
         if (timeline_.imageCount() >= 2)
@@ -226,7 +226,7 @@ bool ReelEngine::showPicture(GlRenderer& renderer, ReelPicture& current, ReelPic
         next = ReelPicture{};
         return true;
     }
-    DecodedPicture picture;
+    ReelDecodedPicture picture;
     if (!takeSlot(image, picture.rgba, picture.width, picture.height)
         && !decodeReelPicture(timeline_.imagePath(image), picture))
         return false;
@@ -241,7 +241,7 @@ void ReelEngine::adoptReadyNext(GlRenderer& renderer, const ReelPicture& current
     const int32_t wanted = current.index + 1;
     if (current.index < 0 || wanted >= timeline_.imageCount() || next.index == wanted)
         return;
-    DecodedPicture picture;
+    ReelDecodedPicture picture;
     if (!takeSlot(wanted, picture.rgba, picture.width, picture.height))
         return;
     uploadReelPicture(renderer, picture, wanted, next);
@@ -284,7 +284,7 @@ void ReelEngine::decodeAheadLoop()
         }
         if (image < 0 || image >= timeline_.imageCount())
             continue;
-        DecodedPicture picture;
+        ReelDecodedPicture picture;
         decodeReelPicture(timeline_.imagePath(image), picture);
         std::lock_guard lock(decodeLock_);
         if (stopFlag_)

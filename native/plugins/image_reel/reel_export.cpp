@@ -76,7 +76,7 @@ int64_t reelFrameCount(double total, int32_t fps)
 bool loadReelTexture(GlRenderer& renderer, const ReelTimeline& timeline, int32_t image,
                      ReelPicture& picture)
 {
-    DecodedPicture decoded;
+    ReelDecodedPicture decoded;
     if (!decodeReelPicture(timeline.imagePath(image), decoded))
         return false;
     uploadReelPicture(renderer, decoded, image, picture);

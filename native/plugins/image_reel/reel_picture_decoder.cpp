@@ -43,7 +43,7 @@ bool isHeifExtension(const std::string& ext)
     return ext == "avif" || ext == "heic" || ext == "heif";
 }
 
-bool decodeWithStb(const std::string& path, DecodedPicture& out)
+bool decodeWithStb(const std::string& path, ReelDecodedPicture& out)
 {
     int w = 0, h = 0, comp = 0;
     stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &comp, 4);
@@ -129,7 +129,7 @@ bool readFirstPicture(FfmpegStill& s, int streamIndex)
 }
 
 // Converts the decoded picture to RGBA in an aligned image, then copies its rows tight.
-bool convertToRgba(const AVFrame* frame, DecodedPicture& out)
+bool convertToRgba(const AVFrame* frame, ReelDecodedPicture& out)
 {
     const int w = frame->width, h = frame->height;
     SwsContext* sws = sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGBA,
@@ -153,7 +153,7 @@ bool convertToRgba(const AVFrame* frame, DecodedPicture& out)
     return ok;
 }
 
-void clear(DecodedPicture& out)
+void clear(ReelDecodedPicture& out)
 {
     out.rgba.clear();
     out.rgba.shrink_to_fit();
@@ -174,7 +174,7 @@ std::string reelPictureExtension(const std::string& path)
     return ext;
 }
 
-bool decodeStillWithFfmpeg(const std::string& path, DecodedPicture& out)
+bool decodeStillWithFfmpeg(const std::string& path, ReelDecodedPicture& out)
 {
     const std::string ext = reelPictureExtension(path);
     FfmpegStill s;
@@ -190,7 +190,7 @@ bool decodeStillWithFfmpeg(const std::string& path, DecodedPicture& out)
     return readFirstPicture(s, streamIndex) && convertToRgba(s.frame, out);
 }
 
-bool decodeStillWithLibheif(const std::string& path, DecodedPicture& out)
+bool decodeStillWithLibheif(const std::string& path, ReelDecodedPicture& out)
 {
     std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(),
                                                                     &heif_context_free);
@@ -224,7 +224,7 @@ bool decodeStillWithLibheif(const std::string& path, DecodedPicture& out)
     return true;
 }
 
-bool decodeReelPicture(const std::string& path, DecodedPicture& out)
+bool decodeReelPicture(const std::string& path, ReelDecodedPicture& out)
 {
     clear(out);
     if (decodeWithStb(path, out))

@@ -8,7 +8,7 @@ namespace tarnwick {
 
 // A picture of an image reel in memory: RGBA, 8 bits a channel, rows top to bottom
 // with no gaps. Empty with size 0 x 0 when decoding failed.
-struct DecodedPicture {
+struct ReelDecodedPicture {
     std::vector<uint8_t> rgba;
     int32_t width = 0;
     int32_t height = 0;
@@ -22,13 +22,13 @@ struct DecodedPicture {
 // hint by extension), then libheif for HEIC/HEIF/AVIF files made of image items, which
 // FFmpeg's demuxer does not read. Failures are logged on standard error. Stateless:
 // safe on several threads at once.
-bool decodeReelPicture(const std::string& path, DecodedPicture& out);
+bool decodeReelPicture(const std::string& path, ReelDecodedPicture& out);
 
 // The first picture of the file through FFmpeg, converted to tight RGBA.
-bool decodeStillWithFfmpeg(const std::string& path, DecodedPicture& out);
+bool decodeStillWithFfmpeg(const std::string& path, ReelDecodedPicture& out);
 
 // The primary image of a HEIF container (HEIC, HEIF, AVIF) through libheif.
-bool decodeStillWithLibheif(const std::string& path, DecodedPicture& out);
+bool decodeStillWithLibheif(const std::string& path, ReelDecodedPicture& out);
 
 // Lower-cased text after the last full stop of the path ("" when there is none).
 std::string reelPictureExtension(const std::string& path);

@@ -16,7 +16,7 @@ namespace {
 // The picture as the reel engine decodes it.
 QImage engineDecode(const QString& path)
 {
-    tarnwick::DecodedPicture decoded;
+    tarnwick::ReelDecodedPicture decoded;
     if (!tarnwick::decodeReelPicture(path.toStdString(), decoded))
         return {};
     return QImage(decoded.rgba.data(), decoded.width, decoded.height, decoded.width * 4, QImage::Format_RGBA8888)

@@ -52,7 +52,7 @@ TEST_F(ReelPictureDecoder, EveryKindDecodesToTightRgba)
         {"pic.webp", 0, true}, {"pic.avif", 24, false},  {"phone.heic", 24, false},
     };
     for (const Case& c : cases) {
-        DecodedPicture pic;
+        ReelDecodedPicture pic;
         ASSERT_TRUE(decodeReelPicture((*dir / c.file).string(), pic)) << c.file;
         ASSERT_TRUE(pic.valid()) << c.file;
         EXPECT_EQ(pic.width, 64) << c.file;
@@ -71,11 +71,11 @@ TEST_F(ReelPictureDecoder, FfmpegPathHandlesWhatStbRefuses)
 {
     ASSERT_TRUE(ok);
     // The upper-case name is lower-cased for the jpeg_pipe hint.
-    DecodedPicture pic;
+    ReelDecodedPicture pic;
     EXPECT_TRUE(decodeStillWithFfmpeg((*dir / "LOSSLESS.JPG").string(), pic));
     EXPECT_EQ(pic.width, 64);
     // An item-based HEIC is out of reach of FFmpeg's demuxer here; libheif reads it.
-    DecodedPicture heic;
+    ReelDecodedPicture heic;
     EXPECT_TRUE(decodeStillWithLibheif((*dir / "phone.heic").string(), heic));
     EXPECT_EQ(heic.height, 48);
 
@@ -94,7 +94,7 @@ TEST_F(ReelPictureDecoder, MissingOrBrokenFilesFailWithBothLines)
         std::fclose(f);
     }
     for (const fs::path& p : {*dir / "missing.jpg", broken}) {
-        DecodedPicture pic;
+        ReelDecodedPicture pic;
         pic.width = 5;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(decodeReelPicture(p.string(), pic)) << p;
@@ -106,7 +106,7 @@ TEST_F(ReelPictureDecoder, MissingOrBrokenFilesFailWithBothLines)
                   std::string::npos)
             << log;
     }
-    DecodedPicture pic;
+    ReelDecodedPicture pic;
     testing::internal::CaptureStderr();
     decodeReelPicture((*dir / "missing.jpg").string(), pic);
     const std::string log = testing::internal::GetCapturedStderr();
