@@ -10,14 +10,26 @@
 
 find_package(ZLIB REQUIRED)
 
-# tarnwick_fuzzed_unit(<name> OWNER app|native SOURCES <files...> LIBS <targets...>)
+# tarnwick_fuzzed_unit(<name> OWNER app|native SOURCES <files...> [ALONE <files...>] LIBS <targets...>)
 # The sources compile once, in the object library <name>_objects; <name> is an archive of
 # those objects, so a fuzz target takes from it what its entry point reaches, as a linker
-# takes from any static library (the owner takes every object).
+# takes from any static library (the owner takes every object). Application sources
+# compile in batches of eight, as in the application module; a batch comes whole into a
+# fuzz target, so a source that needs more than its fuzz targets link (and that they do
+# not reach) is named in ALONE and compiles on its own (the same path as its SOURCES entry).
 function(tarnwick_fuzzed_unit name)
-  cmake_parse_arguments(U "" "OWNER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(U "" "OWNER" "SOURCES;ALONE;LIBS" ${ARGN})
+  set(compiled ${U_SOURCES})
+  if(U_OWNER STREQUAL "app")
+    set(alone)
+    foreach(source ${U_ALONE})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
+      list(APPEND alone ${rel})
+    endforeach()
+    tarnwick_unity_batches(${name} compiled BATCH 8 ALONE ${alone} SOURCES ${U_SOURCES})
+  endif()
   set(objects ${name}_objects)
-  add_library(${objects} OBJECT ${U_SOURCES})
+  add_library(${objects} OBJECT ${U_SOURCES} ${compiled})
   add_library(${name} STATIC $<TARGET_OBJECTS:${objects}>)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   # Both carry what compiling the sources needs: the archive hands it to the fuzz targets.
@@ -27,6 +39,8 @@ function(tarnwick_fuzzed_unit name)
     if(U_OWNER STREQUAL "app")
       # What nearly every application header includes.
       target_link_libraries(${target} PUBLIC Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+      # (GCC warns about anonymous-namespace types in a batch's included sources; noise here.)
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     elseif(U_OWNER STREQUAL "native")
       # As the rest of the native core: the shared library exports only its entry points.
       set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -86,6 +100,7 @@ list(REMOVE_ITEM FUZZED_RECORD_SOURCES ${APP_SRC}/models/project_model_media.cpp
      ${APP_SRC}/models/project_defaults_service.cpp
      ${APP_SRC}/models/sticker_item.cpp ${APP_SRC}/models/json_read.cpp ${APP_SRC}/models/json_document_builder.cpp)
 tarnwick_fuzzed_unit(fuzzed_records OWNER app SOURCES ${FUZZED_RECORD_SOURCES}
+  ALONE ${APP_SRC}/models/global_logo_state.cpp
   LIBS platform Qt6::Core Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
 # Deciphering and the paths inside live packages.
 tarnwick_fuzzed_unit(fuzzed_package_cipher OWNER app
@@ -111,6 +126,9 @@ file(GLOB FUZZED_SCENE_CODE_SOURCES ${APP_SRC}/models/live/*.cpp ${APP_SRC}/mode
 list(REMOVE_ITEM FUZZED_SCENE_CODE_SOURCES ${APP_SRC}/models/live/live_variable.cpp
      ${APP_SRC}/models/live/elements/scene_code_guide.cpp ${APP_SRC}/models/live/elements/scene_element_writer.cpp)
 tarnwick_fuzzed_unit(fuzzed_scene_code OWNER app SOURCES ${FUZZED_SCENE_CODE_SOURCES}
+  ALONE ${APP_SRC}/models/live/election_demo.cpp ${APP_SRC}/models/live/election_field.cpp
+    ${APP_SRC}/models/live/live_ads_config.cpp ${APP_SRC}/models/live/live_hotkeys_config.cpp
+    ${APP_SRC}/models/live/scene_book.cpp
   LIBS Qt6::Core Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
 
 # ---- native sources ------------------------------------------------------------------------
