@@ -75,6 +75,15 @@ FakeResponse FakeResponse::bytes(std::string body, std::string contentType)
 
 namespace {
 
+// Sends nothing for `ms`, or until the client has hung up: a stall nobody waits for any
+// more would only hold the server's worker (and the test's stop) for the rest of it.
+void holdStalled(int ms, httplib::DataSink& sink)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until && sink.is_writable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Sends a byte route's body piece by piece; false (closing the connection) once the
 // body ends before the announced length or after a stall.
 bool provideBody(const FakeResponse& out, size_t offset, httplib::DataSink& sink)
@@ -87,7 +96,7 @@ bool provideBody(const FakeResponse& out, size_t offset, httplib::DataSink& sink
     if (offset >= total)
         return false;
     if (out.stallAfterBytes >= 0 && offset >= static_cast<size_t>(out.stallAfterBytes)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(out.stallMs));
+        holdStalled(out.stallMs, sink);
         return false;
     }
     size_t end = out.chunkBytes > 0 ? std::min(total, offset + out.chunkBytes) : total;

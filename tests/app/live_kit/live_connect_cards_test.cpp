@@ -326,7 +326,11 @@ TEST_F(ConnectCards, YoutubeSignInThroughTheBrowserFillsTheKeyOnce)
     setAccount([](FakeAccount& a) { a.holdStatus = true; });
     const size_t asked = requestsTo("youtube/status");
     timer->tick();
-    ASSERT_TRUE(waitUntil([&] { return requestsTo("youtube/status") > asked; }));
+    // Held: the fake takes the hold back once the request is in (it is recorded only once answered).
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard hold(account.lock);
+        return !account.holdStatus;
+    }));
     timer->tick();
     setAccount([](FakeAccount& a) {
         a.letGo = true;

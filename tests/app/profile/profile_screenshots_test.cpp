@@ -100,9 +100,13 @@ TEST_F(ProfileScreenshots, DialogSteps)
         save(app.get(), QStringLiteral("saving"));
         ASSERT_TRUE(waitUntil([this] { return !page->isSaving(); }));
         save(app.get(), QStringLiteral("refused"));
-        app.reset();
+        // The short form is opened on the same app once the full one is taken away.
+        QWidget* full = page;
+        app->navigator()->pop();
+        ASSERT_TRUE(waitUntil([this] { return result.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return current() != full; }));
 
-        open(userWith("user"), false, size);
+        openOnTheRunningApp(userWith("user"), false);
         save(app.get(), QStringLiteral("short_form"));
         app.reset();
     }
