@@ -115,6 +115,7 @@ TEST_F(EditorShots, PanelsReadInTheDarkAppearance)
     const ThemeData before = AppTheme::current();
     const QPalette palette = QApplication::palette();
     const QString sheet = qApp->styleSheet();
+    const QFont font = QApplication::font();
     AppTheme::apply(AppTheme::buildDark());
     EditorScreen* editor = openAt(1280, demo());
     struct Case {
@@ -133,6 +134,7 @@ TEST_F(EditorShots, PanelsReadInTheDarkAppearance)
     nav->pop();
     AppTheme::setCurrent(before);
     QApplication::setPalette(palette);
+    QApplication::setFont(font);
     qApp->setStyleSheet(sheet);
 }
 
