@@ -6,6 +6,7 @@
 #include "app/widgets/click_frame.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/network_picture.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -28,7 +29,7 @@ QLabel* importText(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    ThemedStyle::set(label, style);
     return label;
 }
 
@@ -260,7 +261,7 @@ QWidget* ImportOldTemplatesDialog::targetBox()
 {
     auto* box = new QFrame(body_);
     box->setObjectName(QStringLiteral("importTarget"));
-    box->setStyleSheet(QStringLiteral("#importTarget{background:#e8eef7;border-radius:8px;}"));
+    ThemedStyle::set(box, QStringLiteral("#importTarget{background:#e8eef7;border-radius:8px;}"));
     auto* row = new QHBoxLayout(box);
     const bool user = target_.variant == Variant::user;
     row->addWidget(MaterialIcon::label(user ? QStringLiteral("person") : QStringLiteral("folder"), 20, QStringLiteral("#1565c0"), box));
@@ -320,7 +321,7 @@ QWidget* ImportOldTemplatesDialog::previewList()
         if (i > 0) {
             auto* divider = new QFrame(content);
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color:#e0e0e0;"));
+            ThemedStyle::set(divider, QStringLiteral("color:#e0e0e0;"));
             rows->addWidget(divider);
         }
         rows->addWidget(previewRow(i));

@@ -38,6 +38,7 @@
 #include "app/widgets/shake_host.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/step_bar.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void LocaleSetupPage::buildChrome()
 
     errorBox_ = new QFrame(content);
     errorBox_->setObjectName(QStringLiteral("localeErrorBox"));
-    errorBox_->setStyleSheet(QStringLiteral("#localeErrorBox { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 10px; }"
+    ThemedStyle::set(errorBox_, QStringLiteral("#localeErrorBox { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 10px; }"
                                             " #localeErrorBox QLabel { color: #C62828; background: transparent; border: none; }"));
     auto* eh = new QHBoxLayout(errorBox_);
     eh->setContentsMargins(12, 10, 12, 10);
@@ -523,7 +524,7 @@ QWidget* LocaleSetupPage::buildChannelStep()
     bv->addWidget(channel_);
     channelError_ = new QLabel(QStringLiteral("Channel name is required"), box);
     channelError_->setObjectName(QStringLiteral("localeChannelError"));
-    channelError_->setStyleSheet(QStringLiteral("color: #C62828;"));
+    ThemedStyle::set(channelError_, QStringLiteral("color: #C62828;"));
     channelError_->setIndent(12);
     channelError_->hide();
     bv->addWidget(channelError_);
@@ -623,8 +624,8 @@ void LocaleSetupPage::refresh()
     languageField_->setValue(language_ ? language_->nameText() + QStringLiteral("  ·  ") + language_->nativeNameText() : QString());
 
     const QString red = QStringLiteral("color: #C62828;");
-    professionLabel_->setStyleSheet(errorField_ == QLatin1String("profession") ? red : QString());
-    platformsLabel_->setStyleSheet(errorField_ == QLatin1String("platforms") ? red : QString());
+    ThemedStyle::set(professionLabel_, errorField_ == QLatin1String("profession") ? red : QString());
+    ThemedStyle::set(platformsLabel_, errorField_ == QLatin1String("platforms") ? red : QString());
     for (int i = 0; i < professionLabels().size(); ++i) {
         QAbstractButton* chip = professionChips_.at(professionLabels()[i]);
         const bool on = profession_ == professionLabels()[i];

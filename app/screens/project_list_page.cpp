@@ -49,6 +49,7 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/swipe_card.h"
+#include "app/widgets/themed_style.h"
 
 struct ProjectListPage::Lists {
     std::vector<ProjectModel> projects; // editor projects, newest first
@@ -66,6 +67,10 @@ QString projectListReason(const std::exception& e)
     const QString reason = QString::fromUtf8(e.what()).trimmed();
     return reason.isEmpty() ? QObject::tr("unknown error") : reason;
 }
+
+// The age line is the card's faintest text; at this share of the ink it still reads
+// 4.5:1 on the card in light and in dark.
+constexpr double kAgeOpacity = 0.7;
 
 // One line of text cut with an ellipsis to the width it gets.
 class ProjectCardLine : public QLabel {
@@ -455,7 +460,7 @@ QWidget* ProjectListPage::buildSelectBar()
     auto* remove = new QPushButton(QIcon(BrowseIcons::line(BrowseIcons::Line::trash, 18, Qt::white)), tr("Delete"));
     remove->setObjectName(QStringLiteral("deleteSelectedButton"));
     remove->setEnabled(!selected_.isEmpty());
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: #d32f2f; color: white; border-radius: 8px; "
+    ThemedStyle::set(remove, QStringLiteral("QPushButton { background: #d32f2f; color: white; border-radius: 8px; "
                                          "padding: 6px 14px; } QPushButton:disabled { background: #e0a0a0; }"));
     connect(remove, &QPushButton::clicked, this, [this] { launch(deleteSelected()); });
     row->addWidget(remove);
@@ -493,7 +498,7 @@ QWidget* ProjectListPage::buildProjectCard(const ProjectModel& project)
     texts->insertWidget(1, new ProjectCardLine(project.name, 15, true, 1.0));
     texts->insertWidget(2, new ProjectCardLine(ProjectListText::projectInfo(project), 12, false, 0.7));
     texts->insertWidget(3, new ProjectCardLine(ProjectListText::age(project.modifiedAt, QDateTime::currentDateTime()),
-                                               11, false, 0.55));
+                                               11, false, kAgeOpacity));
     texts->addStretch(1);
     if (!selectMode_) {
         QToolButton* more = menuButton(content, QStringLiteral("projectMenu"));
@@ -535,8 +540,8 @@ QWidget* ProjectListPage::buildLiveCard(const LiveProject& project)
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(projectIconTile(GlyphIcons::pixmap(GlyphIcons::Broadcast, 30, QColor(0xd3, 0x2f, 0x2f)),
-                                   QColor(0xfd, 0xe4, 0xe4)));
+    row->addWidget(projectIconTile(GlyphIcons::pixmap(GlyphIcons::Broadcast, 30, AppTheme::ink(QColor(0xd3, 0x2f, 0x2f))),
+                                   AppTheme::ink(QColor(0xfd, 0xe4, 0xe4))));
     QVBoxLayout* texts = projectCardTexts(row);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
@@ -548,7 +553,7 @@ QWidget* ProjectListPage::buildLiveCard(const LiveProject& project)
     texts->insertLayout(1, nameRow);
     texts->insertWidget(2, new ProjectCardLine(ProjectListText::sceneCount(project.sceneCount()), 12, false, 0.7));
     texts->insertWidget(3, new ProjectCardLine(ProjectListText::age(project.modifiedAt, QDateTime::currentDateTime()),
-                                               11, false, 0.55));
+                                               11, false, kAgeOpacity));
     texts->addStretch(1);
     if (!selectMode_) {
         QToolButton* more = menuButton(content, QStringLiteral("liveMenu"));
@@ -575,14 +580,14 @@ QWidget* ProjectListPage::buildDamagedCard(const DamagedProject& damaged)
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(projectIconTile(PaintedIcons::warningTriangle(32, QColor(0xe6, 0x51, 0x00)),
-                                   QColor(0xff, 0xf0, 0xd9)));
+    row->addWidget(projectIconTile(PaintedIcons::warningTriangle(32, AppTheme::ink(QColor(0xe6, 0x51, 0x00))),
+                                   AppTheme::ink(QColor(0xff, 0xf0, 0xd9))));
     QVBoxLayout* texts = projectCardTexts(row);
     texts->insertWidget(1, new ProjectCardLine(tr("Damaged project %1").arg(id), 15, true, 1.0));
     auto* reason = new QLabel(damaged.reason);
     reason->setObjectName(QStringLiteral("damagedReason"));
     reason->setWordWrap(true);
-    reason->setStyleSheet(QStringLiteral("color: #b3261e; font-size: 12px;"));
+    ThemedStyle::set(reason, QStringLiteral("color: #b3261e; font-size: 12px;"));
     texts->insertWidget(2, reason);
     texts->addStretch(1);
     auto* actions = new QHBoxLayout;
@@ -596,7 +601,7 @@ QWidget* ProjectListPage::buildDamagedCard(const DamagedProject& damaged)
     }
     auto* remove = new QPushButton(tr("Delete"));
     remove->setObjectName(QStringLiteral("deleteDamaged"));
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #d32f2f; background: transparent; border: 1px solid "
+    ThemedStyle::set(remove, QStringLiteral("QPushButton { color: #d32f2f; background: transparent; border: 1px solid "
                                          "#d32f2f; border-radius: 8px; padding: 6px 14px; }"));
     connect(remove, &QPushButton::clicked, this, [this, id] { launch(deleteDamaged(id)); });
     actions->addWidget(remove);

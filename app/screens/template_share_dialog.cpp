@@ -19,6 +19,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/themed_style.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -54,7 +55,7 @@ TemplateShareDialog::TemplateShareDialog(Mode mode, qint64 ownerId, const QStrin
                                    this);
         explain->setTextFormat(Qt::PlainText);
         explain->setWordWrap(true);
-        explain->setStyleSheet(QStringLiteral("background: #eef3fb; border-radius: 6px; padding: 8px;"));
+        ThemedStyle::set(explain, QStringLiteral("background: #eef3fb; border-radius: 6px; padding: 8px;"));
         column->addWidget(explain);
     }
     auto* row = new QHBoxLayout;
@@ -72,13 +73,13 @@ TemplateShareDialog::TemplateShareDialog(Mode mode, qint64 ownerId, const QStrin
     message_->setObjectName(QStringLiteral("shareMessage"));
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    ThemedStyle::set(message_, QStringLiteral("color: #c62828; font-size: 11px;"));
     message_->hide();
     column->addWidget(message_);
 
     foundBox_ = new QFrame(this);
     foundBox_->setObjectName(QStringLiteral("shareFoundBox"));
-    foundBox_->setStyleSheet(QStringLiteral("#shareFoundBox { background: #dbe6f7; border-radius: 6px; }"));
+    ThemedStyle::set(foundBox_, QStringLiteral("#shareFoundBox { background: #dbe6f7; border-radius: 6px; }"));
     auto* foundRow = new QHBoxLayout(foundBox_);
     foundText_ = new QLabel(foundBox_);
     foundText_->setObjectName(QStringLiteral("shareFoundText"));
@@ -219,7 +220,7 @@ void TemplateShareDialog::rebuildShares()
     if (found_->shares.empty()) {
         auto* none = new QLabel(QStringLiteral("No one else has access yet"), shareRows_);
         none->setObjectName(QStringLiteral("shareNone"));
-        none->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        ThemedStyle::set(none, QStringLiteral("color: #757575; font-size: 11px;"));
         shareColumn_->addWidget(none);
         return;
     }
@@ -238,7 +239,7 @@ void TemplateShareDialog::rebuildShares()
         remove->setObjectName(QStringLiteral("shareRemove"));
         remove->setText(QStringLiteral("\u2715"));
         remove->setToolTip(QStringLiteral("Remove access"));
-        remove->setStyleSheet(QStringLiteral("color: #c62828;"));
+        ThemedStyle::set(remove, QStringLiteral("color: #c62828;"));
         remove->setEnabled(!busy_);
         connect(remove, &QToolButton::clicked, this, [this, target] { revoke(target); });
         row->addWidget(remove);

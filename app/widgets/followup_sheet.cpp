@@ -16,6 +16,7 @@
 #include "app/widgets/date_pick_dialog.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/time_pick_dialog.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 std::function<QDateTime()>& followupClock()
@@ -32,7 +33,7 @@ QDateTime followupNow()
 QLabel* followupSection(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #455a64; font-weight: 600; font-size: 13px; margin-top: 6px;"));
+    ThemedStyle::set(label, QStringLiteral("color: #455a64; font-weight: 600; font-size: 13px; margin-top: 6px;"));
     return label;
 }
 } // namespace
@@ -91,11 +92,11 @@ FollowupSheet::FollowupSheet(QWidget* context, const Inputs& inputs)
 
     auto* head = new QHBoxLayout();
     auto* noteIcon = new QLabel(QStringLiteral("\u270E"), card());
-    noteIcon->setStyleSheet(QStringLiteral("font-size: 18px; color: #1565c0;"));
+    ThemedStyle::set(noteIcon, QStringLiteral("font-size: 18px; color: #1565c0;"));
     head->addWidget(noteIcon);
     title_ = new QLabel(card());
     title_->setObjectName(QStringLiteral("followupTitle"));
-    title_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #212121;"));
+    ThemedStyle::set(title_, QStringLiteral("font-size: 17px; font-weight: bold; color: #212121;"));
     title_->setText(title_->fontMetrics().elidedText(title(), Qt::ElideRight, 420));
     title_->setToolTip(title());
     head->addWidget(title_, 1);
@@ -136,7 +137,7 @@ FollowupSheet::FollowupSheet(QWidget* context, const Inputs& inputs)
     auto* nextRow = new QHBoxLayout();
     nextAtButton_ = new QPushButton(card());
     nextAtButton_->setObjectName(QStringLiteral("followupNextAt"));
-    nextAtButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #90a4ae; border-radius: 6px; padding: 6px 12px; }"));
+    ThemedStyle::set(nextAtButton_, QStringLiteral("QPushButton { border: 1px solid #90a4ae; border-radius: 6px; padding: 6px 12px; }"));
     connect(nextAtButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(pickNextAt()); });
     nextRow->addWidget(nextAtButton_);
     clear_ = new QToolButton(card());
@@ -151,14 +152,14 @@ FollowupSheet::FollowupSheet(QWidget* context, const Inputs& inputs)
     errorBox_ = new QLabel(card());
     errorBox_->setObjectName(QStringLiteral("followupError"));
     errorBox_->setWordWrap(true);
-    errorBox_->setStyleSheet(QStringLiteral("background: #ffebee; border: 1px solid #e53935; border-radius: 6px; "
+    ThemedStyle::set(errorBox_, QStringLiteral("background: #ffebee; border: 1px solid #e53935; border-radius: 6px; "
                                             "color: #c62828; padding: 8px;"));
     body()->addWidget(errorBox_);
 
     saveButton_ = new QPushButton(card());
     saveButton_->setObjectName(QStringLiteral("followupSave"));
     saveButton_->setMinimumHeight(40);
-    saveButton_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 8px; "
+    ThemedStyle::set(saveButton_, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 8px; "
                                               "font-weight: bold; } QPushButton:disabled { background: #90a4ae; }"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(save()); });
     body()->addWidget(saveButton_);
@@ -201,7 +202,7 @@ void FollowupSheet::showState()
         const Outcome* o = outcomeOf(c->property("code").toString());
         const bool chosen = o && outcome_ == QLatin1String(o->code);
         const QString tint = o->colour.name();
-        c->setStyleSheet(chosen ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,0.14); color: %4; border: 1.5px solid %4; "
+        ThemedStyle::set(c, chosen ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,0.14); color: %4; border: 1.5px solid %4; "
                                                  "border-radius: 14px; padding: 5px 12px; font-weight: bold; }")
                                       .arg(o->colour.red()).arg(o->colour.green()).arg(o->colour.blue()).arg(tint)
                                 : QStringLiteral("QPushButton { background: #f5f5f5; color: #424242; border: 1px solid #cfd8dc; "

@@ -15,6 +15,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -622,7 +623,7 @@ QWidget* CloudTtsScreen::buildQuotaBanner(QWidget* parent)
     auto* banner = new QLabel(QStringLiteral("ⓘ  Free limit reached for now. Try again later or check your usage."), parent);
     banner->setObjectName(QStringLiteral("cttsQuotaBanner"));
     banner->setWordWrap(true);
-    banner->setStyleSheet(QStringLiteral("QLabel{background:#FFF3E0;border:1px solid #FFB74D;border-radius:8px;"
+    ThemedStyle::set(banner, QStringLiteral("QLabel{background:#FFF3E0;border:1px solid #FFB74D;border-radius:8px;"
                                          "color:#E65100;padding:10px;}"));
     return banner;
 }

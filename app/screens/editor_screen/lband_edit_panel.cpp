@@ -33,6 +33,7 @@
 #include "app/widgets/button_text.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/unified_picker_sheet.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void LBandEditPanel::refresh()
     if (!info.isEmpty()) {
         auto* bar = new QWidget(info_->parentWidget());
         bar->setObjectName(QStringLiteral("adInfoBar"));
-        bar->setStyleSheet(QStringLiteral("#adInfoBar { background: #FFF3E0; border-radius: 6px; } QLabel { color: #E65100; }"));
+        ThemedStyle::set(bar, QStringLiteral("#adInfoBar { background: #FFF3E0; border-radius: 6px; } QLabel { color: #E65100; }"));
         auto* row = new QHBoxLayout(bar);
         auto* label = new QLabel(info, bar);
         label->setObjectName(QStringLiteral("adInfoText"));
@@ -246,7 +247,7 @@ QWidget* LBandEditPanel::buildCard(int index, QWidget* parent)
     visibility->setToolTip(hidden ? QStringLiteral("Show this ad in this step") : QStringLiteral("Hide this ad in this step only"));
     visibility->setProperty("variant", "text");
     if (!hidden)
-        visibility->setStyleSheet(QStringLiteral("QPushButton { color: #2E7D32; }"));
+        ThemedStyle::set(visibility, QStringLiteral("QPushButton { color: #2E7D32; }"));
     connect(visibility, &QPushButton::clicked, this, [this, index] { toggleHidden(index); });
     second->addWidget(visibility);
     second->addStretch(1);
@@ -589,7 +590,7 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
                                           [this](double v) { setStayTimeAll(v); }, 1, QStringLiteral("Show Time")));
         column->addLayout(times);
         auto* note = new QLabel(QStringLiteral("Gap = wait before an ad appears  ·  Show = how long it stays"), dialog);
-        note->setStyleSheet(QStringLiteral("font-size: 11px; color: gray;"));
+        ThemedStyle::set(note, QStringLiteral("font-size: 11px; color: gray;"));
         column->addWidget(note);
     }
     settingRow(QStringLiteral("adAnimateSwitch"), QStringLiteral("Reveal animation"),

@@ -11,6 +11,7 @@
 #include "app/models/global_logo_state.h"
 #include "app/services/user_roles.h"
 #include "app/utils/json_reader.h"
+#include "app/widgets/themed_style.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -99,7 +100,7 @@ AgencyLogoProgressDialog::AgencyLogoProgressDialog(QWidget* parent) : QDialog(pa
     bar_ = new QProgressBar(this);
     bar_->setFixedHeight(8);
     bar_->setTextVisible(false);
-    bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 6px; background: #e0e0e0; }"
+    ThemedStyle::set(bar_, QStringLiteral("QProgressBar { border: none; border-radius: 6px; background: #e0e0e0; }"
                                        "QProgressBar::chunk { border-radius: 6px; background: #673ab7; }"));
     column->addWidget(bar_);
     status_ = new QLabel(this);

@@ -18,6 +18,7 @@
 #include "app/screens/editor_screen/editor_seams.h"
 #include "app/widgets/reported_task.h"
 #include "app/widgets/painted_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QColor kRed(0xE5, 0x39, 0x35);
@@ -122,7 +123,7 @@ void MissingMediaDialog::fillRows()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         auto* icon = new QLabel(rowIcon(entry.kind), row);
-        icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(kRed.name()));
+        ThemedStyle::set(icon, QStringLiteral("color: %1; font-size: 18px;").arg(kRed.name()));
         line->addWidget(icon);
         auto* label = new QLabel(entry.label, row);
         label->setWordWrap(true);
@@ -137,7 +138,7 @@ void MissingMediaDialog::fillRows()
             auto* logoTab = new QLabel(QStringLiteral("Logo tab"), row);
             logoTab->setObjectName(QStringLiteral("missingMediaLogoTab"));
             logoTab->setToolTip(QStringLiteral("Add the logo again from the Logo tab"));
-            logoTab->setStyleSheet(QStringLiteral("color: grey;"));
+            ThemedStyle::set(logoTab, QStringLiteral("color: grey;"));
             line->addWidget(logoTab);
         }
         rows_->addWidget(row);

@@ -33,6 +33,7 @@
 #include "app/widgets/checker_painter.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/unified_picker_sheet.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -234,12 +235,12 @@ QWidget* ScrollEditPanel::buildToolbar(QWidget* parent)
                                       refresh();
                                   });
     if (shown)
-        show->setStyleSheet(QStringLiteral("QToolButton { color: #2E7D32; }"));
+        ThemedStyle::set(show, QStringLiteral("QToolButton { color: #2E7D32; }"));
     buttons.push_back(show);
     if (p.scrollText && !p.scrollText->isEmpty()) {
         auto* remove = scrollToolButton(bar, QStringLiteral("scrollRemoveButton"), QStringLiteral("🗑"), QStringLiteral("Remove"),
                                         false, [this] { removeScroll(); });
-        remove->setStyleSheet(QStringLiteral("QToolButton { color: #D32F2F; }"));
+        ThemedStyle::set(remove, QStringLiteral("QToolButton { color: #D32F2F; }"));
         buttons.push_back(remove);
     }
     constexpr int kScrollToolColumns = 6;

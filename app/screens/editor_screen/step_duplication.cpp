@@ -20,6 +20,7 @@
 #include "app/services/thumbnail_file_store.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/button_text.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 // Empties the media items of box `k` of the copy (nothing when it has no such box).
@@ -42,7 +43,7 @@ void showRowState(const DuplicateRow& row)
 {
     const bool removed = row.box->isChecked();
     row.state->setText(removed ? QStringLiteral("Will be removed") : QStringLiteral("Will be kept"));
-    row.state->setStyleSheet(removed ? QStringLiteral("color: #E53935; font-size: 12px;") : QStringLiteral("color: #43A047; font-size: 12px;"));
+    ThemedStyle::set(row.state, removed ? QStringLiteral("color: #E53935; font-size: 12px;") : QStringLiteral("color: #43A047; font-size: 12px;"));
 }
 } // namespace
 

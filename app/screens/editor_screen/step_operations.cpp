@@ -34,6 +34,7 @@
 #include "app/widgets/gfx_download_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/painted_icons.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 const QString kStepOpsTag = QStringLiteral("Editor");
@@ -226,7 +227,7 @@ QCoro::Task<void> StepOperations::deleteStepAt(int index)
     dialog->addButton(QStringLiteral("Cancel"), 0);
     QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), 1);
     remove->setProperty("variant", "text");
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53935; font-weight: 600; }"));
+    ThemedStyle::set(remove, QStringLiteral("QPushButton { color: #E53935; font-weight: 600; }"));
     auto ask = EditorDialog::run(dialog);
     const int answer = co_await ask;
     if (answer != 1 || !self || !screen_.mounted() || int(screen_.project().steps.size()) != count)

@@ -27,6 +27,7 @@
 #include "app/services/timestamp_renderer.h"
 #include "app/widgets/reported_task.h"
 #include "app/widgets/clear_layout_later.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ QWidget* TimestampEditPanel::buildRest(QWidget* parent)
     auto menu = [&](const QString& label, const std::vector<Format>& list, QString ProjectModel::*field, const QString& name) {
         auto* cell = new QVBoxLayout;
         auto* caption = new QLabel(label, box);
-        caption->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+        ThemedStyle::set(caption, QStringLiteral("color: gray; font-size: 11px;"));
         cell->addWidget(caption);
         auto* combo = new QComboBox(box);
         combo->setObjectName(name);

@@ -22,6 +22,7 @@
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/media_service.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/themed_style.h"
 
 using Json = nlohmann::ordered_json;
 using Kind = EditorIcons::Kind;
@@ -195,12 +196,12 @@ QWidget* TemplateSettingsPanel::build(TemplateEditorScreen& screen)
     column->addWidget(gfxTile);
     if (state.gfxBytes && !state.isVideo) {
         auto* still = new SettingsPicture(QImage::fromData(*state.gfxBytes), true, box);
-        still->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
+        ThemedStyle::set(still, QStringLiteral("background: #EEEEEE;"));
         column->addWidget(still);
     } else if (state.gfxBytes || state.gfxUrl) {
         auto* video = new QLabel(box);
         video->setObjectName(QStringLiteral("gfxPreview"));
-        video->setStyleSheet(QStringLiteral("background: #EDE7F6; border-radius: 8px; padding: 8px; color: #4527A0;"));
+        ThemedStyle::set(video, QStringLiteral("background: #EDE7F6; border-radius: 8px; padding: 8px; color: #4527A0;"));
         QString text = state.gfxBytes ? QStringLiteral("🎬  %1  ✔").arg(state.gfxName ? withoutExtension(*state.gfxName)
                                                                                      : QStringLiteral("Video GFX"))
                                       : QStringLiteral("🎞  Stored GFX");
@@ -215,7 +216,7 @@ QWidget* TemplateSettingsPanel::build(TemplateEditorScreen& screen)
     if (args.userId || args.isAgencyFrame) {
         auto* badge = new QLabel(args.isAgencyFrame ? QStringLiteral("▦  My Frame") : QStringLiteral("👤  Personal Template"), box);
         badge->setObjectName(QStringLiteral("destinationBadge"));
-        badge->setStyleSheet(QStringLiteral("background: #EDE7F6; color: #6A1B9A; border-radius: 8px; padding: 6px 10px;"
+        ThemedStyle::set(badge, QStringLiteral("background: #EDE7F6; color: #6A1B9A; border-radius: 8px; padding: 6px 10px;"
                                             " font-weight: 600;"));
         column->addWidget(badge);
         return box;

@@ -10,6 +10,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
@@ -20,6 +21,7 @@
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
+#include "support/look_faults.h"
 #include "support/org_data_set.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
@@ -293,6 +295,34 @@ TEST_F(FollowupSheetTest, SavingDisablesEveryControlAndSendsOnce)
     ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(sentBodies().size(), 1u);
+}
+
+// The sheet with its outcome chips and its error box in the dark appearance: every text
+// reads on the dark sheet and no light box of its own is left.
+TEST_F(FollowupSheetTest, ShotsOnXvfbSheetInTheDarkAppearance)
+{
+    const ThemeData before = AppTheme::current();
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    const QString style = qApp->styleSheet();
+    AppTheme::apply(AppTheme::buildDark());
+    {
+        FollowupSheet* s = sheet({userId, QStringLiteral("Meera Iyer"), QStringLiteral("Asked for the price list"),
+                                  QStringLiteral("callback"), QStringLiteral("2024-03-06T05:30:00.000Z")});
+        testsupport::spin(100);
+        s->chooseOutcome(QStringLiteral("callback"));
+        s->noteField()->clear();
+        testsupport::run(s->save()); // no note: the error box shows
+        testsupport::spin(50);
+        ASSERT_TRUE(s->isVisible());
+        const testsupport::ContrastReport contrast = testsupport::contrastFaults(host.get());
+        EXPECT_TRUE(contrast.faults.isEmpty()) << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_followup_sheet_error_dark")));
+    }
+    AppTheme::setCurrent(before);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(style);
 }
 
 TEST_F(FollowupSheetTest, ShotsOnXvfbSheetWithADate)

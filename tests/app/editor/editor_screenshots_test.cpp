@@ -4,12 +4,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
 #include "app/screens/editor_screen/missing_media_dialog.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/models/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "editor_test_support.h"
+#include "support/look_faults.h"
 
 using namespace editortest;
 
@@ -104,6 +106,36 @@ TEST_F(EditorShots, TheTextPanelOpensUnderItsRowAndLeavesTheStyleAlone)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), after.textItems[0].text) << "the line is cut with room to spare";
     EXPECT_TRUE(saveShot(&window, QStringLiteral("text_panel_open")));
+}
+
+// The editor and each side panel in the dark appearance: the panels' own bars, chips and
+// captions take the dark scheme's tones, so every text reads on what lies behind it.
+TEST_F(EditorShots, PanelsReadInTheDarkAppearance)
+{
+    const ThemeData before = AppTheme::current();
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    const QFont font = QApplication::font();
+    AppTheme::apply(AppTheme::buildDark());
+    EditorScreen* editor = openAt(1280, demo());
+    struct Case {
+        EditorScreen::Panel panel;
+        const char* shot;
+    };
+    for (const Case& c : {Case{EditorScreen::Panel::lband, "dark_lband_panel"}, Case{EditorScreen::Panel::scroll, "dark_scroll_panel"},
+                          Case{EditorScreen::Panel::timestamp, "dark_timestamp_panel"}, Case{EditorScreen::Panel::logo, "dark_logo_panel"}}) {
+        editor->openPanel(c.panel);
+        spin(200);
+        const testsupport::ContrastReport contrast = testsupport::contrastFaults(&window);
+        EXPECT_TRUE(contrast.faults.isEmpty()) << c.shot << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(saveShot(&window, QString::fromLatin1(c.shot)));
+        editor->closePanel(c.panel);
+    }
+    nav->pop();
+    AppTheme::setCurrent(before);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(sheet);
 }
 
 TEST_F(EditorShots, DialogsAndSheets)

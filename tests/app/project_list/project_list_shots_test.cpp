@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "app/config/app_theme.h"
 #include "app/services/upload_log_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/cached_image.h"
+#include "support/look_faults.h"
 
 using namespace projectlist;
 using testsupport::saveShot;
@@ -115,6 +117,53 @@ TEST_F(ProjectListShots, EveryView)
     EXPECT_TRUE(saveShot(&window, "projects_error"));
     QFile::remove(store);
     QDir().rename(aside, store);
+}
+
+// The same page built in the dark appearance, from its window up, as the app builds it
+// after Settings -> Appearance -> Dark.
+class ProjectListDarkShots : public ProjectListShots {
+protected:
+    void SetUp() override
+    {
+        AppTheme::apply(AppTheme::buildDark());
+        ProjectListShots::SetUp();
+    }
+    void TearDown() override
+    {
+        ProjectListShots::TearDown();
+        AppTheme::setCurrent(before_);
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+        qApp->setStyleSheet(sheet_);
+    }
+
+private:
+    const ThemeData before_ = AppTheme::current();
+    const QPalette palette_ = QApplication::palette();
+    const QFont font_ = QApplication::font();
+    const QString sheet_ = qApp->styleSheet();
+};
+
+// Editor, live and damaged cards and the select bar in the dark appearance: tiles,
+// reasons and the delete buttons take the dark scheme's tones, so every text reads.
+TEST_F(ProjectListDarkShots, EveryCardReads)
+{
+    plant();
+    ProjectListPage* page = openPage();
+    waitUntil([&] {
+        for (CachedImage* image : page->findChildren<CachedImage*>())
+            if (image->state() == CachedImage::State::loading)
+                return false;
+        return true;
+    });
+    auto look = [&](const char* shot) {
+        const testsupport::ContrastReport contrast = testsupport::contrastFaults(&window);
+        EXPECT_TRUE(contrast.faults.isEmpty()) << shot << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(saveShot(&window, shot));
+    };
+    look("projects_all_dark");
+    page->toggleSelection("1001");
+    look("projects_select_mode_dark");
 }
 
 } // namespace

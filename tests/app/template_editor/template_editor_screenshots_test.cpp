@@ -2,13 +2,16 @@
 // <build>/screenshots/template_*.png for a look.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 
+#include "app/config/app_theme.h"
 #include "app/models/project_type_config.h"
 #include "app/screens/new_project_screen.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/widgets/notice.h"
+#include "support/look_faults.h"
 #include "template_editor_test_support.h"
 
 using namespace tpltest;
@@ -98,4 +101,36 @@ TEST(TemplateEditorShots, ModesAndLeftOutBoxes)
     run(agency->saveTemplate());
     EXPECT_TRUE(agency->leftOutConfirmation());
     EXPECT_TRUE(saveShot(&h.window, QStringLiteral("editor_left_out_confirmation")));
+}
+
+// The template editor for a personal template and for an agency's frame in the dark
+// appearance: the settings panel's destination badge and tiles take the dark scheme's
+// tones, so every text reads on what lies behind it.
+TEST(TemplateEditorShots, SettingsReadInTheDarkAppearance)
+{
+    const ThemeData before = AppTheme::current();
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    const QFont font = QApplication::font();
+    AppTheme::apply(AppTheme::buildDark());
+    {
+        EditorHarness h;
+        TemplateEditorArgs user;
+        user.userId = 15;
+        TemplateEditorArgs frame;
+        frame.isAgencyFrame = true;
+        const std::pair<TemplateEditorArgs, const char*> cases[] = {{user, "editor_dark_user_template"},
+                                                                    {frame, "editor_dark_agency_frame"}};
+        for (const auto& [args, shot] : cases) {
+            h.open(args, {1400, 860});
+            QCoreApplication::processEvents();
+            const testsupport::ContrastReport contrast = testsupport::contrastFaults(&h.window);
+            EXPECT_TRUE(contrast.faults.isEmpty()) << shot << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
+            EXPECT_TRUE(saveShot(&h.window, QString::fromLatin1(shot)));
+        }
+    }
+    AppTheme::setCurrent(before);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(sheet);
 }
