@@ -108,6 +108,27 @@ bool decodeStamp(const std::vector<uint8_t>& bytes, SourceStamp& s) {
     return true;
 }
 
+// A PNG whose chunk claims more bytes than the file holds is cut or forged: stb_image
+// grows its buffer to the claimed length before it finds the data missing, so an 86-byte
+// file can ask for gigabytes. Such a file is refused before stb sees it.
+bool pngChunksFit(const std::vector<uint8_t>& bytes) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+        return true; // not a PNG: nothing to check here
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const uint64_t length = (uint64_t(bytes[at]) << 24) | (uint64_t(bytes[at + 1]) << 16) |
+                                (uint64_t(bytes[at + 2]) << 8) | uint64_t(bytes[at + 3]);
+        const uint64_t left = bytes.size() - at - 8;
+        if (length > left)
+            return false;
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0)
+            return true;
+        at += size_t(length) + 12; // length, type, data, CRC
+    }
+    return true;
+}
+
 std::string lowerExtension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of('/');
@@ -337,6 +358,11 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
     // stb_image reads the size from the header first: a picture beyond the limits is
     // refused there, without decoding, without the FFmpeg attempt and without a copy.
     int w = 0, h = 0, comp = 0;
+    if (sourceRead && !pngChunksFit(source)) {
+        std::fprintf(stderr, "[RenderEngine] Picture refused: a PNG chunk runs past the end of the file: %s\n",
+                     path.c_str());
+        return LoadedImage{};
+    }
     const bool stbReadable = sourceRead && source.size() <= static_cast<size_t>(INT32_MAX) &&
                              stbi_info_from_memory(source.data(), static_cast<int>(source.size()),
                                                    &w, &h, &comp);

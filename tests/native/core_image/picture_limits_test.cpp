@@ -90,6 +90,15 @@ Bytes bmpOfHeight(int32_t height) {
     return b;
 }
 
+// A small PNG with one more image-data chunk that claims 1.6 GB where four bytes follow.
+Bytes pngWithAChunkPastTheEnd() {
+    Bytes b = pngClaiming(16, 4);
+    b.resize(b.size() - 12); // drop IEND
+    const Bytes forged = {0x63, 0xF8, 0xCF, 0xC0, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0xF8};
+    b.insert(b.end(), forged.begin(), forged.end());
+    return b;
+}
+
 struct RefusedCase {
     const char* name;
     const char* file;
@@ -103,6 +112,7 @@ TEST(PictureLimits, ForgedHeadersAreRefusedBeforeDecodingAndLeaveNoCopy) {
         {"png beyond the pixel cap", "square.png", pngClaiming(16384, 16384), "pixels in all"},
         {"qoi claiming 1.55 GB", "bomb.qoi", qoiHeaderClaiming(19700, 19700), "side above 16384"},
         {"bmp of height 0", "flat.bmp", bmpOfHeight(0), "has no pixels"},
+        {"png chunk claiming more than the file", "cut.png", pngWithAChunkPastTheEnd(), "runs past the end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
