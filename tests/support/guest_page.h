@@ -21,7 +21,9 @@ namespace testsupport {
 class GuestPage {
 public:
     // The guest's messages reach the host on the push socket, as the server relays them.
-    GuestPage(FakeVideoCallServer& server, std::string peer) : server_(server), peer_(std::move(peer))
+    // The guest sends the videotestsrc pattern `picture` and a test tone.
+    GuestPage(FakeVideoCallServer& server, std::string peer, const std::string& picture = "ball")
+        : guest(true, "ctrl", false, 0, {}, picture), server_(server), peer_(std::move(peer))
     {
         server_.setPresent({peer_});
     }
@@ -65,7 +67,7 @@ public:
         return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(piece) != std::string::npos; });
     }
 
-    LoopbackGuest guest{true};
+    LoopbackGuest guest;
     int reoffers = 0;
 
 private:

@@ -532,6 +532,11 @@ std::string DemoServer::videoCallBase() const
     return d_->videoCall.base();
 }
 
+void DemoServer::setVideoCallGuestPicture(const std::string& pattern)
+{
+    d_->videoCall.setGuestPicture(pattern);
+}
+
 testsupport::FakeVideoCallServer* DemoServer::videoCallServer() const
 {
     return d_->videoCall.server();

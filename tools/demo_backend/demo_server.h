@@ -66,6 +66,8 @@ public:
     // rooms, invites and guests) for tests and the demo's guest side.
     std::string videoCallBase() const;
     testsupport::FakeVideoCallServer* videoCallServer() const;
+    // The test picture (a videotestsrc pattern) the link guests send; "ball" unless told.
+    void setVideoCallGuestPicture(const std::string& pattern);
     // Where the bucket keeps an object, for tests that tamper with one.
     std::string bucketObjectPath(const std::string& key) const;
 

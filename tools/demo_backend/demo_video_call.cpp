@@ -42,6 +42,7 @@ struct DemoVideoCall::State {
         bool live = false;
     };
     std::vector<Guest> guests;
+    std::string picture = "ball";
     QTimer* pump = nullptr; // owned by the server
 
     void join(const std::string& invite);
@@ -63,7 +64,7 @@ struct DemoVideoCall::State {
 void DemoVideoCall::State::join(const std::string& invite)
 {
     const std::string peer = server->guestJoin(invite, "Demo guest " + std::to_string(guests.size() + 1));
-    guests.push_back({peer, std::make_unique<testsupport::GuestPage>(*server, peer)});
+    guests.push_back({peer, std::make_unique<testsupport::GuestPage>(*server, peer, picture)});
     server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
     pump->start(20);
 }
@@ -161,6 +162,11 @@ void DemoVideoCall::install(testsupport::FakeBackend& backend, RoleOf roleOf, Lo
         return FakeResponse::json(
             {{"status", true}, {"base_url", base()}, {"token", d_->issue()}, {"room_id", "newsroom-" + role}});
     });
+}
+
+void DemoVideoCall::setGuestPicture(const std::string& pattern)
+{
+    d_->picture = pattern;
 }
 
 std::string DemoVideoCall::caPem() const

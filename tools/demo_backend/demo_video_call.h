@@ -35,6 +35,8 @@ public:
     bool start(const std::string& dataFolder, std::string* error);
     void stop();
     void install(testsupport::FakeBackend& backend, RoleOf roleOf, Log log);
+    // The videotestsrc pattern the next link guests send ("ball" unless told).
+    void setGuestPicture(const std::string& pattern);
 
     std::string caPem() const;
     std::string base() const; // https://127.0.0.1:<port>
