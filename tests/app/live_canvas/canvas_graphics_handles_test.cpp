@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -361,6 +363,39 @@ TEST_F(ChannelGraphicsCanvas, ShapesAreBakedAtOutputSizeAndReBakedOnce)
     other.kind = ShapeKind::ellipse;
     run(shapes.shapeSet(shape.id, other));
     EXPECT_EQ(*scene(0).texts.back().shape, kept);
+
+    // A newer bake of the same shape cancels the one still painting: the old one gives
+    // nothing and the newer picture is the one shown.
+    QTimer gate;
+    gate.setSingleShot(true);
+    std::vector<LiveShapes::BakeCancel> flags;
+    shapes.bake = [&](ShapeSpec, double, double, double,
+                      LiveShapes::BakeCancel cancelled) -> QCoro::Task<std::optional<QString>> {
+        flags.push_back(cancelled);
+        const QString picture = QStringLiteral("/tmp/shape-%1.png").arg(flags.size());
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return cancelled && cancelled->load() ? std::nullopt : std::optional<QString>(picture);
+    };
+    const PcEditTicket ticket = shapes.shapeTicket();
+    auto older = shapes.shapeBake(ticket, shape.id);
+    auto newer = shapes.shapeBake(ticket, shape.id);
+    ASSERT_EQ(flags.size(), 2u);
+    ASSERT_TRUE(flags[0] && flags[1]);
+    EXPECT_TRUE(flags[0]->load()) << "the older bake was not told to stop";
+    EXPECT_FALSE(flags[1]->load());
+    gate.start(0);
+    EXPECT_FALSE(run(std::move(older)));
+    EXPECT_TRUE(run(std::move(newer)));
+    EXPECT_EQ(*scene(0).texts.back().fillImage, QStringLiteral("/tmp/shape-2.png"));
+
+    // A shape that goes has its bake cancelled at the next save.
+    auto gone = shapes.shapeBake(ticket, shape.id);
+    ASSERT_EQ(flags.size(), 3u);
+    scene(0).texts.pop_back();
+    screen->saveScenes();
+    EXPECT_TRUE(flags[2]->load()) << "the bake of a removed shape runs on";
+    gate.start(0);
+    EXPECT_FALSE(run(std::move(gone)));
 }
 
 TEST_F(ChannelGraphicsCanvas, TheBakeIsWholeAndDrawsNoOutsidePicture)

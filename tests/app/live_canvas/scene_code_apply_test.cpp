@@ -119,7 +119,8 @@ TEST_F(SceneCodeApply, APreviewSwitchDuringABakeChangesNothing)
     studio(1);
     QTimer gate;
     gate.setSingleShot(true);
-    pc().shapes().bake = [&gate](ShapeSpec, double, double, double) -> QCoro::Task<std::optional<QString>> {
+    pc().shapes().bake = [&gate](ShapeSpec, double, double, double,
+                                 LiveShapes::BakeCancel) -> QCoro::Task<std::optional<QString>> {
         co_await qCoro(&gate, &QTimer::timeout);
         co_return QStringLiteral("/tmp/baked.png");
     };

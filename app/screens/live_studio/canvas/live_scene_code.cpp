@@ -170,7 +170,7 @@ QCoro::Task<std::optional<QString>> LiveSceneCode::applySceneCode(QString markup
         if (!text.shape)
             continue;
         const ShapeSpec spec = ShapeSpec::fromJson(*text.shape);
-        auto baking = shapes.bake(spec, text.boxW * s.outW(), text.boxH * s.outH(), shapes.shapePxPerCanvasPx());
+        auto baking = shapes.bake(spec, text.boxW * s.outW(), text.boxH * s.outH(), shapes.shapePxPerCanvasPx(), {});
         const std::optional<QString> path = co_await baking;
         if (!self)
             co_return std::nullopt;

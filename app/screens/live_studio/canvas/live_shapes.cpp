@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
+#include "app/services/live/live_shape_bake_queue.h"
 #include "app/services/live/live_shape_renderer.h"
 #include "app/widgets/live_shape_gallery.h"
 #include "app/widgets/live_shape_panel.h"
@@ -36,9 +37,17 @@ LiveShapes::LiveShapes(PcLayout& layout)
     , layout_(layout)
 {
     gallery = [](QWidget* context) { return showShapeGallery(context); };
-    bake = [](ShapeSpec spec, double width, double height, double scale) {
-        return LiveShapeRenderer::bake(std::move(spec), width, height, scale);
+    bake = [](ShapeSpec spec, double width, double height, double scale, BakeCancel cancelled) {
+        return LiveShapeRenderer::bake(std::move(spec), width, height, scale, std::move(cancelled));
     };
+    QPointer<LiveShapes> self(this);
+    queue_ = std::make_shared<LiveShapeBakeQueue>(
+        [self](ShapeSpec spec, double width, double height, double scale,
+               LiveShapeBakeCancel cancelled) -> QCoro::Task<std::optional<QString>> {
+            if (!self)
+                return LiveShapeRenderer::bake(std::move(spec), width, height, scale, std::move(cancelled));
+            return self->bake(std::move(spec), width, height, scale, std::move(cancelled));
+        });
     startTimer = [this](int ms, std::function<void()> fire) { QTimer::singleShot(ms, this, std::move(fire)); };
     renderText = [this](const QString& textId) {
         LiveTextBoxes* boxes = LiveTextBoxes::of(&layout_.screen());
@@ -151,7 +160,11 @@ QCoro::Task<bool> LiveShapes::shapeBake(PcEditTicket ticket, QString textId)
         co_return false;
     const ShapeSpec spec = ShapeSpec::fromJson(*text->shape);
     const LiveStudioState& s = layout_.state();
-    auto baking = bake(spec, text->boxW * s.outW(), text->boxH * s.outH(), shapePxPerCanvasPx());
+    if (std::find(shapeIds_.begin(), shapeIds_.end(), textId) == shapeIds_.end())
+        shapeIds_.push_back(textId);
+    // The queue is held here too: the desk may go while the bake runs.
+    const std::shared_ptr<LiveShapeBakeQueue> queue = queue_;
+    auto baking = queue->bake(textId, spec, text->boxW * s.outW(), text->boxH * s.outH(), shapePxPerCanvasPx());
     const std::optional<QString> path = co_await baking;
     if (!self)
         co_return false;
@@ -166,9 +179,24 @@ QCoro::Task<bool> LiveShapes::shapeBake(PcEditTicket ticket, QString textId)
     co_return true;
 }
 
+// A shape that left the shape scene has its bake in flight cancelled.
+void LiveShapes::forgetGoneShapes(const LiveScene* scene)
+{
+    std::vector<QString> now;
+    if (scene)
+        for (const LiveText& t : scene->texts)
+            if (t.shape)
+                now.push_back(t.id);
+    for (const QString& id : shapeIds_)
+        if (std::find(now.begin(), now.end(), id) == now.end())
+            queue_->forget(id);
+    shapeIds_ = std::move(now);
+}
+
 void LiveShapes::shapesSchedule()
 {
     const LiveScene* scene = shapeScene();
+    forgetGoneShapes(scene);
     if (!scene || !lsh::hasShape(*scene))
         return;
     const std::uint64_t generation = ++timerGeneration_;
@@ -255,7 +283,7 @@ QCoro::Task<void> LiveShapes::addShape(QWidget* context)
     text.boxH = h;
     const QString id = text.id;
     const LiveStudioState& out = layout_.state();
-    auto baking = bake(preset->spec, w * out.outW(), h * out.outH(), shapePxPerCanvasPx());
+    auto baking = bake(preset->spec, w * out.outW(), h * out.outH(), shapePxPerCanvasPx(), {});
     const std::optional<QString> path = co_await baking;
     if (!self)
         co_return;

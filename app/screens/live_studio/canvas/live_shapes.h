@@ -17,12 +17,16 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class LiveScene;
+class LiveShapeBakeQueue;
 class QWidget;
 struct LiveText;
 struct ShapePreset;
@@ -36,7 +40,11 @@ public:
 
     // ---- Seams ----
     std::function<QCoro::Task<std::optional<ShapePreset>>(QWidget* context)> gallery;
-    std::function<QCoro::Task<std::optional<QString>>(ShapeSpec spec, double width, double height, double scale)> bake;
+    // Set `cancelled` to stop the bake before it paints or writes (it then gives nothing).
+    using BakeCancel = std::shared_ptr<std::atomic<bool>>;
+    std::function<QCoro::Task<std::optional<QString>>(ShapeSpec spec, double width, double height, double scale,
+                                                      BakeCancel cancelled)>
+        bake;
     // Starts the one pending re-bake: `fire` runs once after `ms` unless a later start
     // came first (the shapes drop a stale fire themselves).
     std::function<void(int ms, std::function<void()> fire)> startTimer;
@@ -70,9 +78,14 @@ public:
 private:
     void installHooks();
     QCoro::Task<void> rebake(std::uint64_t generation);
+    void forgetGoneShapes(const LiveScene* scene);
     LiveText* textIn(LiveScene& scene, const QString& textId);
 
     PcLayout& layout_;
+    // One shape's bakes in request order: a newer bake of the same shape cancels the one
+    // still running. Shared, so a bake that outlives the desk still finds its queue.
+    std::shared_ptr<LiveShapeBakeQueue> queue_;
+    std::vector<QString> shapeIds_; // the shapes of the shape scene at the last schedule
     std::uint64_t timerGeneration_ = 0;
     bool pending_ = false;
 };
