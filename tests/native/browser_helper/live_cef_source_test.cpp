@@ -691,8 +691,10 @@ TEST_F(LiveCefPageTest, ASwitchToAPageWhoseServerNeverAnswersHoldsTheOldPicture)
                     R"("browserUrl":")" + never + R"("}]})");
     const auto switched = std::chrono::steady_clock::now();
     std::vector<uint32_t> during;
+    // A grab the starved compose thread did not answer in time is no picture at all.
     while (std::chrono::steady_clock::now() - switched < 500ms)
-        during.push_back(centreNow());
+        if (const uint32_t c = centreNow(); c != 0x123456u)
+            during.push_back(c);
     // After the hold the new scene shows: no longer the red page.
     const bool newScene = [&] {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
