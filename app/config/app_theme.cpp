@@ -278,6 +278,10 @@ void AppTheme::apply(const ThemeData& theme)
     font.setFamily(theme.fontFamily);
     font.setPixelSize(14);
     QApplication::setFont(font);
+    // Changing one sheet for another repolishes every widget once per widget above it
+    // (about a second on a full window); going through no sheet restyles each once.
+    if (!qApp->styleSheet().isEmpty() && qApp->styleSheet() != theme.styleSheet)
+        qApp->setStyleSheet(QString());
     qApp->setStyleSheet(theme.styleSheet);
 }
 
