@@ -3,7 +3,13 @@
 #include "core/util/ffmpeg_log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 extern "C" {
@@ -21,6 +27,57 @@ std::string repackErrorText(const char* step, int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return std::string(step) + ": " + text;
+}
+
+uint64_t bigEndian(const unsigned char* bytes, int count)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Where the reading of a recording must stop. A recording cut short (a full disk, a
+// killed writer) may end anywhere: inside a fragment's media data only the missing
+// samples are lost, but inside a fragment header FFmpeg refuses the whole file, with
+// every whole fragment before it. Walks the top-level boxes and answers where a cut box
+// other than media data starts; nothing when no such box ends the file, or when the
+// boxes make no sense (FFmpeg then judges the file as it is).
+std::optional<int64_t> cutHeaderAt(const std::string& path)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    std::ifstream file(path, std::ios::binary);
+    if (error || !file)
+        return std::nullopt;
+    uint64_t at = 0;
+    while (at < size) {
+        unsigned char head[16];
+        const uint64_t left = size - at;
+        file.seekg(static_cast<std::streamoff>(at));
+        if (left < 8 || !file.read(reinterpret_cast<char*>(head), 8))
+            return static_cast<int64_t>(at); // a box header cut short
+        uint64_t boxSize = bigEndian(head, 4);
+        uint64_t headerSize = 8;
+        if (boxSize == 1) {
+            if (left < 16 || !file.read(reinterpret_cast<char*>(head + 8), 8))
+                return static_cast<int64_t>(at);
+            boxSize = bigEndian(head + 8, 8);
+            headerSize = 16;
+        }
+        if (boxSize == 0 || boxSize < headerSize)
+            return std::nullopt; // the last box runs to the end, or no box at all
+        if (boxSize > left)
+            return std::memcmp(head + 4, "mdat", 4) == 0 ? std::nullopt : std::optional<int64_t>(at);
+        at += boxSize;
+    }
+    return std::nullopt;
+}
+
+// The first `length` bytes of a file, through FFmpeg's own reader of a part of a file.
+std::string readableSource(const std::string& path, int64_t length)
+{
+    return "subfile,,start,0,end," + std::to_string(length) + ",,:file:" + path;
 }
 
 } // namespace
@@ -44,7 +101,14 @@ std::string LiveMuxer::repackFile(const std::string& sourcePath, const std::stri
         // protocols or files.
         AVDictionary* inputOptions = nullptr;
         av_dict_set(&inputOptions, "protocol_whitelist", "file", 0);
-        int ret = avformat_open_input(&input, sourcePath.c_str(), nullptr, &inputOptions);
+        std::string source = sourcePath;
+        if (const std::optional<int64_t> cut = cutHeaderAt(sourcePath); cut && *cut > 0) {
+            std::fprintf(stderr, "[LiveMux] repack: the recording ends inside a box header; reading its first %lld bytes\n",
+                         static_cast<long long>(*cut));
+            source = readableSource(sourcePath, *cut);
+            av_dict_set(&inputOptions, "protocol_whitelist", "subfile,file", 0);
+        }
+        int ret = avformat_open_input(&input, source.c_str(), nullptr, &inputOptions);
         av_dict_free(&inputOptions);
         if (ret < 0) {
             error = repackErrorText("open input", ret);

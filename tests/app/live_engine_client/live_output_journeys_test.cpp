@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/config/env.h"
@@ -85,6 +88,39 @@ QStringList streamsOf(const QString& file)
 }
 
 const QStringList kStream720 = {QStringLiteral("h264"), QStringLiteral("aac"), QStringLiteral("1280x720@30")};
+
+// Seconds of a cut recording that are on the disk: the end of its last whole packet. A
+// fragment's header lists every packet of the fragment before their bytes follow, so the
+// container's duration of a file cut in a fragment counts packets that never reached it;
+// and FFmpeg refuses a file cut inside a fragment's header as a whole, so such a file is
+// measured up to that header.
+double writtenSecondsOf(const QString& file)
+{
+    double end = 0;
+    const QStringList packets = probeOf(file, {"-show_entries", "packet=pts_time,duration_time,flags"})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : packets) {
+        const QStringList f = line.split(QLatin1Char(','));
+        if (f.size() == 3 && !f[2].contains(QLatin1Char('C')))
+            end = std::max(end, f[0].toDouble() + f[1].toDouble());
+    }
+    if (!packets.isEmpty())
+        return end;
+    QFile cut(file);
+    if (!cut.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = cut.readAll();
+    const qsizetype lastHeader = bytes.lastIndexOf("moof") - 4;
+    // Beside the test's other files: the part's own disk is the full one.
+    const QTemporaryDir elsewhere;
+    QFile whole(elsewhere.filePath(QStringLiteral("whole.mp4")));
+    if (lastHeader <= 0 || !whole.open(QIODevice::WriteOnly) || whole.write(bytes.left(lastHeader)) != lastHeader)
+        return 0;
+    whole.close();
+    std::printf("full disk: the part ends inside a fragment's header at byte %lld of %lld\n",
+                static_cast<long long>(lastHeader), static_cast<long long>(bytes.size()));
+    return writtenSecondsOf(whole.fileName());
+}
 
 int framesOf(const QString& file)
 {
@@ -360,7 +396,8 @@ TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheN
     EXPECT_EQ(index[0]["where"], "app");
     EXPECT_EQ(index[0]["finished"], false);
     EXPECT_EQ(index[0]["reason"], "disk full");
-    const double written = probeOf(part, {"-show_entries", "format=duration"}).toDouble();
+    const double written = writtenSecondsOf(part);
+    const QString announced = probeOf(part, {"-show_entries", "format=duration"});
     EXPECT_GT(written, 0.5);
 
     // The user frees the disk and opens the studio again: the recording is offered,
@@ -390,7 +427,11 @@ TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheN
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
     EXPECT_EQ(streamsOf(saved).mid(0, 2), (QStringList{QStringLiteral("h264"), QStringLiteral("aac")}));
-    EXPECT_NEAR(probeOf(saved, {"-show_entries", "format=duration"}).toDouble(), written, 1.0);
+    const double savedSeconds = probeOf(saved, {"-show_entries", "format=duration"}).toDouble();
+    std::printf("full disk: %.3f s written whole into the part (its fragments announce %s), %.3f s saved\n", written,
+                qPrintable(announced.isEmpty() ? QStringLiteral("nothing FFmpeg reads") : announced + QStringLiteral(" s")),
+                savedSeconds);
+    EXPECT_NEAR(savedSeconds, written, 0.25);
     EXPECT_FALSE(QFileInfo(part).exists());
     const nlohmann::ordered_json after = run(LiveRecordingFiles::saved());
     ASSERT_EQ(after.size(), 1u) << after.dump();

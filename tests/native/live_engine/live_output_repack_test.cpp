@@ -7,11 +7,13 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -50,11 +52,21 @@ bool makeRecording(const std::string& path, double seconds)
     return writer.close();
 }
 
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void copyFirst(const std::string& from, const std::string& to, size_t count)
+{
+    const std::string bytes = fileBytes(from);
+    std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(std::min(count, bytes.size())));
+}
+
 void copyPrefix(const std::string& from, const std::string& to, double share)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * share));
+    copyFirst(from, to, static_cast<size_t>(static_cast<double>(fs::file_size(from)) * share));
 }
 
 } // namespace
@@ -111,6 +123,58 @@ TEST(LiveMuxerRepack, RecordingsCutShortStillRepack)
         EXPECT_GT(frames, lastFrames) << share;
         EXPECT_EQ(repackCodecs(target), "h264,video\naac,audio") << share;
         lastFrames = frames;
+    }
+}
+
+// A disk that fills, or a writer killed, while a fragment's header is being written: that
+// header is cut, which FFmpeg takes for a broken file as a whole. The whole fragments
+// before it are what was written, and they are repacked.
+TEST(LiveMuxerRepack, ARecordingCutInsideAFragmentHeaderKeepsTheFragmentsBeforeIt)
+{
+    testsupport::TempDir dir;
+    const std::string source = (dir / "whole.part.mp4").string();
+    ASSERT_TRUE(makeRecording(source, 3.0));
+    const std::string bytes = fileBytes(source);
+    std::vector<size_t> fragments;
+    for (size_t at = bytes.find("moof"); at != std::string::npos; at = bytes.find("moof", at + 4))
+        fragments.push_back(at - 4);
+    ASSERT_GE(fragments.size(), 3u);
+    const size_t header = fragments[fragments.size() / 2];
+    const auto boxSize = [&](size_t at) {
+        return size_t(uint8_t(bytes[at])) << 24 | size_t(uint8_t(bytes[at + 1])) << 16 |
+               size_t(uint8_t(bytes[at + 2])) << 8 | size_t(uint8_t(bytes[at + 3]));
+    };
+    const size_t headerSize = boxSize(header);
+    ASSERT_EQ(bytes.compare(header + headerSize + 4, 4, "mdat"), 0);
+
+    const std::string before = (dir / "before.part.mp4").string();
+    copyFirst(source, before, header);
+    ASSERT_EQ(LiveMuxer::repackFile(before, before + ".mp4"), "");
+    const int wholeFrames = repackFrameCount(before + ".mp4", "v:0");
+    ASSERT_GT(wholeFrames, 0);
+
+    const struct {
+        const char* where;
+        size_t length;
+    } rows[] = {
+        {"in the header's first eight bytes", header + 3},
+        {"right after the header's type", header + 8},
+        {"in the middle of the header", header + headerSize / 2},
+        {"one byte before the header's end", header + headerSize - 1},
+        {"in the eight bytes of the media data's box", header + headerSize + 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        const std::string cut = (dir / ("cut_" + std::to_string(row.length) + ".part.mp4")).string();
+        copyFirst(source, cut, row.length);
+        if (row.length == header + headerSize / 2) {
+            EXPECT_EQ(repackCodecs(cut), "") << "FFmpeg reads this file as it is: the row shows nothing";
+        }
+        const std::string target = cut + ".mp4";
+        EXPECT_EQ(LiveMuxer::repackFile(cut, target), "");
+        EXPECT_EQ(repackFrameCount(target, "v:0"), wholeFrames);
+        EXPECT_EQ(repackCodecs(target), "h264,video\naac,audio");
+        EXPECT_EQ(fs::file_size(cut), row.length); // the source is untouched
     }
 }
 
