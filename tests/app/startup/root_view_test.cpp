@@ -171,13 +171,6 @@ protected:
         portal = std::make_unique<testsupport::FakePortal>(bus.address());
         ASSERT_TRUE(portal->registered());
         portal->settings.colorScheme = 1;
-        // The portal answers a source of its own first, as the live studio's portal case
-        // does (without that first answer the process-wide source, made next, was seen
-        // to miss the later changes on this in-process portal).
-        {
-            platform::DesktopColorScheme first(bus.address());
-            waitUntil([&] { return first.scheme() != platform::DesktopColorScheme::Scheme::unknown; }, 5000);
-        }
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         AppFixture::SetUp();
     }
