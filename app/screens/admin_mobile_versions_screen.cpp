@@ -220,8 +220,8 @@ QWidget* AdminMobileVersionsScreen::entryCard(const Json& entry, QWidget* parent
     card->setObjectName(QStringLiteral("mobileCard"));
     ThemedStyle::set(card, QStringLiteral("#mobileCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);
-    auto* icon = MaterialIcon::label(platform == QLatin1String("android") ? QStringLiteral("phone_android") : QStringLiteral("phone_iphone"),
-                                     26, active ? QStringLiteral("#1565c0") : QStringLiteral("#9e9e9e"), card);
+    auto* icon = MaterialIcon::themedLabel(platform == QLatin1String("android") ? QStringLiteral("phone_android") : QStringLiteral("phone_iphone"),
+                                           26, active ? QStringLiteral("#1565c0") : QStringLiteral("#9e9e9e"), card);
     icon->setObjectName(QStringLiteral("platformIcon"));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();

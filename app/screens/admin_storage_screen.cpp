@@ -309,8 +309,8 @@ void AdminStorageScreen::renderSteps()
     for (const Json& step : steps_) {
         auto* row = new QHBoxLayout();
         const bool ok = AdminReply::flag(step, "ok");
-        row->addWidget(MaterialIcon::label(ok ? QStringLiteral("check_circle") : QStringLiteral("cancel"), 18,
-                                           ok ? QStringLiteral("#2e7d32") : QStringLiteral("#c62828"), resultCard_),
+        row->addWidget(MaterialIcon::themedLabel(ok ? QStringLiteral("check_circle") : QStringLiteral("cancel"), 18,
+                                                 ok ? QStringLiteral("#2e7d32") : QStringLiteral("#c62828"), resultCard_),
                        0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->addWidget(storageText(AdminReply::text(step, "step"), QStringLiteral("font-weight:700;"), resultCard_));

@@ -264,7 +264,7 @@ QWidget* ImportOldTemplatesDialog::targetBox()
     ThemedStyle::set(box, QStringLiteral("#importTarget{background:#e8eef7;border-radius:8px;}"));
     auto* row = new QHBoxLayout(box);
     const bool user = target_.variant == Variant::user;
-    row->addWidget(MaterialIcon::label(user ? QStringLiteral("person") : QStringLiteral("folder"), 20, QStringLiteral("#1565c0"), box));
+    row->addWidget(MaterialIcon::themedLabel(user ? QStringLiteral("person") : QStringLiteral("folder"), 20, QStringLiteral("#1565c0"), box));
     row->addWidget(importText((user ? QStringLiteral("User: ") : QStringLiteral("Target: ")) + target_.name,
                               QStringLiteral("font-weight:600;"), box), 1);
     return box;
@@ -360,7 +360,7 @@ QWidget* ImportOldTemplatesDialog::resultView()
         }
         auto* row = new QHBoxLayout();
         const bool first = i == 0 && AdminReply::ok(importReply_);
-        row->addWidget(MaterialIcon::label(first ? QStringLiteral("check_circle") : QStringLiteral("error"), 20, colour, view));
+        row->addWidget(MaterialIcon::themedLabel(first ? QStringLiteral("check_circle") : QStringLiteral("error"), 20, colour, view));
         QLabel* line = importText(text, QStringLiteral("font-weight:700;color:%1;").arg(colour), view);
         line->setWordWrap(true);
         row->addWidget(line, 1);

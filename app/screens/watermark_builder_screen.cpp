@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -26,11 +27,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/config/app_theme.h"
 #include "app/models/video_file_item.h"
 #include "app/models/watermark_prefs.h"
 #include "app/services/watermark_prefs_service.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spectrum_color_dialog.h"
+#include "app/widgets/themed_style.h"
 #include "app/widgets/unified_picker_sheet.h"
 
 namespace {
@@ -58,13 +61,33 @@ QCoro::Task<std::optional<QString>> wmPickWithSheet(QWidget* parent)
     co_return *chosen;
 }
 
+// The page, its bar and its chips in the theme's tones; the preview alone stays dark, as
+// the picture a watermark is laid over.
 const char* const kWmBuilderStyle =
-    "WatermarkBuilderScreen{background:#111;} QLabel{color:white;}"
-    "QLabel#wmSection{color:rgba(255,255,255,0.55);font-size:11px;font-weight:600;letter-spacing:1px;}"
-    "QPushButton{color:white;background:#262626;border:1px solid #333;border-radius:8px;padding:7px 10px;}"
-    "QPushButton:checked{background:#2196F3;border-color:#2196F3;}"
-    "QPushButton#wmDone{background:#4CAF50;border:none;font-weight:600;}"
+    "WatermarkBuilderScreen{background:@surface;} QLabel{color:@onSurface;}"
+    "QLabel#wmSection{color:@onSurfaceVariant;font-size:11px;font-weight:600;letter-spacing:1px;}"
+    "QPushButton{color:@onSurface;background:@surfaceContainerHigh;border:1px solid @outlineVariant;border-radius:8px;"
+    "padding:7px 10px;}"
+    "QPushButton:checked{color:@onPrimary;background:@primary;border-color:@primary;}"
+    "QPushButton#wmDone{color:#ffffff;background:#2E7D32;border:none;font-weight:600;}"
     "QPushButton#wmText{text-align:left;}";
+
+// A round swatch of the colour (a struck-through ring when it is fully transparent).
+QIcon wmSwatch(const QColor& colour)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(18, 18) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppTheme::current().colors.outline, 1));
+    p.setBrush(colour.alpha() == 0 ? QBrush(Qt::NoBrush) : QBrush(colour));
+    p.drawEllipse(QRectF(1, 1, 16, 16));
+    if (colour.alpha() == 0)
+        p.drawLine(QPointF(4, 14), QPointF(14, 4));
+    return QIcon(pm);
+}
 
 } // namespace
 
@@ -110,19 +133,21 @@ WatermarkBuilderScreen::WatermarkBuilderScreen(int maxWidth, int maxHeight, std:
     setObjectName(QStringLiteral("watermarkBuilder"));
     setWindowTitle(QStringLiteral("Make watermark"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(kWmBuilderStyle));
+    ThemedStyle::set(this, QString::fromLatin1(kWmBuilderStyle));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
     auto* bar = new QWidget(this);
-    bar->setStyleSheet(QStringLiteral("background:#161616;"));
+    bar->setObjectName(QStringLiteral("wmBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    ThemedStyle::set(bar, QStringLiteral("#wmBar{background:@surfaceContainer;}"));
     auto* barRow = new QHBoxLayout(bar);
     auto* close = new QToolButton(bar);
     close->setText(QStringLiteral("✕"));
     close->setToolTip(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("wmClose"));
-    close->setStyleSheet(QStringLiteral("color:white;border:none;font-size:16px;"));
+    ThemedStyle::set(close, QStringLiteral("color:@onSurface;border:none;font-size:16px;"));
     auto* title = new QLabel(QStringLiteral("Make watermark"), bar);
     title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
     auto* doneButton = new QPushButton(QStringLiteral("Done"), bar);
@@ -149,11 +174,11 @@ WatermarkBuilderScreen::WatermarkBuilderScreen(int maxWidth, int maxHeight, std:
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:#111;}"));
+    ThemedStyle::set(scroll, QStringLiteral("QScrollArea{background:@surface;}"));
     controls_ = new QWidget(scroll);
     controls_->setObjectName(QStringLiteral("wmControls"));
     controls_->setAttribute(Qt::WA_StyledBackground);
-    controls_->setStyleSheet(QStringLiteral("#wmControls{background:#111;}"));
+    ThemedStyle::set(controls_, QStringLiteral("#wmControls{background:@surface;}"));
     controlsLayout_ = new QVBoxLayout(controls_);
     controlsLayout_->setContentsMargins(16, 12, 16, 16);
     scroll->setWidget(controls_);
@@ -630,11 +655,11 @@ void WatermarkBuilderScreen::rebuildControls()
         controlsLayout_->addWidget(row);
     };
     const auto colourCell = [&](const QString& name, std::uint32_t argb, std::function<void(std::uint32_t)> change) {
-        auto* b = new QPushButton(QStringLiteral("●  ") + name + QStringLiteral("  🎨"), controls_);
+        // The colour shows in its swatch; the name stays in the page's ink, so a dark or a
+        // light pick never hides its own label.
+        auto* b = new QPushButton(wmSwatch(QColor::fromRgba(argb)), name + QStringLiteral("  🎨"), controls_);
         b->setObjectName(QStringLiteral("wmColour_") + name);
-        const QColor c = QColor::fromRgba(argb);
         b->setProperty("variant", "text");
-        b->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(c.alpha() == 0 ? QStringLiteral("#888") : c.name()));
         connect(b, &QPushButton::clicked, this, [this, argb, change] {
             auto t = [](QPointer<WatermarkBuilderScreen> self, std::uint32_t from,
                         std::function<void(std::uint32_t)> apply) -> QCoro::Task<void> {
@@ -659,7 +684,7 @@ void WatermarkBuilderScreen::rebuildControls()
         text->setText(QFontMetrics(text->font()).elidedText(shown, Qt::ElideRight, 480) + QStringLiteral("   ✎"));
         text->setProperty("variant", "text");
         if (d_.text.isEmpty())
-            text->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.45);"));
+            ThemedStyle::set(text, QStringLiteral("color:@onSurfaceVariant;"));
         connect(text, &QPushButton::clicked, this, [this] {
             auto t = editText();
             Q_UNUSED(t);

@@ -212,7 +212,7 @@ void FollowupSheet::showState()
     note_->setReadOnly(saving_);
     note_->setEnabled(!saving_);
     close_->setEnabled(!saving_);
-    nextAtButton_->setText(QStringLiteral("\U0001F4C5  ") + (nextAt_ ? formatNextAt(*nextAt_) : QStringLiteral("Pick date & time")));
+    nextAtButton_->setText(QStringLiteral("\U0001F4C5  ") + (nextAt_ ? formatNextAt(*nextAt_) : QStringLiteral("Pick date && time")));
     nextAtButton_->setEnabled(!saving_);
     clear_->setVisible(nextAt_.has_value());
     clear_->setEnabled(!saving_);

@@ -90,7 +90,7 @@ void RecordingSettingsDialog::rebuild()
             auto* chip = new QPushButton((selected ? QStringLiteral("✓ ") : QString()) + labelOf(value), row);
             chip->setObjectName(selected ? QStringLiteral("recordingChipSelected") : QStringLiteral("recordingChip"));
             chip->setStyleSheet(selected ? QStringLiteral("QPushButton{background:#EEEEEE;color:#111111;font-weight:700;border-radius:15px;padding:6px 14px;}")
-                                         : QStringLiteral("QPushButton{color:#EEEEEE;border:1px solid #757575;border-radius:15px;padding:6px 14px;}"));
+                                         : QStringLiteral("QPushButton{color:#EEEEEE;background:transparent;border:1px solid #757575;border-radius:15px;padding:6px 14px;}"));
             connect(chip, &QPushButton::clicked, this, [this, value, fpsRow] {
                 if (fpsRow)
                     choose(value, bitrate_);

@@ -33,6 +33,7 @@
 #include "app/widgets/tap_area.h"
 #include "app/widgets/text_style_tool_bar.h"
 #include "app/widgets/text_suggestion_list.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -300,8 +301,8 @@ void TextEditPanel::redrawInputRow()
     const int side = dense_ ? 42 : 52;
     add_->setFixedSize(side, side);
     const bool dim = liveFrameAddBlocked();
-    add_->setStyleSheet(QStringLiteral("QToolButton#textAdd { background: %1; color: white; border-radius: 10px; font-weight: 600; }")
-                            .arg(dim ? QStringLiteral("rgba(120,120,120,110)") : QStringLiteral("#1e88e5")));
+    ThemedStyle::set(add_, QStringLiteral("QToolButton#textAdd { background: %1; color: @onPrimary; border-radius: 10px; font-weight: 600; }")
+                               .arg(dim ? QStringLiteral("rgba(120,120,120,110)") : QStringLiteral("@primary")));
     auto* layout = static_cast<QHBoxLayout*>(inputRow_->layout());
     layout->setSpacing(dense_ ? 4 : 6);
     layout->setContentsMargins(dense_ ? 5 : 8, dense_ ? 2 : 4, dense_ ? 5 : 8, dense_ ? 2 : 4);

@@ -31,6 +31,7 @@
 #include "app/widgets/number_prompt_dialog.h"
 #include "app/widgets/text_animation_sheet.h"
 #include "app/widgets/text_edit_panel.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ QToolButton* TextStyleToolBar::addTool(const QString& name, const QString& tip)
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setStyleSheet(QStringLiteral(
+    ThemedStyle::set(b, QStringLiteral(
         "QToolButton { border-radius: 8px; padding: 3px 7px; font-size: 13px; }"
         "QToolButton:pressed { background: rgba(128,128,128,70); }"
         "QToolButton[on=\"true\"] { background: rgba(30,136,229,45); color: #1e88e5; }"));

@@ -159,7 +159,8 @@ QString tokens(QString out)
 {
     if (!out.contains(QLatin1Char('@')))
         return out;
-    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
+    // "@role" or "@role/NN": the role's colour, at NN % opacity when given.
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)(?:/(\\d{1,3})(?!\\d))?"));
     const ThemeColors& c = AppTheme::current().colors;
     QString resolved;
     qsizetype last = 0;
@@ -170,7 +171,14 @@ QString tokens(QString out)
         if (!colour.isValid())
             continue;
         resolved += QStringView(out).mid(last, m.capturedStart() - last);
-        resolved += colour.name(QColor::HexRgb);
+        if (m.capturedLength(2) > 0)
+            resolved += QStringLiteral("rgba(%1, %2, %3, %4)")
+                            .arg(colour.red())
+                            .arg(colour.green())
+                            .arg(colour.blue())
+                            .arg(std::clamp(m.captured(2).toInt(), 0, 100) / 100.0);
+        else
+            resolved += colour.name(QColor::HexRgb);
         last = m.capturedEnd();
     }
     resolved += QStringView(out).mid(last);

@@ -14,7 +14,8 @@ class QWidget;
 // "@onSurface", "@onSurfaceVariant", "@surface", "@surfaceContainer",
 // "@surfaceContainerHigh", "@outline", "@outlineVariant", "@error", "@onPrimary",
 // "@primaryContainer", "@onPrimaryContainer", "@secondaryContainer" and
-// "@onSecondaryContainer" stand for the theme's own colours of those roles. The widget
+// "@onSecondaryContainer" stand for the theme's own colours of those roles ("@primary/35":
+// the same at 35 % opacity). The widget
 // keeps the text and gets it applied again whenever the theme changes.
 //
 // follow(): for what a style sheet cannot carry (a tint, a painter's colours): runs

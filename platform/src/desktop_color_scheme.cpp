@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDBusError>
+#include <QDebug>
 
 namespace platform {
 
@@ -100,8 +102,12 @@ void DesktopColorScheme::follow(const QDBusConnection& constBus)
     QDBusConnection bus = constBus;
     if (!bus.isConnected())
         return;
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The bus finds the slot by its argument types' names: QDBusVariant has to be a known
+    // type by then, which nothing else in the process may have made it yet.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qWarning().noquote() << "[DesktopColorScheme] cannot follow the portal's changes:" << bus.lastError().message();
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                        QStringLiteral("Read"));
     read << kAppearanceNamespace << kColorSchemeKey;

@@ -5,6 +5,7 @@
 
 #include "app/screens/teleprompter_pc_screen/tp_mirror_view.h"
 #include "app/services/teleprompter_remote_server.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -245,14 +246,14 @@ void TeleprompterPcScreen::_showViewY()
     else if (left && *left <= 15)
         end = QStringLiteral("Ending soon");
     _timeEnd->setText(end);
-    QString colour = QStringLiteral("#c8ccd2");
+    QString colour = QStringLiteral("#5b6270");
     if (left && *left <= 5)
-        colour = QStringLiteral("#ef5350");
+        colour = QStringLiteral("#c62828");
     else if (left && *left <= 15)
         colour = QStringLiteral("#ef6c00");
     const QString sheet = QStringLiteral("color: %1; font-weight: bold;").arg(colour);
-    _timeLeft->setStyleSheet(sheet);
-    _timeEnd->setStyleSheet(sheet);
+    ThemedStyle::set(_timeLeft, sheet);
+    ThemedStyle::set(_timeEnd, sheet);
 }
 
 // ---- times -----------------------------------------------------------------------------
@@ -458,20 +459,22 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("tpTransport"));
-    box->setStyleSheet(QStringLiteral("QFrame#tpTransport { background: rgba(64, 110, 200, 89); border: 1px solid "
-                                      "rgba(120, 160, 255, 102); border-radius: 12px; }"));
+    ThemedStyle::set(box, QStringLiteral("QFrame#tpTransport { background: @primaryContainer/35; border: 1px solid "
+                                         "@primary/40; border-radius: 12px; }"));
     outer->addWidget(box);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 10, 12, 12);
 
     auto* counting = new QLabel;
     counting->setObjectName(QStringLiteral("tpCountingDown"));
-    counting->setStyleSheet(QStringLiteral("color: #1a3f94; font-size: 20px; font-weight: bold;"));
+    ThemedStyle::set(counting, QStringLiteral("color: @primary; font-size: 20px; font-weight: bold;"));
     layout->addWidget(counting);
 
     auto* steps = new QHBoxLayout;
     auto icon = [&](QStyle::StandardPixmap pm, const QString& tip, const char* name, auto action) {
         auto* b = new QPushButton(style()->standardIcon(pm), QString());
+        // Six of them share the 380 px column with the speed: an icon's own width.
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; }"));
         b->setToolTip(tip);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, action);
@@ -496,7 +499,8 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     connect(start, &QPushButton::clicked, this, [this] { _detach(_togglePlay()); });
     playRow->addWidget(start, 1);
     auto* stop = tpTextButton(QStringLiteral("Stop"), QStyle::SP_MediaStop, style(), "tpStop");
-    stop->setStyleSheet(QStringLiteral("color: #ef5350;"));
+    stop->setProperty("variant", "outlined");
+    ThemedStyle::set(stop, QStringLiteral("color: @error;"));
     connect(stop, &QPushButton::clicked, this, [this] { _detach(_stopRead()); });
     playRow->addWidget(stop, 1);
     layout->addLayout(playRow);
@@ -518,7 +522,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     timeRow->addWidget(_timeLeft);
     _timeElapsed = new QLabel;
     _timeElapsed->setObjectName(QStringLiteral("tpTimeElapsed"));
-    _timeElapsed->setStyleSheet(QStringLiteral("color: #8a8f98; font-size: 11px;"));
+    ThemedStyle::set(_timeElapsed, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
     timeRow->addWidget(_timeElapsed);
     timeRow->addStretch();
     _timeEnd = new QLabel;
@@ -539,11 +543,11 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     bar->setFixedHeight(6);
     progressRow->addWidget(bar, 1);
     auto* percent = new QLabel;
-    percent->setStyleSheet(QStringLiteral("color: #8a8f98; font-size: 11px;"));
+    ThemedStyle::set(percent, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
     progressRow->addWidget(percent);
     auto* close = tpTextButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, style(), "tpTransportClose");
     close->setFlat(true);
-    close->setStyleSheet(QStringLiteral("color: #ef5350;"));
+    ThemedStyle::set(close, QStringLiteral("color: @error;"));
     connect(close, &QPushButton::clicked, this, [this] { _detach(_confirmClose()); });
     progressRow->addWidget(close);
     layout->addLayout(progressRow);

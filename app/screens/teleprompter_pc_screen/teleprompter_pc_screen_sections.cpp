@@ -3,10 +3,12 @@
 
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 
+#include "app/config/app_theme.h"
 #include "app/services/live/live_hotkeys_on.h"
 
 #include "app/services/teleprompter_remote_server.h"
 #include "app/widgets/qr_painter.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -37,7 +39,7 @@ constexpr quint32 kTpCueColour = 0x66FFFFFF;
 QLabel* tpSmallGrey(const QString& text)
 {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #8a8f98; font-size: 12px;"));
+    ThemedStyle::set(label, QStringLiteral("color: @onSurfaceVariant; font-size: 12px;"));
     label->setWordWrap(true);
     return label;
 }
@@ -47,7 +49,7 @@ QFrame* tpSection(const QString& title, QVBoxLayout** rows)
 {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("tpSection"));
-    box->setStyleSheet(QStringLiteral("QFrame#tpSection { border: 1px solid #3a3f47; border-radius: 8px; }"));
+    ThemedStyle::set(box, QStringLiteral("QFrame#tpSection { border: 1px solid @outlineVariant; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(8);
@@ -142,8 +144,8 @@ void TeleprompterPcScreen::_build()
 
     _messageBar = new QLabel;
     _messageBar->setWordWrap(true);
-    _messageBar->setStyleSheet(
-        QStringLiteral("background: #2b2f36; color: #f2f3f5; padding: 10px 16px; font-size: 13px;"));
+    ThemedStyle::set(_messageBar,
+        QStringLiteral("background: @inverseSurface; color: @onInverseSurface; padding: 10px 16px; font-size: 13px;"));
     _messageBar->hide();
     root->addWidget(_messageBar);
     _messageTimer.setSingleShot(true);
@@ -222,7 +224,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("tpScriptCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#tpScriptCard { border: 1px solid #3a3f47; border-radius: 8px; }"));
+    ThemedStyle::set(card, QStringLiteral("QFrame#tpScriptCard { border: 1px solid @outlineVariant; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 12);
     auto* header = new QHBoxLayout;
@@ -231,7 +233,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
     header->addWidget(heading);
     _counts = new QLabel;
     _counts->setObjectName(QStringLiteral("tpCounts"));
-    _counts->setStyleSheet(QStringLiteral("color: #8a8f98;"));
+    ThemedStyle::set(_counts, QStringLiteral("color: @onSurfaceVariant;"));
     header->addWidget(_counts, 1);
     auto* open = new QPushButton(QStringLiteral("Open file"));
     open->setObjectName(QStringLiteral("tpOpenFile"));
@@ -262,7 +264,7 @@ QWidget* TeleprompterPcScreen::_rundownBar()
 {
     _rundownStrip = new QFrame;
     _rundownStrip->setObjectName(QStringLiteral("tpRundown"));
-    _rundownStrip->setStyleSheet(QStringLiteral("QFrame#tpRundown { background: rgba(120,140,170,0.14); "
+    ThemedStyle::set(_rundownStrip, QStringLiteral("QFrame#tpRundown { background: rgba(120,140,170,0.14); "
                                                 "border-radius: 6px; }"));
     auto* row = new QHBoxLayout(_rundownStrip);
     row->setContentsMargins(6, 4, 6, 4);
@@ -667,7 +669,7 @@ QWidget* TeleprompterPcScreen::_remoteSection()
     auto* error = new QLabel;
     error->setObjectName(QStringLiteral("tpRemoteError"));
     error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: #e5484d; font-size: 12px;"));
+    ThemedStyle::set(error, QStringLiteral("color: @error; font-size: 12px;"));
     rows->addWidget(error);
 
     auto* shown = new QWidget;
@@ -676,6 +678,7 @@ QWidget* TeleprompterPcScreen::_remoteSection()
     auto* frame = new QFrame;
     frame->setFixedSize(120, 120);
     frame->setObjectName(QStringLiteral("tpQrBox"));
+    // A code is read dark on white, in either appearance.
     frame->setStyleSheet(QStringLiteral("QFrame#tpQrBox { background: white; border: 1px solid #8a8f98; }"));
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(6, 6, 6, 6);
@@ -762,7 +765,7 @@ void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
                 h->addWidget(icon);
                 const QString name = m.value(QStringLiteral("name")).toString();
                 auto* label = new QLabel(
-                    (name.isEmpty() ? QStringLiteral("Screen") : name.toHtmlEscaped()) + QStringLiteral("<br><small style='color:#8a8f98'>")
+                    (name.isEmpty() ? QStringLiteral("Screen") : name.toHtmlEscaped()) + QStringLiteral("<br><small style='color:%1'>").arg(AppTheme::current().colors.onSurfaceVariant.name())
                     + QString::number(m.value(QStringLiteral("width")).toInt()) + QStringLiteral(" \u00D7 ")
                     + QString::number(m.value(QStringLiteral("height")).toInt()) + QStringLiteral("</small>"));
                 h->addWidget(label, 1);
@@ -784,7 +787,7 @@ void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
         connect(open, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });
         listLayout->addWidget(open);
         auto* help = new QLabel(QStringLiteral("Opens a panel you can drag and resize."));
-        help->setStyleSheet(QStringLiteral("color: #8a8f98; font-size: 11px;"));
+        ThemedStyle::set(help, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
         listLayout->addWidget(help);
     });
     slot->show();
@@ -835,7 +838,7 @@ void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
             failed->setVisible(isFailed);
             combo->setText(text.isEmpty() ? QStringLiteral("Set") : text);
             combo->setProperty("variant", "text");
-            combo->setStyleSheet(isFailed ? QStringLiteral("color: #ef5350; border: 1px solid #ef5350; padding: 3px 8px;")
+            ThemedStyle::set(combo, isFailed ? QStringLiteral("color: @error; border: 1px solid @error; padding: 3px 8px;")
                                           : QString());
             combo->setEnabled(LiveHotkeysOn::value());
             clear->setEnabled(!text.isEmpty());

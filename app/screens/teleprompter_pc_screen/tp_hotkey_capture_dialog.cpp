@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/themed_style.h"
+
 TpHotkeyCaptureDialog::TpHotkeyCaptureDialog(const QString& title, QWidget* parent)
     : QDialog(parent)
 {
@@ -20,7 +22,7 @@ TpHotkeyCaptureDialog::TpHotkeyCaptureDialog(const QString& title, QWidget* pare
     _warning = new QLabel(QStringLiteral("While hotkeys are on, this key will not type in other apps."));
     _warning->setObjectName(QStringLiteral("tpCaptureWarning"));
     _warning->setWordWrap(true);
-    _warning->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+    ThemedStyle::set(_warning, QStringLiteral("color: #ef6c00;"));
     _warning->hide();
     layout->addWidget(_warning);
     auto* buttons = new QDialogButtonBox;

@@ -21,6 +21,7 @@ AccountMenuFoot::AccountMenuFoot(const QString& namePrefix, AccountMenu::Place p
     logout_ = new PanelMenuButton(QStringLiteral("⏻"), QStringLiteral("Logout"), look, this);
     logout_->setObjectName(namePrefix + QStringLiteral("Logout"));
     ThemedStyle::follow(logout_, [logout = logout_] { logout->setTint(AppTheme::current().colors.error); });
+    ThemedStyle::follow(switch_, [this] { showSwitchTone(); });
     version_ = new QLabel(AccountMenu::versionLabel(place), this);
     version_->setObjectName(namePrefix + QStringLiteral("Version"));
     version_->setAlignment(Qt::AlignCenter);
@@ -43,9 +44,16 @@ void AccountMenuFoot::setFacts(const AccountMenuFacts& facts)
     const QString label = AccountMenu::adminSwitchLabel(facts);
     switch_->setText(label);
     switch_->setAccessibleName(label);
-    switch_->setTint(QColor::fromRgba(AccountMenu::adminSwitchTone(facts) == AccountMenu::SwitchTone::purple
-                                          ? kResellerSwitchColour
-                                          : kPanelSwitchColour));
+    switchTone_ = QColor::fromRgba(AccountMenu::adminSwitchTone(facts) == AccountMenu::SwitchTone::purple ? kResellerSwitchColour
+                                                                                                          : kPanelSwitchColour);
+    showSwitchTone();
     switch_->setVisible(!label.isEmpty());
     switchDivider_->setVisible(!label.isEmpty());
+}
+
+void AccountMenuFoot::showSwitchTone()
+{
+    // The purple or orange as the theme in force shows it, readable on the menu.
+    if (switchTone_.isValid())
+        switch_->setTint(AppTheme::readableOn(AppTheme::ink(switchTone_), AppTheme::textGround(AppTheme::current().colors), 4.6));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include "app/screens/user_panel/account_menu.h"
@@ -29,8 +30,11 @@ signals:
     void logoutChosen();
 
 private:
+    void showSwitchTone();
+
     PanelMenuButton* switch_;
     QWidget* switchDivider_;
     PanelMenuButton* logout_;
     QLabel* version_;
+    QColor switchTone_; // as chosen for the light theme
 };

@@ -449,12 +449,14 @@ QWidget* AudioEditorSheet::buildEditor()
     col->addWidget(buildChips());
     col->addStretch(1);
     auto* done = new QPushButton(QStringLiteral("Done"), column);
-    done->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Check, 20, theme.onPrimary)));
+    // The caller's accent may be light (orange, teal): the ink is what reads on it.
+    const QColor onAccent = AppTheme::readableOn(theme.onPrimary, options_.accentColor, 4.6);
+    done->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Check, 20, onAccent)));
     done->setMinimumHeight(48);
     done->setCursor(Qt::PointingHandCursor);
     done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; font-weight: 600;"
                                        " font-size: 15px; }")
-                            .arg(audioEditorColourText(options_.accentColor), audioEditorColourText(theme.onPrimary)));
+                            .arg(audioEditorColourText(options_.accentColor), audioEditorColourText(onAccent)));
     connect(done, &QPushButton::clicked, this, [this] { runAudioEditorStepLogged(processAndReturn()); });
     col->addWidget(done);
     return outer;

@@ -51,6 +51,9 @@ TeleprompterSheet::TeleprompterSheet(Args args, QWidget* parent) : QWidget(paren
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
+    // The application's style sheet draws labels in the theme's ink, not the page's: on
+    // this black page they are white in either appearance.
+    setStyleSheet(QStringLiteral("#teleprompterSheet QLabel { color: white; }"));
     setFocusPolicy(Qt::StrongFocus);
     tickTimer_ = new QTimer(this);
     connect(tickTimer_, &QTimer::timeout, this, [this] { tick(); });

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <optional>
 
 #include "app/config/app_theme.h"
 #include "app/widgets/navigator.h"
@@ -23,6 +24,7 @@
 #include "app/widgets/notice.h"
 #include "audio_fixtures.h"
 #include "fake_audio_player.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/ink_contrast.h"
 #include "support/isolated_home.h"
@@ -65,10 +67,10 @@ protected:
         qApp->setPalette(AppTheme::current().palette);
     }
 
-    std::unique_ptr<AudioEditorSheet> open(const QString& path, bool waitForLoad = true)
+    std::unique_ptr<AudioEditorSheet> open(const QString& path, bool waitForLoad = true, QColor accent = QColor(0x21, 0x96, 0xF3))
     {
         auto sheet = std::make_unique<AudioEditorSheet>(AudioEditorSheet::Options{
-            path, QColor(0x21, 0x96, 0xF3), QStringLiteral("Background music"), FakeAudioPlayer::factory(clock)});
+            path, accent, QStringLiteral("Background music"), FakeAudioPlayer::factory(clock)});
         sheet->resize(760, 900);
         sheet->show();
         if (waitForLoad) {
@@ -262,4 +264,41 @@ TEST_F(AudioEditorScreens, Pictures)
     ASSERT_TRUE(testsupport::waitUntil([&] { return exporting->progress() > 0.1 || run.isReady(); }, 60000));
     EXPECT_TRUE(exporting->isProcessing());
     EXPECT_TRUE(audioShot(exporting.get(), "processing"));
+}
+
+// Trim and split modes with the context menu in the light appearance and after
+// Settings -> Appearance -> Dark, with the accents the audio panel opens it with (music
+// orange, voice-over teal): the sheet takes the theme's page, chip and text colours, and
+// every text and icon reads on what lies behind it.
+TEST_F(AudioEditorScreens, ReadsInBothAppearances)
+{
+    const QString sheetBefore = qApp->styleSheet();
+    struct Accent {
+        QColor colour;
+        const char* name;
+    };
+    for (const bool dark : {false, true}) {
+        for (const Accent& accent : {Accent{QColor(0xFB, 0x8C, 0x00), "music"}, Accent{QColor(0x00, 0x96, 0x88), "voice"}}) {
+            std::optional<testsupport::DarkAppearance> appearance;
+            if (dark)
+                appearance.emplace();
+            else
+                AppTheme::apply(AppTheme::current());
+            qApp->setPalette(AppTheme::current().palette);
+            const QString suffix = QStringLiteral("_%1%2").arg(QLatin1String(accent.name), dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+            auto sheet = open(tones, true, accent.colour);
+            sheet->state().trimSliderChanged(1.5, 8.2);
+            sheet->setCursorSec(4.2);
+            testsupport::expectReadable(sheet.get(), QStringLiteral("look_audio_editor_trim") + suffix);
+            cutMiddle(*sheet);
+            WaveformView* wave = sheet->waveformView();
+            const QPointF tap(wave->width() * 0.45, 80);
+            mouse(wave, QEvent::MouseButtonPress, tap);
+            mouse(wave, QEvent::MouseButtonRelease, tap);
+            sheet->playback().stopPlayback();
+            ASSERT_TRUE(sheet->contextMenu()->isVisible());
+            testsupport::expectReadable(sheet.get(), QStringLiteral("look_audio_editor_split") + suffix);
+        }
+    }
+    qApp->setStyleSheet(sheetBefore);
 }

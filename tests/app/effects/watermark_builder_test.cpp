@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +19,7 @@
 #include "app/services/watermark_prefs_service.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spectrum_color_dialog.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -194,4 +197,25 @@ TEST(WatermarkBuilder, Pictured)
     colours.alphaSlider()->setValue(128);
     EXPECT_EQ(colours.color().alpha(), 128);
     EXPECT_TRUE(testsupport::saveShot(&colours, QStringLiteral("wm_colour_dialog")));
+}
+
+// The designer in the light appearance and after Settings -> Appearance -> Dark, with a
+// black text on a see-through chip: the page, bar and chips take the theme's tones, and
+// the colour cells keep their names readable whatever colour they show.
+TEST(WatermarkBuilder, ReadsInBothAppearances)
+{
+    testsupport::IsolatedHome home;
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        Json design = textDesign("Evening news");
+        design["textColor"] = 0xFF000000LL;
+        design["bgColor"] = 0x00000000LL;
+        WatermarkBuilderScreen screen(1080, 1920, design);
+        screen.resize(600, 820);
+        screen.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen.design().pngPath && !screen.rendering(); }));
+        testsupport::expectReadable(&screen, dark ? QStringLiteral("look_watermark_builder_dark") : QStringLiteral("look_watermark_builder_light"));
+    }
 }

@@ -14,14 +14,17 @@
 #include <qcoro/qcorotask.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "app/screens/frame_trim_screen.h"
 #include "app/screens/live_studio/frames/frame_trim_dialog.h"
 #include "app/screens/live_studio/frames/frame_trim_player.h"
 #include "app/screens/live_studio/frames/frame_trim_strip.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/services/video_controller.h"
 #include "app/widgets/desk/zq_button.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
@@ -163,6 +166,37 @@ TEST_F(FrameTrimDialogReal, SplitAtTenDeleteTheRestAndBuildATenSecondClip)
     EXPECT_DOUBLE_EQ(dialog.built()->seconds, 10);
     EXPECT_TRUE(QFileInfo(dialog.built()->path).fileName().startsWith(QLatin1String("frame_")));
     EXPECT_NEAR(probedSeconds(dialog.built()->path), 10.0, 0.1);
+}
+
+// Both trims on a real clip, in the light appearance and in the dark one (the app's
+// Settings -> Appearance -> Dark and the studio's own Dark): the editor's trim keeps its
+// black screen and the studio's dialog takes the studio's dark kit; every text reads.
+TEST_F(FrameTrimDialogReal, BothTrimsReadInBothAppearances)
+{
+    const QString clip = home.path("trim look.mp4");
+    ASSERT_TRUE(makeTrimClip(clip, 12));
+    FrameTrimDialog::Build build = [](std::vector<StudioSegment>, double, FrameTrimDialog::Progress)
+        -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        {
+            FrameTrimScreen screen(clip, 12, 10);
+            screen.resize(900, 700);
+            screen.show();
+            ASSERT_TRUE(waitUntil([&] { return screen.ready(); }, 30000));
+            testsupport::expectReadable(&screen, QStringLiteral("look_frame_trim") + suffix);
+        }
+        FrameTrimDialog dialog(clip, 12, build);
+        dialog.show();
+        ASSERT_TRUE(waitUntil([&] { return dialog.player().ready(); }, 30000));
+        dialog.seekTo(4);
+        dialog.split();
+        dialog.pressAt(6);
+        testsupport::expectReadable(&dialog, QStringLiteral("look_live_frame_trim") + suffix);
+    }
 }
 
 TEST_F(FrameTrimDialogReal, AnUnplayableFileStillBuildsAndAFailedBuildKeepsTheDialog)

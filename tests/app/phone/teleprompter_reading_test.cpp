@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -317,18 +318,24 @@ TEST_F(TeleprompterReadingTest, MonitorMovesBetweenPollsAndTheTimeLineColours)
 
     auto* left = s.findChild<QLabel*>(QStringLiteral("tpTimeLeft"));
     auto* endText = s.findChild<QLabel*>(QStringLiteral("tpTimeEnd"));
+    // The time's ink, as its style sheet names it for the theme in force.
+    const auto inkOf = [](QLabel* label) {
+        static const QRegularExpression colour(QStringLiteral("(?<![-\\w])color:\\s*(#[0-9a-fA-F]{6})"));
+        return QColor(colour.match(label->styleSheet()).captured(1));
+    };
+    enum class Ink { red, orange, grey };
     struct Case {
         double seconds;
         bool loop;
         QString text;
         QString end;
-        QString colour;
+        Ink ink;
     } cases[] = {
-        {5, false, "0:05 left", "Ending soon", "#ef5350"},
-        {10, false, "0:10 left", "Ending soon", "#ef6c00"},
-        {0, false, "0:00 left", "End of script", "#ef5350"},
-        {0, true, "0:00 left", "Starting again", "#ef5350"},
-        {20, false, "0:20 left", "", "#c8ccd2"},
+        {5, false, "0:05 left", "Ending soon", Ink::red},
+        {10, false, "0:10 left", "Ending soon", Ink::orange},
+        {0, false, "0:00 left", "End of script", Ink::red},
+        {0, true, "0:00 left", "Starting again", Ink::red},
+        {20, false, "0:20 left", "", Ink::grey},
     };
     for (const Case& c : cases) {
         s._loop = c.loop;
@@ -336,7 +343,15 @@ TEST_F(TeleprompterReadingTest, MonitorMovesBetweenPollsAndTheTimeLineColours)
         s._showViewY();
         EXPECT_EQ(left->text(), c.text);
         EXPECT_EQ(endText->text(), c.end) << c.text.toStdString();
-        EXPECT_TRUE(left->styleSheet().contains(c.colour)) << c.text.toStdString();
+        const QColor ink = inkOf(left);
+        ASSERT_TRUE(ink.isValid()) << left->styleSheet().toStdString();
+        EXPECT_EQ(inkOf(endText), ink) << c.text.toStdString();
+        const int hue = ink.hslHue();
+        switch (c.ink) {
+        case Ink::red: EXPECT_TRUE(ink.hslSaturation() > 100 && (hue <= 12 || hue >= 345)) << c.text.toStdString() << " " << ink.name().toStdString(); break;
+        case Ink::orange: EXPECT_TRUE(ink.hslSaturation() > 100 && hue >= 18 && hue <= 45) << c.text.toStdString() << " " << ink.name().toStdString(); break;
+        case Ink::grey: EXPECT_LT(ink.hslSaturation(), 60) << c.text.toStdString() << " " << ink.name().toStdString(); break;
+        }
     }
 }
 

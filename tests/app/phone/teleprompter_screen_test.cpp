@@ -7,6 +7,7 @@
 #include "app/services/teleprompter_pc_service.h"
 #include "app/services/teleprompter_remote_server.h"
 
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
@@ -16,6 +17,8 @@
 #include <frame_forge/frame_forge.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
@@ -377,6 +380,27 @@ TEST_F(TeleprompterScreenTest, PhoneRemoteShowsItsFailureUnderTheSwitch)
     EXPECT_FALSE(error->isVisibleTo(&s));
     server.firstPort = TeleprompterRemoteServer::kFirstPort;
     server.lastPort = TeleprompterRemoteServer::kLastPort;
+}
+
+// The page with its output open (transport bar, time line, mirror) in the light
+// appearance and after Settings -> Appearance -> Dark: sections, hints and the red and
+// orange states take the theme's tones and every text reads.
+TEST_F(TeleprompterScreenTest, ReadsInBothAppearances)
+{
+    run(TeleprompterPcService::setRundown({{"a", "Weather", "## Weather\nSunny spells this afternoon [smile]\n[PAUSE]"},
+                                           {"b", "Sport", "The derby ends level"}}));
+    fake.status(true, false, 0);
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        TeleprompterPcScreen& s = open(1280);
+        ASSERT_TRUE(waitUntil([&] { return s._pics.has_value(); }));
+        s.show();
+        testsupport::spin(100);
+        testsupport::expectReadable(&s, dark ? QStringLiteral("look_pc_teleprompter_dark") : QStringLiteral("look_pc_teleprompter_light"));
+        screen.reset();
+    }
 }
 
 TEST_F(TeleprompterScreenTest, LayoutSplitsAtNineHundredPixels)

@@ -147,6 +147,24 @@ TEST(AppThemeTest, LightColoursTakeTheDarkSchemesTones)
               QStringLiteral("background: %1;").arg(AppTheme::inkFor(QColor(Qt::white), true).name()));
 }
 
+// A role named in a style sheet is the theme's colour of that role; "/NN" gives it at
+// NN % opacity; a name that is no role stays as written.
+TEST(AppThemeTest, RoleNamesInStyleSheetsTakeTheThemesColours)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        AppTheme::setCurrent(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        const ThemeColors& c = AppTheme::current().colors;
+        const QString tint = QStringLiteral("rgba(%1, %2, %3, 0.35)").arg(c.primaryContainer.red()).arg(c.primaryContainer.green()).arg(c.primaryContainer.blue());
+        EXPECT_EQ(ThemedStyle::resolve(QStringLiteral("#box { background: @primaryContainer/35; border: 1px solid @outline; }")),
+                  QStringLiteral("#box { background: %1; border: 1px solid %2; }").arg(tint, c.outline.name()));
+        EXPECT_EQ(ThemedStyle::resolve(QStringLiteral("border: 1px solid @primary/100;")),
+                  QStringLiteral("border: 1px solid rgba(%1, %2, %3, 1);").arg(c.primary.red()).arg(c.primary.green()).arg(c.primary.blue()));
+        EXPECT_EQ(ThemedStyle::resolve(QStringLiteral("margin: 2px; qproperty-tag: @nothing;")), QStringLiteral("margin: 2px; qproperty-tag: @nothing;"));
+    }
+    AppTheme::setCurrent(before);
+}
+
 TEST_F(AppFixture, SwitchingToDarkRepaintsAtOnceAndStoresTheMode)
 {
     run(SettingsService::setThemeMode(QStringLiteral("light")));
@@ -171,13 +189,6 @@ protected:
         portal = std::make_unique<testsupport::FakePortal>(bus.address());
         ASSERT_TRUE(portal->registered());
         portal->settings.colorScheme = 1;
-        // The portal answers a source of its own first, as the live studio's portal case
-        // does (without that first answer the process-wide source, made next, was seen
-        // to miss the later changes on this in-process portal).
-        {
-            platform::DesktopColorScheme first(bus.address());
-            waitUntil([&] { return first.scheme() != platform::DesktopColorScheme::Scheme::unknown; }, 5000);
-        }
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         AppFixture::SetUp();
     }

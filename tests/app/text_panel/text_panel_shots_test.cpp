@@ -20,6 +20,8 @@
 #include <QTabBar>
 #include <QTextLayout>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -37,6 +39,7 @@
 #include "app/widgets/text_style_tool_bar.h"
 
 #include "font_catalogue_fixture.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -148,6 +151,27 @@ TEST_F(TextPanelShots, PanelOnLatinArabicAndDevanagari)
     EXPECT_TRUE(dense.dense());
     EXPECT_TRUE(dense.toolBar()->denseStrip()->isVisible());
     EXPECT_TRUE(saveShot(&dense, QStringLiteral("text_panel_dense")));
+}
+
+// The style bar with a tool on and both inline panels open, in the light appearance and
+// after Settings -> Appearance -> Dark: every caption, value and tool reads.
+TEST_F(TextPanelShots, StyleBarReadsInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        TemplateInput box = shotBox();
+        box.fontWeight = 700; // the weight tool shows itself on
+        TextEditPanel panel(box, [] {}, TextEditPanelOptions{[] {}});
+        panel.resize(480, 720);
+        panel.show();
+        panel.editItem(0);
+        panel.toolBar()->tapStroke();
+        panel.toolBar()->tapShadow();
+        spin(100);
+        testsupport::expectReadable(&panel, dark ? QStringLiteral("look_text_style_bar_dark") : QStringLiteral("look_text_style_bar_light"));
+    }
 }
 
 TEST_F(TextPanelShots, FontPickerOnEveryTab)

@@ -3,10 +3,13 @@
 #include <QClipboard>
 #include <QUrlQuery>
 
+#include <optional>
+
 #include "app/screens/user_panel/account_menu.h"
 #include "app/screens/user_panel/share_sheet.h"
 #include "app/screens/user_panel/user_panel_actions.h"
 #include "app/widgets/notice.h"
+#include "support/dark_look.h"
 #include "user_panel_support.h"
 
 using namespace userpanel;
@@ -64,6 +67,27 @@ std::vector<MenuCase> menuCases()
 class AccountMenuPanel : public PanelFixture {};
 
 } // namespace
+
+// The switch to the administration panel (purple for a reseller, orange for the others)
+// reads on the sidebar in the light appearance and in the dark one.
+TEST_F(AccountMenuPanel, TheAdminSwitchReadsInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        for (const char* role : {"reseller", "admin"}) {
+            AuthService::instance().resetForTesting();
+            signIn(panelUser("user", {{"role", role}}));
+            UserPanelScreen* panel = openPanel();
+            panel->show();
+            AccountMenuFoot* foot = panel->sidebar()->foot();
+            ASSERT_TRUE(foot->adminSwitch()->isVisibleTo(foot)) << role;
+            testsupport::expectReadable(foot, QStringLiteral("look_admin_switch_%1%2").arg(QLatin1String(role), dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            nav->remove(panel);
+        }
+    }
+}
 
 TEST_F(AccountMenuPanel, EachKindOfAccountSeesItsEntriesInTheDrawerAndTheSidebar)
 {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/services/voice_recorder_service.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/recording_settings_dialog.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
 #include "app/widgets/bottom_sheet.h"
@@ -30,6 +32,7 @@
 #include "app/widgets/voice_recorder/teleprompter_sheet.h"
 #include "app/widgets/voice_recorder/voice_recorder_sheet.h"
 #include "fake_capture_backend.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
@@ -312,6 +315,38 @@ TEST_F(VoiceScreens, TeleprompterReadsAndRecords)
     EXPECT_EQ(RecorderResult::actionOf(*result), QStringLiteral("save"));
     EXPECT_EQ(RecorderResult::elapsedOf(*result), 61250);
     EXPECT_TRUE(RecorderResult::pathOf(*result).has_value());
+}
+
+// The teleprompter (writing, reading, recording) and the recording settings dialog keep
+// their own dark look in either appearance of the app: every text reads on it, in light
+// and after Settings -> Appearance -> Dark.
+TEST_F(VoiceScreens, TeleprompterAndRecordingSettingsReadInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        auto* page = new TeleprompterSheet({}, &window_);
+        page->setGeometry(window_.rect());
+        page->show();
+        page->setScript(QStringLiteral("Good evening. Tonight's top story: the river has reached its highest level in forty years."));
+        testsupport::expectReadable(&window_, QStringLiteral("look_teleprompter_writing") + suffix);
+        page->enterReadMode();
+        testsupport::expectReadable(&window_, QStringLiteral("look_teleprompter_reading") + suffix);
+        page->toggleAutoScroll();
+        testsupport::expectReadable(&window_, QStringLiteral("look_teleprompter_manual") + suffix);
+        testsupport::run(page->startRecording());
+        ASSERT_EQ(page->phase(), TeleprompterSheet::Phase::recording);
+        testsupport::expectReadable(&window_, QStringLiteral("look_teleprompter_recording") + suffix);
+        testsupport::run(VoiceRecorderService::cancelRecording());
+        delete page;
+
+        RecordingSettingsDialog settings(30, 8, &window_);
+        settings.show();
+        testsupport::spin(100);
+        testsupport::expectReadable(&settings, QStringLiteral("look_recording_settings") + suffix);
+    }
 }
 
 TEST_F(VoiceScreens, PanelViewsSourcesAndKeptRanges)

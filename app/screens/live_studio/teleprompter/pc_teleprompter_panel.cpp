@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -51,7 +52,7 @@ PcTeleprompterPanel::PcTeleprompterPanel(LiveStudio* screen, QWidget* desk)
     setAutoFillBackground(true);
     // The window colour of the theme: the page's own title row is transparent and is drawn
     // in the theme's text colour.
-    setStyleSheet(QStringLiteral("#pcTeleprompterPanel{background:palette(window);border:1px solid #3a3c44;border-radius:8px;}"));
+    ThemedStyle::set(this, QStringLiteral("#pcTeleprompterPanel{background:palette(window);border:1px solid @outline;border-radius:8px;}"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -83,8 +84,8 @@ QWidget* PcTeleprompterPanel::buildBar()
     bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("pcTeleprompterBar"));
     bar_->setCursor(Qt::SizeAllCursor);
-    bar_->setStyleSheet(QStringLiteral("#pcTeleprompterBar{background:#2a2c33;border-top-left-radius:8px;"
-                                       "border-top-right-radius:8px;} QLabel{color:#e8eaf0;font-weight:600;}"));
+    ThemedStyle::set(bar_, QStringLiteral("#pcTeleprompterBar{background:@surfaceContainerHigh;border-top-left-radius:8px;"
+                                          "border-top-right-radius:8px;} QLabel{color:@onSurface;font-weight:600;}"));
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(12, 6, 6, 6);
     row->addWidget(new QLabel(tr("Teleprompter"), bar_));

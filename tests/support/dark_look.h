@@ -1,0 +1,69 @@
+#pragma once
+
+// The dark appearance for the widgets a test builds, as the app shows them after
+// Settings -> Appearance -> Dark, and one look at a screen in it.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/config/app_theme.h"
+#include "app/config/live_palette.h"
+#include "support/event_wait.h"
+#include "support/look_faults.h"
+#include "support/test_paths.h"
+
+namespace testsupport {
+
+// The dark theme of the app and the dark colours of the live studio, for as long as the
+// object lives (what is built meanwhile is built dark); the look before comes back
+// afterwards.
+class DarkAppearance {
+public:
+    DarkAppearance()
+    {
+        AppTheme::apply(AppTheme::buildDark());
+        LivePalette::followMode(ThemeMode::dark);
+    }
+    ~DarkAppearance()
+    {
+        LivePalette::followMode(liveMode_);
+        AppTheme::setCurrent(theme_);
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+        qApp->setStyleSheet(sheet_);
+    }
+    DarkAppearance(const DarkAppearance&) = delete;
+    DarkAppearance& operator=(const DarkAppearance&) = delete;
+
+private:
+    const ThemeData theme_ = AppTheme::current();
+    const QPalette palette_ = QApplication::palette();
+    const QFont font_ = QApplication::font();
+    const QString sheet_ = qApp->styleSheet();
+    const ThemeMode liveMode_ = LivePalette::currentMode();
+};
+
+// Every readable text on `root` against the pixels behind it (4.5:1 body, 3:1 large
+// text and icons): each fault fails the test. The lowest figure goes as one line into
+// <build>/screenshots/screens_contrast.txt and the picture into <build>/screenshots/<shot>.png.
+inline ContrastReport expectReadable(QWidget* root, const QString& shot)
+{
+    spin(60);
+    const ContrastReport contrast = contrastFaults(root);
+    EXPECT_TRUE(contrast.faults.isEmpty()) << shot.toStdString() << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
+    const QString dir = QString::fromStdString((buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    QFile file(dir + QStringLiteral("/screens_contrast.txt"));
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write(QStringLiteral("%1: %2:1 %3\n").arg(shot).arg(contrast.worstRatio, 0, 'f', 2).arg(contrast.worstText).toUtf8());
+    EXPECT_TRUE(saveShot(root, shot)) << shot.toStdString();
+    return contrast;
+}
+
+} // namespace testsupport
