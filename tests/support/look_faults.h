@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/widgets/material_icon.h"
 #include "support/cut_text.h"
@@ -51,6 +52,31 @@ inline bool showsIconName(QWidget* widget, const QString& text)
     return QFontInfo(widget->font()).family() != family;
 }
 
+// The labels and buttons under `root` wholly in view with text to read (a widget scrolled
+// out or under its clip shows nothing of itself), with that text.
+inline QList<std::pair<QWidget*, QString>> readableTexts(QWidget* root, bool enabledOnly)
+{
+    QList<QWidget*> widgets;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        widgets << label;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        widgets << button;
+    QList<std::pair<QWidget*, QString>> shown;
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) || (enabledOnly && !w->isEnabled()) || w->width() <= 0 || w->height() <= 0
+            || w->visibleRegion().boundingRect() != w->rect())
+            continue;
+        if (const QString text = plainTextOf(w).trimmed(); !text.isEmpty())
+            shown.append({w, text});
+    }
+    return shown;
+}
+
+inline QString widgetName(QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
 // What a user would see wrong on `root` as the application draws it: every visible label
 // and button whose text stands out less than `minContrast` grey levels from what lies
 // behind it, whose text is cut, or which shows an icon's name as words. One line per
@@ -58,20 +84,8 @@ inline bool showsIconName(QWidget* widget, const QString& text)
 inline QStringList lookFaults(QWidget* root, int minContrast = 60)
 {
     QStringList faults;
-    auto name = [](QWidget* w) { return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(); };
-    QList<QWidget*> widgets;
-    for (QLabel* label : root->findChildren<QLabel*>())
-        widgets << label;
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        widgets << button;
-    for (QWidget* w : widgets) {
-        // Only what is wholly in view: a widget scrolled out or under its clip shows
-        // nothing of itself to be read.
-        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->visibleRegion().boundingRect() != w->rect())
-            continue;
-        const QString text = plainTextOf(w).trimmed();
-        if (text.isEmpty())
-            continue;
+    const auto name = widgetName;
+    for (const auto& [w, text] : readableTexts(root, false)) {
         if (showsIconName(w, text)) {
             faults << QStringLiteral("icon name: %1 (%2)").arg(text, name(w));
             continue;
@@ -102,22 +116,11 @@ struct ContrastReport {
 inline ContrastReport contrastFaults(QWidget* root)
 {
     ContrastReport report;
-    auto name = [](QWidget* w) { return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(); };
-    QList<QWidget*> widgets;
-    for (QLabel* label : root->findChildren<QLabel*>())
-        widgets << label;
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        widgets << button;
+    const auto name = widgetName;
     const QString iconFamily = MaterialIcon::family();
     // One picture per window for every widget in it.
     QHash<QWidget*, QImage> drawn;
-    for (QWidget* w : widgets) {
-        if (!w->isVisibleTo(root) || !w->isEnabled() || w->width() <= 0 || w->height() <= 0
-            || w->visibleRegion().boundingRect() != w->rect())
-            continue;
-        const QString text = plainTextOf(w).trimmed();
-        if (text.isEmpty())
-            continue;
+    for (const auto& [w, text] : readableTexts(root, true)) {
         // Colour emoji alone are pictures, not ink: their own colours are what shows.
         const QList<uint> codes = text.toUcs4();
         const bool picture = std::all_of(codes.begin(), codes.end(), [](uint u) {
