@@ -11,6 +11,20 @@
 
 namespace testsupport {
 
+// The key counted most often (what lies behind a text: most of its area).
+template <class Key>
+Key mostCommon(const QHash<Key, int>& counts)
+{
+    Key common{};
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            common = it.key();
+        }
+    return common;
+}
+
 // How far the ink of a text widget stands out from what lies behind it, as drawn in its
 // window: the largest grey-level distance from the most common grey of its area (0 when
 // the text cannot be seen, 255 for black on white).
@@ -23,13 +37,7 @@ inline int inkContrast(QWidget* text)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ++counts[qGray(image.pixel(x, y))];
-    int background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
+    const int background = mostCommon(counts);
     int contrast = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         contrast = std::max(contrast, std::abs(it.key() - background));
@@ -67,13 +75,7 @@ inline double inkContrastRatio(QWidget* text, const QImage& drawn)
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             ++counts[drawn.pixel(x, y) & 0xFFFFFF];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
+    const QRgb background = mostCommon(counts);
     double best = 1.0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, contrastRatio(it.key(), background));

@@ -41,9 +41,10 @@ inline int freeLoopbackPort()
     return ntohs(addr.sin_port);
 }
 
-// Whether something listens on 127.0.0.1:port, read from /proc so the listener's one
-// accept is not spent on a probe.
-inline bool loopbackListening(int port)
+// Whether a socket on 127.0.0.1:port, as /proc/net/tcp lists it, passes `test` (given
+// its state, "0A" listening or "01" connected, and its inode).
+template <class Test>
+bool anyLoopbackSocket(int port, Test test)
 {
     std::ifstream tcp("/proc/net/tcp");
     std::string line;
@@ -51,12 +52,19 @@ inline bool loopbackListening(int port)
     std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
     while (std::getline(tcp, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A")
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (local == wanted && test(state, inode))
             return true;
     }
     return false;
+}
+
+// Whether something listens on 127.0.0.1:port, read from /proc so the listener's one
+// accept is not spent on a probe.
+inline bool loopbackListening(int port)
+{
+    return anyLoopbackSocket(port, [](const std::string& state, const std::string&) { return state == "0A"; });
 }
 
 // Whether process `pid` holds a socket on 127.0.0.1:port that listens, or the one client
@@ -74,18 +82,9 @@ inline bool loopbackPortTakenBy(pid_t pid, int port)
         if (!linkError && target.rfind("socket:[", 0) == 0)
             sockets.insert(target.substr(8, target.size() - 9));
     }
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(tcp, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (local == wanted && (state == "0A" || state == "01") && sockets.count(inode))
-            return true;
-    }
-    return false;
+    return anyLoopbackSocket(port, [&](const std::string& state, const std::string& inode) {
+        return (state == "0A" || state == "01") && sockets.count(inode);
+    });
 }
 
 // Blocks the calling thread (no event loop runs) until `done` or the time is up; the
