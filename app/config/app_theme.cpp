@@ -1,5 +1,7 @@
 #include "app/config/app_theme.h"
 
+#include "app/config/app_style.h"
+
 #include "app/data/icon_font_glyphs.h"
 
 #include <QApplication>
@@ -273,6 +275,7 @@ void AppTheme::setCurrent(const ThemeData& theme)
 void AppTheme::apply(const ThemeData& theme)
 {
     setCurrent(theme);
+    AppStyle::install();
     QApplication::setPalette(theme.palette);
     QFont font = QApplication::font();
     font.setFamily(theme.fontFamily);

@@ -3,7 +3,13 @@
 // fill under a button's own text colour, an icon's name shown as words and cut text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +18,7 @@
 #include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
 #include "support/event_wait.h"
+#include "support/ink_contrast.h"
 #include "support/look_faults.h"
 
 namespace {
@@ -98,4 +105,47 @@ TEST(AppLook, CutTextIsCaught)
     window.show();
     testsupport::spin(20);
     EXPECT_EQ(testsupport::lookFaults(&window).join(", "), QStringLiteral("cut: Keep this whole sentence in view"));
+}
+
+// Check box and radio marks stand out from the card they sit on (3:1, as icons) in both
+// appearances, empty, set and half set; the dark toolkit's empty box was a black square.
+TEST(AppLook, CheckMarksStandOutFromTheirCardInBothAppearances)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        const ThemeColors& c = AppTheme::current().colors;
+        for (const Qt::CheckState state : {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked}) {
+            for (const bool radio : {false, true}) {
+                if (radio && state == Qt::PartiallyChecked)
+                    continue;
+                QFrame card;
+                card.setProperty("card", true);
+                auto* layout = new QHBoxLayout(&card);
+                QAbstractButton* mark = nullptr;
+                if (radio) {
+                    auto* r = new QRadioButton(&card);
+                    r->setChecked(state == Qt::Checked);
+                    mark = r;
+                } else {
+                    auto* box = new QCheckBox(&card);
+                    box->setTristate(true);
+                    box->setCheckState(state);
+                    mark = box;
+                }
+                layout->addWidget(mark);
+                card.resize(80, 60);
+                card.show();
+                testsupport::spin(20);
+                const QImage drawn = card.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QRect area(mark->mapTo(&card, QPoint(0, 0)), mark->size());
+                double best = 1.0;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        best = std::max(best, testsupport::contrastRatio(drawn.pixel(x, y), c.surfaceContainer.rgb()));
+                EXPECT_GE(best, 3.0) << (dark ? "dark" : "light") << (radio ? " radio " : " check box ") << int(state);
+            }
+        }
+    }
+    AppTheme::apply(before);
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The widget style under the application's style sheet: the toolkit's own style, with the
+// check box and radio button marks drawn in the theme's colours. The toolkit draws their
+// frame a shade darker than the window: on a dark card an empty box was a black square,
+// and on a light one its frame stood out 1.5:1.
+
+#include <QProxyStyle>
+
+class AppStyle : public QProxyStyle {
+public:
+    AppStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+    // Puts the style under the application once (before any style sheet is set).
+    static void install();
+};
