@@ -79,8 +79,31 @@ void LiveGuestSourceWin::pushPicture(const uint8_t* rgba, int32_t width, int32_t
     currentHeight_ = height;
     currentMs_ = t;
     currentIsNew_ = true;
+    hidden_ = false;
     ++sequence_;
     newPicture.store(true);
+}
+
+void LiveGuestSourceWin::hidePicture()
+{
+    std::lock_guard lock(pictureLock_);
+    // Pictures still waiting for lip sync are from before the break: none of them shows.
+    while (!delayed_.empty()) {
+        spares_.push_back(std::move(delayed_.front().pixels));
+        delayed_.pop_front();
+    }
+    trimSpares();
+    currentIsNew_ = false;
+    hidden_ = true;
+    ++sequence_;
+    newPicture.store(false);
+}
+
+bool LiveGuestSourceWin::showsPicture()
+{
+    std::lock_guard lock(pictureLock_);
+    advancePictures(now());
+    return !hidden_ && (currentIsNew_ ? !current_.empty() : !taken_.empty());
 }
 
 // The newest delayed picture that is due becomes current; older due ones are skipped.
@@ -105,6 +128,7 @@ void LiveGuestSourceWin::advancePictures(int64_t nowMs)
     ++sequence_;
     currentMs_ = nowMs;
     currentIsNew_ = true;
+    hidden_ = false;
     newPicture.store(true);
     spares_.push_back(std::move(shown.pixels));
     delayed_.pop_front();
@@ -133,7 +157,7 @@ bool LiveGuestSourceWin::swapPicture(const uint8_t*& rgba, int32_t& width, int32
         currentIsNew_ = false;
         current_.resize(taken_.size());
     }
-    if (taken_.empty() || takenWidth_ <= 0)
+    if (hidden_ || taken_.empty() || takenWidth_ <= 0)
         return false;
     rgba = taken_.data();
     width = takenWidth_;
@@ -157,6 +181,8 @@ bool LiveGuestSourceWin::takePicture(std::vector<uint8_t>& out, int32_t& width, 
 // it, else the one it took.
 bool LiveGuestSourceWin::copyNewest(std::vector<uint8_t>& out, int32_t& width, int32_t& height) const
 {
+    if (hidden_)
+        return false;
     const std::vector<uint8_t>& source = currentIsNew_ ? current_ : taken_;
     const int32_t w = currentIsNew_ ? currentWidth_ : takenWidth_;
     const int32_t h = currentIsNew_ ? currentHeight_ : takenHeight_;

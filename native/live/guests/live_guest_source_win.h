@@ -50,6 +50,11 @@ public:
     bool takePicture(std::vector<uint8_t>& out, int32_t& width, int32_t& height, uint64_t& lastSeen);
     // The guest's texture: a copy of the newest picture; clears the new-picture flag.
     bool takePictureForTexture(std::vector<uint8_t>& out, int32_t& width, int32_t& height);
+    // The link went quiet: the last picture is no longer the guest's, so none is shown (the
+    // window falls back to the photo or the empty box) until a new one arrives.
+    void hidePicture();
+    // A picture is there to show (false before the first one and while hidden).
+    bool showsPicture();
 
     // Transport thread: any rate and channel count; other than 48 kHz stereo is resampled.
     void pushSound(const float* samples, int32_t frames, int32_t rate, int32_t channels);
@@ -114,6 +119,7 @@ private:
     int32_t takenWidth_ = 0;
     int32_t takenHeight_ = 0;
     uint64_t takenSequence_ = 0;
+    bool hidden_ = false;
     std::deque<DelayedPicture> delayed_;
     std::vector<std::vector<uint8_t>> spares_;
 

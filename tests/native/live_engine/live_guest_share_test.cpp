@@ -243,4 +243,40 @@ TEST(LiveGuestShare, DelayedPicturesBecomeCurrentWhenDueAndAnOlderDueOneIsSkippe
     EXPECT_EQ(f.share.pictureWaitMs(), 0) << "taken the moment they became current";
 }
 
+
+// A broken link hides the last picture from every taker, drops the delayed ones from
+// before the break, and the next picture shows again.
+TEST(LiveGuestShare, AHiddenPictureIsTakenByNobodyUntilTheNextOneArrives)
+{
+    ShareFixture f;
+    EXPECT_FALSE(f.share.showsPicture()) << "no picture yet";
+    const auto a = sharePixels(2, 2, 1), b = sharePixels(2, 2, 2), c = sharePixels(2, 2, 3);
+    f.share.pushPicture(a.data(), 2, 2);
+    const uint8_t* px = nullptr;
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> copy;
+    uint64_t seen = 0;
+    ASSERT_TRUE(f.share.swapPicture(px, w, h));
+    ASSERT_TRUE(f.share.takePicture(copy, w, h, seen));
+    f.share.setSyncDelays(0, 120);
+    f.share.pushPicture(b.data(), 2, 2); // waits for lip sync
+
+    f.share.hidePicture();
+    EXPECT_FALSE(f.share.showsPicture());
+    EXPECT_FALSE(f.share.swapPicture(px, w, h)) << "the program engine";
+    EXPECT_FALSE(f.share.takePicture(copy, w, h, seen)) << "the preview engine";
+    EXPECT_FALSE(f.share.takePictureForTexture(copy, w, h)) << "the guest's texture";
+    EXPECT_FALSE(f.share.newPicture.load());
+    *f.now += 500;
+    EXPECT_FALSE(f.share.swapPicture(px, w, h)) << "a picture from before the break never shows";
+
+    f.share.setSyncDelays(0, 0);
+    f.share.pushPicture(c.data(), 2, 2);
+    EXPECT_TRUE(f.share.showsPicture());
+    ASSERT_TRUE(f.share.takePicture(copy, w, h, seen));
+    EXPECT_EQ(copy, c);
+    ASSERT_TRUE(f.share.swapPicture(px, w, h));
+    EXPECT_EQ(px[0], 3);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "live/guests/gst/live_gst_tunnel_channel.h"
 #include "live/guests/gst/live_sdp_rewrite.h"
 #include "live/guests/live_tunnel_pump.h"
+#include "live/sources/live_clock.h"
 
 namespace tarnwicklive {
 
@@ -283,8 +284,24 @@ void LibWebrtcTransport::Peer::onConnectionState(GObject* webrtc, GParamSpec*, g
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
     std::fprintf(stderr, "[LiveRTC] guest %s: %s\n", peer->setup_.guest.c_str(), peerStateName(state));
+    peer->link_.onState(peerStateName(state), nowMs());
     if (!peer->closing_ && peer->setup_.callbacks.onState)
         peer->setup_.callbacks.onState(peer->setup_.guest, peerStateName(state));
+}
+
+void LibWebrtcTransport::Peer::watchLink(int64_t now)
+{
+    int64_t silentMs = 0;
+    const std::string state = link_.check(now, silentMs);
+    if (state.empty() || closing_)
+        return;
+    if (state == "connected")
+        std::fprintf(stderr, "[LiveRTC] guest %s: media again — connected\n", setup_.guest.c_str());
+    else
+        std::fprintf(stderr, "[LiveRTC] guest %s: nothing received for %lld ms — %s\n", setup_.guest.c_str(),
+                     static_cast<long long>(silentMs), state.c_str());
+    if (setup_.callbacks.onState)
+        setup_.callbacks.onState(setup_.guest, state);
 }
 
 void LibWebrtcTransport::Peer::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer self)
@@ -323,6 +340,7 @@ void LibWebrtcTransport::Peer::onDataChannel(GstElement*, GstWebRTCDataChannel* 
 void LibWebrtcTransport::Peer::onControlText(GstWebRTCDataChannel*, gchar* text, gpointer self)
 {
     auto* peer = static_cast<Peer*>(self);
+    peer->link_.onMedia(nowMs(), false);
     if (!peer->closing_ && text && peer->setup_.callbacks.onControl)
         peer->setup_.callbacks.onControl(peer->setup_.guest, text);
 }
@@ -466,6 +484,7 @@ GstFlowReturn LibWebrtcTransport::Peer::onVideoSample(GstElement* appsink, gpoin
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (w > 0 && h > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         if (map.size >= std::size_t(w) * std::size_t(h) * 4 && !peer->closing_) {
+            peer->link_.onMedia(nowMs(), true);
             ++peer->framesDecoded_;
             if (const double sent = peerSenderTimeMs(buffer); sent > 0)
                 peer->videoPlayoutMs_ = sent;
@@ -492,6 +511,7 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const std::size_t samples = map.size / 2;
+        peer->link_.onMedia(nowMs(), true);
         if (const double sent = peerSenderTimeMs(buffer); sent > 0)
             peer->audioPlayoutMs_ = sent;
         peer->sound_.resize(samples);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "live/guests/gst/lib_webrtc_transport.h"
+#include "live/guests/gst/live_link_watch.h"
 #include "live/guests/gst/live_stats_record.h"
 
 namespace tarnwicklive {
@@ -53,6 +54,8 @@ public:
     bool setRemoteAnswer(const std::string& sdp);
     bool addCandidate(const std::string& candidate, int32_t sdpMLineIndex);
     bool sendText(const std::string& text);
+    // The transport's watch thread: reports a link that went silent (LiveLinkWatch).
+    void watchLink(int64_t nowMs);
     bool isTunnel() const { return setup_.tunnelPort > 0; }
     const std::string& guest() const { return setup_.guest; }
     std::atomic<bool> muted{false};
@@ -105,6 +108,7 @@ private:
     // playout estimates for lip sync; 0 until the guest's sender reports mapped them.
     std::atomic<double> videoPlayoutMs_{0}, audioPlayoutMs_{0};
     std::vector<float> sound_;
+    LiveLinkWatch link_;
 };
 
 } // namespace tarnwicklive
