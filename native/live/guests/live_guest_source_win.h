@@ -127,6 +127,12 @@ private:
     LiveSampleRing queue_;
     LiveSampleRing delayLine_;
     int64_t target_ = 0;
+    int64_t afterLastPull_ = 0; // what the queue held when the last pull left it
+    // The newest push: when it came and how much sound was queued ahead of it, until a
+    // pull that plays measures its wait.
+    int64_t newestAtMs_ = 0;
+    int64_t newestAhead_ = 0;
+    bool newestWaiting_ = false;
     bool primed_ = false;
     int32_t goodBlocks_ = 0;
     bool catchingUp_ = false;

@@ -233,6 +233,8 @@ TEST_F(LiveGuestWindows, TheGuestsFlashReachesTheProgramInStepWithItsBeep)
     }, 30s);
     stop = true;
     desk.join();
+    // The frame callback holds this test's locals: the compose thread ends before they do.
+    program.StopLive();
     ASSERT_TRUE(enough) << flashes.size() << " flashes, " << beeps.size() << " beeps";
 
     // Each flash with the first beep after it; the first pair may have started mid-call.

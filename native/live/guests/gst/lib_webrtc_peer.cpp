@@ -75,6 +75,15 @@ double peerSenderTimeMs(GstBuffer* buffer)
     return meta ? double(meta->timestamp) / GST_MSECOND : 0;
 }
 
+// Which of the sender's moments is being handed on now: the last one handed on, aged by
+// the time since. Pictures come every 33 ms and sound every 20 ms, so the last of each is
+// of a different age when the statistics are read; without this the gap lip sync sees
+// is off by the difference (and jitters with it).
+double playoutNow(const LibWebrtcTransport::Peer::Handed& handed, int64_t nowMs)
+{
+    return handed.senderMs > 0 ? handed.senderMs + double(nowMs - handed.atMs) : 0;
+}
+
 GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char* name = nullptr)
 {
     GstElement* e = gst_element_factory_make(factory, name);
@@ -487,7 +496,7 @@ GstFlowReturn LibWebrtcTransport::Peer::onVideoSample(GstElement* appsink, gpoin
             peer->link_.onMedia(nowMs(), true);
             ++peer->framesDecoded_;
             if (const double sent = peerSenderTimeMs(buffer); sent > 0)
-                peer->videoPlayoutMs_ = sent;
+                peer->handOn(peer->videoHanded_, sent);
             if ((w != peer->width_ || h != peer->height_) && peer->setup_.callbacks.onVideoSize)
                 peer->setup_.callbacks.onVideoSize(peer->setup_.guest, w, h);
             peer->width_ = w;
@@ -513,7 +522,7 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
         const std::size_t samples = map.size / 2;
         peer->link_.onMedia(nowMs(), true);
         if (const double sent = peerSenderTimeMs(buffer); sent > 0)
-            peer->audioPlayoutMs_ = sent;
+            peer->handOn(peer->audioHanded_, sent);
         peer->sound_.resize(samples);
         const auto* in = reinterpret_cast<const int16_t*>(map.data);
         for (std::size_t i = 0; i < samples; ++i)
@@ -526,11 +535,24 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
     return GST_FLOW_OK;
 }
 
+void LibWebrtcTransport::Peer::handOn(Handed& stream, double senderMs)
+{
+    std::lock_guard guard(handedLock_);
+    stream = {senderMs, nowMs()};
+}
+
+LibWebrtcTransport::Peer::Handed LibWebrtcTransport::Peer::handed(const Handed& stream)
+{
+    std::lock_guard guard(handedLock_);
+    return stream;
+}
+
 std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* reply)
 {
     std::vector<StatsRecord> out;
     if (!reply)
         return out;
+    const int64_t now = nowMs();
     const int fields = gst_structure_n_fields(reply);
     out.reserve(std::size_t(fields));
     for (int i = 0; i < fields; ++i) {
@@ -595,11 +617,11 @@ std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* r
                 r.numbers["framesDecoded"] = double(framesDecoded_.load());
                 r.numbers["frameWidth"] = width_.load();
                 r.numbers["frameHeight"] = height_.load();
-                if (const double playout = videoPlayoutMs_.load(); playout > 0)
+                if (const double playout = playoutNow(handed(videoHanded_), now); playout > 0)
                     r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else if (ssrc && ssrc == audioSsrc_) {
                 r.texts["kind"] = "audio";
-                if (const double playout = audioPlayoutMs_.load(); playout > 0)
+                if (const double playout = playoutNow(handed(audioHanded_), now); playout > 0)
                     r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else {
                 r.texts["kind"].clear();
