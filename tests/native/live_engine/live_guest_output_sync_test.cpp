@@ -1,9 +1,11 @@
-// Lip sync where a viewer meets it: a webrtcbin guest in the process sends a flash and,
+// What a guest puts into the outputs, on the real program engine with a webrtcbin guest
+// in the process. Lip sync where a viewer meets it: the guest sends a flash and,
 // 200 ms later in its own media time, a beep, once a second; the guest sits in a box of
 // the program scene on the real program engine, which streams to a loopback RTMP
 // listener. The received file is decoded with ffmpeg: the box's luma per picture gives
 // the flashes, the sound's onsets the beeps, and each pair tells how far the picture is
-// ahead of the sound.
+// ahead of the sound. And the guest's sound in every output of a session, also one
+// started after another ended.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -55,6 +57,15 @@ QString ffmpegLog(const QStringList& args)
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardError());
+}
+
+// The mean volume (dB) of a file's sound from its second second on; -1000 without one.
+double meanVolumeDb(const std::string& file)
+{
+    const QString log = ffmpegLog({"-ss", "1", "-i", QString::fromStdString(file), "-vn", "-af", "volumedetect", "-f", "null", "-"});
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+) dB"));
+    const QRegularExpressionMatch m = mean.match(log);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1000;
 }
 
 // When (s, stream time) the box turns white: showinfo's mean luma of the cropped box.
@@ -143,14 +154,75 @@ protected:
         program.videoCall().release();
     }
 
+    // The guest's box on the program, with the call's sound on the stream.
+    void startProgram()
+    {
+        LivePreviewConfig config;
+        config.width = kW;
+        config.height = kH;
+        ASSERT_TRUE(program.StartPreview(config)) << program.previewError();
+        program.SetScene(kGuestScene);
+        program.SetCallsBus(true, true, false, 1.0);
+    }
+    // Going live into a recording or a stream, as the desk does (a recording is armed at
+    // once), until `frames` pictures went out; then the stop.
+    void runOutput(bool record, const std::string& target, int64_t frames)
+    {
+        if (record)
+            program.GoLive(1500, "", "", true, target);
+        else
+            program.GoLive(1500, target, "k", false, "");
+        ASSERT_TRUE(livetest::callWaitUntil([&] { return !program.starting.load(); }, 30s));
+        ASSERT_TRUE(program.live.load()) << program.previewError();
+        if (record)
+            program.ArmRecording();
+        ASSERT_TRUE(livetest::callWaitUntil([&] { return program.framesSent.load() >= frames; }, 60s));
+        program.StopLive();
+    }
+    std::filesystem::path folder()
+    {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("guest_output_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
     std::shared_ptr<LiveGuestShareWin> link = std::make_shared<LiveGuestShareWin>();
     LiveEngineWin program;
 };
 
+// One session: a stream, then a recording (each output stops the engine; the desk starts
+// the program again for the next). The guest's tone is in both.
+TEST_F(LiveGuestOutputSync, EveryOutputOfASessionCarriesTheGuestsSound)
+{
+    const std::filesystem::path dir = folder();
+    const std::string streamed = (dir / "streamed.flv").string();
+    const std::string recorded = (dir / "recorded.mp4").string();
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer listener(port, streamed, "k");
+    ASSERT_TRUE(listener.started());
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("ann", "box-1"));
+    startProgram();
+    testsupport::LoopbackGuest guest(true); // a steady test tone
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), guest, "ann"));
+
+    runOutput(false, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", 90);
+    ASSERT_TRUE(listener.finish(60000));
+    startProgram();
+    runOutput(true, recorded, 90);
+
+    const double inStream = meanVolumeDb(streamed), inRecording = meanVolumeDb(recorded);
+    std::fprintf(stderr, "the guest's sound: mean %.1f dB in the stream, %.1f dB in the recording made after it\n", inStream,
+                 inRecording);
+    EXPECT_GT(inStream, -40.0) << "the guest's tone is not in the stream";
+    EXPECT_GT(inRecording, -40.0) << "the guest's tone is not in the recording started after the stream";
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LiveGuestOutputSync, TheStreamKeepsTheGuestsPictureAndSoundTogetherFromTheFirstSecond)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("guest_sync_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = folder();
     const std::string received = (dir / "got.flv").string();
     const int port = testsupport::freeLoopbackPort();
     testsupport::LoopbackRtmpServer listener(port, received, "k");
@@ -159,21 +231,12 @@ TEST_F(LiveGuestOutputSync, TheStreamKeepsTheGuestsPictureAndSoundTogetherFromTh
     program.videoCall().init("[]");
     std::shared_ptr<LiveGuestSourceWin> share = program.videoCall().addGuest("ann", "box-1");
     ASSERT_TRUE(share);
-    LivePreviewConfig config;
-    config.width = kW;
-    config.height = kH;
-    ASSERT_TRUE(program.StartPreview(config)) << program.previewError();
-    program.SetScene(kGuestScene);
-    program.SetCallsBus(true, true, false, 1.0);
+    startProgram();
     testsupport::LoopbackGuest guest(true, "ctrl", true);
     ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), guest, "ann"));
 
     // On air as the desk does it: the guest has just connected.
-    program.GoLive(1500, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", "k", false, "");
-    ASSERT_TRUE(livetest::callWaitUntil([&] { return !program.starting.load(); }, 30s));
-    ASSERT_TRUE(program.live.load()) << program.previewError();
-    ASSERT_TRUE(livetest::callWaitUntil([&] { return program.framesSent.load() >= 16 * 30; }, 60s));
-    program.StopLive();
+    runOutput(false, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", 16 * 30);
     ASSERT_TRUE(listener.finish(60000));
 
     const std::vector<Pair> pairs = pairsOf(flashesIn(received), beepsIn(received, dir / "sound.raw"));
