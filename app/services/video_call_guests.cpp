@@ -312,6 +312,15 @@ QCoro::Task<void> VideoCallService::_drainNative()
                 g->iceState = vcJsonText(data, "state");
             if (g->iceState == QLatin1String("connected") && before != QLatin1String("connected"))
                 _logConnected(g->slot);
+            // A failed link is over, as for a guest who left: the engine peer goes, so no box
+            // keeps the guest's last picture, and the fresh offer that recovery asks for is
+            // attached anew. The link state stays, so recovery asks at once.
+            const bool over = g->iceState == QLatin1String("failed") || g->iceState == QLatin1String("closed");
+            if (over && g->textureId >= 0 && !_lanPeers.contains(peer)) {
+                g->dropPicture();
+                auto removing = LiveStreamService::vcRemoveGuest(peer);
+                co_await removing;
+            }
         } else if (type == QLatin1String("video")) {
             VcGuest* g = guestByPeer(peer);
             if (!g)

@@ -1021,10 +1021,10 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
     const Bars inRecording = barsOf(imageAt(recordedFrame));
     EXPECT_GT(inRecording.inside, 1000) << "recorded frame: the guest's bars are not in their box";
     EXPECT_LT(inRecording.outside, 20) << "recorded frame: the guest's bars reach outside their box";
-    // The recording's sound is printed, not yet held to the tone: a recording started
-    // after the stream carries the guest's picture but, today, not their sound.
-    std::cout << "[journey] the guest's sound in the recording: mean " << liveMeanVolumeDb(recorded, 1.0) << " dB"
-              << std::endl;
+    // A recording started after the stream carries the guest's sound as the stream did.
+    const double recordedDb = liveMeanVolumeDb(recorded, 1.0);
+    std::cout << "[journey] the guest's sound in the recording: mean " << recordedDb << " dB" << std::endl;
+    EXPECT_GT(recordedDb, -40.0) << "the guest's tone is not in the recording started after the stream";
 
     // The call ends; the show goes back to what it was.
     testsupport::run(call.endCall());

@@ -24,6 +24,11 @@ void LiveEngineWin::PullGuestPictures()
         }
         if (!guest)
             continue;
+        if (!guest->showsPicture()) {
+            // The guest's link went quiet: their last picture must not stay on air.
+            pic.width = 0;
+            continue;
+        }
         const uint8_t* rgba = nullptr;
         int32_t w = 0, h = 0;
         uint64_t sequence = run.guestSequence;

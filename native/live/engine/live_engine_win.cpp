@@ -575,6 +575,9 @@ void LiveEngineWin::agePass()
 void LiveEngineWin::ComposeLoop()
 {
     LiveReadback readback;
+    // The desk starts with every preview and a stop cleared its peers: the guests go to it
+    // afresh, or a recording or stream after the first would carry their pictures only.
+    deskPeers_.clear();
     try {
         const int32_t width = std::max(canvas.width, 1);
         const int32_t height = std::max(canvas.height, 1);

@@ -1123,7 +1123,7 @@ private:
     LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
     std::vector<uint8_t> deckLinkPixels_; // compose: a capture-card picture being uploaded
     std::vector<uint8_t> ownCameraPixels_; // compose: the own camera's picture being uploaded
-    // compose: the guests last handed to the desk
+    // compose: the guests last handed to the desk since this preview started
     std::vector<std::shared_ptr<LiveGuestSourceWin>> deskPeers_;
 
     LiveTaskQueue cameraQueue_{"camera"};

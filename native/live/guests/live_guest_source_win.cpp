@@ -79,8 +79,31 @@ void LiveGuestSourceWin::pushPicture(const uint8_t* rgba, int32_t width, int32_t
     currentHeight_ = height;
     currentMs_ = t;
     currentIsNew_ = true;
+    hidden_ = false;
     ++sequence_;
     newPicture.store(true);
+}
+
+void LiveGuestSourceWin::hidePicture()
+{
+    std::lock_guard lock(pictureLock_);
+    // Pictures still waiting for lip sync are from before the break: none of them shows.
+    while (!delayed_.empty()) {
+        spares_.push_back(std::move(delayed_.front().pixels));
+        delayed_.pop_front();
+    }
+    trimSpares();
+    currentIsNew_ = false;
+    hidden_ = true;
+    ++sequence_;
+    newPicture.store(false);
+}
+
+bool LiveGuestSourceWin::showsPicture()
+{
+    std::lock_guard lock(pictureLock_);
+    advancePictures(now());
+    return !hidden_ && (currentIsNew_ ? !current_.empty() : !taken_.empty());
 }
 
 // The newest delayed picture that is due becomes current; older due ones are skipped.
@@ -105,6 +128,7 @@ void LiveGuestSourceWin::advancePictures(int64_t nowMs)
     ++sequence_;
     currentMs_ = nowMs;
     currentIsNew_ = true;
+    hidden_ = false;
     newPicture.store(true);
     spares_.push_back(std::move(shown.pixels));
     delayed_.pop_front();
@@ -133,7 +157,7 @@ bool LiveGuestSourceWin::swapPicture(const uint8_t*& rgba, int32_t& width, int32
         currentIsNew_ = false;
         current_.resize(taken_.size());
     }
-    if (taken_.empty() || takenWidth_ <= 0)
+    if (hidden_ || taken_.empty() || takenWidth_ <= 0)
         return false;
     rgba = taken_.data();
     width = takenWidth_;
@@ -157,6 +181,8 @@ bool LiveGuestSourceWin::takePicture(std::vector<uint8_t>& out, int32_t& width, 
 // it, else the one it took.
 bool LiveGuestSourceWin::copyNewest(std::vector<uint8_t>& out, int32_t& width, int32_t& height) const
 {
+    if (hidden_)
+        return false;
     const std::vector<uint8_t>& source = currentIsNew_ ? current_ : taken_;
     const int32_t w = currentIsNew_ ? currentWidth_ : takenWidth_;
     const int32_t h = currentIsNew_ ? currentHeight_ : takenHeight_;
@@ -182,9 +208,13 @@ void LiveGuestSourceWin::pushSound(const float* samples, int32_t frames, int32_t
 {
     if (!samples || frames <= 0 || rate <= 0 || channels <= 0)
         return;
-    lastSoundMs_.store(now());
+    const int64_t t = now();
+    lastSoundMs_.store(t);
     soundSeen_.store(true);
     std::lock_guard lock(soundLock_);
+    newestAtMs_ = t;
+    newestAhead_ = int64_t(queue_.size());
+    newestWaiting_ = true;
     if (rate == 48000 && channels == 2)
         queue_.push(samples, std::size_t(frames) * 2);
     else
@@ -232,9 +262,16 @@ void LiveGuestSourceWin::pullSound(float* samples, int32_t frames)
         return;
     }
     pullThroughCushion(samples, frames);
-    const int32_t waiting = int32_t(int64_t(queue_.size()) * 1000 / 96000);
-    const int32_t stored = cushionMs_.load();
-    cushionMs_.store(stored == 0 ? waiting : (19 * stored + waiting) / 20);
+    afterLastPull_ = int64_t(queue_.size());
+    // How long the newest sound waits before it plays: until this pull, then behind what
+    // was queued ahead of it. The queue alone misses the first part, which is fixed by
+    // the phase of the guest's packets against the desk's blocks (0 to 20 ms for a call).
+    if (newestWaiting_ && primed_) {
+        newestWaiting_ = false;
+        const auto waiting = int32_t(std::max<int64_t>(0, now() - newestAtMs_) + newestAhead_ * 1000 / 96000);
+        const int32_t stored = cushionMs_.load();
+        cushionMs_.store(stored == 0 ? waiting : (19 * stored + waiting) / 20);
+    }
     holdBack(samples, frames);
 }
 
@@ -245,7 +282,16 @@ void LiveGuestSourceWin::pullThroughCushion(float* out, int32_t frames)
     const int64_t high = gCushionHighSamples.load();
     if (target_ == 0)
         target_ = low;
-    const int64_t queued = int64_t(queue_.size());
+    int64_t queued = int64_t(queue_.size());
+    // A surplus that came in at once is cut at once; one that crept in is caught up gently
+    // below. Sound arriving faster than it plays is a backlog let go in one rush (the
+    // receiver's first hold when a guest's media starts, sound piled up during a mute):
+    // played, it would put the guest's voice behind their picture by all of it until the
+    // 2 % catch-up had eaten it, ten seconds for 200 ms.
+    if (queued > target_ + kCatchUpAbove && queued - afterLastPull_ > n + kCatchUpAbove) {
+        queue_.drop(std::size_t(queued - target_));
+        queued = target_;
+    }
     if (!primed_) {
         if (queued < target_)
             return;

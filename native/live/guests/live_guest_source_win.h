@@ -50,6 +50,11 @@ public:
     bool takePicture(std::vector<uint8_t>& out, int32_t& width, int32_t& height, uint64_t& lastSeen);
     // The guest's texture: a copy of the newest picture; clears the new-picture flag.
     bool takePictureForTexture(std::vector<uint8_t>& out, int32_t& width, int32_t& height);
+    // The link went quiet: the last picture is no longer the guest's, so none is shown (the
+    // window falls back to the photo or the empty box) until a new one arrives.
+    void hidePicture();
+    // A picture is there to show (false before the first one and while hidden).
+    bool showsPicture();
 
     // Transport thread: any rate and channel count; other than 48 kHz stereo is resampled.
     void pushSound(const float* samples, int32_t frames, int32_t rate, int32_t channels);
@@ -114,6 +119,7 @@ private:
     int32_t takenWidth_ = 0;
     int32_t takenHeight_ = 0;
     uint64_t takenSequence_ = 0;
+    bool hidden_ = false;
     std::deque<DelayedPicture> delayed_;
     std::vector<std::vector<uint8_t>> spares_;
 
@@ -121,6 +127,12 @@ private:
     LiveSampleRing queue_;
     LiveSampleRing delayLine_;
     int64_t target_ = 0;
+    int64_t afterLastPull_ = 0; // what the queue held when the last pull left it
+    // The newest push: when it came and how much sound was queued ahead of it, until a
+    // pull that plays measures its wait.
+    int64_t newestAtMs_ = 0;
+    int64_t newestAhead_ = 0;
+    bool newestWaiting_ = false;
     bool primed_ = false;
     int32_t goodBlocks_ = 0;
     bool catchingUp_ = false;

@@ -412,6 +412,11 @@ std::string LiveVideoCall::takeEvents()
 // ill-formed UTF-8 as U+FFFD), so one guest's bytes never spoil the whole list.
 void LiveVideoCall::onPeerState(const std::string& guestId, const std::string& state)
 {
+    // A broken link leaves the guest's last picture behind: the boxes drop it at once, on
+    // both engines, and show the guest again with their next picture.
+    if (state == "disconnected" || state == "failed" || state == "closed")
+        if (auto share = shareOf(guestId))
+            share->hidePicture();
     pushEvent(guestId, "state", "{\"state\":" + jsonQuote(state) + "}");
 }
 

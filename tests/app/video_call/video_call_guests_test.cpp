@@ -206,6 +206,45 @@ TEST_F(GuestsTest, AGuestWhoClosesTheirSideLeavesNoPictureOnAirAndMayComeBack)
     EXPECT_EQ(first().textureId, 11);
 }
 
+TEST_F(GuestsTest, AGuestWhoseLinkFailsLeavesNoPictureOnAirAndIsAttachedAfreshByTheirNextOffer)
+{
+    engine.script("vcAddGuest", {Answer::of(int64_t(9)), Answer::of(int64_t(11))});
+    engine.script("vcTakeAnswer", {Answer::of(std::string("v=0 host answer"))});
+    const QString a = joinGuest();
+    run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 offer"}}}}));
+    first().state = QStringLiteral("live");
+    first().videoW = 640;
+    first().videoH = 360;
+    auto state = [&](const char* s) {
+        events(Json::array({Json{{"guest", a.toStdString()}, {"type", "state"}, {"data", {{"state", s}}}}}));
+        run(P::drain(*call));
+    };
+    state("connected");
+    // A quiet link may come back by itself: the engine hides the picture meanwhile.
+    state("disconnected");
+    EXPECT_EQ(first().textureId, 9);
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 0);
+    state("failed");
+    EXPECT_EQ(first().iceState, QStringLiteral("failed"));
+    EXPECT_EQ(first().textureId, -1);
+    EXPECT_FALSE(first().hasPicture());
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 1) << "the engine peer goes as for a guest who left";
+    EXPECT_EQ(first().peerId, a) << "the guest is still in the room";
+    state("failed");
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 1) << "nothing left to take off";
+
+    // Recovery asks at once, and the guest's fresh offer is attached anew.
+    P::recover(*call, first().slot);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sent = server->sentTo(a.toStdString());
+        return std::any_of(sent.begin(), sent.end(), [](const auto& m) { return m.data.value("t", "") == "reoffer"; });
+    }));
+    run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 again"}}}}));
+    EXPECT_EQ(engine.count("vcAddGuest"), 2);
+    EXPECT_EQ(first().textureId, 11);
+    EXPECT_EQ(first().iceState, QStringLiteral("connecting"));
+}
+
 TEST_F(GuestsTest, EngineEventsUpdateTheSlotAndNotifyOncePerDrain)
 {
     const QString peer = joinGuest();

@@ -13,6 +13,7 @@
 #include <glib.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "native/live/guests/gst/lib_webrtc_transport.h"
 #include "native/live/guests/gst/live_gst_plugins.h"
 #include "native/live/engine/live_engine_win.h"
+#include "native/live/guests/live_guest_source_win.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "support/guest_page.h"
 #include "support/loopback_guest.h"
@@ -345,11 +347,40 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
                << call->guests[0].textureId << ", " << call->guests[0].videoW << "x" << call->guests[0].videoH << ", frames "
                << (picture ? picture->framesShown() : -1) << ", visible " << (picture && picture->isVisible());
 
+    const std::string slot = call->guests[0].slot.toStdString();
+    auto onEngine = [&](tarnwicklive::LiveStreamPlugin* plugin) { return plugin->engine().FindGuestShare(slot) != nullptr; };
+    auto showing = [&](tarnwicklive::LiveStreamPlugin* plugin) {
+        const auto share = plugin->engine().FindGuestShare(slot);
+        return share && share->showsPicture();
+    };
+
+    // The guest's link breaks without a goodbye (the page's peer connection is gone, the
+    // server still lists the guest): within a second neither engine shows their last
+    // picture; once the link counts as failed the engine peer goes as for a leave, the
+    // guest is asked for a fresh offer, and that offer brings them back.
+    ASSERT_TRUE(waitUntil([&] { return showing(plugins.program) && showing(plugins.preview); }, 15000));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point cut = Clock::now();
+    page.guest.restart(); // the old connection goes silent; its fresh offer waits for a reoffer
+    const bool hidden = waitUntil([&] { return !showing(plugins.program) && !showing(plugins.preview); }, 5000);
+    const double hiddenMs = std::chrono::duration<double, std::milli>(Clock::now() - cut).count();
+    std::fprintf(stderr, "broken link: the guest's picture left both engines after %.0f ms\n", hiddenMs);
+    EXPECT_TRUE(hidden && hiddenMs < 1000) << "the engines keep the last picture of a guest whose link broke";
+    const int asked = page.reoffers;
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].iceState == QLatin1String("failed") || page.reoffers > asked; }, 20000))
+        << "ice " << call->guests[0].iceState.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !onEngine(plugins.program) && !onEngine(plugins.preview); }, 1000))
+        << "the engines still hold the guest whose link failed";
+    ASSERT_TRUE(waitUntil([&] {
+        page.pump();
+        return page.reoffers > asked && call->guests[0].iceState == QLatin1String("connected") && call->guests[0].hasPicture() &&
+               showing(plugins.program) && showing(plugins.preview);
+    }, 60000)) << "reoffers " << page.reoffers << ", ice " << call->guests[0].iceState.toStdString() << ", texture "
+               << call->guests[0].textureId;
+
     // The guest closes their side: the server, as it does for a page that went, queues
     // "peer_gone" and nudges the host on its socket. Neither engine keeps the guest once
     // the call knows, so no box goes on showing their last picture.
-    const std::string slot = call->guests[0].slot.toStdString();
-    auto onEngine = [&](tarnwicklive::LiveStreamPlugin* plugin) { return plugin->engine().FindGuestShare(slot) != nullptr; };
     ASSERT_TRUE(onEngine(plugins.program) && onEngine(plugins.preview)) << "the live guest is on both engines";
     page.guest.restart();   // the page's peer connection goes; its fresh offer is never sent
     server->setPresent({});

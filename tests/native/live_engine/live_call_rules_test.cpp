@@ -1,5 +1,5 @@
 // The pure rules under the call transport: the ICE list, the answer's Opus parameters,
-// relay addresses, the halved host picture and the host sound chunks.
+// relay addresses, the halved host picture, the host sound chunks and the link watch.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include "live/guests/gst/live_host_picture_convert.h"
 #include "live/guests/gst/live_host_sound_chunker.h"
 #include "live/guests/gst/live_ice_servers.h"
+#include "live/guests/gst/live_link_watch.h"
 #include "live/guests/gst/live_sdp_rewrite.h"
 
 using namespace tarnwicklive;
@@ -323,6 +324,54 @@ TEST(LiveCallRules, TheHostTracksTakeTheOfferedPayloadTypes)
         EXPECT_EQ(LiveGstHostFeed::offeredPayloadType(sdp, c.media, c.encoding), c.payloadType) << c.media << " " << c.encoding;
     EXPECT_EQ(LiveGstHostFeed::offeredPayloadType(nullptr, "audio", "OPUS"), -1);
     gst_sdp_message_free(sdp);
+}
+
+
+// One script per row: at each time (ms) either a state from webrtcbin, media, a control
+// text, or a check with the report it must give.
+TEST(LiveCallRules, ALinkThatGoesSilentIsReportedDisconnectedThenFailed)
+{
+    struct Step {
+        int64_t at;
+        const char* what; // "state:<s>", "media", "text", or "check"
+        const char* report = "";
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"media that stops: disconnected at 600 ms, failed at 5 s, connected when it comes back",
+         {{0, "state:connected"}, {100, "media"}, {600, "check"}, {700, "check", "disconnected"}, {800, "check"},
+          {5099, "check"}, {5100, "check", "failed"}, {5200, "check"}, {5300, "media"}, {5300, "check", "connected"}}},
+        {"steady media keeps it quiet", {{0, "state:connected"}, {0, "media"}, {500, "media"}, {1000, "media"}, {1500, "check"}}},
+        {"a peer that never sent media is not judged (text-only guests, tunnels)",
+         {{0, "state:connected"}, {10, "text"}, {9000, "check"}}},
+        {"control texts keep a media guest's link alive",
+         {{0, "state:connected"}, {0, "media"}, {400, "text"}, {900, "check"}, {1000, "check", "disconnected"}}},
+        {"webrtcbin's own states stand the watch down",
+         {{0, "state:connected"}, {0, "media"}, {100, "state:disconnected"}, {9000, "check"}}},
+        {"connecting again counts as something received",
+         {{0, "state:connected"}, {0, "media"}, {100, "state:disconnected"}, {8000, "state:connected"}, {8500, "check"},
+          {8600, "check", "disconnected"}}},
+        {"media back before failing: connected, then judged afresh",
+         {{0, "state:connected"}, {0, "media"}, {600, "check", "disconnected"}, {1000, "media"}, {1000, "check", "connected"},
+          {1600, "check", "disconnected"}, {6000, "check", "failed"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LiveLinkWatch watch;
+        for (const Step& step : row.steps) {
+            const std::string what = step.what;
+            if (what.rfind("state:", 0) == 0) {
+                watch.onState(what.substr(6), step.at);
+            } else if (what == "media" || what == "text") {
+                watch.onMedia(step.at, what == "media");
+            } else {
+                int64_t silent = 0;
+                EXPECT_EQ(watch.check(step.at, silent), step.report) << "at " << step.at << " ms";
+            }
+        }
+    }
 }
 
 } // namespace

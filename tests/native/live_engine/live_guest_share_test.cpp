@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,24 +82,104 @@ TEST(LiveGuestShare, FiveHundredCalmBlocksShrinkTheCushionButNotBelowItsLowBound
 TEST(LiveGuestShare, TooMuchQueuedSoundIsCaughtUpAtAbout2Percent)
 {
     ShareFixture f;
-    // A ramp, so the squeezed block is seen to be interpolated over 979 frames.
-    std::vector<float> ramp(3840 + 3842);
-    for (std::size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = float(i / 2);
-    f.share.pushSound(ramp.data(), int32_t(ramp.size() / 2), 48000, 2);
-    const struct {
-        std::size_t before;
-        std::size_t consumed;
-    } rows[] = {{7682, 1958}, {5724, 1958}, {3766, 1920}};
-    for (const auto& row : rows) {
-        ASSERT_EQ(f.share.queuedSamples(), row.before);
-        const std::vector<float> out = f.pull();
-        EXPECT_EQ(row.before - f.share.queuedSamples(), row.consumed) << row.before;
-        if (row.before == 7682) {
-            EXPECT_FLOAT_EQ(out[0], 0.0f);
-            EXPECT_FLOAT_EQ(out[959 * 2], 978.0f) << "the last frame of the block is the 979th";
-            EXPECT_FLOAT_EQ(out[959 * 2 + 1], 978.0f);
+    // A ramp (each frame holds its number), so the squeezed block is seen to be
+    // interpolated over 979 frames; pushed a little faster than it plays, so the surplus
+    // creeps in as a drifting clock makes it.
+    float next = 0;
+    const auto pushRamp = [&](std::size_t frames) {
+        std::vector<float> block(frames * 2);
+        for (std::size_t i = 0; i < frames; ++i, ++next)
+            block[2 * i] = block[2 * i + 1] = next;
+        f.share.pushSound(block.data(), int32_t(frames), 48000, 2);
+    };
+    pushRamp(1920);
+    f.pull();
+    std::size_t before = 0;
+    std::vector<float> out;
+    do {
+        pushRamp(1160); // 400 samples a block more than it plays
+        before = f.share.queuedSamples();
+        out = f.pull();
+        ASSERT_EQ(before - f.share.queuedSamples(), before > 3840 + 3840 ? 1958u : 1920u) << before;
+    } while (before <= 3840 + 3840);
+    EXPECT_FLOAT_EQ(out[959 * 2] - out[0], 978.0f) << "the last frame of the block is the 979th";
+    EXPECT_FLOAT_EQ(out[959 * 2 + 1] - out[1], 978.0f);
+    // Nothing more comes: caught up at 979 frames a block down to 10 ms over the target.
+    for (;;) {
+        before = f.share.queuedSamples();
+        f.pull();
+        const std::size_t consumed = before - f.share.queuedSamples();
+        if (before <= 3840 + 960) {
+            EXPECT_EQ(consumed, 1920u) << before;
+            break;
         }
+        ASSERT_EQ(consumed, 1958u) << before;
+    }
+}
+
+// A surplus that came in at once is a backlog let go in one rush: it is cut to the
+// target, so the guest's voice is the cushion behind their picture, not up to 300 ms
+// behind it for the ten seconds a 2 % catch-up would take.
+TEST(LiveGuestShare, SoundThatRushesInIsCutToTheCushionTargetAtOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void(ShareFixture&)> before;
+    } rows[] = {
+        {"the rush when the guest's media starts", [](ShareFixture& f) { f.push(14400); }},
+        {"the rest of that rush just after the cushion primed",
+         [](ShareFixture& f) {
+             f.push(3840);
+             f.pull();
+             f.push(12000);
+         }},
+        {"the backlog after a stall",
+         [](ShareFixture& f) {
+             f.underrunOnce(); // the target grows to 5760
+             f.push(14400);
+         }},
+        {"the backlog after a mute",
+         [](ShareFixture& f) {
+             f.push(3840);
+             f.pull();
+             f.share.muted = true;
+             f.push(14400);
+             f.pull();
+             f.share.muted = false;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShareFixture f;
+        row.before(f);
+        const auto target = std::size_t(f.share.cushionTargetSamples());
+        ASSERT_GT(f.share.queuedSamples(), target + 3840);
+        EXPECT_FALSE(ShareFixture::silent(f.pull()));
+        EXPECT_EQ(f.share.queuedSamples(), target - 1920) << "a block played from the target's cushion, no catch-up";
+    }
+}
+
+// What lip sync takes for the sound's wait: from the newest sound's arrival to the pull
+// that plays it, plus what was queued ahead of it; the queue alone would miss the first
+// part, which the phase of the guest's packets against the desk's blocks fixes per call.
+TEST(LiveGuestShare, TheCushionFigureIsHowLongTheNewestSoundWaitsToPlay)
+{
+    const struct {
+        int64_t untilPullMs;
+        std::size_t ahead; // samples queued before the newest push
+        int32_t cushionMs;
+    } rows[] = {{0, 1920, 20}, {5, 1920, 25}, {19, 1920, 39}, {12, 3840, 52}};
+    for (const auto& row : rows) {
+        ShareFixture f;
+        f.push(row.ahead);
+        f.push(3840);
+        *f.now += row.untilPullMs;
+        f.pull();
+        EXPECT_EQ(f.share.cushionMs(), row.cushionMs) << row.untilPullMs << " ms, " << row.ahead << " ahead";
+        // A pull with nothing new measures nothing.
+        *f.now += 20;
+        f.pull();
+        EXPECT_EQ(f.share.cushionMs(), row.cushionMs);
     }
 }
 
@@ -148,6 +229,10 @@ TEST(LiveGuestShare, SoundOfOtherRatesAndLayoutsBecomes48kHzStereoWithoutGapsBet
     } rows[] = {{48000, 1, 480, 9600}, {44100, 1, 441, 9600}, {44100, 2, 441, 9600}, {48000, 2, 480, 9600}};
     for (const auto& row : rows) {
         ShareFixture f;
+        // Playing, with the queue just run empty, so the pull below takes the queue whole.
+        f.push(3840);
+        f.pull(1920);
+        ASSERT_EQ(f.share.queuedSamples(), 0u);
         int64_t n = 0;
         for (int push = 0; push < 20; ++push) {
             std::vector<float> in(std::size_t(row.framesPerPush * row.channels));
@@ -241,6 +326,42 @@ TEST(LiveGuestShare, DelayedPicturesBecomeCurrentWhenDueAndAnOlderDueOneIsSkippe
             EXPECT_EQ(px[0], row.value) << row.at;
     }
     EXPECT_EQ(f.share.pictureWaitMs(), 0) << "taken the moment they became current";
+}
+
+
+// A broken link hides the last picture from every taker, drops the delayed ones from
+// before the break, and the next picture shows again.
+TEST(LiveGuestShare, AHiddenPictureIsTakenByNobodyUntilTheNextOneArrives)
+{
+    ShareFixture f;
+    EXPECT_FALSE(f.share.showsPicture()) << "no picture yet";
+    const auto a = sharePixels(2, 2, 1), b = sharePixels(2, 2, 2), c = sharePixels(2, 2, 3);
+    f.share.pushPicture(a.data(), 2, 2);
+    const uint8_t* px = nullptr;
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> copy;
+    uint64_t seen = 0;
+    ASSERT_TRUE(f.share.swapPicture(px, w, h));
+    ASSERT_TRUE(f.share.takePicture(copy, w, h, seen));
+    f.share.setSyncDelays(0, 120);
+    f.share.pushPicture(b.data(), 2, 2); // waits for lip sync
+
+    f.share.hidePicture();
+    EXPECT_FALSE(f.share.showsPicture());
+    EXPECT_FALSE(f.share.swapPicture(px, w, h)) << "the program engine";
+    EXPECT_FALSE(f.share.takePicture(copy, w, h, seen)) << "the preview engine";
+    EXPECT_FALSE(f.share.takePictureForTexture(copy, w, h)) << "the guest's texture";
+    EXPECT_FALSE(f.share.newPicture.load());
+    *f.now += 500;
+    EXPECT_FALSE(f.share.swapPicture(px, w, h)) << "a picture from before the break never shows";
+
+    f.share.setSyncDelays(0, 0);
+    f.share.pushPicture(c.data(), 2, 2);
+    EXPECT_TRUE(f.share.showsPicture());
+    ASSERT_TRUE(f.share.takePicture(copy, w, h, seen));
+    EXPECT_EQ(copy, c);
+    ASSERT_TRUE(f.share.swapPicture(px, w, h));
+    EXPECT_EQ(px[0], 3);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "live/engine/live_engine_win.h"
 #include "live/guests/gst/lib_webrtc_transport.h"
 #include "live/guests/gst/live_gst_plugins.h"
@@ -134,6 +136,55 @@ TEST_F(LiveGuestWindows, AGuestsPictureFillsItsBoxOnBothEnginesAndLeavesWithTheG
         }, 5s)) << (engine == &program ? "program" : "preview") << " still shows the guest who left";
 }
 
+// A guest whose link breaks without a goodbye (their page crashed, the network went):
+// webrtcbin keeps such a peer "connected", so the call tells it from the media that
+// stopped, and neither engine keeps the guest's last picture in the box.
+TEST_F(LiveGuestWindows, AGuestWhoseLinkBreaksLeavesNoPictureOnEitherEngine)
+{
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("ann", "box-1"));
+    start(program);
+    start(preview);
+    auto guest = std::make_unique<LoopbackGuest>(true, "ctrl", false, 0, std::string(), "smpte");
+    ASSERT_TRUE(connect(*guest, "ann"));
+    ASSERT_TRUE(livetest::callWaitUntil([&] { return showsBars(program) && showsBars(preview); }, 20s));
+    program.videoCall().takeEvents();
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point cut = Clock::now();
+    guest.reset(); // the guest's pipeline and sockets go; nothing is sent
+    const auto msSince = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    double cleared[2] = {-1, -1};
+    LiveEngineWin* engines[2] = {&program, &preview};
+    livetest::callWaitUntil([&] {
+        for (int i = 0; i < 2; ++i)
+            if (cleared[i] < 0) {
+                // The box's middle: the green bar while the picture shows, dark once it went.
+                const Rgb in = colourAt(*engines[i], 0.75, 0.4);
+                if (in.r + in.g + in.b < 120)
+                    cleared[i] = msSince(cut);
+            }
+        return cleared[0] >= 0 && cleared[1] >= 0;
+    }, 5s);
+    std::fprintf(stderr, "link broken: the box cleared after %.0f ms on the program, %.0f ms on the preview\n",
+                 cleared[0], cleared[1]);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(cleared[i], 0) << (i ? "preview" : "program") << " still shows the guest whose link broke";
+        EXPECT_LT(cleared[i], 1000) << (i ? "preview" : "program");
+    }
+
+    // The application hears of it as of any broken link: "disconnected", then "failed"
+    // (which it answers as a leave, asking the guest for a fresh offer).
+    std::vector<std::string> states;
+    livetest::callWaitUntil([&] {
+        for (const nlohmann::json& e : nlohmann::json::parse(program.videoCall().takeEvents()))
+            if (e["type"] == "state")
+                states.push_back(e["data"].value("state", ""));
+        return std::find(states.begin(), states.end(), "failed") != states.end();
+    }, 10s);
+    EXPECT_EQ(states, (std::vector<std::string>{"disconnected", "failed"}));
+}
+
 TEST_F(LiveGuestWindows, TheGuestsFlashReachesTheProgramInStepWithItsBeep)
 {
     program.videoCall().init("[]");
@@ -182,6 +233,8 @@ TEST_F(LiveGuestWindows, TheGuestsFlashReachesTheProgramInStepWithItsBeep)
     }, 30s);
     stop = true;
     desk.join();
+    // The frame callback holds this test's locals: the compose thread ends before they do.
+    program.StopLive();
     ASSERT_TRUE(enough) << flashes.size() << " flashes, " << beeps.size() << " beeps";
 
     // Each flash with the first beep after it; the first pair may have started mid-call.

@@ -22,11 +22,14 @@ struct SyncFixture {
     int64_t timestampUs = 5000000;
     uint64_t frames = 1000;
 
-    // Leaves 40 ms of sound in the cushion, as a measured wait.
+    // A measured cushion of 40 ms: the newest sound came 20 ms before the pull, with 20 ms
+    // of sound queued ahead of it.
     void cushionAt40ms()
     {
-        const std::vector<float> block(5760, 0.1f);
-        share.pushSound(block.data(), 2880, 48000, 2);
+        const std::vector<float> ahead(1920, 0.1f), newest(3840, 0.1f);
+        share.pushSound(ahead.data(), 960, 48000, 2);
+        share.pushSound(newest.data(), 1920, 48000, 2);
+        *now += 20;
         std::vector<float> out(1920);
         share.pullSound(out.data(), 960);
     }

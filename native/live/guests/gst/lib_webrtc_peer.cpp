@@ -11,6 +11,7 @@
 #include "live/guests/gst/live_gst_tunnel_channel.h"
 #include "live/guests/gst/live_sdp_rewrite.h"
 #include "live/guests/live_tunnel_pump.h"
+#include "live/sources/live_clock.h"
 
 namespace tarnwicklive {
 
@@ -72,6 +73,15 @@ double peerSenderTimeMs(GstBuffer* buffer)
     static GstCaps* const ntp = gst_caps_new_empty_simple("timestamp/x-ntp");
     const GstReferenceTimestampMeta* meta = gst_buffer_get_reference_timestamp_meta(buffer, ntp);
     return meta ? double(meta->timestamp) / GST_MSECOND : 0;
+}
+
+// Which of the sender's moments is being handed on now: the last one handed on, aged by
+// the time since. Pictures come every 33 ms and sound every 20 ms, so the last of each is
+// of a different age when the statistics are read; without this the gap lip sync sees
+// is off by the difference (and jitters with it).
+double playoutNow(const LibWebrtcTransport::Peer::Handed& handed, int64_t nowMs)
+{
+    return handed.senderMs > 0 ? handed.senderMs + double(nowMs - handed.atMs) : 0;
 }
 
 GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char* name = nullptr)
@@ -283,8 +293,24 @@ void LibWebrtcTransport::Peer::onConnectionState(GObject* webrtc, GParamSpec*, g
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
     std::fprintf(stderr, "[LiveRTC] guest %s: %s\n", peer->setup_.guest.c_str(), peerStateName(state));
+    peer->link_.onState(peerStateName(state), nowMs());
     if (!peer->closing_ && peer->setup_.callbacks.onState)
         peer->setup_.callbacks.onState(peer->setup_.guest, peerStateName(state));
+}
+
+void LibWebrtcTransport::Peer::watchLink(int64_t now)
+{
+    int64_t silentMs = 0;
+    const std::string state = link_.check(now, silentMs);
+    if (state.empty() || closing_)
+        return;
+    if (state == "connected")
+        std::fprintf(stderr, "[LiveRTC] guest %s: media again — connected\n", setup_.guest.c_str());
+    else
+        std::fprintf(stderr, "[LiveRTC] guest %s: nothing received for %lld ms — %s\n", setup_.guest.c_str(),
+                     static_cast<long long>(silentMs), state.c_str());
+    if (setup_.callbacks.onState)
+        setup_.callbacks.onState(setup_.guest, state);
 }
 
 void LibWebrtcTransport::Peer::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer self)
@@ -323,6 +349,7 @@ void LibWebrtcTransport::Peer::onDataChannel(GstElement*, GstWebRTCDataChannel* 
 void LibWebrtcTransport::Peer::onControlText(GstWebRTCDataChannel*, gchar* text, gpointer self)
 {
     auto* peer = static_cast<Peer*>(self);
+    peer->link_.onMedia(nowMs(), false);
     if (!peer->closing_ && text && peer->setup_.callbacks.onControl)
         peer->setup_.callbacks.onControl(peer->setup_.guest, text);
 }
@@ -466,9 +493,10 @@ GstFlowReturn LibWebrtcTransport::Peer::onVideoSample(GstElement* appsink, gpoin
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (w > 0 && h > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         if (map.size >= std::size_t(w) * std::size_t(h) * 4 && !peer->closing_) {
+            peer->link_.onMedia(nowMs(), true);
             ++peer->framesDecoded_;
             if (const double sent = peerSenderTimeMs(buffer); sent > 0)
-                peer->videoPlayoutMs_ = sent;
+                peer->handOn(peer->videoHanded_, sent);
             if ((w != peer->width_ || h != peer->height_) && peer->setup_.callbacks.onVideoSize)
                 peer->setup_.callbacks.onVideoSize(peer->setup_.guest, w, h);
             peer->width_ = w;
@@ -492,8 +520,9 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const std::size_t samples = map.size / 2;
+        peer->link_.onMedia(nowMs(), true);
         if (const double sent = peerSenderTimeMs(buffer); sent > 0)
-            peer->audioPlayoutMs_ = sent;
+            peer->handOn(peer->audioHanded_, sent);
         peer->sound_.resize(samples);
         const auto* in = reinterpret_cast<const int16_t*>(map.data);
         for (std::size_t i = 0; i < samples; ++i)
@@ -506,11 +535,24 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
     return GST_FLOW_OK;
 }
 
+void LibWebrtcTransport::Peer::handOn(Handed& stream, double senderMs)
+{
+    std::lock_guard guard(handedLock_);
+    stream = {senderMs, nowMs()};
+}
+
+LibWebrtcTransport::Peer::Handed LibWebrtcTransport::Peer::handed(const Handed& stream)
+{
+    std::lock_guard guard(handedLock_);
+    return stream;
+}
+
 std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* reply)
 {
     std::vector<StatsRecord> out;
     if (!reply)
         return out;
+    const int64_t now = nowMs();
     const int fields = gst_structure_n_fields(reply);
     out.reserve(std::size_t(fields));
     for (int i = 0; i < fields; ++i) {
@@ -575,11 +617,11 @@ std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* r
                 r.numbers["framesDecoded"] = double(framesDecoded_.load());
                 r.numbers["frameWidth"] = width_.load();
                 r.numbers["frameHeight"] = height_.load();
-                if (const double playout = videoPlayoutMs_.load(); playout > 0)
+                if (const double playout = playoutNow(handed(videoHanded_), now); playout > 0)
                     r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else if (ssrc && ssrc == audioSsrc_) {
                 r.texts["kind"] = "audio";
-                if (const double playout = audioPlayoutMs_.load(); playout > 0)
+                if (const double playout = playoutNow(handed(audioHanded_), now); playout > 0)
                     r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else {
                 r.texts["kind"].clear();

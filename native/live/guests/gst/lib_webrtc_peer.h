@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "live/guests/gst/lib_webrtc_transport.h"
+#include "live/guests/gst/live_link_watch.h"
 #include "live/guests/gst/live_stats_record.h"
 
 namespace tarnwicklive {
@@ -39,6 +40,12 @@ public:
         std::shared_ptr<LiveTaskQueue> reaper;
     };
 
+    // A sender's moment (NTP ms) and when we handed it on (our monotonic ms).
+    struct Handed {
+        double senderMs = 0;
+        int64_t atMs = 0;
+    };
+
     explicit Peer(Setup setup);
     ~Peer(); // closes: never on a streaming thread
     Peer(const Peer&) = delete;
@@ -53,6 +60,8 @@ public:
     bool setRemoteAnswer(const std::string& sdp);
     bool addCandidate(const std::string& candidate, int32_t sdpMLineIndex);
     bool sendText(const std::string& text);
+    // The transport's watch thread: reports a link that went silent (LiveLinkWatch).
+    void watchLink(int64_t nowMs);
     bool isTunnel() const { return setup_.tunnelPort > 0; }
     const std::string& guest() const { return setup_.guest; }
     std::atomic<bool> muted{false};
@@ -78,6 +87,8 @@ private:
     static GstFlowReturn onAudioSample(GstElement* sink, gpointer self);
 
     void finishAnswer(std::string answer);
+    void handOn(Handed& stream, double senderMs);
+    Handed handed(const Handed& stream);
     std::string midOf(guint index);
 
     Setup setup_;
@@ -101,10 +112,13 @@ private:
     uint32_t videoSsrc_ = 0, audioSsrc_ = 0;
     std::atomic<int32_t> width_{0}, height_{0};
     std::atomic<uint64_t> framesDecoded_{0};
-    // The sender's time (NTP, ms) of the last picture and sound handed on: the two streams'
-    // playout estimates for lip sync; 0 until the guest's sender reports mapped them.
-    std::atomic<double> videoPlayoutMs_{0}, audioPlayoutMs_{0};
+    // The sender's time (NTP, ms) of the last picture and sound handed on, and when they
+    // were handed on (our monotonic ms): the two streams' playout estimates for lip sync;
+    // 0 until the guest's sender reports mapped them.
+    std::mutex handedLock_;
+    Handed videoHanded_, audioHanded_;
     std::vector<float> sound_;
+    LiveLinkWatch link_;
 };
 
 } // namespace tarnwicklive

@@ -7,6 +7,7 @@
 #include "live/guests/gst/live_gst_host_feed.h"
 #include "live/guests/gst/live_host_picture_convert.h"
 #include "live/guests/gst/live_gst_plugins.h"
+#include "live/sources/live_clock.h"
 
 namespace tarnwicklive {
 
@@ -57,6 +58,12 @@ bool LibWebrtcTransport::start(const std::string& iceListJson, const LiveTranspo
         hostVideo_ = plugins.hostVideo;
         started_ = true;
     }
+    {
+        std::lock_guard guard(watchLock_);
+        watchStop_ = false;
+    }
+    if (!watch_.joinable())
+        watch_ = std::thread([this] { watchLinks(); });
     std::fprintf(stderr, "[LiveRTC] ready (host audio %s, host video %s)\n", plugins.hostAudio ? "yes" : "no",
                  plugins.hostVideo ? "yes" : "no");
     return true;
@@ -64,6 +71,7 @@ bool LibWebrtcTransport::start(const std::string& iceListJson, const LiveTranspo
 
 void LibWebrtcTransport::stop()
 {
+    stopWatch();
     alive_->store(false);
     std::map<std::string, std::shared_ptr<Peer>> peers;
     {
@@ -73,6 +81,40 @@ void LibWebrtcTransport::stop()
     }
     for (auto& [guest, peer] : peers)
         destroyPeer(std::move(peer));
+}
+
+void LibWebrtcTransport::stopWatch()
+{
+    {
+        std::lock_guard guard(watchLock_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    if (watch_.joinable() && watch_.get_id() != std::this_thread::get_id())
+        watch_.join();
+}
+
+// The peers are judged outside the transport's lock: a report goes to the controller,
+// which takes its own.
+void LibWebrtcTransport::watchLinks()
+{
+    std::unique_lock wait(watchLock_);
+    while (!watchWake_.wait_for(wait, std::chrono::milliseconds(100), [this] { return watchStop_; })) {
+        wait.unlock();
+        std::vector<std::shared_ptr<Peer>> peers;
+        {
+            std::lock_guard guard(lock_);
+            for (const auto& [guest, peer] : peers_)
+                peers.push_back(peer);
+        }
+        const int64_t now = nowMs();
+        for (const auto& peer : peers)
+            peer->watchLink(now);
+        // Should a watched peer have been closed meanwhile, it ends on the reaper's thread.
+        if (!peers.empty())
+            reaper_->post([dead = std::move(peers)] {});
+        wait.lock();
+    }
 }
 
 void LibWebrtcTransport::setIceServers(const std::string& iceListJson)

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live/audio/live_task_queue.h"
@@ -79,6 +81,9 @@ private:
     // The host feeds of the media peers, or none when the kind is off or nobody listens.
     void collectHostFeeds(bool video);
     void pushToHostFeeds(GstBuffer* buffer, bool video, int32_t width, int32_t height);
+    // Every 100 ms: each peer's link, judged by what it still delivers (LiveLinkWatch).
+    void watchLinks();
+    void stopWatch();
 
     const Options options_;
     LiveTransportCallbacks callbacks_;
@@ -101,6 +106,10 @@ private:
     std::atomic<uint64_t> soundChunksSent_{0}, picturesSent_{0}, guardFailures_{0};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<LiveCallStats> stats_ = std::make_shared<LiveCallStats>();
+    std::mutex watchLock_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
+    std::thread watch_;
     // Peers and tunnel pumps end here, never on a streaming thread.
     std::shared_ptr<LiveTaskQueue> reaper_ = std::make_shared<LiveTaskQueue>("call-reaper");
 };

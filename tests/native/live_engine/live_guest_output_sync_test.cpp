@@ -1,0 +1,261 @@
+// What a guest puts into the outputs, on the real program engine with a webrtcbin guest
+// in the process. Lip sync where a viewer meets it: the guest sends a flash and,
+// 200 ms later in its own media time, a beep, once a second; the guest sits in a box of
+// the program scene on the real program engine, which streams to a loopback RTMP
+// listener. The received file is decoded with ffmpeg: the box's luma per picture gives
+// the flashes, the sound's onsets the beeps, and each pair tells how far the picture is
+// ahead of the sound. And the guest's sound in every output of a session, also one
+// started after another ended.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "live/engine/live_engine_win.h"
+#include "live/guests/gst/lib_webrtc_transport.h"
+#include "live/guests/gst/live_gst_plugins.h"
+#include "live/guests/live_guest_share_win.h"
+#include "live/guests/live_guest_source_win.h"
+#include "live_call_loopback_support.h"
+#include "support/loopback_call.h"
+#include "support/loopback_guest.h"
+#include "support/loopback_rtmp.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+// Named: the test target is built in unity batches beside the guest window tests.
+namespace guestoutputsync {
+
+constexpr int32_t kW = 640;
+constexpr int32_t kH = 360;
+// The stream keeps within the tolerance inside which lip sync leaves a guest's delays
+// alone, give or take half a frame: a flash reaches the program on the first frame after
+// it arrived, so where the guest's pictures fall on the program's frame grid moves the
+// flash by up to a frame from call to call.
+constexpr double kWindowMs = 30.0 + 1000.0 / 30 / 2;
+// The box on the right half of the canvas, as in the guest window tests.
+const char* kGuestScene = R"({"sceneId":"guests","windows":[{"win":7,"type":"guest","path":"ann","x":0.5,"y":0.25,)"
+                          R"("w":0.5,"h":0.5,"srcFit":2}]})";
+
+// Standard error of ffmpeg, where showinfo writes; empty when it failed.
+QString ffmpegLog(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-nostats"} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
+// The mean volume (dB) of a file's sound from its second second on; -1000 without one.
+double meanVolumeDb(const std::string& file)
+{
+    const QString log = ffmpegLog({"-ss", "1", "-i", QString::fromStdString(file), "-vn", "-af", "volumedetect", "-f", "null", "-"});
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+) dB"));
+    const QRegularExpressionMatch m = mean.match(log);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1000;
+}
+
+// When (s, stream time) the box turns white: showinfo's mean luma of the cropped box.
+std::vector<double> flashesIn(const std::string& file)
+{
+    const QString box = QStringLiteral("crop=%1:%2:%3:%4,showinfo").arg(kW / 2).arg(kH / 2).arg(kW / 2).arg(kH / 4);
+    const QString log = ffmpegLog({"-i", QString::fromStdString(file), "-map", "0:v", "-vf", box, "-f", "null", "-"});
+    static const QRegularExpression line(QStringLiteral(R"(pts_time:\s*([-0-9.]+).*mean:\[(\d+))"));
+    std::vector<double> flashes;
+    bool lit = false;
+    for (const QString& text : log.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        const bool bright = m.captured(2).toInt() > 128;
+        if (bright && !lit)
+            flashes.push_back(m.captured(1).toDouble());
+        lit = bright;
+    }
+    return flashes;
+}
+
+// When (s, stream time) a beep starts after at least 300 ms of quiet: the sound decoded to
+// 48 kHz mono from its first packet, whose time showinfo gives.
+std::vector<double> beepsIn(const std::string& file, const std::filesystem::path& raw)
+{
+    const QString log = ffmpegLog({"-i", QString::fromStdString(file), "-map", "0:a", "-af", "ashowinfo", "-ac", "1", "-ar",
+                                   "48000", "-f", "s16le", "-y", QString::fromStdString(raw.string())});
+    static const QRegularExpression first(QStringLiteral(R"(pts_time:\s*([-0-9.]+))"));
+    const QRegularExpressionMatch m = first.match(log);
+    if (!m.hasMatch())
+        return {};
+    const double start = m.captured(1).toDouble();
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> samples;
+    for (int16_t s = 0; in.read(reinterpret_cast<char*>(&s), sizeof s);)
+        samples.push_back(s);
+    std::vector<double> beeps;
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i])) > 1600) {
+            if (quiet >= 48000 * 3 / 10)
+                beeps.push_back(start + double(i) / 48000.0);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return beeps;
+}
+
+struct Pair {
+    double flashS;       // stream time
+    double pictureLeads; // ms: how much later than 200 ms the beep came
+};
+
+std::vector<Pair> pairsOf(const std::vector<double>& flashes, const std::vector<double>& beeps)
+{
+    std::vector<Pair> pairs;
+    for (double flash : flashes)
+        if (auto beep = std::find_if(beeps.begin(), beeps.end(), [&](double b) { return b > flash; });
+            beep != beeps.end() && *beep - flash < 0.7)
+            pairs.push_back({flash, (*beep - flash) * 1000.0 - 200.0});
+    return pairs;
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+class LiveGuestOutputSync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!checkLiveGstPlugins().library)
+            GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
+        link->call = &program.videoCall();
+        program.guestShare = link;
+        program.videoCall().setTransportFactory([] { return std::make_unique<LibWebrtcTransport>(livetest::loopbackOptions()); });
+    }
+    void TearDown() override
+    {
+        program.StopLive();
+        program.videoCall().release();
+    }
+
+    // The guest's box on the program, with the call's sound on the stream.
+    void startProgram()
+    {
+        LivePreviewConfig config;
+        config.width = kW;
+        config.height = kH;
+        ASSERT_TRUE(program.StartPreview(config)) << program.previewError();
+        program.SetScene(kGuestScene);
+        program.SetCallsBus(true, true, false, 1.0);
+    }
+    // Going live into a recording or a stream, as the desk does (a recording is armed at
+    // once), until `frames` pictures went out; then the stop.
+    void runOutput(bool record, const std::string& target, int64_t frames)
+    {
+        if (record)
+            program.GoLive(1500, "", "", true, target);
+        else
+            program.GoLive(1500, target, "k", false, "");
+        ASSERT_TRUE(livetest::callWaitUntil([&] { return !program.starting.load(); }, 30s));
+        ASSERT_TRUE(program.live.load()) << program.previewError();
+        if (record)
+            program.ArmRecording();
+        ASSERT_TRUE(livetest::callWaitUntil([&] { return program.framesSent.load() >= frames; }, 60s));
+        program.StopLive();
+    }
+    std::filesystem::path folder()
+    {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("guest_output_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    std::shared_ptr<LiveGuestShareWin> link = std::make_shared<LiveGuestShareWin>();
+    LiveEngineWin program;
+};
+
+// One session: a stream, then a recording (each output stops the engine; the desk starts
+// the program again for the next). The guest's tone is in both.
+TEST_F(LiveGuestOutputSync, EveryOutputOfASessionCarriesTheGuestsSound)
+{
+    const std::filesystem::path dir = folder();
+    const std::string streamed = (dir / "streamed.flv").string();
+    const std::string recorded = (dir / "recorded.mp4").string();
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer listener(port, streamed, "k");
+    ASSERT_TRUE(listener.started());
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("ann", "box-1"));
+    startProgram();
+    testsupport::LoopbackGuest guest(true); // a steady test tone
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), guest, "ann"));
+
+    runOutput(false, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", 90);
+    ASSERT_TRUE(listener.finish(60000));
+    startProgram();
+    runOutput(true, recorded, 90);
+
+    const double inStream = meanVolumeDb(streamed), inRecording = meanVolumeDb(recorded);
+    std::fprintf(stderr, "the guest's sound: mean %.1f dB in the stream, %.1f dB in the recording made after it\n", inStream,
+                 inRecording);
+    EXPECT_GT(inStream, -40.0) << "the guest's tone is not in the stream";
+    EXPECT_GT(inRecording, -40.0) << "the guest's tone is not in the recording started after the stream";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LiveGuestOutputSync, TheStreamKeepsTheGuestsPictureAndSoundTogetherFromTheFirstSecond)
+{
+    const std::filesystem::path dir = folder();
+    const std::string received = (dir / "got.flv").string();
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer listener(port, received, "k");
+    ASSERT_TRUE(listener.started());
+
+    program.videoCall().init("[]");
+    std::shared_ptr<LiveGuestSourceWin> share = program.videoCall().addGuest("ann", "box-1");
+    ASSERT_TRUE(share);
+    startProgram();
+    testsupport::LoopbackGuest guest(true, "ctrl", true);
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), guest, "ann"));
+
+    // On air as the desk does it: the guest has just connected.
+    runOutput(false, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", 16 * 30);
+    ASSERT_TRUE(listener.finish(60000));
+
+    const std::vector<Pair> pairs = pairsOf(flashesIn(received), beepsIn(received, dir / "sound.raw"));
+    std::vector<double> early, later;
+    std::string each;
+    for (const Pair& p : pairs) {
+        (p.flashS < 8.0 ? early : later).push_back(p.pictureLeads);
+        char item[48];
+        std::snprintf(item, sizeof item, " %.1fs:%+.0f", p.flashS, p.pictureLeads);
+        each += item;
+    }
+    std::fprintf(stderr, "lip sync on the stream (picture ahead of the sound, ms):%s\n", each.c_str());
+    std::fprintf(stderr, "lip sync on the stream: first 8 s median %+.0f ms over %zu pairs, after %+.0f ms over %zu pairs\n",
+                 medianOf(early), early.size(), medianOf(later), later.size());
+    ASSERT_GE(early.size(), 5u) << each;
+    ASSERT_GE(later.size(), 5u) << each;
+    for (const Pair& p : pairs)
+        EXPECT_LE(std::abs(p.pictureLeads), kWindowMs) << "at " << p.flashS << " s of the stream:" << each;
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace guestoutputsync
