@@ -32,6 +32,9 @@ inline bool joinLoopbackCall(tarnwicklive::LiveVideoCall& call, LoopbackGuest& g
         for (const auto& [index, c] : guest.takeCandidates())
             call.addCandidate(id, c, "", int(index));
         for (const nlohmann::json& e : nlohmann::json::parse(call.takeEvents())) {
+            // Another guest's late candidates and states are not this guest's.
+            if (e.value("guest", "") != id)
+                continue;
             if (e["type"] == "candidate")
                 guest.addCandidate(e["data"].value("sdpMLineIndex", 0u), e["data"].value("candidate", ""));
             if (e["type"] == "state" && e["data"].value("state", "") == "connected")

@@ -5,7 +5,8 @@
 // listener. The received file is decoded with ffmpeg: the box's luma per picture gives
 // the flashes, the sound's onsets the beeps, and each pair tells how far the picture is
 // ahead of the sound. And the guest's sound in every output of a session, also one
-// started after another ended.
+// started after another ended; and two guests, each in a box of its own, as the stream
+// shows them.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include "live/guests/live_guest_share_win.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live_call_loopback_support.h"
+#include "support/ffmpeg_tool.h"
 #include "support/loopback_call.h"
 #include "support/loopback_guest.h"
 #include "support/loopback_rtmp.h"
@@ -48,6 +50,10 @@ constexpr double kWindowMs = 30.0 + 1000.0 / 30 / 2;
 // The box on the right half of the canvas, as in the guest window tests.
 const char* kGuestScene = R"({"sceneId":"guests","windows":[{"win":7,"type":"guest","path":"ann","x":0.5,"y":0.25,)"
                           R"("w":0.5,"h":0.5,"srcFit":2}]})";
+// Two guests in opposite quarters: ann top left, bob bottom right.
+const char* kTwoGuestScene = R"({"sceneId":"guests","windows":[)"
+                             R"({"win":7,"type":"guest","path":"ann","x":0,"y":0,"w":0.5,"h":0.5,"srcFit":2},)"
+                             R"({"win":8,"type":"guest","path":"bob","x":0.5,"y":0.5,"w":0.5,"h":0.5,"srcFit":2}]})";
 
 // Standard error of ffmpeg, where showinfo writes; empty when it failed.
 QString ffmpegLog(const QStringList& args)
@@ -117,6 +123,45 @@ std::vector<double> beepsIn(const std::string& file, const std::filesystem::path
     return beeps;
 }
 
+// The picture of a received file at `atS` seconds as kW×kH RGB; empty when ffmpeg failed.
+std::vector<uint8_t> pictureAt(const std::string& file, double atS, const std::filesystem::path& raw)
+{
+    const QString size = QStringLiteral("scale=%1:%2").arg(kW).arg(kH);
+    if (!testsupport::ffmpeg({"-ss", QString::number(atS), "-i", QString::fromStdString(file), "-frames:v", "1", "-vf", size,
+                              "-f", "rawvideo", "-pix_fmt", "rgb24", QString::fromStdString(raw.string())}))
+        return {};
+    std::vector<uint8_t> rgb(std::size_t(kW) * std::size_t(kH) * 3);
+    std::ifstream in(raw, std::ios::binary);
+    return in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size())) ? rgb : std::vector<uint8_t>{};
+}
+
+// A guest's flat test colour after VP8, H.264 and the colour conversions between.
+struct Hue {
+    const char* name;
+    int r, g, b;
+    bool is(const uint8_t* px) const
+    {
+        return std::abs(px[0] - r) < 80 && std::abs(px[1] - g) < 80 && std::abs(px[2] - b) < 80;
+    }
+};
+
+struct Area {
+    int x, y, w, h;
+};
+
+// How many pixels of an area have the hue, leaving out a margin where the box's edge,
+// the encoder's blocks and the halved chroma blur one side into the other.
+int pixelsOf(const std::vector<uint8_t>& rgb, const Area& area, const Hue& hue, int* all)
+{
+    constexpr int kMargin = 8;
+    int count = 0;
+    *all = 0;
+    for (int y = area.y + kMargin; y < area.y + area.h - kMargin; ++y)
+        for (int x = area.x + kMargin; x < area.x + area.w - kMargin; ++x, ++*all)
+            count += hue.is(&rgb[(std::size_t(y) * kW + std::size_t(x)) * 3]) ? 1 : 0;
+    return count;
+}
+
 struct Pair {
     double flashS;       // stream time
     double pictureLeads; // ms: how much later than 200 ms the beep came
@@ -154,14 +199,14 @@ protected:
         program.videoCall().release();
     }
 
-    // The guest's box on the program, with the call's sound on the stream.
-    void startProgram()
+    // The guests' boxes on the program, with the call's sound on the stream.
+    void startProgram(const char* scene = kGuestScene)
     {
         LivePreviewConfig config;
         config.width = kW;
         config.height = kH;
         ASSERT_TRUE(program.StartPreview(config)) << program.previewError();
-        program.SetScene(kGuestScene);
+        program.SetScene(scene);
         program.SetCallsBus(true, true, false, 1.0);
     }
     // Going live into a recording or a stream, as the desk does (a recording is armed at
@@ -178,6 +223,12 @@ protected:
             program.ArmRecording();
         ASSERT_TRUE(livetest::callWaitUntil([&] { return program.framesSent.load() >= frames; }, 60s));
         program.StopLive();
+    }
+    bool programShows(double x, double y, const Hue& hue)
+    {
+        const uint32_t argb = program.PickColor(x, y);
+        const uint8_t px[3] = {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb)};
+        return hue.is(px);
     }
     std::filesystem::path folder()
     {
@@ -255,6 +306,54 @@ TEST_F(LiveGuestOutputSync, TheStreamKeepsTheGuestsPictureAndSoundTogetherFromTh
     ASSERT_GE(later.size(), 5u) << each;
     for (const Pair& p : pairs)
         EXPECT_LE(std::abs(p.pictureLeads), kWindowMs) << "at " << p.flashS << " s of the stream:" << each;
+    std::filesystem::remove_all(dir);
+}
+
+// Each guest's picture in its own box and nowhere else: a box fed from the other guest's
+// source, a picture drawn past its box or into the other's, or a guest missing from the
+// stream all show in one received frame.
+TEST_F(LiveGuestOutputSync, TwoGuestsShowTheirOwnPicturesInTheirOwnBoxesOfTheReceivedStream)
+{
+    const std::filesystem::path dir = folder();
+    const std::string received = (dir / "two.flv").string();
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer listener(port, received, "k");
+    ASSERT_TRUE(listener.started());
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("ann", "box-1"));
+    ASSERT_TRUE(program.videoCall().addGuest("bob", "box-2"));
+    startProgram(kTwoGuestScene);
+    const Hue red{"red", 255, 0, 0}, green{"green", 0, 255, 0};
+    testsupport::LoopbackGuest ann(true, "ctrl", false, 0, {}, red.name), bob(true, "ctrl", false, 0, {}, green.name);
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), ann, "ann"));
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), bob, "bob"));
+    // Both pictures on the program before it goes on air, so every streamed frame has them.
+    ASSERT_TRUE(livetest::callWaitUntil([&] { return programShows(0.25, 0.25, red) && programShows(0.75, 0.75, green); }, 20s));
+
+    runOutput(false, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", 4 * 30);
+    ASSERT_TRUE(listener.finish(60000));
+    const std::vector<uint8_t> rgb = pictureAt(received, 2.0, dir / "frame.rgb");
+    ASSERT_FALSE(rgb.empty()) << "no picture at 2 s of " << received;
+
+    struct Expected {
+        const char* where;
+        Area area;
+        const Hue* owner; // whose colour fills it; none for the rest of the canvas
+    };
+    const Expected areas[] = {{"ann's box", {0, 0, kW / 2, kH / 2}, &red},
+                              {"bob's box", {kW / 2, kH / 2, kW / 2, kH / 2}, &green},
+                              {"top right, outside both boxes", {kW / 2, 0, kW / 2, kH / 2}, nullptr},
+                              {"bottom left, outside both boxes", {0, kH / 2, kW / 2, kH / 2}, nullptr}};
+    for (const Expected& e : areas)
+        for (const Hue* hue : {&red, &green}) {
+            int all = 0;
+            const int seen = pixelsOf(rgb, e.area, *hue, &all);
+            std::fprintf(stderr, "%s in the stream: %d of %d pixels %s\n", e.where, seen, all, hue->name);
+            if (hue == e.owner)
+                EXPECT_GE(seen, all * 9 / 10) << e.where << " is not mostly " << hue->name;
+            else
+                EXPECT_EQ(seen, 0) << hue->name << " in " << e.where;
+        }
     std::filesystem::remove_all(dir);
 }
 
