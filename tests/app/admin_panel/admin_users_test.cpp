@@ -11,6 +11,7 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -718,7 +719,8 @@ TEST_F(AdminUsersExport, ShowGoesToTheFileManagerOrTheFolderToTheLauncher)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
     UsersExport::revealInFileManager(QDir(AppDirs::files()).filePath(name));
-    const bool ran = waitUntil([&] { return QFile::exists(record); }, 5000);
+    // The script's redirection makes the file before printf writes its one line into it.
+    const bool ran = waitUntil([&] { return QFileInfo(record).size() > 0; }, 5000);
     qputenv("PATH", path);
     ASSERT_TRUE(ran);
     QFile args(record);
