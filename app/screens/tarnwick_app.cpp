@@ -96,7 +96,7 @@ void TarnwickApp::rebuild()
 
         // The 200 ms change: the old picture fades out over the new one.
         QLabel* veil = nullptr;
-        if (appliedDark_ && *appliedDark_ != dark && isVisible()) {
+        if (themeFade_ && appliedDark_ && *appliedDark_ != dark && isVisible()) {
             veil = new QLabel(this);
             veil->setPixmap(grab());
             veil->setGeometry(rect());

@@ -37,11 +37,15 @@ public:
     // ---- test seams ----
     void setClockForTesting(std::function<qint64()> nowMicros) { clock_ = std::move(nowMicros); }
     void setRefreshForTesting(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+    // Walks that look at every screen in both appearances switch at once: the fade only
+    // delays the settled picture they look at.
+    static void setThemeFadeForTesting(bool fade) { themeFade_ = fade; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static inline bool themeFade_ = true;
     qint64 nowMicros() const;
     void startRefresh();
 

@@ -63,11 +63,13 @@ protected:
     static void SetUpTestSuite()
     {
         world_ = new World;
+        TarnwickApp::setThemeFadeForTesting(false);
         QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "roles_contrast.txt").string()));
         world_->ready = world_->server.start(world_->home.path("backend").toStdString()) > 0;
     }
     static void TearDownTestSuite()
     {
+        TarnwickApp::setThemeFadeForTesting(true);
         world_->server.stop();
         delete world_;
         world_ = nullptr;
@@ -173,7 +175,8 @@ protected:
     void setAppearance(ThemeMode mode)
     {
         testsupport::run(ThemeNotifier::instance().setMode(mode));
-        // The change fades in over 200 ms on a picture of the old look laid over the window.
+        // Without the fade (switched off for the walk) no picture of the old look lies over
+        // the window; one left would be waited out here.
         waitUntil([this] { return app_->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 3000);
         testsupport::spin(100);
     }
