@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
@@ -54,6 +55,7 @@
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
+#include "support/cut_text.h"
 #include "support/ink_contrast.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
@@ -805,6 +807,31 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
     EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
     state().fullScreen = false;
     state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, TheTextPanelsAddButtonShowsWholeAtEverySizeTheDeskTakes)
+{
+    // "+ Add" sits in a square beside the text field; the app's 6 px tool-button padding
+    // left its two lines no room and cut it at 1180 x 800.
+    LiveStudioDesk& desk = open();
+    state().desk.studioMode = true;
+    state().scenes().scenes[0].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
+    state().selText = 0;
+    state().inspector = StudioInspector::text;
+    for (const QSize size : {QSize(1920, 1080), QSize(1180, 800), QSize(1180, 500), QSize(2560, 1200)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        screen->resize(size);
+        screen->show();
+        settle(desk);
+        testsupport::spin(30);
+        QAbstractButton* add = nullptr;
+        for (auto* b : desk.findChildren<QAbstractButton*>(QStringLiteral("textAdd")))
+            if (b->isVisible())
+                add = b;
+        ASSERT_NE(add, nullptr) << "the text panel is open";
+        EXPECT_EQ(testsupport::cutButtons(add->parentWidget()).join(QStringLiteral("; ")).toStdString(), "");
+    }
     screen->hide();
 }
 
