@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "app/config/app_theme.h"
+#include "app/config/zq_colors.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
@@ -807,6 +809,30 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
     EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
     state().fullScreen = false;
     state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, UnderTheAppsDarkLookTheLightDeskKeepsItsWordsReadable)
+{
+    // The desk has a look of its own; a label or a slider that names no colour took the
+    // app's dark palette and drew near-white on the light desk (the mixer's "100%").
+    AppTheme::apply(AppTheme::buildDark());
+    struct Restore {
+        ~Restore() { AppTheme::apply(AppTheme::buildLight()); }
+    } restore;
+    LiveStudioDesk& desk = open();
+    ASSERT_FALSE(ZqColors::of(&desk).isDark()) << "the desk keeps its own light look";
+    screen->resize(1920, 1080);
+    screen->show();
+    settle(desk);
+    testsupport::spin(30);
+    QLabel* readout = nullptr;
+    for (QLabel* label : desk.findChildren<QLabel*>(QStringLiteral("gainReadout")))
+        if (label->isVisible())
+            readout = label;
+    ASSERT_NE(readout, nullptr) << "the mixer shows the microphone's gain";
+    EXPECT_GT(testsupport::inkContrast(readout), 90) << readout->text().toStdString();
+    EXPECT_EQ(readout->palette().color(QPalette::WindowText), QColor::fromRgba(ZqColors::of(&desk).text));
     screen->hide();
 }
 
