@@ -11,6 +11,9 @@
 #include "canvas_editing_fixture.h"
 #include "support/cut_text.h"
 
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -355,6 +358,39 @@ TEST_F(CanvasPanels, NumberFieldsDrawTheirDigitsWholeUnderTheAppsFieldLook)
         field->setText(QStringLiteral("-1920"));
     QCoreApplication::processEvents();
     EXPECT_EQ(testsupport::cutFields(&text).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+TEST_F(CanvasPanels, ATabTallerThanThePanelScrollsAndKeepsItsRowsWhole)
+{
+    // A source card with more rows than the panel is tall (a 3D studio's lists): its rows
+    // were squeezed below their height until the lists cut; they keep it and the tab
+    // scrolls.
+    open();
+    studio(1);
+    st().selWindow = 0;
+    PcLayoutProps props(pc());
+    props.propsCard = [](int, QWidget* parent) {
+        auto* card = new QWidget(parent);
+        auto* column = new QVBoxLayout(card);
+        for (int i = 0; i < 12; ++i) {
+            auto* list = new QComboBox(card);
+            list->addItems({QStringLiteral("Wide"), QStringLiteral("Close")});
+            column->addWidget(list);
+        }
+        return card;
+    };
+    std::unique_ptr<QWidget> tabs(props.props(nullptr));
+    ASSERT_TRUE(tabs);
+    tabs->resize(300, 220);
+    tabs->show();
+    QCoreApplication::processEvents();
+    const QList<QComboBox*> lists = tabs->findChildren<QComboBox*>();
+    ASSERT_EQ(lists.size(), 12);
+    for (QComboBox* list : lists)
+        EXPECT_GE(list->height(), list->sizeHint().height()) << "a row is squeezed";
+    auto* scroll = tabs->findChild<QScrollArea*>(QStringLiteral("boxPropsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the tab scrolls to its last rows";
 }
 
 // Section heads show their titles in capitals.
