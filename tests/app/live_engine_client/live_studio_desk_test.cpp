@@ -244,10 +244,14 @@ TEST_F(LiveDesk, DocksFoldByRowWidthAndTheSharedDockShowsTheRememberedTab)
             EXPECT_EQ(docks->sharedTabs()->current(), row.shared.front()) << "the first before any switch";
         }
     }
-    // A switch in the shared dock is remembered and shown.
+    // A switch in the shared dock is remembered and shown, apart from the sources dock's
+    // own tab (sharing it showed "controls" as an empty sources tab, and picking a
+    // sources tab flipped the shared dock back to its first).
+    state().desk.dockTab = QStringLiteral("text");
     docks->sharedTabs()->tab(QStringLiteral("controls"))->click();
     EXPECT_TRUE(waitUntil([&] { return docks->shownTab() == QLatin1String("controls"); }));
-    EXPECT_EQ(state().desk.dockTab, QStringLiteral("controls"));
+    EXPECT_EQ(state().desk.sharedDockTab, QStringLiteral("controls"));
+    EXPECT_EQ(state().desk.dockTab, QStringLiteral("text")) << "the sources dock keeps its tab";
     EXPECT_EQ(docks->findChild<QStackedWidget*>()->currentWidget(), docks->dock(QStringLiteral("controls")));
     EXPECT_EQ(docks->sharedTabs()->current(), QStringLiteral("controls"));
     docks->resize(731, 220);

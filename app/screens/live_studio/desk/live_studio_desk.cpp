@@ -765,9 +765,9 @@ void LiveStudioDesk::zoomTo(double zoom)
 
 // ---- Docks ----
 
-void LiveStudioDesk::setDockTab(const QString& key)
+void LiveStudioDesk::setSharedDockTab(const QString& key)
 {
-    state().desk.dockTab = key;
+    state().desk.sharedDockTab = key;
     requestBuild();
 }
 
