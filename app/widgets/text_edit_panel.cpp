@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/models/project_defaults_service.h"
@@ -298,11 +299,16 @@ void TextEditPanel::redrawInputRow()
     add_->setIcon(QIcon());
     add_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     add_->setText((editIndex_ ? QStringLiteral("✓\n") : QStringLiteral("+\n")) + (editIndex_ ? tr("Edit") : tr("Add")));
-    const int side = dense_ ? 42 : 52;
-    add_->setFixedSize(side, side);
     const bool dim = liveFrameAddBlocked();
-    ThemedStyle::set(add_, QStringLiteral("QToolButton#textAdd { background: %1; color: @onPrimary; border-radius: 10px; font-weight: 600; }")
+    // Its own padding: the app's tool buttons are padded 6 px all round, which cut the
+    // two lines of the square at its foot.
+    ThemedStyle::set(add_, QStringLiteral("QToolButton#textAdd { background: %1; color: @onPrimary; border-radius: 10px; "
+                                          "font-weight: 600; padding: 2px; }")
                                .arg(dim ? QStringLiteral("rgba(120,120,120,110)") : QStringLiteral("@primary")));
+    add_->ensurePolished();
+    // A square, and never lower than its two lines need.
+    const int side = std::max(dense_ ? 42 : 52, add_->sizeHint().height());
+    add_->setFixedSize(std::max(side, add_->sizeHint().width()), side);
     auto* layout = static_cast<QHBoxLayout*>(inputRow_->layout());
     layout->setSpacing(dense_ ? 4 : 6);
     layout->setContentsMargins(dense_ ? 5 : 8, dense_ ? 2 : 4, dense_ ? 5 : 8, dense_ ? 2 : 4);

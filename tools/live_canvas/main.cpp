@@ -206,8 +206,9 @@ void applyOptions(LiveStreamScreen& screen, const Options& o)
         // The dock keeps its tab only for the scene it was chosen on.
         if (const LiveScene* scene = s.editScene())
             s.desk.dockSceneId = scene->id;
+        s.desk.dockTab = QStringLiteral("layers");
         if (LiveStudioDesk* desk = screen.desk())
-            desk->setDockTab(QStringLiteral("layers"));
+            desk->requestBuild();
     }
     screen.pcLayout().undoScope();
     screen.pcLayout().rebuild();

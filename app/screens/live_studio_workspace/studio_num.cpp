@@ -1,6 +1,7 @@
 #include "app/screens/live_studio_workspace/studio_num.h"
 
 #include "app/utils/tolerant_clamp.h"
+#include "app/widgets/desk/zq_inner_edit.h"
 #include "app/widgets/desk/zq_text.h"
 
 #include <QGuiApplication>
@@ -20,12 +21,10 @@ StudioNum::StudioNum(const ZqColors& c, double value, Range range, std::function
 {
     line_->setText(format(value_));
     line_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    line_->setFrame(false);
     line_->installEventFilter(this);
-    line_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;selection-background-color:%2;}")
-                             .arg(ZqText::color(c.text).name(), ZqText::color(c.select).name()));
+    ZqInnerEdit::apply(line_, ZqText::font(12, 400), ZqText::color(c.text), ZqText::color(c.select));
     setStyleSheet(QStringLiteral("StudioNum{background:%1;border:1px solid %2;border-radius:4px;}"
-                                 "QToolButton{border:none;background:transparent;color:%3;}")
+                                 "QToolButton{border:none;background:transparent;padding:0;margin:0;border-radius:0;color:%3;}")
                       .arg(ZqText::color(c.control).name(), ZqText::color(c.border).name(),
                            ZqText::color(c.textMuted).name()));
     setAttribute(Qt::WA_StyledBackground);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_inner_edit.h"
 #include "app/widgets/desk/zq_text.h"
 
 namespace {
@@ -90,7 +91,9 @@ void ZqField::style()
     editor->setPalette(pal);
     editor->setFont(body.font);
     editor->setAutoFillBackground(false);
-    if (box_)
+    if (line_)
+        ZqInnerEdit::apply(line_, body.font, body.color, ZqText::color(c.accent, 0.3));
+    else
         box_->viewport()->setAutoFillBackground(false);
 }
 

@@ -20,7 +20,9 @@ struct ScreenInfo {
 struct WindowPlacement {
     int32_t x = 0, y = 0, width = 0, height = 0;
     bool fullScreen = false;
-    std::string screenId; // the screen of a full-screen window ("" = primary)
+    // The screen of a full-screen window ("" = primary). The window stays on it: while that
+    // screen is gone it fills the primary one, and it goes back when the screen returns.
+    std::string screenId;
 };
 
 // Mouse and size events of a native-owned window, delivered on the UI thread.

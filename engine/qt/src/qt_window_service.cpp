@@ -51,6 +51,9 @@ public:
     }
 
     void dropHandler() { handler_ = nullptr; }
+    // Where the owner asked the window to be, kept for when the screens change.
+    void setPlacement(const engine::WindowPlacement& placement) { placement_ = placement; }
+    const engine::WindowPlacement& placement() const { return placement_; }
     bool resizable() const { return resizable_; }
     double ratio() const { return devicePixelRatioF(); }
 
@@ -135,6 +138,7 @@ private:
     }
 
     std::shared_ptr<SurfaceFrame> frame_;
+    engine::WindowPlacement placement_;
     bool resizable_;
     engine::WindowStyle style_;
     engine::WindowEventHandler handler_;
@@ -152,6 +156,7 @@ QScreen* screenById(const std::string& id)
 
 void place(SurfaceWindow* w, const engine::WindowPlacement& placement)
 {
+    w->setPlacement(placement);
     if (placement.fullScreen) {
         QScreen* screen = screenById(placement.screenId);
         if (!screen)
@@ -170,7 +175,32 @@ void place(SurfaceWindow* w, const engine::WindowPlacement& placement)
 
 } // namespace
 
-QtWindowService::QtWindowService() : context_(std::make_unique<QObject>()) {}
+QtWindowService::QtWindowService() : context_(std::make_unique<QObject>())
+{
+    // A full-screen window keeps to the screen it was asked for: a screen that comes
+    // (back) takes its windows again, and a window whose screen went fills the primary
+    // one instead of a place no screen shows. Removal is followed a turn later, once the
+    // toolkit has taken the screen out of its list.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QObject::connect(app, &QGuiApplication::screenAdded, context_.get(), [this] { followScreens(); });
+    QObject::connect(app, &QGuiApplication::screenRemoved, context_.get(), [this] {
+        QMetaObject::invokeMethod(context_.get(), [this] { followScreens(); }, Qt::QueuedConnection);
+    });
+}
+
+void QtWindowService::followScreens()
+{
+    for (auto& [id, w] : windows_) {
+        const engine::WindowPlacement wanted = w->placement();
+        if (!wanted.fullScreen)
+            continue;
+        QScreen* target = screenById(wanted.screenId);
+        if (target && w->geometry() != target->geometry())
+            place(w.get(), wanted);
+    }
+}
 
 QtWindowService::~QtWindowService() { destroyAll(); }
 

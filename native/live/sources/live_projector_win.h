@@ -30,6 +30,8 @@ public:
 
     // Opens on the screen named like QScreen::name() ("" or unknown: the primary one),
     // replacing a window that is open. Waits up to 1 s for the window; false without it.
+    // Full screen, it keeps to the chosen screen: while that screen is gone it fills the
+    // primary one, and it goes back when the screen returns (the window service's rule).
     // Without a display (neither DISPLAY nor WAYLAND_DISPLAY) no window is tried.
     bool open(const std::string& monitor, bool fullScreen) override;
     void close() override;

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
 #include <QSet>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -1338,6 +1340,10 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     saveShot(surface, "start_card.png");
 
     CanvasBars bars;
+    // A light picture under the right-hand half, where the status line goes.
+    for (std::size_t y = 0; y < bars.h; ++y)
+        for (std::size_t x = bars.w / 2; x < bars.w; ++x)
+            std::fill_n(&bars.pixels[(y * bars.w + x) * 4], 3, uint8_t(0xE8));
     const int64_t id = embedding.textureRegistrar()->registerTexture(&bars.texture);
     ASSERT_GE(id, 0);
     st().previewTexture = id;
@@ -1351,6 +1357,27 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,live_badge,status_line,surface_border"));
     const QImage shot = surface.grab().toImage();
     EXPECT_EQ(shot.pixelColor(1, 180), QColor(0xE2, 0x3B, 0x3B)) << "the red on-air border";
+    {
+        // The status line reads on any picture: its words stand far from what lies
+        // around them (white at 70 % alone was lost on the bars' light colours).
+        QFont font;
+        font.setPixelSize(11);
+        const int w = QFontMetrics(font).horizontalAdvance(st().run.statusText);
+        const QRect words(640 - 8 - 3 - w, 360 - 6 - 16, w, 16);
+        QHash<int, int> greys;
+        for (int y = words.top(); y <= words.bottom(); ++y)
+            for (int x = words.left(); x <= words.right(); ++x)
+                ++greys[qGray(shot.pixel(x, y))];
+        int ground = 0;
+        for (auto it = greys.begin(); it != greys.end(); ++it)
+            if (it.value() > greys.value(ground))
+                ground = it.key();
+        int far = 0;
+        for (auto it = greys.begin(); it != greys.end(); ++it)
+            far = std::max(far, std::abs(it.key() - ground));
+        EXPECT_GT(far, 100) << "the status line does not stand out";
+        EXPECT_LT(ground, 110) << "on a dark plate";
+    }
     saveShot(surface, "preview_on_air.png");
     // Recording only: no LIVE badge; "Ready" is never shown.
     st().recordMode = true;

@@ -9,10 +9,15 @@
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_transform.h"
 #include "canvas_editing_fixture.h"
+#include "support/cut_text.h"
 
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -285,6 +290,107 @@ TEST_F(CanvasPanels, TheBoxPanelShowsItsRowsAndALockedBoxLeavesOnlyTheLockLive)
     unlock->click();
     EXPECT_FALSE((*scene(1).customRects)[1].pinned);
     EXPECT_TRUE(buttonOf(*build(), QStringLiteral("Center"))->isEnabled());
+}
+
+TEST_F(CanvasPanels, ANumberTypedIntoABuiltPanelMovesTheBox)
+{
+    // The panel is built and handed over; what it was built from is gone by the time the
+    // user types (its position rows once called back into it).
+    open();
+    studio(1);
+    st().selWindow = 1;
+    std::unique_ptr<QWidget> box(PcBoxPanel::build(pc(), nullptr));
+    ASSERT_TRUE(box);
+    // The number fields' own line edits, X first.
+    const QList<QLineEdit*> fields = box->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 4);
+    QLineEdit* x = fields[0];
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("300"));
+    QTest::keyClick(x, Qt::Key_Return);
+    ASSERT_TRUE(scene(1).customRects);
+    const std::optional<LiveElement> moved = PcTransform(pc()).element(scene(1), QStringLiteral("box:1"));
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->frame.x, 300, 0.5);
+}
+
+TEST_F(CanvasPanels, NumberFieldsDrawTheirDigitsWholeUnderTheAppsFieldLook)
+{
+    // The app's form fields are 12 px padded; a 24 px number field that takes that look
+    // keeps no line for its digits (they drew as dots).
+    ASSERT_TRUE(qApp->styleSheet().contains(QStringLiteral("QLineEdit"))) << "the test main applies the app's look";
+    open();
+    studio(1);
+    st().selWindow = 1;
+    // The narrowest properties column (240 px) less its scroll bar; the panel keeps its
+    // own 12 px margins inside that.
+    constexpr int kNarrowest = 232;
+    std::unique_ptr<QWidget> box(PcBoxPanel::build(pc(), nullptr));
+    ASSERT_TRUE(box);
+    box->resize(kNarrowest, 560);
+    box->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return box->isVisible(); }));
+    const QList<QLineEdit*> fields = box->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 6);   // X, Y, W, H and the two angles
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::cutFields(box.get()).join(QStringLiteral("; ")).toStdString(), "");
+    // The fit choice's words too (the app's 10 px button padding hid them).
+    EXPECT_EQ(testsupport::cutButtons(box.get()).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_LE(box->minimumSizeHint().width(), kNarrowest) << "the panel runs past the column";
+    saveShot(*box, "box_panel_numbers.png");
+    // The longest values a 1080p canvas gives: a position off the left edge, a turn back.
+    for (int i = 0; i < 4; ++i)
+        fields[i]->setText(QStringLiteral("-1920"));
+    fields[4]->setText(QStringLiteral("-180.0"));
+    fields[5]->setText(QStringLiteral("-180.0"));
+    EXPECT_EQ(testsupport::cutFields(box.get()).join(QStringLiteral("; ")).toStdString(), "");
+
+    // The rows of a text in the same column.
+    PcTransform transform(pc());
+    QWidget text;
+    auto* column = new QVBoxLayout(&text);
+    column->setContentsMargins(12, 10, 12, 10);
+    for (QWidget* row : PcTransform::widgets(transform.rows(scene(1), QStringLiteral("text:t1")), &text))
+        column->addWidget(row);
+    text.resize(kNarrowest, 90);
+    text.show();
+    for (QLineEdit* field : text.findChildren<QLineEdit*>())
+        field->setText(QStringLiteral("-1920"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::cutFields(&text).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+TEST_F(CanvasPanels, ATabTallerThanThePanelScrollsAndKeepsItsRowsWhole)
+{
+    // A source card with more rows than the panel is tall (a 3D studio's lists): its rows
+    // were squeezed below their height until the lists cut; they keep it and the tab
+    // scrolls.
+    open();
+    studio(1);
+    st().selWindow = 0;
+    PcLayoutProps props(pc());
+    props.propsCard = [](int, QWidget* parent) {
+        auto* card = new QWidget(parent);
+        auto* column = new QVBoxLayout(card);
+        for (int i = 0; i < 12; ++i) {
+            auto* list = new QComboBox(card);
+            list->addItems({QStringLiteral("Wide"), QStringLiteral("Close")});
+            column->addWidget(list);
+        }
+        return card;
+    };
+    std::unique_ptr<QWidget> tabs(props.props(nullptr));
+    ASSERT_TRUE(tabs);
+    tabs->resize(300, 220);
+    tabs->show();
+    QCoreApplication::processEvents();
+    const QList<QComboBox*> lists = tabs->findChildren<QComboBox*>();
+    ASSERT_EQ(lists.size(), 12);
+    for (QComboBox* list : lists)
+        EXPECT_GE(list->height(), list->sizeHint().height()) << "a row is squeezed";
+    auto* scroll = tabs->findChild<QScrollArea*>(QStringLiteral("boxPropsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the tab scrolls to its last rows";
 }
 
 // Section heads show their titles in capitals.

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "app/config/app_theme.h"
+#include "app/config/zq_colors.h"
+#include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
@@ -54,6 +57,7 @@
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
+#include "support/cut_text.h"
 #include "support/ink_contrast.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
@@ -240,10 +244,14 @@ TEST_F(LiveDesk, DocksFoldByRowWidthAndTheSharedDockShowsTheRememberedTab)
             EXPECT_EQ(docks->sharedTabs()->current(), row.shared.front()) << "the first before any switch";
         }
     }
-    // A switch in the shared dock is remembered and shown.
+    // A switch in the shared dock is remembered and shown, apart from the sources dock's
+    // own tab (sharing it showed "controls" as an empty sources tab, and picking a
+    // sources tab flipped the shared dock back to its first).
+    state().desk.dockTab = QStringLiteral("text");
     docks->sharedTabs()->tab(QStringLiteral("controls"))->click();
     EXPECT_TRUE(waitUntil([&] { return docks->shownTab() == QLatin1String("controls"); }));
-    EXPECT_EQ(state().desk.dockTab, QStringLiteral("controls"));
+    EXPECT_EQ(state().desk.sharedDockTab, QStringLiteral("controls"));
+    EXPECT_EQ(state().desk.dockTab, QStringLiteral("text")) << "the sources dock keeps its tab";
     EXPECT_EQ(docks->findChild<QStackedWidget*>()->currentWidget(), docks->dock(QStringLiteral("controls")));
     EXPECT_EQ(docks->sharedTabs()->current(), QStringLiteral("controls"));
     docks->resize(731, 220);
@@ -805,6 +813,55 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
     EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
     state().fullScreen = false;
     state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, UnderTheAppsDarkLookTheLightDeskKeepsItsWordsReadable)
+{
+    // The desk has a look of its own; a label or a slider that names no colour took the
+    // app's dark palette and drew near-white on the light desk (the mixer's "100%").
+    AppTheme::apply(AppTheme::buildDark());
+    struct Restore {
+        ~Restore() { AppTheme::apply(AppTheme::buildLight()); }
+    } restore;
+    LiveStudioDesk& desk = open();
+    ASSERT_FALSE(ZqColors::of(&desk).isDark()) << "the desk keeps its own light look";
+    screen->resize(1920, 1080);
+    screen->show();
+    settle(desk);
+    testsupport::spin(30);
+    QLabel* readout = nullptr;
+    for (QLabel* label : desk.findChildren<QLabel*>(QStringLiteral("gainReadout")))
+        if (label->isVisible())
+            readout = label;
+    ASSERT_NE(readout, nullptr) << "the mixer shows the microphone's gain";
+    EXPECT_GT(testsupport::inkContrast(readout), 90) << readout->text().toStdString();
+    EXPECT_EQ(readout->palette().color(QPalette::WindowText), QColor::fromRgba(ZqColors::of(&desk).text));
+    screen->hide();
+}
+
+TEST_F(LiveDesk, TheTextPanelsAddButtonShowsWholeAtEverySizeTheDeskTakes)
+{
+    // "+ Add" sits in a square beside the text field; the app's 6 px tool-button padding
+    // left its two lines no room and cut it at 1180 x 800.
+    LiveStudioDesk& desk = open();
+    state().desk.studioMode = true;
+    state().scenes().scenes[0].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
+    state().selText = 0;
+    state().inspector = StudioInspector::text;
+    for (const QSize size : {QSize(1920, 1080), QSize(1180, 800), QSize(1180, 500), QSize(2560, 1200)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        screen->resize(size);
+        screen->show();
+        settle(desk);
+        testsupport::spin(30);
+        QAbstractButton* add = nullptr;
+        for (auto* b : desk.findChildren<QAbstractButton*>(QStringLiteral("textAdd")))
+            if (b->isVisible())
+                add = b;
+        ASSERT_NE(add, nullptr) << "the text panel is open";
+        EXPECT_EQ(testsupport::cutButtons(add->parentWidget()).join(QStringLiteral("; ")).toStdString(), "");
+    }
     screen->hide();
 }
 

@@ -8,6 +8,7 @@
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/desk/zq_overlay.h"
 
+#include "support/cut_text.h"
 #include "support/event_wait.h"
 #include "support/fake_studio_host.h"
 #include "support/isolated_home.h"
@@ -285,4 +286,19 @@ TEST_F(ElectionPanelTest, PicturesWideAndCompact)
     settle();
     EXPECT_TRUE(panel->compact());
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("election_panel_600")));
+}
+
+TEST_F(ElectionPanelTest, TheGridsNumberCellsShowTheirDigitsWhole)
+{
+    // The cells are the app's form fields at a fixed 34 px: that look's 12 px padding left
+    // no line for the digits.
+    panel->_open()->parties[1].won = 400;
+    panel->_addParty();
+    settle();
+    EXPECT_EQ(testsupport::cutFields(panel).join(QStringLiteral("; ")).toStdString(), "");
+    window.resize(600, 560);
+    panel->setGeometry(window.rect());
+    settle();
+    ASSERT_TRUE(panel->compact());
+    EXPECT_EQ(testsupport::cutFields(panel).join(QStringLiteral("; ")).toStdString(), "");
 }

@@ -2,12 +2,15 @@
 // motions, deleting, and the key panel's title.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/screens/live_studio_workspace/studio_num.h"
 #include "app/screens/live_studio_workspace/studio_timeline.h"
+#include "support/cut_text.h"
 #include "support/run_task.h"
 #include "studio_workspace_fixture.h"
 
@@ -179,4 +182,24 @@ TEST_F(StudioTimelineTest, TracksBeyondTheStripScrollWithTheirLabelsUnderTheRule
     EXPECT_LE(labelBottom, labelView->height()) << "the last label row is in view";
     EXPECT_EQ(labelBottom, trackBottom) << "and level with its track";
     EXPECT_LE(trackBottom, tracksArea->viewport()->height()) << "the last track is shown whole";
+}
+
+TEST_F(StudioTimelineTest, NumberFieldsShowTheirDigitsWholeOnEveryTab)
+{
+    // The motion's length beside "s" drew as a row of dots: its line took the app's 12 px
+    // form-field padding. Every tab, in the advanced view that shows the most fields.
+    ASSERT_TRUE(qApp->styleSheet().contains(QStringLiteral("QLineEdit"))) << "the test main applies the app's look";
+    advanced();
+    auto* length = ws()->findChild<StudioNum*>(QStringLiteral("motionLength"));
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length->text(), QStringLiteral("4.0"));
+    for (const auto tab : {LiveStudioWorkspace::Tab::Look, LiveStudioWorkspace::Tab::People,
+                           LiveStudioWorkspace::Tab::Lights, LiveStudioWorkspace::Tab::Camera}) {
+        ws()->setTab(tab);
+        testsupport::spin(10);
+        EXPECT_EQ(testsupport::cutFields(ws()).join(QStringLiteral("; ")).toStdString(), "") << "tab " << int(tab);
+    }
+    // The longest length the field takes.
+    length->setValue(600);
+    EXPECT_EQ(testsupport::cutFields(length).join(QStringLiteral("; ")).toStdString(), "");
 }

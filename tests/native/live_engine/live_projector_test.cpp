@@ -8,6 +8,8 @@
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +29,7 @@
 // Last: Xlib's macros (None, Bool, Status) would break the toolkit's headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 using namespace tarnwicklive;
 
@@ -146,6 +150,41 @@ std::vector<ProjectorTestWindow> projectorTestWindows()
     walk(DefaultRootWindow(d));
     XCloseDisplay(d);
     return out;
+}
+
+// Adds a monitor of the given rectangle to the root, as `xrandr --setmonitor NAME
+// W/0xH/0+X+Y none` does, or takes it away again (an empty rectangle).
+bool projectorTestSetMonitor(const char* name, int x, int y, int width, int height)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const Atom atom = XInternAtom(d, name, False);
+    if (width > 0 && height > 0) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(d, 0);
+        monitor->name = atom;
+        monitor->x = x;
+        monitor->y = y;
+        monitor->width = width;
+        monitor->height = height;
+        monitor->mwidth = width / 4;
+        monitor->mheight = height / 4;
+        XRRSetMonitor(d, DefaultRootWindow(d), monitor);
+        XRRFreeMonitors(monitor);
+    } else {
+        XRRDeleteMonitor(d, DefaultRootWindow(d), atom);
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
+bool projectorTestHasScreen(const char* name)
+{
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == QLatin1String(name))
+            return true;
+    return false;
 }
 
 // A window service whose system has no screens (no display).
@@ -384,4 +423,56 @@ TEST(LiveScreenProjector, AWidePictureIsLetterboxedInAFourByThreeWindow)
     EXPECT_EQ(projectorTestRun({"/usr/bin/import", "-window", std::to_string(shown[0].id), shot}), 0);
     XCloseDisplay(d);
     projector.close();
+}
+
+TEST(ProjectorMonitorsX11, StaysOnTheChosenMonitorAndGoesBackWhenItReturns)
+{
+    if (!projectorTestHasX())
+        GTEST_SKIP() << "needs the virtual X server of live_projector_monitors_x11";
+    // Two halves of the 1920 x 1080 root as monitors of their own, as two screens side by
+    // side show themselves.
+    ASSERT_TRUE(projectorTestSetMonitor("left-half", 0, 0, 960, 1080));
+    ASSERT_TRUE(projectorTestSetMonitor("right-half", 960, 0, 960, 1080));
+    ASSERT_TRUE(projectorTestSpin([] { return projectorTestHasScreen("right-half"); }))
+        << "the toolkit sees the second monitor";
+    engine_qt::QtWindowService windows;
+    ProjectorTestRunner ui;
+    LiveProjectorWin projector(&windows, &ui);
+    auto onlyWindowAt = [](int x, int y, int width, int height) {
+        std::vector<ProjectorTestWindow> shown;
+        const bool there = projectorTestSpin([&] {
+            shown = projectorTestWindows();
+            return shown.size() == 1 && shown[0].x == x && shown[0].y == y && shown[0].width == width
+                   && shown[0].height == height;
+        });
+        if (!there && !shown.empty())
+            std::fprintf(stderr, "projector at %d,%d %dx%d (%zu windows)\n", shown[0].x, shown[0].y, shown[0].width,
+                         shown[0].height, shown.size());
+        return there;
+    };
+
+    bool opened = false;
+    projectorTestOffUi([&] { opened = projector.open("right-half", true); });
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(onlyWindowAt(960, 0, 960, 1080)) << "full screen on the chosen monitor, not the primary";
+
+    // The monitor goes (a cable pulled): the picture goes to the primary monitor, as an
+    // unknown monitor's would.
+    ASSERT_TRUE(projectorTestSetMonitor("right-half", 0, 0, 0, 0));
+    ASSERT_TRUE(projectorTestSpin([] { return !projectorTestHasScreen("right-half"); }));
+    EXPECT_TRUE(projector.isOpen());
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(onlyWindowAt(primary.x(), primary.y(), primary.width(), primary.height()))
+        << "full screen on the primary monitor while the chosen one is gone";
+
+    // It comes back: so does the projector, still full screen on it.
+    ASSERT_TRUE(projectorTestSetMonitor("right-half", 960, 0, 960, 1080));
+    ASSERT_TRUE(projectorTestSpin([] { return projectorTestHasScreen("right-half"); }));
+    EXPECT_TRUE(onlyWindowAt(960, 0, 960, 1080)) << "back on the chosen monitor";
+    EXPECT_TRUE(projector.isOpen());
+
+    projector.close();
+    EXPECT_TRUE(projectorTestSpin([&] { return projectorTestWindows().empty(); }));
+    projectorTestSetMonitor("right-half", 0, 0, 0, 0);
+    projectorTestSetMonitor("left-half", 0, 0, 0, 0);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +36,41 @@ QString DeskKit::css(std::uint32_t argb)
         .arg((argb >> 8) & 0xFF)
         .arg(argb & 0xFF)
         .arg(((argb >> 24) & 0xFF) / 255.0, 0, 'f', 3);
+}
+
+QPalette DeskKit::palette(const QPalette& base, const QWidget* at)
+{
+    const ZqColors& c = ZqColors::of(at);
+    auto colour = [](std::uint32_t argb) { return QColor::fromRgba(argb); };
+    QPalette p = base;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, colour(c.bg));
+        p.setColor(group, QPalette::WindowText, colour(c.text));
+        p.setColor(group, QPalette::Base, colour(c.panel));
+        p.setColor(group, QPalette::AlternateBase, colour(c.panelHi));
+        p.setColor(group, QPalette::Text, colour(c.text));
+        p.setColor(group, QPalette::PlaceholderText, colour(c.textMuted));
+        p.setColor(group, QPalette::Button, colour(c.control));
+        p.setColor(group, QPalette::ButtonText, colour(c.text));
+        p.setColor(group, QPalette::BrightText, colour(c.onAccent));
+        p.setColor(group, QPalette::Highlight, colour(c.accent));
+        p.setColor(group, QPalette::HighlightedText, colour(c.onAccent));
+        p.setColor(group, QPalette::ToolTipBase, colour(c.panelHi));
+        p.setColor(group, QPalette::ToolTipText, colour(c.text));
+        p.setColor(group, QPalette::Light, colour(c.panelHi));
+        p.setColor(group, QPalette::Midlight, colour(c.control));
+        p.setColor(group, QPalette::Mid, colour(c.border));
+        p.setColor(group, QPalette::Dark, colour(c.textMuted));
+        p.setColor(group, QPalette::Link, colour(c.accent));
+    }
+    // Disabled: the same grounds, the words faint.
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
+                                           QPalette::Highlight, QPalette::Mid})
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                           QPalette::PlaceholderText})
+        p.setColor(QPalette::Disabled, role, colour(c.textFaint));
+    return p;
 }
 
 QWidget* DeskKit::bar(QHBoxLayout* row, QWidget* parent)

@@ -14,6 +14,7 @@ class LiveSource;
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
+class QPalette;
 class QToolButton;
 class QWidget;
 struct LivePalette;
@@ -36,6 +37,11 @@ public:
     static const LivePalette& livePanelTheme(const QWidget* at = nullptr);
     // An ARGB colour as a style sheet colour.
     static QString css(std::uint32_t argb);
+    // `base` with the desk's colours in every role a plain widget draws with (window,
+    // text, fields, buttons, selection, tool tips). The studio sets it on its root, so a
+    // label or slider that names no colour of its own reads on the desk whatever look the
+    // rest of the app has (the app's dark look gave the light desk near-white text).
+    static QPalette palette(const QPalette& base, const QWidget* at = nullptr);
 
     // A 40 px head bar holding `row`.
     static QWidget* bar(QHBoxLayout* row, QWidget* parent);

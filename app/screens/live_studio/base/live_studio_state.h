@@ -46,6 +46,9 @@ struct DeskState {
     bool showSafe = false;
     bool snapOn = true;
     QString dockTab;
+    // The tab the shared bottom dock shows when the row folds docks into one ("sources",
+    // "audio", "controls"); apart from dockTab, the sources dock's own tab.
+    QString sharedDockTab;
     QString dockSceneId;
     double dockScroll = 0;
     QString dockFollowKey;

@@ -172,8 +172,11 @@ QWidget* PcBoxControls::seg(int value, std::function<void(int)> pick, QWidget* p
     for (const Part& part : {Part{2, "Stretch"}, Part{1, "Fit"}, Part{0, "Fill"}}) {
         const int mode = part.mode;
         const bool on = mode == lit;
+        // Its own padding: the app's buttons are padded 10 px by 24 px, which left the
+        // 20 px part no line for its word.
         const QString style = QStringLiteral("QPushButton { border: none; border-radius: 4px; min-height: 20px;"
-                                             " background: %1; color: %2; font-size: 11px; %3 }")
+                                             " max-height: 20px; padding: 0 4px; background: %1; color: %2;"
+                                             " font-size: 11px; %3 }")
                                   .arg(on ? pbc::rgba(c.accent) : QStringLiteral("transparent"),
                                        on ? QStringLiteral("white") : pbc::rgba(c.text),
                                        on ? QStringLiteral("font-weight: bold;") : QString());

@@ -200,16 +200,14 @@ QWidget* PcBoxPanel::build(PcLayout& layout, QWidget* parent)
         body));
 
     rows->addWidget(PcBoxControls::head(QObject::tr("Fit"), nullptr, body));
-    QWidget* fitSeg = nullptr;
+    // The three words set the segment's least width themselves.
     rows->addWidget(PcBoxControls::row(
         QObject::tr("Picture"),
-        {fitSeg = PcBoxControls::seg(std::clamp(src.srcFit, 0, 2),
+        {PcBoxControls::seg(std::clamp(src.srcFit, 0, 2),
                             on ? std::function<void(int)>([pc, i](int mode) { PcFitBar::applyFit(*pc, i, mode); })
                                : std::function<void(int)>(),
                             body)},
         body));
-    // Room for the three words of the segment.
-    fitSeg->setMinimumWidth(156);
     if (src.srcFit == 1 && !src.variable && !src.chromaOn()) {
         const bool blur = src.fitBlur;
         rows->addWidget(PcBoxControls::row(

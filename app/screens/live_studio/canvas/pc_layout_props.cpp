@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,7 +150,17 @@ QWidget* PcLayoutProps::boxTabs(int window, QWidget* parent)
         content = PcBoxPanel::build(layout_, holder);
     if (!content)
         content = panel(holder);
-    column->addWidget(content, 1);
+    // A tab taller than the panel scrolls instead of being squeezed until its rows cut
+    // (the 3D studio's start view and motion lists, the box panel in a low window).
+    auto* scroll = new QScrollArea(holder);
+    scroll->setObjectName(QStringLiteral("boxPropsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
     return holder;
 }
 

@@ -1,6 +1,8 @@
 #include "app/screens/live_studio/canvas/pc_num.h"
 
 #include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_inner_edit.h"
+#include "app/widgets/desk/zq_text.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,8 +17,16 @@ namespace {
 namespace pc_num_parts {
 
 constexpr int kHeight = 24;
-constexpr int kArrowW = 16;
-constexpr int kLabelW = 18;
+constexpr int kArrowW = 12;
+constexpr int kLabelX = 4;
+
+// The small bold caption inside the field ("X", "W", "°").
+QFont labelFont(QFont font)
+{
+    font.setPixelSize(10);
+    font.setBold(true);
+    return font;
+}
 
 // One of the two arrows: a single step per click (no repeat while held), with the Shift
 // the click itself carries.
@@ -66,11 +76,10 @@ PcNum::PcNum(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("pcNum"));
     setFixedHeight(pnp::kHeight);
     edit_ = new QLineEdit(this);
-    edit_->setFrame(false);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-size: 11.5px; color: %1; }")
-                             .arg(QColor::fromRgba(ZqColors::of(parent).text).name()));
+    const ZqColors& c = ZqColors::of(parent);
+    ZqInnerEdit::apply(edit_, ZqText::font(11.5, 400), ZqText::color(c.text), ZqText::color(c.accent, 0.3));
     edit_->installEventFilter(this);
     // Enter commits; leaving the field commits too (focus-out in the filter).
     connect(edit_, &QLineEdit::returnPressed, this, [this] { commit(); });
@@ -118,6 +127,7 @@ void PcNum::set(Spec spec)
     down_->setCursor(cursor);
     if (!edit_->hasFocus())
         edit_->setText(fmt(spec_.value, spec_.decimals));
+    placeParts();
     update();
     up_->update();
     down_->update();
@@ -181,8 +191,21 @@ void PcNum::wheelEvent(QWheelEvent* event)
 
 void PcNum::resizeEvent(QResizeEvent*)
 {
+    placeParts();
+}
+
+int PcNum::labelWidth() const
+{
+    // As wide as the caption itself: a fixed column took the digits' room in the
+    // narrowest panels.
+    return spec_.label.isEmpty() ? 0 : QFontMetrics(pnp::labelFont(font())).horizontalAdvance(spec_.label) + 2;
+}
+
+void PcNum::placeParts()
+{
     const int h = height();
-    edit_->setGeometry(pnp::kLabelW + 6, 0, std::max(width() - pnp::kLabelW - 6 - pnp::kArrowW, 0), h);
+    const int left = pnp::kLabelX + labelWidth();
+    edit_->setGeometry(left, 0, std::max(width() - left - pnp::kArrowW, 0), h);
     up_->setGeometry(width() - pnp::kArrowW, 1, pnp::kArrowW, h / 2 - 1);
     down_->setGeometry(width() - pnp::kArrowW, h / 2, pnp::kArrowW, h / 2 - 1);
 }
@@ -197,10 +220,7 @@ void PcNum::paintEvent(QPaintEvent*)
     p.fillPath(frame, QColor::fromRgba(c.control));
     p.setPen(QPen(QColor::fromRgba(edit_->hasFocus() ? c.accent : c.border), 1));
     p.drawPath(frame);
-    QFont font = p.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(pnp::labelFont(font()));
     p.setPen(QColor::fromRgba(c.textMuted));
-    p.drawText(QRectF(6, 0, pnp::kLabelW, height()), Qt::AlignVCenter | Qt::AlignLeft, spec_.label);
+    p.drawText(QRectF(pnp::kLabelX, 0, labelWidth(), height()), Qt::AlignVCenter | Qt::AlignLeft, spec_.label);
 }

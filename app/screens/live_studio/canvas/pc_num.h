@@ -50,6 +50,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int labelWidth() const;
+    void placeParts();
+
     Spec spec_;
     QLineEdit* edit_ = nullptr;
     QWidget* up_ = nullptr;

@@ -20,6 +20,7 @@
 #include "app/widgets/desk/zq_icon.h"
 #include "engine_qt/texture_view.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -223,8 +225,15 @@ void PcPreviewSurface::build()
             QFont font;
             font.setPixelSize(11);
             p.setFont(font);
+            // On a dark plate of its own: white at 70 % alone is lost on a bright picture.
+            const double w = QFontMetricsF(font).horizontalAdvance(text);
+            const QRectF plate(r.right() - w - 6, r.top(), std::min(w + 6, r.width()), r.height());
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(plate, 4, 4);
+            p.fillPath(path, QColor(0, 0, 0, 140));
             p.setPen(QColor(255, 255, 255, 178));
-            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+            p.drawText(plate.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
         };
         items.push_back(std::move(status));
     }

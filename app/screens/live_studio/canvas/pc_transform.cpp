@@ -37,11 +37,13 @@ std::vector<PcTransformRow> PcTransform::rows(const LiveScene& scene, const QStr
     const ElementCaps caps = ElementCaps::of(found->type);
     const bool on = caps.canWrite && !found->locked;
     const ElementRect frame = found->frame;
-    // The handlers find the scene again through the edited scene, never a kept pointer.
+    // The handlers find the scene again through the edited scene, never a kept pointer,
+    // and keep a copy of this transform: the panels build their rows from one on the
+    // stack, gone long before a number is typed.
     auto write = [this, id, frame](Field field) {
-        return [this, id, frame, field](double v) {
-            if (LiveScene* edited = layout_.draft())
-                apply(*edited, id, PcTransform::edited(frame, field, v));
+        return [self = *this, id, frame, field](double v) mutable {
+            if (LiveScene* edited = self.layout_.draft())
+                self.apply(*edited, id, PcTransform::edited(frame, field, v));
         };
     };
     auto field = [&](const char* label, double value, Field f) {

@@ -389,6 +389,9 @@ QLineEdit* ElectionPanel::cellEditor(const QString& partyId, const QString& fiel
         return kept;
     auto* e = new QLineEdit(text, this);
     e->setObjectName(key);
+    // The app's compact field look: its form fields' 12 px top and bottom padding leaves a
+    // 34 px cell no line for its text.
+    e->setProperty("compact", true);
     e->setFixedHeight(34);
     const bool number = field == QLatin1String("won") || field == QLatin1String("lead") || field == QLatin1String("change");
     if (number)

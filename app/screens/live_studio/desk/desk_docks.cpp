@@ -75,7 +75,7 @@ void DeskDocks::refresh()
 void DeskDocks::relayout(int rowWidth)
 {
     const DockRowPlan plan = DockRowPlan::forWidth(rowWidth);
-    const QString shown = plan.shownTab(desk_.state().desk.dockTab);
+    const QString shown = plan.shownTab(desk_.state().desk.sharedDockTab);
     QString key;
     for (const DockRowPlan::Entry& e : plan.entries)
         key += e.keys.join(QLatin1Char('+')) + QLatin1Char(':') + QString::number(e.flex) + QLatin1Char(' ');
@@ -127,7 +127,7 @@ void DeskDocks::relayout(int rowWidth)
         const ZqColors& c = desk_.colors();
         sharedTabs_ = new DeskTabStrip(e.keys, titles, shown, DockRowPlan::kTabStripHeight, c.accent, c.textMuted, shared_);
         sharedTabs_->setObjectName(QStringLiteral("deskDockTabs"));
-        sharedTabs_->setOnTap([this](const QString& id) { desk_.setDockTab(id); });
+        sharedTabs_->setOnTap([this](const QString& id) { desk_.setSharedDockTab(id); });
         layout->addWidget(sharedTabs_);
         sharedStack_ = new QStackedWidget(shared_);
         sharedStack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 
+#include "app/screens/live_studio/desk/desk_palette_keeper.h"
+
 #include "app/screens/live_studio/output/live_status_poll.h"
 
 #include <QHBoxLayout>
@@ -97,6 +99,8 @@ LiveStudioDesk::LiveStudioDesk(LiveStudio& screen, QWidget* parent)
     setObjectName(QStringLiteral("liveStudioDesk"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#liveStudioDesk { background: %1; }").arg(DeskKit::css(colors().bg)));
+    // After the sheet: styling a widget fixes the palette it has at that moment.
+    new DeskPaletteKeeper(this);
     root_ = ldp::columnOf(this);
     parking_ = new QWidget(this);
     parking_->setObjectName(QStringLiteral("deskParking"));
@@ -761,9 +765,9 @@ void LiveStudioDesk::zoomTo(double zoom)
 
 // ---- Docks ----
 
-void LiveStudioDesk::setDockTab(const QString& key)
+void LiveStudioDesk::setSharedDockTab(const QString& key)
 {
-    state().desk.dockTab = key;
+    state().desk.sharedDockTab = key;
     requestBuild();
 }
 

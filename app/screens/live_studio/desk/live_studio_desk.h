@@ -100,7 +100,8 @@ public:
     void zoomTo(double zoom);
 
     // ---- Docks ----
-    void setDockTab(const QString& key);
+    // The tab of the shared dock a narrow row folds its docks into.
+    void setSharedDockTab(const QString& key);
     // "panels" or "timeline"; nothing when that view already shows.
     void setBottomView(const QString& view);
     DeskDocks* docks() const { return docks_; }

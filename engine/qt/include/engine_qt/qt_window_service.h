@@ -41,6 +41,9 @@ public:
 
 private:
     SurfaceWindow* find(int64_t window) const;
+    // Puts each full-screen window back on its screen, or on the primary one while its
+    // own is gone.
+    void followScreens();
 
     std::unique_ptr<QObject> context_;
     std::map<int64_t, std::unique_ptr<SurfaceWindow>> windows_; // UI thread only
