@@ -2149,6 +2149,8 @@ TEST_F(CanvasEditing, ShapesArriveByThePollOnlyWhileFreeSizeHoldsAndItsHandlesSt
     // In studio mode free size starts no poll.
     fake.script("status", {Answer::of(std::string(R"({"srcAR":{"0":2.0}})"))});
     studio(1);
+    // What entering studio mode asks is answered before the count starts.
+    settle();
     fake.clear();
     shapes.setFreeSize(true);
     EXPECT_FALSE(shapes.freeSizeOn());
