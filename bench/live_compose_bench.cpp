@@ -699,12 +699,14 @@ int main(int argc, char** argv)
     // Counted from here: the start-up pictures are not part of the figure.
     const long long p0 = program.framesDelivered.load(), s0 = program.slotsSkipped.load();
     const long long q0 = preview.framesDelivered.load(), t0 = preview.slotsSkipped.load();
+    const long long late0 = tarnwicklive::LiveMediaSourceWin::latePicturesDropped();
     const double cpu0 = benchCpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = benchCpuSeconds() - cpu0;
     const long long p1 = program.framesDelivered.load(), s1 = program.slotsSkipped.load();
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
     const int decoders = tarnwicklive::LiveMediaSourceWin::runningDecoders();
+    const long long late = tarnwicklive::LiveMediaSourceWin::latePicturesDropped() - late0;
     bool written = true;
     if (!o.picture.empty()) {
         written = benchWritePicture(program, o.picture + "-program.ppm");
@@ -740,6 +742,9 @@ int main(int argc, char** argv)
     std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
     if (scene == "decode") {
         std::printf("clip decoders running: %d (%zu clip(s) on %d engine(s))\n", decoders, clips.size(), engines);
+        // Pictures a decoder fell too far behind to show are dropped before they are
+        // converted: the CPU per frame below is that much lower than a full run's.
+        std::printf("clip pictures decoded too late and dropped: %lld\n", late);
         const double ours = p1 - p0 > 0 ? cpu / double(p1 - p0) : 0.0;
         std::printf("process CPU per delivered program frame: %.1f ms\n", 1000.0 * ours);
         const double theirs = benchFfmpegStack(clips, width, height, p1 - p0);

@@ -1,6 +1,7 @@
 #include "live/engine/live_cam_share_win.h"
 
 #include <cstring>
+#include <vector>
 
 namespace tarnwicklive {
 
@@ -49,6 +50,44 @@ std::vector<int32_t> LiveCamShareWin::previewWanted() const
 {
     std::lock_guard lock(copyLock);
     return previewWanted_;
+}
+
+void LiveCamShareWin::publishStudio(const std::string& key, std::shared_ptr<LiveCpuPicture> picture, int64_t timeMs)
+{
+    std::vector<std::shared_ptr<LiveCpuPicture>> dropped;
+    {
+        std::lock_guard lock(studioLock_);
+        StudioPicture& entry = studio_[key];
+        dropped.push_back(std::move(entry.picture));
+        entry = {std::move(picture), timeMs};
+        // Studios gone for two seconds (another configuration, another camera).
+        for (auto it = studio_.begin(); it != studio_.end();) {
+            if (it->second.timeMs < timeMs - 2000) {
+                dropped.push_back(std::move(it->second.picture));
+                it = studio_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The pictures let go are freed here, outside the lock.
+}
+
+bool LiveCamShareWin::studioPicture(const std::string& key, int64_t notBeforeMs, StudioPicture& out) const
+{
+    std::lock_guard lock(studioLock_);
+    const auto it = studio_.find(key);
+    if (it == studio_.end() || !it->second.picture || it->second.timeMs < notBeforeMs)
+        return false;
+    out = it->second;
+    return true;
+}
+
+void LiveCamShareWin::clearStudio()
+{
+    std::map<std::string, StudioPicture> dropped;
+    std::lock_guard lock(studioLock_);
+    dropped.swap(studio_);
 }
 
 void LiveCamShareWin::publishShared(LiveSharedPictureMap map, std::shared_ptr<void> fence)

@@ -14,6 +14,8 @@ class GlContext;
 
 namespace tarnwicklive {
 
+struct LiveCpuPicture;
+
 // A texture of the program engine that the preview engine may draw.
 struct LiveSharedPicture {
     uint32_t texture = 0;
@@ -57,6 +59,19 @@ public:
     void setPreviewWanted(std::vector<int32_t> ids);
     std::vector<int32_t> previewWanted() const;
 
+    // --- 3D studio pictures of CPU-composing engines: the program's picture of a studio
+    // whose picture is a function of time alone (its key: the studio and its camera at
+    // rest) serves a preview window showing the same, which then draws none of its own.
+    // The picture is never written again while the exchange or a reader holds it.
+    struct StudioPicture {
+        std::shared_ptr<LiveCpuPicture> picture;
+        int64_t timeMs = 0; // the time it was drawn for
+    };
+    void publishStudio(const std::string& key, std::shared_ptr<LiveCpuPicture> picture, int64_t timeMs);
+    // The picture of the key drawn for `notBeforeMs` or later.
+    bool studioPicture(const std::string& key, int64_t notBeforeMs, StudioPicture& out) const;
+    void clearStudio();
+
 private:
     struct Copied {
         std::vector<uint8_t> pixels;
@@ -72,6 +87,8 @@ private:
     std::vector<int32_t> previewWanted_;  // copy lock
     LiveSharedPictureMap shared_;         // share lock
     std::shared_ptr<void> fence_;         // share lock
+    mutable std::mutex studioLock_;
+    std::map<std::string, StudioPicture> studio_; // studio lock
 };
 
 } // namespace tarnwicklive

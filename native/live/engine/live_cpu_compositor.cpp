@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -322,6 +323,24 @@ void LiveCpuPicture::assign(const uint8_t* rgba, int32_t w, int32_t h)
             p = premultiplied(p);
 }
 
+uint8_t* LiveCpuPicture::writeInPlace(int32_t w, int32_t h)
+{
+    lent = nullptr;
+    lentKeep.reset();
+    pixels.resize(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+    width = w;
+    height = h;
+    return reinterpret_cast<uint8_t*>(pixels.data());
+}
+
+void LiveCpuPicture::writtenInPlace(bool knownOpaque)
+{
+    opaque = knownOpaque || livePixelsOpaque(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size());
+    if (!opaque)
+        for (uint32_t& p : pixels)
+            p = premultiplied(p);
+}
+
 void LiveCpuPicture::lend(const uint8_t* rgba, int32_t w, int32_t h, std::shared_ptr<const void> keep,
                           bool knownOpaque)
 {
@@ -387,10 +406,46 @@ bool LiveCpuCompositor::begin(int32_t width, int32_t height, uint32_t argb, bool
     }
     const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
     // The canvas keeps the colour as cleared; its alpha is what it was cleared with.
-    if (fill)
-        std::fill(canvas_.begin(), canvas_.end(), (a << 24) | (b << 16) | (g << 8) | r);
+    fillPixel_ = (a << 24) | (b << 16) | (g << 8) | r;
+    fillPending_ = fill;
+    copied_.clear();
     target_ = {canvasImage_, 0, 0, width, height};
     return true;
+}
+
+void LiveCpuCompositor::settle() const
+{
+    if (!fillPending_)
+        return;
+    fillPending_ = false;
+    // Bands of rows between the copies' top and bottom edges; in each, the colour goes
+    // into the gaps between the copies that span it.
+    std::vector<int32_t> edges{0, height_};
+    for (const LiveCpuRect& c : copied_)
+        edges.insert(edges.end(), {std::clamp(c.y, 0, height_), std::clamp(c.y + c.height, 0, height_)});
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int32_t y0 = edges[e], y1 = edges[e + 1];
+        spans.clear();
+        for (const LiveCpuRect& c : copied_)
+            if (c.y <= y0 && c.y + c.height >= y1 && c.width > 0)
+                spans.emplace_back(c.x, c.x + c.width);
+        std::sort(spans.begin(), spans.end());
+        for (int32_t y = y0; y < y1; ++y) {
+            uint32_t* row = canvas_.data() + size_t(y) * size_t(width_);
+            int32_t x = 0;
+            for (const auto& [from, to] : spans) {
+                if (from > x)
+                    std::fill(row + x, row + std::min(from, width_), fillPixel_);
+                x = std::max(x, std::min(to, width_));
+            }
+            if (x < width_)
+                std::fill(row + x, row + width_, fillPixel_);
+        }
+    }
+    copied_.clear();
 }
 
 LiveCpuRect LiveCpuCompositor::coveredRect(const LiveCpuPlacement& p, const LiveCpuRect* clip) const
@@ -419,6 +474,12 @@ void LiveCpuCompositor::composite(pixman_image_t* source, pixman_image_t* mask, 
     if (!setTransform(source, placementTransform(p, sw, sh, target_.originX, target_.originY)))
         return;
     const int32_t dx = r.x - target_.originX, dy = r.y - target_.originY;
+    // An upright opaque copy onto the canvas replaces what it covers: the colour need not
+    // go there first.
+    if (fillPending_ && !over && !mask && p.angleDeg == 0.0 && target_.image == canvasImage_)
+        copied_.push_back(r);
+    else
+        settle();
     ImageRef coverage;
     if (p.angleDeg != 0.0) {
         // A turned box: its own coverage, scaled by the draw's alpha mask when there is one.
@@ -461,6 +522,7 @@ void LiveCpuCompositor::drawPicture(const LiveCpuPicture& pic, const LiveCpuPlac
 void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacement& place, float alpha,
                                   const LiveCpuKey& key, const LiveCpuRect* clip)
 {
+    settle();
     if (pic.width <= 0 || pic.height <= 0 || alpha <= 0.0f)
         return;
     const LiveCpuRect r = coveredRect(place, clip);
@@ -520,6 +582,7 @@ void LiveCpuCompositor::drawKeyed(const LiveCpuPicture& pic, const LiveCpuPlacem
 void LiveCpuCompositor::drawBlurFill(const LiveCpuPicture& pic, const LiveCpuRect& box, int32_t W, int32_t H,
                                      const std::vector<LiveCpuRect>& bands, float alpha, bool opaque)
 {
+    settle();
     if (pic.width <= 0 || pic.height <= 0 || box.width <= 0 || box.height <= 0 || W <= 0 || H <= 0 || bands.empty())
         return;
     // The small picture: 160 pixels along the box's longer side.
@@ -613,6 +676,7 @@ void LiveCpuCompositor::drawBlurFill(const LiveCpuPicture& pic, const LiveCpuRec
 
 void LiveCpuCompositor::layPatch(const uint8_t* rows, const LiveCpuRect& at)
 {
+    settle();
     const LiveCpuRect r = intersect(at, {0, 0, width_, height_});
     if (r.width != at.width || r.height != at.height || r.width <= 0 || r.height <= 0 || !canvasImage_)
         return;
@@ -627,6 +691,7 @@ void LiveCpuCompositor::layPatch(const uint8_t* rows, const LiveCpuRect& at)
 
 bool LiveCpuCompositor::beginLayer(const LiveCpuRect& box)
 {
+    settle();
     if (box.width <= 0 || box.height <= 0 || target_.image != canvasImage_)
         return false;
     if (layerImage_)

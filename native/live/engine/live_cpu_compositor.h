@@ -30,6 +30,11 @@ struct LiveCpuPicture {
     // scan of a picture made opaque (converted from planes).
     void lend(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep,
               bool knownOpaque = false);
+    // Room for straight-alpha RGBA of the size, written in place (a readback), then
+    // finished by writtenInPlace(), which premultiplies it unless every pixel is opaque
+    // (`knownOpaque` spares the scan of a picture written opaque).
+    uint8_t* writeInPlace(int32_t width, int32_t height);
+    void writtenInPlace(bool knownOpaque = false);
     const uint32_t* data() const { return lent ? lent : pixels.data(); }
     // Straight-alpha RGBA again (exact for opaque pixels), for a texture upload.
     void straightInto(std::vector<uint8_t>& rgba) const;
@@ -65,9 +70,15 @@ public:
     LiveCpuCompositor& operator=(const LiveCpuCompositor&) = delete;
 
     // Starts a picture of the size filled with `argb` (left as it was without `fill`: the
-    // caller covers all of it). False when it cannot be made.
+    // caller covers all of it). False when it cannot be made. The colour goes only where
+    // no opaque picture was copied before anything blends: windows that cover the canvas
+    // leave nothing to fill.
     bool begin(int32_t width, int32_t height, uint32_t argb, bool fill = true);
-    const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(canvas_.data()); }
+    const uint8_t* pixels() const
+    {
+        settle();
+        return reinterpret_cast<const uint8_t*>(canvas_.data());
+    }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
@@ -107,11 +118,19 @@ private:
     // The target pixels the placement covers, clipped; empty when none.
     LiveCpuRect coveredRect(const LiveCpuPlacement& place, const LiveCpuRect* clip) const;
     void releaseImages();
+    // Lays the begun colour where no copy has covered it yet; every draw that blends, and
+    // every read, comes after it.
+    void settle() const;
     void compositeLayer(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
     // The layer over the canvas through a perspective `toLayer` (canvas to layer pixels).
     void drawPerspective(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
 
-    std::vector<uint32_t> canvas_;
+    // Written by settle() from the const read too.
+    mutable std::vector<uint32_t> canvas_;
+    mutable bool fillPending_ = false;
+    uint32_t fillPixel_ = 0;
+    // What opaque copies covered while the fill was pending.
+    mutable std::vector<LiveCpuRect> copied_;
     int32_t width_ = 0, height_ = 0;
     pixman_image_t* canvasImage_ = nullptr;
     Target target_;

@@ -18,6 +18,7 @@
 #include "live/engine/window_layout.h"
 #include "live/sources/live_clip_frame.h"
 #include "live/sources/live_yuv_to_rgba.h"
+#include "live/studio3d/studio_cpu_finish.h"
 
 namespace tarnwicklive {
 
@@ -216,6 +217,15 @@ void LiveEngineWin::RefreshShownPictures()
 void LiveEngineWin::SyncCpuPictureToGl(LiveComposedWindow& w)
 {
     LiveWindowPicture& pic = w.picture;
+    if (w.spec.kind == kLiveSourceStudio) {
+        // A studio picture finished on the CPU reaches a texture only for a GPU frame.
+        if (pic.studioOnCpu && pic.studioTextureStale && pic.studioCpu && pic.studioCpu->width > 0) {
+            pic.studioTextureStale = false;
+            pic.studioCpu->straightInto(cpuUpload_);
+            pic.texture = UploadPixels(pic.texture, cpuUpload_.data(), pic.studioCpu->width, pic.studioCpu->height);
+        }
+        return;
+    }
     if (!cpuCompose_ || !pic.cpu || !pic.cpu->textureStale || !pic.texture)
         return;
     pic.cpu->textureStale = false;
@@ -239,22 +249,46 @@ void LiveEngineWin::SyncCpuPicturesToGl()
         SyncCpuPictureToGl(w);
 }
 
-void LiveEngineWin::KeepStudioPictureOnCpu(LiveWindowPicture& pic)
+void LiveEngineWin::KeepStudioPictureOnCpu(LiveWindowPicture& pic, const LiveStudioSource::RawPicture& raw)
 {
     const int32_t w = pic.studioWidth, h = pic.studioHeight;
+    pic.studioOnCpu = cpuCompose_ && raw.raw;
     if (!cpuCompose_ || !pic.studioTexture || w <= 0 || h <= 0) {
         pic.studioCpu.reset();
         return;
     }
-    // The studio's texture holds its rows top-down: read as they lie.
-    cpuUpload_.resize(size_t(w) * size_t(h) * 4);
+    // A picture the outgoing scene or the preview engine still draws is left to them; one
+    // they let go is written again.
+    if (!pic.studioCpu || pic.studioCpu.use_count() > 1) {
+        std::shared_ptr<LiveCpuPicture> next;
+        for (auto it = pic.studioSpares.begin(); it != pic.studioSpares.end() && !next; ++it)
+            if (it->use_count() == 1) {
+                next = std::move(*it);
+                pic.studioSpares.erase(it);
+                break;
+            }
+        if (pic.studioCpu)
+            pic.studioSpares.push_back(std::move(pic.studioCpu));
+        if (pic.studioSpares.size() > 3)
+            pic.studioSpares.erase(pic.studioSpares.begin());
+        pic.studioCpu = next ? std::move(next) : std::make_shared<LiveCpuPicture>();
+    }
+    uint8_t* rows = pic.studioCpu->writeInPlace(w, h);
     glBindTexture(GL_TEXTURE_2D, pic.studioTexture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, cpuUpload_.data());
+    if (pic.studioOnCpu) {
+        // The main pass as it lies (rows bottom first), finished on the way in.
+        cpuUpload_.resize(size_t(w) * size_t(h) * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, cpuUpload_.data());
+        studioFinishOnCpu(cpuUpload_.data(), w, h, raw.exposure, raw.vignette, rows);
+        pic.studioTextureStale = true;
+    } else {
+        // The finished picture holds its rows top-down: read as they lie, straight into
+        // the picture the CPU composer draws.
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (!pic.studioCpu || pic.studioCpu.use_count() > 1)
-        pic.studioCpu = std::make_shared<LiveCpuPicture>();
-    pic.studioCpu->assign(cpuUpload_.data(), w, h);
+    pic.studioCpu->writtenInPlace(pic.studioOnCpu);
 }
 
 bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
@@ -269,7 +303,7 @@ bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
     if (w.kind == kLiveSourceStudio && !w.studioSlot) {
         // Read back as it was rendered; without a picture the GPU path draws the box.
         const bool kept = pic.studioCpu && pic.studioCpu->width == pic.studioWidth &&
-                          pic.studioCpu->height == pic.studioHeight && pic.studioTexture;
+                          pic.studioCpu->height == pic.studioHeight && (pic.studioTexture || pic.studioOnCpu);
         return kept && !pic.bgTexture && !(w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window)) &&
                !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.studioCpu->opaque);
     }

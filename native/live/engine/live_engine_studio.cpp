@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "live/engine/compose_pacing.h"
 #include "live/engine/window_layout.h"
 
 namespace tarnwicklive {
@@ -97,10 +99,7 @@ void LiveEngineWin::RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeigh
                     break;
                 }
             }
-            window.picture.studioTexture = studio.render(width, height, nowMs, screens);
-            window.picture.studioWidth = studio.outputWidth();
-            window.picture.studioHeight = studio.outputHeight();
-            KeepStudioPictureOnCpu(window.picture);
+            RenderStudioWindow(window, studio, width, height, nowMs, screens);
             rendered = true;
         }
     }
@@ -111,6 +110,77 @@ void LiveEngineWin::RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeigh
     studios.clear();
     if (rendered && renderer_)
         renderer_->bindFramebuffer();
+}
+
+void LiveEngineWin::RenderStudioWindow(LiveComposedWindow& window, LiveStudioSource& studio, int32_t width,
+                                       int32_t height, int64_t nowMs, const LiveStudioScreenMap& screens)
+{
+    LiveWindowPicture& pic = window.picture;
+    const int64_t periodMs = std::max<int64_t>(composeFramePeriodUs(canvas.fps) / 1000, 1);
+    if (pic.studioPending) {
+        pic.studioPending = false;
+        KeepStudioPictureOnCpu(pic, studio.rawPicture());
+        PublishStudioPicture(pic);
+    }
+    if (TakeProgramStudioPicture(pic, studio, nowMs, periodMs))
+        return;
+    // On an engine composing on the CPU the studio draws a frame ahead, for the slot it is
+    // shown in: the software renderer draws on its threads while this one composes and
+    // waits for that slot, and the picture is read back as the slot starts, without
+    // waiting for the draw. The first picture, and one of a new size, are read at once.
+    const bool ahead = cpuCompose_ && pic.studioCpu;
+    studio.allowCpuFinish(cpuCompose_);
+    const int64_t drawMs = nowMs + (ahead ? periodMs : 0);
+    const uint32_t texture = studio.render(width, height, drawMs, screens);
+    const bool sameSize = pic.studioCpu && pic.studioCpu->width == studio.outputWidth() &&
+                          pic.studioCpu->height == studio.outputHeight();
+    // A picture the studio gave again from its cache is on the CPU already.
+    const bool drew = studio.lastRenderDrew() || texture != pic.studioTexture || !sameSize;
+    pic.studioTexture = texture;
+    pic.studioWidth = studio.outputWidth();
+    pic.studioHeight = studio.outputHeight();
+    if (!drew)
+        return;
+    pic.studioKey = !preview && camShare && cpuCompose_ ? studio.restingKey(drawMs) : std::string();
+    pic.studioKeyMs = drawMs;
+    if (ahead && sameSize && texture) {
+        pic.studioPending = true;
+        glFlush();
+    } else {
+        KeepStudioPictureOnCpu(pic, studio.rawPicture());
+        PublishStudioPicture(pic);
+    }
+}
+
+void LiveEngineWin::PublishStudioPicture(const LiveWindowPicture& pic)
+{
+    if (preview || !camShare || !cpuCompose_ || pic.studioKey.empty() || !pic.studioCpu ||
+        !camShare->previewActive.load())
+        return;
+    camShare->publishStudio(pic.studioKey, pic.studioCpu, pic.studioKeyMs);
+}
+
+bool LiveEngineWin::TakeProgramStudioPicture(LiveWindowPicture& pic, const LiveStudioSource& studio, int64_t nowMs,
+                                             int64_t periodMs)
+{
+    if (!preview || !camShareProgram || !cpuCompose_)
+        return false;
+    // The program's picture of the same studio, drawn for this slot or the last few: what
+    // this engine would draw for that time, at the program's size (the CPU draws it
+    // smaller), so none is drawn here.
+    const std::string key = studio.restingKey(nowMs);
+    LiveCamShareWin::StudioPicture got;
+    if (key.empty() || !camShareProgram->studioPicture(key, nowMs - 3 * periodMs, got) || got.picture->width <= 0)
+        return false;
+    if (got.picture != pic.studioCpu) {
+        pic.studioCpu = std::move(got.picture);
+        pic.studioTextureStale = true;
+    }
+    pic.studioOnCpu = true;
+    pic.studioPending = false;
+    pic.studioWidth = pic.studioCpu->width;
+    pic.studioHeight = pic.studioCpu->height;
+    return true;
 }
 
 std::shared_ptr<LiveStudioSource> LiveEngineWin::studioOf(int32_t windowId) const

@@ -292,8 +292,9 @@ public:
     // Gives the textures the window pictures kept on the CPU only, before a GPU frame.
     void SyncCpuPicturesToGl();
     void SyncCpuPictureToGl(LiveComposedWindow& window);
-    // A 3D studio window's picture, just rendered into its texture, kept on the CPU too.
-    void KeepStudioPictureOnCpu(LiveWindowPicture& picture);
+    // A 3D studio window's picture, just rendered into its texture, kept on the CPU too
+    // (finished there when the studio left it raw).
+    void KeepStudioPictureOnCpu(LiveWindowPicture& picture, const LiveStudioSource::RawPicture& raw);
     const uint8_t* cpuPicture() const;
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);
@@ -403,6 +404,14 @@ public:
     // What `window` offers a studio screen; false when nothing.
     bool StudioScreenPicture(const LiveComposedWindow& window, LiveStudioScreenPicture& out) const;
     void RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeight);
+    void RenderStudioWindow(LiveComposedWindow& window, LiveStudioSource& studio, int32_t width, int32_t height,
+                            int64_t nowMs, const LiveStudioScreenMap& screens);
+    // Program engine: hands its studio picture to a preview engine showing the same studio.
+    void PublishStudioPicture(const LiveWindowPicture& picture);
+    // Preview engine: the program's picture of the same studio in place of its own; false
+    // when there is none to take.
+    bool TakeProgramStudioPicture(LiveWindowPicture& picture, const LiveStudioSource& studio, int64_t nowMs,
+                                  int64_t periodMs);
     // Any thread: the studio of a window id, null when none.
     std::shared_ptr<LiveStudioSource> studioOf(int32_t windowId) const;
 

@@ -250,8 +250,10 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
             ph = pic.height;
         }
     } else if (w.kind == kLiveSourceStudio) {
-        if (pic.studioTexture && pic.studioWidth > 0) {
-            texture = pic.studioTexture;
+        // A picture only the CPU holds is drawn from the texture it was given.
+        const uint32_t studioTexture = pic.studioOnCpu ? pic.texture : pic.studioTexture;
+        if (studioTexture && pic.studioWidth > 0) {
+            texture = studioTexture;
             pw = pic.studioWidth;
             ph = pic.studioHeight;
         }

@@ -383,6 +383,22 @@ public:
     virtual uint32_t render(int32_t width, int32_t height, int64_t timeMs, const LiveStudioScreenMap& screens) = 0;
     virtual int32_t outputWidth() const = 0;
     virtual int32_t outputHeight() const = 0;
+    // Whether the last render drew a new picture (false: it gave the cached one again, so
+    // a copy of it taken before still holds).
+    virtual bool lastRenderDrew() const { return true; }
+    // An engine composing on the CPU lets the studio leave its last pass to it: render()
+    // then may give its picture unfinished (rawPicture().raw: rows bottom first, to be
+    // finished by studioFinishOnCpu with the exposure factor and vignette given here).
+    struct RawPicture {
+        bool raw = false;
+        float exposure = 1.0f;
+        float vignette = 0.0f;
+    };
+    virtual void allowCpuFinish(bool) {}
+    virtual RawPicture rawPicture() const { return {}; }
+    // Two studios whose keys at a time are equal and not empty draw the same picture for
+    // that time (at their own sizes); empty when the picture depends on more than it.
+    virtual std::string restingKey(int64_t) const { return {}; }
     // Deletes the studio's GL objects (compose thread).
     virtual void releaseGl() = 0;
     // --- camera commands (compose thread) and the answers read on any thread (JSON; empty

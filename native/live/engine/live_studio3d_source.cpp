@@ -34,7 +34,29 @@ uint32_t LiveStudio3dSource::render(int32_t width, int32_t height, int64_t timeM
         picture.mirror = screen.flipH;
         picture.chroma = screen.chroma;
     }
-    return studio_->render(width, height, double(timeMs), pictures);
+    const uint64_t before = studio_->framesDrawn;
+    const uint32_t texture = studio_->render(width, height, double(timeMs), pictures);
+    drew_ = studio_->framesDrawn != before;
+    return texture;
+}
+
+void LiveStudio3dSource::allowCpuFinish(bool allowed)
+{
+    studio_->allowCpuFinish(allowed);
+}
+
+LiveStudioSource::RawPicture LiveStudio3dSource::rawPicture() const
+{
+    RawPicture raw;
+    raw.raw = studio_->outputRaw();
+    raw.exposure = studio_->outputExposure();
+    raw.vignette = studio_->vignette;
+    return raw;
+}
+
+std::string LiveStudio3dSource::restingKey(int64_t timeMs) const
+{
+    return studio_->restingKey(double(timeMs));
 }
 
 int32_t LiveStudio3dSource::outputWidth() const

@@ -21,6 +21,10 @@ public:
     uint32_t render(int32_t width, int32_t height, int64_t timeMs, const LiveStudioScreenMap& screens) override;
     int32_t outputWidth() const override;
     int32_t outputHeight() const override;
+    bool lastRenderDrew() const override { return drew_; }
+    void allowCpuFinish(bool allowed) override;
+    RawPicture rawPicture() const override;
+    std::string restingKey(int64_t timeMs) const override;
     void releaseGl() override;
     void setShot(const std::string& shot, int32_t ms) override;
     void startSequence(const std::string& sequence) override;
@@ -35,6 +39,7 @@ public:
 
 private:
     std::unique_ptr<LiveStudio3dWin> studio_;
+    bool drew_ = false;
 };
 
 } // namespace tarnwicklive

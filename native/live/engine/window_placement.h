@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "live/engine/live_records.h"
@@ -18,7 +19,10 @@ struct LiveCpuPicture;
 
 // The pictures a live window shows, kept by the compose thread beside its spec.
 struct LiveWindowPicture {
-    uint32_t texture = 0; // kinds 1..7: the source's current picture
+    // Kinds 1..7: the source's current picture. A studio window whose picture the CPU
+    // finishes (studioRaw): that picture, given to it from studioCpu when a frame drawn by
+    // the GPU needs it.
+    uint32_t texture = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t storedRotation = 0; // a clip recorded turned: 0, 90, 180 or 270
@@ -40,6 +44,19 @@ struct LiveWindowPicture {
     LiveShownPart shownPart;
     // A 3D studio window's picture read back for the CPU compositor (rows top-down).
     std::shared_ptr<LiveCpuPicture> studioCpu;
+    // The studio's picture is studioCpu's alone: finished on the CPU (`studioTexture` holds
+    // the unfinished main pass) or taken from the program engine's studio.
+    bool studioOnCpu = false;
+    // `texture` has not been given studioCpu's latest picture yet.
+    bool studioTextureStale = false;
+    // The studio drew a picture ahead that studioCpu takes at the next frame.
+    bool studioPending = false;
+    // Studio pictures studioCpu held before, written again once nobody else holds them.
+    std::vector<std::shared_ptr<LiveCpuPicture>> studioSpares;
+    // The program's studio picture: its key and the time it was drawn for (the preview's
+    // same studio may show it).
+    std::string studioKey;
+    int64_t studioKeyMs = 0;
 };
 
 // True when every pixel of `count` RGBA pixels has full alpha.

@@ -91,7 +91,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
             if (front.pts > position_ + kPictureLead && !pausedFirst)
                 break;
-            shown_ = std::make_shared<const LiveClipFrame>(std::move(front));
+            shown_ = framePool_->share(std::move(front));
             pictures_.pop_front();
             shownSequence_ += 1;
             lastShownGeneration_ = currentGeneration_;

@@ -23,6 +23,7 @@ constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
 
 std::atomic<int32_t> decodersRunning{0};
+std::atomic<int64_t> lateDroppedInProcess{0};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -58,6 +59,11 @@ bool LiveMediaSourceWin::isStillPicture(const std::string& path)
 int32_t LiveMediaSourceWin::runningDecoders()
 {
     return decodersRunning.load();
+}
+
+int64_t LiveMediaSourceWin::latePicturesDropped()
+{
+    return lateDroppedInProcess.load();
 }
 
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
@@ -434,8 +440,9 @@ void LiveMediaSourceWin::decodePicture()
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t w = video_->width();
     const int32_t h = video_->height();
-    LiveClipFrame frame;
+    LiveClipFrame frame = framePool_->take();
     if (colour_.gpu) {
+        std::vector<uint8_t>().swap(frame.rgba);
         const uint8_t* y = nullptr;
         const uint8_t* u = nullptr;
         const uint8_t* v = nullptr;
@@ -461,6 +468,7 @@ void LiveMediaSourceWin::decodePicture()
         frame.fullRange = colour_.fullRange;
         const size_t cw = static_cast<size_t>((w + 1) / 2);
         const size_t ch = static_cast<size_t>((h + 1) / 2);
+        // A frame given back has its buffers at this size already: nothing is cleared.
         const auto pack = [](std::vector<uint8_t>& dst, const uint8_t* src, int32_t stride, size_t rowBytes,
                              size_t rows) {
             dst.resize(rowBytes * rows);
@@ -475,6 +483,8 @@ void LiveMediaSourceWin::decodePicture()
             pack(frame.v, v, uvStride, cw, ch);
         }
     } else {
+        for (std::vector<uint8_t>* plane : {&frame.y, &frame.u, &frame.v})
+            std::vector<uint8_t>().swap(*plane);
         if (rgbaBuffer_.size() < static_cast<size_t>(std::max(w, 1)) * static_cast<size_t>(std::max(h, 1)) * 4)
             rgbaBuffer_.assign(static_cast<size_t>(std::max(w, 1)) * static_cast<size_t>(std::max(h, 1)) * 4, 0);
         if (!video_->decodeFrameRgba(rgbaBuffer_.data())) {
@@ -556,8 +566,22 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
     planes.nv12 = frame.nv12;
     planes.matrix = frame.matrix;
     planes.fullRange = frame.fullRange;
+    // The buffers of a frame given back are written again: those of the same size first,
+    // so that a steady set of parts reuses them as they are.
+    std::vector<LiveShownRgba> spare = std::move(frame.shown);
+    frame.shown.clear();
     for (const LiveShownPart& part : parts) {
-        LiveShownRgba shown{part, std::vector<uint8_t>(size_t(part.outWidth) * size_t(part.outHeight) * 4)};
+        const size_t bytes = size_t(part.outWidth) * size_t(part.outHeight) * 4;
+        auto fit = std::find_if(spare.begin(), spare.end(), [&](const LiveShownRgba& s) { return s.rgba.size() == bytes; });
+        if (fit == spare.end() && !spare.empty())
+            fit = spare.end() - 1;
+        LiveShownRgba shown;
+        if (fit != spare.end()) {
+            shown = std::move(*fit);
+            spare.erase(fit);
+        }
+        shown.part = part;
+        shown.rgba.resize(bytes);
         if (shownScaler_.convert(planes, part, shown.rgba.data()))
             frame.shown.push_back(std::move(shown));
     }
@@ -581,6 +605,7 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         return false;
     videoClock_ = pts + interval;
     lateDropped_ += 1;
+    lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);
     decodedCount_ += 1;
     const auto now = std::chrono::steady_clock::now();

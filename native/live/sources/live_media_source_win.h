@@ -3,6 +3,7 @@
 #include "live/sources/live_clip_command.h"
 #include "live/sources/live_clip_decoder.h"
 #include "live/sources/live_clip_frame.h"
+#include "live/sources/live_clip_frame_pool.h"
 #include "live/sources/live_clip_generation.h"
 #include "live/sources/live_clip_picture.h"
 #include "live/sources/live_sound_block.h"
@@ -71,6 +72,10 @@ public:
     static bool isStillPicture(const std::string& path);
     // Clip playlists with a running decode thread in this process.
     static int32_t runningDecoders();
+    // Pictures the decode threads of this process decoded too late to be shown, and so
+    // dropped before they were converted (a busy machine's CPU per shown frame is that
+    // much lower).
+    static int64_t latePicturesDropped();
     // The playlist as opened.
     const std::vector<std::string>& playlist() const { return playlist_; }
     // Nothing moved this playback off its course since it opened: no seek, no jump to an
@@ -135,6 +140,8 @@ private:
     // The shown frame, shared with whoever draws it after the next picture; its number
     // tells each reader whether it has it already.
     std::shared_ptr<const LiveClipFrame> shown_;
+    // Frames the readers let go, filled again by the decode thread.
+    std::shared_ptr<LiveClipFramePool> framePool_ = std::make_shared<LiveClipFramePool>();
     uint64_t shownSequence_ = 0;
     uint64_t ownSeen_ = 0;
     int32_t lastShownGeneration_ = -1;

@@ -54,7 +54,36 @@ LiveShownPart liveShownPart(int32_t width, int32_t height, double u, double v, d
 
 LivePlaneScaler::~LivePlaneScaler()
 {
-    sws_freeContext(context_);
+    for (Kept& k : kept_)
+        sws_freeContext(k.context);
+}
+
+SwsContext* LivePlaneScaler::contextFor(const Shape& shape)
+{
+    ++uses_;
+    for (Kept& k : kept_)
+        if (k.shape == shape) {
+            k.lastUse = uses_;
+            return k.context;
+        }
+    // The area filter: each drawn pixel is the mean of the pixels it covers, as a picture
+    // drawn smaller should be, and the scaler's fastest path (measured at a quarter of the
+    // cost of bilinear with accurate rounding and full chroma).
+    SwsContext* context =
+        sws_getContext(shape.width, shape.height, shape.nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P, shape.outWidth,
+                       shape.outHeight, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (!context)
+        return nullptr;
+    const int* coefficients = sws_getCoefficients(swsMatrix(shape.matrix));
+    sws_setColorspaceDetails(context, coefficients, shape.fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    if (kept_.size() >= kKept) {
+        auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                       [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+        sws_freeContext(oldest->context);
+        kept_.erase(oldest);
+    }
+    kept_.push_back({shape, context, uses_});
+    return context;
 }
 
 bool LivePlaneScaler::convert(const LiveYuvPlanes& planes, const LiveShownPart& part, uint8_t* rgba)
@@ -64,16 +93,10 @@ bool LivePlaneScaler::convert(const LiveYuvPlanes& planes, const LiveShownPart& 
         part.height <= 0 || part.outWidth <= 0 || part.outHeight <= 0 || (part.x & 1) || (part.y & 1) ||
         part.x + part.width > w || part.y + part.height > h)
         return false;
-    const AVPixelFormat format = planes.nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    // The area filter: each drawn pixel is the mean of the pixels it covers, as a picture
-    // drawn smaller should be, and the scaler's fastest path (measured at a quarter of the
-    // cost of bilinear with accurate rounding and full chroma).
-    context_ = sws_getCachedContext(context_, part.width, part.height, format, part.outWidth, part.outHeight,
-                                    AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
-    if (!context_)
+    SwsContext* context = contextFor(
+        {part.width, part.height, part.outWidth, part.outHeight, planes.matrix, planes.nv12, planes.fullRange});
+    if (!context)
         return false;
-    const int* coefficients = sws_getCoefficients(swsMatrix(planes.matrix));
-    sws_setColorspaceDetails(context_, coefficients, planes.fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
     const int32_t cw = (w + 1) / 2;
     const int32_t strideY = planes.strideY > 0 ? planes.strideY : w;
     const int32_t strideUV = planes.strideUV > 0 ? planes.strideUV : (planes.nv12 ? cw * 2 : cw);
@@ -89,7 +112,7 @@ bool LivePlaneScaler::convert(const LiveYuvPlanes& planes, const LiveShownPart& 
     }
     uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
     const int dstStride[4] = {part.outWidth * 4, 0, 0, 0};
-    return sws_scale(context_, src, srcStride, 0, part.height, dst, dstStride) == part.outHeight;
+    return sws_scale(context, src, srcStride, 0, part.height, dst, dstStride) == part.outHeight;
 }
 
 } // namespace tarnwicklive

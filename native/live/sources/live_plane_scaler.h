@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "live/sources/live_yuv_planes.h"
 
@@ -26,7 +28,8 @@ LiveShownPart liveShownPart(int32_t width, int32_t height, double u, double v, d
 // Converts a part of 4:2:0 planes to RGBA and scales it in one pass, at the size it is
 // shown: a quarter-canvas window of a full-size clip costs a quarter of the full
 // conversion, and no full-size RGBA copy is made. The colour matrix and range are the
-// planes' own. Keeps its scaler between pictures of one shape. One thread at a time.
+// planes' own. Keeps a scaler for each of the last few shapes (the program's and the
+// preview's windows ask one decoder for two sizes, frame after frame). One thread at a time.
 class LivePlaneScaler {
 public:
     LivePlaneScaler() = default;
@@ -38,8 +41,24 @@ public:
     // False, writing nothing, for incomplete planes or a part outside the picture.
     bool convert(const LiveYuvPlanes& planes, const LiveShownPart& part, uint8_t* rgba);
 
+    // Scalers kept at most: more shapes than this at once make the oldest one go.
+    static constexpr size_t kKept = 4;
+
 private:
-    SwsContext* context_ = nullptr;
+    struct Shape {
+        int32_t width = 0, height = 0, outWidth = 0, outHeight = 0, matrix = 0;
+        bool nv12 = false, fullRange = false;
+        bool operator==(const Shape&) const = default;
+    };
+    struct Kept {
+        Shape shape;
+        SwsContext* context = nullptr;
+        uint64_t lastUse = 0;
+    };
+    SwsContext* contextFor(const Shape& shape);
+
+    std::vector<Kept> kept_;
+    uint64_t uses_ = 0;
 };
 
 } // namespace tarnwicklive

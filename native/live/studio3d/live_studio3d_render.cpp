@@ -203,13 +203,13 @@ uint32_t LiveStudio3dWin::render(int32_t width, int32_t height, double now, cons
 {
     frameTimeMs = now;
     if (width < 1 || height < 1)
-        return outputTarget.texture;
+        return outputTexture();
     if (!ensurePrograms())
         return 0;
     if (adoptFinishedLoad() && uploadPending)
         uploadModel();
     if (!glReady)
-        return outputTarget.texture;
+        return outputTexture();
 
     if (!startApplied) {
         startApplied = true;
@@ -266,7 +266,7 @@ uint32_t LiveStudio3dWin::render(int32_t width, int32_t height, double now, cons
                   double(pose.py), double(pose.pz), double(pose.tx), double(pose.ty), double(pose.tz),
                   double(pose.fov), double(pose.roll));
     if (pictureFresh && !live && !moving && renderKey == key)
-        return outputTarget.texture;
+        return outputTexture();
 
     const float diagonal =
         std::sqrt((boundsMax[0] - boundsMin[0]) * (boundsMax[0] - boundsMin[0]) +
@@ -365,7 +365,13 @@ uint32_t LiveStudio3dWin::render(int32_t width, int32_t height, double now, cons
             }
         }
 
-        if (ensureRenderTarget(*this, outputTarget, width, height, false)) {
+        if (cpuFinishAllowed_ && !bloomDone) {
+            // The engine turns, exposes and vignettes the main pass as it reads it back.
+            outputRaw_ = true;
+            outputWidth_ = width;
+            outputHeight_ = height;
+        } else if (ensureRenderTarget(*this, outputTarget, width, height, false)) {
+            outputRaw_ = false;
             glBindFramebuffer(GL_FRAMEBUFFER, outputTarget.framebuffer);
             glViewport(0, 0, width, height);
             glUseProgram(programs.composite);
@@ -376,7 +382,7 @@ uint32_t LiveStudio3dWin::render(int32_t width, int32_t height, double now, cons
             glUniform1i(studioUniform(programs.composite, "uScene"), 0);
             glUniform1i(studioUniform(programs.composite, "uBloom"), 1);
             glUniform1f(studioUniform(programs.composite, "uBloomAmt"), bloomDone ? bloomAmount : 0.0f);
-            glUniform1f(studioUniform(programs.composite, "uExposure"), std::exp2(exposure));
+            glUniform1f(studioUniform(programs.composite, "uExposure"), outputExposure());
             glUniform1f(studioUniform(programs.composite, "uVignette"), vignette);
             drawFullScreen();
             outputWidth_ = width;
@@ -401,7 +407,41 @@ uint32_t LiveStudio3dWin::render(int32_t width, int32_t height, double now, cons
         std::lock_guard lock(statusLock);
         statusPose = pose;
     }
-    return outputTarget.texture;
+    return outputTexture();
+}
+
+void LiveStudio3dWin::allowCpuFinish(bool allowed)
+{
+    // The picture given out changes form: drawn again.
+    if (allowed != cpuFinishAllowed_)
+        pictureFresh = false;
+    cpuFinishAllowed_ = allowed;
+}
+
+float LiveStudio3dWin::outputExposure() const
+{
+    return std::exp2(exposure);
+}
+
+std::string LiveStudio3dWin::restingKey(double now) const
+{
+    if (!glReady || !startApplied || camera.motionActive || camera.seqActive ||
+        (camera.durationMs > 0.0 && now - camera.start < camera.durationMs))
+        return {};
+    for (const StudioSlotSpec& slot : slots)
+        if (slot.win >= 0)
+            return {};
+    const StudioPose& p = viewOverride ? viewPose : camera.to;
+    char pose[256];
+    std::snprintf(pose, sizeof pose, "|%d|%.6g,%.6g,%.6g|%.6g,%.6g,%.6g|%.6g|%.6g|%.6g,%.6g", viewOverride ? 1 : 0,
+                  double(p.px), double(p.py), double(p.pz), double(p.tx), double(p.ty), double(p.tz), double(p.fov),
+                  double(p.roll), double(camera.driftAmount), double(camera.driftSpeed));
+    return loadedPath + "|" + lastConfig + pose;
+}
+
+uint32_t LiveStudio3dWin::outputTexture() const
+{
+    return outputRaw_ ? mainTarget.texture : outputTarget.texture;
 }
 
 void LiveStudio3dWin::releaseGl()
@@ -442,6 +482,7 @@ void LiveStudio3dWin::releaseGl()
     pictureFresh = false;
     outputWidth_ = 0;
     outputHeight_ = 0;
+    outputRaw_ = false;
 }
 
 } // namespace tarnwicklive

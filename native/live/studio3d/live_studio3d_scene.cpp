@@ -256,81 +256,92 @@ void LiveStudio3dWin::drawModel(const M4& vp, const M4& modelMatrix, const Vec3&
             glDisable(GL_BLEND);
             gl.depthMask(GL_TRUE);
         }
-        for (const StudioDraw& draw : draws) {
-            if (draw.isBlend != blendPass || (reflectionPass && draw.isFloor) ||
-                std::find(hidden.begin(), hidden.end(), draw.objectName) != hidden.end())
-                continue;
-            const StudioSlotSpec* screen = nullptr;
-            for (const StudioSlotSpec& slot : slots)
-                if (!slot.isAnchor && slot.object == draw.objectName) {
-                    screen = &slot;
-                    break;
-                }
-            const StudioSlotPicture* picture = nullptr;
-            if (screen && usablePicture(pictures, screen->id, &picture)) {
-                glUniform1i(uScreen, 1);
-                glUniform1f(u.at("uScreenBright"), screen->bright);
-                glUniform1i(u.at("uScreenFlip"), picture->flip ? 1 : 0);
-                glUniform1i(u.at("uScreenMirror"), picture->mirror ? 1 : 0);
-                glActiveTexture(GL_TEXTURE3);
-                glBindTexture(GL_TEXTURE_2D, picture->texture);
-            } else {
-                glUniform1i(uScreen, 0);
-                std::array<float, 4> base{0.7f, 0.7f, 0.72f, 1.0f};
-                Vec3 emission{0, 0, 0};
-                float rough = 0.6f, metal = 0.0f, cut = 0.5f;
-                bool mask = false;
-                int32_t baseImage = -1, emisImage = -1;
-                if (draw.material >= 0 && size_t(draw.material) < materials.size()) {
-                    const GltfMaterial& m = materials[size_t(draw.material)];
-                    base = m.baseColor;
-                    emission = m.emissive;
-                    baseImage = m.baseColorImage;
-                    emisImage = m.emissiveImage;
-                    metal = m.metallic;
-                    rough = m.roughness;
-                    cut = m.alphaCutoff;
-                    mask = m.mask;
-                    if (const auto g = groups.find(m.name); g != groups.end()) {
-                        if (g->second.hasColor) {
-                            if (emission[0] + emission[1] + emission[2] > 0.05f)
-                                emission = g->second.color;
-                            else
-                                std::copy_n(g->second.color.begin(), 3, base.begin());
-                        }
-                        for (float& c : emission)
-                            c *= g->second.strength;
+        // Opaque floors go last: the depth test then spares the shading of the floor that
+        // the set stands on and hides, the larger part of a frame on a software renderer.
+        // They pass only where they lie strictly nearer, so that on an exact tie what was
+        // drawn after the floor in the model's order still wins. Blended draws keep the
+        // model's order.
+        const int rounds = blendPass ? 1 : 2;
+        for (int round = 0; round < rounds; ++round) {
+            for (const StudioDraw& draw : draws) {
+                if (draw.isBlend != blendPass || (reflectionPass && draw.isFloor) ||
+                    (!blendPass && draw.isFloor != (round == 1)) ||
+                    std::find(hidden.begin(), hidden.end(), draw.objectName) != hidden.end())
+                    continue;
+                gl.depthFunc(!blendPass && round == 1 ? GL_LESS : GL_LEQUAL);
+                const StudioSlotSpec* screen = nullptr;
+                for (const StudioSlotSpec& slot : slots)
+                    if (!slot.isAnchor && slot.object == draw.objectName) {
+                        screen = &slot;
+                        break;
                     }
+                const StudioSlotPicture* picture = nullptr;
+                if (screen && usablePicture(pictures, screen->id, &picture)) {
+                    glUniform1i(uScreen, 1);
+                    glUniform1f(u.at("uScreenBright"), screen->bright);
+                    glUniform1i(u.at("uScreenFlip"), picture->flip ? 1 : 0);
+                    glUniform1i(u.at("uScreenMirror"), picture->mirror ? 1 : 0);
+                    glActiveTexture(GL_TEXTURE3);
+                    glBindTexture(GL_TEXTURE_2D, picture->texture);
+                } else {
+                    glUniform1i(uScreen, 0);
+                    std::array<float, 4> base{0.7f, 0.7f, 0.72f, 1.0f};
+                    Vec3 emission{0, 0, 0};
+                    float rough = 0.6f, metal = 0.0f, cut = 0.5f;
+                    bool mask = false;
+                    int32_t baseImage = -1, emisImage = -1;
+                    if (draw.material >= 0 && size_t(draw.material) < materials.size()) {
+                        const GltfMaterial& m = materials[size_t(draw.material)];
+                        base = m.baseColor;
+                        emission = m.emissive;
+                        baseImage = m.baseColorImage;
+                        emisImage = m.emissiveImage;
+                        metal = m.metallic;
+                        rough = m.roughness;
+                        cut = m.alphaCutoff;
+                        mask = m.mask;
+                        if (const auto g = groups.find(m.name); g != groups.end()) {
+                            if (g->second.hasColor) {
+                                if (emission[0] + emission[1] + emission[2] > 0.05f)
+                                    emission = g->second.color;
+                                else
+                                    std::copy_n(g->second.color.begin(), 3, base.begin());
+                            }
+                            for (float& c : emission)
+                                c *= g->second.strength;
+                        }
+                    }
+                    if (const auto o = objects.find(draw.objectName); o != objects.end()) {
+                        if (o->second.hasColor)
+                            std::copy_n(o->second.color.begin(), 3, base.begin());
+                        if (o->second.rough >= 0.0f)
+                            rough = o->second.rough;
+                        for (float& c : emission)
+                            c *= o->second.strength;
+                    }
+                    glUniform4f(uBase, base[0], base[1], base[2], base[3]);
+                    glUniform3f(uEmis, emission[0], emission[1], emission[2]);
+                    glUniform1f(uRough, std::clamp(rough, 0.02f, 1.0f));
+                    glUniform1f(uMetal, std::clamp(metal, 0.0f, 1.0f));
+                    glUniform1i(uMask, mask ? 1 : 0);
+                    glUniform1f(uCut, cut);
+                    const uint32_t baseTexture = textureOf(baseImage), emisTexture = textureOf(emisImage);
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, baseTexture ? baseTexture : whiteTexture);
+                    glUniform1i(uHasBase, baseTexture ? 1 : 0);
+                    glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_2D, emisTexture ? emisTexture : whiteTexture);
+                    glUniform1i(uHasEmis, emisTexture ? 1 : 0);
                 }
-                if (const auto o = objects.find(draw.objectName); o != objects.end()) {
-                    if (o->second.hasColor)
-                        std::copy_n(o->second.color.begin(), 3, base.begin());
-                    if (o->second.rough >= 0.0f)
-                        rough = o->second.rough;
-                    for (float& c : emission)
-                        c *= o->second.strength;
-                }
-                glUniform4f(uBase, base[0], base[1], base[2], base[3]);
-                glUniform3f(uEmis, emission[0], emission[1], emission[2]);
-                glUniform1f(uRough, std::clamp(rough, 0.02f, 1.0f));
-                glUniform1f(uMetal, std::clamp(metal, 0.0f, 1.0f));
-                glUniform1i(uMask, mask ? 1 : 0);
-                glUniform1f(uCut, cut);
-                const uint32_t baseTexture = textureOf(baseImage), emisTexture = textureOf(emisImage);
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, baseTexture ? baseTexture : whiteTexture);
-                glUniform1i(uHasBase, baseTexture ? 1 : 0);
-                glActiveTexture(GL_TEXTURE1);
-                glBindTexture(GL_TEXTURE_2D, emisTexture ? emisTexture : whiteTexture);
-                glUniform1i(uHasEmis, emisTexture ? 1 : 0);
+                glUniform1i(uFloor, !reflectionPass && draw.isFloor && reflectionTexture ? 1 : 0);
+                glBindVertexArray(draw.vertexArray);
+                glDrawElements(GL_TRIANGLES, GLsizei(draw.indexCount), GL_UNSIGNED_INT, nullptr);
             }
-            glUniform1i(uFloor, !reflectionPass && draw.isFloor && reflectionTexture ? 1 : 0);
-            glBindVertexArray(draw.vertexArray);
-            glDrawElements(GL_TRIANGLES, GLsizei(draw.indexCount), GL_UNSIGNED_INT, nullptr);
         }
     }
     glBindVertexArray(0);
     gl.depthMask(GL_TRUE);
+    gl.depthFunc(GL_LEQUAL);
 }
 
 LiveStudio3dWin::SlotLight LiveStudio3dWin::slotLighting(const StudioSlotSpec& slot, const Vec3& right) const

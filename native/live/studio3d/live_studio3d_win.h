@@ -94,6 +94,19 @@ public:
     void releaseGl();
     int32_t outputWidth() const { return outputWidth_; }
     int32_t outputHeight() const { return outputHeight_; }
+    // An engine composing on the CPU finishes the picture there (studioFinishOnCpu) when no
+    // bloom is laid over it: the frame then ends with the main pass, and render() returns
+    // the main target (rows bottom first) with outputRaw() set.
+    void allowCpuFinish(bool allowed);
+    bool outputRaw() const { return outputRaw_; }
+    // The composite pass's numbers for the CPU's finish.
+    float outputExposure() const;
+    // What makes the picture at `now` a function of the time alone (the configuration,
+    // the model and the camera at rest on its pose, drift aside), so that another studio
+    // with the same key draws the same picture at the same time; empty while the camera
+    // moves along a shot, sequence or motion, before the first frame, or while a slot
+    // shows a window (whose pictures are each engine's own).
+    std::string restingKey(double now) const;
 
     // Camera commands (compose thread, between frames; "now" is the last frame's time).
     bool setShot(const std::string& id, int32_t ms);
@@ -215,6 +228,9 @@ public:
 private:
     int32_t outputWidth_ = 0;
     int32_t outputHeight_ = 0;
+    bool cpuFinishAllowed_ = false;
+    bool outputRaw_ = false;
+    uint32_t outputTexture() const;
     void setStatus(const char* state);
     friend void parseStudioConfig(LiveStudio3dWin& studio, const JsonValue& root);
 };

@@ -1,6 +1,7 @@
 // The clip source driven the way the engine drives it: a desk loop pulling 960 frames and
 // a compose loop taking pictures, over clips made here with ffmpeg.
 #include "live/sources/live_media_source_win.h"
+#include "live/sources/live_clip_frame_pool.h"
 
 #include "live_output_fixture.h"
 
@@ -8,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -392,4 +394,93 @@ TEST_F(LiveClipSource, AskedPartsComeConvertedWithTheNextPictures)
         source.askShownPart(reader, LiveShownPart{});
     ASSERT_TRUE(next(false));
     source.stop();
+}
+
+TEST_F(LiveClipSource, PicturesDecodedIntoFramesGivenBackCarryTheirOwnPartsAndAHeldOneStaysAsItWas)
+{
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("ten.mp4")}, true));
+    const int reader = 0;
+    const LiveShownPart half = liveShownPart(320, 240, 0.0, 0.0, 1.0, 1.0, 160, 120);
+    source.askShownPart(&reader, half);
+    LiveClipPicture held;
+    std::vector<uint8_t> heldY;
+    std::vector<const uint8_t*> seenY;
+    LivePlaneScaler scaler;
+    LiveClipPicture picture;
+    for (int i = 0; i < 1000 && seenY.size() < 40; ++i) {
+        pull(source);
+        if (!source.currentPicture(picture)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        ASSERT_TRUE(picture.yuv);
+        seenY.push_back(picture.y);
+        if (seenY.size() == 5) {
+            // Kept past the next pictures, as a window of the outgoing scene keeps one.
+            held = picture;
+            heldY.assign(picture.y, picture.y + size_t(picture.width) * picture.height);
+        }
+        // Written again into a frame given back: the parts are this picture's own.
+        if (picture.shown && !picture.shown->empty()) {
+            LiveYuvPlanes planes;
+            planes.y = picture.y;
+            planes.u = picture.u;
+            planes.v = picture.v;
+            planes.width = picture.width;
+            planes.height = picture.height;
+            planes.matrix = picture.matrix;
+            planes.fullRange = picture.fullRange;
+            ASSERT_EQ(picture.shown->size(), 1u);
+            const LiveShownRgba& shown = picture.shown->front();
+            ASSERT_TRUE(shown.part == half);
+            std::vector<uint8_t> own(size_t(half.outWidth) * half.outHeight * 4);
+            ASSERT_TRUE(scaler.convert(planes, half, own.data()));
+            ASSERT_EQ(own, shown.rgba) << "picture " << seenY.size();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(seenY.size(), 40u);
+    ASSERT_TRUE(held.keep);
+    EXPECT_TRUE(std::equal(heldY.begin(), heldY.end(), held.y)) << "a picture still held is never written into";
+    EXPECT_EQ(std::count(seenY.begin() + 5, seenY.end(), held.y), 0) << "nor handed out again while held";
+    source.stop();
+}
+
+TEST(LiveClipFramePool, AFrameLetGoComesBackWithItsBuffersAndNothingElse)
+{
+    auto pool = std::make_shared<LiveClipFramePool>();
+    LiveClipFrame frame = pool->take();
+    frame.y.assign(640, 7);
+    frame.shown.push_back({LiveShownPart{0, 0, 4, 4, 2, 2}, std::vector<uint8_t>(16, 9)});
+    frame.generation = 5;
+    frame.pts = 2.5;
+    const uint8_t* planeY = frame.y.data();
+    std::shared_ptr<const LiveClipFrame> shared = pool->share(std::move(frame));
+    std::shared_ptr<const LiveClipFrame> reader = shared;
+    shared.reset();
+    EXPECT_EQ(pool->idle(), 0u) << "not while a reader holds it";
+    reader.reset();
+    ASSERT_EQ(pool->idle(), 1u);
+    LiveClipFrame again = pool->take();
+    EXPECT_EQ(again.y.data(), planeY) << "the same buffer, its size kept";
+    EXPECT_EQ(again.y.size(), 640u);
+    ASSERT_EQ(again.shown.size(), 1u);
+    EXPECT_EQ(again.shown.front().rgba.size(), 16u);
+    EXPECT_EQ(again.generation, 0);
+    EXPECT_EQ(again.pts, 0.0);
+    EXPECT_TRUE(pool->take().y.empty()) << "an empty pool gives a new frame";
+
+    // No more than kKept wait; a frame outliving its pool is freed.
+    std::vector<std::shared_ptr<const LiveClipFrame>> many;
+    for (size_t i = 0; i < LiveClipFramePool::kKept + 3; ++i) {
+        LiveClipFrame f;
+        f.y.assign(64, 1);
+        many.push_back(pool->share(std::move(f)));
+    }
+    many.clear();
+    EXPECT_EQ(pool->idle(), LiveClipFramePool::kKept);
+    std::shared_ptr<const LiveClipFrame> late = pool->share(std::move(again));
+    pool.reset();
+    late.reset();
 }

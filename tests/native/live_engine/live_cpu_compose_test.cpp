@@ -139,6 +139,54 @@ TEST(LiveCpuCompositor, DrawsPlaceBlendKeyAndPinLikeTheGpu)
     EXPECT_EQ(pixelAt(c, 46, 18)[0], 0);
 }
 
+TEST(LiveCpuCompositor, TheColourGoesWhereNoCopyLandedBeforeABlendAndNothingOfTheLastFrameStays)
+{
+    LiveCpuCompositor c;
+    const std::vector<uint8_t> green = rgbaOf(1, 1, [](int, int) { return 0xFF00FF00u; });
+    const std::vector<uint8_t> white = rgbaOf(2, 2, [](int, int) { return 0xFFFFFFFFu; });
+    LiveCpuPicture g, w;
+    g.assign(green.data(), 1, 1);
+    w.assign(white.data(), 2, 2);
+    ASSERT_TRUE(c.begin(8, 8, 0xFFFF0000u));
+    c.drawPicture(g, {0, 0, 8, 8});
+    EXPECT_EQ(pixelAt(c, 7, 7)[1], 255) << "the last frame: green everywhere";
+
+    struct Case {
+        const char* name;
+        std::vector<LiveCpuPlacement> copies; // opaque, upright
+        bool blendAfter;                      // half-alpha white over all of it
+        uint8_t leftRed, rightRed, rightBlue; // pixels (1, 4) and (6, 4)
+    };
+    const Case cases[] = {
+        {"left half copied", {{0, 0, 4, 8}}, false, 255, 0, 255},
+        {"left half copied, then a blend", {{0, 0, 4, 8}}, true, 255, 128, 255},
+        {"four quarters cover it", {{0, 0, 4, 4}, {4, 0, 4, 4}, {0, 4, 4, 4}, {4, 4, 4, 4}}, false, 255, 255, 255},
+        {"a copy inside the band of another", {{0, 2, 4, 6}, {5, 0, 2, 8}}, false, 255, 255, 255},
+        {"nothing copied, a blend", {}, true, 128, 128, 255},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(c.begin(8, 8, 0xFF0000FFu));
+        for (const LiveCpuPlacement& p : k.copies)
+            c.drawPicture(w, p);
+        if (k.blendAfter)
+            c.drawPicture(w, {0, 0, 8, 8}, 0.5f);
+        EXPECT_NEAR(pixelAt(c, 1, 4)[0], k.leftRed, 1);
+        EXPECT_NEAR(pixelAt(c, 6, 4)[0], k.rightRed, 1);
+        EXPECT_NEAR(pixelAt(c, 6, 4)[2], k.rightBlue, 1);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint8_t* p = pixelAt(c, x, y);
+                ASSERT_FALSE(p[0] == 0 && p[1] == 255 && p[2] == 0) << "the last frame's green at " << x << "," << y;
+            }
+    }
+    // Rows above the second case's copy: the colour, not the last frame.
+    ASSERT_TRUE(c.begin(8, 8, 0xFF0000FFu));
+    c.drawPicture(w, {0, 2, 4, 6});
+    EXPECT_EQ(pixelAt(c, 1, 0)[2], 255);
+    EXPECT_EQ(pixelAt(c, 1, 0)[0], 0);
+}
+
 namespace {
 
 // The colour pass as the GPU evaluates it, in doubles: chroma sampled bilinearly at the
@@ -603,4 +651,27 @@ TEST(LiveCpuCompositor, PlanesConvertAtTheirShownSizeAsTheFullPictureScaledDown)
     EXPECT_FALSE(scaler.convert(s.view, {32, 0, 40, 36, 16, 16}, px.data()));
     EXPECT_FALSE(scaler.convert(s.view, {1, 0, 32, 36, 16, 16}, px.data()));
     EXPECT_EQ(px[0], 7);
+
+    // One scaler taking turns between shapes and colour matrices (two windows of one clip,
+    // more shapes than it keeps) gives each what a scaler of its own gives.
+    const ShownPlanes t = shownPlanesOf(640, 360);
+    const std::array<LiveShownPart, 6> turns = {{{0, 0, 640, 360, 320, 180},
+                                                 {0, 0, 640, 360, 160, 90},
+                                                 {160, 44, 320, 270, 160, 135},
+                                                 {0, 0, 640, 360, 100, 60},
+                                                 {0, 0, 640, 360, 64, 36},
+                                                 {0, 0, 640, 360, 320, 180}}};
+    LivePlaneScaler taking;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < turns.size(); ++i) {
+            LiveYuvPlanes view = t.view;
+            view.matrix = (round + int(i)) % 2 ? 601 : 709;
+            view.fullRange = round == 2;
+            std::vector<uint8_t> got(size_t(turns[i].outWidth) * turns[i].outHeight * 4);
+            std::vector<uint8_t> own(got.size());
+            ASSERT_TRUE(taking.convert(view, turns[i], got.data()));
+            LivePlaneScaler alone;
+            ASSERT_TRUE(alone.convert(view, turns[i], own.data()));
+            ASSERT_EQ(got, own) << "round " << round << ", shape " << i;
+        }
 }

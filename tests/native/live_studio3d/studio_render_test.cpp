@@ -1,5 +1,7 @@
 #include "live/studio3d/live_studio3d_win.h"
+#include "live/studio3d/studio_cpu_finish.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -177,6 +179,62 @@ TEST_F(StudioRenderTest, RenderCacheSizesAndExposure)
         studio.setConfig(base + R"(,"exposure":)" + c.exposure + "}");
         studio.render(kW, kH, 6000.0, {});
         EXPECT_NEAR(centre(studio).g, c.value, 2) << "exposure " << c.exposure;
+    }
+}
+
+TEST_F(StudioRenderTest, ThePictureFinishedOnTheCpuIsTheCompositePassOne)
+{
+    const std::string path = writeStudioModel(dir / "desk.glb");
+    const std::string base = R"({"model":")" + path + R"(","quality":0,
+        "view":{"pos":[0.4,1.2,3],"target":[0,0.4,0],"fov":50})";
+    const auto texels = [](uint32_t texture, int w, int h) {
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return rgba;
+    };
+    struct Case {
+        const char* name;
+        const char* exposure;
+        const char* vignette;
+        int width, height;
+    };
+    const Case cases[] = {{"the default vignette", "0", "0.12", kW, kH},
+                          {"brighter with dark corners, an odd size", "0.7", "0.5", kW + 3, kH + 1},
+                          {"darker without a vignette", "-1", "0", kW, kH}};
+    LiveStudio3dWin studio;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        studio.setConfig(base + R"(,"exposure":)" + c.exposure + R"(,"vignette":)" + c.vignette + "}");
+        studio.allowCpuFinish(false);
+        ready(studio);
+        studio.render(c.width, c.height, 7000.0, {});
+        ASSERT_FALSE(studio.outputRaw());
+        const std::vector<uint8_t> gpu = texels(studio.outputTarget.texture, c.width, c.height);
+
+        studio.allowCpuFinish(true);
+        ASSERT_EQ(studio.render(c.width, c.height, 7000.0, {}), studio.mainTarget.texture) << "drawn again, raw";
+        ASSERT_TRUE(studio.outputRaw());
+        const std::vector<uint8_t> raw = texels(studio.mainTarget.texture, c.width, c.height);
+        std::vector<uint8_t> cpu(raw.size());
+        studioFinishOnCpu(raw.data(), c.width, c.height, studio.outputExposure(), studio.vignette, cpu.data());
+        int worst = 0;
+        double squares = 0.0;
+        for (size_t i = 0; i < cpu.size(); ++i) {
+            const int d = std::abs(int(cpu[i]) - int(gpu[i]));
+            worst = std::max(worst, d);
+            squares += double(d) * d;
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_GE(10.0 * std::log10(255.0 * 255.0 * double(cpu.size()) / std::max(squares, 1e-9)), 45.0);
+        // Turned over: the top row of the picture is the main pass's last.
+        const size_t last = size_t(c.height - 1) * size_t(c.width) * 4;
+        EXPECT_NE(std::vector<uint8_t>(raw.begin() + long(last), raw.begin() + long(last) + c.width * 4),
+                  std::vector<uint8_t>(raw.begin(), raw.begin() + c.width * 4))
+            << "the fixture's top and bottom rows differ, so a missing turn shows";
+        studio.allowCpuFinish(false);
     }
 }
 
