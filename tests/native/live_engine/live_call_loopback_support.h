@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,6 +84,16 @@ inline LibWebrtcTransport::Options loopbackOptions()
     o.defaultStun.clear();
     o.loopbackOnly = true;
     return o;
+}
+
+// The program engine's call on transports that keep to 127.0.0.1, its guests shared
+// through `share` (the preview engine, when there is one, takes them from there too).
+template <class Engine, class Share>
+void hostLoopbackCall(Engine& program, const std::shared_ptr<Share>& share)
+{
+    share->call = &program.videoCall();
+    program.guestShare = share;
+    program.videoCall().setTransportFactory([] { return std::make_unique<LibWebrtcTransport>(loopbackOptions()); });
 }
 
 // Offer, answer and candidates both ways until the host sees the guest connected.

@@ -28,6 +28,20 @@ namespace {
 
 constexpr int32_t kBlock = 960;
 
+// The planes of a decoded picture, as the shown-size conversion reads them.
+LiveYuvPlanes planesOf(const LiveClipPicture& picture)
+{
+    LiveYuvPlanes planes;
+    planes.y = picture.y;
+    planes.u = picture.u;
+    planes.v = picture.v;
+    planes.width = picture.width;
+    planes.height = picture.height;
+    planes.matrix = picture.matrix;
+    planes.fullRange = picture.fullRange;
+    return planes;
+}
+
 class LiveClipSource : public testing::Test {
 public:
     static void SetUpTestSuite()
@@ -374,14 +388,7 @@ TEST_F(LiveClipSource, AskedPartsComeConvertedWithTheNextPictures)
     ASSERT_TRUE(picture.yuv);
     ASSERT_EQ(picture.shown->size(), 2u) << "one conversion per distinct part";
     LivePlaneScaler scaler;
-    LiveYuvPlanes planes;
-    planes.y = picture.y;
-    planes.u = picture.u;
-    planes.v = picture.v;
-    planes.width = picture.width;
-    planes.height = picture.height;
-    planes.matrix = picture.matrix;
-    planes.fullRange = picture.fullRange;
+    const LiveYuvPlanes planes = planesOf(picture);
     for (const LiveShownRgba& shown : *picture.shown) {
         EXPECT_TRUE(shown.part == half || shown.part == corner);
         std::vector<uint8_t> own(size_t(shown.part.outWidth) * shown.part.outHeight * 4);
@@ -423,14 +430,7 @@ TEST_F(LiveClipSource, PicturesDecodedIntoFramesGivenBackCarryTheirOwnPartsAndAH
         }
         // Written again into a frame given back: the parts are this picture's own.
         if (picture.shown && !picture.shown->empty()) {
-            LiveYuvPlanes planes;
-            planes.y = picture.y;
-            planes.u = picture.u;
-            planes.v = picture.v;
-            planes.width = picture.width;
-            planes.height = picture.height;
-            planes.matrix = picture.matrix;
-            planes.fullRange = picture.fullRange;
+            const LiveYuvPlanes planes = planesOf(picture);
             ASSERT_EQ(picture.shown->size(), 1u);
             const LiveShownRgba& shown = picture.shown->front();
             ASSERT_TRUE(shown.part == half);

@@ -189,9 +189,7 @@ protected:
     {
         if (!checkLiveGstPlugins().library)
             GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
-        link->call = &program.videoCall();
-        program.guestShare = link;
-        program.videoCall().setTransportFactory([] { return std::make_unique<LibWebrtcTransport>(livetest::loopbackOptions()); });
+        livetest::hostLoopbackCall(program, link);
     }
     void TearDown() override
     {

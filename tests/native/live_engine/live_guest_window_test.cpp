@@ -54,9 +54,7 @@ protected:
     {
         if (!checkLiveGstPlugins().library)
             GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
-        link->call = &program.videoCall();
-        program.guestShare = link;
-        program.videoCall().setTransportFactory([] { return std::make_unique<LibWebrtcTransport>(livetest::loopbackOptions()); });
+        livetest::hostLoopbackCall(program, link);
         preview.preview = true;
         preview.guestSharePreview = link;
     }
