@@ -12,6 +12,7 @@
 
 #include "app/config/live_palette.h"
 #include "app/config/zq_colors.h"
+#include "app/widgets/desk/live_look_follower.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog_button.h"
 
@@ -120,6 +121,8 @@ LiveDialog::LiveDialog(const QString& title, QWidget* parent)
     actionBar_->hide();
     column->addWidget(actionBar_);
     applySpacing();
+    // An open dialog over the desk takes a new look with the desk.
+    LiveLookFollower::attach(this);
 }
 
 void LiveDialog::setIcon(const ZqIcon& icon, std::optional<quint32> color)

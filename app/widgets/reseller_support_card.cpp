@@ -17,8 +17,10 @@
 
 namespace {
 
-const QColor kCallColour(0x1E, 0x88, 0xE5);
-const QColor kWhatsAppColour(0x25, 0xD3, 0x66);
+// The brand blue and green darkened to carry white words at 5:1 (their bright forms
+// give 3.7:1 and 2.0:1).
+const QColor kCallColour(0x16, 0x71, 0xC1);
+const QColor kWhatsAppColour(0x16, 0x7E, 0x3D);
 constexpr int kSideBySideWidth = 360;
 
 std::function<bool(const QUrl&)>& launcherOverride()
@@ -57,7 +59,7 @@ protected:
         if (isDown())
             fill = fill.darker(115);
         else if (underMouse())
-            fill = fill.lighter(108);
+            fill = fill.darker(108);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()), 10, 10);

@@ -85,6 +85,7 @@ QToolButton* lineAction(const QString& name, const QString& glyph, const QString
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setProperty("panelInk", QStringLiteral("text"));
     return b;
 }
 
@@ -174,9 +175,10 @@ TextEditPanel::TextEditPanel(TemplateInput& input, std::function<void()> onChang
 
     setFieldText(input_.currentEditingText);
     field_->installEventFilter(this);
-    redrawInputRow();
+    // Also after every change of the app's theme: without colours of its own the field
+    // and the tabs took whatever palette reached them (black on the light desk).
+    ThemedStyle::follow(this, [this] { applyLook(); });
     redrawLines();
-    redrawTabs();
     loadRecents();
     QPointer<TextEditPanel> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -286,9 +288,16 @@ void TextEditPanel::redrawInputRow()
     fieldFont.setPixelSize(px);
     field_->setFont(textPanelFace(fieldFont, input_.fontFamily, 400, false));
     const QString pad = dense_ ? QStringLiteral("6px 7px") : QStringLiteral("8px 10px");
-    const QString border = editIndex_ ? QStringLiteral("2px solid #ff9800") : QStringLiteral("1px solid palette(mid)");
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2; }")
-                              .arg(border, pad));
+    const TextPanelLook colours = look();
+    const QString border = editIndex_ ? QStringLiteral("2px solid #ff9800")
+                                      : QStringLiteral("1px solid %1").arg(colours.line.name(QColor::HexArgb));
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2;"
+                                         " background: %3; color: %4; selection-background-color: %5; selection-color: %6; }")
+                              .arg(border, pad, colours.field.name(QColor::HexArgb), colours.text.name(QColor::HexArgb),
+                                   colours.accent.name(QColor::HexArgb), colours.onAccent.name(QColor::HexArgb)));
+    QPalette fieldPalette = field_->palette();
+    fieldPalette.setColor(QPalette::PlaceholderText, colours.muted);
+    field_->setPalette(fieldPalette);
     const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
     field_->setFixedHeight((dense_ ? 1 : 2) * lineHeight + (dense_ ? 14 : 20) + 6);
     field_->setVerticalScrollBarPolicy(dense_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -302,9 +311,10 @@ void TextEditPanel::redrawInputRow()
     const bool dim = liveFrameAddBlocked();
     // Its own padding: the app's tool buttons are padded 6 px all round, which cut the
     // two lines of the square at its foot.
-    ThemedStyle::set(add_, QStringLiteral("QToolButton#textAdd { background: %1; color: @onPrimary; border-radius: 10px; "
-                                          "font-weight: 600; padding: 2px; }")
-                               .arg(dim ? QStringLiteral("rgba(120,120,120,110)") : QStringLiteral("@primary")));
+    add_->setStyleSheet(QStringLiteral("QToolButton#textAdd { background: %1; color: %2; border-radius: 10px; "
+                                       "font-weight: 600; padding: 2px; }")
+                            .arg(dim ? QStringLiteral("rgba(120,120,120,110)") : colours.accent.name(QColor::HexArgb),
+                                 colours.onAccent.name(QColor::HexArgb)));
     add_->ensurePolished();
     // A square, and never lower than its two lines need.
     const int side = std::max(dense_ ? 42 : 52, add_->sizeHint().height());
@@ -626,6 +636,8 @@ void TextEditPanel::redrawLines()
         layout->setContentsMargins(6, dense_ ? 1 : 6, 4, dense_ ? 1 : 6);
         layout->setSpacing(4);
         auto* number = new QLabel(QStringLiteral("%1.").arg(i + 1), row);
+        number->setObjectName(QStringLiteral("lineNumber"));
+        number->setProperty("panelInk", QStringLiteral("muted"));
         layout->addWidget(number);
         auto* edit = lineAction(QStringLiteral("lineEdit"), editing ? QStringLiteral("✎") : QStringLiteral("✐"),
                                 tr("Edit"), row);
@@ -634,6 +646,7 @@ void TextEditPanel::redrawLines()
         const QString text = input_.textItems[size_t(i)].text;
         auto* label = new TextPanelLineLabel(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), row);
         label->setObjectName(QStringLiteral("lineText"));
+        label->setProperty("panelInk", QStringLiteral("text"));
         label->setTextFormat(Qt::PlainText);
         const TextDataItem& line = input_.textItems[size_t(i)];
         QFont f = label->font();
@@ -682,10 +695,38 @@ void TextEditPanel::redrawTabs()
     tabs_->setTabText(StockTab, tr("Stock"));
     const int px = dense_ ? 11 : 12;
     const int side = dense_ ? 9 : 13;
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; font-size: %2px; padding: 0 %3px; }")
+    const TextPanelLook colours = look();
+    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; font-size: %2px; padding: 0 %3px; background: transparent;"
+                                        " color: %4; border: none; border-bottom: 2px solid transparent; }"
+                                        " QTabBar::tab:selected { color: %5; border-bottom: 2px solid %6; }"
+                                        " QTabBar { border-bottom: 1px solid %7; }")
                              .arg(dense_ ? 25 : 30)
                              .arg(px)
-                             .arg(side));
+                             .arg(side)
+                             .arg(colours.muted.name(QColor::HexArgb), colours.text.name(QColor::HexArgb),
+                                  colours.accent.name(QColor::HexArgb), colours.line.name(QColor::HexArgb)));
+}
+
+TextPanelLook TextEditPanel::look() const
+{
+    return options_.look ? *options_.look : TextPanelLook::ofApp();
+}
+
+void TextEditPanel::applyLook()
+{
+    // Words and tool glyphs that name no colour of their own: the app's tool buttons are
+    // in its secondary text colour, faint on a light desk under the dark theme.
+    const TextPanelLook colours = look();
+    // By a mark of their own, so the dialogs the panel opens keep their looks.
+    // A tool that is on: the words stay strong, the accent tints the ground.
+    QColor onGround = colours.accent;
+    onGround.setAlphaF(0.2f);
+    setStyleSheet(QStringLiteral("*[panelInk=\"text\"] { color: %1; } *[panelInk=\"muted\"] { color: %2; }"
+                                 " QToolButton[panelInk=\"text\"][on=\"true\"] { color: %1; background: %3; }")
+                      .arg(colours.text.name(QColor::HexArgb), colours.muted.name(QColor::HexArgb),
+                           onGround.name(QColor::HexArgb)));
+    redrawInputRow();
+    redrawTabs();
 }
 
 void TextEditPanel::selectTab(int tab)

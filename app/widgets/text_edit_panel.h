@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/widgets/text_panel_look.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -33,6 +35,7 @@ struct TextEditPanelOptions {
     bool autoSize = false;                               // the size button reads "Auto"
     QList<QWidget*> extraTools;                          // after the built-in tools
     bool liveFrameEditing = false;                       // a box takes at most 10 lines
+    std::optional<TextPanelLook> look;                   // the host's colours; else the app's theme
 };
 
 class TextEditPanel : public QWidget {
@@ -88,6 +91,9 @@ public:
     TextSuggestionList* recentList() const { return recentList_; }
     TextSuggestionList* stockList() const { return stockList_; }
 
+    // The colours the panel shows now.
+    TextPanelLook look() const;
+
     // The 29 stock texts, in order.
     static const QStringList& stockTexts();
 
@@ -113,6 +119,7 @@ private:
     void redrawLines();
     void redrawTabs();
     void applyDensity();
+    void applyLook();
     void showLimitMessage(const QString& text);
     void applyGlobalFontIfUntouched();
     void loadRecents();

@@ -199,10 +199,11 @@ QToolButton* TextStyleToolBar::addTool(const QString& name, const QString& tip)
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Its words in the panel's colours (TextEditPanel's sheet).
+    b->setProperty("panelInk", QStringLiteral("text"));
     ThemedStyle::set(b, QStringLiteral(
         "QToolButton { border-radius: 8px; padding: 3px 7px; font-size: 13px; }"
-        "QToolButton:pressed { background: rgba(128,128,128,70); }"
-        "QToolButton[on=\"true\"] { background: rgba(30,136,229,45); color: #1e88e5; }"));
+        "QToolButton:pressed { background: rgba(128,128,128,70); }"));
     controls_[name] = b;
     tools_ << b;
     return b;

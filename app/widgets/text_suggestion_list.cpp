@@ -56,7 +56,8 @@ TextSuggestionList::TextSuggestionList(Look look, std::function<void(int)> onPic
     empty_->setObjectName(QStringLiteral("suggestionEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
-    empty_->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    // Coloured by the panel it lies in.
+    empty_->setProperty("panelInk", QStringLiteral("muted"));
     column->addWidget(empty_, 1);
     setTexts({});
 }
@@ -78,10 +79,11 @@ void TextSuggestionList::setTexts(const QStringList& texts)
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(8, 6, 4, 6);
         auto* lead = new QLabel(look_.leading, content);
-        lead->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        lead->setProperty("panelInk", QStringLiteral("muted"));
         row->addWidget(lead);
         auto* text = new QLabel(content);
         text->setObjectName(QStringLiteral("suggestionText"));
+        text->setProperty("panelInk", QStringLiteral("text"));
         text->setToolTip(texts_[i]);
         text->setText(suggestionElided(texts_[i], text->font(), std::max(120, width() - 90), look_.maxLines));
         text->setTextFormat(Qt::PlainText);
@@ -90,6 +92,7 @@ void TextSuggestionList::setTexts(const QStringList& texts)
         end->setObjectName(QStringLiteral("suggestionTrailing"));
         end->setText(look_.trailing);
         end->setAutoRaise(true);
+        end->setProperty("panelInk", QStringLiteral("text"));
         if (look_.trailingActs)
             connect(end, &QToolButton::clicked, this, [this, i] {
                 if (onTrailing_)

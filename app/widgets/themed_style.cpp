@@ -297,12 +297,26 @@ std::shared_ptr<Change> begin()
     return change;
 }
 
+namespace {
+
+bool inOwnLook(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(kOwnLook).toBool())
+            return true;
+    return false;
+}
+
+} // namespace
+
 void end(const std::shared_ptr<Change>& change)
 {
     if (!change)
         return;
     const RoleMoves moves = roleMoves(change->before, AppTheme::current().colors);
     for (QWidget* w : QApplication::allWidgets()) {
+        if (inOwnLook(w))
+            continue;
         const QVariant light = w->property(kLightStyle);
         if (light.isValid()) {
             const QString shown = resolve(light.toString());

@@ -22,6 +22,11 @@ class QWidget;
 // `restyle` now and after every theme change while `owner` lives.
 namespace ThemedStyle {
 
+// A widget whose dynamic property of this name is true has a look of its own (the live
+// studio's desk): a theme change leaves it and everything inside it, its own windows
+// included, as they are.
+inline constexpr char kOwnLook[] = "themedOwnLook";
+
 void set(QWidget* widget, const QString& lightCss);
 void follow(QObject* owner, std::function<void()> restyle);
 // The style sheet text as the theme in force shows it.

@@ -61,12 +61,15 @@
 
 #include "app/screens/project_page_slot.h"
 #include "app/utils/tolerant_clamp.h"
+#include "app/services/app_error_hooks.h"
 #include "app/services/app_permissions.h"
 #include "app/services/live/live_preview_session.h"
+#include "app/services/live_appearance.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/services/theme_notifier.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
@@ -282,6 +285,13 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     layout->addWidget(desk_, 1);
     summary_->hide();
     picture_->hide();
+
+    // ---- The desk's look: the stored appearance (read once per run), then every change ----
+    connect(&LiveAppearance::instance(), &LiveAppearance::changed, desk_, &LiveStudioDesk::restyle);
+    // The app's new theme (applied by the root view, which listens first) restyled every
+    // widget it reached; the desk's pieces are built again in the desk's own colours.
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, desk_, &LiveStudioDesk::restyle);
+    AppErrorHooks::runGuarded(LiveAppearance::instance().load());
 }
 
 LiveStreamScreen::~LiveStreamScreen()

@@ -500,7 +500,11 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     playRow->addWidget(start, 1);
     auto* stop = tpTextButton(QStringLiteral("Stop"), QStyle::SP_MediaStop, style(), "tpStop");
     stop->setProperty("variant", "outlined");
-    ThemedStyle::set(stop, QStringLiteral("color: @error;"));
+    // Every state spelled out: the red words never lie on the filled button's blue.
+    ThemedStyle::set(stop, QStringLiteral("QPushButton { background: transparent; color: @error; border: 1px solid @outline;"
+                                          " border-radius: 20px; padding: 10px 24px; }"
+                                          " QPushButton:hover, QPushButton:pressed { background: @error/8; }"
+                                          " QPushButton:disabled { background: transparent; color: @onSurface/38; }"));
     connect(stop, &QPushButton::clicked, this, [this] { _detach(_stopRead()); });
     playRow->addWidget(stop, 1);
     layout->addLayout(playRow);

@@ -52,7 +52,7 @@ void ZqButton::setSmall(bool small)
 QColor ZqButton::fillColor() const
 {
     const ZqColors& c = ZqColors::of(this);
-    return ZqText::color(primary_ ? c.red : c.panel);
+    return primary_ ? ZqText::fillUnderWhite(c.red) : ZqText::color(c.panel);
 }
 
 QColor ZqButton::labelColor() const
@@ -67,7 +67,7 @@ QColor ZqButton::borderColor() const
 {
     const ZqColors& c = ZqColors::of(this);
     if (primary_)
-        return ZqText::color(c.red);
+        return ZqText::fillUnderWhite(c.red);
     return ZqText::color(danger_ ? c.redText : c.border);
 }
 

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/zq_colors.h"
+#include "app/widgets/desk/live_look_follower.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_text.h"
 
@@ -65,6 +66,8 @@ ZqDialog::ZqDialog(const QString& title, QWidget* parent)
     row->setSpacing(8);
     row->addWidget(zqDialogLabel(title, ZqText::title(c).sized(15), titleRow_), 1);
     column_->addWidget(titleRow_);
+    // An open dialog over the desk takes a new look with the desk.
+    LiveLookFollower::attach(this);
 }
 
 void ZqDialog::setIcon(const ZqIcon& icon)

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/zq_colors.h"
+#include "app/widgets/desk/live_look_follower.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_text.h"
@@ -83,6 +84,8 @@ ZqSheet::ZqSheet(const QString& title, QWidget* parent)
     header->addWidget(close_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     connect(static_cast<QAbstractButton*>(close_), &QAbstractButton::clicked, this, [this] { close(std::nullopt); });
+    // It stays open while its body changes the look (the desk's More sheet).
+    LiveLookFollower::attach(this);
 }
 
 void ZqSheet::setBody(QWidget* body)

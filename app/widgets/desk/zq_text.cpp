@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 // Logical pixels to points at the toolkit's 96 dpi reference, so sizes such as 10.5 px
 // keep their fraction (pixel sizes are whole numbers only).
 constexpr qreal kZqPointsPerPixel = 72.0 / 96.0;
+// A little over 4.5:1: antialiased edges read a shade lower than the colours themselves.
+constexpr double kZqReadable = 4.7;
 
 } // namespace
 
@@ -50,6 +53,16 @@ QColor ZqText::color(quint32 argb, qreal opacity)
     if (opacity < 1.0)
         c.setAlphaF(float(c.alphaF() * opacity));
     return c;
+}
+
+QColor ZqText::fillUnderWhite(quint32 argb)
+{
+    return AppTheme::readableOn(color(argb), QColor(Qt::white), kZqReadable);
+}
+
+QColor ZqText::inkOn(quint32 argb, quint32 ground)
+{
+    return AppTheme::readableOn(color(argb), color(ground), kZqReadable);
 }
 
 ZqTextStyle ZqText::title(const ZqColors& c)

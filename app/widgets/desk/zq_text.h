@@ -37,4 +37,9 @@ public:
     static QFont font(qreal px, int weight);
     // An ARGB colour, its alpha multiplied by `opacity`.
     static QColor color(quint32 argb, qreal opacity = 1.0);
+    // A fill that carries white words at 4.5:1: the colour itself, or its darker tone of
+    // the same hue (the dark kit's bright red carries white at 3.8:1 only).
+    static QColor fillUnderWhite(quint32 argb);
+    // Ink that reads at 4.5:1 on `ground`: the colour, or its tone moved off the ground.
+    static QColor inkOn(quint32 argb, quint32 ground);
 };

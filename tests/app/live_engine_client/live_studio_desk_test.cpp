@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +25,9 @@
 
 #include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/base/desk_kit.h"
+#include "app/services/live_appearance.h"
+#include "app/widgets/desk/live_appearance_section.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
@@ -52,12 +56,15 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
 #include "support/cut_text.h"
+#include "support/dark_look.h"
 #include "support/ink_contrast.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
@@ -837,6 +844,108 @@ TEST_F(LiveDesk, UnderTheAppsDarkLookTheLightDeskKeepsItsWordsReadable)
     ASSERT_NE(readout, nullptr) << "the mixer shows the microphone's gain";
     EXPECT_GT(testsupport::inkContrast(readout), 90) << readout->text().toStdString();
     EXPECT_EQ(readout->palette().color(QPalette::WindowText), QColor::fromRgba(ZqColors::of(&desk).text));
+    screen->hide();
+}
+
+TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIsOpen)
+{
+    // The desk's pieces take their colours as they are built; a change of the live
+    // appearance left the desk light until the studio was opened again.
+    LiveAppearance& appearance = LiveAppearance::instance();
+    appearance.resetForTesting();
+    struct Restore {
+        ~Restore() { LiveAppearance::instance().resetForTesting(); }
+    } restore;
+    LiveStudioDesk& desk = open();
+    screen->resize(1180, 800);
+    screen->show();
+    settle(desk);
+    // The microphone hint the studio opens with; it follows the look too, but its dim
+    // would stand between the check and the desk.
+    LiveDialog* hint = nullptr;
+    if (waitUntil([&] { return (hint = screen->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000)) {
+        for (auto* b : hint->findChildren<QAbstractButton*>())
+            if (b->text() == QLatin1String("Got it"))
+                b->click();
+        EXPECT_TRUE(waitUntil([&] { return !screen->findChild<LiveDialog*>(); }));
+    }
+    // The text panel lies on the side panel, in the desk's colours.
+    state().scenes().scenes[0].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
+    state().selText = 0;
+    state().inspector = StudioInspector::text;
+    settle(desk);
+    auto shownIn = [&]<typename W>(const char* name) -> W* {
+        for (W* w : desk.findChildren<W*>(QString::fromLatin1(name)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    auto deskLooks = [&](const ZqColors& want, const char* shot) {
+        SCOPED_TRACE(shot);
+        testsupport::spin(30);
+        EXPECT_EQ(desk.palette().color(QPalette::Window), QColor::fromRgba(want.bg));
+        const QWidget* side = shownIn.operator()<QWidget>("deskSidePanel");
+        ASSERT_NE(side, nullptr);
+        EXPECT_TRUE(side->styleSheet().contains(DeskKit::css(want.panel))) << side->styleSheet().toStdString();
+        const QLabel* readout = shownIn.operator()<QLabel>("gainReadout");
+        ASSERT_NE(readout, nullptr) << "the mixer shows the microphone's gain";
+        EXPECT_EQ(readout->palette().color(QPalette::WindowText), QColor::fromRgba(want.text));
+        const QPlainTextEdit* field = shownIn.operator()<QPlainTextEdit>("textEditField");
+        ASSERT_NE(field, nullptr) << "the text panel is open";
+        EXPECT_TRUE(field->styleSheet().contains(QColor::fromRgba(want.text).name(QColor::HexArgb)))
+            << field->styleSheet().toStdString();
+        testsupport::expectReadable(screen.get(), QString::fromLatin1(shot));
+    };
+    deskLooks(ZqColors::light(), "live_desk_light");
+
+    // The More sheet's Appearance section; the sheet stays open and follows as well.
+    auto openSheet = [&]() -> ZqSegmented* {
+        QAbstractButton* more = shownIn.operator()<QAbstractButton>("deskMore");
+        EXPECT_NE(more, nullptr);
+        if (!more)
+            return nullptr;
+        more->click();
+        LiveAppearanceSection* section = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            section = screen->findChild<LiveAppearanceSection*>(QStringLiteral("deskAppearance"));
+            return section && section->isVisible();
+        }));
+        return section ? section->choice() : nullptr;
+    };
+    auto tap = [](ZqSegmented* choice, int segment) {
+        QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(segment).center());
+    };
+    auto closeSheet = [&](ZqSegmented* choice) {
+        ZqSheet* sheet = nullptr;
+        for (QWidget* w = choice; w && !sheet; w = w->parentWidget())
+            sheet = qobject_cast<ZqSheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        static_cast<QAbstractButton*>(sheet->closeButton())->click();
+        EXPECT_TRUE(waitUntil([&] { return !screen->findChild<LiveAppearanceSection*>(QStringLiteral("deskAppearance")); }));
+    };
+    ZqSegmented* choice = openSheet();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->value().toInt(), int(ThemeMode::light));
+    const int restylesBefore = desk.restyles();
+    tap(choice, 1);
+    EXPECT_EQ(appearance.value(), ThemeMode::dark);
+    EXPECT_EQ(desk.restyles(), restylesBefore + 1) << "the desk is built again at once, once";
+    EXPECT_TRUE(waitUntil([] { return run(SettingsService::getLiveAppearance()) == QLatin1String("dark"); }));
+    EXPECT_EQ(choice->value().toInt(), int(ThemeMode::dark));
+    testsupport::spin(30);
+    const QPoint ground = choice->segmentRect(2).topLeft() + QPoint(2, 1);
+    EXPECT_EQ(choice->grab().toImage().pixelColor(ground).rgb() & 0xFFFFFFu, ZqColors::dark().bg & 0xFFFFFFu)
+        << "the open sheet paints in the dark colours";
+    closeSheet(choice);
+    deskLooks(ZqColors::dark(), "live_desk_dark");
+
+    choice = openSheet();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->value().toInt(), int(ThemeMode::dark));
+    tap(choice, 0);
+    EXPECT_TRUE(waitUntil([] { return run(SettingsService::getLiveAppearance()) == QLatin1String("light"); }));
+    closeSheet(choice);
+    deskLooks(ZqColors::light(), "live_desk_light_again");
     screen->hide();
 }
 

@@ -18,6 +18,7 @@
 #include "app/config/live_palette.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_source.h"
+#include "app/widgets/text_panel_look.h"
 
 const ZqColors& DeskKit::colors(const QWidget* at)
 {
@@ -71,6 +72,13 @@ QPalette DeskKit::palette(const QPalette& base, const QWidget* at)
                                            QPalette::PlaceholderText})
         p.setColor(QPalette::Disabled, role, colour(c.textFaint));
     return p;
+}
+
+TextPanelLook DeskKit::textPanelLook(const QWidget* at)
+{
+    const ZqColors& c = ZqColors::of(at);
+    auto colour = [](std::uint32_t argb) { return QColor::fromRgba(argb); };
+    return {colour(c.panel), colour(c.text), colour(c.textMuted), colour(c.border), colour(c.accent), colour(c.onAccent)};
 }
 
 QWidget* DeskKit::bar(QHBoxLayout* row, QWidget* parent)

@@ -18,6 +18,7 @@ class QPalette;
 class QToolButton;
 class QWidget;
 struct LivePalette;
+struct TextPanelLook;
 struct ZqColors;
 
 class DeskKit {
@@ -42,6 +43,8 @@ public:
     // label or slider that names no colour of its own reads on the desk whatever look the
     // rest of the app has (the app's dark look gave the light desk near-white text).
     static QPalette palette(const QPalette& base, const QWidget* at = nullptr);
+    // The shared text panel in the desk's colours.
+    static TextPanelLook textPanelLook(const QWidget* at = nullptr);
 
     // A 40 px head bar holding `row`.
     static QWidget* bar(QHBoxLayout* row, QWidget* parent);

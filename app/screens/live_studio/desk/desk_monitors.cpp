@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
@@ -46,7 +47,9 @@ QLabel* monitorCaption(const QString& text, std::uint32_t colour, QWidget* paren
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(DeskKit::css(colour)));
+    // The kit's red and green are fills; as words on the desk's ground they are toned to read.
+    const QColor ink = ZqText::inkOn(colour, DeskKit::colors(parent).bg);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(ink.name()));
     return label;
 }
 

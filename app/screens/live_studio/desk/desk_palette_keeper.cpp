@@ -38,6 +38,15 @@ bool DeskPaletteKeeper::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void DeskPaletteKeeper::keepAll() const
+{
+    if (!desk_)
+        return;
+    for (QWidget* child : desk_->findChildren<QWidget*>())
+        if (!child->isWindow())
+            keep(child);
+}
+
 void DeskPaletteKeeper::keep(QWidget* widget) const
 {
     // Styling left the widget the app's colours in every role; a role whose colour is not

@@ -15,6 +15,10 @@ public:
     explicit DeskPaletteKeeper(QWidget* desk);
     ~DeskPaletteKeeper() override;
 
+    // Every widget on the desk now: the desk's style sheet, set again for a new look,
+    // styled them all again in the app's colours.
+    void keepAll() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -22,6 +22,7 @@
 #include "app/screens/live_studio/desk/desk_keys.h"
 #include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/desk_more_sheet.h"
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/base/desk_tab_strip.h"
@@ -32,6 +33,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/services/app_error_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/settings_service.h"
 #include "app/utils/app_logger.h"
@@ -39,6 +41,7 @@
 #include "app/widgets/desk/zq_tag.h"
 #include "app/widgets/live_convert_chip.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 namespace live_studio_desk_parts {
@@ -98,16 +101,14 @@ LiveStudioDesk::LiveStudioDesk(LiveStudio& screen, QWidget* parent)
 {
     setObjectName(QStringLiteral("liveStudioDesk"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#liveStudioDesk { background: %1; }").arg(DeskKit::css(colors().bg)));
-    // After the sheet: styling a widget fixes the palette it has at that moment.
-    new DeskPaletteKeeper(this);
+    // The app's theme changes leave the desk alone: its colours are the live appearance's.
+    setProperty(ThemedStyle::kOwnLook, true);
+    applyOwnLook();
     root_ = ldp::columnOf(this);
     parking_ = new QWidget(this);
     parking_->setObjectName(QStringLiteral("deskParking"));
     parking_->hide();
-    side_ = new DeskSidePanel(*this, parking_);
-    docks_ = new DeskDocks(*this, parking_);
-    monitors_ = new DeskMonitors(*this, parking_);
+    buildKeptPanels();
     fileMenu_ = new DeskFileMenu(*this, this);
     keys_ = new DeskKeys(*this);
     preview_ = new StudioPreview(*this);
@@ -123,6 +124,56 @@ LiveStudioDesk::~LiveStudioDesk()
     *alive_ = false;
     if (stopWatchingCalls_)
         stopWatchingCalls_();
+}
+
+void LiveStudioDesk::applyOwnLook()
+{
+    setStyleSheet(QStringLiteral("#liveStudioDesk { background: %1; }").arg(DeskKit::css(colors().bg)));
+    // After the sheet: styling a widget fixes the palette it has at that moment.
+    delete keeper_;
+    keeper_ = new DeskPaletteKeeper(this);
+}
+
+void LiveStudioDesk::buildKeptPanels()
+{
+    side_ = new DeskSidePanel(*this, parking_);
+    docks_ = new DeskDocks(*this, parking_);
+    monitors_ = new DeskMonitors(*this, parking_);
+}
+
+void LiveStudioDesk::dropKeptPanels()
+{
+    auto drop = [](QWidget* w) {
+        if (!w)
+            return;
+        // Out of sight and out of the desk now; gone once the event that led here ends.
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+    };
+    if (page_) {
+        park(page_);
+        drop(page_);
+        page_ = nullptr;
+    }
+    pageKey_.clear();
+    drop(side_);
+    drop(docks_);
+    drop(monitors_);
+    for (const QPointer<QWidget>& w : std::as_const(slots_))
+        drop(w.data());
+    slots_.clear();
+}
+
+void LiveStudioDesk::restyle()
+{
+    ++restyles_;
+    dropKeptPanels();
+    applyOwnLook();
+    buildKeptPanels();
+    buildNow();
+    keeper_->keepAll();
+    update();
 }
 
 void LiveStudioDesk::installPreviewHooks()
@@ -380,6 +431,10 @@ QWidget* LiveStudioDesk::buildHeadBar(QWidget* parent)
     phones->setObjectName(QStringLiteral("deskHeadphones"));
     phones->setToolTip(monitor ? tr("Headphones on") : tr("Headphones off"));
     row->addWidget(phones);
+    QAbstractButton* more = DeskKit::chip(tr("More"), false, [this] { AppErrorHooks::runGuarded(DeskMoreSheet::open(*this)); }, bar);
+    more->setObjectName(QStringLiteral("deskMore"));
+    more->setToolTip(tr("Output, recordings, teleprompter and the studio's appearance"));
+    row->addWidget(more);
     return bar;
 }
 

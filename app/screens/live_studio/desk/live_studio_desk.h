@@ -31,6 +31,7 @@ class DeskDocks;
 class DeskFileMenu;
 class DeskKeys;
 class DeskMonitors;
+class DeskPaletteKeeper;
 class DeskSidePanel;
 class SceneThumbs;
 class StudioPreview;
@@ -132,6 +133,13 @@ public:
     // The device orientations a phone would allow; a desktop window has none to set.
     void applyOrientationLock() override {}
 
+    // ---- Look ----
+    // The live appearance changed: every piece of the desk takes its colours as it is
+    // built, so the page, the side panel, the docks, the monitors and every kept panel
+    // are built again in the colours now in force (a panel's typing and focus go with it).
+    void restyle();
+    int restyles() const { return restyles_; }
+
     // ---- Preferences ----
     QCoro::Task<void> loadStudioPrefs();
     void saveStudioPrefs() override;
@@ -153,6 +161,9 @@ private:
     QString selectionKey() const;
     void applyStoredPrefs();
     void installPreviewHooks();
+    void applyOwnLook();
+    void buildKeptPanels();
+    void dropKeptPanels();
 
     LiveStudio& screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -169,6 +180,8 @@ private:
     DeskMonitors* monitors_ = nullptr;
     StudioPreview* preview_ = nullptr;
     SceneThumbs* thumbs_ = nullptr;
+    DeskPaletteKeeper* keeper_ = nullptr;
+    int restyles_ = 0;
     std::function<void()> stopWatchingCalls_;
     bool buildPending_ = false;
     bool framePending_ = false;

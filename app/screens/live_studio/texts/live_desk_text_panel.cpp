@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 
+#include "app/screens/live_studio/base/desk_kit.h"
+
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
@@ -389,6 +391,7 @@ QWidget* LiveDeskTextPanel::buildTypeTab(LiveText& text)
         };
     options.autoSize = text.autoSize && !text.multiline;
     options.extraTools = {buildToolbarActions(text)};
+    options.look = DeskKit::textPanelLook(this);
     typePanel_ = new TextEditPanel(*typeInput_, [boxes, id] {
         if (boxes)
             boxes->onLiveTextPanelChanged(id);

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 
+#include "app/screens/live_studio/base/desk_kit.h"
+
 #include "app/screens/live_studio/texts/live_move_bar.h"
 
 #include "app/config/zq_colors.h"
@@ -276,6 +278,7 @@ void LiveTextFullScreenView::rebuildEditor()
         };
     options.autoSize = selected->autoSize && !selected->multiline;
     options.extraTools = {new LiveTextVarChip(boxes_, id)};
+    options.look = DeskKit::textPanelLook(this);
     panel_ = new TextEditPanel(*panelInput_, [boxes, id] {
         if (boxes)
             boxes->onLiveTextPanelChanged(id);
