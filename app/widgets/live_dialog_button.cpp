@@ -33,7 +33,8 @@ LiveDialogButton::LiveDialogButton(const QString& label, std::function<void()> o
 QColor LiveDialogButton::fillColor() const
 {
     const ZqColors& c = ZqColors::of(this);
-    return ZqText::color(primary_ ? color_.value_or(c.red) : c.panelHi);
+    // A caller's colour (the microphone hint's bright green) carries the white words too.
+    return primary_ ? ZqText::fillUnderWhite(color_.value_or(c.red)) : ZqText::color(c.panelHi);
 }
 
 QColor LiveDialogButton::labelColor() const

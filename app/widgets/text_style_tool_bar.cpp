@@ -372,7 +372,8 @@ void TextStyleToolBar::refresh()
 {
     refreshing_ = true;
     const TemplateInput& box = panel_.input();
-    const QColor text = palette().color(QPalette::ButtonText);
+    // The glyphs drawn here in the panel's words colour, as the tools' own words.
+    const QColor text = panel_.look().text;
     auto setOn = [](QToolButton* b, bool on) {
         if (b->property("on").toBool() == on)
             return;

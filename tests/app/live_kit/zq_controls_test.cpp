@@ -2,6 +2,9 @@
 // owner sets the new value; missing callbacks disable; sizes the panels rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/zq_action_grid.h"
 #include "app/widgets/desk/zq_action_tile.h"
@@ -88,7 +92,12 @@ TEST(ZqControls, DisabledButtonsAndTilesKeepTheirColoursDimmed)
     danger->setDanger(true);
     auto* tile = new ZqActionTile(ZqIcon::Glyph::mic, QStringLiteral("Mute"), &host);
     const ZqColors& c = ZqColors::of(&host);
-    EXPECT_EQ(both->fillColor(), ZqText::color(c.red));
+    // The kit's red, toned down only as far as its white words need (the dark red's 3.8:1).
+    const QColor red = both->fillColor();
+    EXPECT_EQ(red.rgb(), c.isDark() ? red.rgb() : ZqText::color(c.red).rgb());
+    EXPECT_GE(AppTheme::contrast(red, Qt::white), 4.5);
+    const double hueStep = std::abs(red.hueF() - ZqText::color(c.red).hueF());
+    EXPECT_LT(std::min(hueStep, 1.0 - hueStep), 0.02) << "the same red, the hue circle wrapping at 0";
     EXPECT_EQ(both->labelColor(), QColor(Qt::white));
     EXPECT_EQ(danger->labelColor(), ZqText::color(c.redText));
     EXPECT_EQ(danger->borderColor(), ZqText::color(c.redText));
@@ -107,7 +116,7 @@ TEST(ZqControls, DisabledButtonsAndTilesKeepTheirColoursDimmed)
     EXPECT_EQ(tileClicks.count(), 0);
     EXPECT_DOUBLE_EQ(both->paintOpacity(), 0.45);
     EXPECT_DOUBLE_EQ(tile->paintOpacity(), 0.4);
-    EXPECT_EQ(both->fillColor(), ZqText::color(c.red));
+    EXPECT_EQ(both->fillColor(), red);
 }
 
 TEST(ZqControls, ActionGridCutsRowsOfEqualCells)

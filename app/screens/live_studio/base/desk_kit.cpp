@@ -18,6 +18,7 @@
 #include "app/config/live_palette.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_source.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/text_panel_look.h"
 
 const ZqColors& DeskKit::colors(const QWidget* at)
@@ -78,7 +79,9 @@ TextPanelLook DeskKit::textPanelLook(const QWidget* at)
 {
     const ZqColors& c = ZqColors::of(at);
     auto colour = [](std::uint32_t argb) { return QColor::fromRgba(argb); };
-    return {colour(c.panel), colour(c.text), colour(c.textMuted), colour(c.border), colour(c.accent), colour(c.onAccent)};
+    // The accent carries the Add button's white words.
+    return {colour(c.panel), colour(c.text), colour(c.textMuted), colour(c.border), ZqText::fillUnderWhite(c.accent),
+            colour(c.onAccent)};
 }
 
 QWidget* DeskKit::bar(QHBoxLayout* row, QWidget* parent)
@@ -104,8 +107,10 @@ QAbstractButton* DeskKit::chip(const QString& label, bool selected, Action actio
     QString border = css(c.border);
     QString text = css(action ? c.text : c.textFaint);
     if (selected) {
-        fill = css(c.accent);
-        border = css(c.accent);
+        // The dark kit's bright blue carries white words at 3.3:1; its darker tone at 4.5.
+        const QString blue = ZqText::fillUnderWhite(c.accent).name();
+        fill = blue;
+        border = blue;
         text = css(0xFFFFFFFFu);
     }
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: %3px;"

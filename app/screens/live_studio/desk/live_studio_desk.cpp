@@ -39,6 +39,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/live_convert_chip.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/themed_style.h"
@@ -86,7 +87,7 @@ QAbstractButton* topPill(const QString& name, const QString& label, std::optiona
     pill->setObjectName(name);
     if (fill)
         pill->setStyleSheet(pill->styleSheet() + QStringLiteral(" QPushButton { background: %1; border-color: %1; color: white; }")
-                                                     .arg(DeskKit::css(*fill)));
+                                                     .arg(ZqText::fillUnderWhite(*fill).name()));
     return pill;
 }
 
