@@ -265,7 +265,7 @@ bool shapePaintVector(QPainter& canvas, const ShapeSpec& spec, double w, double 
         return true;
     layer.fill(Qt::transparent);
     // One deadline for every pass of the picture.
-    const QDeadlineTimer deadline(LiveSvg::kPaintDeadlineMs);
+    const CpuDeadline deadline(LiveSvg::kPaintDeadlineMs);
     {
         QPainter lp(&layer);
         lp.scale(layer.width() / w, layer.height() / h);

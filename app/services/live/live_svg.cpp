@@ -1,7 +1,6 @@
 #include "app/services/live/live_svg.h"
 
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QLocale>
@@ -1136,7 +1135,7 @@ std::optional<QTransform> LiveSvg::fitInto(const QRectF& box) const
 }
 
 bool LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride,
-                   std::optional<QRgb> tint, bool antialias, const QDeadlineTimer& deadline) const
+                   std::optional<QRgb> tint, bool antialias, const CpuDeadline& deadline) const
 {
     if (!canvas.isActive() || !(viewBox_.width() > 0) || !(viewBox_.height() > 0))
         return true;

@@ -9,7 +9,8 @@
 // cache, so a painter may call it on every repaint. The cache is not locked: `parse`
 // is for the UI thread only. A worker that paints receives the parsed drawing.
 
-#include <QDeadlineTimer>
+#include "app/utils/cpu_deadline.h"
+
 #include <QPainterPath>
 #include <QRectF>
 #include <QRgb>
@@ -53,7 +54,8 @@ public:
     // The paint budget: cells the rasteriser visits, each weighted by the length of the
     // row list it is found in (LiveSvgRaster), for the outlines cut to the raster. What
     // the budget lets through paints in under half a second on one busy core (about
-    // 3 ns a unit); a paint that still runs past its deadline stops and shows nothing.
+    // 3 ns a unit); a paint that still runs past its deadline (CPU time of the painting
+    // thread, so a busy machine does not cut a paint within bounds) stops and shows nothing.
     static constexpr double kPaintBudget = 150'000'000;
     static constexpr int kPaintDeadlineMs = 700;
     // Rasters with a longer side are never painted.
@@ -78,7 +80,7 @@ public:
     // `deadline` may be shared by the passes of one picture.
     bool draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride = std::nullopt,
               std::optional<QRgb> tint = std::nullopt, bool antialias = true,
-              const QDeadlineTimer& deadline = QDeadlineTimer(kPaintDeadlineMs)) const;
+              const CpuDeadline& deadline = CpuDeadline(kPaintDeadlineMs)) const;
 
     // Empty when a square box of `rasterSide` device pixels is within the paint budget,
     // painted with or without anti-aliasing; otherwise the reason for the user ("This

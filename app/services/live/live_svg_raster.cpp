@@ -280,7 +280,7 @@ void LiveSvgRaster::count(const Shape& shape)
     }
 }
 
-bool LiveSvgRaster::paint(QPainter& device, const QDeadlineTimer& deadline) const
+bool LiveSvgRaster::paint(QPainter& device, const CpuDeadline& deadline) const
 {
     const int rows = _antialias ? kBandRows : kAliasedBandRows;
     for (int y0 = _raster.top(); y0 <= _raster.bottom(); y0 += rows) {

@@ -9,7 +9,8 @@
 // flattened, stroked and cut to the raster first, its cost is counted from the rows and
 // cells it covers, and a paint goes band by band, each band holding only its own edges.
 
-#include <QDeadlineTimer>
+#include "app/utils/cpu_deadline.h"
+
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRect>
@@ -42,7 +43,7 @@ public:
     double cost() const { return _areaCost + _lineCost; }
     // Paints into `device`, whose coordinates are the raster's device pixels; false, with
     // part of the bands painted, when `deadline` passed first.
-    bool paint(QPainter& device, const QDeadlineTimer& deadline) const;
+    bool paint(QPainter& device, const CpuDeadline& deadline) const;
 
 private:
     struct Shape {
