@@ -2,6 +2,7 @@
 
 #include "core/video/video_decoder.h"
 #include "live/sources/live_decoder_budget.h"
+#include "live/sources/live_shown_reduction.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -557,6 +558,12 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
             if (std::find(parts.begin(), parts.end(), part) == parts.end())
                 parts.push_back(part);
     }
+    // The largest first: a part that another one holds at up to twice its size (the
+    // preview's window beside the program's) is reduced from that one's pixels rather
+    // than converted from the planes once more.
+    std::stable_sort(parts.begin(), parts.end(), [](const LiveShownPart& a, const LiveShownPart& b) {
+        return int64_t(a.outWidth) * a.outHeight > int64_t(b.outWidth) * b.outHeight;
+    });
     LiveYuvPlanes planes;
     planes.y = frame.y.data();
     planes.u = frame.u.data();
@@ -582,7 +589,12 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
         }
         shown.part = part;
         shown.rgba.resize(bytes);
-        if (shownScaler_.convert(planes, part, shown.rgba.data()))
+        const auto larger = std::find_if(frame.shown.begin(), frame.shown.end(),
+                                         [&](const LiveShownRgba& s) { return liveShownReducible(s.part, part); });
+        const bool made = larger != frame.shown.end()
+                              ? liveReduceShown(larger->part, larger->rgba.data(), part, shown.rgba.data())
+                              : shownScaler_.convert(planes, part, shown.rgba.data());
+        if (made)
             frame.shown.push_back(std::move(shown));
     }
 }
