@@ -98,6 +98,9 @@ private:
     bool openClip(int32_t index, double seconds, bool jump);
     bool drainSound();
     void decodePicture();
+    // Copies planes the decoder could not lend into the frame's own buffers, rows packed.
+    void packPlanes(LiveClipFrame& frame, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t yStride,
+                    int32_t uvStride);
     bool dropLatePicture(std::chrono::steady_clock::time_point t0);
     void openNextClip();
     double pictureInterval() const;
