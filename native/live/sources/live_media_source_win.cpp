@@ -25,6 +25,7 @@ constexpr double kStillSeconds = 4.0;
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
+std::atomic<int64_t> decodedInProcess{0};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -65,6 +66,11 @@ int32_t LiveMediaSourceWin::runningDecoders()
 int64_t LiveMediaSourceWin::latePicturesDropped()
 {
     return lateDroppedInProcess.load();
+}
+
+int64_t LiveMediaSourceWin::picturesDecoded()
+{
+    return decodedInProcess.load();
 }
 
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
@@ -477,6 +483,7 @@ void LiveMediaSourceWin::decodePicture()
             videoEnded_ = true;
             return;
         }
+        decodedInProcess.fetch_add(1, std::memory_order_relaxed);
         if (dropLatePicture(t0))
             return;
         if (!y || !u || (!nv12 && !v) || w <= 0 || h <= 0) {
@@ -511,6 +518,7 @@ void LiveMediaSourceWin::decodePicture()
             videoEnded_ = true;
             return;
         }
+        decodedInProcess.fetch_add(1, std::memory_order_relaxed);
         if (dropLatePicture(t0))
             return;
         frame.rgba = rgbaBuffer_;

@@ -76,6 +76,9 @@ public:
     // dropped before they were converted (a busy machine's CPU per shown frame is that
     // much lower).
     static int64_t latePicturesDropped();
+    // Pictures the decode threads of this process decoded, the dropped ones included (a
+    // playback that fell behind and jumped ahead decodes fewer).
+    static int64_t picturesDecoded();
     // The playlist as opened.
     const std::vector<std::string>& playlist() const { return playlist_; }
     // Nothing moved this playback off its course since it opened: no seek, no jump to an
