@@ -700,6 +700,7 @@ int main(int argc, char** argv)
     const long long p0 = program.framesDelivered.load(), s0 = program.slotsSkipped.load();
     const long long q0 = preview.framesDelivered.load(), t0 = preview.slotsSkipped.load();
     const long long late0 = tarnwicklive::LiveMediaSourceWin::latePicturesDropped();
+    const long long decoded0 = tarnwicklive::LiveMediaSourceWin::picturesDecoded();
     const double cpu0 = benchCpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = benchCpuSeconds() - cpu0;
@@ -707,6 +708,7 @@ int main(int argc, char** argv)
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
     const int decoders = tarnwicklive::LiveMediaSourceWin::runningDecoders();
     const long long late = tarnwicklive::LiveMediaSourceWin::latePicturesDropped() - late0;
+    const long long decoded = tarnwicklive::LiveMediaSourceWin::picturesDecoded() - decoded0;
     bool written = true;
     if (!o.picture.empty()) {
         written = benchWritePicture(program, o.picture + "-program.ppm");
@@ -745,6 +747,11 @@ int main(int argc, char** argv)
         // Pictures a decoder fell too far behind to show are dropped before they are
         // converted: the CPU per frame below is that much lower than a full run's.
         std::printf("clip pictures decoded too late and dropped: %lld\n", late);
+        // A playback that fell further behind jumps ahead without decoding what it skips.
+        // Runs compare (on other CPU counts, say) only when each did the whole work: every
+        // clip's pictures decoded and converted, none dropped.
+        std::printf("clip pictures decoded: %lld (%.2f per program slot for %zu clip(s); %lld converted)\n", decoded,
+                    double(decoded) / slots, clips.size(), decoded - late);
         const double ours = p1 - p0 > 0 ? cpu / double(p1 - p0) : 0.0;
         std::printf("process CPU per delivered program frame: %.1f ms\n", 1000.0 * ours);
         const double theirs = benchFfmpegStack(clips, width, height, p1 - p0);

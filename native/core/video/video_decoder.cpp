@@ -159,6 +159,7 @@ void VideoDecoder::close()
     }
     rgbaBuffer_.clear();
     rgbaBuffer_.shrink_to_fit();
+    handedOut_ = nullptr;
     av_frame_free(&frame_);
     av_frame_free(&transfer_);
     av_frame_free(&converted_);
@@ -447,6 +448,7 @@ AVFrame* VideoDecoder::softwarePicture(AVFrame* reuse)
 
 AVFrame* VideoDecoder::nextSoftwarePicture()
 {
+    handedOut_ = nullptr;
     if (!nextPicture())
         return nullptr;
     notePts(frame_);
@@ -538,6 +540,7 @@ bool VideoDecoder::decodeFrameYuv(const uint8_t** y, const uint8_t** u, const ui
         *nv12 = format == AV_PIX_FMT_NV12;
         *u = picture->data[1];
         *v = *nv12 ? nullptr : picture->data[2];
+        handedOut_ = picture;
         return true;
     }
 
@@ -573,6 +576,9 @@ bool VideoDecoder::decodeFrameYuv(const uint8_t** y, const uint8_t** u, const ui
             return false;
         }
     }
+    // Planes a caller still holds are left to it: these are written into a buffer of their own.
+    if (av_frame_make_writable(converted_) < 0)
+        return false;
     sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, converted_->data,
               converted_->linesize);
     yuvColor_ = color;
@@ -582,7 +588,21 @@ bool VideoDecoder::decodeFrameYuv(const uint8_t** y, const uint8_t** u, const ui
     *yStride = converted_->linesize[0];
     *uvStride = converted_->linesize[1];
     *nv12 = false;
+    handedOut_ = converted_;
     return true;
+}
+
+std::shared_ptr<const void> VideoDecoder::holdPlanes() const
+{
+    if (!handedOut_)
+        return nullptr;
+    AVFrame* held = av_frame_clone(handedOut_);
+    if (!held)
+        return nullptr;
+    return std::shared_ptr<const void>(held, [](const void* f) {
+        AVFrame* frame = static_cast<AVFrame*>(const_cast<void*>(f));
+        av_frame_free(&frame);
+    });
 }
 
 bool VideoDecoder::seek(double timeSec)

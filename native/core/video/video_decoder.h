@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     // NV21, hardware surfaces, a picture of another size). Valid until the next call.
     bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                         int32_t* uvStride, bool* nv12);
+    // The planes the last decodeFrameYuv handed out, kept unchanged while the handle lives
+    // (a reference to the decoded picture: the decoder writes its next pictures elsewhere),
+    // so a caller that keeps pictures needs no copy. Null when there is none.
+    std::shared_ptr<const void> holdPlanes() const;
     // To the key frame at or before the time, then decoded forward (at most 300 packets)
     // so that the next picture is the first at or after it.
     bool seek(double timeSec);
@@ -117,6 +122,7 @@ private:
     AVFrame* frame_ = nullptr;     // decoded picture, reused
     AVFrame* transfer_ = nullptr;  // hardware picture copied to memory
     AVFrame* converted_ = nullptr; // planes converted to 8-bit 4:2:0
+    const AVFrame* handedOut_ = nullptr; // the picture whose planes decodeFrameYuv gave last
     AVPacket* packet_ = nullptr;
     SwsContext* rgbaScaler_ = nullptr;
     SwsContext* yuvScaler_ = nullptr;

@@ -80,8 +80,8 @@ public:
         out.nv12 = picture.nv12;
         out.matrix = picture.matrix;
         out.fullRange = picture.fullRange;
-        // The clip's planes are packed rows.
-        out.strideY = out.strideUV = 0;
+        out.strideY = picture.strideY;
+        out.strideUV = picture.strideUV;
         out.planeY = picture.y;
         out.planeU = picture.u;
         out.planeV = picture.v;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "live/sources/live_plane_scaler.h"
@@ -26,6 +27,14 @@ struct LiveClipFrame {
     bool nv12 = false;
     int32_t matrix = 709;
     bool fullRange = false;
+    // The decoder's planes held by reference, as decoded (rows of their strides); the
+    // packed copies below are made only when they cannot be held.
+    std::shared_ptr<const void> held;
+    const uint8_t* heldY = nullptr;
+    const uint8_t* heldU = nullptr;
+    const uint8_t* heldV = nullptr; // null for NV12
+    int32_t heldStrideY = 0;
+    int32_t heldStrideUV = 0;
     std::vector<uint8_t> y;
     // Planar: ceil(w/2) x ceil(h/2); NV12: the interleaved plane, ceil(h/2) rows of 2*ceil(w/2).
     std::vector<uint8_t> u;
@@ -33,6 +42,23 @@ struct LiveClipFrame {
     // The parts the readers asked for, converted by the decoder thread before the frame is
     // handed out; unchanged afterwards.
     std::vector<LiveShownRgba> shown;
+
+    // The 4:2:0 planes, held or packed.
+    LiveYuvPlanes planes() const
+    {
+        LiveYuvPlanes p;
+        p.y = held ? heldY : y.data();
+        p.u = held ? heldU : u.data();
+        p.v = nv12 ? nullptr : held ? heldV : v.data();
+        p.strideY = held ? heldStrideY : 0;
+        p.strideUV = held ? heldStrideUV : 0;
+        p.width = width;
+        p.height = height;
+        p.nv12 = nv12;
+        p.matrix = matrix;
+        p.fullRange = fullRange;
+        return p;
+    }
 };
 
 } // namespace tarnwicklive

@@ -44,6 +44,8 @@ size_t LiveClipFramePool::idle() const
 
 void LiveClipFramePool::giveBack(LiveClipFrame&& frame)
 {
+    // The decoder's own planes go back to the decoder at once.
+    frame.held.reset();
     {
         std::lock_guard guard(lock_);
         if (idle_.size() < kKept) {

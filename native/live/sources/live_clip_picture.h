@@ -21,6 +21,8 @@ struct LiveClipPicture {
     const uint8_t* y = nullptr;
     const uint8_t* u = nullptr;
     const uint8_t* v = nullptr; // null for NV12
+    int32_t strideY = 0; // 0: packed rows
+    int32_t strideUV = 0;
     int32_t matrix = 709;
     bool fullRange = false;
     // The parts already converted at the sizes readers asked for (alive with `keep`).

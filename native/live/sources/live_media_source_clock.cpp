@@ -114,9 +114,12 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     out.keep = shown_;
     out.shown = &f.shown;
     if (f.yuv) {
-        out.y = f.y.data();
-        out.u = f.u.data();
-        out.v = f.nv12 ? nullptr : f.v.data();
+        const LiveYuvPlanes planes = f.planes();
+        out.y = planes.y;
+        out.u = planes.u;
+        out.v = planes.v;
+        out.strideY = planes.strideY;
+        out.strideUV = planes.strideUV;
     } else {
         out.rgba = f.rgba.data();
     }

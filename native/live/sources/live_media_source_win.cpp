@@ -2,6 +2,7 @@
 
 #include "core/video/video_decoder.h"
 #include "live/sources/live_decoder_budget.h"
+#include "live/sources/live_shown_reduction.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -24,6 +25,7 @@ constexpr double kStillSeconds = 4.0;
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
+std::atomic<int64_t> decodedInProcess{0};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -64,6 +66,11 @@ int32_t LiveMediaSourceWin::runningDecoders()
 int64_t LiveMediaSourceWin::latePicturesDropped()
 {
     return lateDroppedInProcess.load();
+}
+
+int64_t LiveMediaSourceWin::picturesDecoded()
+{
+    return decodedInProcess.load();
 }
 
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
@@ -435,6 +442,29 @@ double LiveMediaSourceWin::notedPts() const
     return us >= 0 ? static_cast<double>(us) / 1000000.0 : videoClock_;
 }
 
+void LiveMediaSourceWin::packPlanes(LiveClipFrame& frame, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                    int32_t yStride, int32_t uvStride)
+{
+    const size_t w = static_cast<size_t>(video_->width());
+    const size_t h = static_cast<size_t>(video_->height());
+    const size_t cw = (w + 1) / 2;
+    const size_t ch = (h + 1) / 2;
+    // A frame given back has its buffers at this size already: nothing is cleared.
+    const auto pack = [](std::vector<uint8_t>& dst, const uint8_t* src, int32_t stride, size_t rowBytes,
+                         size_t rows) {
+        dst.resize(rowBytes * rows);
+        for (size_t r = 0; r < rows; ++r)
+            std::memcpy(dst.data() + r * rowBytes, src + r * static_cast<size_t>(stride), rowBytes);
+    };
+    pack(frame.y, y, yStride, w, h);
+    if (frame.nv12) {
+        pack(frame.u, u, uvStride, cw * 2, ch);
+    } else {
+        pack(frame.u, u, uvStride, cw, ch);
+        pack(frame.v, v, uvStride, cw, ch);
+    }
+}
+
 void LiveMediaSourceWin::decodePicture()
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -453,6 +483,7 @@ void LiveMediaSourceWin::decodePicture()
             videoEnded_ = true;
             return;
         }
+        decodedInProcess.fetch_add(1, std::memory_order_relaxed);
         if (dropLatePicture(t0))
             return;
         if (!y || !u || (!nv12 && !v) || w <= 0 || h <= 0) {
@@ -466,21 +497,17 @@ void LiveMediaSourceWin::decodePicture()
         frame.nv12 = nv12;
         frame.matrix = colour_.matrix;
         frame.fullRange = colour_.fullRange;
-        const size_t cw = static_cast<size_t>((w + 1) / 2);
-        const size_t ch = static_cast<size_t>((h + 1) / 2);
-        // A frame given back has its buffers at this size already: nothing is cleared.
-        const auto pack = [](std::vector<uint8_t>& dst, const uint8_t* src, int32_t stride, size_t rowBytes,
-                             size_t rows) {
-            dst.resize(rowBytes * rows);
-            for (size_t r = 0; r < rows; ++r)
-                std::memcpy(dst.data() + r * rowBytes, src + r * static_cast<size_t>(stride), rowBytes);
-        };
-        pack(frame.y, y, yStride, static_cast<size_t>(w), static_cast<size_t>(h));
-        if (nv12) {
-            pack(frame.u, u, uvStride, cw * 2, ch);
+        // The decoded picture is kept as it lies (the decoder writes its next ones
+        // elsewhere): no copy of 3 MB per 1080p picture.
+        frame.held = video_->holdPlanes();
+        if (frame.held) {
+            frame.heldY = y;
+            frame.heldU = u;
+            frame.heldV = nv12 ? nullptr : v;
+            frame.heldStrideY = yStride;
+            frame.heldStrideUV = uvStride;
         } else {
-            pack(frame.u, u, uvStride, cw, ch);
-            pack(frame.v, v, uvStride, cw, ch);
+            packPlanes(frame, y, u, v, yStride, uvStride);
         }
     } else {
         for (std::vector<uint8_t>* plane : {&frame.y, &frame.u, &frame.v})
@@ -491,6 +518,7 @@ void LiveMediaSourceWin::decodePicture()
             videoEnded_ = true;
             return;
         }
+        decodedInProcess.fetch_add(1, std::memory_order_relaxed);
         if (dropLatePicture(t0))
             return;
         frame.rgba = rgbaBuffer_;
@@ -557,15 +585,13 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
             if (std::find(parts.begin(), parts.end(), part) == parts.end())
                 parts.push_back(part);
     }
-    LiveYuvPlanes planes;
-    planes.y = frame.y.data();
-    planes.u = frame.u.data();
-    planes.v = frame.nv12 ? nullptr : frame.v.data();
-    planes.width = frame.width;
-    planes.height = frame.height;
-    planes.nv12 = frame.nv12;
-    planes.matrix = frame.matrix;
-    planes.fullRange = frame.fullRange;
+    // The largest first: a part that another one holds at up to twice its size (the
+    // preview's window beside the program's) is reduced from that one's pixels rather
+    // than converted from the planes once more.
+    std::stable_sort(parts.begin(), parts.end(), [](const LiveShownPart& a, const LiveShownPart& b) {
+        return int64_t(a.outWidth) * a.outHeight > int64_t(b.outWidth) * b.outHeight;
+    });
+    const LiveYuvPlanes planes = frame.planes();
     // The buffers of a frame given back are written again: those of the same size first,
     // so that a steady set of parts reuses them as they are.
     std::vector<LiveShownRgba> spare = std::move(frame.shown);
@@ -582,7 +608,12 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
         }
         shown.part = part;
         shown.rgba.resize(bytes);
-        if (shownScaler_.convert(planes, part, shown.rgba.data()))
+        const auto larger = std::find_if(frame.shown.begin(), frame.shown.end(),
+                                         [&](const LiveShownRgba& s) { return liveShownReducible(s.part, part); });
+        const bool made = larger != frame.shown.end()
+                              ? liveReduceShown(larger->part, larger->rgba.data(), part, shown.rgba.data())
+                              : shownScaler_.convert(planes, part, shown.rgba.data());
+        if (made)
             frame.shown.push_back(std::move(shown));
     }
 }

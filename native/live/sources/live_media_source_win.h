@@ -76,6 +76,9 @@ public:
     // dropped before they were converted (a busy machine's CPU per shown frame is that
     // much lower).
     static int64_t latePicturesDropped();
+    // Pictures the decode threads of this process decoded, the dropped ones included (a
+    // playback that fell behind and jumped ahead decodes fewer).
+    static int64_t picturesDecoded();
     // The playlist as opened.
     const std::vector<std::string>& playlist() const { return playlist_; }
     // Nothing moved this playback off its course since it opened: no seek, no jump to an
@@ -98,6 +101,9 @@ private:
     bool openClip(int32_t index, double seconds, bool jump);
     bool drainSound();
     void decodePicture();
+    // Copies planes the decoder could not lend into the frame's own buffers, rows packed.
+    void packPlanes(LiveClipFrame& frame, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t yStride,
+                    int32_t uvStride);
     bool dropLatePicture(std::chrono::steady_clock::time_point t0);
     void openNextClip();
     double pictureInterval() const;

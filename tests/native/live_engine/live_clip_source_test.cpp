@@ -35,6 +35,8 @@ LiveYuvPlanes planesOf(const LiveClipPicture& picture)
     planes.y = picture.y;
     planes.u = picture.u;
     planes.v = picture.v;
+    planes.strideY = picture.strideY;
+    planes.strideUV = picture.strideUV;
     planes.width = picture.width;
     planes.height = picture.height;
     planes.matrix = picture.matrix;

@@ -21,6 +21,7 @@
 #include "live/engine/live_engine_win.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live/guests/live_video_call.h"
+#include "live/sources/live_shown_reduction.h"
 #include "live/sources/live_yuv_to_rgba.h"
 #include "live_fakes.h"
 #include "yuv_planes.h"
@@ -674,4 +675,63 @@ TEST(LiveCpuCompositor, PlanesConvertAtTheirShownSizeAsTheFullPictureScaledDown)
             ASSERT_TRUE(alone.convert(view, turns[i], own.data()));
             ASSERT_EQ(got, own) << "round " << round << ", shape " << i;
         }
+}
+
+// The preview's picture of a clip made from the program's converted picture of the same
+// pixels: where it is half that size, it matches the preview's own conversion
+// from the planes (a picture of fine detail, where a part shifted by a pixel or a filter
+// that skips pixels shows); anything else is converted from the planes.
+TEST(LiveCpuCompositor, APartAtUpToHalfTheSizeOfAnotherIsReducedFromItsPixelsAsItsOwnConversion)
+{
+    struct Case {
+        const char* name;
+        double u, v, du, dv, largeW, largeH, smallW, smallH;
+        bool reducible;
+    };
+    const Case cases[] = {
+        {"the preview's quarter beside the program's", 0, 0, 1, 1, 320, 180, 160, 90, true},
+        {"odd boxes", 0, 0, 1, 1, 213, 121, 107, 61, true},
+        {"a crop", 0.25, 0.125, 0.5, 0.75, 160, 135, 80, 68, true},
+        {"a little smaller", 0, 0, 1, 1, 320, 180, 300, 170, false},
+        {"a third of the size", 0, 0, 1, 1, 320, 180, 100, 60, false},
+        {"other pixels of the picture", 0.25, 0.125, 0.5, 0.75, 320, 180, 160, 90, false},
+    };
+    // Cells of three pixels in two greys, under a slow colour change.
+    const int32_t width = 640, height = 360;
+    const std::vector<uint8_t> rgba = rgbaOf(width, height, [&](int x, int y) {
+        const uint32_t cell = ((x / 3) + (y / 3)) % 2 ? 60u : 200u;
+        const uint32_t r = cell, g = uint32_t(cell * 0.8 + 40.0 * x / width), b = uint32_t(cell * 0.6 + 60.0 * y / height);
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    });
+    const std::vector<uint8_t> buffer = livetest::yuv420PlanesOf(rgba, width, height);
+    LiveYuvPlanes planes;
+    planes.y = buffer.data();
+    planes.u = planes.y + size_t(width) * height;
+    planes.v = planes.u + size_t(width / 2) * (height / 2);
+    planes.width = width;
+    planes.height = height;
+    LivePlaneScaler scaler;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The crop of "other pixels" is asked of the small box only.
+        const bool otherPixels = !k.reducible && k.du == 0.5 && k.largeW == 320;
+        const LiveShownPart large = otherPixels ? liveShownPart(width, height, 0, 0, 1, 1, k.largeW, k.largeH)
+                                                : liveShownPart(width, height, k.u, k.v, k.du, k.dv, k.largeW, k.largeH);
+        const LiveShownPart small = liveShownPart(width, height, k.u, k.v, k.du, k.dv, k.smallW, k.smallH);
+        EXPECT_EQ(liveShownReducible(large, small), k.reducible);
+        EXPECT_FALSE(liveShownReducible(small, large)) << "never made larger";
+        std::vector<uint8_t> largePixels(size_t(large.outWidth) * large.outHeight * 4);
+        ASSERT_TRUE(scaler.convert(planes, large, largePixels.data()));
+        std::vector<uint8_t> reduced(size_t(small.outWidth) * small.outHeight * 4, 7);
+        ASSERT_EQ(liveReduceShown(large, largePixels.data(), small, reduced.data()), k.reducible);
+        if (!k.reducible) {
+            EXPECT_EQ(reduced.front(), 7) << "nothing is written";
+            continue;
+        }
+        std::vector<uint8_t> own(reduced.size());
+        ASSERT_TRUE(scaler.convert(planes, small, own.data()));
+        EXPECT_GE(psnrRgb(reduced, own), 32.0);
+        for (size_t i = 3; i < reduced.size(); i += 4)
+            ASSERT_EQ(reduced[i], 255) << "opaque";
+    }
 }
