@@ -81,6 +81,18 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / (4.0 * x.width() * x.height());
 }
 
+// The smallest rectangle holding every pixel that differs between the two pictures.
+QRect changedArea(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    QRect area;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row))
+                area |= QRect(col, row, 1, 1);
+    return area;
+}
+
 // A red clip for the video box, `seconds` long.
 QString makeNewsClip(const testsupport::IsolatedHome& home, double seconds)
 {
@@ -162,17 +174,25 @@ protected:
                 .toBool();
         }, 15000)) << "the text never entered";
         QImage last;
+        QRect changed;
+        bool settled = false;
         // Two grabs a frame or more apart that agree: the page has drawn what it was sent.
+        // Once they did, the answer stands (the wait asks once more after its last turn).
         EXPECT_TRUE(waitUntil(
             [&] {
+                if (settled)
+                    return true;
                 spin(100);
                 const QImage now = page->view()->grabWithAlpha();
-                const bool same = !now.isNull() && meanDifference(now, last) < 0.5;
+                settled = !now.isNull() && meanDifference(now, last) < 0.5;
+                if (!settled && !now.isNull() && now.size() == last.size())
+                    changed = changedArea(now, last);
                 last = now;
-                return same;
+                return settled;
             },
             15000))
-            << "the page kept changing";
+            << "the page kept changing, last in " << changed.x() << "," << changed.y() << " " << changed.width() << "x"
+            << changed.height();
         return last;
     }
 
