@@ -93,6 +93,29 @@ QRect changedArea(const QImage& a, const QImage& b)
     return area;
 }
 
+// Whether the page's picture shows what it was sent: the graphics clip's blue band at the
+// bottom left (canvas pixels 0..50 × 600..700, beside the clip's white bar) and the
+// headline's yellow letters in their box. A loaded machine hands the web view's picture
+// over well after the page's own state is ready: grabs of a page not drawn yet (blank, or
+// without the clip's first frame) agree with each other as well.
+bool showsClipAndText(const QImage& grab)
+{
+    if (grab.isNull())
+        return false;
+    const double k = grab.width() / 1280.0;
+    const auto count = [&](QRect canvasBox, auto&& match) {
+        const QRect box(int(canvasBox.x() * k), int(canvasBox.y() * k), int(canvasBox.width() * k), int(canvasBox.height() * k));
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom() && y < grab.height(); ++y)
+            for (int x = box.left(); x <= box.right() && x < grab.width(); ++x)
+                n += match(QColor(grab.pixel(x, y)));
+        return std::pair<int, int>{n, box.width() * box.height()};
+    };
+    const auto [blue, bandArea] = count(QRect(0, 600, 50, 100), [](QColor c) { return c.blue() > 150 && c.red() < 60 && c.green() < 140; });
+    const auto [yellow, textArea] = count(QRect(400, 590, 820, 100), [](QColor c) { return c.red() > 200 && c.green() > 190 && c.blue() < 120; });
+    return blue > bandArea * 8 / 10 && yellow > textArea / 200;
+}
+
 // A red clip for the video box, `seconds` long.
 QString makeNewsClip(const testsupport::IsolatedHome& home, double seconds)
 {
@@ -176,7 +199,8 @@ protected:
         QImage last;
         QRect changed;
         bool settled = false;
-        // Two grabs a frame or more apart that agree: the page has drawn what it was sent.
+        // Two grabs a frame or more apart that agree and show the clip and the text: the
+        // page has drawn what it was sent.
         // Once they did, the answer stands (the wait asks once more after its last turn).
         EXPECT_TRUE(waitUntil(
             [&] {
@@ -184,7 +208,7 @@ protected:
                     return true;
                 spin(100);
                 const QImage now = page->view()->grabWithAlpha();
-                settled = !now.isNull() && meanDifference(now, last) < 0.5;
+                settled = showsClipAndText(now) && meanDifference(now, last) < 0.5;
                 if (!settled && !now.isNull() && now.size() == last.size())
                     changed = changedArea(now, last);
                 last = now;
