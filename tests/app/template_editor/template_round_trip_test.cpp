@@ -198,25 +198,28 @@ protected:
         }, 15000)) << "the text never entered";
         QImage last;
         QRect changed;
+        bool drawn = false;
         bool settled = false;
         // Two grabs a frame or more apart that agree and show the clip and the text: the
-        // page has drawn what it was sent.
-        // Once they did, the answer stands (the wait asks once more after its last turn).
+        // page has drawn what it was sent. Once they did, the answer stands (the wait asks
+        // once more after its last turn).
         EXPECT_TRUE(waitUntil(
             [&] {
                 if (settled)
                     return true;
                 spin(100);
                 const QImage now = page->view()->grabWithAlpha();
-                settled = showsClipAndText(now) && meanDifference(now, last) < 0.5;
-                if (!settled && !now.isNull() && now.size() == last.size())
+                drawn = showsClipAndText(now);
+                const bool same = !now.isNull() && meanDifference(now, last) < 0.5;
+                if (!same && !now.isNull() && now.size() == last.size())
                     changed = changedArea(now, last);
+                settled = drawn && same;
                 last = now;
                 return settled;
             },
             15000))
-            << "the page kept changing, last in " << changed.x() << "," << changed.y() << " " << changed.width() << "x"
-            << changed.height();
+            << (drawn ? "the page kept changing, last in " : "the page never showed the clip and the text; it last changed in ")
+            << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
         return last;
     }
 
