@@ -1026,10 +1026,22 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
     std::cout << "[journey] the guest's sound in the recording: mean " << recordedDb << " dB" << std::endl;
     EXPECT_GT(recordedDb, -40.0) << "the guest's tone is not in the recording started after the stream";
 
-    // The call ends; the show goes back to what it was.
+    // The call ends; the show goes back to what it was, in the stored book too: the lower
+    // third's renders saved the book with the guest in it (the last one, for the call's
+    // end, lands before or after this restore as the machine's load has it), and the
+    // next stage starts the app again from what is stored.
     testsupport::run(call.endCall());
     st().scenes().scenes[size_t(st().scenes().active)] = before;
+    studio()->saveScenes();
     testsupport::run(studio()->pushActiveScene());
+    const auto projects = testsupport::run(LiveProjectService::list()); // waits for the queued saves
+    const auto stored = std::find_if(projects.begin(), projects.end(), [](const LiveProject& p) { return p.id == st().projectId; });
+    ASSERT_NE(stored, projects.end());
+    const SceneBook storedBook = SceneBook::decode(stored->scenes).book;
+    const LiveScene& storedScene = storedBook.scenes(st().portrait()).scenes.at(size_t(st().scenes().active));
+    ASSERT_FALSE(storedScene.windows.empty());
+    EXPECT_TRUE(storedScene.windows[0] && storedScene.windows[0]->type != LiveSourceType::guest)
+        << "the stored book keeps the guest's box after the show was put back";
 }
 
 // Not a stage: the second run of the studio that stage 4 starts and kills. It records

@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QPixmap>
+#include <QScreen>
 #include <QString>
 
 #include "support/event_wait.h"
@@ -10,20 +11,34 @@
 
 namespace testsupport {
 
+// Runs what the toolkit has queued without waiting for more: posted layouts, the
+// zero-time timers they start and the repaints they ask for, each of which may post the
+// next (three turns were enough for every page the tests photograph).
+inline void drawQueued()
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 // On a real X server: the whole screen as the server shows it, as
 // <build>/screenshots/<fileName>_root.png (windows of their own and their stacking
-// included, which a widget's own picture leaves out). Off X it does nothing and answers
-// true.
+// included, which a widget's own picture leaves out). What the application queued is
+// drawn first, and the screen is read on the toolkit's own connection to the server,
+// after every drawing request it sent: no wait for the server to catch up, which a
+// separate grabbing program needed. Off X it does nothing and answers true.
 inline bool saveRootShot(const QString& fileName)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return true;
     const QString dir = QString::fromStdString((buildDir() / "screenshots").string());
     QDir().mkpath(dir);
-    spin(150);
-    return QProcess::execute(QStringLiteral("/usr/bin/import"),
-                             {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + fileName + QStringLiteral("_root.png")})
-        == 0;
+    drawQueued();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+    // Quality 80 is zlib's fastest level: the encoding was most of the shot's cost.
+    return !shot.isNull() && shot.save(dir + QLatin1Char('/') + fileName + QStringLiteral("_root.png"), "PNG", 80);
 }
 
 } // namespace testsupport

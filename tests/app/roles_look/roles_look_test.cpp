@@ -3,6 +3,7 @@
 // menu, and look at each as drawn with the app's theme (contrast, cut text, icon names).
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,9 +36,11 @@
 #include "app/services/project_service.h"
 #include "app/services/reseller_config_service.h"
 #include "app/services/search_service.h"
+#include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "app/services/theme_notifier.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/network_picture.h"
 #include "app/widgets/spinner.h"
 #include "demo_server.h"
 #include "support/event_wait.h"
@@ -112,6 +116,8 @@ protected:
         AssetCacheService::resetForTesting();
         ProjectService::resetForTesting();
         SearchService::resetForTesting();
+        // The first start of the installation asks to agree to the terms of use.
+        const bool asksToAgree = !testsupport::run(SettingsService::isDisclaimerAccepted());
         app_ = std::make_unique<TarnwickApp>();
         app_->resize(1280, 800);
         app_->show();
@@ -126,21 +132,25 @@ protected:
         QTest::keyClick(login->passwordField(), Qt::Key_Return);
         ASSERT_TRUE(waitUntil([this] { return current() && !qobject_cast<LoginScreen*>(current()); }, kPageMs))
             << "still on the login screen: " << login->failureMessage().toStdString();
-        // The first start of an account asks to agree to the terms of use.
-        QAbstractButton* agree = nullptr;
-        if (waitUntil([&] {
+        QPointer<QAbstractButton> agree;
+        if (asksToAgree) {
+            ASSERT_TRUE(waitUntil([&] {
                 agree = app_->findChild<QAbstractButton*>(QStringLiteral("disclaimerAgree"));
                 return agree && agree->isVisible();
-            }, 3000))
+            }, kPageMs)) << "the first start did not ask to agree to the terms of use";
             agree->click();
-        testsupport::spin(200);
+            ASSERT_TRUE(waitUntil([&] { return !agree || !agree->isVisible(); }, kPageMs)) << "the agreement stayed open";
+        }
         // An account without a country is asked for it once, over its first page: looked
         // at, then left for later.
         waitUntil([this] { return qobject_cast<LocaleSetupPage*>(current()) || qobject_cast<AdminPanelScreen*>(current())
                                   || qobject_cast<UserPanelScreen*>(current()) || qobject_cast<SalesManagerScreen*>(current()); },
                   kPageMs);
-        if (qobject_cast<AdminPanelScreen*>(current()) || qobject_cast<UserPanelScreen*>(current()))
-            waitForPage<LocaleSetupPage>(1500);
+        // Both panels ask on the turn after they were first shown.
+        if (QPointer<QWidget> panel = current(); qobject_cast<AdminPanelScreen*>(panel) || qobject_cast<UserPanelScreen*>(panel)) {
+            waitUntil([&] { return !panel || panel->isVisible(); }, kPageMs);
+            testsupport::drawQueued();
+        }
         if (auto* locale = qobject_cast<LocaleSetupPage*>(current())) {
             look(QString::fromStdString(role), QStringLiteral("location_setup"));
             app_->navigator()->pop();
@@ -148,20 +158,34 @@ protected:
         }
     }
 
-    // Waits until what the page loads has come (no spinner turns), then looks at it as
+    // What the page still waits for: a spinner turning, a picture on its way, a request
+    // to the backend unanswered, a change still animating.
+    bool pageLoading() const
+    {
+        // A spinner scrolled out of view (a list's "more on scrolling" row) waits for the
+        // user, not for the page.
+        for (Spinner* s : app_->findChildren<Spinner*>())
+            if (s->isVisible() && !s->visibleRegion().isEmpty())
+                return true;
+        for (NetworkPicture* p : app_->findChildren<NetworkPicture*>())
+            if (p->isVisible() && p->state() == NetworkPicture::State::loading)
+                return true;
+        for (QNetworkReply* r : QCoreApplication::instance()->findChildren<QNetworkReply*>())
+            if (r->isRunning())
+                return true;
+        for (QAbstractAnimation* a : app_->findChildren<QAbstractAnimation*>())
+            if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0)
+                return true;
+        return false;
+    }
+
+    // Waits until what the page loads has come (see pageLoading), then looks at it as
     // drawn in the light appearance and again in the dark one (switched at run time, as
     // the settings page does), and keeps a picture of the whole screen in each.
     void look(const QString& role, const QString& page, QWidget* part = nullptr)
     {
-        waitUntil(
-            [this] {
-                for (Spinner* s : app_->findChildren<Spinner*>())
-                    if (s->isVisible())
-                        return false;
-                return true;
-            },
-            kPageMs);
-        testsupport::spin(300);
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        testsupport::drawQueued();
         // The page is looked at in the appearance in force, then in the other one; the
         // next page starts in that one (one switch per page).
         QPointer<QWidget> shown(part);
@@ -178,7 +202,7 @@ protected:
         // Without the fade (switched off for the walk) no picture of the old look lies over
         // the window; one left would be waited out here.
         waitUntil([this] { return app_->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 3000);
-        testsupport::spin(100);
+        testsupport::drawQueued();
     }
 
     void lookIn(const QString& appearance, const QString& role, const QString& page, QWidget* part)

@@ -81,6 +81,41 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / (4.0 * x.width() * x.height());
 }
 
+// The smallest rectangle holding every pixel that differs between the two pictures.
+QRect changedArea(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    QRect area;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row))
+                area |= QRect(col, row, 1, 1);
+    return area;
+}
+
+// Whether the page's picture shows what it was sent: the graphics clip's blue band at the
+// bottom left (canvas pixels 0..50 × 600..700, beside the clip's white bar) and the
+// headline's yellow letters in their box. A loaded machine hands the web view's picture
+// over well after the page's own state is ready: grabs of a page not drawn yet (blank, or
+// without the clip's first frame) agree with each other as well.
+bool showsClipAndText(const QImage& grab)
+{
+    if (grab.isNull())
+        return false;
+    const double k = grab.width() / 1280.0;
+    const auto count = [&](QRect canvasBox, auto&& match) {
+        const QRect box(int(canvasBox.x() * k), int(canvasBox.y() * k), int(canvasBox.width() * k), int(canvasBox.height() * k));
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom() && y < grab.height(); ++y)
+            for (int x = box.left(); x <= box.right() && x < grab.width(); ++x)
+                n += match(QColor(grab.pixel(x, y)));
+        return std::pair<int, int>{n, box.width() * box.height()};
+    };
+    const auto [blue, bandArea] = count(QRect(0, 600, 50, 100), [](QColor c) { return c.blue() > 150 && c.red() < 60 && c.green() < 140; });
+    const auto [yellow, textArea] = count(QRect(400, 590, 820, 100), [](QColor c) { return c.red() > 200 && c.green() > 190 && c.blue() < 120; });
+    return blue > bandArea * 8 / 10 && yellow > textArea / 200;
+}
+
 // A red clip for the video box, `seconds` long.
 QString makeNewsClip(const testsupport::IsolatedHome& home, double seconds)
 {
@@ -162,17 +197,29 @@ protected:
                 .toBool();
         }, 15000)) << "the text never entered";
         QImage last;
-        // Two grabs a frame or more apart that agree: the page has drawn what it was sent.
+        QRect changed;
+        bool drawn = false;
+        bool settled = false;
+        // Two grabs a frame or more apart that agree and show the clip and the text: the
+        // page has drawn what it was sent. Once they did, the answer stands (the wait asks
+        // once more after its last turn).
         EXPECT_TRUE(waitUntil(
             [&] {
+                if (settled)
+                    return true;
                 spin(100);
                 const QImage now = page->view()->grabWithAlpha();
+                drawn = showsClipAndText(now);
                 const bool same = !now.isNull() && meanDifference(now, last) < 0.5;
+                if (!same && !now.isNull() && now.size() == last.size())
+                    changed = changedArea(now, last);
+                settled = drawn && same;
                 last = now;
-                return same;
+                return settled;
             },
             15000))
-            << "the page kept changing";
+            << (drawn ? "the page kept changing, last in " : "the page never showed the clip and the text; it last changed in ")
+            << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
         return last;
     }
 
