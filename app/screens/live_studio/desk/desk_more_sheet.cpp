@@ -66,5 +66,6 @@ QWidget* DeskMoreSheet::buildPlaces()
 QCoro::Task<void> DeskMoreSheet::open(LiveStudioDesk& desk)
 {
     LiveStudioDesk* at = &desk;
-    co_await ZqSheet::show(at, tr("More"), [at](ZqSheet* sheet) { return new DeskMoreSheet(*at, sheet, sheet); });
+    const std::function<QWidget*(ZqSheet*)> build = [at](ZqSheet* sheet) { return new DeskMoreSheet(*at, sheet, sheet); };
+    co_await ZqSheet::show(at, tr("More"), build);
 }
