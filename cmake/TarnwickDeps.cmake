@@ -3,6 +3,13 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Test Concurrent)
+# Qt6::Test defines the build and source folder of each target that links it, as absolute
+# paths, for QTEST_MAIN and QFINDTESTDATA alone; the tests run on GoogleTest and use
+# neither. ccache hashes those definitions with a precompiled header, so with them no
+# checkout but the first found its test batches in the cache.
+get_target_property(_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_definitions}")
 qt_standard_project_setup()
 # moc runs only for targets with Qt meta-objects (Q_OBJECT, Q_GADGET): a target sets
 # AUTOMOC itself, or tarnwick_automoc_where_needed finds out from its sources. A moc

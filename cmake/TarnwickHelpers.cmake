@@ -88,6 +88,37 @@ endfunction()
 # parses every meta-object header of the target again in one unit (the application's:
 # over 500 headers, the dearest unit of the build).
 option(TARNWICK_UNITY "Compile the application module and test targets in batches of sources" ON)
+
+# Precompiled headers: the library headers (Qt, QCoro, JSON, GoogleTest, the standard
+# library) that nearly every source of the application module and of the tests that link
+# it includes, parsed once into a .gch that each batch loads instead of the text. Only
+# headers from outside the tree: they never change between builds, so the .gch of a CI
+# clone is a ccache hit and so is every batch that loads it (scripts/build-launcher sets
+# the sloppiness ccache needs for it). QtTest stays out: its headers read
+# QT_TESTCASE_BUILDDIR and QT_TESTLIB_LIB, which differ per test target, and GCC would
+# then refuse the .gch. With TARNWICK_UNITY=OFF no source gets one, so that build still
+# shows a source that misses an include.
+option(TARNWICK_PCH "Compile the application module and its tests with precompiled library headers" ON)
+set(TARNWICK_APP_PCH_HEADERS
+  <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <set> <utility> <vector>
+  <QDateTime> <QDebug> <QDialog> <QDir> <QFile> <QFileInfo> <QFrame> <QHBoxLayout> <QImage>
+  <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPainterPath> <QPixmap> <QPointer>
+  <QPushButton> <QRegularExpression> <QScrollArea> <QString> <QTimer> <QToolButton> <QUrl>
+  <QVBoxLayout> <QWidget>
+  <qcoro/qcorotask.h> <qcoro/qcorosignal.h> <nlohmann/json.hpp>)
+# The tests of the application include its headers, so theirs are the same plus what
+# test sources add (a larger set measured no dearer than the smaller in any batch).
+set(TARNWICK_TEST_PCH_HEADERS ${TARNWICK_APP_PCH_HEADERS}
+  <chrono> <filesystem> <fstream> <string> <thread>
+  <QAbstractButton> <QApplication> <QBuffer> <QCheckBox> <QComboBox> <QCoreApplication>
+  <QElapsedTimer> <QGuiApplication> <QMenu> <QPlainTextEdit> <QProcess> <QScrollBar>
+  <QSlider> <QStringList> <QTemporaryDir>
+  <gtest/gtest.h>)
+set(TARNWICK_WITH_PCH OFF)
+if(TARNWICK_PCH AND TARNWICK_UNITY)
+  set(TARNWICK_WITH_PCH ON)
+endif()
+
 function(tarnwick_unity_batches target out_var)
   cmake_parse_arguments(U "MOC_IN_BATCH" "BATCH" "ALONE;SOURCES" ${ARGN})
   if(NOT U_BATCH)
@@ -188,6 +219,12 @@ function(tarnwick_add_test)
     target_link_libraries(${T_NAME} PRIVATE tarnwick_test_app_look)
   endif()
   target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
+  # Tests of the application load the one .gch of tests/CMakeLists.txt (tarnwick_test_pch);
+  # GCC takes it only where the options it was made with match, -pthread included.
+  if(TARNWICK_WITH_PCH AND "app" IN_LIST T_LIBS)
+    target_precompile_headers(${T_NAME} REUSE_FROM tarnwick_test_pch)
+    target_compile_options(${T_NAME} PRIVATE -pthread)
+  endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR})
   if(NOT T_LABELS)
     set(T_LABELS unit)
