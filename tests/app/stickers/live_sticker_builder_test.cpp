@@ -27,6 +27,7 @@
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/test_paths.h"
 
 using testsupport::run;
 using testsupport::waitUntil;
@@ -148,7 +149,8 @@ TEST_F(LiveBuilder, EachEffectMatchesItsStoredPicture)
             const QImage got = StickerTextPainter::renderAsDrawn(st, QSizeF(600, 225), 800.0 / 600)
                                    .convertToFormat(QImage::Format_ARGB32);
             const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(look.name), solid ? "solid" : "clear");
-            const QString path = QStringLiteral(STICKER_GOLDEN_DIR "/") + name;
+            // The stored pictures; TARNWICK_UPDATE_GOLDEN=1 writes them anew.
+            const QString path = QString::fromStdString((testsupport::sourceDir() / "tests/fixtures/stickers/golden").string()) + u'/' + name;
             if (update)
                 got.save(path);
             const QImage want = QImage(path).convertToFormat(QImage::Format_ARGB32);
