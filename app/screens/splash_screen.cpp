@@ -386,7 +386,7 @@ void SplashScreen::navigateWhenReady()
 {
     if (!ready_ || !target_ || !Navigator::isShown(this))
         return;
-    const int wait = std::clamp(kMinimumMs - logoElapsedMs(), 0, kMinimumMs);
+    const int wait = std::clamp(steps_.minimumMs - logoElapsedMs(), 0, steps_.minimumMs);
     QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] { replaceNow(); });
 }
 

@@ -49,6 +49,11 @@ struct SplashSteps {
     std::function<void(QWidget*, Offer)> showUpdateDialog;       // the update dialog over the first screen
     std::function<QCoro::Task<void>(QWidget*)> showStorageProblem;
 
+    // The least time the splash stays on screen after the logo began; a test of what
+    // follows the splash waits for that, not for the pause.
+    static constexpr int kMinimumMs = 1200;
+    int minimumMs = kMinimumMs;
+
     static SplashSteps standard();
     // The steps new splash screens take (standard() until a test or a later start-up
     // step replaces some of them).
@@ -66,7 +71,7 @@ class SplashScreen : public QWidget {
 public:
     static constexpr int kLogoMs = 600;
     static constexpr int kElementsMs = 900;
-    static constexpr int kMinimumMs = 1200;
+    static constexpr int kMinimumMs = SplashSteps::kMinimumMs;
     static constexpr int kDisclaimerDelayMs = 600;
     static constexpr int kUpdateDelayMs = 1000;
     static constexpr int kStorageDelayMs = 1500;

@@ -61,7 +61,7 @@ TEST_F(ProfileScreenshots, WelcomeScreen)
     for (QSize size : kSizes) {
         startApp(size);
         waitForFirstScreen();
-        spin(Navigator::kFadeMs + 100);
+        ASSERT_TRUE(waitForTheFade());
         save(app.get(), QStringLiteral("welcome_brand"));
         WelcomeScreen::setBrandEditionForTesting(false);
         app->navigator()->pushAndRemoveAll(new WelcomeScreen());

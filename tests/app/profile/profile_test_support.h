@@ -39,7 +39,7 @@ protected:
         }(current(), full, &result));
         page = qobject_cast<LocaleSetupPage*>(current());
         ASSERT_TRUE(page);
-        spin(Navigator::kFadeMs + 50);
+        ASSERT_TRUE(waitForTheFade());
     }
 
     // The sheet open over the window, if any.

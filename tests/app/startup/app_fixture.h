@@ -4,11 +4,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/config/env.h"
@@ -71,6 +73,9 @@ protected:
         });
 
         steps = SplashSteps::standard();
+        // A case about what follows the splash need not sit through its least time on
+        // screen; the cases about that time ask for it (keepTheSplashMinimum).
+        steps.minimumMs = 0;
         steps.startConfigRefresh = [this] { ++configRefreshes; };
         steps.showDisclaimer = [this](QWidget*) -> QCoro::Task<void> {
             disclaimerAt = sinceStart();
@@ -119,6 +124,13 @@ protected:
         backend.clearRequests();
     }
 
+    // The splash keeps the least time on screen that users see.
+    void keepTheSplashMinimum()
+    {
+        steps.minimumMs = SplashSteps::kMinimumMs;
+        SplashSteps::active() = steps;
+    }
+
     void backendUnreachable() { Env::setOverrides(QStringLiteral("http://127.0.0.1:1"), std::nullopt); }
 
     // Builds the root view (the splash starts at once) and starts the stopwatch.
@@ -142,6 +154,18 @@ protected:
         }, timeoutMs);
         EXPECT_TRUE(done) << "the splash never gave way";
         return sinceStart();
+    }
+
+    // Waits until the navigator's fade is over: the old page's picture it lays over the
+    // new one (a child with an opacity effect) is gone.
+    bool waitForTheFade(int timeoutMs = 5000)
+    {
+        return waitUntil([this] {
+            const auto veils = app->navigator()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            return std::none_of(veils.begin(), veils.end(), [](QWidget* w) {
+                return qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect()) != nullptr;
+            });
+        }, timeoutMs);
     }
 
     FakeBackend backend;

@@ -50,7 +50,7 @@ TEST_F(Screenshots, StartUpScreens)
         co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
         co_return SplashSteps::Offer();
     };
-    SplashSteps::active() = steps;
+    keepTheSplashMinimum();
     startApp(QSize(1280, 800));
     auto* splash = qobject_cast<SplashScreen*>(current());
     ASSERT_TRUE(splash);
@@ -61,7 +61,7 @@ TEST_F(Screenshots, StartUpScreens)
 
     waitForFirstScreen();
     ASSERT_TRUE(qobject_cast<WelcomeScreen*>(current()));
-    spin(Navigator::kFadeMs + 100);
+    ASSERT_TRUE(waitForTheFade());
     save(QStringLiteral("welcome"));
 
     qobject_cast<WelcomeScreen*>(current())->loginButton()->click();
@@ -99,7 +99,7 @@ TEST_F(Screenshots, ASettingsSaveThatFailsShowsANotice)
 {
     startApp(QSize(1024, 640));
     waitForFirstScreen();
-    spin(Navigator::kFadeMs + 100);
+    ASSERT_TRUE(waitForTheFade());
     AtomicJsonFile::setRetryDelayScaleForTesting(0.01);
     AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
     run(SettingsService::setThemeMode(QStringLiteral("light")));

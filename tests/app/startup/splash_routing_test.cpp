@@ -80,6 +80,7 @@ class SplashRouting : public AppFixture, public ::testing::WithParamInterface<Ro
 TEST_P(SplashRouting, OpensTheRolesScreenNoSoonerThan1200Ms)
 {
     const RouteCase& c = GetParam();
+    keepTheSplashMinimum();
     if (c.role) {
         signInAndRestart(userWith(c.role, c.userType));
         backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", userWith(c.role, c.userType)}}));
@@ -106,7 +107,7 @@ TEST_F(AppFixture, AnErrorInTheChecksGoesToWelcomeEvenWhenSignedIn)
         throw std::runtime_error("font catalogue exploded");
         co_return;
     };
-    SplashSteps::active() = steps;
+    keepTheSplashMinimum();
     startApp();
     EXPECT_GE(waitForFirstScreen(), SplashScreen::kMinimumMs);
     EXPECT_TRUE(qobject_cast<WelcomeScreen*>(current()));
@@ -125,7 +126,7 @@ TEST_F(AppFixture, SlowChecksKeepTheSplashAnother1200MsAfterThem)
         co_await t;
         checksDoneAt = sinceStart();
     };
-    SplashSteps::active() = steps;
+    keepTheSplashMinimum();
     startApp();
     const qint64 at = waitForFirstScreen();
     ASSERT_GE(checksDoneAt, 1500);
@@ -252,6 +253,7 @@ TEST_F(AppFixture, RefusedTokenOpensLoginRouteAndTheSplashNavigatesNowhere)
 {
     signInAndRestart(userWith("admin"));
     backend.on("GET", kMe, FakeResponse::json({{"status", false}, {"message", "expired"}}, 401));
+    keepTheSplashMinimum();
     startApp();
     ASSERT_TRUE(waitUntil([this] { return current() && Navigator::routeNameOf(current()) == QLatin1String("/login"); }));
     QWidget* login = current();
