@@ -269,6 +269,14 @@ protected:
     }
     static LiveStudioState& st() { return studio()->state(); }
     static int64_t framesSent() { return live_->plugins.program->engine().framesSent.load(); }
+    // Pictures the recording's writer has written (its queue still holds the rest, and a
+    // killed run loses that queue with the process): what a recovered file can hold.
+    static int64_t framesWritten()
+    {
+        const auto& engine = live_->plugins.program->engine();
+        const int64_t sent = engine.framesSent.load();
+        return std::max<int64_t>(0, sent - int64_t(engine.outputPacketsQueued()));
+    }
     static bool sends(int64_t frames, int ms = kStudioMs)
     {
         return waitUntil([&] { return framesSent() >= frames; }, ms);
@@ -1073,7 +1081,7 @@ TEST_F(JourneyLive, RecordingStudioForTheKillStage)
         waitUntil([] { return false; }, 200);
         if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
             continue;
-        report.write(QStringLiteral("%1\n%2\n%3\n").arg(part, ownHome).arg(framesSent()).toUtf8());
+        report.write(QStringLiteral("%1\n%2\n%3\n").arg(part, ownHome).arg(framesWritten()).toUtf8());
         report.close();
     }
 }
@@ -1138,8 +1146,8 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     QString decodeErrors;
     EXPECT_TRUE(liveDecodesWhole(saved, &decodeErrors)) << decodeErrors.toStdString();
     EXPECT_EQ(liveStreamsOf(saved).value(0), QStringLiteral("h264"));
-    // Every frame up to the kill, give or take the last second the muxer had not flushed.
-    EXPECT_GE(liveFramesOf(saved), framesAtKill - 30) << "frames at the kill: " << framesAtKill;
+    // Every frame written before the kill, give or take the last second's fragment.
+    EXPECT_GE(liveFramesOf(saved), framesAtKill - 30) << "frames written at the kill: " << framesAtKill;
 }
 
 // Stage 5: the first scene taken back, then a multistream to two listeners, one of which

@@ -759,6 +759,8 @@ public:
     void StopLiveAsync();
     // Tests shorten the wait for a writer that does not come back at the stop.
     void setOutputCloseDeadlineMs(int ms) { muxer_.setCloseDeadlineMs(ms); }
+    // Packets handed to the output but not yet written by its writer thread (sound too).
+    size_t outputPacketsQueued() const { return muxer_.queuedPackets(); }
     // The status text (one JSON object) at the engine's clock, or at `nowNs`.
     std::string Status();
     std::string StatusAt(int64_t nowNs);
