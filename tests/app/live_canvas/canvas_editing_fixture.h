@@ -50,6 +50,11 @@ protected:
     }
     void TearDown() override
     {
+        // A studio closed while its picture runs stops the engine on its own, after the
+        // screen is gone; against a fake that stop would run on into the next case and ask
+        // that case's engine for its status. The fake has nothing to stop.
+        if (screen)
+            st().onAir = st().starting = st().previewOn = false;
         screen.reset();
         run(LivePreviewSession::instance().stop());
         LiveStreamService::presetGate = nullptr;
