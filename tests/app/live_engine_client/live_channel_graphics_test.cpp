@@ -337,6 +337,9 @@ TEST_F(LiveChannelGraphicsTest, TheClockGoesOutAsItsSwitchesSay)
         st().scenes().active = r.program;
         fake.clear();
         g.applyStamp();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return fake.count("setStamp") >= 1 && (!r.shown || fake.count("setStampVisible") >= 1);
+        })) << r.what;
         testsupport::spin(20);
         ASSERT_EQ(fake.count("setStamp"), 1) << r.what;
         const EncodableValue style = at(last(fake, "setStamp"), "style");
@@ -906,6 +909,10 @@ TEST_F(LiveChannelGraphicsTest, TheClockSwitchFollowsTheMasterRule)
         EXPECT_EQ(header->value(), r.switchShows) << r.what;
         fake.clear();
         emit header->toggled(!r.switchShows);
+        // The visibility follows once the style is sent; a loaded machine takes its time.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return fake.count("setStamp") >= 1 && (!r.shown || fake.count("setStampVisible") >= 1);
+        })) << r.what;
         testsupport::spin(20);
         EXPECT_EQ(g.stamp.on, r.onAfter) << r.what;
         EXPECT_EQ(g.stamp.visible, r.visibleAfter) << r.what;
