@@ -114,6 +114,13 @@ set(TARNWICK_TEST_PCH_HEADERS ${TARNWICK_APP_PCH_HEADERS}
   <QElapsedTimer> <QGuiApplication> <QMenu> <QPlainTextEdit> <QProcess> <QScrollBar>
   <QSlider> <QStringList> <QTemporaryDir>
   <gtest/gtest.h>)
+# The other tests (the native core, the engine, the platform, the tools) share GoogleTest
+# and the standard library, no more: Qt's keywords (signals, slots, emit) would clash
+# with the GLib and GStreamer headers many of them include.
+set(TARNWICK_GTEST_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cmath> <cstdlib> <filesystem> <fstream> <functional>
+  <memory> <mutex> <string> <thread> <vector>
+  <gtest/gtest.h>)
 set(TARNWICK_WITH_PCH OFF)
 if(TARNWICK_PCH AND TARNWICK_UNITY)
   set(TARNWICK_WITH_PCH ON)
@@ -219,11 +226,16 @@ function(tarnwick_add_test)
     target_link_libraries(${T_NAME} PRIVATE tarnwick_test_app_look)
   endif()
   target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
-  # Tests of the application load the one .gch of tests/CMakeLists.txt (tarnwick_test_pch);
-  # GCC takes it only where the options it was made with match, -pthread included.
+  # Tests of the application load the one .gch of tests/CMakeLists.txt (tarnwick_test_pch),
+  # the others the GoogleTest one beside it (tarnwick_gtest_pch). GCC takes a .gch only
+  # where the options it was made with match: -pthread, and -fPIC, which Qt's targets
+  # bring and an executable without Qt would otherwise compile without.
   if(TARNWICK_WITH_PCH AND "app" IN_LIST T_LIBS)
     target_precompile_headers(${T_NAME} REUSE_FROM tarnwick_test_pch)
     target_compile_options(${T_NAME} PRIVATE -pthread)
+  elseif(TARNWICK_WITH_PCH)
+    target_precompile_headers(${T_NAME} REUSE_FROM tarnwick_gtest_pch)
+    target_compile_options(${T_NAME} PRIVATE -pthread -fPIC)
   endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR})
   if(NOT T_LABELS)
