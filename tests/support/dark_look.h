@@ -54,7 +54,7 @@ private:
 // <build>/screenshots/screens_contrast.txt and the picture into <build>/screenshots/<shot>.png.
 inline ContrastReport expectReadable(QWidget* root, const QString& shot)
 {
-    spin(60);
+    settle();
     const ContrastReport contrast = contrastFaults(root);
     EXPECT_TRUE(contrast.faults.isEmpty()) << shot.toStdString() << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
     const QString dir = QString::fromStdString((buildDir() / "screenshots").string());

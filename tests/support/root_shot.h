@@ -11,17 +11,6 @@
 
 namespace testsupport {
 
-// Runs what the toolkit has queued without waiting for more: posted layouts, the
-// zero-time timers they start and the repaints they ask for, each of which may post the
-// next (three turns were enough for every page the tests photograph).
-inline void drawQueued()
-{
-    for (int turn = 0; turn < 3; ++turn) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
-
 // On a real X server: the whole screen as the server shows it, as
 // <build>/screenshots/<fileName>_root.png (windows of their own and their stacking
 // included, which a widget's own picture leaves out). What the application queued is

@@ -100,7 +100,7 @@ inline QWidget* topLevelNamed(const QString& name)
 // A picture of the window with a dialog of its own drawn over it where it stands.
 inline bool saveComposite(QWidget* window, QWidget* over, const QString& name)
 {
-    testsupport::spin(80);
+    testsupport::settle();
     QImage base = window->grab().toImage();
     QPainter p(&base);
     p.drawImage(over->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), over->grab().toImage());

@@ -38,7 +38,7 @@ protected:
     {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
-        spin(80);
+        testsupport::settle();
         const QImage image = w->grab().toImage();
         EXPECT_FALSE(image.isNull());
         const QString suffix = QStringLiteral("_%1").arg(w->window()->width());

@@ -39,7 +39,7 @@ protected:
     {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
-        spin(120);
+        testsupport::settle();
         QWidget* window = w->window();
         QImage image = window->grab().toImage();
         QPainter p(&image);
