@@ -312,6 +312,16 @@ TEST_F(LiveChannelGraphicsTest, SavingWithTheScenesOwnPositionKeepsTheGlobalOne)
 
 // ---- Clock ----
 
+// The clock's style reached the engine, and its visibility too when one is sent: the
+// visibility follows the style's answer, which a loaded machine gives late.
+template <typename Fake>
+bool stampSent(const Fake& fake, bool withVisibility)
+{
+    return testsupport::waitUntil([&] {
+        return fake.count("setStamp") >= 1 && (!withVisibility || fake.count("setStampVisible") >= 1);
+    });
+}
+
 TEST_F(LiveChannelGraphicsTest, TheClockGoesOutAsItsSwitchesSay)
 {
     SceneBook book = twoScenes();
@@ -337,9 +347,7 @@ TEST_F(LiveChannelGraphicsTest, TheClockGoesOutAsItsSwitchesSay)
         st().scenes().active = r.program;
         fake.clear();
         g.applyStamp();
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            return fake.count("setStamp") >= 1 && (!r.shown || fake.count("setStampVisible") >= 1);
-        })) << r.what;
+        EXPECT_TRUE(stampSent(fake, r.shown.has_value())) << r.what;
         testsupport::spin(20);
         ASSERT_EQ(fake.count("setStamp"), 1) << r.what;
         const EncodableValue style = at(last(fake, "setStamp"), "style");
@@ -909,10 +917,7 @@ TEST_F(LiveChannelGraphicsTest, TheClockSwitchFollowsTheMasterRule)
         EXPECT_EQ(header->value(), r.switchShows) << r.what;
         fake.clear();
         emit header->toggled(!r.switchShows);
-        // The visibility follows once the style is sent; a loaded machine takes its time.
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            return fake.count("setStamp") >= 1 && (!r.shown || fake.count("setStampVisible") >= 1);
-        })) << r.what;
+        EXPECT_TRUE(stampSent(fake, r.shown.has_value())) << r.what;
         testsupport::spin(20);
         EXPECT_EQ(g.stamp.on, r.onAfter) << r.what;
         EXPECT_EQ(g.stamp.visible, r.visibleAfter) << r.what;
