@@ -27,7 +27,9 @@
 #include "app/widgets/luma_gfx_thumb.h"
 #include "demo_server.h"
 #include "support/event_wait.h"
+#include "support/idle_connections.h"
 #include "support/isolated_home.h"
+#include "support/pictures_arrived.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 
@@ -51,6 +53,7 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
+        testsupport::closeIdleConnections();
         server.stop();
     }
     void signInAs(const std::string& role)
@@ -67,7 +70,6 @@ protected:
         screen->resize(1100, 720);
         screen->show();
         EXPECT_TRUE(testsupport::waitUntil([screen] { return screen->categoryListState()->state() == ListState::State::content; }, 10000));
-        testsupport::spin(400); // the thumbnails
         return screen;
     }
 
@@ -81,11 +83,10 @@ TEST_F(CatalogueDemoShots, TheCategoryManagerAsTheAdminShotsOnXvfb)
     signInAs("admin");
     std::unique_ptr<QWidget> holder;
     CategoryManageScreen* screen = openManager(holder);
-    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_categories_admin")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen, QStringLiteral("catalogue_categories_admin")));
 
     CategoryEditDialog* dialog = screen->showCategoryDialog(screen->state().categories.front());
-    testsupport::spin(200);
-    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_category_dialog")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen, QStringLiteral("catalogue_category_dialog")));
     dialog->dismissQuietly();
 
     // Elections: 25 subcategories over three pages, the first open on its templates.
@@ -93,31 +94,25 @@ TEST_F(CatalogueDemoShots, TheCategoryManagerAsTheAdminShotsOnXvfb)
     ASSERT_TRUE(testsupport::waitUntil([screen] { return screen->state().subcategoriesLoaded && !screen->state().loadingSubcategories; }, 10000));
     screen->toggleSubcategory(screen->state().subcategories.front());
     ASSERT_TRUE(testsupport::waitUntil([screen] { return screen->state().templatesBySubcategory.count(101) > 0; }, 10000));
-    testsupport::spin(500);
-    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_subcategories_open")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen, QStringLiteral("catalogue_subcategories_open")));
 
     CategoryEditDialog* sub = screen->showSubcategoryDialog(screen->state().subcategories.at(1));
-    testsupport::spin(200);
-    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_subcategory_dialog")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen, QStringLiteral("catalogue_subcategory_dialog")));
     sub->dismissQuietly();
 
     auto editing = screen->quickEditTemplate(screen->state().templatesBySubcategory.at(101).front(), screen->state().subcategories.front());
     ASSERT_NE(screen->quickEditDialog(), nullptr);
-    testsupport::spin(200);
-    EXPECT_TRUE(testsupport::saveShot(screen->quickEditDialog(), QStringLiteral("catalogue_quick_edit")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen->quickEditDialog(), QStringLiteral("catalogue_quick_edit")));
     screen->quickEditDialog()->cancelButton()->click();
     testsupport::run(std::move(editing));
 
     ImportOldTemplatesDialog* import = screen->showImportDialog(screen->state().subcategories.front());
     import->idField()->setText(QStringLiteral("3"));
-    testsupport::spin(150);
-    EXPECT_TRUE(testsupport::saveShot(import, QStringLiteral("catalogue_import_step_id")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(import, QStringLiteral("catalogue_import_step_id")));
     testsupport::run(import->fetchPreview());
-    testsupport::spin(200);
-    EXPECT_TRUE(testsupport::saveShot(import, QStringLiteral("catalogue_import_step_preview")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(import, QStringLiteral("catalogue_import_step_preview")));
     testsupport::run(import->runImport());
-    testsupport::spin(150);
-    EXPECT_TRUE(testsupport::saveShot(import, QStringLiteral("catalogue_import_step_result")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(import, QStringLiteral("catalogue_import_step_result")));
     import->closeWithReload();
 }
 
@@ -126,7 +121,7 @@ TEST_F(CatalogueDemoShots, TheCategoryManagerAsTheResellerShotsOnXvfb)
     signInAs("reseller");
     std::unique_ptr<QWidget> holder;
     CategoryManageScreen* screen = openManager(holder);
-    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_categories_reseller")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen, QStringLiteral("catalogue_categories_reseller")));
 }
 
 TEST_F(CatalogueDemoShots, HomeOrderAndTestAccountsShotsOnXvfb)
@@ -136,21 +131,18 @@ TEST_F(CatalogueDemoShots, HomeOrderAndTestAccountsShotsOnXvfb)
     home->resize(900, 620);
     home->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return home->listState()->state() == ListState::State::content; }, 10000));
-    testsupport::spin(400);
-    EXPECT_TRUE(testsupport::saveShot(home.get(), QStringLiteral("catalogue_home_order")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(home.get(), QStringLiteral("catalogue_home_order")));
     home.reset();
 
     auto testers = std::make_unique<AdminTestersScreen>();
     testers->resize(900, 620);
     testers->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !testers->loading(); }, 10000));
-    testsupport::spin(150);
-    EXPECT_TRUE(testsupport::saveShot(testers.get(), QStringLiteral("catalogue_testers")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(testers.get(), QStringLiteral("catalogue_testers")));
     TesterAddDialog* add = testers->openAddDialog();
     add->searchField()->setText(QStringLiteral("42"));
     testsupport::run(add->runSearch());
-    testsupport::spin(150);
-    EXPECT_TRUE(testsupport::saveShot(add, QStringLiteral("catalogue_tester_add")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(add, QStringLiteral("catalogue_tester_add")));
     add->done(0);
 }
 
@@ -170,21 +162,17 @@ TEST_F(CatalogueDemoShots, AllTemplatesShotsOnXvfb)
             return t->state() == LumaGfxThumb::State::shown || t->state() == LumaGfxThumb::State::failed || !t->started();
         });
     }, 20000);
-    testsupport::spin(300);
-    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen.get(), QStringLiteral("catalogue_all_templates")));
     const auto first = screen->templatesBySubcategory().at(101).front();
     QDialog* colours = screen->showColorPick(first);
-    testsupport::spin(200);
-    EXPECT_TRUE(testsupport::saveShot(colours, QStringLiteral("catalogue_all_templates_colour_dialog")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(colours, QStringLiteral("catalogue_all_templates_colour_dialog")));
     colours->close();
     QDialog* preview = screen->showPreview(first);
-    testsupport::spin(600);
-    EXPECT_TRUE(testsupport::saveShot(preview, QStringLiteral("catalogue_all_templates_preview")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(preview, QStringLiteral("catalogue_all_templates_preview")));
     preview->close();
     screen->setOwnersMode(true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->ownersLoading() && !screen->owners().empty(); }, 10000));
-    testsupport::spin(150);
-    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates_owners")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(screen.get(), QStringLiteral("catalogue_all_templates_owners")));
 }
 
 } // namespace

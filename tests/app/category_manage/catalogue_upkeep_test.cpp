@@ -250,7 +250,9 @@ TEST_F(Testers, AnAddWhoseDialogIsGoneBeforeTheQuestionIsDroppedAndARefusalKeeps
     signInAs("admin");
     backend.on("GET", api("admin/testers"), FakeResponse::json({{"status", true}, {"testers", Json::array()}}));
     FakeResponse slowLookup = FakeResponse::json({{"status", true}, {"user", {{"id", 42}, {"name", "Asha"}, {"login_id", "asha@x"}}}});
-    slowLookup.delayMs = 500;
+    // The widget goes before the event loop runs again, so before any answer lands: a
+    // short delay is enough to keep the lookup in flight meanwhile.
+    slowLookup.delayMs = 50;
     backend.on("GET", api("admin/template_share_lookup"), slowLookup);
     backend.onSequence("POST", api("admin/tester_add"),
                        {FakeResponse::json({{"status", false}, {"message", "Already a tester"}}), FakeResponse::json({{"status", true}})});

@@ -118,7 +118,7 @@ TEST_F(LockedLogo, FirstOpenDownloadsWithProgressNextOpenDoesNothing)
 
 TEST_F(LockedLogo, StudioCompositeWithThumbnail)
 {
-    serveSlowLogo(60, 60);
+    backend.on("GET", "/uploads/agency/logo.png", FakeResponse::bytes(lockedLogoPng(60, 60), "image/png"));
     backend.on("GET", "/uploads/agency/thumb.png", FakeResponse::bytes(lockedLogoPng(20, 20), "image/png"));
     Json user = {{"user_type", "agency"},
                  {"role", "user"},

@@ -34,6 +34,7 @@
 #include "steps_test_support.h"
 #include "support/backend_services.h"
 #include "support/fake_backend.h"
+#include "support/pictures_arrived.h"
 #include "support/test_files.h"
 
 using namespace stepstest;
@@ -351,16 +352,14 @@ TEST_F(StepShotsPicker, TemplatePickerInPickMode)
     ASSERT_TRUE(waitUntil([&] { return picker->view() == TemplatePickerScreen::View::list; }, 8000));
     EXPECT_TRUE(picker->pickMode());
     EXPECT_EQ(picker->title(), QStringLiteral("Add Step  16:9"));
-    spin(300);
-    EXPECT_TRUE(testsupport::saveShot(picker, QStringLiteral("editor_template_picker_pick_mode")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(picker, QStringLiteral("editor_template_picker_pick_mode")));
     picker->openCategory(picker->categories().front());
     auto* category = qobject_cast<CategoryDetailScreen*>(nav->currentPage());
     ASSERT_TRUE(waitUntil([&] { return category->sectionWidget(7) != nullptr; }, 8000));
     category->sectionWidget(7)->findChild<TapArea*>()->tap();
     auto* sub = qobject_cast<SubcategoryTemplatesScreen*>(nav->currentPage());
     ASSERT_TRUE(waitUntil([&] { return sub->view() == GridBrowseScreen::View::list; }, 8000));
-    spin(500);
-    EXPECT_TRUE(testsupport::saveShot(sub, QStringLiteral("editor_template_picker_templates")));
+    EXPECT_TRUE(testsupport::saveShotWithPictures(sub, QStringLiteral("editor_template_picker_templates")));
     // Back out page by page, as the user would.
     while (nav->currentPage() != editor) {
         nav->pop();

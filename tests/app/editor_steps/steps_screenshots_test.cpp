@@ -71,14 +71,14 @@ protected:
                 picture(QStringLiteral("step%1.png").arg(i), skies[i % 4], QStringLiteral("STEP %1").arg(i + 1));
         editor->rebuild();
         editor->selectStep(1);
-        spin(300); // the card's 200 ms change of look
+        testsupport::settle(); // the card's change of look runs to its end
         return editor;
     }
     testsupport::TempDir pictures;
     QWidget* dialogShown(const QString& name)
     {
         waitUntil([&] { return findDialog(name) != nullptr; }, 5000);
-        spin(100);
+        testsupport::settle();
         return findDialog(name);
     }
 };
@@ -100,7 +100,7 @@ TEST_F(StepShots, TimelineWithFourStepsAndWithOne)
     ProjectModel single = demo();
     single.steps.erase(single.steps.begin() + 1, single.steps.end());
     EditorScreen* lone = open(single);
-    spin(100);
+    testsupport::settle();
     EXPECT_FALSE(cardOf(lone, 0)->data().canDelete);
     EXPECT_EQ(timelineOf(lone)->findChild<QLabel*>(QStringLiteral("timelineStepCount"))->text(), QStringLiteral("1 step"));
     EXPECT_TRUE(saveShot(timelineOf(lone), QStringLiteral("timeline_one_step")));
@@ -125,10 +125,9 @@ TEST_F(StepShots, DeleteChangeFrameDuplicateAndMusicDialogs)
     BottomSheet* sheet = openSheet(QStringLiteral("duplicateSheet"));
     ASSERT_NE(sheet, nullptr);
     sheet->findChildren<QCheckBox*>().back()->setChecked(false); // keep the music
-    spin(300);
     EXPECT_TRUE(saveShot(&window, QStringLiteral("duplicate_sheet")));
     sheet->finish(0);
-    spin(50);
+    testsupport::settle();
 
     editor->selectStep(0);
     runReported(editor->stepOps().useBgOnAllSteps(), nullptr, "[test]");
@@ -151,7 +150,6 @@ TEST_F(StepShots, SizePromptSelectorAndLockChip)
     ASSERT_NE(selector->dropDown(), nullptr);
     EXPECT_TRUE(saveShot(editor->findChild<QWidget*>(QStringLiteral("editorAppBar")), QStringLiteral("size_selector")));
     selector->menu()->popup(selector->dropDown()->mapToGlobal(QPoint(0, 40)));
-    spin(150);
     EXPECT_TRUE(saveShot(selector->menu(), QStringLiteral("size_selector_menu")));
     selector->menu()->hide();
     prompt->row(QStringLiteral("Best"))->click();
@@ -170,11 +168,11 @@ TEST_F(StepShots, ThumbnailCardSheetAndCropPage)
     timelineOf(editor)->thumbnailCard()->tap();
     BottomSheet* sheet = openSheet(QStringLiteral("thumbnailSheet"));
     ASSERT_NE(sheet, nullptr);
-    spin(300);
+    testsupport::settle();
     EXPECT_TRUE(editor->state().showExportThumbnail);
     EXPECT_TRUE(saveShot(&window, QStringLiteral("thumbnail_sheet")));
     sheet->finish(-1);
-    spin(300);
+    testsupport::settle();
     EXPECT_TRUE(saveShot(timelineOf(editor), QStringLiteral("timeline_thumbnail_active")));
     EXPECT_TRUE(saveShot(editor, QStringLiteral("thumbnail_cover")));
 
@@ -187,7 +185,6 @@ TEST_F(StepShots, ThumbnailCardSheetAndCropPage)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<VideoCropScreen*>(nav->currentPage()) != nullptr; }, 8000));
     auto* crop = qobject_cast<VideoCropScreen*>(nav->currentPage());
     ASSERT_TRUE(waitUntil([&] { return crop->isLoaded(); }, 8000));
-    spin(200);
     EXPECT_TRUE(saveShot(crop, QStringLiteral("thumbnail_crop_page")));
     crop->cancel();
     // The crop page's own thumbnail work ends after it closed: give it time before the

@@ -31,13 +31,26 @@ using Checked = LiveHighRes::Checked;
 
 namespace {
 
-// An odd width needs a picture format without halved chroma.
-bool convertClip(const QString& path, int w, int h, int seconds = 1)
+// A one-second clip; an odd width needs a picture format without halved chroma.
+bool oneSecondClip(const QString& path, int w, int h)
 {
     return testsupport::ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w + w % 2).arg(h),
-                                "-t", QString::number(seconds), "-vf", QStringLiteral("scale=%1:%2").arg(w).arg(h),
+                                "-t", "1", "-vf", QStringLiteral("scale=%1:%2").arg(w).arg(h),
                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", w % 2 ? "yuv444p" : "yuv420p",
                                 path});
+}
+
+// A clip of `seconds`: longer ones repeat a one-second clip, copied rather than encoded
+// again, as long to convert and far cheaper to make.
+bool convertClip(const QString& path, int w, int h, int seconds = 1)
+{
+    if (seconds <= 1)
+        return oneSecondClip(path, w, h);
+    const QString second = path + QStringLiteral(".second.mp4");
+    const bool made = oneSecondClip(second, w, h)
+                      && testsupport::ffmpeg({"-stream_loop", QString::number(seconds - 1), "-i", second, "-c", "copy", path});
+    QFile::remove(second);
+    return made;
 }
 
 class LiveConvert : public ::testing::Test {

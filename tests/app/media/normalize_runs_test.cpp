@@ -92,9 +92,14 @@ TEST_F(NormalizeRuns, ReusesAValidCopyAndRemakesAnEmptiedOne)
 
 TEST_F(NormalizeRuns, CancelStopsOnlyThisConversionAlsoDuringTheRetry)
 {
+    // 20 s long, so the conversion is still running when it is cancelled: one second
+    // encoded and repeated by stream copy, as long to convert and far cheaper to make.
+    const QString second = path("in/second.mp4");
     const QString src = path("in/long.mp4");
-    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=20", "-c:v", "mpeg4", "-q:v",
-                            "8", src}));
+    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=1", "-c:v", "mpeg4", "-q:v",
+                            "8", second}));
+    ASSERT_TRUE(fx::ffmpeg({"-stream_loop", "19", "-i", second, "-c", "copy", src}));
+    QFile::remove(second);
     NormalizeProbe probe = probeOf(src);
     probe.codec = "hevc"; // ask for a re-encode
     const VideoFixOptions slow{0, "best", false};

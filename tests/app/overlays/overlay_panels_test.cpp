@@ -396,7 +396,7 @@ TEST_F(OverlayPanels, PreviewsAskTheCanvasForTheAdAndCountDown)
     lband.filePath = tempPng(QStringLiteral("ad_l.png"));
     lband.type = QStringLiteral("lband");
     lband.stretchWidth = false;
-    lband.stayTimeSec = 2.2;
+    lband.stayTimeSec = 1.2; // counted down in real time: whole seconds shown, rounded up
     LBandItem banner = lband;
     banner.id = QStringLiteral("b");
     banner.type = QStringLiteral("banner");
@@ -409,10 +409,10 @@ TEST_F(OverlayPanels, PreviewsAskTheCanvasForTheAdAndCountDown)
     EXPECT_EQ(bridge.last.lbandW, 256);
     EXPECT_EQ(bridge.last.lbandH, 144);
     EXPECT_FALSE(bridge.last.bannerTop);
-    EXPECT_EQ(bridge.last.durationMs, 2200);
+    EXPECT_EQ(bridge.last.durationMs, 1200);
     EXPECT_TRUE(bridge.last.imageUrl.startsWith(QStringLiteral("file://")));
     EXPECT_EQ(panel.previewedId(), QStringLiteral("a"));
-    EXPECT_EQ(panel.secondsLeft(), 3);
+    EXPECT_EQ(panel.secondsLeft(), 2);
     panel.previewItem(1);
     EXPECT_FALSE(bridge.last.stretch); // a banner passes its own
     EXPECT_EQ(bridge.last.lbandW, 0);

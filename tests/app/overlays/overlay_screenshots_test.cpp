@@ -16,7 +16,9 @@
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/utils/app_dirs.h"
 #include "app/models/global_logo_state.h"
+#include "app/widgets/native_canvas_preview.h"
 #include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"
 
 using namespace editortest;
@@ -61,13 +63,29 @@ protected:
         state.logoAspectRatio = 0.6;
     }
 
-    // Opens the project and waits for the native canvas to draw it.
+    // Opens the project and waits for the native canvas to draw it: the clip's thumbnail
+    // in place of the grey placeholder (nor the black of an empty frame) and the headline.
     EditorScreen* openOnCanvas(const ProjectModel& project)
     {
         EditorScreen* editor = open(project);
         EXPECT_TRUE(waitUntil([&] { return editor->state().bridge != nullptr; }, 60000)) << "native canvas did not start";
-        spin(1500);
+        EXPECT_TRUE(waitUntil([&] { return stepDrawn(editor); }, 20000)) << "the step was not drawn";
         return editor;
+    }
+    static bool stepDrawn(EditorScreen* editor)
+    {
+        engine_qt::TextureView* view = editor->nativeCanvasView() ? editor->nativeCanvasView()->textureView() : nullptr;
+        const QImage frame = view ? view->lastFrame() : QImage();
+        if (frame.size() != QSize(1280, 720))
+            return false;
+        const QRgb clip = frame.pixelColor(640, 280).rgb() & 0xFFFFFF;
+        int headline = 0;
+        for (int y = 580; y < 660; y += 2)
+            for (int x = 60; x < 1220; x += 2) {
+                const QColor c = frame.pixelColor(x, y);
+                headline += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+            }
+        return clip != 0x3A3A3Au && clip != 0 && headline > 100;
     }
 
     engine_qt::Embedding embedding;

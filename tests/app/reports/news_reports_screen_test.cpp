@@ -10,6 +10,11 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "app/screens/news_reports/download_ring.h"
 #include "app/screens/news_reports/news_report_list.h"
 #include "app/screens/news_reports_screen.h"
@@ -650,13 +655,18 @@ TEST_F(NewsScreen, SendNowHandsTheVideoToTheQueueOrSaysWhy)
 
     // Another send holds the queue: this one is refused and stays.
     backend.on("GET", kReporterToken, FakeResponse::json({{"status", true}, {"access_token", "drive-tok"}}));
-    FakeResponse slowCreate = FakeResponse::json({{"status", false}, {"message", "later"}});
-    slowCreate.delayMs = 4000;
-    backend.on("POST", kCreate, slowCreate);
+    // The other send's create is held until this one was refused (10 s at most).
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    backend.onHandler("POST", kCreate, [held](const testsupport::RecordedRequest&) {
+        for (int i = 0; i < 1000 && held->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return FakeResponse::json({{"status", false}, {"message", "later"}});
+    });
     ASSERT_TRUE(run(UploadQueueService::instance().enqueueNews(video("other.mp4"), QStringLiteral("p9"), QStringLiteral("Other"))));
     run(page->sendNotSent(idOf(kept)));
     EXPECT_EQ(shown(), QStringLiteral("Another send is already running. Open My Uploads to check it."));
     EXPECT_EQ(store().items().size(), 1u);
+    held->store(false);
     const auto settled = [] {
         const auto& task = UploadQueueService::instance().current();
         return !UploadQueueService::instance().running() && (!task || !task->isActive());

@@ -161,13 +161,14 @@ TEST_F(CloudSpeech, FailuresLeaveNoFilesAndTellTheUser)
     fake.server.on("POST", fake.kGroqPath, testsupport::FakeResponse::text("<html>oops</html>", 200, "text/html"));
     EXPECT_EQ(groq(QStringLiteral("Hello.")).error, QStringLiteral("Could not generate voice. Try again."));
 
-    // A stalled answer and one dribbling a byte every 0.4 s meet our own deadline.
-    CloudTtsService::setDeadlinesForTesting(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
+    // A stalled answer and one dribbling a byte every 0.25 s (never idle for as long as
+    // the deadline) meet our own deadline.
+    CloudTtsService::setDeadlinesForTesting(std::chrono::milliseconds(700), std::chrono::milliseconds(700));
     testsupport::FakeResponse stalled = fake.groqWav(0.5);
-    stalled.delayMs = 4000;
+    stalled.delayMs = 2000;
     testsupport::FakeResponse dribbling = testsupport::FakeResponse::bytes("RIFF....WAVEfmt ........", "audio/wav");
     dribbling.chunkBytes = 1;
-    dribbling.chunkPauseMs = 400;
+    dribbling.chunkPauseMs = 250;
     for (const auto& answer : {stalled, dribbling}) {
         fake.server.clearRoutes();
         fake.server.on("POST", fake.kGroqPath, answer);
@@ -175,6 +176,7 @@ TEST_F(CloudSpeech, FailuresLeaveNoFilesAndTellTheUser)
                   QStringLiteral("The request timed out. Check your connection and try again."));
     }
     EXPECT_EQ(leftovers(), QStringList{});
+    CloudTtsService::setDeadlinesForTesting(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
 
     // A cancel before chunk 2 sends nothing more.
     fake.server.clearRoutes();

@@ -672,7 +672,6 @@ protected:
         w->raise();
         if (page && limitDialog())
             limitDialog()->raise(); // the dialog stays over its page
-        spin(250);
         EXPECT_TRUE(testsupport::saveShot(w, QStringLiteral("ctts_") + name));
         EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("ctts_") + name));
     }

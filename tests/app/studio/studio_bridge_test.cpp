@@ -24,6 +24,7 @@
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
 #include "app/screens/studio_editor/studio_proxy_manager.h"
+#include "app/screens/studio_editor/studio_thumbs.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/settings_service.h"
@@ -363,6 +364,8 @@ TEST_F(RecordingForge, HandOverWithAFailingKeyerAndARefusedRender)
 TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
 {
     answerGrab = false;
+    // The limit shortened from 5 s: long enough for the picture of the overlay below.
+    StudioThumbs::setEngineTimeoutForTesting(1000);
     StudioEditorScreen::Request r;
     r.data = goldenModel(false).data;
     r.canvasWidth = 640;
@@ -373,7 +376,9 @@ TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
     auto saving = s.save();
     ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 10000));
     testsupport::saveShot(&s, "studio_busy_overlay");
-    ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 12000)); // the 5 s limit, then the save goes on
+    const bool done = waitUntil([&] { return s.isDone(); }, 12000); // the limit, then the save goes on
+    StudioThumbs::setEngineTimeoutForTesting(0);
+    ASSERT_TRUE(done);
     EXPECT_FALSE(s.busyOverlay()->isVisible());
     ASSERT_TRUE(s.result());
     EXPECT_FALSE(s.result()->thumbBytes); // no picture, as for any failed grab

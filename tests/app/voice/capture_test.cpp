@@ -45,8 +45,8 @@ protected:
         sine_ = home_.path("sine.wav");
         ASSERT_TRUE(voicetest::sineWav(sine_, 1000, 30));
         playedDb_ = voicetest::rmsDb(sine_);
+        // The cases that need the tone wait for the microphone to hear it (waitForSound).
         ASSERT_TRUE(pulse_->play(sine_));
-        spin(400); // the stream reaches the sink
     }
     void TearDown() override
     {
@@ -107,7 +107,8 @@ class VoiceCaptureQuality : public VoiceCapture, public ::testing::WithParamInte
 TEST_P(VoiceCaptureQuality, ATakeIsMonoAacWithTheToneAndLevelPlayed)
 {
     const QualityCase q = GetParam();
-    const QString take = recordFor(3000, q.rate, q.bitRate);
+    // 2.5 s hold the 1.5 s the tone and level are measured over, with room at the end.
+    const QString take = recordFor(2500, q.rate, q.bitRate);
     ASSERT_FALSE(take.isEmpty());
     ASSERT_TRUE(QFile::exists(take));
     EXPECT_TRUE(take.startsWith(AppDirs::files() + QStringLiteral("/vo_recording_")));
@@ -149,15 +150,16 @@ TEST_F(VoiceCapture, APauseIsMissingFromTheTake)
     run(VoiceRecorderService::startRecording(128000, testMicrophone(), path, 44100, false));
     waitForSound();
     clock.start();
-    spin(1200);
+    spin(800);
     ASSERT_TRUE(run(VoiceRecorderService::pauseRecording()));
     const qint64 before = clock.elapsed();
     EXPECT_TRUE(VoiceRecorderService::isPaused());
     EXPECT_FALSE(run(VoiceRecorderService::pauseRecording())) << "a second pause changes nothing";
-    spin(1000);
+    // Four times the tolerance below: a pause kept in the take cannot pass for it.
+    spin(600);
     clock.restart();
     ASSERT_TRUE(run(VoiceRecorderService::resumeRecording()));
-    spin(1000);
+    spin(800);
     const auto take = run(VoiceRecorderService::stopRecording());
     const qint64 recordedMs = before + clock.elapsed();
     ASSERT_TRUE(take.has_value());

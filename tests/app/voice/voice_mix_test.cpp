@@ -41,7 +41,6 @@ QString recordTake(const QString& folder)
     const QString sine = folder + QStringLiteral("/voice.wav");
     if (!voicetest::sineWav(sine, 1000, 30) || !pulse.play(sine))
         return {};
-    testsupport::spin(400);
     std::optional<AudioInputDevice> mic;
     for (const AudioInputDevice& d : run(VoiceRecorderService::listInputDevices()))
         if (d.label == QLatin1String(voicetest::kMicLabel))

@@ -153,7 +153,16 @@ TEST_F(EditorWebCanvas, ShowsTheStepAndTakesDragsBack)
     EXPECT_EQ(webcanvastest::pageValue(page, QStringLiteral("document.querySelector('#gfx img') ? 1 : 0")).toInt(), 1);
     EXPECT_EQ(webcanvastest::pageValue(page, QStringLiteral("texts[1].el.firstChild.textContent")).toString(),
               QStringLiteral("Headline of step 1"));
-    spin(1500); // enter animations and pictures
+    // The texts' enter animations at their end, the pictures decoded, and two frames drawn after.
+    ASSERT_TRUE(waitUntil([&] {
+        return webcanvastest::pageValue(page, QStringLiteral(
+                   "Object.keys(texts).every(function (k) { var t = texts[k];"
+                   " return t.shownAt !== null && nowSec() - t.shownAt >= t.animSec; })"
+                   " && Array.from(document.images).every(function (i) { return i.complete; })")).toBool();
+    }, 20000));
+    webcanvastest::pageValue(page, QStringLiteral("window.shotFrames = 0; requestAnimationFrame(function () {"
+                                                  " requestAnimationFrame(function () { window.shotFrames = 2; }); }); 0"));
+    ASSERT_TRUE(waitUntil([&] { return webcanvastest::pageValue(page, QStringLiteral("window.shotFrames")).toInt() == 2; }, 5000));
     EXPECT_TRUE(saveShot(editor->window(), QStringLiteral("webcanvas_step")));
 
     // The sticker dragged in the page lands in the project file.
