@@ -158,7 +158,7 @@ protected:
         screen->setStyleSheet(AppTheme::current().styleSheet);
         screen->resize(900, 1100);
         screen->show();
-        testsupport::spin(300); // the stored mode and the registry answer come in meanwhile
+        EXPECT_TRUE(waitUntil([&] { return screen->storedChoicesRead(); }));
         return screen;
     }
     QString detailOf(UploadProjectScreen& screen, const QString& path)
