@@ -123,6 +123,7 @@ QCoro::Task<void> UploadProjectScreen::readStoredChoices()
         co_return;
     sentBefore_ = sent;
     rebuild();
+    storedChoicesRead_ = true;
 }
 
 bool UploadProjectScreen::isReporter() const

@@ -44,6 +44,8 @@ public:
     const std::vector<UploadFileInfo>& files() const { return files_; }
     const QString& mode() const { return mode_; }
     bool sentBefore() const { return sentBefore_; }
+    // The stored mode and whether the project went before have been read and shown.
+    bool storedChoicesRead() const { return storedChoicesRead_; }
     bool updateSameReport() const { return updateSame_; }
     bool optimizes(const QString& path) const;
     bool isReporter() const;
@@ -83,6 +85,7 @@ private:
     QString mode_ = QStringLiteral("direct");
     std::map<QString, bool> optimize_; // video path -> shrink it
     bool sentBefore_ = false;
+    bool storedChoicesRead_ = false;
     bool updateSame_ = true;
     QString script_;
     QPlainTextEdit* scriptField_ = nullptr;

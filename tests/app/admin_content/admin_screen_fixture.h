@@ -41,6 +41,7 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
+        testsupport::closeClientConnections();
     }
 
     // Shows a new screen of `size` once its first load is over.

@@ -161,6 +161,7 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
+        testsupport::closeClientConnections();
     }
 
     void serve(const Json& templates, int page = 1, int pages = 1)

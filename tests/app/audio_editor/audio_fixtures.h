@@ -24,6 +24,13 @@ inline bool expression(const QString& path, const QString& expr, double seconds,
                    QStringLiteral("aevalsrc=exprs='%1':s=%2:d=%3").arg(expr).arg(rate).arg(seconds), path});
 }
 
+// A steady tone lasting `seconds`, for files that only have to be long: ffmpeg's sine
+// source writes half an hour in under a second, where an expression takes several.
+inline bool longTone(const QString& path, double seconds, int rate = 44100)
+{
+    return ffmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=%1:duration=%2").arg(rate).arg(seconds), path});
+}
+
 // 0-3 s sine at full level, 3-6 s silence, 6-10 s sine at half level (lossless, so the
 // loudest peak is where the level says).
 inline bool levelSteps(const QString& flac)

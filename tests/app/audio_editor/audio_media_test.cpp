@@ -202,7 +202,7 @@ TEST_F(AudioEditorMedia, AFailedExportKeepsTheEditsAndLeavesNoFile)
 TEST_F(AudioEditorMedia, ClosingDuringAnExportStopsItsFfmpegAndLeavesNoFile)
 {
     const QString long_ = media("long.flac");
-    ASSERT_TRUE(fx::expression(long_, "0.4*sin(2*PI*330*t)", 600));
+    ASSERT_TRUE(fx::longTone(long_, 600));
     auto sheet = loadedEditor(long_);
     ASSERT_TRUE(sheet->error().isEmpty());
     sheet->switchMode(AudioEditorState::Mode::split);
@@ -222,7 +222,7 @@ TEST_F(AudioEditorMedia, ClosingDuringAnExportStopsItsFfmpegAndLeavesNoFile)
 TEST_F(AudioEditorMedia, ClosingDuringTheLoadLeavesNothingBehind)
 {
     const QString long_ = media("long.wav");
-    ASSERT_TRUE(fx::expression(long_, "0.4*sin(2*PI*330*t)", 1800, 44100));
+    ASSERT_TRUE(fx::longTone(long_, 1800));
     auto sheet = std::make_unique<AudioEditorSheet>(AudioEditorSheet::Options{long_, QColor(Qt::blue), "x", {}});
     ASSERT_TRUE(testsupport::waitUntil([&] { return fx::childrenNamed("ffmpeg") == 1; }, 20000));
     ASSERT_TRUE(sheet->isLoading());

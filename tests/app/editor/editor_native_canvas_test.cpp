@@ -53,7 +53,7 @@ protected:
     }
 
     // The demo's first step with a sticker of its own, opened at `width`, once the
-    // canvas shows the step with its pictures.
+    // native canvas runs.
     EditorScreen* openOnCanvas(int width)
     {
         window.resize(width, 800);
@@ -74,8 +74,6 @@ protected:
         project.steps[0].template_.json.path = band;
         EditorScreen* editor = open(project);
         EXPECT_TRUE(waitUntil([&] { return editor->state().bridge != nullptr; }, 60000)) << "native canvas did not start";
-        // Both thumbnail sends (the second one 700 ms later) and the pictures' loading.
-        spin(1800);
         return editor;
     }
     QImage canvasFrame(EditorScreen* editor)
@@ -95,7 +93,7 @@ TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
         const QString arrangement = width >= 1000 ? QStringLiteral("wide") : QStringLiteral("narrow");
         EditorScreen* editor = openOnCanvas(width);
         ASSERT_TRUE(editor->nativeCanvasView());
-        // The pictures load one by one; a busy machine needs longer than the fixed pause.
+        // The pictures load one by one: waited for until the clip's thumbnail is in.
         waitUntil(
             [&] {
                 const QImage f = canvasFrame(editor);
@@ -103,6 +101,9 @@ TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
                        && (f.pixelColor(640, 280).rgb() & 0xFFFFFF) != 0x3A3A3Au && f.pixelColor(51, 626).red() > 200;
             },
             20000);
+        // The editor sends the thumbnail once more 700 ms after the send now shown: let
+        // that one land before the checks, as a user would see it.
+        spin(800);
         const QImage frame = canvasFrame(editor);
         ASSERT_EQ(frame.size(), QSize(1280, 720));
         // The headline is drawn in its box on the graphics band; the clip's thumbnail

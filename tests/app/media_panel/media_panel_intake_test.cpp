@@ -242,9 +242,16 @@ TEST_F(MediaPanelIntake, UnevenClipIsFlaggedAndFixVideoMakesACleanCopy)
     ASSERT_TRUE(waitUntil([&] { return panel->findChild<VideoItemCard*>(QStringLiteral("mediaCard2")); }, 5000));
     saveShot(panelHost->window.get(), "media_panel_three_cards");
 
+    // The cards of the earlier rows may still be there, hidden, until they are deleted:
+    // the one on screen is looked for among them.
     VideoItemCard* card = nullptr;
-    waitUntil([&] { return (card = panel->findChild<VideoItemCard*>(QStringLiteral("mediaCard2"))) && card->isVisible(); }, 5000);
-    ASSERT_TRUE(card && card->actionButton(QStringLiteral("Fix Video")));
+    ASSERT_TRUE(waitUntil([&] {
+        for (VideoItemCard* c : panel->findChildren<VideoItemCard*>(QStringLiteral("mediaCard2")))
+            if (c->isVisible())
+                card = c;
+        return card != nullptr;
+    }, 5000));
+    ASSERT_TRUE(card->actionButton(QStringLiteral("Fix Video")));
     const QString oldPath = input.videoFiles.back().path;
     done = false;
     card->actionButton(QStringLiteral("Fix Video"))->click();

@@ -13,7 +13,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <thread>
+#include <future>
+#include <memory>
 
 #include "app/config/app_theme.h"
 #include "app/data/indian_states.h"
@@ -92,12 +93,15 @@ TEST_F(ProfileScreenshots, DialogSteps)
         page->next();
         page->youTubeEdit()->setText(QStringLiteral("https://youtube.com/@ashanews"));
         save(app.get(), QStringLiteral("step4"));
-        backend.onHandler("POST", kLocale, [](const testsupport::RecordedRequest&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The refusal is held until the saving state is in its picture.
+        const auto shown = std::make_shared<std::promise<void>>();
+        backend.onHandler("POST", kLocale, [held = shown->get_future().share()](const testsupport::RecordedRequest&) {
+            held.wait_for(std::chrono::seconds(15));
             return FakeResponse::json({{"status", false}, {"message", "Your channel name is already taken"}});
         });
         page->mainButton()->click();
         save(app.get(), QStringLiteral("saving"));
+        shown->set_value();
         ASSERT_TRUE(waitUntil([this] { return !page->isSaving(); }));
         save(app.get(), QStringLiteral("refused"));
         // The short form is opened on the same app once the full one is taken away.

@@ -31,6 +31,7 @@
 #include "app/utils/atomic_json_file.h"
 #include "startup_test_support.h"
 #include "support/fake_backend.h"
+#include "support/backend_services.h"
 
 namespace startuptest {
 
@@ -106,6 +107,7 @@ protected:
         AppErrorHooks::setRecorder(nullptr);
         Env::clearOverrides();
         StorageHealthService::lastError.reset();
+        testsupport::closeClientConnections();
     }
 
     static AuthService& auth() { return AuthService::instance(); }

@@ -227,7 +227,10 @@ TEST(TemplateGfxPick, TransparentMovLandsOverGreenAndAgencyCanvasFollows)
 TEST(TemplateGfxPick, CancelKeepsTheEarlierGraphicsAndLeavesNoWorkFiles)
 {
     EditorHarness h;
-    const QString clip = makeClip(h.home, QStringLiteral("slow.mp4"), QStringLiteral("1920x1080"), 10);
+    // Long and large enough that its re-encode is still running at the cancel; written
+    // fast (the editor's encode, not this one, is what the cancel has to stop).
+    const QString clip = makeClip(h.home, QStringLiteral("slow.mp4"), QStringLiteral("1920x1080"), 10,
+                                  {QStringLiteral("-preset"), QStringLiteral("ultrafast")});
     ASSERT_FALSE(clip.isEmpty());
     TemplateEditorScreen* e = h.open({});
     e->state().gfxBytes = QByteArray("old");

@@ -15,6 +15,7 @@
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/backend_services.h"
 
 inline std::string fontFileBytes(const char* path)
 {
@@ -34,6 +35,7 @@ protected:
     {
         testsupport::waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }, 5000);
         FontService::resetForTesting();
+        testsupport::closeClientConnections();
     }
 
     std::string url(const std::string& path) const { return backend.baseUrl() + path; }

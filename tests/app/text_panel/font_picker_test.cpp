@@ -170,7 +170,7 @@ TEST(FontPickRulesTest, VariantKeysAndPicks)
 
 TEST_F(Picker, PreviewsOnlyForRowsInViewAndFiveMoreThreeAtATime)
 {
-    serveCatalogue(60, 0, 60);
+    serveCatalogue(60, 0, 30); // a preview takes ~0.6 s to come: the three at a time overlap
     auto sheet = openOnCatalogue();
     EXPECT_EQ(sheet->selectedSubset(), QStringLiteral("latin")) << "nobody signed in";
     EXPECT_EQ(sheet->catalogueCount()->text(), QStringLiteral("60 fonts"));
@@ -204,7 +204,7 @@ TEST_F(Picker, PreviewsOnlyForRowsInViewAndFiveMoreThreeAtATime)
 
 TEST_F(Picker, ASubsetChangeMidScrollStartsAtTheTopAndDropsTheOldQueue)
 {
-    serveCatalogue(60, 40, 400);
+    serveCatalogue(60, 40, 100); // a Latin preview takes ~2 s: the first three are still coming at the change
     auto sheet = openOnCatalogue();
     sheet->catalogueView()->verticalScrollBar()->setValue(20 * FontCatalogueModel::kRowHeight);
     ASSERT_TRUE(waitUntil([&] { return backend.requestCount() >= 3; }, 5000));

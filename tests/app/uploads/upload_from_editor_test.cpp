@@ -24,18 +24,19 @@ protected:
         ASSERT_TRUE(drive.start());
         uploadtest::useFakeUploadServers(backend, drive);
         // The task waits at its start, so the test sees the hand-over and not the sending.
-        uploadtest::holdQueueTokens(backend, 3000);
+        tokens = uploadtest::holdQueueTokens(backend);
         UploadProjectScreen::reporterTestForTesting = [] { return true; };
     }
     void TearDown() override
     {
         UploadProjectScreen::reporterTestForTesting = {};
-        uploadtest::endFakeUploads();
+        uploadtest::endFakeUploads(tokens.get());
         EditorFixture::TearDown();
     }
 
     testsupport::FakeBackend backend;
     testsupport::FakeDrive drive{uploadtest::kQueueToken};
+    std::shared_ptr<uploadtest::QueueTokenHold> tokens;
 };
 
 TEST_F(UploadFromEditor, TheScriptSentFromTheUploadScreenSurvivesTheEditorsNextSave)

@@ -4,16 +4,20 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "app/config/env.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/upload_queue/upload_queue_support.h"
+#include "queue_token_hold.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
 #include "support/run_task.h"
+#include "support/backend_services.h"
 
 namespace uploadtest {
 
@@ -28,19 +32,25 @@ inline void useFakeUploadServers(testsupport::FakeBackend& backend, testsupport:
     routeQueueBackend(backend);
 }
 
-// Holds every task at its start: the Drive token comes after `ms`.
-inline void holdQueueTokens(testsupport::FakeBackend& backend, int ms)
+// Holds every task at its start: the Drive token comes once the returned hold is released.
+inline std::shared_ptr<QueueTokenHold> holdQueueTokens(testsupport::FakeBackend& backend)
 {
-    testsupport::FakeResponse token = testsupport::FakeResponse::json({{"status", true}, {"access_token", kQueueToken}});
-    token.delayMs = ms;
-    backend.on("GET", kQueueApi + "agency/drive_access_token", token);
-    backend.on("GET", kQueueApi + "reporter/drive_access_token", token);
+    auto hold = std::make_shared<QueueTokenHold>();
+    auto token = [hold](const testsupport::RecordedRequest&) {
+        hold->waitForRelease();
+        return testsupport::FakeResponse::json({{"status", true}, {"access_token", kQueueToken}});
+    };
+    backend.onHandler("GET", kQueueApi + "agency/drive_access_token", token);
+    backend.onHandler("GET", kQueueApi + "reporter/drive_access_token", token);
+    return hold;
 }
 
 // Lets a running task end before the test's home goes, then forgets the servers.
-inline void endFakeUploads()
+inline void endFakeUploads(QueueTokenHold* hold = nullptr)
 {
     UploadQueueService::instance().cancel();
+    if (hold)
+        hold->release();
     testsupport::waitUntil([] {
         const auto& t = UploadQueueService::instance().current();
         return !t || !t->isActive();
@@ -48,6 +58,7 @@ inline void endFakeUploads()
     UploadQueueService::instance().resetForTesting();
     ApiService::instance().resetForTesting();
     Env::clearOverrides();
+    testsupport::closeClientConnections();
 }
 
 } // namespace uploadtest

@@ -135,10 +135,10 @@ protected:
     {
         UploadProjectScreen::openQueueForTesting = {};
         UploadProjectScreen::reporterTestForTesting = {};
-        uploadtest::endFakeUploads();
+        uploadtest::endFakeUploads(tokens.get());
         waitUntil([] { return AtomicJsonFile::pendingChains() == 0; });
     }
-    void holdTokens(int ms) { uploadtest::holdQueueTokens(backend, ms); }
+    void holdTokens() { tokens = uploadtest::holdQueueTokens(backend); }
     // A project whose one step carries the given media (pictures and a clip of any bytes).
     ProjectModel project(const std::vector<std::pair<QString, bool>>& media, const QString& name = QStringLiteral("Flood report"))
     {
@@ -158,7 +158,7 @@ protected:
         screen->setStyleSheet(AppTheme::current().styleSheet);
         screen->resize(900, 1100);
         screen->show();
-        testsupport::spin(300); // the stored mode and the registry answer come in meanwhile
+        EXPECT_TRUE(waitUntil([&] { return screen->storedChoicesRead(); }));
         return screen;
     }
     QString detailOf(UploadProjectScreen& screen, const QString& path)
@@ -172,6 +172,7 @@ protected:
     testsupport::IsolatedHome home;
     testsupport::FakeBackend backend;
     testsupport::FakeDrive drive{uploadtest::kQueueToken};
+    std::shared_ptr<uploadtest::QueueTokenHold> tokens;
     int queueOpened = 0;
     bool reporter = false;
 };
@@ -233,7 +234,7 @@ TEST_F(UploadScreens, ModesPresetEveryVideoAndEachSwitchFlipsAlone)
 
 TEST_F(UploadScreens, SendingWhileATaskRunsIsRefusedAndOpensTheQueue)
 {
-    holdTokens(4000);
+    holdTokens();
     auto screen = openUpload(project({}));
     EXPECT_EQ(screen->totalBytes(), 0);
     run(screen->send());
@@ -248,7 +249,7 @@ TEST_F(UploadScreens, SendingWhileATaskRunsIsRefusedAndOpensTheQueue)
 
 TEST_F(UploadScreens, AProjectSentBeforeUpdatesTheRegistrysReportAndFolder)
 {
-    holdTokens(4000);
+    holdTokens();
     UploadRegistryEntry earlier;
     earlier.reportId = 88;
     earlier.driveFolderId = QStringLiteral("folder_earlier");
@@ -269,7 +270,7 @@ TEST_F(UploadScreens, AProjectSentBeforeUpdatesTheRegistrysReportAndFolder)
 
 TEST_F(UploadScreens, CancelConfirmedThenRemoveAndResend)
 {
-    holdTokens(2500);
+    holdTokens();
     auto screen = openUpload(project({}));
     run(screen->send());
     UploadQueueScreen queue;
@@ -286,6 +287,7 @@ TEST_F(UploadScreens, CancelConfirmedThenRemoveAndResend)
             b->click();
     ASSERT_TRUE(waitUntil([&] { return cancelButton() && cancelButton()->text() == QStringLiteral("Cancelling…"); }));
     EXPECT_FALSE(cancelButton()->isEnabled());
+    tokens->release(); // the task now learns of the cancel at its first step
     ASSERT_TRUE(waitUntil([&] { return queue.findChild<QPushButton*>(QStringLiteral("uploadResendButton")) != nullptr; }));
     EXPECT_NE(queue.findChild<QPushButton*>(QStringLiteral("uploadRemoveButton")), nullptr);
     EXPECT_EQ(queue.findChild<QLabel*>(QStringLiteral("uploadQueueStatus"))->text(), QStringLiteral("Cancelled"));
@@ -349,7 +351,7 @@ TEST_F(UploadScreens, DetailsCopyPutsTheLogOnTheClipboard)
 
 TEST_F(UploadScreens, OnlyAReporterWritesTheScriptAndAFailedSaveStillSends)
 {
-    holdTokens(3000);
+    holdTokens();
     struct Case {
         const char* name;
         bool reporter;
@@ -396,13 +398,15 @@ TEST_F(UploadScreens, OnlyAReporterWritesTheScriptAndAFailedSaveStillSends)
             EXPECT_EQ(saved->reporterScript.value_or(QString()).toStdString(), c.stored->toStdString());
         }
         UploadQueueService::instance().cancel();
+        tokens->release();
         ASSERT_TRUE(waitUntil([] { return !UploadQueueService::instance().current()->isActive(); }));
+        tokens->hold();
     }
 }
 
 TEST_F(UploadScreens, TheScriptBeingTypedKeepsItsFieldWhileAnotherTaskReportsProgress)
 {
-    holdTokens(3000);
+    holdTokens();
     reporter = true;
     auto screen = openUpload(project({}));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("uploadTaskBanner"))->isVisible());
@@ -419,6 +423,7 @@ TEST_F(UploadScreens, TheScriptBeingTypedKeepsItsFieldWhileAnotherTaskReportsPro
     EXPECT_FALSE(field.isNull());
     EXPECT_EQ(field->toPlainText(), QStringLiteral("Half a sentence"));
     UploadQueueService::instance().cancel();
+    tokens->release();
     ASSERT_TRUE(waitUntil([&] { return bannerText->text() == QLatin1String("You have a recent upload."); }));
     EXPECT_FALSE(field.isNull());
 }

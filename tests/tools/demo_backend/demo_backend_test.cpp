@@ -34,10 +34,44 @@ namespace {
 
 const std::string kApi = "/v19/index.php/";
 
+// The catalogue's media as the first start of the run made them with ffmpeg. Later cases
+// get a copy in their data folder before their start, which then keeps them as it keeps
+// its own, so one case per run waits for ffmpeg instead of every one.
+class MadeMedia {
+public:
+    static MadeMedia& ofThisRun()
+    {
+        static MadeMedia made;
+        return made;
+    }
+    bool copyInto(const fs::path& dataFolder) const
+    {
+        if (!kept_)
+            return false;
+        fs::create_directories(dataFolder);
+        fs::copy(folder_ / "media", dataFolder / "media", fs::copy_options::recursive);
+        return true;
+    }
+    void keepFrom(const fs::path& dataFolder)
+    {
+        if (kept_)
+            return;
+        fs::copy(dataFolder / "media", folder_ / "media", fs::copy_options::recursive);
+        kept_ = true;
+    }
+
+private:
+    testsupport::TempDir folder_;
+    bool kept_ = false;
+};
+
 class DemoBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        MadeMedia& made = MadeMedia::ofThisRun(); // its folder where the run's temporary files go, not "outside"
+        if (reusesMedia)
+            made.copyInto(data);
         fs::create_directories(outside / "cwd");
         for (const char* name : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
             if (const char* v = std::getenv(name))
@@ -47,6 +81,7 @@ protected:
         savedCwd = fs::current_path();
         fs::current_path(outside / "cwd");
         ASSERT_GT(server.start(data.string()), 0) << server.lastError();
+        made.keepFrom(data);
     }
     void TearDown() override
     {
@@ -85,6 +120,13 @@ protected:
     std::map<std::string, std::string> savedEnv;
     fs::path savedCwd;
     DemoServer server;
+    bool reusesMedia = true;
+};
+
+// The case about the media themselves starts on an empty folder: its start makes them.
+class DemoBackendFirstStart : public DemoBackendTest {
+protected:
+    DemoBackendFirstStart() { reusesMedia = false; }
 };
 
 TEST_F(DemoBackendTest, EachRoleSignsInWithItsPrintedPasswordAndNoOtherPasswordDoes)
@@ -209,7 +251,7 @@ TEST_F(DemoBackendTest, HostedPagesAnswerWithTheirText)
     EXPECT_EQ(Json::parse(missing->body).value("status", true), false);
 }
 
-TEST_F(DemoBackendTest, GraphicsAndPicturesAreRealMediaKeptAndServedFromTheDataFolder)
+TEST_F(DemoBackendFirstStart, GraphicsAndPicturesAreRealMediaKeptAndServedFromTheDataFolder)
 {
     ASSERT_EQ(server.clipFiles().size(), 4u);
     for (const std::string& clip : server.clipFiles()) {
