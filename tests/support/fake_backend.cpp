@@ -226,9 +226,17 @@ bool FakeBackend::start(int port)
     return true;
 }
 
+// Defined in test executables that link the application (support/app_look.cpp): closes
+// the idle connections its network managers keep to servers. The server's worker for a
+// connection that never carried a request waits out its whole keep-alive time (5 s)
+// before stop() can end.
+extern "C" void tarnwick_test_close_client_connections() __attribute__((weak));
+
 void FakeBackend::stop()
 {
     if (thread_.joinable()) {
+        if (tarnwick_test_close_client_connections)
+            tarnwick_test_close_client_connections();
         server_->stop();
         thread_.join();
     }

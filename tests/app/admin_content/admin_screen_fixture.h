@@ -41,7 +41,6 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
-        testsupport::closeClientConnections();
     }
 
     // Shows a new screen of `size` once its first load is over.

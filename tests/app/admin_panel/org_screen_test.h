@@ -70,7 +70,6 @@ protected:
         QApplication::processEvents();
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
-        testsupport::closeClientConnections();
     }
     // `userId`: whose account of the data set the session is (0: none of them).
     void signIn(const std::string& role, long long userId = 0)

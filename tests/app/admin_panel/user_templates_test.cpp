@@ -161,7 +161,6 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
-        testsupport::closeClientConnections();
     }
 
     void serve(const Json& templates, int page = 1, int pages = 1)

@@ -27,7 +27,6 @@
 #include "app/widgets/luma_gfx_thumb.h"
 #include "demo_server.h"
 #include "support/event_wait.h"
-#include "support/idle_connections.h"
 #include "support/isolated_home.h"
 #include "support/pictures_arrived.h"
 #include "support/root_shot.h"
@@ -53,7 +52,6 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
-        testsupport::closeIdleConnections();
         server.stop();
     }
     void signInAs(const std::string& role)

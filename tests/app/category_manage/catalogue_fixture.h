@@ -15,7 +15,6 @@
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
-#include "support/idle_connections.h"
 #include "support/run_task.h"
 
 #include <qcoro/qcorotask.h>
@@ -81,7 +80,6 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
-        testsupport::closeIdleConnections(); // the backend stops after this
     }
 
     void signInAs(const std::string& role, const Json& extra = Json::object())

@@ -31,7 +31,6 @@
 #include "app/utils/atomic_json_file.h"
 #include "startup_test_support.h"
 #include "support/fake_backend.h"
-#include "support/backend_services.h"
 
 namespace startuptest {
 
@@ -107,7 +106,6 @@ protected:
         AppErrorHooks::setRecorder(nullptr);
         Env::clearOverrides();
         StorageHealthService::lastError.reset();
-        testsupport::closeClientConnections();
     }
 
     static AuthService& auth() { return AuthService::instance(); }

@@ -26,7 +26,6 @@
 #include "support/template_catalogue.h"
 #include "support/test_paths.h"
 #include "support/event_wait.h"
-#include "support/backend_services.h"
 
 namespace tpltest {
 
@@ -89,7 +88,6 @@ public:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
-        testsupport::closeClientConnections();
     }
 
     TemplateEditorScreen* open(TemplateEditorArgs args, QSize size = {1280, 800})

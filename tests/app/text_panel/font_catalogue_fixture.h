@@ -15,7 +15,6 @@
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
-#include "support/backend_services.h"
 
 inline std::string fontFileBytes(const char* path)
 {
@@ -35,7 +34,6 @@ protected:
     {
         testsupport::waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }, 5000);
         FontService::resetForTesting();
-        testsupport::closeClientConnections();
     }
 
     std::string url(const std::string& path) const { return backend.baseUrl() + path; }

@@ -28,7 +28,6 @@
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
-#include "support/backend_services.h"
 
 using testsupport::FakeResponse;
 using testsupport::run;
@@ -93,7 +92,6 @@ protected:
         host.reset();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();
-        testsupport::closeClientConnections();
     }
     // The status the backend reports from its `linkedFrom`-th status request on (0: never).
     void answerStatus(bool linkedAtOnce, int linkedFrom = 0, std::string email = "desk@agency.example")

@@ -17,7 +17,6 @@
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
 #include "support/run_task.h"
-#include "support/backend_services.h"
 
 namespace uploadtest {
 
@@ -58,7 +57,6 @@ inline void endFakeUploads(QueueTokenHold* hold = nullptr)
     UploadQueueService::instance().resetForTesting();
     ApiService::instance().resetForTesting();
     Env::clearOverrides();
-    testsupport::closeClientConnections();
 }
 
 } // namespace uploadtest
