@@ -375,7 +375,9 @@ TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheN
     const QString finalPath = goLive->run().recordingPath.value_or(QString());
     const QString part = LiveRecordingFiles::partPathFor(finalPath);
     ASSERT_TRUE(sends(30));
-    ASSERT_TRUE(disk.fillLeaving(256 * 1024));
+    // The studio's picture is plain, so its sound is most of what is written (some 20 KB a
+    // second): the room left is filled within a couple of seconds, not a dozen.
+    ASSERT_TRUE(disk.fillLeaving(32 * 1024));
     ASSERT_TRUE(waitUntil([&] { return !screen->state().onAir && !goLive->busy(); }, 60000));
     SCOPED_TRACE(errors.join(QStringLiteral("\n")).toStdString() + " / " + toasts.join(QStringLiteral(" / ")).toStdString());
 
