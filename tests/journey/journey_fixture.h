@@ -139,7 +139,7 @@ protected:
         ::setenv("HOME", world_->home.path("home").toLocal8Bit().constData(), 1);
         QDir().mkpath(world_->home.path("home"));
         FrameForgePluginRegisterWithRegistrar(world_->embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-        world_->ready = makeJourneyMedia(world_->home.path("media"), &world_->media)
+        world_->ready = (!makesMedia || makeJourneyMedia(world_->home.path("media"), &world_->media))
                         && world_->backend.start(world_->home.path("backend"));
         if (world_->ready)
             testsupport::run(SettingsService::write(QStringLiteral("drive_api_base"),
@@ -374,6 +374,8 @@ protected:
     }
 
     static inline JourneyWorld* world_ = nullptr;
+    // False for a run that uses none of the media (a helper process a stage starts).
+    static inline bool makesMedia = true;
     // Where shot() puts its pictures, below the build folder.
     static inline QString shotFolder = QStringLiteral("journey");
     QStringList nextPick_;

@@ -68,6 +68,8 @@ namespace {
 // The key the journey streams with: it must never reach a log line.
 const QString kLiveKey = QStringLiteral("jrnyLiveKey4711");
 constexpr const char* kKillChildVariable = "TARNWICK_JOURNEY_LIVE_CHILD_DIR";
+// Where the first run keeps its media: the studio it starts and kills records its picture.
+constexpr const char* kKillChildMediaVariable = "TARNWICK_JOURNEY_LIVE_CHILD_MEDIA";
 constexpr int kStudioMs = 120000;
 
 const char* const kJourneyPage = R"(<html><head><title>Harbour desk</title></head>
@@ -78,10 +80,15 @@ struct LiveJourneyMedia {
     QString picture;   // 1280 x 720 PNG
 };
 
+LiveJourneyMedia liveJourneyMediaIn(const QString& dir)
+{
+    return {{dir + "/clip_one.mp4", dir + "/clip_two.mp4"}, dir + "/studio_wall.png"};
+}
+
 bool makeLiveJourneyMedia(const QString& dir, LiveJourneyMedia* out)
 {
     QDir().mkpath(dir);
-    LiveJourneyMedia m{{dir + "/clip_one.mp4", dir + "/clip_two.mp4"}, dir + "/studio_wall.png"};
+    const LiveJourneyMedia m = liveJourneyMediaIn(dir);
     bool made = testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", m.picture});
     // Two patterns that are cheap to draw: the clips' pictures are only seen, not measured.
     const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "testsrc=size=640x360:rate=30:duration=6"};
@@ -206,6 +213,7 @@ protected:
     static void SetUpTestSuite()
     {
         shotFolder = QStringLiteral("journey_live");
+        makesMedia = qEnvironmentVariableIsEmpty(kKillChildMediaVariable);
         Journey::SetUpTestSuite();
         if (!world_ || !world_->ready)
             return;
@@ -215,8 +223,7 @@ protected:
         live_->plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
             world_->embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
         LiveStreamService::forgetLayers();
-        live_->ready = live_->plugins.program && makeLiveJourneyMedia(world_->home.path("live_media"), &live_->media)
-                       && live_->pages.start();
+        live_->ready = live_->plugins.program && liveMediaReady() && live_->pages.start();
         // The app trusts the stand-in's authorities (the call server's among them) as the
         // demo gives them, and the call's link guests send the SMPTE bars.
         AppTrustOverrides::addExtraAnchors(QString::fromStdString(world_->backend.server.trustBundlePath()));
@@ -258,6 +265,16 @@ protected:
     };
 
     static LiveWorld& live() { return *live_; }
+    // The first run makes the media; the studio it starts for the kill stage records
+    // them from where they lie.
+    static bool liveMediaReady()
+    {
+        const QString given = qEnvironmentVariable(kKillChildMediaVariable);
+        if (given.isEmpty())
+            return makeLiveJourneyMedia(world_->home.path("live_media"), &live_->media);
+        live_->media = liveJourneyMediaIn(given);
+        return QFileInfo::exists(live_->media.picture);
+    }
     // The studio as the desktop panel shows it: a page of the panel's menu pane.
     static LiveStreamScreen* studio()
     {
@@ -1105,7 +1122,8 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     const bool spawned = second.start({QCoreApplication::applicationFilePath().toStdString(),
                                        "--gtest_filter=JourneyLive.RecordingStudioForTheKillStage"},
                                       (reports / "studio.log").string(),
-                                      {std::string(kKillChildVariable) + "=" + reports.path().string()});
+                                      {std::string(kKillChildVariable) + "=" + reports.path().string(),
+                                       std::string(kKillChildMediaVariable) + "=" + world_->home.path("live_media").toStdString()});
     ASSERT_TRUE(spawned);
     QStringList report;
     const auto framesReported = [&] {
