@@ -133,10 +133,13 @@ protected:
     static void SetUpTestSuite()
     {
         world_ = new JourneyWorld;
+        // The splash's least time on screen is a pause for the eye that the start-up cases
+        // check; here each start would only sit through it.
+        SplashSteps::active().minimumMs = 0;
         ::setenv("HOME", world_->home.path("home").toLocal8Bit().constData(), 1);
         QDir().mkpath(world_->home.path("home"));
         FrameForgePluginRegisterWithRegistrar(world_->embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-        world_->ready = makeJourneyMedia(world_->home.path("media"), &world_->media)
+        world_->ready = (!makesMedia || makeJourneyMedia(world_->home.path("media"), &world_->media))
                         && world_->backend.start(world_->home.path("backend"));
         if (world_->ready)
             testsupport::run(SettingsService::write(QStringLiteral("drive_api_base"),
@@ -150,6 +153,7 @@ protected:
         world_->backend.server.stop();
         delete world_;
         world_ = nullptr;
+        SplashSteps::active() = SplashSteps::standard();
     }
 
     void SetUp() override
@@ -214,7 +218,7 @@ protected:
                 return true;
             },
             kScreenMs);
-        spin(100);
+        testsupport::settle();
         const QImage image = world_->app->grab().toImage();
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
     }
@@ -370,6 +374,8 @@ protected:
     }
 
     static inline JourneyWorld* world_ = nullptr;
+    // False for a run that uses none of the media (a helper process a stage starts).
+    static inline bool makesMedia = true;
     // Where shot() puts its pictures, below the build folder.
     static inline QString shotFolder = QStringLiteral("journey");
     QStringList nextPick_;

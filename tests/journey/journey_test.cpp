@@ -111,8 +111,9 @@ TEST_F(Journey, Stage1ReporterSignsInBrowsesSearchesAndOpensATemplate)
     EXPECT_FALSE(sub->grid()->widget()->findChildren<TemplateCard*>().isEmpty());
     shot(QStringLiteral("03-catalogue"));
     while (current() != panel) {
+        const QPointer<QWidget> was = current();
         nav()->pop();
-        spin(50);
+        ASSERT_TRUE(waitUntil([&was] { return current() != was.data(); }, kScreenMs)) << "a page did not go back";
     }
 
     // A search finds the one template and opens it in the editor.

@@ -68,6 +68,8 @@ namespace {
 // The key the journey streams with: it must never reach a log line.
 const QString kLiveKey = QStringLiteral("jrnyLiveKey4711");
 constexpr const char* kKillChildVariable = "TARNWICK_JOURNEY_LIVE_CHILD_DIR";
+// Where the first run keeps its media: the studio it starts and kills records its picture.
+constexpr const char* kKillChildMediaVariable = "TARNWICK_JOURNEY_LIVE_CHILD_MEDIA";
 constexpr int kStudioMs = 120000;
 
 const char* const kJourneyPage = R"(<html><head><title>Harbour desk</title></head>
@@ -78,12 +80,18 @@ struct LiveJourneyMedia {
     QString picture;   // 1280 x 720 PNG
 };
 
+LiveJourneyMedia liveJourneyMediaIn(const QString& dir)
+{
+    return {{dir + "/clip_one.mp4", dir + "/clip_two.mp4"}, dir + "/studio_wall.png"};
+}
+
 bool makeLiveJourneyMedia(const QString& dir, LiveJourneyMedia* out)
 {
     QDir().mkpath(dir);
-    LiveJourneyMedia m{{dir + "/clip_one.mp4", dir + "/clip_two.mp4"}, dir + "/studio_wall.png"};
+    const LiveJourneyMedia m = liveJourneyMediaIn(dir);
     bool made = testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", m.picture});
-    const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "mandelbrot=size=640x360:rate=30"};
+    // Two patterns that are cheap to draw: the clips' pictures are only seen, not measured.
+    const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "testsrc=size=640x360:rate=30:duration=6"};
     for (int i = 0; i < 2 && made; ++i)
         made = testsupport::ffmpeg({"-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
                                     QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-t", "6",
@@ -205,6 +213,7 @@ protected:
     static void SetUpTestSuite()
     {
         shotFolder = QStringLiteral("journey_live");
+        makesMedia = qEnvironmentVariableIsEmpty(kKillChildMediaVariable);
         Journey::SetUpTestSuite();
         if (!world_ || !world_->ready)
             return;
@@ -214,8 +223,7 @@ protected:
         live_->plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
             world_->embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
         LiveStreamService::forgetLayers();
-        live_->ready = live_->plugins.program && makeLiveJourneyMedia(world_->home.path("live_media"), &live_->media)
-                       && live_->pages.start();
+        live_->ready = live_->plugins.program && liveMediaReady() && live_->pages.start();
         // The app trusts the stand-in's authorities (the call server's among them) as the
         // demo gives them, and the call's link guests send the SMPTE bars.
         AppTrustOverrides::addExtraAnchors(QString::fromStdString(world_->backend.server.trustBundlePath()));
@@ -257,6 +265,16 @@ protected:
     };
 
     static LiveWorld& live() { return *live_; }
+    // The first run makes the media; the studio it starts for the kill stage records
+    // them from where they lie.
+    static bool liveMediaReady()
+    {
+        const QString given = qEnvironmentVariable(kKillChildMediaVariable);
+        if (given.isEmpty())
+            return makeLiveJourneyMedia(world_->home.path("live_media"), &live_->media);
+        live_->media = liveJourneyMediaIn(given);
+        return QFileInfo::exists(live_->media.picture);
+    }
     // The studio as the desktop panel shows it: a page of the panel's menu pane.
     static LiveStreamScreen* studio()
     {
@@ -791,7 +809,7 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     live().bookText = st().book.encode();
 }
 
-// Stage 3: the show goes live to a listener on 127.0.0.1 for ten seconds and the
+// Stage 3: the show goes live to a listener on 127.0.0.1 for five seconds and the
 // listener's file is probed; then a recording, finalised and listed with the recordings.
 TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
 {
@@ -802,10 +820,10 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
     ASSERT_TRUE(listener.started());
     answerSheetWithListener(port);
     ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
-    // Ten seconds on air by the studio's own clock, and the status poll seeing the
-    // output run (its frame rate reported).
+    // Five seconds on air by the studio's own clock (past two key frames, and the status
+    // poll seeing the output run several times, its frame rate reported).
     const std::uint64_t ticks = st().run.statusTick;
-    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 10 && framesSent() >= 280; }, kStudioMs))
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 5 && framesSent() >= 140; }, kStudioMs))
         << "on air " << st().run.uptimeSec << " s, " << framesSent() << " frames";
     EXPECT_GT(st().run.statusTick, ticks);
     EXPECT_GT(st().run.fps, 0);
@@ -813,14 +831,15 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(listener.finish(60000));
     EXPECT_EQ(liveStreamsOf(got), (QStringList{"h264", "aac", "1280x720"}));
-    EXPECT_GE(liveDurationOf(got), 9.0);
+    EXPECT_GE(liveDurationOf(got), 4.0);
     const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
-    testsupport::ffmpeg({"-y", "-ss", "5", "-i", got, "-frames:v", "1", dir + "/07-received-frame.png"});
+    testsupport::ffmpeg({"-y", "-ss", "3", "-i", got, "-frames:v", "1", dir + "/07-received-frame.png"});
 
     // A recording of the same show, saved into the save folder and listed.
     ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString() << " / toasts: "
                                    << toasts_.join(QStringLiteral(" / ")).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 4; }, kStudioMs));
+    // Two seconds: more than one of the recording's one-second fragments.
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 2; }, kStudioMs));
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     QStringList saved;
     ASSERT_TRUE(waitUntil(
@@ -834,7 +853,7 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
         << saved.join(QLatin1Char(' ')).toStdString() << errors_.join(QStringLiteral("\n")).toStdString();
     live().recording = saved[0];
     EXPECT_EQ(liveStreamsOf(saved[0]).mid(0, 2), (QStringList{"h264", "aac"}));
-    EXPECT_GE(liveDurationOf(saved[0]), 3.0);
+    EXPECT_GE(liveDurationOf(saved[0]), 1.5);
     const QString name = QFileInfo(saved[0]).fileName();
     EXPECT_NE(testsupport::run(LiveRecordingFiles::saved()).dump().find(name.toStdString()), std::string::npos);
     auto listing = LiveOutput::of(studio())->openRecordings(studio());
@@ -981,13 +1000,15 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
     ASSERT_TRUE(listener.started());
     answerSheetWithListener(port);
     ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 7; }, kStudioMs));
+    // Five seconds: the frame looked at is past the second key frame, and the sound is
+    // measured over four seconds.
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 5; }, kStudioMs));
     shot(QStringLiteral("07a-guest-on-air"));
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(listener.finish(60000));
     const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
     const QString framePath = dir + QStringLiteral("/07b-guest-received-frame.png");
-    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-ss", "5", "-i", got, "-frames:v", "1", framePath}));
+    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-ss", "3", "-i", got, "-frames:v", "1", framePath}));
     const QImage frame(framePath);
     ASSERT_FALSE(frame.isNull());
     const Bars received = barsOf(imageAt(frame));
@@ -1010,7 +1031,8 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
 
     // A recording of the guest: the saved file's picture has the guest in the box.
     ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 4; }, kStudioMs));
+    // Three seconds: the frame looked at (at 2 s) lies inside the file.
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 3; }, kStudioMs));
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     QString recorded;
     ASSERT_TRUE(waitUntil(
@@ -1100,7 +1122,8 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     const bool spawned = second.start({QCoreApplication::applicationFilePath().toStdString(),
                                        "--gtest_filter=JourneyLive.RecordingStudioForTheKillStage"},
                                       (reports / "studio.log").string(),
-                                      {std::string(kKillChildVariable) + "=" + reports.path().string()});
+                                      {std::string(kKillChildVariable) + "=" + reports.path().string(),
+                                       std::string(kKillChildMediaVariable) + "=" + world_->home.path("live_media").toStdString()});
     ASSERT_TRUE(spawned);
     QStringList report;
     const auto framesReported = [&] {
@@ -1175,13 +1198,25 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     toasts_.clear();
     ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(LiveOutput::of(studio())->multistream().msTargets.size(), 2);
-    ASSERT_TRUE(sends(framesSent() + 90));
     const auto chipOf = [&](const QString& id) {
         QWidget parent;
         QWidget* row = ms->liveChips(&parent);
         QWidget* chip = row ? row->findChild<QWidget*>(QStringLiteral("msChip_") + id) : nullptr;
         return chip ? chip->property("chipState").toString() : QString();
     };
+    const QString droppedGot = world_->home.path("dropped.flv");
+    const auto received = [](const QString& file) { return QFileInfo(file).size() > 0; };
+    // Both on air as the status poll saw them (a loss is told only of an output it saw
+    // live) and both listeners writing what they receive.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return chipOf(QStringLiteral("custom")) == QStringLiteral("live")
+                   && chipOf(QStringLiteral("facebook")) == QStringLiteral("live") && received(keptGot)
+                   && received(droppedGot);
+        },
+        kStudioMs))
+        << "chips " << chipOf(QStringLiteral("custom")).toStdString() << " / "
+        << chipOf(QStringLiteral("facebook")).toStdString();
     EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
     EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("live"));
     shot(QStringLiteral("11-multistream"));
@@ -1194,17 +1229,22 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("reconnecting"));
     EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
     shot(QStringLiteral("12-one-listener-dropped"));
+    // A second more of the show while the other output tries its listener again, and the
+    // kept listener's file growing meanwhile.
     const qint64 keptBytes = QFileInfo(keptGot).size();
-    ASSERT_TRUE(sends(framesSent() + 90));
-    EXPECT_GT(QFileInfo(keptGot).size(), keptBytes) << "the kept listener stopped receiving";
+    ASSERT_TRUE(sends(framesSent() + 30));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(keptGot).size() > keptBytes; }, kStudioMs))
+        << "the kept listener stopped receiving";
     // Its listener back: live again on its own.
     dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
         droppedPort, world_->home.path("dropped-again.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");
     ASSERT_TRUE(dropped->started());
     ASSERT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Facebook is live again.")); }, kStudioMs))
         << toasts_.join(QStringLiteral(" / ")).toStdString();
-    // A few seconds for the returned listener: past the next key frame.
-    ASSERT_TRUE(sends(framesSent() + 120));
+    // The returned listener writes once it has found both streams, which takes a key
+    // frame after the return.
+    ASSERT_TRUE(waitUntil([&] { return received(world_->home.path("dropped-again.flv")); }, kStudioMs))
+        << "the returned listener never received the show";
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(kept.finish(60000));
     ASSERT_TRUE(dropped->finish(60000));
@@ -1274,7 +1314,9 @@ TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
     };
     errors_.clear();
     ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
-    ASSERT_TRUE(sends(framesSent() + 60));
+    // Mid-show: the listener writes what it receives.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(world_->home.path("lost.flv")).size() > 0; }, kStudioMs))
+        << "the listener never received the show";
     ASSERT_TRUE(waitUntil([] { return st().run.statusText.startsWith(QStringLiteral("Live \u00b7 ")); }, kScreenMs))
         << st().run.statusText.toStdString();
 

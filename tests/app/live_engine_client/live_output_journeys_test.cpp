@@ -259,7 +259,8 @@ TEST_F(LiveOutputJourney, ACustomServerReceivesTheStudiosStream)
         s.pressPrimary();
     };
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
-    ASSERT_TRUE(sends(90));
+    // Two seconds: a whole key-frame interval, twice the frames the file must hold.
+    ASSERT_TRUE(sends(60));
     ASSERT_TRUE(stop());
     ASSERT_TRUE(listener.finish());
     EXPECT_EQ(streamsOf(got), kStream720);
@@ -305,7 +306,7 @@ TEST_F(LiveOutputJourney, FacebookWithAnOwnKeyStreamsOverRtmpsOnlyToACertificate
     EXPECT_EQ(AppTrustOverrides::addExtraAnchors(QString::fromStdString(certificates.caFile)), 1);
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(output->targets().livePlatform, QStringLiteral("facebook"));
-    ASSERT_TRUE(sends(90));
+    ASSERT_TRUE(sends(60));
     ASSERT_TRUE(stop());
     ASSERT_TRUE(listener.finish());
     EXPECT_EQ(streamsOf(got), kStream720);
@@ -375,7 +376,9 @@ TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheN
     const QString finalPath = goLive->run().recordingPath.value_or(QString());
     const QString part = LiveRecordingFiles::partPathFor(finalPath);
     ASSERT_TRUE(sends(30));
-    ASSERT_TRUE(disk.fillLeaving(256 * 1024));
+    // The studio's picture is plain, so its sound is most of what is written (some 20 KB a
+    // second): the room left is filled within a couple of seconds, not a dozen.
+    ASSERT_TRUE(disk.fillLeaving(32 * 1024));
     ASSERT_TRUE(waitUntil([&] { return !screen->state().onAir && !goLive->busy(); }, 60000));
     SCOPED_TRACE(errors.join(QStringLiteral("\n")).toStdString() + " / " + toasts.join(QStringLiteral(" / ")).toStdString());
 
@@ -467,7 +470,8 @@ TEST_F(LiveOutputJourney, AMultistreamReachesBothListeners)
     };
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(output->multistream().msTargets.size(), 2);
-    ASSERT_TRUE(sends(90));
+    // Two seconds: a whole key-frame interval, twice the frames each file must hold.
+    ASSERT_TRUE(sends(60));
     ASSERT_TRUE(stop());
     ASSERT_TRUE(first.finish());
     ASSERT_TRUE(second.finish());
