@@ -100,18 +100,36 @@ bool waitSocket(int sock, short events, std::chrono::milliseconds timeout)
     return rc > 0 && (p.revents & (events | POLLHUP | POLLERR));
 }
 
+// Waits like `waitSocket`, looking at `stopped` between slices: a stopped server lets go
+// of a body that stalls at once instead of after the whole read timeout.
+template<typename Stopped>
+bool waitSocketUntilStopped(int sock, short events, std::chrono::milliseconds timeout, const Stopped& stopped)
+{
+    constexpr std::chrono::milliseconds kSlice{100};
+    const Clock::time_point until = Clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (waitSocket(sock, events, std::clamp(left, std::chrono::milliseconds(0), kSlice)))
+            return true;
+        if (stopped() || Clock::now() >= until)
+            return false;
+    }
+}
+
 // The library's request reader over one accepted socket: buffered reads and writes
-// that each wait at most the server's timeouts.
+// that each wait at most the server's timeouts; a read ends early when the server stops.
 class PhoneSocketStream : public httplib::Stream {
 public:
-    PhoneSocketStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
+    PhoneSocketStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
+                      std::function<bool()> stopped)
         : _sock(sock)
         , _readTimeout(readTimeout)
         , _writeTimeout(writeTimeout)
+        , _stopped(std::move(stopped))
     {
     }
 
-    bool is_readable() const override { return waitSocket(_sock, POLLIN, _readTimeout); }
+    bool is_readable() const override { return waitSocketUntilStopped(_sock, POLLIN, _readTimeout, _stopped); }
     bool is_writable() const override { return waitSocket(_sock, POLLOUT, _writeTimeout); }
 
     ssize_t read(char* ptr, size_t size) override
@@ -159,6 +177,7 @@ private:
     int _sock;
     std::chrono::milliseconds _readTimeout;
     std::chrono::milliseconds _writeTimeout;
+    std::function<bool()> _stopped;
     std::array<char, 4096> _buffer{};
     size_t _at = 0;
     size_t _filled = 0;
@@ -264,7 +283,7 @@ private:
         for (size_t left = keep_alive_max_count_; left > 0 && !stopped(); --left) {
             if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete || !markIdle(at, false))
                 break;
-            PhoneSocketStream stream(sock, readTimeout, writeTimeout);
+            PhoneSocketStream stream(sock, readTimeout, writeTimeout, stopped);
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
             if (!ok || closed || !markIdle(at, true))

@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include "support/tls_connection_list.h"
+
 namespace testsupport {
 
 namespace {
@@ -52,6 +54,7 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
         throw std::runtime_error("fake video-call server: TLS set-up failed");
     // One request per connection, so stopping never waits on an idle keep-alive.
     http_->set_keep_alive_max_count(1);
+    connections_ = std::make_unique<TlsConnectionList>(http_->ssl_context());
     http_->Post("/api.php", [this](const httplib::Request& req, httplib::Response& res) {
         int status = 200;
         std::string body = handle(req.body, status);
@@ -104,6 +107,7 @@ FakeVideoCallServer::~FakeVideoCallServer()
     mailbox_.release();
     turn_.release();
     http_->stop();
+    connections_->shutDownAll();
     if (thread_.joinable())
         thread_.join();
     if (host_)

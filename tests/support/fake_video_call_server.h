@@ -39,6 +39,8 @@ class SSLServer;
 
 namespace testsupport {
 
+class TlsConnectionList;
+
 class FakeVideoCallServer : public QObject {
     Q_OBJECT
 public:
@@ -145,6 +147,7 @@ private:
     TestPki pki_;
     MailboxBook mailbox_;
     TurnDesk turn_;
+    std::unique_ptr<TlsConnectionList> connections_; // outlives the server's connections
     std::unique_ptr<httplib::SSLServer> http_;
     std::thread thread_;
     int port_ = 0;

@@ -14,11 +14,13 @@
 
 namespace phonetest {
 
-// Mailbox polls a few milliseconds apart; the close limit keeps its real length.
+// Mailbox polls a few milliseconds apart; the close limit keeps its real length. The two
+// are told apart by what they are timed on (the meet, or the close's reply), not by
+// length: an idle poll waits as long as the close limit.
 inline void quickenMailbox(OnlineMeet& meet)
 {
-    meet.clock.after = [](int ms, QObject* context, std::function<void()> fire) {
-        QTimer::singleShot(ms == OnlineMeet::kCloseLimitMs ? ms : 5, context, std::move(fire));
+    meet.clock.after = [polls = &meet](int ms, QObject* context, std::function<void()> fire) {
+        QTimer::singleShot(context == polls ? 5 : ms, context, std::move(fire));
     };
 }
 

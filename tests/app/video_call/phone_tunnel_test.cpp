@@ -42,8 +42,9 @@ protected:
         port = localPort;
         tunnel = std::make_unique<LanTunnel>([this] { return tunnelIceList(ice, iceFails); }, [this] { ++changes; },
                                              [this] { return port; }, call.get());
-        tunnel->meet().clock.after = [](int ms, QObject* context, std::function<void()> fire) {
-            QTimer::singleShot(ms == OnlineMeet::kCloseLimitMs ? ms : 2, context, std::move(fire));
+        // Told apart by what they are timed on: an idle poll waits as long as the close limit.
+        tunnel->meet().clock.after = [polls = &tunnel->meet()](int ms, QObject* context, std::function<void()> fire) {
+            QTimer::singleShot(context == polls ? 2 : ms, context, std::move(fire));
         };
         run(tunnel->start());
         EXPECT_TRUE(waitUntil([&] { return tunnel->ready(); }, 10000));

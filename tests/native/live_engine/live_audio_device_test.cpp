@@ -95,12 +95,27 @@ bool deviceWaitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
     return done();
 }
 
-std::string deviceFolder(const char* name)
-{
-    const std::string folder = ::testing::TempDir() + "live_audio_" + name + "_" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+// A case's own folder for its servers' sockets, logs and recordings. It goes with the case,
+// unless the case failed: then its logs stay for the diagnosis.
+class DeviceFolder {
+public:
+    explicit DeviceFolder(const char* name)
+        : path(::testing::TempDir() + "live_audio_" + name + "_" + std::to_string(getpid()))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~DeviceFolder()
+    {
+        if (::testing::Test::HasFailure())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    DeviceFolder(const DeviceFolder&) = delete;
+    DeviceFolder& operator=(const DeviceFolder&) = delete;
+
+    const std::string path;
+};
 
 // No server of any kind for this process.
 void noSoundServers(const std::string& folder)
@@ -131,7 +146,8 @@ bool startDeviceEngine(LiveEngineWin& engine)
 
 TEST(LiveAudioDevices, WithoutAnyServerTheMonitorWaitsAndNoMicrophoneOpens)
 {
-    const std::string folder = deviceFolder("none");
+    const DeviceFolder place("none");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     setAudioBackend("");
     EXPECT_EQ(audioBackendSetting(), "auto");
@@ -178,7 +194,8 @@ TEST(LiveAudioDevices, MonitorOnAPrivateJackServerGoesAndComesBack)
 {
     if (access("/usr/bin/jackd", X_OK) != 0)
         GTEST_SKIP() << "jackd is not installed";
-    const std::string folder = deviceFolder("jack");
+    const DeviceFolder place("jack");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     const std::string name = "tarnwick_mon_" + std::to_string(getpid());
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
@@ -215,7 +232,8 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = deviceFolder("pulse");
+    const DeviceFolder place("pulse");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
@@ -318,7 +336,8 @@ TEST(LiveAudioDevices, MicrophoneIdsStayWhenAnotherSourceGoes)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = deviceFolder("stableids");
+    const DeviceFolder place("stableids");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
@@ -361,7 +380,8 @@ TEST(LiveAudioDevices, MicrophoneOnJackOpensAtTheServersOwnRate)
 {
     if (access("/usr/bin/jackd", X_OK) != 0)
         GTEST_SKIP() << "jackd is not installed";
-    const std::string folder = deviceFolder("jackmic");
+    const DeviceFolder place("jackmic");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     const std::string name = "tarnwick_mic_" + std::to_string(getpid());
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
@@ -395,7 +415,8 @@ TEST(LiveAudioDevices, MicrophoneOnJackOpensAtTheServersOwnRate)
 // fails the way its own part says, and the desk runs on.
 TEST(LiveAudioDevices, TheStandardFactorysDevicesFailCleanlyWithoutASoundServer)
 {
-    const std::string folder = deviceFolder("factory");
+    const DeviceFolder place("factory");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     setAudioBackend("auto");
     if (listMicrophones().size() > 1)
@@ -463,7 +484,8 @@ TEST(LiveAudioDevices, TheEngineHearsItsRealMicrophonesOnAPrivatePulseServer)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = deviceFolder("enginepulse");
+    const DeviceFolder place("enginepulse");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
@@ -572,7 +594,8 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = deviceFolder("speaker");
+    const DeviceFolder place("speaker");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
@@ -642,7 +665,8 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = deviceFolder("micrecord");
+    const DeviceFolder place("micrecord");
+    const std::string& folder = place.path;
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";

@@ -363,7 +363,7 @@ TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
     // Muted: the window leaves the stream and the monitor.
     rig.engine.SetWindowAudioEnabled(1, false);
     EXPECT_FALSE(desk.windowView(1).stream);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the feed plays out what it holds
+    // Read on while the feed plays out what it holds, until a tenth of a second is silent.
     float after = 1.0f;
     for (int i = 0; i < 500 && after > 0.0f; ++i) {
         after = 0.0f;

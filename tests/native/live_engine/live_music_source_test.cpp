@@ -170,10 +170,11 @@ TEST_F(LiveMusicSource, FileThatNeverDecodesDoesNotSpin)
     ASSERT_TRUE(source.start());
     ASSERT_TRUE(waitUntil([&] { return source.ready.load() || source.failed.load(); }, 5000));
     ASSERT_TRUE(source.ready.load());
+    // A thread that spins shows in a second: it takes far more than a fifth of a core.
     const double before = processCpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const double used = processCpuSeconds() - before;
-    EXPECT_LT(used, 0.4) << "the decode thread kept a core busy";
+    EXPECT_LT(used, 0.2) << "the decode thread kept a core busy";
     EXPECT_TRUE(silent(pull(source)));
     source.stop();
 }

@@ -31,17 +31,36 @@ using testsupport::spinUntil;
 
 namespace {
 
+// The offscreen platform reads its screens from a file when the application starts; the
+// file is this process's own and goes when the process ends.
+class ScreensFile {
+public:
+    ScreensFile()
+        : path_((std::filesystem::temp_directory_path() /
+                 ("tarnwick_two_screens_" + std::to_string(getpid()) + ".json")).string())
+    {
+    }
+    ~ScreensFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Two screens side by side, the first one primary, unless a platform was chosen.
 const bool kScreensConfigured = [] {
     if (std::getenv("QT_QPA_PLATFORM"))
         return false;
     // One file per process: the cases of this group run side by side.
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("tarnwick_two_screens_" + std::to_string(getpid()) + ".json")).string();
-    std::ofstream(path) << R"({"screens": [
+    static const ScreensFile file;
+    std::ofstream(file.path()) << R"({"screens": [
         {"name": "Main", "x": 0, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96, "dpr": 1},
         {"name": "Side", "x": 1600, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file.path()).c_str(), 1);
     return true;
 }();
 
