@@ -223,8 +223,9 @@ public:
         OnlineMeet::setServerAddress(server->base());
         tunnel = std::make_unique<LanTunnel>([this] { return loopbackTunnelIce(&tunnelIce); }, [] {},
                                              [port] { return port; }, call.get());
-        tunnel->meet().clock.after = [](int ms, QObject* context, std::function<void()> fire) {
-            QTimer::singleShot(ms == OnlineMeet::kCloseLimitMs ? ms : 50, context, std::move(fire));
+        // Told apart by what they are timed on: an idle poll waits as long as the close limit.
+        tunnel->meet().clock.after = [polls = &tunnel->meet()](int ms, QObject* context, std::function<void()> fire) {
+            QTimer::singleShot(context == polls ? 50 : ms, context, std::move(fire));
         };
         run(tunnel->start());
         EXPECT_TRUE(waitUntil([&] { return tunnel->ready(); }, 10000));
