@@ -3908,11 +3908,23 @@ TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
     QProcess run;
     run.start(QString::fromStdString(tool.string()),
               {QString::fromStdString(book.string()), QStringLiteral("--classic"), QStringLiteral("--program"),
-               QStringLiteral("1"), QStringLiteral("--src-ar"), QStringLiteral("{\"0\":1.5}"), QStringLiteral("--quit-after"),
-               QStringLiteral("4000")});
+               QStringLiteral("1"), QStringLiteral("--src-ar"), QStringLiteral("{\"0\":1.5}"),
+               QStringLiteral("--until-stdin-closes")});
+    // The run lasts until both engines were started and the program got its scene.
+    QByteArray out;
+    const auto printed = [&](const char* engine, const char* method) {
+        return out.contains(QByteArrayLiteral("{\"engine\":\"") + engine + "\",\"method\":\"" + method + "\"");
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        out += run.readAllStandardOutput();
+        return (printed("program", "startPreview") && printed("program", "setScene") && printed("preview", "startPreview"))
+            || run.state() == QProcess::NotRunning;
+    }, 60000));
+    run.closeWriteChannel();
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out += run.readAllStandardOutput();
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     // The project's file first, there and holding the book.
     const std::optional<Json> first = readJson(lines.front().toUtf8(), kJsonMessageCap);
