@@ -3176,18 +3176,23 @@ TEST_F(CanvasEditing, AReflectionIsPlacedOnItsTargetKeptOnTheCanvasAndRemoved)
 namespace {
 
 // A clip of w × h made with ffmpeg; with `rotate` stream-copied again with that display rotation.
+// One made before in the same folder is the same file: it is used again rather than made again.
 QString fitClip(const QString& dir, int w, int h, int rotate = 0)
 {
     const QString path = QStringLiteral("%1/clip_%2x%3.mp4").arg(dir).arg(w).arg(h);
+    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
+    if (QFileInfo::exists(rotate == 0 ? path : turned))
+        return rotate == 0 ? path : turned;
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h), QStringLiteral("-pix_fmt"),
-                                       QStringLiteral("yuv420p"), path});
-    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    if (!QFileInfo::exists(path)) {
+        p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                           QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h),
+                                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+        EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    }
     if (rotate == 0)
         return path;
-    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                        QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
                                        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(rotate), turned});
