@@ -1072,8 +1072,8 @@ TEST_F(LiveRecordingSaveTest, ARecordingCutByAKilledRecorderIsOfferedAtTheNextOp
 {
     const QString part = LiveRecordingFiles::recordDir() + "/live_1700000000000.part.mp4";
     testsupport::SpawnedProcess recorder;
-    // Fragments come at four times the pace of a live recorder: the cut is the same, sooner.
-    ASSERT_TRUE(recorder.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-readrate", "4", "-f", "lavfi", "-i",
+    // Fragments come at eight times the pace of a live recorder: the cut is the same, sooner.
+    ASSERT_TRUE(recorder.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-readrate", "8", "-f", "lavfi", "-i",
                                 "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i", "sine=frequency=440", "-c:v",
                                 "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-movflags",
                                 "frag_keyframe+empty_moov+default_base_moof", part.toStdString()}));
