@@ -193,8 +193,9 @@ protected:
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
         EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
         output = LiveOutput::attach(screen.get());
-        waitUntil([&] { return backend.requestsTo(goLiveApi("youtube/status")).size() >= 1; }, 3000);
-        testsupport::spin(50);
+        // The start loads (stored targets, both statuses) end before a test acts.
+        waitUntil([&] { return output->targetsLoaded(); }, 10000);
+        testsupport::drawQueued();
         goLive = LiveGoLive::of(screen.get());
         EXPECT_NE(goLive, nullptr);
         goLive->startTipsDialog = [this](QWidget*, bool recording) -> QCoro::Task<std::pair<bool, bool>> {
