@@ -3,10 +3,13 @@
 // or by xdotool) without the native engines.
 //
 //   live_canvas <scene-book file> [--portrait] [--classic] [--edit N] [--program N]
-//               [--on-air] [--layers] [--src-ar JSON] [--quit-after MS] [--shot PNG]
+//               [--on-air] [--layers] [--src-ar JSON] [--quit-after MS] [--until-stdin-closes]
+//               [--shot PNG]
 //
 // --layers starts in layout mode with the sources dock showing the layers list. --shot
-// saves a picture of the window 2.5 s after the start; --quit-after ends the run.
+// saves a picture of the window 2.5 s after the start; --quit-after ends the run, and so
+// does the end of the standard input with --until-stdin-closes (a script that reads the
+// calls ends the run once it has seen those it waited for).
 // Prints {"project": "<file>"} first, then one line per engine call:
 // {"engine": "program"|"preview", "method": ..., "args": ...}. Each stand-in answers
 // "startPreview" with a test-pattern texture it registers, "status" with the given
@@ -14,6 +17,7 @@
 // the calls that carry stream keys are not printed.
 #include <QApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -49,6 +55,7 @@ struct Options {
     bool onAir = false;
     std::string srcAr = "{}";
     int quitAfterMs = -1;
+    bool untilStdinCloses = false;
     QString shot;
     bool layers = false;
 };
@@ -74,6 +81,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.layers = true;
         } else if (a == "--on-air") {
             o.onAir = true;
+        } else if (a == "--until-stdin-closes") {
+            o.untilStdinCloses = true;
         } else if ((a == "--edit" || a == "--program" || a == "--quit-after") && more) {
             const std::optional<int> v = intArg(argv[++i]);
             if (!v)
@@ -222,7 +231,8 @@ int main(int argc, char** argv)
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
         std::fputs("usage: live_canvas <scene-book file> [--portrait] [--classic] [--edit N] [--program N] [--on-air]\n"
-                   "                   [--layers] [--src-ar JSON] [--quit-after MS] [--shot PNG]\n",
+                   "                   [--layers] [--src-ar JSON] [--quit-after MS] [--until-stdin-closes]\n"
+                   "                   [--shot PNG]\n",
                    stderr);
         return 2;
     }
@@ -283,5 +293,16 @@ int main(int argc, char** argv)
     }
     if (o.quitAfterMs >= 0)
         QTimer::singleShot(o.quitAfterMs, &app, &QApplication::quit);
+    if (o.untilStdinCloses) {
+        // What comes in is read and dropped; the end of the input (or a broken one) ends the run.
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(input, &QSocketNotifier::activated, &app, [input] {
+            char bytes[256];
+            if (::read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+                input->setEnabled(false);
+                QApplication::quit();
+            }
+        });
+    }
     return app.exec();
 }

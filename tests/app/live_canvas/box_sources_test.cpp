@@ -1116,7 +1116,7 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
         ++offers;
         return offerAnswer;
     });
-    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, 4);
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440);
     const QString wide = makeClip(home.path("wide.mp4"), 2560, 720);
     const QString upright = makeClip(home.path("upright.mp4"), 1080, 1920);
 
@@ -1154,6 +1154,8 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
     scene(0).windows[2]->path = big;
     scene(0).windows[2]->clips = {big};
     panel->show();
+    // The converter's last progress line comes while its job still runs: a clip of one
+    // second shows its percentage too.
     bool shot = false;
     QObject::connect(&converter, &LiveVideoConvert::changed, panel.get(), [&] {
         if (!shot && converter.isConverting(big) && converter.progress() > 0.05) {
@@ -1175,7 +1177,7 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
 
     // Picked videos: an existing 720p copy is used without a job; "Use same quality" starts none; cancel stops.
-    std::vector<VideoFileItem> picked{VideoFileItem(big, "big", 4000, 1, false), VideoFileItem(upright, "u", 1000, 1, false)};
+    std::vector<VideoFileItem> picked{VideoFileItem(big, "big", 1000, 1, false), VideoFileItem(upright, "u", 1000, 1, false)};
     EXPECT_TRUE(run(conversion.askHighRes(picked)));
     EXPECT_EQ(picked[0].path, copy);
     EXPECT_EQ(picked[1].path, upright);
@@ -1230,7 +1232,7 @@ TEST_F(BoxSourcesTest, TheSizeQuestionConvertsTheClipOfOneBoxOrNothingWhenCancel
                            QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
     LiveVideoConvert& converter = LiveVideoConvert::instance();
     converter.resetForTesting();
-    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, 2);
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440);
     SceneBook book = sourcesBook();
     LiveSource single(LiveSourceType::video, big);
     single.single = true;

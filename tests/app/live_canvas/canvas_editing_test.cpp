@@ -3176,18 +3176,23 @@ TEST_F(CanvasEditing, AReflectionIsPlacedOnItsTargetKeptOnTheCanvasAndRemoved)
 namespace {
 
 // A clip of w × h made with ffmpeg; with `rotate` stream-copied again with that display rotation.
+// One made before in the same folder is the same file: it is used again rather than made again.
 QString fitClip(const QString& dir, int w, int h, int rotate = 0)
 {
     const QString path = QStringLiteral("%1/clip_%2x%3.mp4").arg(dir).arg(w).arg(h);
+    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
+    if (QFileInfo::exists(rotate == 0 ? path : turned))
+        return rotate == 0 ? path : turned;
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h), QStringLiteral("-pix_fmt"),
-                                       QStringLiteral("yuv420p"), path});
-    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    if (!QFileInfo::exists(path)) {
+        p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                           QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h),
+                                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+        EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    }
     if (rotate == 0)
         return path;
-    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                        QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
                                        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(rotate), turned});
@@ -3908,11 +3913,23 @@ TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
     QProcess run;
     run.start(QString::fromStdString(tool.string()),
               {QString::fromStdString(book.string()), QStringLiteral("--classic"), QStringLiteral("--program"),
-               QStringLiteral("1"), QStringLiteral("--src-ar"), QStringLiteral("{\"0\":1.5}"), QStringLiteral("--quit-after"),
-               QStringLiteral("4000")});
+               QStringLiteral("1"), QStringLiteral("--src-ar"), QStringLiteral("{\"0\":1.5}"),
+               QStringLiteral("--until-stdin-closes")});
+    // The run lasts until both engines were started and the program got its scene.
+    QByteArray out;
+    const auto printed = [&](const char* engine, const char* method) {
+        return out.contains(QByteArrayLiteral("{\"engine\":\"") + engine + "\",\"method\":\"" + method + "\"");
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        out += run.readAllStandardOutput();
+        return (printed("program", "startPreview") && printed("program", "setScene") && printed("preview", "startPreview"))
+            || run.state() == QProcess::NotRunning;
+    }, 60000));
+    run.closeWriteChannel();
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out += run.readAllStandardOutput();
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     // The project's file first, there and holding the book.
     const std::optional<Json> first = readJson(lines.front().toUtf8(), kJsonMessageCap);

@@ -31,13 +31,6 @@ using testsupport::run;
 
 namespace {
 
-std::string audioDeskDeviceFolder(const char* name)
-{
-    const std::string folder = ::testing::TempDir() + "audio_desk_" + name + "_" + std::to_string(getpid());
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
 void audioDeskNoServers(const std::string& folder)
 {
     ::setenv("PULSE_SERVER", ("unix:" + folder + "/no-such-socket").c_str(), 1);
@@ -61,7 +54,21 @@ int audioDeskIdOf(const std::vector<LiveDevice>& list, const char* label)
 
 class LiveAudioDeskDevices : public ::testing::Test {
 protected:
-    void TearDown() override { embedding.shutdown(); }
+    // The servers and the engine are gone by then: nothing writes into the folder any more.
+    void TearDown() override
+    {
+        embedding.shutdown();
+        if (!folder_.isEmpty())
+            QDir(folder_).removeRecursively();
+    }
+    // The case's own folder for its sockets, logs and recordings; removed when it ends.
+    std::string deviceFolder(const char* name)
+    {
+        const std::string folder = ::testing::TempDir() + "audio_desk_" + name + "_" + std::to_string(getpid());
+        folder_ = QString::fromStdString(folder);
+        QDir().mkpath(folder_);
+        return folder;
+    }
     engine_qt::Embedding embedding;
     tarnwicklive::LiveStreamPlugin::Registered plugins;
     void registerEngine()
@@ -70,6 +77,9 @@ protected:
             embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
         ASSERT_TRUE(plugins.program);
     }
+
+private:
+    QString folder_;
 };
 
 } // namespace
@@ -78,7 +88,7 @@ TEST_F(LiveAudioDeskDevices, WithoutASoundServerOnlyAutomatic)
 {
     if (audioDeskHasSoundCard())
         GTEST_SKIP() << "this machine has a sound card";
-    audioDeskNoServers(audioDeskDeviceFolder("none"));
+    audioDeskNoServers(deviceFolder("none"));
     registerEngine();
     const std::vector<LiveDevice> mics = run(LiveStreamService::availableMics());
     EXPECT_EQ(mics, (std::vector<LiveDevice>{{-1, QStringLiteral("Automatic")}}));
@@ -88,7 +98,7 @@ TEST_F(LiveAudioDeskDevices, AStoredMicrophoneKeepsItsDeviceWhenAnotherGoes)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = audioDeskDeviceFolder("pulse");
+    const std::string folder = deviceFolder("pulse");
     audioDeskNoServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
@@ -154,7 +164,7 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
 {
     if (access("/usr/bin/pulseaudio", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string folder = audioDeskDeviceFolder("sine");
+    const std::string folder = deviceFolder("sine");
     audioDeskNoServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
@@ -186,7 +196,9 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
         const QString path = QString::fromStdString(folder) + (muted ? "/muted.part.mp4" : "/on_air.part.mp4");
         ASSERT_TRUE(run(LiveStreamService::goLive({}, {}, 600, true, path))) << "recording " << muted;
         run(LiveStreamService::armRecording());
-        ASSERT_TRUE(testsupport::waitUntil([] { return audioDeskFramesSent() >= 90; }, 30000))
+        // A second and a half: the tone shows within its first blocks, and a mute that
+        // does not hold lets it through from the first one on.
+        ASSERT_TRUE(testsupport::waitUntil([] { return audioDeskFramesSent() >= 45; }, 30000))
             << run(LiveStreamService::status()).value_or(nlohmann::json()).dump();
         run(LiveStreamService::stopLive());
         loudest[muted] = audioDeskMaxVolume(path);

@@ -138,6 +138,7 @@ protected:
 
     LiveChannelGraphics& open(SceneBook book)
     {
+        const int asked = fake.count("currentMic");
         project = run(LiveProjectService::create(QStringLiteral("Graphics"), book.encode()));
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks());
         graphics = LiveChannelGraphics::attach(screen.get());
@@ -148,7 +149,7 @@ protected:
         };
         graphics->fontSource = [](const QString&) { return LiveFontSource{QStringLiteral("file:/fonts/Face.ttf"), false}; };
         EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }));
-        testsupport::spin(40);
+        waitStudioStarted(asked);
         fake.clear();
         previewFake.clear();
         return *graphics;

@@ -193,8 +193,9 @@ protected:
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
         EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
         output = LiveOutput::attach(screen.get());
-        waitUntil([&] { return backend.requestsTo(goLiveApi("youtube/status")).size() >= 1; }, 3000);
-        testsupport::spin(50);
+        // The start loads (stored targets, both statuses) end before a test acts.
+        waitUntil([&] { return output->targetsLoaded(); }, 10000);
+        testsupport::drawQueued();
         goLive = LiveGoLive::of(screen.get());
         EXPECT_NE(goLive, nullptr);
         goLive->startTipsDialog = [this](QWidget*, bool recording) -> QCoro::Task<std::pair<bool, bool>> {
@@ -1072,8 +1073,8 @@ TEST_F(LiveRecordingSaveTest, ARecordingCutByAKilledRecorderIsOfferedAtTheNextOp
 {
     const QString part = LiveRecordingFiles::recordDir() + "/live_1700000000000.part.mp4";
     testsupport::SpawnedProcess recorder;
-    // Fragments come at four times the pace of a live recorder: the cut is the same, sooner.
-    ASSERT_TRUE(recorder.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-readrate", "4", "-f", "lavfi", "-i",
+    // Fragments come at eight times the pace of a live recorder: the cut is the same, sooner.
+    ASSERT_TRUE(recorder.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-readrate", "8", "-f", "lavfi", "-i",
                                 "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i", "sine=frequency=440", "-c:v",
                                 "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-movflags",
                                 "frag_keyframe+empty_moov+default_base_moof", part.toStdString()}));

@@ -98,8 +98,8 @@ protected:
         };
         output->sheetShown = [this](QWidget* shown) { sheet = qobject_cast<GoLiveSheet*>(shown); };
         // The start loads (stored targets, both statuses) end before a test acts.
-        waitUntil([&] { return backend.requestsTo(api("youtube/status")).size() >= 1; }, 3000);
-        testsupport::spin(50);
+        waitUntil([&] { return output->targetsLoaded(); }, 10000);
+        testsupport::drawQueued();
         return *output;
     }
     StreamTargets& targets() { return output->targets(); }

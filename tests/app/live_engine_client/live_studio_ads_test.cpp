@@ -71,12 +71,13 @@ protected:
         LiveScene street(QStringLiteral("b"), QStringLiteral("Street"));
         street.hiddenAds = {QStringLiteral("ad_2")};
         book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio")), street}, 0);
+        const int asked = fake.count("currentMic");
         project = run(LiveProjectService::create(QStringLiteral("Ads"), book.encode()));
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks());
         ads = LiveStudioAds::of(screen.get());
         EXPECT_TRUE(ads);
         EXPECT_TRUE(waitUntil([&] { return screen->opened() && st().previewOn && ads->loaded(); }));
-        testsupport::spin(40);
+        waitStudioStarted(asked);
         fake.clear();
         previewFake.clear();
         return *ads;

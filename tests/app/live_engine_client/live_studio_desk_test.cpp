@@ -795,7 +795,7 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
         state().desk.studioMode = row.studio;
         state().desk.monLayout = QString::fromLatin1(row.monLayout);
         settle(desk);
-        testsupport::spin(30);
+        testsupport::settle();
         QWidget* health = deskSlotWidget(desk, "liveHealthLine");
         ASSERT_NE(health, nullptr);
         ASSERT_TRUE(health->isVisible());
@@ -811,7 +811,7 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
     // In full screen the page behind the strip is black: the strip brings its own ground.
     state().fullScreen = true;
     settle(desk);
-    testsupport::spin(30);
+    testsupport::settle();
     QLabel* fullText = nullptr;
     for (QLabel* label : desk.findChildren<QLabel*>(QStringLiteral("liveHealthText")))
         if (label->isVisible() && label->window() == screen->window() && deskSlotWidget(desk, "liveHealthLine") != label->parentWidget())
@@ -836,7 +836,7 @@ TEST_F(LiveDesk, UnderTheAppsDarkLookTheLightDeskKeepsItsWordsReadable)
     screen->resize(1920, 1080);
     screen->show();
     settle(desk);
-    testsupport::spin(30);
+    testsupport::settle();
     QLabel* readout = nullptr;
     for (QLabel* label : desk.findChildren<QLabel*>(QStringLiteral("gainReadout")))
         if (label->isVisible())
@@ -882,7 +882,7 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
     };
     auto deskLooks = [&](const ZqColors& want, const char* shot) {
         SCOPED_TRACE(shot);
-        testsupport::spin(30);
+        testsupport::settle();
         EXPECT_EQ(desk.palette().color(QPalette::Window), QColor::fromRgba(want.bg));
         const QWidget* side = shownIn.operator()<QWidget>("deskSidePanel");
         ASSERT_NE(side, nullptr);
@@ -932,7 +932,7 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
     EXPECT_EQ(desk.restyles(), restylesBefore + 1) << "the desk is built again at once, once";
     EXPECT_TRUE(waitUntil([] { return run(SettingsService::getLiveAppearance()) == QLatin1String("dark"); }));
     EXPECT_EQ(choice->value().toInt(), int(ThemeMode::dark));
-    testsupport::spin(30);
+    testsupport::settle();
     const QPoint ground = choice->segmentRect(2).topLeft() + QPoint(2, 1);
     EXPECT_EQ(choice->grab().toImage().pixelColor(ground).rgb() & 0xFFFFFFu, ZqColors::dark().bg & 0xFFFFFFu)
         << "the open sheet paints in the dark colours";
@@ -963,7 +963,7 @@ TEST_F(LiveDesk, TheTextPanelsAddButtonShowsWholeAtEverySizeTheDeskTakes)
         screen->resize(size);
         screen->show();
         settle(desk);
-        testsupport::spin(30);
+        testsupport::settle();
         QAbstractButton* add = nullptr;
         for (auto* b : desk.findChildren<QAbstractButton*>(QStringLiteral("textAdd")))
             if (b->isVisible())
@@ -989,7 +989,7 @@ TEST_F(LiveDesk, ANarrowMonitorShowsThatItsChipsGoOnAndBringsTheLastOneIn)
         screen->resize(row.window);
         screen->show();
         settle(desk);
-        testsupport::spin(50);
+        testsupport::settle();
         DeskSideScroll* strip = nullptr;
         for (DeskSideScroll* s : desk.findChildren<DeskSideScroll*>(QStringLiteral("deskAidsStrip")))
             if (s->isVisible())

@@ -92,13 +92,26 @@ protected:
     }
     LiveScene& stage() { return screen->state().scenes().scenes[std::size_t(screen->state().stageIdx())]; }
     LiveText& at(int i) { return stage().texts[std::size_t(i)]; }
-    // Renders settle at once on the virtual clock; a few turns let their pushes end.
-    int buildsAfter(const std::function<void()>& act)
+    // The builds `act` causes. Renders settle at once on the virtual clock, but their pushes
+    // take turns, many on a loaded machine: the `awaited` builds and the end of the
+    // renderer's work are waited for, then what is queued runs, so a build that comes late
+    // (a render again after the first, a batch after a push) is counted too.
+    int buildsAfter(int awaited, const std::function<void()>& act)
     {
         const int before = builds;
         act();
-        testsupport::spin(60);
+        waitUntil([&] { return builds - before >= awaited && renderer->idle(); }, 10000);
+        rendersEnd();
         return builds - before;
+    }
+    // What the renderer started has ended, and what is queued after it too.
+    void rendersEnd()
+    {
+        for (int round = 0; round < 2; ++round) {
+            waitUntil([&] { return renderer->idle(); }, 10000);
+            testsupport::drawQueued();
+        }
+        waitUntil([&] { return renderer->idle(); }, 10000);
     }
 
     LiveProject project;
@@ -245,9 +258,9 @@ TEST_F(LiveTextBoxesTest, APanelEditOfABoundTextFeedsItsVariable)
 TEST_F(LiveTextBoxesTest, TypingTheSameTextAgainSchedulesNothing)
 {
     LiveTextBoxes& b = open({boxText("t")});
-    EXPECT_EQ(buildsAfter([&] { b.onLiveTextDraftChanged("t", "Hel", 0); }), 1);
-    EXPECT_EQ(buildsAfter([&] { b.onLiveTextDraftChanged("t", "Hel", 0); }), 0);
-    EXPECT_EQ(buildsAfter([&] { b.onLiveTextDraftChanged("t", "Hel", std::nullopt); }), 1);
+    EXPECT_EQ(buildsAfter(1, [&] { b.onLiveTextDraftChanged("t", "Hel", 0); }), 1);
+    EXPECT_EQ(buildsAfter(0, [&] { b.onLiveTextDraftChanged("t", "Hel", 0); }), 0);
+    EXPECT_EQ(buildsAfter(1, [&] { b.onLiveTextDraftChanged("t", "Hel", std::nullopt); }), 1);
     EXPECT_EQ(at(0).engineLines, QStringList{"Hel"});
 }
 
@@ -292,7 +305,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     b.setPlateSwatch("t", 0xFF1565C0);
     EXPECT_EQ(at(0).plateColor, 0xFF1565C0);
 
-    testsupport::spin(100);   // the swatches' renders end
+    rendersEnd();   // the swatches' renders
     at(0).plateColor = 0xCC1565C0;
     column.rebuild();
     testsupport::spin(10);
@@ -301,7 +314,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     EXPECT_EQ(opacity->text(), "80%");
     auto* slider = column.findChild<QSlider*>("liveTextPlateSlider");
     ASSERT_TRUE(slider);
-    EXPECT_EQ(buildsAfter([&] {
+    EXPECT_EQ(buildsAfter(0, [&] {
                   slider->setSliderDown(true);
                   slider->setValue(100);
                   slider->setValue(128);
@@ -310,7 +323,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
         << "dragging only repaints";
     EXPECT_EQ(at(0).plateColor, 0x801565C0);
     EXPECT_EQ(opacity->text(), "50%");
-    EXPECT_EQ(buildsAfter([&] { slider->setSliderDown(false); }), 1) << "one render at release";
+    EXPECT_EQ(buildsAfter(1, [&] { slider->setSliderDown(false); }), 1) << "one render at release";
 
     auto in = b.inputForLiveText("t");
     column.rebuild();
@@ -437,7 +450,8 @@ TEST_F(LiveTextBoxesTest, FillEditsAndASetCommitOvertakenByAnotherStage)
     screen->state().desk.studioMode = true;
     screen->state().editIdx = 1;
     *holdFonts = false;
-    testsupport::spin(50);
+    EXPECT_TRUE(waitUntil([&] { return commit.isReady(); }));
+    rendersEnd();
     EXPECT_EQ(steps, int(std::size(rows)));
 
     struct Fit {
@@ -557,19 +571,19 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
     EXPECT_FALSE(at(1).plateEnabled);
     EXPECT_EQ(at(1).plateColor, 0x801565C0) << "off keeps the colour";
     LiveDeskTextPanel::setPlate(b, "clear", 0xFF1565C0);
-    testsupport::spin(60);
+    rendersEnd();
 
     // "Solid": every step repaints, the text renders once at the end of the drag.
     auto* solid = static_cast<ZqSliderRow*>(deskChild(panel, "liveDeskTextPlateSolid"));
     ASSERT_TRUE(solid);
-    EXPECT_EQ(buildsAfter([&] {
+    EXPECT_EQ(buildsAfter(0, [&] {
                   solid->slider()->setSliderDown(true);
                   solid->slider()->setValue(solid->slider()->maximum() / 4);
                   solid->slider()->setValue(solid->slider()->maximum());
               }),
               0);
     EXPECT_EQ(std::uint32_t(at(1).plateColor), 0xFF1565C0u);
-    EXPECT_EQ(buildsAfter([&] { solid->slider()->setSliderDown(false); }), 1);
+    EXPECT_EQ(buildsAfter(1, [&] { solid->slider()->setSliderDown(false); }), 1);
 
     // Nudges move the box and clamp it; on the program scene they move it on air too.
     at(1).x = 0.977;
@@ -621,14 +635,16 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
 
     // On the desk: the text inspector holds the panel, and its title bar the typing switch.
     screen->desk()->zqOpenTool(StudioInspector::text);
-    testsupport::spin(30);
-    EXPECT_TRUE(screen->desk()->findChild<LiveDeskTextPanel*>());
+    EXPECT_TRUE(waitUntil([&] { return screen->desk()->findChild<LiveDeskTextPanel*>() != nullptr; }));
     auto* typing = screen->desk()->findChild<ZqButton*>("liveTextFullScreenButton");
     ASSERT_TRUE(typing);
     typing->click();
     EXPECT_TRUE(screen->state().textPortrait);
     EXPECT_TRUE(b.fullScreenTyping);
-    testsupport::spin(30);
+    waitUntil([&] {
+        return screen->desk()->layout() == LiveStudioDesk::Layout::textFull
+            && screen->desk()->findChild<LiveTextFullScreenView*>() != nullptr;
+    });
     EXPECT_EQ(screen->desk()->layout(), LiveStudioDesk::Layout::textFull);
     EXPECT_TRUE(screen->desk()->findChild<LiveTextFullScreenView*>()) << "the typing view in its slot";
 }
@@ -733,7 +749,8 @@ TEST_F(LiveTextBoxesTest, FillSectionSlidersPresetsAndPicks)
         EXPECT_EQ(at(0).fillOpacity, 1.7) << "until the slider moves";
         EXPECT_EQ(section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().size(), 8);
         section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().at(1)->click();
-        testsupport::spin(30);
+        waitUntil([&] { return std::uint32_t(at(0).fillColor) == 0xFF1E40AFu; });
+        rendersEnd();
         EXPECT_EQ(std::uint32_t(at(0).fillColor), 0xFF1E40AFu);
         EXPECT_EQ(std::uint32_t(at(0).fillColor2), 0xFF0EA5E9u);
         EXPECT_EQ(at(0).fillOpacity, 1.7) << "a preset leaves opacity alone";

@@ -273,7 +273,7 @@ TEST_F(RtmpsRelay, AStreamPushedIntoTheRelayArrivesAtTheSecureServer)
 
     QProcess pusher;
     pusher.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                                            "testsrc2=size=320x180:rate=25", "-t", "1.5", "-c:v", "libx264",
+                                            "testsrc2=size=320x180:rate=25", "-t", "1", "-c:v", "libx264",
                                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "flv", *local});
     ASSERT_TRUE(pusher.waitForStarted(10000));
     EXPECT_TRUE(spinUntil([&] { return pusher.state() == QProcess::NotRunning; }, 60000));

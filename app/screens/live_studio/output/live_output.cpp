@@ -136,6 +136,8 @@ LiveOutput* LiveOutput::attach(LiveStudio* screen)
             co_return;
         auto youtube = self->targets().loadYoutubeStatus();
         co_await youtube;
+        if (self)
+            self->targetsLoaded_ = true;
     }(output);
     Q_UNUSED(stored);
     return output;

@@ -46,6 +46,8 @@ public:
     static LiveOutput* of(const LiveStudio* screen);
 
     LiveStudio* screen() const;
+    // The start's loads of the targets (the stored ones, then both platforms' status) have ended.
+    bool targetsLoaded() const { return targetsLoaded_; }
     StreamTargets& targets() const { return *targets_; }
     PcMultistream& multistream() const { return *multistream_; }
 
@@ -111,4 +113,5 @@ private:
     StreamTargets* targets_ = nullptr;
     PcMultistream* multistream_ = nullptr;
     bool rebuildPending_ = false;
+    bool targetsLoaded_ = false;
 };

@@ -78,6 +78,8 @@ public:
     // The text's index among the stage scene's engine items, or -1.
     int engineTextIndex(const QString& textId) const;
     bool busyBatch() const { return batch_ != nullptr; }
+    // Nothing under way: no render waiting out its delay or running, and no batch.
+    bool idle() const { return !batch_ && renderTimers_.isEmpty() && rendering_.isEmpty(); }
     int buildTries(const QString& textId) const { return buildTries_.value(textId); }
     bool settled(const QString& textId) const { return settled_.contains(textId); }
     int panelGeneration(const QString& textId) const { return panelGen_.value(textId); }
