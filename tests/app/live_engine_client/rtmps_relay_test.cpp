@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -41,6 +43,30 @@ bool writeText(const QString& path, const QByteArray& text)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// Whether this process holds a socket listening on 127.0.0.1:`port`: the kernel's table
+// of TCP sockets, matched against our own descriptors. A connection probe cannot tell a
+// relay still open from another program that took the freed port in the meantime.
+bool weListenOn(quint16 port)
+{
+    QSet<QString> ours;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        if (target.contains(QStringLiteral("socket:[")))
+            ours.insert(target.section(QLatin1Char('['), 1).chopped(1));
+    }
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        // sl local remote st tx:rx tr:when retrnsmt uid timeout inode; 0A is LISTEN
+        if (f.size() > 9 && f[1] == local && f[3] == QLatin1String("0A") && ours.contains(f[9]))
+            return true;
+    }
+    return false;
 }
 
 // Two certificate authorities and server certificates issued by them.
@@ -217,13 +243,10 @@ TEST_F(RtmpsRelay, ParsesOnlySecureUrlsAndListensOnLoopback)
     const auto first = run(RtmpsRelayService::startFor(QStringLiteral("yt"), QStringLiteral("rtmps://a.example/1")));
     const auto second = run(RtmpsRelayService::startFor(QStringLiteral("yt"), QStringLiteral("rtmps://a.example/2")));
     ASSERT_TRUE(first && second);
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, portOf(*first));
-    EXPECT_FALSE(probe.waitForConnected(2000));
+    EXPECT_TRUE(weListenOn(portOf(*second)));
+    EXPECT_FALSE(weListenOn(portOf(*first)));
     RtmpsRelayService::stopKeyed();
-    QTcpSocket probe2;
-    probe2.connectToHost(QHostAddress::LocalHost, portOf(*second));
-    EXPECT_FALSE(probe2.waitForConnected(2000));
+    EXPECT_FALSE(weListenOn(portOf(*second)));
 }
 
 TEST_F(RtmpsRelay, AServerThatFailsVerificationGetsNoApplicationByte)
