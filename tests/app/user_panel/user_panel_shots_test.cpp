@@ -52,7 +52,8 @@ protected:
     // window alone elsewhere.
     void shot(const QString& name)
     {
-        // Highlight fades brought to their end, pictures in.
+        // The panel's requests answered, pictures in, highlight fades brought to their end.
+        EXPECT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }, 8000)) << name.toStdString() << ": a request unanswered";
         EXPECT_TRUE(testsupport::waitForPictures(&window)) << name.toStdString() << ": pictures still loading";
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
