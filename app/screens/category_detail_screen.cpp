@@ -109,15 +109,18 @@ struct CategoryLoads {
     static QCoro::Task<void> update(QPointer<CategoryDetailScreen> screen, quint64 generation)
     {
         const qint64 id = screen->args_.categoryId;
+        // Updating from the check on: what is shown may still change until it answers.
+        screen->updating_ = true;
         try {
             auto check = ApiCacheService::instance().checkCategoryNeedsUpdate(id);
             const bool needed = co_await std::move(check);
             if (!needed || !Navigator::holderShown(screen) || generation != screen->generation_) {
-                if (screen)
+                if (screen) {
+                    screen->updating_ = false;
                     emit screen->updateFinished();
+                }
                 co_return;
             }
-            screen->updating_ = true;
             screen->updateBar_->show();
             auto fresh = ApiCacheService::instance().refreshCategoryTemplates(id);
             const Json reply = co_await std::move(fresh);

@@ -45,6 +45,7 @@
 #include "support/org_data_set.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -841,16 +842,16 @@ TEST_F(ContactActionsTest, ShotsOnXvfbSheetsAndDialogs)
     };
     auto* full = new UserInfoSheet(host.get(), fullInfoRecord(), {});
     full->show();
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_info_sheet_full")));
     if (auto* scroll = full->findChild<QScrollArea*>())
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    testsupport::spin(100);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_info_sheet_full_end")));
     full->finish(-1);
     auto* bare = new UserInfoSheet(host.get(), Json{{"name", "Meera"}, {"role", "user"}, {"status", 0}}, {});
     bare->show();
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_info_sheet_bare")));
     bare->finish(-1);
 

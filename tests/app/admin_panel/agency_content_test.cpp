@@ -17,6 +17,7 @@
 #include "org_screen_test.h"
 #include "support/event_wait.h"
 #include "support/root_shot.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -197,7 +198,7 @@ TEST_F(AgencyContentTest, CategoryPagesAndTheirControllerGoAwayInEitherOrder)
 TEST_F(AgencyContentTest, ShotsOnXvfbReporterContent)
 {
     openPage();
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_reporter_content")));
 }
 

@@ -35,6 +35,7 @@
 #include "support/org_data_set.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -541,13 +542,13 @@ TEST_F(AgencyDirectoryTest, ShotsOnXvfbDirectoryAndSheets)
 {
     openScreen();
     screen->toggleExpanded(5001);
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_directory_open")));
 
     AppErrorHooks::runGuarded(screen->openActions(screen->agencies()[0]));
     auto* actions = host->findChild<BottomSheet*>(QStringLiteral("agencyActions"));
     ASSERT_TRUE(actions);
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_actions")));
     actions->finish(-1);
 
@@ -556,14 +557,14 @@ TEST_F(AgencyDirectoryTest, ShotsOnXvfbDirectoryAndSheets)
     auto* sell = shownSheet<SellAgencySheet>(host.get());
     ASSERT_TRUE(sell);
     ASSERT_TRUE(waitUntil([&] { return sell->face() == "form"; }));
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_sell_sheet")));
     sell->finish(-1);
 
     AppErrorHooks::runGuarded(screen->openEdit(screen->agencies()[0]));
     auto* edit = shownSheet<EditAgencySheet>(host.get());
     ASSERT_TRUE(edit);
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_edit_sheet")));
     edit->finish(-1);
 
@@ -573,7 +574,7 @@ TEST_F(AgencyDirectoryTest, ShotsOnXvfbDirectoryAndSheets)
     refer->searchField()->setText(QStringLiteral("a"));
     refer->searchField()->setText(QStringLiteral("an"));
     ASSERT_TRUE(waitUntil([&] { return !refer->isSearching(); }));
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_refer_sheet")));
     refer->finish(-1);
 }
@@ -678,7 +679,7 @@ TEST_F(ResellerListTest, StatusAndDeleteSendTheIdAsAnIntegerAndReload)
 TEST_F(ResellerListTest, ShotsOnXvfbResellerCards)
 {
     openList(craftedEditions());
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("reseller_cards")));
 }
 

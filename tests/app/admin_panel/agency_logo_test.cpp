@@ -34,6 +34,7 @@
 #include "org_screen_test.h"
 #include "support/event_wait.h"
 #include "support/root_shot.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -422,7 +423,7 @@ TEST_F(AgencyLogoTest, ShotsOnXvfbDistributorPages)
     nav->push(list);
     ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
     list->searchField()->setText(QStringLiteral("ab"));
-    testsupport::spin(200);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("my_agencies_search")));
     AppErrorHooks::runGuarded(list->openCreate());
     CreateAgencySheet* create = nullptr;
@@ -431,30 +432,30 @@ TEST_F(AgencyLogoTest, ShotsOnXvfbDistributorPages)
     create->loginField()->setText(QStringLiteral("ab"));
     create->passwordField()->setText(QStringLiteral("pass1"));
     testsupport::run(create->send());
-    testsupport::spin(300);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("my_agencies_create_sheet")));
     create->finish(-1);
 
     auto* detail = new SubAgencyDetailScreen(3101);
     nav->push(detail);
     ASSERT_TRUE(waitUntil([&] { return !detail->isLoading(); }));
-    testsupport::spin(200);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("sub_agency_detail")));
 
     auto* reporters = AgencyReportersScreen::forSubAgency(*detail->record());
     nav->push(reporters);
     ASSERT_TRUE(waitUntil([&] { return !reporters->isLoading(); }));
-    testsupport::spin(200);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("sub_agency_reporters")));
 
     AgencyLogoSheet* sheet = openSheet(kAbc);
-    testsupport::spin(300);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("agency_logo_sheet_empty")));
     sheet->finish(-1);
     ASSERT_TRUE(waitUntil([&] { return !nav->findChild<AgencyLogoSheet*>(); }));
     sheet = openSheet(Json{{"id", "3102"}, {"name", "Valley Wire"}, {"agency_logo_path", "uploads/agency_logos/3102_logo.png"},
                            {"agency_logo_thumb_path", "uploads/agency_logos/3102_thumb.png"}, {"agency_logo_min_scale", 20}});
-    testsupport::spin(600);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("agency_logo_sheet_with_logo")));
 
     // The real editor, in a window of its own.
@@ -480,7 +481,7 @@ TEST_F(AgencyLogoTest, ShotsOnXvfbDistributorPages)
     auto* admin = new AgencyReportersScreen(5001, QStringLiteral("Northline Media"));
     nav->push(admin);
     ASSERT_TRUE(waitUntil([&] { return !admin->isLoading(); }));
-    testsupport::spin(200);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("agency_reporters_admin")));
 }
 

@@ -25,6 +25,7 @@
 #include "support/org_data_set.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -330,21 +331,21 @@ TEST_F(FollowupSheetTest, ShotsOnXvfbSheetWithADate)
     FollowupSheet* s = sheet({userId, QStringLiteral("Meera Iyer"), QStringLiteral("Asked for the price list"),
                               QStringLiteral("callback"), QStringLiteral("2024-03-06T05:30:00.000Z")});
     s->noteField()->setPlainText(QStringLiteral("Asked for the price list"));
-    testsupport::spin(100);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_followup_sheet")));
     s->chooseOutcome(QStringLiteral("callback"));
     s->noteField()->clear();
     testsupport::run(s->save());
-    testsupport::spin(50);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_followup_sheet_error")));
     // The pickers themselves.
     DatePickDialog date(host.get(), QDate(2024, 3, 6), QDate(2024, 3, 5), QDate(2026, 3, 5));
     date.show();
-    testsupport::spin(80);
+    testsupport::waitForPictures(&date);
     EXPECT_TRUE(testsupport::saveShot(&date, QStringLiteral("admin_followup_date_picker")));
     TimePickDialog time(host.get(), QTime(11, 0));
     time.show();
-    testsupport::spin(80);
+    testsupport::waitForPictures(&time);
     EXPECT_TRUE(testsupport::saveShot(&time, QStringLiteral("admin_followup_time_picker")));
     s->finish(-1);
 }

@@ -23,6 +23,7 @@
 #include "org_screen_test.h"
 #include "support/event_wait.h"
 #include "support/root_shot.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -286,7 +287,7 @@ TEST_F(MyUsersTest, ReferralsFailSilentlyAndListTheLinkedAgencies)
 TEST_F(MyUsersTest, ShotsOnXvfbReporterPages)
 {
     openPage();
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("my_users_cards")));
     ReporterRightsDialog* d = openRights(803);
     ASSERT_TRUE(d);
@@ -298,7 +299,7 @@ TEST_F(MyUsersTest, ShotsOnXvfbReporterPages)
     ASSERT_TRUE(waitUntil([&] { return (sheet = host->findChild<CreateReporterSheet*>()) && sheet->isVisible(); }));
     sheet->nameField()->setText(QStringLiteral("Dev Rao"));
     sheet->loginField()->setText(QStringLiteral("devrao"));
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("my_users_add_sheet")));
     sheet->finish(-1);
     delete page;
@@ -312,7 +313,7 @@ TEST_F(MyUsersTest, ShotsOnXvfbReporterPages)
     referrals->resize(host->size());
     referrals->show();
     ASSERT_TRUE(waitUntil([&] { return !referrals->isLoading(); }));
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("my_referer_list")));
 }
 

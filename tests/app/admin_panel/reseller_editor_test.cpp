@@ -34,6 +34,7 @@
 #include "support/org_data_set.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -506,7 +507,7 @@ TEST_F(ResellerEditorTest, ShotsOnXvfbEditor)
     openSheet(nullptr);
     sheet->setTextOf("name", QStringLiteral("Brand A"));
     sheet->setTextOf("theme_primary_hex", QStringLiteral("#1976D2"));
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("reseller_editor_new")));
     sheet->finish(-1);
     QApplication::processEvents();
@@ -514,7 +515,7 @@ TEST_F(ResellerEditorTest, ShotsOnXvfbEditor)
     openSheet(stored(1));
     auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("resellerEditScroll"));
     scroll->ensureWidgetVisible(sheet->findChild<QLabel*>(QStringLiteral("masterWarning")));
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("reseller_editor_master")));
     sheet->finish(-1);
     QApplication::processEvents();
@@ -522,7 +523,7 @@ TEST_F(ResellerEditorTest, ShotsOnXvfbEditor)
     openSheet(stored(2));
     scroll = sheet->findChild<QScrollArea*>(QStringLiteral("resellerEditScroll"));
     scroll->verticalScrollBar()->setValue(sheet->integrations()->y() - 8);
-    testsupport::spin(200);
+    testsupport::waitForPictures(host.get());
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("reseller_connected_apps")));
 }
 

@@ -31,6 +31,7 @@
 #include "support/org_data_set.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -300,7 +301,7 @@ TEST(UserCardShots, ShotsOnXvfbOwnOtherAndSalesManagerMenu)
     column.setObjectName(QStringLiteral("shotColumn"));
     column.setStyleSheet(QStringLiteral("#shotColumn { background: #f5f5f5; }"));
     column.show();
-    testsupport::spin(100);
+    testsupport::waitForPictures(&column);
     EXPECT_TRUE(testsupport::saveShot(&column, QStringLiteral("admin_user_cards")));
 
     QWidget host;

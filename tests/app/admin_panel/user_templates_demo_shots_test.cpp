@@ -28,6 +28,7 @@
 #include "demo_server.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/pictures_arrived.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 
@@ -66,7 +67,7 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
 
     auto run = screen->downloadSelectedGfx();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->downloading(); }, 30000));
-    testsupport::spin(300);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("user_templates_demo_downloaded")));
 
     // On a loaded machine the GStreamer player can sit loaded at 0 ms for good (see the
@@ -133,7 +134,7 @@ TEST(DistributorDemoShots, TheDemoAgencyListsItsAgenciesShotsOnXvfb)
     nav->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }, 10000));
     EXPECT_EQ(screen->agencies().size(), 3u);
-    testsupport::spin(200);
+    testsupport::waitForPictures(nav.get());
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("my_agencies_demo")));
     nav.reset();
     AuthService::instance().resetForTesting();

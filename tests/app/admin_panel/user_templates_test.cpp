@@ -36,6 +36,7 @@
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -654,7 +655,7 @@ TEST_F(UserTemplatesTest, ScreenAndDownloadShotsOnXvfb)
     for (QCheckBox* tick : screen->findChildren<QCheckBox*>(QStringLiteral("templateTick")))
         if (tick->parentWidget()->objectName() != QLatin1String("templateCard_14"))
             tick->setChecked(true);
-    testsupport::spin(200);
+    testsupport::waitForPictures(screen.get());
     EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("user_templates_selection")));
     auto run = screen->downloadSelectedGfx();
     GfxBatchDownloadDialog* dialog = nullptr;

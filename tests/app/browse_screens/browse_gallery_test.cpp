@@ -16,6 +16,7 @@
 #include "app/services/agency_assign_controller.h"
 #include "app/services/template_converter.h"
 #include "app/widgets/staggered_item.h"
+#include "support/pictures_arrived.h"
 
 using namespace browsescreens;
 
@@ -98,19 +99,31 @@ protected:
         size_ = QString::number(size.width());
     }
 
-    // Opens `page`, waits until `ready`, lets pictures arrive and saves the window.
+    // Opens `page`, waits until `ready` and the page's requests are answered, lets
+    // pictures arrive and saves the window.
     template <class Ready>
     void shot(QWidget* page, const QString& name, Ready ready, bool keep = false)
     {
         nav->push(page);
-        EXPECT_TRUE(waitUntil(ready, 8000)) << name.toStdString();
-        spin(400);
+        EXPECT_TRUE(waitUntil([&] { return ready() && !testsupport::repliesRunning(); }, 8000)) << name.toStdString();
+        photograph(name, keep);
+    }
+
+    // Opens `page` while every answer is late and saves it as it waits.
+    void loadingShot(QWidget* page, const QString& name)
+    {
+        nav->push(page);
+        photograph(name, false);
+    }
+
+    void photograph(const QString& name, bool keep)
+    {
+        EXPECT_TRUE(testsupport::waitForPictures(&window)) << name.toStdString() << ": pictures still loading";
         EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("browse2_%1_%2").arg(name, size_)));
         if (!keep)
             nav->pop();
     }
 
-    static bool always() { return true; }
     QString size_;
 };
 
@@ -129,7 +142,7 @@ TEST_F(BrowseGallery, ScreensInTheirStates)
         shot(home, QStringLiteral("home"), [&] { return home->view() == HomeTabPage::View::content; }, true);
         auto* scroll = home->findChild<QScrollArea*>(QStringLiteral("homeScroll"));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        spin(400);
+        EXPECT_TRUE(testsupport::waitForPictures(&window)) << "home bottom: pictures still loading";
         testsupport::saveShot(&window, QStringLiteral("browse2_home_bottom_%1").arg(size_));
         nav->pop();
 
@@ -140,12 +153,13 @@ TEST_F(BrowseGallery, ScreensInTheirStates)
         for (const Json& s : tree[0]["subcategories"])
             category.subcategories.push_back(std::make_shared<const Json>(s));
         auto* cat = new CategoryDetailScreen(category);
-        shot(cat, QStringLiteral("category"), [&] { return cat->view() == CategoryDetailScreen::View::list; });
+        shot(cat, QStringLiteral("category"), [&] { return cat->view() == CategoryDetailScreen::View::list && !cat->updating(); });
         AgencyAssignController controller;
         controller.setActivated({}, {8}, {700, 701}, {7});
         category.assign = &controller;
         auto* assign = new CategoryDetailScreen(category);
-        shot(assign, QStringLiteral("category_assign"), [&] { return assign->view() == CategoryDetailScreen::View::list; });
+        shot(assign, QStringLiteral("category_assign"),
+             [&] { return assign->view() == CategoryDetailScreen::View::list && !assign->updating(); });
 
         SubcategoryScreenArgs sub;
         sub.id = 7;
@@ -198,16 +212,17 @@ TEST_F(BrowseGallery, LoadingEmptyFailedAndOffline)
         SubcategoryScreenArgs sub;
         sub.id = 7;
         sub.name = QStringLiteral("Weather");
-        shot(new HomeTabPage, QStringLiteral("home_loading"), always);
-        shot(new SubcategoryTemplatesScreen(sub), QStringLiteral("subcategory_loading"), always);
+        loadingShot(new HomeTabPage, QStringLiteral("home_loading"));
+        loadingShot(new SubcategoryTemplatesScreen(sub), QStringLiteral("subcategory_loading"));
         CategoryScreenArgs category;
         category.categoryId = 5;
         category.categoryName = QStringLiteral("News");
         category.subcategories.push_back(std::make_shared<const Json>(Json{{"id", 7}, {"name", "Weather"}}));
-        shot(new CategoryDetailScreen(category), QStringLiteral("category_loading"), always);
-        shot(new TemplatePickerScreen(*ProjectTypeConfig::lookup(1280, 720), false), QStringLiteral("picker_loading"), always);
-        shot(new FreeTemplatesScreen(FreeTemplatesScreen::Variant::wideOnly), QStringLiteral("free_loading"), always);
-        spin(2600);
+        loadingShot(new CategoryDetailScreen(category), QStringLiteral("category_loading"));
+        loadingShot(new TemplatePickerScreen(*ProjectTypeConfig::lookup(1280, 720), false), QStringLiteral("picker_loading"));
+        loadingShot(new FreeTemplatesScreen(FreeTemplatesScreen::Variant::wideOnly), QStringLiteral("free_loading"));
+        // The late answers land before the routes change under them.
+        EXPECT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }, 8000)) << "a late answer never came";
 
         // Empty.
         for (const char* path : {"templates_by_subcategory", "templates_by_category", "my_templates", "free_templates"})

@@ -272,8 +272,10 @@ protected:
             auto* b = panel->findChild<QAbstractButton*>(name);
             if (!b || name.endsWith(QLatin1String("Create")))
                 continue;
+            const int tab = b->property("tab").toInt();
             b->click();
-            testsupport::spin(100);
+            // The panel shows the tab, or a page of its own came over it.
+            waitUntil([&] { return current() != panel || panel->currentTab() == tab; }, kPageMs);
             if (current() != panel) // a page of its own (the new project): back to the panel
                 app_->navigator()->pop();
             ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
@@ -301,7 +303,7 @@ protected:
                 if (nav->objectName().startsWith(QLatin1String("sidebarNav:")))
                     EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
             panel->closeMenuPane();
-            testsupport::spin(100);
+            testsupport::settle();
         }
     }
 

@@ -14,6 +14,7 @@
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/user_panel/share_sheet.h"
 #include "app/models/project_model.h"
+#include "support/pictures_arrived.h"
 #include "user_panel_support.h"
 
 using namespace userpanel;
@@ -51,7 +52,9 @@ protected:
     // window alone elsewhere.
     void shot(const QString& name)
     {
-        spin(400); // highlight fades end
+        // The panel's requests answered, pictures in, highlight fades brought to their end.
+        EXPECT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }, 8000)) << name.toStdString() << ": a request unanswered";
+        EXPECT_TRUE(testsupport::waitForPictures(&window)) << name.toStdString() << ": pictures still loading";
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
         QImage image;
