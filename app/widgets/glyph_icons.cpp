@@ -1,8 +1,11 @@
 #include "app/widgets/glyph_icons.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "app/config/app_theme.h"
 
@@ -93,7 +96,10 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour)
 
 QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
 {
-    const qreal dpr = 2.0;
+    // Drawn at the screens' own density: a denser pixmap is scaled down where it is
+    // painted without smoothing, which drops every other row and column and with them
+    // the thin strokes of outlined glyphs.
+    const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);

@@ -31,6 +31,9 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
+        // The reports the agency's pages list: none yet, as a fresh account has.
+        backend.on("GET", panelApi("report/uploads"), FakeResponse::json({{"status", true}, {"uploads", Json::array()}}));
+        backend.on("GET", panelApi("rawreport/list"), FakeResponse::json({{"status", true}, {"reports", Json::array()}}));
         applyTheme(false);
         window.move(0, 0);
     }
