@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/config/env.h"
@@ -202,9 +203,13 @@ QCoro::Task<std::optional<LivePackageData>> LivePackage::read(QString path)
         co_return std::nullopt;
     }
     const QStringList ownFolders = {AppDirs::files(), AppDirs::cache()};
-    QFuture<LivePackageReader::Outcome> unpacking = QtConcurrent::run(
-        [path, folder, k = key(), ownFolders] { return LivePackageReader::unpack(path, folder, k, ownFolders); });
-    LivePackageReader::Outcome outcome = co_await unpacking;
+    // Handed back through a pointer: a future gives its result as a copy, which would
+    // build the whole manifest a second time beside the first.
+    QFuture<std::shared_ptr<LivePackageReader::Outcome>> unpacking = QtConcurrent::run([path, folder, k = key(), ownFolders] {
+        return std::make_shared<LivePackageReader::Outcome>(LivePackageReader::unpack(path, folder, k, ownFolders));
+    });
+    const std::shared_ptr<LivePackageReader::Outcome> unpacked = co_await unpacking;
+    LivePackageReader::Outcome& outcome = *unpacked;
     if (!outcome.result) {
         livePackageRemoveFolder(folder);
         if (!outcome.error.isEmpty())
