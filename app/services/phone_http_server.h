@@ -102,7 +102,8 @@ public:
     // never queue a phone behind them. Connections not signed in hold at most this many
     // per source address (127.0.0.1 more: every tunnel phone arrives from there) and
     // kMaxConnections - kSignedInRoom in all; a new one over either closes the oldest
-    // of them that still waits for a request head, or is closed at once when none does.
+    // of them that still waits for a request head or for the rest of a body, or is
+    // closed at once when none does.
     static constexpr int kConnectionsPerAddress = 16;
     static constexpr int kConnectionsPerLoopback = 64;
     static constexpr int kMaxConnections = 512;

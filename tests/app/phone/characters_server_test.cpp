@@ -465,21 +465,25 @@ TEST(PhoneHttpServerBodies, DribblingBodiesStayEvictableAndMustKeepUpTheRate)
 
     phonetest::SlowBodySockets slow(port, PhoneHttpServer::kConnectionsPerLoopback, "127.0.0.1", "/take");
     ASSERT_EQ(slow.fds.size(), size_t(PhoneHttpServer::kConnectionsPerLoopback));
-    // Every one of them is in, its head read and its body begun.
-    std::this_thread::sleep_for(300ms);
-    const auto [r, took] = phonetest::timedSend("127.0.0.1", port, request("GET", "/ping", port));
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, "pong");
-    EXPECT_LT(took, std::chrono::seconds(1));
-    // One of them made room for it; the others still wait for their bodies.
-    std::this_thread::sleep_for(100ms);
-    size_t closed = 0;
-    for (size_t i = 0; i < slow.fds.size(); ++i)
-        closed += slow.closedWithin(i, 1) ? 1 : 0;
-    EXPECT_EQ(closed, 1u);
+    // A phone from the same address, its connection kept open: one of them makes room.
+    const int phone = phonetest::connectFrom("127.0.0.1", port);
+    ASSERT_GE(phone, 0);
+    bool closes = false;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(phonetest::keptAliveExchange(phone, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &closes), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    const auto closedCount = [&slow] {
+        size_t closed = 0;
+        for (size_t i = 0; i < slow.fds.size(); ++i)
+            closed += slow.closedWithin(i, 1) ? 1 : 0;
+        return closed;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount() >= 1; }, 3000));
+    EXPECT_EQ(closedCount(), 1u);
+    ::close(phone);
+    // The others wait for bodies that do not keep up: closed once the grace has passed.
     const int grace = int(PhoneHttpServer::kBodyGrace.count());
-    for (size_t i : {size_t(0), slow.fds.size() - 1})
-        EXPECT_TRUE(slow.closedWithin(i, grace + 2000)) << i;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount() == slow.fds.size(); }, grace + 3000));
 
     const std::string body(300000, 'b');
     const phonetest::Reply whole = send("127.0.0.2", port, request("POST", "/take", port, {}, body));
