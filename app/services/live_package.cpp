@@ -46,14 +46,18 @@ public:
             const auto type = value.find("type");
             const bool videoWindow = type != value.end() && type->is_string() && *type == "video" &&
                                      value.contains("audioOn");
+            // The keys are the source's, each once: appended, not looked up, since the
+            // ordered map finds a key by walking all of them (a large object took
+            // minutes).
             Json out = Json::object();
+            auto& members = out.get_ref<Json::object_t&>();
+            members.reserve(value.size());
             for (auto it = value.begin(); it != value.end(); ++it) {
                 const std::string& key = it.key();
-                if (videoWindow && (key == "path" || key == "clips")) {
-                    out[key] = it.value();
-                    continue;
-                }
-                out[key] = walk(it.value(), keepVideos || key == "presetVideo" || key == "variables");
+                if (videoWindow && (key == "path" || key == "clips"))
+                    members.emplace_back(key, it.value());
+                else
+                    members.emplace_back(key, walk(it.value(), keepVideos || key == "presetVideo" || key == "variables"));
             }
             return out;
         }
