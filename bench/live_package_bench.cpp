@@ -3,14 +3,19 @@
 //   this process's peak memory, which stays far below one file's size because files are
 //   streamed in pieces of 1 MiB;
 // - importFolder over a tree of 200,000 entries (mostly not media): time of the walk;
-// - "lists", "strings62", "strings1": crafted packages inside the byte cap whose
-//   manifest is {"data":{"x":[...]}} of twenty million empty lists (60 MB), 990,000
-//   strings of 62 bytes (64 MB) or 999,000 one-character strings (4 MB): time until
-//   each is imported or refused and this process's peak memory. The package is made by
-//   a process of its own, so that under /usr/bin/time -v the figure is the import's alone.
+// - "lists", "strings62", "strings62deep", "strings1": packages at the caps written by
+//   the application's own writer, whose data is {"x":[...]} of twenty million empty
+//   lists (60 MB), 990,000 strings of 62 bytes (64 MB; "deep": {"x":{"y":[...]}}) or
+//   999,000 one-character strings (4 MB): time until each is imported or refused and
+//   this process's peak memory (the package is made by a process of its own). Under
+//   /usr/bin/time -v, whose figure is the largest of the process and its children, make
+//   the package first and time the import alone:
+//     live_package_bench make strings62deep /tmp/s.mbproj
+//     /usr/bin/time -v live_package_bench import /tmp/s.mbproj
 //
 //   live_package_bench [MiB=2048] [work folder=$TMPDIR or /tmp]
-//   live_package_bench lists|strings62|strings1 [work folder]
+//   live_package_bench lists|strings62|strings62deep|strings1 [work folder]
+//   live_package_bench make KIND FILE | import FILE
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,9 +34,7 @@
 
 #include "app/services/live_media_library.h"
 #include "app/services/live_package.h"
-#include "app/services/live_package_cipher.h"
 
-#include <cstring>
 
 namespace {
 
@@ -118,55 +121,47 @@ int benchImport(const QString& root)
     return 0;
 }
 
-QByteArray littleEndian32(quint32 v)
+// The data of the packages at the caps, each written by the application's own writer
+// (its manifest is {"data": ..., "files": [...]}, so a member follows the large value):
+// twenty million empty lists (60 MB), 990,000 strings of 62 bytes (64 MB) under one key
+// or under one more level of keys, or 999,000 one-character strings.
+nlohmann::ordered_json capData(const QByteArray& kind)
 {
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((v >> (8 * i)) & 0xFF);
-    return out;
-}
-
-// The manifests a hostile writer would make, inside the caps: twenty million empty
-// lists (60 MB), 990,000 strings of 62 bytes (64 MB) or 999,000 one-character strings.
-QByteArray hostileManifest(const QByteArray& kind)
-{
-    QByteArray manifest = R"({"data":{"x":[)";
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
     if (kind == "lists") {
-        manifest.reserve(60'000'016);
-        manifest += "[]";
-        while (manifest.size() < 60'000'000)
-            manifest += ",[]";
+        for (int i = 0; i < 20'000'000; ++i)
+            items.push_back(nlohmann::ordered_json::array());
     } else {
-        const bool wide = kind == "strings62";
+        const bool wide = kind.startsWith("strings62");
         const int count = wide ? 990'000 : 999'000;
-        const QByteArray one = '"' + QByteArray(wide ? 62 : 1, 'a') + '"';
-        manifest.reserve(qsizetype(count) * (one.size() + 1) + 16);
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                manifest += ',';
-            manifest += one;
-        }
+        const std::string one(wide ? 62 : 1, 'a');
+        for (int i = 0; i < count; ++i)
+            items.push_back(one);
     }
-    return manifest + "]}}";
+    if (kind == "strings62deep")
+        return {{"x", {{"y", std::move(items)}}}};
+    return {{"x", std::move(items)}};
 }
 
-// The package as a hostile writer would make it: the same container and key.
-bool writeHostilePackage(const QString& path, const QByteArray& kind)
+bool writeCapPackage(const QString& path, const QByteArray& kind)
 {
-    const QByteArray manifest = hostileManifest(kind);
-    const QByteArray header = R"({"name":"Lists","kind":2,"createdMs":1,"files":0})";
-    QByteArray counter(LivePackageCipher::kCounterBytes, '\x5a');
-    QByteArray body = littleEndian32(quint32(manifest.size())) + manifest;
-    unsigned char key[LivePackageCipher::kKeyBytes];
-    unsigned char block[LivePackageCipher::kCounterBytes];
-    std::memcpy(key, LivePackage::key().constData(), sizeof key);
-    std::memcpy(block, counter.constData(), sizeof block);
-    LivePackageCipher(key, block).apply(reinterpret_cast<unsigned char*>(body.data()), std::size_t(body.size()));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray fixed = QByteArray("MBVK\x01\x00\x02\x00", 8) + littleEndian32(quint32(header.size()));
-    return f.write(fixed + header + counter) > 0 && f.write(body) == body.size();
+    return QCoro::waitFor(LivePackage::write(capData(kind), LivePackage::kProjectKind, QStringLiteral("Caps"), path));
+}
+
+// Imports one package and tells its time and this process's peak memory.
+int benchRead(const QString& path, const QString& label)
+{
+    const long before = peakRssKiB();
+    QElapsedTimer timer;
+    timer.start();
+    const auto read = QCoro::waitFor(LivePackage::read(path));
+    std::printf("%s package of %lld bytes: %s in %lld ms; peak memory %ld KiB (%ld KiB when the import started)\n",
+                qPrintable(label), static_cast<long long>(QFileInfo(path).size()), read ? "imported" : "refused",
+                static_cast<long long>(timer.elapsed()), peakRssKiB(), before);
+    // A package without files has no folder (an empty path would name the working folder).
+    if (read && !read->folder.isEmpty())
+        QDir(read->folder).removeRecursively();
+    return 0;
 }
 
 int benchHostile(const QString& root, const QString& kind)
@@ -174,21 +169,11 @@ int benchHostile(const QString& root, const QString& kind)
     const QString path = root + QStringLiteral("/%1.mbproj").arg(kind);
     QProcess maker;
     maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("make"), kind, path});
-    if (!maker.waitForFinished(120000) || maker.exitCode() != 0 || !QFileInfo::exists(path)) {
+    if (!maker.waitForFinished(300000) || maker.exitCode() != 0 || !QFileInfo::exists(path)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
         return 1;
     }
-    const long before = peakRssKiB();
-    QElapsedTimer timer;
-    timer.start();
-    const auto read = QCoro::waitFor(LivePackage::read(path));
-    std::printf("%s package of %lld bytes: %s in %lld ms; peak memory %ld KiB (%ld KiB when the import started)\n",
-                qPrintable(kind), static_cast<long long>(QFileInfo(path).size()), read ? "imported" : "refused",
-                static_cast<long long>(timer.elapsed()), peakRssKiB(), before);
-    // A package without files has no folder (an empty path would name the working folder).
-    if (read && !read->folder.isEmpty())
-        QDir(read->folder).removeRecursively();
-    return 0;
+    return benchRead(path, kind);
 }
 
 } // namespace
@@ -200,7 +185,7 @@ int main(int argc, char** argv)
     // stays the second argument.
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool hostile = first == QLatin1String("lists") || first == QLatin1String("strings62")
-        || first == QLatin1String("strings1");
+        || first == QLatin1String("strings62deep") || first == QLatin1String("strings1");
     const qint64 mib = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 2048;
     QTemporaryDir work(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/live_package_bench_XXXXXX")
                                 : QDir::tempPath() + QStringLiteral("/live_package_bench_XXXXXX"));
@@ -210,7 +195,9 @@ int main(int argc, char** argv)
     if (hostile)
         return benchHostile(work.path(), first);
     if (argc > 3 && first == QLatin1String("make"))
-        return writeHostilePackage(QString::fromLocal8Bit(argv[3]), argv[2]) ? 0 : 1;
+        return writeCapPackage(QString::fromLocal8Bit(argv[3]), argv[2]) ? 0 : 1;
+    if (argc > 2 && first == QLatin1String("import"))
+        return benchRead(QString::fromLocal8Bit(argv[2]), QFileInfo(QString::fromLocal8Bit(argv[2])).completeBaseName());
     if (const int code = benchPackages(work.path(), mib))
         return code;
     return benchImport(work.path());

@@ -567,10 +567,11 @@ QByteArray charPage()
     return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
 }
 
-void charRoutes(httplib::Server& http, const std::shared_ptr<CharactersIo>& io)
+void charRoutes(PhoneHttpServer& phone, const std::shared_ptr<CharactersIo>& io)
 {
+    httplib::Server& http = phone.http();
     http.set_payload_max_length(size_t(CharactersServer::kUploadLimit));
-    http.set_pre_routing_handler([io](const httplib::Request& req, httplib::Response& res) {
+    phone.setGate([io](const httplib::Request& req, httplib::Response& res) {
         if (io->requestCount.fetch_add(1) == 0) {
             QPointer<CharactersServer> server = io->server;
             io->hop->run([server](const PhoneUiHop::Done& done) {
@@ -582,9 +583,9 @@ void charRoutes(httplib::Server& http, const std::shared_ptr<CharactersIo>& io)
         res.set_header("Cache-Control", "no-store");
         if (const int refused = PhoneHttpServer::refusal(req)) {
             charNoBody(res, refused);
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return false;
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -602,28 +603,28 @@ void charRoutes(httplib::Server& http, const std::shared_ptr<CharactersIo>& io)
         res.set_content(html.toStdString(), "text/html; charset=utf-8");
     };
     const char* pagePath = R"(/(index\.html)?)";
-    http.Get(pagePath, page);
-    http.Post(pagePath, [page](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+    phone.get(pagePath, page);
+    phone.post(pagePath, 0, [page](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
         page(req, res);
     });
 
-    http.Get("/api/data", [io](const httplib::Request& req, httplib::Response& res) {
+    phone.get("/api/data", [io](const httplib::Request& req, httplib::Response& res) {
         if (charGate(*io, req, res))
             charData(*io, res);
     });
-    http.Post("/api/data", [io](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+    phone.post("/api/data", 0, [io](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
         if (charGate(*io, req, res))
             charData(*io, res);
     });
-    http.Get("/api/election", [io](const httplib::Request& req, httplib::Response& res) {
+    phone.get("/api/election", [io](const httplib::Request& req, httplib::Response& res) {
         if (charGate(*io, req, res))
             charElectionGet(*io, res);
     });
-    http.Get("/api/file", [io](const httplib::Request& req, httplib::Response& res) {
+    phone.get("/api/file", [io](const httplib::Request& req, httplib::Response& res) {
         if (charGate(*io, req, res))
             charServeFile(*io, req, res);
     });
-    http.Post("/api/upload",
+    phone.post("/api/upload", size_t(CharactersServer::kUploadLimit),
               [io](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
                   if (charGate(*io, req, res))
                       charUpload(*io, req, res, reader);
@@ -643,9 +644,9 @@ void charRoutes(httplib::Server& http, const std::shared_ptr<CharactersIo>& io)
                 charSetOrDelete(*io, body, kind == 1, res);
         };
     };
-    http.Post("/api/election", jsonRoute(0));
-    http.Post("/api/set", jsonRoute(1));
-    http.Post("/api/delete", jsonRoute(2));
+    phone.post("/api/election", size_t(CharactersServer::kJsonLimit), jsonRoute(0));
+    phone.post("/api/set", size_t(CharactersServer::kJsonLimit), jsonRoute(1));
+    phone.post("/api/delete", size_t(CharactersServer::kJsonLimit), jsonRoute(2));
 }
 
 } // namespace
@@ -690,7 +691,7 @@ QCoro::Task<void> CharactersServer::start()
     auto io = std::make_shared<CharactersIo>();
     io->hop = http->hop();
     io->server = this;
-    charRoutes(http->http(), io);
+    charRoutes(*http, io);
     int error = 0;
     const int bound = http->bind(bindHost, firstPort, lastPort, &error);
     if (bound < 0) {

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/config/env.h"
@@ -45,14 +46,18 @@ public:
             const auto type = value.find("type");
             const bool videoWindow = type != value.end() && type->is_string() && *type == "video" &&
                                      value.contains("audioOn");
+            // The keys are the source's, each once: appended, not looked up, since the
+            // ordered map finds a key by walking all of them (a large object took
+            // minutes).
             Json out = Json::object();
+            auto& members = out.get_ref<Json::object_t&>();
+            members.reserve(value.size());
             for (auto it = value.begin(); it != value.end(); ++it) {
                 const std::string& key = it.key();
-                if (videoWindow && (key == "path" || key == "clips")) {
-                    out[key] = it.value();
-                    continue;
-                }
-                out[key] = walk(it.value(), keepVideos || key == "presetVideo" || key == "variables");
+                if (videoWindow && (key == "path" || key == "clips"))
+                    members.emplace_back(key, it.value());
+                else
+                    members.emplace_back(key, walk(it.value(), keepVideos || key == "presetVideo" || key == "variables"));
             }
             return out;
         }
@@ -202,9 +207,13 @@ QCoro::Task<std::optional<LivePackageData>> LivePackage::read(QString path)
         co_return std::nullopt;
     }
     const QStringList ownFolders = {AppDirs::files(), AppDirs::cache()};
-    QFuture<LivePackageReader::Outcome> unpacking = QtConcurrent::run(
-        [path, folder, k = key(), ownFolders] { return LivePackageReader::unpack(path, folder, k, ownFolders); });
-    LivePackageReader::Outcome outcome = co_await unpacking;
+    // Handed back through a pointer: a future gives its result as a copy, which would
+    // build the whole manifest a second time beside the first.
+    QFuture<std::shared_ptr<LivePackageReader::Outcome>> unpacking = QtConcurrent::run([path, folder, k = key(), ownFolders] {
+        return std::make_shared<LivePackageReader::Outcome>(LivePackageReader::unpack(path, folder, k, ownFolders));
+    });
+    const std::shared_ptr<LivePackageReader::Outcome> unpacked = co_await unpacking;
+    LivePackageReader::Outcome& outcome = *unpacked;
     if (!outcome.result) {
         livePackageRemoveFolder(folder);
         if (!outcome.error.isEmpty())

@@ -17,8 +17,10 @@
 #include <array>
 #include <cstring>
 #include <list>
+#include <limits>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string_view>
 
 namespace {
@@ -118,6 +120,8 @@ bool waitSocketUntilStopped(int sock, short events, std::chrono::milliseconds ti
 
 // The library's request reader over one accepted socket: buffered reads and writes
 // that each wait at most the server's timeouts; a read ends early when the server stops.
+// While a declared body is being read it must keep up with the minimum rate, so a body
+// sent a byte at a time cannot hold its connection for long.
 class PhoneSocketStream : public httplib::Stream {
 public:
     PhoneSocketStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
@@ -129,7 +133,25 @@ public:
     {
     }
 
-    bool is_readable() const override { return waitSocketUntilStopped(_sock, POLLIN, _readTimeout, _stopped); }
+    // From here on the request's body is read: `length` bytes, or up to the end of a
+    // chunked body when absent. `whole` runs once the last declared byte was read.
+    void expectBody(std::optional<unsigned long long> length, std::function<void()> whole)
+    {
+        _bodyFrom = _consumed;
+        _bodyLength = length;
+        _bodyStart = Clock::now();
+        _bodyOpen = true;
+        _whole = std::move(whole);
+        noteConsumed();
+    }
+    // A body was announced and not wholly read: what follows it is no request head.
+    bool bodyLeftUnread() const { return _bodyOpen; }
+
+    bool is_readable() const override
+    {
+        const std::chrono::milliseconds wait = readWait();
+        return wait.count() > 0 && waitSocketUntilStopped(_sock, POLLIN, wait, _stopped);
+    }
     bool is_writable() const override { return waitSocket(_sock, POLLOUT, _writeTimeout); }
 
     ssize_t read(char* ptr, size_t size) override
@@ -149,6 +171,8 @@ public:
         const size_t take = std::min(size, _filled - _at);
         std::memcpy(ptr, _buffer.data() + _at, take);
         _at += take;
+        _consumed += take;
+        noteConsumed();
         return ssize_t(take);
     }
 
@@ -174,6 +198,28 @@ public:
     socket_t socket() const override { return _sock; }
 
 private:
+    // How long the next read may wait: the read timeout, and inside a body no longer
+    // than the minimum rate allows for what has arrived so far.
+    std::chrono::milliseconds readWait() const
+    {
+        if (!_bodyOpen)
+            return _readTimeout;
+        const unsigned long long received = _consumed - _bodyFrom;
+        const Clock::time_point due = _bodyStart + PhoneHttpServer::kBodyGrace
+            + std::chrono::milliseconds(received * 1000 / PhoneHttpServer::kMinBodyRate);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+        return std::min(left, _readTimeout);
+    }
+
+    void noteConsumed()
+    {
+        if (_bodyOpen && _bodyLength && _consumed - _bodyFrom >= *_bodyLength) {
+            _bodyOpen = false;
+            if (_whole)
+                _whole();
+        }
+    }
+
     int _sock;
     std::chrono::milliseconds _readTimeout;
     std::chrono::milliseconds _writeTimeout;
@@ -181,7 +227,27 @@ private:
     std::array<char, 4096> _buffer{};
     size_t _at = 0;
     size_t _filled = 0;
+    unsigned long long _consumed = 0;
+    unsigned long long _bodyFrom = 0;
+    std::optional<unsigned long long> _bodyLength;
+    Clock::time_point _bodyStart;
+    bool _bodyOpen = false;
+    std::function<void()> _whole;
 };
+
+// What a request's head declares of its body: none (0), a length, or chunked (absent).
+// A length that is no number counts as more than any route reads.
+std::optional<unsigned long long> declaredBody(const httplib::Request& req)
+{
+    if (req.has_header("Transfer-Encoding") && req.get_header_value("Transfer-Encoding") != "identity")
+        return std::nullopt;
+    if (!req.has_header("Content-Length"))
+        return 0ull;
+    const std::string text = req.get_header_value("Content-Length");
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos)
+        return std::numeric_limits<unsigned long long>::max();
+    return std::stoull(text);
+}
 
 enum class Head { Complete, Idle, Gone };
 
@@ -225,6 +291,21 @@ public:
     PhoneHttpd()
     {
         new_task_queue = [] { return new ConnectionThreads; };
+        set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            return beforeBody(req, res) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
+        });
+    }
+
+    void setGate(PhoneHttpServer::Gate gate) { _gate = std::move(gate); }
+    void addGet(const std::string& pattern, PhoneHttpServer::Handler handler)
+    {
+        _routes.push_back(Route{true, std::regex(pattern), 0});
+        Get(pattern, std::move(handler));
+    }
+    void addPost(const std::string& pattern, size_t maxBody, PhoneHttpServer::BodyHandler handler)
+    {
+        _routes.push_back(Route{false, std::regex(pattern), maxBody});
+        Post(pattern, std::move(handler));
     }
 
     // The library listens with a backlog of 5: a burst of connects then has the
@@ -243,7 +324,7 @@ private:
         int sock;
         std::string from;
         std::string device; // who signed in on it (the address, or the tunnel's peer)
-        bool idle = true;   // waiting for a request head
+        bool idle = true;   // waiting for a request head, or for a body to arrive whole
         bool signedIn = false;
         bool evicted = false;
     };
@@ -251,6 +332,12 @@ private:
     struct Serving {
         PhoneHttpd* server;
         Connections::iterator at;
+        PhoneSocketStream* stream = nullptr;
+    };
+    struct Route {
+        bool get; // GET and HEAD, which read no body; else POST
+        std::regex path;
+        size_t maxBody;
     };
     // The connection a request thread serves: each connection has a thread of its own.
     static thread_local Serving* tServing;
@@ -284,15 +371,58 @@ private:
             if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete || !markIdle(at, false))
                 break;
             PhoneSocketStream stream(sock, readTimeout, writeTimeout, stopped);
+            tServing->stream = &stream;
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
-            if (!ok || closed || !markIdle(at, true))
+            tServing->stream = nullptr;
+            if (!ok || closed || stream.bodyLeftUnread() || !markIdle(at, true))
                 break;
             // The next head: its first byte within the keep-alive time, then the deadline.
             firstByte = Clock::now() + PhoneHttpServer::kKeepAlive;
             complete = firstByte + PhoneHttpServer::kHeadDeadline;
         }
         return ok;
+    }
+
+    // Runs once a request's head is in. The server's gate first; then a request that no
+    // route takes, or whose declared body is more than its route reads, is answered here,
+    // its body never read and its connection closed after the answer. A body a route
+    // reads leaves the connection evictable until its last byte is in.
+    bool beforeBody(const httplib::Request& req, httplib::Response& res)
+    {
+        PhoneSocketStream* stream = tServing ? tServing->stream : nullptr;
+        const std::optional<unsigned long long> declared = declaredBody(req);
+        if (stream && declared != 0ull)
+            stream->expectBody(declared, {});
+        if (_gate && _gate(req, res))
+            return true;
+        const Route* route = routeOf(req);
+        const bool tooLarge = route
+            && (route->get ? declared != 0ull : route->maxBody > 0 && declared && *declared > route->maxBody);
+        if (!route || tooLarge) {
+            res.status = route ? 413 : 404;
+            res.body.clear();
+            res.headers.erase("Content-Type");
+            res.set_header("Connection", "close");
+            return true;
+        }
+        if (stream && declared != 0ull && route->maxBody > 0) {
+            Connections::iterator at = tServing->at;
+            markIdle(at, true);
+            stream->expectBody(declared, [this, at] { markIdle(at, false); });
+        }
+        return false;
+    }
+
+    const Route* routeOf(const httplib::Request& req) const
+    {
+        const bool get = req.method == "GET" || req.method == "HEAD";
+        if (!get && req.method != "POST")
+            return nullptr;
+        for (const Route& route : _routes)
+            if (route.get == get && std::regex_match(req.path, route.path))
+                return &route;
+        return nullptr;
     }
 
     // A new connection is let in while there is room for it; when its address or the
@@ -371,6 +501,9 @@ private:
         _open.erase(at);
     }
 
+    PhoneHttpServer::Gate _gate;
+    std::vector<Route> _routes; // filled before the server listens, read-only after
+
     std::mutex _countMutex;
     Connections _open; // oldest first
     std::map<std::string, int> _perAddress; // open room, per source address
@@ -400,6 +533,21 @@ PhoneHttpServer::PhoneHttpServer(QObject* ui)
 PhoneHttpServer::~PhoneHttpServer()
 {
     stop();
+}
+
+void PhoneHttpServer::setGate(Gate gate)
+{
+    static_cast<PhoneHttpd&>(*_http).setGate(std::move(gate));
+}
+
+void PhoneHttpServer::get(const std::string& pattern, Handler handler)
+{
+    static_cast<PhoneHttpd&>(*_http).addGet(pattern, std::move(handler));
+}
+
+void PhoneHttpServer::post(const std::string& pattern, size_t maxBody, BodyHandler handler)
+{
+    static_cast<PhoneHttpd&>(*_http).addPost(pattern, maxBody, std::move(handler));
 }
 
 void PhoneHttpServer::noteSignedIn(const QString& device)

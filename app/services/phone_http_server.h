@@ -19,7 +19,9 @@ class QObject;
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
+struct Response;
 } // namespace httplib
 
 // Hands app-state work from request threads to the UI thread. Request handlers hold it
@@ -57,7 +59,18 @@ public:
     PhoneHttpServer(const PhoneHttpServer&) = delete;
     PhoneHttpServer& operator=(const PhoneHttpServer&) = delete;
 
-    // Routes are added to this before `bind`.
+    // Runs first on every request, once its head is in and before any body is read; true
+    // when it answered the request itself.
+    using Gate = std::function<bool(const httplib::Request&, httplib::Response&)>;
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using BodyHandler = std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
+    void setGate(Gate gate);
+    // Routes, added before `bind`. `maxBody` is the most a route reads; 0: it reads no
+    // body, and a body sent anyway is left unread and its connection closed. A request no
+    // route takes is answered 404, a body declared larger than its route reads 413, both
+    // before the body is read, and their connection closes.
+    void get(const std::string& pattern, Handler handler);
+    void post(const std::string& pattern, size_t maxBody, BodyHandler handler);
     httplib::Server& http() { return *_http; }
 
     // Binds the first free port of first..last on `host`; the port, or -1 with the last
@@ -89,7 +102,8 @@ public:
     // never queue a phone behind them. Connections not signed in hold at most this many
     // per source address (127.0.0.1 more: every tunnel phone arrives from there) and
     // kMaxConnections - kSignedInRoom in all; a new one over either closes the oldest
-    // of them that still waits for a request head, or is closed at once when none does.
+    // of them that still waits for a request head or for the rest of a body, or is
+    // closed at once when none does.
     static constexpr int kConnectionsPerAddress = 16;
     static constexpr int kConnectionsPerLoopback = 64;
     static constexpr int kMaxConnections = 512;
@@ -99,6 +113,11 @@ public:
     // complete kHeadDeadline after that.
     static constexpr std::chrono::milliseconds kHeadDeadline{3000};
     static constexpr std::chrono::milliseconds kKeepAlive{2000};
+    // A body must keep up with kMinBodyRate bytes a second once kBodyGrace has passed
+    // since its head was in; until it is whole its connection can be closed for a newer
+    // one like one that waits for a head.
+    static constexpr std::chrono::milliseconds kBodyGrace{5000};
+    static constexpr long long kMinBodyRate = 8 * 1024;
 
 private:
     std::shared_ptr<PhoneUiHop> _hop;

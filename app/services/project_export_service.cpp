@@ -218,6 +218,42 @@ std::optional<CarriedLogo> writeCarriedFiles(const QString& folder, const Packag
     return logo;
 }
 
+// Whether `path` leads to a file inside `folder` once links are followed.
+bool leadsInto(const QString& path, const QString& folder)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+// An imported project names only the files it carried, which now lie in its own folder.
+// Any other path is the writing machine's, or whoever crafted the package chose it, and
+// a later backup or export of the project would pack the file found there: L-band items
+// at such a path are dropped and the ticker's and band's pictures cleared. Answers what
+// went, for the log.
+QStringList dropForeignPaths(ProjectModel& project, const QString& folder)
+{
+    QStringList dropped;
+    std::vector<LBandItem> kept;
+    for (size_t i = 0; i < project.lbandItems.size(); ++i) {
+        const LBandItem& item = project.lbandItems[i];
+        if (item.filePath.isEmpty() || leadsInto(item.filePath, folder))
+            kept.push_back(item);
+        else
+            dropped << QStringLiteral("L-band item %1 (%2)").arg(i).arg(item.filePath);
+    }
+    project.lbandItems = std::move(kept);
+    const auto clear = [&](std::optional<QString>& path, const char* what) {
+        if (path && !path->isEmpty() && !leadsInto(*path, folder)) {
+            dropped << QStringLiteral("%1 (%2)").arg(QLatin1String(what), *path);
+            path.reset();
+        }
+    };
+    clear(project.scrollImagePath, "ticker picture");
+    clear(project.exclusiveImagePath, "band picture");
+    return dropped;
+}
+
 // Removes the folder of a project whose import failed part-way.
 void removeHalfImported(const QString& store, const QString& id)
 {
@@ -406,7 +442,11 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
         project.modifiedAt = QDateTime::currentDateTime();
         std::optional<QString> failure;
         try {
-            const std::optional<CarriedLogo> logo = writeCarriedFiles(store + QLatin1Char('/') + project.id, contents.entries[i], project);
+            const QString folder = store + QLatin1Char('/') + project.id;
+            const std::optional<CarriedLogo> logo = writeCarriedFiles(folder, contents.entries[i], project);
+            if (const QStringList dropped = dropForeignPaths(project, folder); !dropped.isEmpty())
+                AppLogger::warn(kPackageLogTag, QStringLiteral("imported project %1: dropped paths outside the package: %2")
+                                                    .arg(project.id, dropped.join(QStringLiteral(", "))));
             co_await ProjectService::saveProject(project);
             if (!firstLogo && logo)
                 firstLogo = logo;

@@ -170,15 +170,16 @@ QByteArray tpRemotePage()
     return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
 }
 
-void tpRemoteRoutes(httplib::Server& http, const std::shared_ptr<TpRemoteIo>& io)
+void tpRemoteRoutes(PhoneHttpServer& phone, const std::shared_ptr<TpRemoteIo>& io)
 {
+    httplib::Server& http = phone.http();
     http.set_payload_max_length(size_t(TeleprompterRemoteServer::kActionLimit));
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    phone.setGate([](const httplib::Request& req, httplib::Response& res) {
         if (const int refused = PhoneHttpServer::refusal(req)) {
             tpRemoteNoBody(res, refused);
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return false;
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         tpRemoteNoBody(res, 500);
@@ -195,20 +196,20 @@ void tpRemoteRoutes(httplib::Server& http, const std::shared_ptr<TpRemoteIo>& io
         res.set_content(html.toStdString(), "text/html; charset=utf-8");
     };
     const char* pagePath = R"(/(index\.html)?)";
-    http.Get(pagePath, page);
-    http.Post(pagePath, [page](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+    phone.get(pagePath, page);
+    phone.post(pagePath, 0, [page](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
         page(req, res);
     });
-    http.Get("/api/state", [io](const httplib::Request& req, httplib::Response& res) {
+    phone.get("/api/state", [io](const httplib::Request& req, httplib::Response& res) {
         tpRemoteStateRoute(*io, req, res);
     });
-    http.Post("/api/state", [io](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+    phone.post("/api/state", 0, [io](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
         tpRemoteStateRoute(*io, req, res);
     });
-    http.Get("/api/preview", [io](const httplib::Request& req, httplib::Response& res) {
+    phone.get("/api/preview", [io](const httplib::Request& req, httplib::Response& res) {
         tpRemotePreview(*io, req, res);
     });
-    http.Post("/api/do", [io](const httplib::Request& req, httplib::Response& res,
+    phone.post("/api/do", size_t(TeleprompterRemoteServer::kActionLimit), [io](const httplib::Request& req, httplib::Response& res,
                               const httplib::ContentReader& reader) { tpRemoteDo(*io, req, res, reader); });
 }
 
@@ -251,7 +252,7 @@ void TeleprompterRemoteServer::start()
     auto io = std::make_shared<TpRemoteIo>();
     io->hop = http->hop();
     io->server = this;
-    tpRemoteRoutes(http->http(), io);
+    tpRemoteRoutes(*http, io);
     int error = 0;
     const int bound = http->bind(bindHost, firstPort, lastPort, &error);
     if (bound < 0) {

@@ -63,6 +63,8 @@ public:
             return true;
         }
         top.pending = members.size();
+        if (members.size() == members.capacity())
+            growMembers(members);
         members.emplace_back(std::move(name), nullptr);
         if (!top.index.empty())
             top.index.emplace(members.back().first, top.pending);
@@ -110,6 +112,21 @@ private:
         std::unordered_map<std::string, std::size_t> index;
         std::size_t pending;
     };
+
+    // The members' vector holds pairs with a const key, which it copies instead of moving
+    // when it grows: the values before the new key were copied whole, so a large value
+    // followed by one more key ("data", then "files") built the tree twice. The new room
+    // takes each value by a swap.
+    static void growMembers(OrderedJson::object_t& members)
+    {
+        OrderedJson::object_t wider;
+        wider.reserve(std::max<std::size_t>(4, members.size() * 2));
+        for (auto& member : members) {
+            wider.emplace_back(member.first, nullptr);
+            wider.back().second.swap(member.second);
+        }
+        members.swap(wider);
+    }
 
     bool deeperAllowed()
     {

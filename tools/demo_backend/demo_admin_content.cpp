@@ -79,7 +79,26 @@ std::string contentLowered(std::string text)
 struct StoredLog {
     Json fields;
     int ageDays = 0;
+    std::string edition = "MASTER"; // of the user who exported, upper case
 };
+
+std::string contentUpper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+// The edition rule of the catalogue routes: `scope` is a reseller's own edition (upper
+// case), empty for the organisation's staff, who work on every edition.
+bool contentMayUse(const std::string& scope, const std::string& edition)
+{
+    return scope.empty() || contentUpper(edition.empty() ? "MASTER" : edition) == scope;
+}
+
+FakeResponse contentOtherEdition(const std::string& what)
+{
+    return contentRefusal(what + " belongs to another edition.");
+}
 
 // A user's edition, as the application says it: its build's key, else MASTER.
 std::string contentEditionOf(const RecordedRequest& r)
@@ -106,10 +125,12 @@ struct DemoAdminContent::State {
     std::vector<Json> requests;
 
     void seed();
-    Json logPage(int page, const std::string& search, const std::string& filter) const;
+    std::string scopeOf(const RecordedRequest& r) const;
+    Json logPage(int page, const std::string& search, const std::string& filter, const std::string& scope) const;
     Json* findRow(std::map<std::string, std::vector<Json>>& lists, long long id, std::string* edition = nullptr);
-    FakeResponse reorder(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r);
-    FakeResponse removeRow(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r, const char* noun);
+    FakeResponse reorder(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r, const std::string& scope);
+    FakeResponse removeRow(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r, const char* noun,
+                           const std::string& scope);
 };
 
 void DemoAdminContent::State::seed()
@@ -138,6 +159,9 @@ void DemoAdminContent::State::seed()
                           {"log_data", std::string("[export] ") + s.result + " after steps 1-6\n[export] encoder: libx264"}};
             if (s.seconds > 0)
                 log.fields["duration_sec"] = s.seconds;
+            // The last round was exported by the demo reseller's users.
+            if (round == 3)
+                log.edition = "DEMO";
             logs[id] = std::move(log);
         }
 
@@ -185,11 +209,24 @@ void DemoAdminContent::State::seed()
                         {"deletion_reason", "  "}});
 }
 
-Json DemoAdminContent::State::logPage(int page, const std::string& search, const std::string& filter) const
+// The edition a reseller works on; empty for the organisation's staff (and for callers
+// the route gate lets through without a reseller's role).
+std::string DemoAdminContent::State::scopeOf(const RecordedRequest& r) const
+{
+    const std::optional<Caller> caller = callerOf(r);
+    if (!caller || caller->role != "reseller")
+        return {};
+    return contentUpper(caller->editionKey.empty() ? "MASTER" : caller->editionKey);
+}
+
+Json DemoAdminContent::State::logPage(int page, const std::string& search, const std::string& filter,
+                                      const std::string& scope) const
 {
     std::vector<Json> matching;
     const std::string needle = contentLowered(search);
     for (auto it = logs.rbegin(); it != logs.rend(); ++it) {
+        if (!contentMayUse(scope, it->second.edition))
+            continue;
         const Json& f = it->second.fields;
         const std::string result = f.value("result", "");
         if ((filter == "success" && result != "success") || (filter == "failed" && result != "error"))
@@ -221,10 +258,13 @@ Json* DemoAdminContent::State::findRow(std::map<std::string, std::vector<Json>>&
     return nullptr;
 }
 
-FakeResponse DemoAdminContent::State::reorder(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r)
+FakeResponse DemoAdminContent::State::reorder(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r,
+                                              const std::string& scope)
 {
     const Json body = r.json();
     const std::string edition = contentBodyText(body, "reseller_key");
+    if (!contentMayUse(scope, edition))
+        return contentOtherEdition("This list");
     if (!body.contains("ordered_ids") || !body["ordered_ids"].is_array())
         return contentRefusal("No order given.");
     std::vector<Json>& rows = lists[edition];
@@ -242,12 +282,14 @@ FakeResponse DemoAdminContent::State::reorder(std::map<std::string, std::vector<
 }
 
 FakeResponse DemoAdminContent::State::removeRow(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r,
-                                                const char* noun)
+                                                const char* noun, const std::string& scope)
 {
     const long long id = contentIdOf(r.json().value("id", Json()));
     for (auto& [key, rows] : lists) {
         const auto it = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return contentIdOf(row["id"]) == id; });
         if (it != rows.end()) {
+            if (!contentMayUse(scope, key))
+                return contentOtherEdition(std::string("This ") + contentLowered(noun));
             rows.erase(it);
             return contentOk({{"message", std::string(noun) + " deleted"}});
         }
@@ -286,6 +328,7 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
                       {"created_at", contentDay(0)}, {"log_data", contentBodyText(body, "log_text")}};
         if (diag.contains("exportTimeSec") && diag["exportTimeSec"].is_number())
             log.fields["duration_sec"] = diag["exportTimeSec"];
+        log.edition = contentUpper(caller && !caller->editionKey.empty() ? caller->editionKey : contentEditionOf(r));
         s.logs[id] = std::move(log);
         return contentOk({{"id", id}});
     });
@@ -294,13 +337,15 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
         const std::string filter = r.param("result_filter");
         if (filter != "all" && filter != "success" && filter != "failed")
             return contentRefusal("Unknown result filter.");
-        return contentOk(s.logPage(std::atoi(r.param("page").c_str()), r.param("search"), filter));
+        return contentOk(s.logPage(std::atoi(r.param("page").c_str()), r.param("search"), filter, s.scopeOf(r)));
     });
     route("GET", "diagnostic/export_log_view/*", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const auto it = s.logs.find(contentIdOf(Json(r.path.substr(r.path.rfind('/') + 1))));
         if (it == s.logs.end())
             return FakeResponse::json({{"status", false}, {"message", "No such log."}}, 404);
+        if (!contentMayUse(s.scopeOf(r), it->second.edition))
+            return contentOtherEdition("This log");
         return contentOk({{"log", it->second.fields}});
     });
     route("POST", "diagnostic/export_logs_delete", [&s](const RecordedRequest& r) {
@@ -308,16 +353,24 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
         const Json body = r.json();
         if (!body.contains("ids") || !body["ids"].is_array())
             return contentRefusal("No ids given.");
+        // All or nothing: one log of another edition refuses the whole delete.
+        const std::string scope = s.scopeOf(r);
+        for (const Json& id : body["ids"]) {
+            const auto it = s.logs.find(contentIdOf(id));
+            if (it != s.logs.end() && !contentMayUse(scope, it->second.edition))
+                return contentOtherEdition("Log " + std::to_string(it->first));
+        }
         int removed = 0;
         for (const Json& id : body["ids"])
             removed += int(s.logs.erase(contentIdOf(id)));
         return contentOk({{"message", std::to_string(removed) + " log(s) deleted"}});
     });
-    route("POST", "diagnostic/export_logs_delete_old", [&s](const RecordedRequest&) {
+    route("POST", "diagnostic/export_logs_delete_old", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
+        const std::string scope = s.scopeOf(r);
         int removed = 0;
         for (auto it = s.logs.begin(); it != s.logs.end();)
-            if (it->second.ageDays > kLogRecentDays) {
+            if (it->second.ageDays > kLogRecentDays && contentMayUse(scope, it->second.edition)) {
                 it = s.logs.erase(it);
                 ++removed;
             } else {
@@ -329,6 +382,8 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     // ---- pages ----
     route("GET", "pages/list", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
+        if (!contentMayUse(s.scopeOf(r), r.param("reseller_key")))
+            return contentOtherEdition("This edition");
         Json list = Json::array();
         for (const auto& [slug, page] : s.pages[r.param("reseller_key")])
             list.push_back(page);
@@ -341,6 +396,8 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
         const std::string slug = contentBodyText(body, "slug");
         if (edition.empty() || slug.empty() || contentBodyText(body, "content").empty())
             return contentRefusal("Edition, page and text are needed.");
+        if (!contentMayUse(s.scopeOf(r), edition))
+            return contentOtherEdition("This edition");
         s.pages[edition][slug] = {{"slug", slug}, {"title", contentBodyText(body, "title")}, {"content", contentBodyText(body, "content")},
                                   {"updated_at", contentDay(0)}};
         return contentOk({{"message", "Saved"}});
@@ -360,6 +417,8 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     // ---- tutorial videos ----
     route("GET", "tutorial_videos/list_admin", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
+        if (!contentMayUse(s.scopeOf(r), r.param("reseller_key")))
+            return contentOtherEdition("This edition");
         return contentOk({{"videos", s.videos[r.param("reseller_key")]}});
     });
     route("GET", "tutorial_videos/list_user", [&s](const RecordedRequest& r) {
@@ -371,6 +430,8 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     route("POST", "tutorial_videos/create", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const Json body = r.json();
+        if (!contentMayUse(s.scopeOf(r), contentBodyText(body, "reseller_key")))
+            return contentOtherEdition("This edition");
         const long long id = s.nextVideo++;
         s.videos[contentBodyText(body, "reseller_key")].push_back(
             {{"id", id}, {"title", contentBodyText(body, "title")}, {"youtube_url", contentBodyText(body, "youtube_url")}, {"thumbnail_url", ""}});
@@ -379,29 +440,36 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     route("POST", "tutorial_videos/update", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const Json body = r.json();
-        Json* row = s.findRow(s.videos, contentIdOf(body.value("id", Json())));
+        std::string edition;
+        Json* row = s.findRow(s.videos, contentIdOf(body.value("id", Json())), &edition);
         if (!row)
             return contentRefusal("No such video.");
+        if (!contentMayUse(s.scopeOf(r), edition))
+            return contentOtherEdition("This video");
         (*row)["title"] = contentBodyText(body, "title");
         (*row)["youtube_url"] = contentBodyText(body, "youtube_url");
         return contentOk();
     });
     route("POST", "tutorial_videos/delete", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        return s.removeRow(s.videos, r, "Video");
+        return s.removeRow(s.videos, r, "Video", s.scopeOf(r));
     });
     route("POST", "tutorial_videos/reorder", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        return s.reorder(s.videos, r);
+        return s.reorder(s.videos, r, s.scopeOf(r));
     });
 
     // ---- useful apps ----
     route("GET", "reseller_apps/list_admin", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
+        if (!contentMayUse(s.scopeOf(r), r.param("reseller_key")))
+            return contentOtherEdition("This edition");
         return contentOk({{"apps", s.apps[r.param("reseller_key")]}});
     });
     route("POST", "reseller_apps/create", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
+        if (!contentMayUse(s.scopeOf(r), contentFormField(r, "reseller_key")))
+            return contentOtherEdition("This edition");
         const long long id = s.nextApp++;
         std::string iconPath;
         for (const auto& part : r.parts)
@@ -418,9 +486,12 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     });
     route("POST", "reseller_apps/update", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        Json* row = s.findRow(s.apps, contentIdOf(Json(contentFormField(r, "id"))));
+        std::string edition;
+        Json* row = s.findRow(s.apps, contentIdOf(Json(contentFormField(r, "id"))), &edition);
         if (!row)
             return contentRefusal("No such app.");
+        if (!contentMayUse(s.scopeOf(r), edition))
+            return contentOtherEdition("This app");
         (*row)["name"] = contentFormField(r, "name");
         (*row)["play_store_url"] = contentFormField(r, "play_store_url");
         // Kept as the text it came as, the way the real backend hands it back.
@@ -436,11 +507,11 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     });
     route("POST", "reseller_apps/delete", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        return s.removeRow(s.apps, r, "App");
+        return s.removeRow(s.apps, r, "App", s.scopeOf(r));
     });
     route("POST", "reseller_apps/reorder", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        return s.reorder(s.apps, r);
+        return s.reorder(s.apps, r, s.scopeOf(r));
     });
     backend.onHandler("GET", "/media/app_icons/*", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);

@@ -466,7 +466,7 @@ int DemoServer::start(const std::string& dataFolder, int port)
         if (!user.contains("id"))
             return std::nullopt;
         return DemoAdminContent::Caller{user["id"].get<long long>(), user.value("name", ""), user.value("email", ""),
-                                        user.value("reseller_key", "")};
+                                        user.value("reseller_key", ""), user.value("role", "")};
     });
     s.userTemplates.install(
         s.backend, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")).value("role", std::string()); },

@@ -12,12 +12,14 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/services/live_package.h"
 #include "app/services/live_package_cipher.h"
 #include "app/utils/app_dirs.h"
+#include "heap_peak.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
@@ -169,6 +171,47 @@ TEST_F(LivePackageTest, DataWithoutFilesCreatesNoFolderAndTwoCasesAreTwoFiles)
     EXPECT_EQ(again->data, plain);
     EXPECT_TRUE(again->folder.isEmpty());
     EXPECT_EQ(importFolders(), before);
+}
+
+// Packages the application writes put "files" after "data": the member after a large
+// value must not build that value again, at any depth, and the import hands its result
+// on without a copy. The heap at its peak stays near what the imported data holds.
+TEST_F(LivePackageTest, AnImportBuildsTheDataOnceWhateverFollowsIt)
+{
+    Json strings = Json::array();
+    for (int i = 0; i < 60'000; ++i)
+        strings.push_back(std::string(62, 'a'));
+    struct Case {
+        const char* what;
+        Json data;
+    };
+    const Case cases[] = {
+        {"one key", Json{{"x", strings}}},
+        {"one more level of keys", Json{{"x", {{"y", strings}}}}},
+        {"more keys after the list than the object had room for",
+         Json{{"x", {{"y", strings}, {"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}}}, {"v", 3}}},
+    };
+    strings = Json();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = home.path("strings.mbproj");
+        ASSERT_TRUE(run(LivePackage::write(c.data, LivePackage::kProjectKind, "Strings", target)));
+        std::size_t dataBytes = heappeak::inUse();
+        {
+            const Json copy = c.data;
+            dataBytes = heappeak::inUse() - dataBytes;
+        }
+        const std::size_t before = heappeak::inUse();
+        heappeak::resetPeak();
+        std::optional<LivePackageData> read = run(LivePackage::read(target));
+        const std::size_t peak = heappeak::peak() - before;
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->data, c.data);
+        // Beyond one copy of the data: the text's pieces (1 MiB), the parser's buffers and
+        // the room its lists grew into.
+        EXPECT_LE(peak, dataBytes + dataBytes / 4 + (std::size_t(3) << 20)) << "peak " << peak << ", data " << dataBytes;
+        std::printf("%s: import peak %zu KiB for %zu KiB of data\n", c.what, peak >> 10, dataBytes >> 10);
+    }
 }
 
 // An independent decipher of the body: the openssl program with the same key and the

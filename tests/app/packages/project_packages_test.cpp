@@ -153,7 +153,8 @@ protected:
 // Equal documents once the fields an import changes are set aside.
 Json withoutImportedFields(Json doc)
 {
-    for (const char* key : {"id", "name", "modifiedAt"})
+    // The ticker picture was not carried: an import drops what the package does not hold.
+    for (const char* key : {"id", "name", "modifiedAt", "scrollImagePath", "scrollImagePosition"})
         doc.erase(key);
     for (Json& item : doc["lbandItems"])
         item.erase("filePath");
@@ -239,11 +240,12 @@ TEST_F(ProjectPackages, PackageOfAnIndependentWriterImports)
     ASSERT_EQ(imported.size(), 1u);
     const ProjectModel& p = imported[0];
     EXPECT_EQ(p.name, QStringLiteral("Golden Night (Imported)"));
-    ASSERT_EQ(p.lbandItems.size(), 2u);
+    // L-band 1 and the ticker picture name the old machine's files, which the package
+    // does not carry: dropped.
+    ASSERT_EQ(p.lbandItems.size(), 1u);
     EXPECT_EQ(p.lbandItems[0].filePath, folderOf(p) + QStringLiteral("/lband_0_banner.png"));
     EXPECT_EQ(QImage(p.lbandItems[0].filePath).size(), QSize(8, 1));
-    EXPECT_EQ(p.lbandItems[1].filePath, QStringLiteral("/old/machine/strip.png")); // nothing carried for it
-    EXPECT_EQ(p.scrollImagePath, QStringLiteral("/old/machine/ticker.png"));      // media paths stay as they are
+    EXPECT_FALSE(p.scrollImagePath.has_value());
     EXPECT_EQ(readFile(folderOf(p) + QStringLiteral("/lband_5_extra.bin")), QByteArray("not referenced by any item"));
 
     // This machine had no station logo: it takes the carried picture, stored and announced.
@@ -257,6 +259,39 @@ TEST_F(ProjectPackages, PackageOfAnIndependentWriterImports)
     logo.resetInMemory();
     run(logo.load());
     EXPECT_EQ(logo.logoPath, adopted);
+}
+
+// A crafted backup names files of this machine outside the package (another user's
+// picture as an L-band item, a system file as the band picture): the import keeps none of
+// those paths, and neither a backup of everything nor an export of the project packs them.
+TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedAndNeverPackedAgain)
+{
+    const QByteArray secret = pngBytes(21, 7, qRgb(1, 2, 3));
+    const QString foreign = mediaFile(QStringLiteral("other_user/secret.png"), secret);
+    const QByteArray band = pngBytes(12, 3, qRgb(9, 9, 9));
+    Json doc = projectDocument("1600000000001", "Crafted", {QStringLiteral("/gone/band.png"), foreign, foreign});
+    doc["exclusiveImagePath"] = foreign.toStdString();
+    doc["scrollImagePath"] = "/etc/hostname";
+    const Json package = {{"version", 1}, {"projects", {{{"project", doc}, {"files", {{"lband_0", carried("band.png", band)}}}}}}};
+    const std::vector<ProjectModel> imported = importPackage(packageFile(writeTestPackage(package)));
+    ASSERT_EQ(imported.size(), 1u);
+    const ProjectModel& p = imported[0];
+    ASSERT_EQ(p.lbandItems.size(), 1u);
+    EXPECT_EQ(p.lbandItems[0].filePath, folderOf(p) + QStringLiteral("/lband_0_band.png"));
+    EXPECT_FALSE(p.scrollImagePath.has_value());
+    EXPECT_FALSE(p.exclusiveImagePath.has_value());
+    EXPECT_EQ(run(ProjectService::loadProject(p.id))->toJson(), p.toJson());
+
+    const QByteArray secretText = secret.toBase64();
+    for (const QString& output : {run(ProjectExportService::exportAllProjects()), run(ProjectExportService::exportSingleProject(p))}) {
+        SCOPED_TRACE(output.toStdString());
+        const Json written = ProjectExportService::decodePackage(readFile(output), ProjectExportService::defaultKey());
+        const QByteArray text = QByteArray::fromStdString(written.dump());
+        EXPECT_FALSE(text.contains(secretText));
+        EXPECT_FALSE(text.contains(foreign.toUtf8()));
+        EXPECT_FALSE(text.contains("/etc/hostname"));
+        EXPECT_TRUE(text.contains(band.toBase64())); // what it did carry goes on
+    }
 }
 
 TEST_F(ProjectPackages, HostilePackagesAreRefusedWholeAndCreateNothing)

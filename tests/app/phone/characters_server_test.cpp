@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -397,6 +398,98 @@ TEST_F(CharactersServerTest, ACrowdOfIdleSocketsLeavesRoomForSignedInPhones)
         std::printf("signed-in phone from %s: status %d after %lld ms beside %zu idle sockets\n", from.c_str(), r.status,
                     static_cast<long long>(took.count()), crowd.opened());
     }
+}
+
+// Sockets that send a whole head declaring a body to a path no route takes, then a
+// byte at a time: 24 and 50 devices with 16 each, and 64 through the tunnel's address.
+// Each is answered and closed before its body is read, so a phone with the PIN on a new
+// connection, on the network or through the tunnel, is answered at once.
+TEST_F(CharactersServerTest, SlowBodiesToAPathWithNoRouteNeverShutPhonesOut)
+{
+    const std::string declared = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n";
+    const auto [refused, refusedIn] = phonetest::timedSend("127.0.0.3", port, declared);
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_LT(refusedIn, std::chrono::seconds(1));
+    struct Crowd {
+        int addresses, perAddress, tunnel;
+    };
+    for (const Crowd c : {Crowd{24, 16, 0}, Crowd{50, 16, 0}, Crowd{0, 0, 64}}) {
+        phonetest::SlowBodyCrowd crowd(port, c.addresses, c.perAddress, c.tunnel, "/nowhere");
+        EXPECT_EQ(crowd.opened(), size_t(c.addresses * c.perAddress + c.tunnel));
+        crowd.dribble();
+        for (const std::string from : {"127.0.0.2", "127.0.0.1"}) {
+            const auto [r, took] = phonetest::timedSend(from, port, request("GET", "/api/data?pin=123456", port));
+            EXPECT_EQ(r.status, 200) << from;
+            EXPECT_LT(took, std::chrono::seconds(1)) << from;
+            std::printf("phone with the PIN from %s: status %d after %lld ms beside %zu slow-body sockets\n", from.c_str(),
+                        r.status, static_cast<long long>(took.count()), crowd.opened());
+        }
+        EXPECT_TRUE(crowd.groups.front()->closedWithin(0, 1000));
+    }
+}
+
+// A phone through the tunnel keeps its connection for request after request, and when
+// the server ends it, comes back on a new one, while slow bodies from the same address
+// and from 24 others come and go.
+TEST_F(CharactersServerTest, ASignedInPhoneKeepsWorkingBesideSlowBodies)
+{
+    phonetest::SlowBodyCrowd crowd(port, 24, 16, 64, "/api/upload");
+    crowd.dribble();
+    const std::vector<int> statuses =
+        phonetest::offThread([this] { return phonetest::keptAliveStatuses("127.0.0.1", port, "/api/data?pin=123456", 12); });
+    EXPECT_EQ(statuses, std::vector<int>(12, 200));
+}
+
+// The layer under both servers, with a route that reads bodies without a PIN: 64 bodies
+// that dribble from one address fill its room, yet a new connection there is served (the
+// oldest of them is closed for it), and a body that does not keep up with the minimum
+// rate is closed once the grace has passed. A body that keeps up is read whole.
+TEST(PhoneHttpServerBodies, DribblingBodiesStayEvictableAndMustKeepUpTheRate)
+{
+    QObject ui;
+    PhoneHttpServer http(&ui);
+    http.post("/take", 1 << 20, [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader) {
+        size_t got = 0;
+        reader([&got](const char*, size_t n) {
+            got += n;
+            return true;
+        });
+        res.set_content(std::to_string(got), "text/plain");
+    });
+    http.get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+    const int base = phonetest::freePortRange(2);
+    const int port = http.bind(QStringLiteral("127.0.0.1"), base, base + 1);
+    ASSERT_GT(port, 0);
+    http.serve();
+
+    phonetest::SlowBodySockets slow(port, PhoneHttpServer::kConnectionsPerLoopback, "127.0.0.1", "/take");
+    ASSERT_EQ(slow.fds.size(), size_t(PhoneHttpServer::kConnectionsPerLoopback));
+    // A phone from the same address, its connection kept open: one of them makes room.
+    const int phone = phonetest::connectFrom("127.0.0.1", port);
+    ASSERT_GE(phone, 0);
+    bool closes = false;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(phonetest::keptAliveExchange(phone, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &closes), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    const auto closedCount = [&slow] {
+        size_t closed = 0;
+        for (size_t i = 0; i < slow.fds.size(); ++i)
+            closed += slow.closedWithin(i, 1) ? 1 : 0;
+        return closed;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount() >= 1; }, 3000));
+    EXPECT_EQ(closedCount(), 1u);
+    ::close(phone);
+    // The others wait for bodies that do not keep up: closed once the grace has passed.
+    const int grace = int(PhoneHttpServer::kBodyGrace.count());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount() == slow.fds.size(); }, grace + 3000));
+
+    const std::string body(300000, 'b');
+    const phonetest::Reply whole = send("127.0.0.2", port, request("POST", "/take", port, {}, body));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, "300000");
+    http.stop();
 }
 
 TEST_F(CharactersServerTest, BoundToOneAddressTheLinkNamesThatAddress)

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -97,6 +98,15 @@ inline Reply send(const std::string& from, int port, const std::string& request,
                   std::function<bool(int fd)> more = {})
 {
     auto f = std::async(std::launch::async, [=] { return exchangeBlocking(from, port, request, more); });
+    testsupport::waitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 120000);
+    return f.get();
+}
+
+// Runs `work` on a thread of its own while the test's event loop serves the UI hand-offs.
+template<typename Work>
+auto offThread(Work work)
+{
+    auto f = std::async(std::launch::async, std::move(work));
     testsupport::waitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 120000);
     return f.get();
 }
@@ -226,6 +236,178 @@ public:
 private:
     std::vector<std::unique_ptr<IdleSockets>> _groups;
 };
+
+// `count` connections from `from` that each send a whole request head declaring a body
+// of 100,000 bytes to `target`, then one byte of it, and more only on `dribble`. Closed
+// when this goes.
+class SlowBodySockets {
+public:
+    SlowBodySockets(int port, int count, const std::string& from, const std::string& target)
+    {
+        const std::string head = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+            + "\r\nContent-Length: 100000\r\n\r\nx";
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(port));
+            ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+                || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                ::close(fd);
+                continue;
+            }
+            ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+    }
+    ~SlowBodySockets()
+    {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    SlowBodySockets(const SlowBodySockets&) = delete;
+    SlowBodySockets& operator=(const SlowBodySockets&) = delete;
+
+    // One more byte of every body; sockets the server closed are passed over.
+    void dribble() const
+    {
+        for (int fd : fds)
+            ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    // Whether the server closed socket `index` within `ms` (an answer may come first).
+    bool closedWithin(size_t index, int ms) const
+    {
+        if (index >= fds.size())
+            return false;
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        ::setsockopt(fds[index], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::recv(fds[index], buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno == ECONNRESET))
+                return true;
+            if (n < 0)
+                return false;
+        }
+    }
+
+    std::vector<int> fds;
+};
+
+// Slow-body sockets of many devices: `perAddress` from each of `addresses` loopback
+// addresses (127.0.0.10, ...) and `tunnel` more from 127.0.0.1.
+class SlowBodyCrowd {
+public:
+    SlowBodyCrowd(int port, int addresses, int perAddress, int tunnel, const std::string& target)
+    {
+        for (int a = 0; a < addresses; ++a)
+            groups.push_back(
+                std::make_unique<SlowBodySockets>(port, perAddress, "127.0.0." + std::to_string(10 + a), target));
+        groups.push_back(std::make_unique<SlowBodySockets>(port, tunnel, "127.0.0.1", target));
+    }
+    size_t opened() const
+    {
+        size_t n = 0;
+        for (const auto& group : groups)
+            n += group->fds.size();
+        return n;
+    }
+    void dribble() const
+    {
+        for (const auto& group : groups)
+            group->dribble();
+    }
+
+    std::vector<std::unique_ptr<SlowBodySockets>> groups;
+};
+
+// A phone's request on a new connection from `from`: its reply and how long it took.
+inline std::pair<Reply, std::chrono::milliseconds> timedSend(const std::string& from, int port, const std::string& request)
+{
+    const auto asked = std::chrono::steady_clock::now();
+    Reply reply = send(from, port, request);
+    return {reply, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)};
+}
+
+// A socket from `from` connected to `port` on 127.0.0.1, or -1.
+inline int connectFrom(const std::string& from, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+// One kept-alive exchange on `fd`: the status, or 0 when the connection ended first.
+inline int keptAliveExchange(int fd, const std::string& request, bool* closes)
+{
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        return 0;
+    std::string all;
+    char buf[16384];
+    size_t split = std::string::npos;
+    while ((split = all.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return 0;
+        all.append(buf, size_t(n));
+    }
+    Reply reply;
+    reply.head = all.substr(0, split);
+    const std::string length = reply.header("Content-Length");
+    const size_t want = split + 4 + (length.empty() ? 0 : size_t(std::stoul(length)));
+    while (all.size() < want) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return 0;
+        all.append(buf, size_t(n));
+    }
+    *closes = reply.header("Connection") == "close";
+    return all.rfind("HTTP/1.", 0) == 0 ? std::stoi(all.substr(9, 3)) : 0;
+}
+
+// A phone that keeps its connection: `count` GETs of `target` from `from`, each on the
+// open connection, a new one when the server closed it (once per request). The statuses.
+inline std::vector<int> keptAliveStatuses(const std::string& from, int port, const std::string& target, int count)
+{
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    std::vector<int> statuses;
+    int fd = -1;
+    for (int i = 0; i < count; ++i) {
+        int status = 0;
+        for (int attempt = 0; attempt < 2 && status == 0; ++attempt) {
+            if (fd < 0)
+                fd = connectFrom(from, port);
+            bool closes = false;
+            status = fd < 0 ? 0 : keptAliveExchange(fd, request, &closes);
+            if ((status == 0 || closes) && fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        statuses.push_back(status);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return statuses;
+}
 
 // `count` consecutive ports that nothing listens on, on 127.0.0.1 and on every address.
 inline int freePortRange(int count)

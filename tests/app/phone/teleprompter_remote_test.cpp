@@ -297,6 +297,50 @@ TEST_F(TeleprompterRemoteTest, ACrowdOfIdleSocketsLeavesRoomForSignedInPhones)
     }
 }
 
+// Whole heads declaring a body to a path no route takes, then a byte at a time: 24 and
+// 50 devices with 16 sockets each, and 64 from 127.0.0.1. Each is answered and closed
+// before its body is read; a phone with the PIN on a new connection is answered at once.
+TEST_F(TeleprompterRemoteTest, SlowBodiesToAPathWithNoRouteNeverShutPhonesOut)
+{
+    const std::string declared = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n";
+    const auto [refused, refusedIn] = phonetest::timedSend("127.0.0.3", port, declared);
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_LT(refusedIn, std::chrono::seconds(1));
+    // A body declared larger than the action route reads: 413 before it is read.
+    const std::string large = "POST /api/do HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nx-pin: " + pin + "\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(phonetest::timedSend("127.0.0.3", port, large).first.status, 413);
+    struct Crowd {
+        int addresses, perAddress, tunnel;
+    };
+    for (const Crowd c : {Crowd{24, 16, 0}, Crowd{50, 16, 0}, Crowd{0, 0, 64}}) {
+        phonetest::SlowBodyCrowd crowd(port, c.addresses, c.perAddress, c.tunnel, "/nowhere");
+        EXPECT_EQ(crowd.opened(), size_t(c.addresses * c.perAddress + c.tunnel));
+        crowd.dribble();
+        for (const std::string from : {"127.0.0.2", "127.0.0.1"}) {
+            const auto [r, took] = phonetest::timedSend(from, port, request("GET", "/api/state?pin=" + pin, port));
+            EXPECT_EQ(r.status, 200) << from;
+            EXPECT_LT(took, std::chrono::seconds(1)) << from;
+            std::printf("phone with the PIN from %s: status %d after %lld ms beside %zu slow-body sockets\n", from.c_str(),
+                        r.status, static_cast<long long>(took.count()), crowd.opened());
+        }
+        EXPECT_TRUE(crowd.groups.front()->closedWithin(0, 1000));
+    }
+}
+
+// A phone keeps its connection for request after request and comes back on a new one
+// when the server ends it, while slow bodies from its address and 24 others go on.
+TEST_F(TeleprompterRemoteTest, ASignedInPhoneKeepsWorkingBesideSlowBodies)
+{
+    phonetest::SlowBodyCrowd crowd(port, 24, 16, 64, "/api/do");
+    crowd.dribble();
+    const std::string target = "/api/state?pin=" + pin;
+    const std::vector<int> statuses =
+        phonetest::offThread([this, target] { return phonetest::keptAliveStatuses("127.0.0.1", port, target, 12); });
+    EXPECT_EQ(statuses, std::vector<int>(12, 200));
+}
+
 TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
 {
     const QString firstPin = server.pin();

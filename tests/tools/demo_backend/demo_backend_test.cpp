@@ -663,6 +663,98 @@ TEST_F(DemoBackendTest, TheResellerChangesOnlyItsOwnEditionsCatalogueAndCountsOn
     EXPECT_GT(all.value("total_users", 0), own.value("total_users", 0)) << all.dump();
 }
 
+// The reseller's apps, tutorial videos and export logs follow the catalogue's edition
+// rule: its own edition's rows it lists, makes, changes and deletes; the organisation's
+// are refused and stay as they were; the administrator works on both.
+TEST_F(DemoBackendTest, TheResellerWorksOnItsOwnEditionsAppsVideosAndExportLogsOnly)
+{
+    auto c = client();
+    const std::string reseller = signIn("reseller");
+    const std::string admin = signIn("admin");
+    using Items = httplib::MultipartFormDataItems;
+    struct Row {
+        const char* what;
+        std::string call;
+        Json body;   // a JSON body; null: a form, or a GET when `form` is empty too
+        Items form;
+        bool resellers; // whether the reseller's call passes
+    };
+    const Items icon = {{"icon", "PNG", "icon.png", "image/png"}};
+    const auto withIcon = [&](Items items) {
+        items.insert(items.end(), icon.begin(), icon.end());
+        return items;
+    };
+    // Seeded: videos and apps 1-3 are the organisation's (MASTER), 4-6 the reseller's
+    // edition (DEMO); of the 24 export logs the last six came from DEMO's users.
+    const Row rows[] = {
+        {"the organisation's video list", "tutorial_videos/list_admin?reseller_key=MASTER", nullptr, {}, false},
+        {"its own video list", "tutorial_videos/list_admin?reseller_key=DEMO", nullptr, {}, true},
+        {"a video made in the organisation's edition", "tutorial_videos/create",
+         {{"reseller_key", "MASTER"}, {"title", "Planted"}, {"youtube_url", "https://www.youtube.com/watch?v=x"}}, {}, false},
+        {"a video made in its own edition", "tutorial_videos/create",
+         {{"reseller_key", "DEMO"}, {"title", "Own"}, {"youtube_url", "https://www.youtube.com/watch?v=y"}}, {}, true},
+        {"renaming the organisation's video", "tutorial_videos/update", {{"id", 1}, {"title", "Renamed"}}, {}, false},
+        {"renaming its own video", "tutorial_videos/update", {{"id", 4}, {"title", "Renamed"}}, {}, true},
+        {"reordering the organisation's videos", "tutorial_videos/reorder",
+         {{"reseller_key", "MASTER"}, {"ordered_ids", {3, 2, 1}}}, {}, false},
+        {"deleting the organisation's video", "tutorial_videos/delete", {{"id", 2}}, {}, false},
+        {"deleting its own video", "tutorial_videos/delete", {{"id", 5}}, {}, true},
+        {"the organisation's app list", "reseller_apps/list_admin?reseller_key=MASTER", nullptr, {}, false},
+        {"an app made in the organisation's edition", "reseller_apps/create", nullptr,
+         withIcon({{"reseller_key", "MASTER", "", ""}, {"name", "Planted", "", ""}}), false},
+        {"an app made in its own edition", "reseller_apps/create", nullptr,
+         withIcon({{"reseller_key", "DEMO", "", ""}, {"name", "Own", "", ""}}), true},
+        {"renaming the organisation's app", "reseller_apps/update", nullptr, {{"id", "1", "", ""}, {"name", "Renamed", "", ""}}, false},
+        {"renaming its own app", "reseller_apps/update", nullptr, {{"id", "4", "", ""}, {"name", "Renamed", "", ""}}, true},
+        {"deleting the organisation's app", "reseller_apps/delete", {{"id", 2}}, {}, false},
+        {"deleting its own app", "reseller_apps/delete", {{"id", 5}}, {}, true},
+        {"reading the organisation's export log", "diagnostic/export_log_view/1", nullptr, {}, false},
+        {"reading its own export log", "diagnostic/export_log_view/19", nullptr, {}, true},
+        {"deleting the organisation's export log beside its own", "diagnostic/export_logs_delete", {{"ids", {20, 1}}}, {}, false},
+        {"deleting its own export log", "diagnostic/export_logs_delete", {{"ids", {19}}}, {}, true},
+    };
+    const auto call = [&](const std::string& token, const Row& row) {
+        httplib::Result reply = !row.body.is_null() ? c.Post(kApi + row.call, bearer(token), row.body.dump(), "application/json")
+                                : !row.form.empty() ? c.Post(kApi + row.call, bearer(token), row.form)
+                                                    : c.Get(kApi + row.call, bearer(token));
+        return reply ? Json::parse(reply->body, nullptr, false) : Json();
+    };
+    const auto listOf = [&](const std::string& call, const char* key) {
+        std::map<long long, std::string> out;
+        for (const Json& r : Json::parse(c.Get(kApi + call, bearer(admin))->body).value(key, Json::array()))
+            out[r.value("id", 0LL)] = r.dump();
+        return out;
+    };
+    const auto videos = listOf("tutorial_videos/list_admin?reseller_key=MASTER", "videos");
+    const auto apps = listOf("reseller_apps/list_admin?reseller_key=MASTER", "apps");
+    for (const Row& row : rows) {
+        const Json reply = call(reseller, row);
+        EXPECT_EQ(reply.value("status", false), row.resellers) << row.what << ": " << reply.dump();
+        if (!row.resellers)
+            EXPECT_NE(reply.value("message", "").find("belongs to another edition."), std::string::npos) << row.what;
+    }
+    // The organisation's rows are as they were; the administrator still changes them.
+    EXPECT_EQ(listOf("tutorial_videos/list_admin?reseller_key=MASTER", "videos"), videos);
+    EXPECT_EQ(listOf("reseller_apps/list_admin?reseller_key=MASTER", "apps"), apps);
+    EXPECT_TRUE(call(admin, rows[4]).value("status", false));
+    EXPECT_TRUE(call(admin, rows[14]).value("status", false));
+
+    // The reseller lists and clears its own edition's logs; the organisation's stay.
+    const auto logIds = [&](const std::string& token) {
+        std::set<long long> ids;
+        const Json page = Json::parse(c.Get(kApi + "diagnostic/export_logs?page=1&result_filter=all", bearer(token))->body);
+        for (const Json& log : page["logs"])
+            ids.insert(log.value("id", 0LL));
+        return ids;
+    };
+    EXPECT_EQ(logIds(reseller), (std::set<long long>{20, 21, 22, 23, 24}));
+    auto old = c.Post(kApi + "diagnostic/export_logs_delete_old", bearer(reseller), "{}", "application/json");
+    EXPECT_EQ(Json::parse(old->body).value("message", ""), "Removed 2 old export log(s)");
+    EXPECT_EQ(logIds(reseller), (std::set<long long>{20, 22, 23}));
+    EXPECT_TRUE(logIds(admin).count(18));
+    EXPECT_TRUE(logIds(admin).count(3)); // an old log of the organisation's
+}
+
 namespace {
 
 // The entry `name` of a zip file held in memory (the users export is a workbook).
