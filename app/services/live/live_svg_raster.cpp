@@ -298,8 +298,6 @@ void LiveSvgRaster::count(const Shape& shape)
 // is the shapes painted one after the other.
 bool LiveSvgRaster::paint(QPainter& device, const CpuDeadline& deadline) const
 {
-    device.save();
-    device.setClipRect(_raster);
     bool whole = true;
     for (std::size_t first = 0; first < _shapes.size() && whole;) {
         if (_shapes[first].thinPen > 0) {
@@ -313,7 +311,6 @@ bool LiveSvgRaster::paint(QPainter& device, const CpuDeadline& deadline) const
         whole = paintFills(device, first, end, deadline);
         first = end;
     }
-    device.restore();
     return whole;
 }
 

@@ -18,7 +18,6 @@
 #include <QTransform>
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 class QPainter;
