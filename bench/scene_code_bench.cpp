@@ -40,6 +40,13 @@ struct BenchCase {
     bool aliased = false;
 };
 
+double benchThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
 long benchPeakKiB()
 {
     rusage usage{};
@@ -189,6 +196,53 @@ QString svgCrossingAtLimit()
     }
 }
 
+// `curves` cubic curves of pens under a device pixel at 1,024 (one digit a number, so the
+// most curves the length limit takes), each reaching across much of the picture: in one
+// path, or each curve a path of its own.
+QString svgThinCurves(int curves, bool ownPaths)
+{
+    uint32_t state = 5;
+    auto digit = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return QString::number(int(state >> 24) % 10);
+    };
+    auto curve = [&] {
+        QString c;
+        for (int k = 0; k < 6; ++k)
+            c += QLatin1Char(' ') + digit();
+        return c;
+    };
+    QString body;
+    if (ownPaths) {
+        for (int i = 0; i < curves; ++i)
+            body += QStringLiteral(R"(<path d="M%1 %2C%3"/>)").arg(digit(), digit(), curve().mid(1));
+    } else {
+        QString d = QStringLiteral("M5 5C") + curve().mid(1);
+        for (int i = 1; i < curves; ++i)
+            d += curve();
+        body = QStringLiteral(R"(<path d="%1"/>)").arg(d);
+    }
+    return QStringLiteral(R"(<svg viewBox="0 0 10 10"><g fill="none" stroke="#000" stroke-width=".009">%1</g></svg>)")
+        .arg(body);
+}
+
+// As many long straight lines of a pen under a device pixel at 1,024 as the length limit
+// takes (one digit a number): the most pixels a thin pen can ask of the line stroker.
+QString svgThinLinesAtLimit()
+{
+    uint32_t state = 9;
+    auto digit = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return QString::number(int(state >> 24) % 10);
+    };
+    const QString head = QStringLiteral(R"(<svg viewBox="0 0 10 10"><path fill="none" stroke="#000" stroke-width=".009" d="M0 0L)");
+    const QString tail = QStringLiteral(R"("/></svg>)");
+    QString d = digit() + QLatin1Char(' ') + digit();
+    while (head.size() + d.size() + tail.size() + 4 <= LiveSvg::kMaxTextUnits)
+        d += QLatin1Char(' ') + digit() + QLatin1Char(' ') + digit();
+    return head + d + tail;
+}
+
 std::vector<BenchCase> svgPaintCases()
 {
     struct Drawing {
@@ -204,6 +258,11 @@ std::vector<BenchCase> svgPaintCases()
         {"zigzag_4500", svgStrokedZigzag},
         {"crossing_4500_pen_30", [] { return svgCrossing(4500, 1000, QStringLiteral("0 0 1000 1000"), 30); }},
         {"crossing_at_limit", svgCrossingAtLimit},
+        {"thin_curves_3400", [] { return svgThinCurves(3400, false); }},
+        {"thin_curves_4200", [] { return svgThinCurves(4200, false); }},
+        {"thin_paths_1500", [] { return svgThinCurves(1500, true); }},
+        {"thin_crossing_4500", [] { return svgCrossing(4500, 1000, QStringLiteral("0 0 1000 1000"), 0.9); }},
+        {"thin_lines_at_limit", svgThinLinesAtLimit},
     };
     std::vector<BenchCase> cases;
     for (const Drawing& d : drawings) {
@@ -259,13 +318,31 @@ int runOneCase(const BenchCase& c)
         const double cost = drawing ? LiveSvgRaster::plan(drawing->items(), QTransform::fromScale(c.paintSide / drawing->viewBox().width(), c.paintSide / drawing->viewBox().height()) * QTransform::fromTranslate(-drawing->viewBox().left() * c.paintSide / drawing->viewBox().width(), -drawing->viewBox().top() * c.paintSide / drawing->viewBox().height()), QRect(0, 0, c.paintSide, c.paintSide), [](QRgb x) { return x; }, 1e18, !c.aliased).cost() : 0;
         const double planMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - planStart).count();
-        painted = QStringLiteral("  peak with paint +%1 KiB  cost %3 (planned in %4 ms)  %2")
+        // What the budget lets through, painted to its end: CPU time of this thread.
+        double fullCpuMs = -1;
+        if (drawing && refusal.isEmpty()) {
+            const QRect raster(0, 0, c.paintSide, c.paintSide);
+            const QTransform fit = QTransform::fromScale(c.paintSide / drawing->viewBox().width(), c.paintSide / drawing->viewBox().height()) * QTransform::fromTranslate(-drawing->viewBox().left() * c.paintSide / drawing->viewBox().width(), -drawing->viewBox().top() * c.paintSide / drawing->viewBox().height());
+            QImage layer(c.paintSide, c.paintSide, QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            const double cpuStart = benchThreadCpuMs();
+            const LiveSvgRaster plan = LiveSvgRaster::plan(drawing->items(), fit, raster, [](QRgb x) { return x; }, LiveSvg::kPaintBudget, !c.aliased);
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing, !c.aliased);
+            plan.paint(lp, CpuDeadline(3'600'000));
+            lp.end();
+            fullCpuMs = benchThreadCpuMs() - cpuStart;
+        }
+        painted = QStringLiteral("  peak with paint +%1 KiB  cost %3 (planned in %4 ms)  %2%5")
                       .arg(paintPeak)
                       .arg(svgLastPainted ? QStringLiteral("painted")
                                           : refusal.isEmpty() ? QStringLiteral("stopped at the deadline")
                                                               : QStringLiteral("refused: ") + refusal)
                       .arg(cost, 0, 'g', 3)
-                      .arg(planMs, 0, 'f', 1);
+                      .arg(planMs, 0, 'f', 1)
+                      .arg(fullCpuMs < 0 ? QString()
+                                         : QStringLiteral("  (to its end without a deadline: %1 ms CPU)")
+                                               .arg(fullCpuMs, 0, 'f', 1));
     }
     std::printf("%-26s %6lld units  %s  parse %8.3f ms (median of 9, max %8.3f)  cached %6.2f us  peak +%5ld KiB"
                 "  paint %s%s\n",

@@ -57,7 +57,9 @@ std::optional<QString> messageLike(QString text)
     if (text.startsWith(QLatin1String("Exception: ")))
         text = text.mid(11);
     static const QRegularExpression pathLike(QStringLiteral(R"([/\\]{1}[\w.]+[/\\])"));
-    if (text.isEmpty() || text.size() > 140 || text.contains(QLatin1Char('#')) || text.contains(QLatin1String("\\n"))
+    // A line break (or its escaped form from a serialised trace) marks a dump, not a sentence.
+    static const QRegularExpression lineBreak(QStringLiteral(R"([\r\n]|\\n)"));
+    if (text.isEmpty() || text.size() > 140 || text.contains(QLatin1Char('#')) || lineBreak.match(text).hasMatch()
         || pathLike.match(text).hasMatch())
         return std::nullopt;
     return text;

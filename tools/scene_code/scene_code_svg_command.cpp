@@ -1,6 +1,9 @@
-// svg FILE OUT.png SIZE [--tint ARGB]: paints SVG art into a PNG of SIZE pixels ("N" for
-// a square, or "WxH") on a transparent ground, fitted and centred as a vector shape draws
-// it; --tint paints every colour in the tint's red, green and blue ("0xAARRGGBB").
+// svg FILE OUT.png SIZE [--tint ARGB] [--deadline MS]: paints SVG art into a PNG of SIZE
+// pixels ("N" for a square, or "WxH") on a transparent ground, fitted and centred as a
+// vector shape draws it; --tint paints every colour in the tint's red, green and blue
+// ("0xAARRGGBB"); --deadline bounds the paint's CPU time (the app's own bound unless
+// given). Art too detailed for the paint budget, or whose paint runs past the deadline,
+// writes nothing and fails with the reason.
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,18 +15,20 @@
 #include <optional>
 
 #include "app/services/live/live_svg.h"
+#include "app/utils/cpu_deadline.h"
 #include "scene_code_commands.h"
 
 namespace {
 
 // Large enough for any art; a bound on what one command line may ask of memory.
 constexpr int kSvgCommandMaxSide = 8192;
+constexpr int kSvgCommandMaxDeadlineMs = 600000;
 
 int svgCommandUsage()
 {
-    std::fprintf(stderr, "usage: scene_code svg FILE OUT.png SIZE [--tint ARGB]\n"
-                         "  SIZE: N or WxH pixels (1..%d); ARGB: 0xAARRGGBB\n",
-                 kSvgCommandMaxSide);
+    std::fprintf(stderr, "usage: scene_code svg FILE OUT.png SIZE [--tint ARGB] [--deadline MS]\n"
+                         "  SIZE: N or WxH pixels (1..%d); ARGB: 0xAARRGGBB; MS: CPU milliseconds (0..%d)\n",
+                 kSvgCommandMaxSide, kSvgCommandMaxDeadlineMs);
     return 2;
 }
 
@@ -67,11 +72,17 @@ int sceneCodeSvgCommand(int argc, char** argv)
 {
     QStringList positional;
     std::optional<QRgb> tint;
+    int deadlineMs = LiveSvg::kPaintDeadlineMs;
     for (int i = 0; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--tint") && i + 1 < argc) {
             tint = svgCommandTint(QString::fromLocal8Bit(argv[++i]));
             if (!tint)
+                return svgCommandUsage();
+        } else if (arg == QLatin1String("--deadline") && i + 1 < argc) {
+            bool ok = false;
+            deadlineMs = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+            if (!ok || deadlineMs < 0 || deadlineMs > kSvgCommandMaxDeadlineMs)
                 return svgCommandUsage();
         } else if (arg.startsWith(QLatin1Char('-'))) {
             return svgCommandUsage();
@@ -104,10 +115,16 @@ int sceneCodeSvgCommand(int argc, char** argv)
     if (image.isNull())
         return svgCommandFail(QStringLiteral("cannot make an image of that size"));
     image.fill(Qt::transparent);
+    bool painted = false;
     {
         QPainter painter(&image);
-        drawing->draw(painter, QRectF(QPointF(0, 0), QSizeF(*size)), std::nullopt, tint);
+        painted = drawing->draw(painter, QRectF(QPointF(0, 0), QSizeF(*size)), std::nullopt, tint, true,
+                                CpuDeadline(deadlineMs));
     }
+    // A paint stopped at its deadline left part of the art: no picture rather than a wrong one.
+    if (!painted)
+        return svgCommandFail(positional[0] + QStringLiteral(": ") +
+                              drawing->drawRefusal(std::max(size->width(), size->height())));
     QSaveFile out(positional[1]);
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
         return svgCommandFail(positional[1] + QStringLiteral(": cannot write: ") + out.errorString());

@@ -478,15 +478,23 @@ QCoro::Task<void> LiveRecordingFiles::forget(QString path)
     }
 }
 
-QCoro::Task<bool> LiveRecordingFiles::finalize(QString finalPath, Progress onProgress)
+bool LiveRecordingFiles::Finished::diskFull() const
+{
+    return error.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
+           error.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive);
+}
+
+QCoro::Task<LiveRecordingFiles::Finished> LiveRecordingFiles::finalize(QString finalPath, Progress onProgress)
 {
     const QString part = partPathFor(finalPath);
-    if (!QFileInfo(part).isFile())
-        co_return QFileInfo(finalPath).isFile();
+    if (!QFileInfo(part).isFile()) {
+        const bool there = QFileInfo(finalPath).isFile();
+        co_return Finished{there, there ? QString() : QStringLiteral("no recording at ") + finalPath};
+    }
     if (QFileInfo(finalPath).isFile()) {
         // Only ever renamed there once whole, so the final file is the recording.
         QFile::remove(part);
-        co_return true;
+        co_return Finished{true, {}};
     }
     // The repack goes to a name no scan lists and takes the final name only once its size
     // is checked: a crash mid-repack leaves the whole part file and a leftover to remove,
@@ -501,20 +509,15 @@ QCoro::Task<bool> LiveRecordingFiles::finalize(QString finalPath, Progress onPro
     if (error.isEmpty()) {
         if (const int code = renameRecording(repacked, finalPath); code == 0) {
             QFile::remove(part);
-            co_return true;
+            co_return Finished{true, {}};
         } else {
             error = QStringLiteral("rename: ") + recordingErrno(code);
         }
     }
-    AppLogger::warn(kRecordingsTag, QStringLiteral("recording repack failed: %1 — keeping the fragmented file").arg(error));
+    AppLogger::warn(kRecordingsTag, QStringLiteral("recording repack failed: %1 \u2014 the part file is kept for the next start")
+                                        .arg(error));
     QFile::remove(repacked);
-    if (QFileInfo(finalPath).isSymLink())
-        QFile::remove(finalPath);
-    if (const int code = renameRecording(part, finalPath); code != 0) {
-        AppLogger::warn(kRecordingsTag, QStringLiteral("recording rename failed: ") + recordingErrno(code));
-        co_return false;
-    }
-    co_return true;
+    co_return Finished{false, error};
 }
 
 QString LiveRecordingFiles::repackPathFor(const QString& finalPath)

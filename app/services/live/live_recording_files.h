@@ -65,11 +65,21 @@ public:
     // there any more (saved, or deleted).
     static QCoro::Task<void> markUnfinished(QString finalPath, QString reason);
     static QCoro::Task<void> forget(QString path);
+    // What `finalize` did: true when a finished recording is at the final path; otherwise
+    // why not (the repack's own text, such as "write header: No space left on device").
+    struct Finished {
+        bool done = false;
+        QString error;
+        explicit operator bool() const { return done; }
+        // The recording could not be finished for want of room on its disk.
+        bool diskFull() const;
+    };
     // Turns the part file of `finalPath` into the finished recording by the engine's
     // repack, written to `repackPathFor` and renamed to `finalPath` once its size is
-    // right; when that fails the part file becomes the finished file as it is. True when
-    // a finished recording is at `finalPath`.
-    static QCoro::Task<bool> finalize(QString finalPath, Progress onProgress = {});
+    // right. When that fails the part file stays as it was for the next try: a
+    // fragmented file under the final name would be taken for a finished one, and one
+    // cut inside a fragment plays shorter than it says or not at all.
+    static QCoro::Task<Finished> finalize(QString finalPath, Progress onProgress = {});
     static QString repackPathFor(const QString& finalPath);
     // The hidden name a copy into the save folder is written under ("." + name + ".copying").
     static QString copyPathFor(const QString& destination);

@@ -12,7 +12,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QHash>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -252,7 +254,7 @@ void shapePaintIcon(QPainter& canvas, const ShapeSpec& spec, double w, double h,
 // anti-aliased fill of one complex path costs far more than its size.
 // False when the art was refused or ran past its paint deadline: nothing is drawn then.
 bool shapePaintVector(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const QRectF& box,
-                      const ShapeBounds& bound, const LiveSvg& art)
+                      const ShapeBounds& bound, const LiveSvg& art, QString* refusal)
 {
     const double ds = shapeDeviceScale(canvas);
     const int outW = std::clamp(int(std::ceil(w * ds)), 1, 8192);
@@ -284,15 +286,20 @@ bool shapePaintVector(QPainter& canvas, const ShapeSpec& spec, double w, double 
         painted = art.draw(lp, box, std::nullopt,
                  tint ? std::optional<QRgb>(static_cast<QRgb>(static_cast<std::uint32_t>(tint->color))) : std::nullopt,
                  false, deadline) && painted;
-        if (!painted)
+        if (!painted) {
+            if (refusal)
+                *refusal = art.drawRefusal(std::max(box.width() * layer.width() / w, box.height() * layer.height() / h),
+                                           false);
             return false;
+        }
     }
     const QImage shown = factor > 1 ? layer.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : layer;
     canvas.drawImage(QRectF(0, 0, w, h), shown);
     return true;
 }
 
-bool shapePaintArt(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const LiveSvg* art)
+bool shapePaintArt(QPainter& canvas, const ShapeSpec& spec, double w, double h, double s, const LiveSvg* art,
+                   QString* refusal)
 {
     const ShapeBounds bound{std::max(w, h)};
     const double p = shapeArtInset(spec, w, h, s, bound);
@@ -302,7 +309,7 @@ bool shapePaintArt(QPainter& canvas, const ShapeSpec& spec, double w, double h, 
     if (spec.kind == ShapeKind::icon)
         shapePaintIcon(canvas, spec, w, h, s, box, bound);
     else if (art)
-        return shapePaintVector(canvas, spec, w, h, s, box, bound, *art);
+        return shapePaintVector(canvas, spec, w, h, s, box, bound, *art, refusal);
     return true;
 }
 
@@ -316,6 +323,36 @@ QThreadPool& shapeBakePool()
         return p;
     }();
     return *pool;
+}
+
+// Why the last bake of each picture key drew no art, for the screen that asked for it.
+// Bakes run on the bake workers, the screens ask on the UI thread.
+class ShapeBakeRefusals {
+public:
+    void note(const QString& key, const QString& reason)
+    {
+        const QMutexLocker lock(&mutex_);
+        if (reason.isEmpty())
+            reasons_.remove(key);
+        else if (reasons_.size() < kKept || reasons_.contains(key))
+            reasons_.insert(key, reason);
+    }
+    QString of(const QString& key) const
+    {
+        const QMutexLocker lock(&mutex_);
+        return reasons_.value(key);
+    }
+
+private:
+    static constexpr qsizetype kKept = 256;
+    mutable QMutex mutex_;
+    QHash<QString, QString> reasons_;
+};
+
+ShapeBakeRefusals& shapeBakeRefusals()
+{
+    static ShapeBakeRefusals refusals;
+    return refusals;
 }
 
 bool shapeBakeCancelled(const LiveShapeBakeCancel& cancelled)
@@ -467,14 +504,14 @@ void LiveShapeRenderer::paint(QPainter& canvas, const ShapeSpec& spec, double wi
 }
 
 bool LiveShapeRenderer::paintParsed(QPainter& canvas, const ShapeSpec& spec, double W, double H, double s,
-                                    const LiveSvg* art)
+                                    const LiveSvg* art, QString* refusal)
 {
     if (!canvas.isActive() || !(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H) || !std::isfinite(s))
         return true;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
     if (spec.kind == ShapeKind::icon || spec.kind == ShapeKind::svg) {
-        const bool painted = shapePaintArt(canvas, spec, W, H, s, art);
+        const bool painted = shapePaintArt(canvas, spec, W, H, s, art, refusal);
         canvas.restore();
         return painted;
     }
@@ -566,16 +603,25 @@ std::optional<QString> LiveShapeRenderer::bakeNow(const ShapeSpec& spec, const L
         return std::nullopt;
     image.fill(Qt::transparent);
     bool painted = false;
+    QString refused;
     {
         QPainter canvas(&image);
-        painted = paintParsed(canvas, spec, plan.width, plan.height, plan.scale, art.get());
+        painted = paintParsed(canvas, spec, plan.width, plan.height, plan.scale, art.get(), &refused);
     }
+    if (!shapeBakeCancelled(cancelled))
+        shapeBakeRefusals().note(plan.key, painted ? QString() : refused);
     if (!painted || shapeBakeCancelled(cancelled))
         return std::nullopt;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
         return std::nullopt;
     return target;
+}
+
+QString LiveShapeRenderer::bakeRefusal(const ShapeSpec& spec, double width, double height, double s)
+{
+    const std::optional<LiveShapeBakePlan> plan = bakePlan(spec, width, height, s);
+    return plan ? shapeBakeRefusals().of(plan->key) : QString();
 }
 
 QCoro::Task<std::optional<QString>> LiveShapeRenderer::bake(ShapeSpec spec, double width, double height, double s,

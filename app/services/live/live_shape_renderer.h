@@ -44,15 +44,19 @@ public:
     static void paint(QPainter& canvas, const ShapeSpec& spec, double width, double height, double s);
     // The same with vector art already read (any thread): `art` is the drawing of the
     // spec's svg text, or null when it cannot be read. False when vector art was too
-    // costly to paint at this size (refused, or stopped at its deadline): nothing of it is drawn.
+    // costly to paint at this size (refused, or stopped at its deadline): nothing of it is
+    // drawn, and `refusal` (when given) takes the reason for the user.
     static bool paintParsed(QPainter& canvas, const ShapeSpec& spec, double width, double height, double s,
-                            const LiveSvg* art);
+                            const LiveSvg* art, QString* refusal = nullptr);
 
     // Bakes on the bake workers (more than one, so one costly drawing never holds up the
     // others); the path of the picture, or none for an empty size, any failure, vector
     // art too costly to paint or a bake cancelled through `cancelled`. A picture of the same key already there is reused untouched.
     static QCoro::Task<std::optional<QString>> bake(ShapeSpec spec, double width, double height, double s,
                                                     LiveShapeBakeCancel cancelled = {});
+    // Why the last bake of this picture drew no vector art (too detailed, or stopped at its
+    // paint deadline); empty when it was drawn or never refused.
+    static QString bakeRefusal(const ShapeSpec& spec, double width, double height, double s);
     // The picture's size, scale, key and name; none when width or height is not positive.
     static std::optional<LiveShapeBakePlan> bakePlan(const ShapeSpec& spec, double width, double height, double s);
     // The work of one bake on the calling thread, into `folder`.

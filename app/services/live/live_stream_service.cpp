@@ -136,6 +136,8 @@ QCoro::Task<void> LiveStreamService::updateOrientation()
 
 QCoro::Task<bool> LiveStreamService::stopLive(std::function<void(int)> onStopPhase)
 {
+    // The relays this stop is for; the next show's may be up by the time it ends.
+    const quint64 relays = RtmpsRelayService::generation();
     bool result = false;
     auto stopping = Call::call(QStringLiteral("stopLiveAsync"));
     const Call::Outcome started = co_await stopping;
@@ -164,7 +166,7 @@ QCoro::Task<bool> LiveStreamService::stopLive(std::function<void(int)> onStopPha
             co_await pause;
         }
     }
-    RtmpsRelayService::stop();
+    RtmpsRelayService::stopStartedBy(relays);
     co_return result;
 }
 

@@ -1077,6 +1077,13 @@ QString LiveSvg::paintRefusal(double rasterSide, bool antialias) const
     return QObject::tr("This vector is too detailed to paint at %1 pixels.").arg(QLocale().toString(qRound64(rasterSide)));
 }
 
+QString LiveSvg::drawRefusal(double rasterSide, bool antialias) const
+{
+    if (QString refused = paintRefusal(rasterSide, antialias); !refused.isEmpty())
+        return refused;
+    return QObject::tr("This vector took too long to paint at %1 pixels.").arg(QLocale().toString(qRound64(rasterSide)));
+}
+
 std::shared_ptr<const LiveSvg> LiveSvg::parse(const QString& text)
 {
     if (text.size() > kMaxTextUnits)

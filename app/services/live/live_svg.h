@@ -86,6 +86,10 @@ public:
     // painted with or without anti-aliasing; otherwise the reason for the user ("This
     // vector is too detailed to paint at 1,024 pixels.").
     QString paintRefusal(double rasterSide, bool antialias = true) const;
+    // Why a `draw` into a square of `rasterSide` device pixels painted nothing: the
+    // budget's refusal, else that the paint ran past its deadline ("This vector took too
+    // long to paint at 1,024 pixels.").
+    QString drawRefusal(double rasterSide, bool antialias = true) const;
     // The points of every outline, curve control points included.
     qsizetype vertexCount() const { return vertexCount_; }
 

@@ -161,7 +161,15 @@ QPainterPath visibleRuns(const std::vector<QPolygonF>& lines, const QRectF& keep
     return runs;
 }
 
+LiveSvgRaster::StrokeObserver& strokeObserver()
+{
+    static LiveSvgRaster::StrokeObserver observer;
+    return observer;
+}
+
 } // namespace
+
+void LiveSvgRaster::setStrokeObserverForTesting(StrokeObserver observer) { strokeObserver() = std::move(observer); }
 
 LiveSvgRaster LiveSvgRaster::plan(const std::vector<LiveSvgItem>& items, const QTransform& toDevice, const QRect& raster,
                                   const std::function<QRgb(QRgb)>& color, double costCap, bool antialias)
@@ -202,14 +210,12 @@ void LiveSvgRaster::addStroke(const QPainterPath& path, const QTransform& toDevi
     const double margin = pen / 2 + 2;
     const QRectF keep = cut.adjusted(-margin, -margin, margin, margin);
     const QPainterPath runs = visibleRuns(flattened(path, toDevice, keep), keep);
-    Shape shape;
-    shape.color = color;
     if (pen <= 1) {
-        shape.thinPen = pen;
-        shape.runs = runs;
-        addThin(std::move(shape));
+        addThin(runs, pen, color);
         return;
     }
+    Shape shape;
+    shape.color = color;
     QPainterPathStroker stroker;
     stroker.setWidth(pen);
     stroker.setCapStyle(Qt::RoundCap);
@@ -220,18 +226,24 @@ void LiveSvgRaster::addStroke(const QPainterPath& path, const QTransform& toDevi
     add(std::move(shape));
 }
 
-void LiveSvgRaster::addThin(Shape shape)
+void LiveSvgRaster::addThin(const QPainterPath& lines, double pen, QRgb color)
 {
-    if (shape.runs.isEmpty())
+    if (lines.isEmpty())
         return;
-    shape.extent = shape.runs.boundingRect().adjusted(-1, -1, 1, 1);
-    // The line stroker steps once per pixel along each line.
-    for (int i = 1; i < shape.runs.elementCount(); ++i) {
-        const QPainterPath::Element e = shape.runs.elementAt(i);
-        if (e.isLineTo()) {
-            const QPainterPath::Element from = shape.runs.elementAt(i - 1);
-            _lineCost += std::abs(e.x - from.x) + std::abs(e.y - from.y) + 1;
-        }
+    Shape shape;
+    shape.color = color;
+    shape.thinPen = pen;
+    shape.runs = lines;
+    shape.extent = lines.boundingRect().adjusted(-1, -1, 1, 1);
+    // One call for the whole pen: each line it is handed, and the pixels along its longer
+    // side that the stroker steps.
+    _lineCost += kThinCallCost;
+    for (int i = 1; i < lines.elementCount(); ++i) {
+        const QPainterPath::Element e = lines.elementAt(i);
+        if (!e.isLineTo())
+            continue;
+        const QPainterPath::Element from = lines.elementAt(i - 1);
+        _lineCost += kThinLineCost + kThinPixelCost * (std::max(std::abs(e.x - from.x), std::abs(e.y - from.y)) + 1);
     }
     _shapes.push_back(std::move(shape));
 }
@@ -280,25 +292,47 @@ void LiveSvgRaster::count(const Shape& shape)
     }
 }
 
+// Consecutive filled shapes are painted band by band (a band's cells fit the
+// rasteriser's memory pool); a thin pen needs no bands and goes to the line stroker once,
+// in its place in the order. The bands of each run of fills are disjoint, so the picture
+// is the shapes painted one after the other.
 bool LiveSvgRaster::paint(QPainter& device, const CpuDeadline& deadline) const
 {
-    const int rows = _antialias ? kBandRows : kAliasedBandRows;
+    bool whole = true;
+    for (std::size_t first = 0; first < _shapes.size() && whole;) {
+        if (_shapes[first].thinPen > 0) {
+            whole = paintThin(device, _shapes[first], deadline);
+            ++first;
+            continue;
+        }
+        std::size_t end = first;
+        while (end < _shapes.size() && !(_shapes[end].thinPen > 0))
+            ++end;
+        whole = paintFills(device, first, end, deadline);
+        first = end;
+    }
+    return whole;
+}
+
+bool LiveSvgRaster::paintThin(QPainter& device, const Shape& shape, const CpuDeadline& deadline) const
+{
+    if (strokeObserver())
+        strokeObserver()(shape.runs, QRectF(_raster));
+    device.strokePath(shape.runs,
+                      QPen(QColor::fromRgba(shape.color), shape.thinPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return !deadline.hasExpired();
+}
+
+bool LiveSvgRaster::paintFills(QPainter& device, std::size_t first, std::size_t end, const CpuDeadline& deadline) const
+{
+    const int rows = bandRows();
     for (int y0 = _raster.top(); y0 <= _raster.bottom(); y0 += rows) {
         const double top = y0;
         const double bottom = y0 + rows;
-        for (const Shape& shape : _shapes) {
+        for (std::size_t k = first; k < end; ++k) {
+            const Shape& shape = _shapes[k];
             if (shape.extent.bottom() < top || shape.extent.top() > bottom)
                 continue;
-            if (shape.thinPen > 0) {
-                device.save();
-                device.setClipRect(QRectF(_raster.left(), top, _raster.width(), rows));
-                device.strokePath(shape.runs, QPen(QColor::fromRgba(shape.color), shape.thinPen, Qt::SolidLine,
-                                                   Qt::RoundCap, Qt::RoundJoin));
-                device.restore();
-                if (deadline.hasExpired())
-                    return false;
-                continue;
-            }
             QPainterPath band;
             band.setFillRule(shape.rule);
             for (std::size_t i = 0; i < shape.polygons.size(); ++i) {

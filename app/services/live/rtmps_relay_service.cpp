@@ -247,15 +247,18 @@ public:
 
     bool certificateRefused() const { return relay_->certificateRefused.load(); }
 
-    const int serial;
+    // Numbers every relay in the order started, single and keyed alike.
+    static quint64& lastSerial()
+    {
+        static quint64 last = 0;
+        return last;
+    }
+
+    const quint64 serial;
     QFuture<QString> ready;
 
 private:
-    static int nextSerial()
-    {
-        static int last = 0;
-        return ++last;
-    }
+    static quint64 nextSerial() { return ++lastSerial(); }
 
     QThread thread_;
     RtmpsRelay* relay_;
@@ -309,7 +312,7 @@ QCoro::Task<std::optional<QString>> RtmpsRelayService::start(QString url)
     std::unique_ptr<RelayHost> relay = openRelay(url, QStringLiteral("rtmps-relay"));
     if (!relay)
         co_return std::nullopt;
-    const int serial = relay->serial;
+    const quint64 serial = relay->serial;
     const QFuture<QString> ready = relay->ready;
     singleRelay() = std::move(relay);
     auto reporting = relayReport(ready);
@@ -327,7 +330,7 @@ QCoro::Task<std::optional<QString>> RtmpsRelayService::startFor(QString id, QStr
     std::unique_ptr<RelayHost> relay = openRelay(url, QStringLiteral("rtmps-relay-") + id);
     if (!relay)
         co_return std::nullopt;
-    const int serial = relay->serial;
+    const quint64 serial = relay->serial;
     const QFuture<QString> ready = relay->ready;
     keyedRelays()[id] = std::move(relay);
     auto reporting = relayReport(ready);
@@ -351,6 +354,15 @@ void RtmpsRelayService::stop()
 }
 
 void RtmpsRelayService::stopKeyed() { keyedRelays().clear(); }
+
+quint64 RtmpsRelayService::generation() { return RelayHost::lastSerial(); }
+
+void RtmpsRelayService::stopStartedBy(quint64 generation)
+{
+    if (singleRelay() && singleRelay()->serial <= generation)
+        singleRelay().reset();
+    std::erase_if(keyedRelays(), [generation](const auto& keyed) { return keyed.second->serial <= generation; });
+}
 
 qint64 RtmpsRelayService::pendingPeakBytes() { return relayPendingPeak().load(); }
 

@@ -8,6 +8,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -27,6 +28,14 @@ public:
     static bool certificateRefused();
     static void stop();
     static void stopKeyed();
+    // A number that grows with every relay started. A stop that runs a while (the engine
+    // finishing its output) reads it when it begins and ends with `stopStartedBy`, so it
+    // closes the relays of its own show only, never those of the next show, which may
+    // come up while it waits.
+    static quint64 generation();
+    // Stops the relays (single and keyed) started while `generation` was at most the
+    // number given.
+    static void stopStartedBy(quint64 generation);
 
     // The most bytes one connection held unsent toward a slow side since the last reset.
     static qint64 pendingPeakBytes();

@@ -80,6 +80,8 @@ const MappingCase kCases[] = {
     {"Hash", [] { return plain("error #42"); }, H::genericSentence(), nullptr},
     {"PathLike", [] { return plain("cannot read /home/user/file"); }, H::genericSentence(), nullptr},
     {"EscapedNewline", [] { return plain("bad\\nthing"); }, H::genericSentence(), nullptr},
+    {"RealNewline", [] { return plain("Invalid code\nTry later"); }, H::genericSentence(), nullptr},
+    {"CarriageReturn", [] { return plain("Invalid code\r"); }, H::genericSentence(), nullptr},
     {"Empty", [] { return plain(""); }, H::genericSentence(), nullptr},
     {"SocketExceptionText", [] { return plain("SocketException: something odd"); }, H::genericSentence(), nullptr},
     {"FailedHostLookupText", [] { return plain("ClientException: Failed host lookup: 'x'"); }, H::offlineSentence(), "LG-1"},

@@ -398,6 +398,44 @@ TEST_F(ChannelGraphicsCanvas, ShapesAreBakedAtOutputSizeAndReBakedOnce)
     EXPECT_FALSE(run(std::move(gone)));
 }
 
+// A vector shape too costly to paint at the size it is given keeps the picture it had,
+// and the studio says why instead of showing the old picture without a word.
+TEST_F(ChannelGraphicsCanvas, AVectorRefusedAtItsSizeKeepsItsPictureAndSaysWhy)
+{
+    open();
+    st().outputQuality = 1080;
+    LiveShapes& shapes = pc().shapes();
+    shapes.startTimer = [](int, std::function<void()>) {};
+    ShapePreset preset = shapePresets().front();
+    preset.width = 1;
+    preset.height = 1;
+    shapes.gallery = [preset](QWidget*) -> QCoro::Task<std::optional<ShapePreset>> { co_return preset; };
+    run(shapes.addShape());
+    LiveText& added = scene(0).texts.back();
+    ASSERT_TRUE(added.shape && added.fillImage);
+    const QString before = *added.fillImage;
+
+    // Long wide strokes crossing each other all over the picture.
+    QString d = QStringLiteral("M500 500");
+    uint32_t state = 7;
+    for (int i = 1; i < 4500; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int x = int(state >> 12) % 1000;
+        state = state * 1664525u + 1013904223u;
+        d += QStringLiteral(" L%1 %2").arg(x).arg(int(state >> 12) % 1000);
+    }
+    ShapeSpec costly = ShapeSpec::fromJson(*added.shape);
+    costly.kind = ShapeKind::svg;
+    costly.svg = QStringLiteral(R"(<svg viewBox="0 0 1000 1000"><path d="%1" fill="none" stroke="red" stroke-width="30"/></svg>)").arg(d);
+    added.shape = costly.toJson();
+    QStringList told;
+    QObject::connect(screen.get(), &LiveStudio::toasted, [&told](const QString& t) { told << t; });
+    EXPECT_FALSE(run(shapes.shapeBake(shapes.shapeTicket(), added.id)));
+    EXPECT_EQ(*scene(0).texts.back().fillImage, before);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("This vector is too detailed to paint at "))) << told[0].toStdString();
+}
+
 TEST_F(ChannelGraphicsCanvas, TheBakeIsWholeAndDrawsNoOutsidePicture)
 {
     const QString red = writePicture(QStringLiteral("secret.png"), Qt::red, QSize(64, 64));

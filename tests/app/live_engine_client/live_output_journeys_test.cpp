@@ -58,6 +58,7 @@
 #include "support/run_task.h"
 #include "support/small_file_system.h"
 #include "support/spawned_process.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
 
@@ -349,7 +350,7 @@ TEST_F(LiveOutputJourney, FacebookWithAnOwnKeyStreamsOverRtmpsOnlyToACertificate
 // own that another program fills up. The user reads that the disk is full and where, the
 // part file stays and the index says it is not finished, and the next start offers the
 // recording and saves what was written.
-TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheNextStart)
+TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptUntilTheDiskHasRoomThenSaved)
 {
     const QString recordings = AppDirs::files() + QStringLiteral("/live_recordings");
     testsupport::SmallFileSystem disk(recordings.toStdString(), 24);
@@ -403,26 +404,57 @@ TEST_F(LiveOutputJourney, ARecordingStoppedByAFullDiskIsKeptToldAndOfferedAtTheN
     const QString announced = probeOf(part, {"-show_entries", "format=duration"});
     EXPECT_GT(written, 0.5);
 
+    // The studio opened again, its recovery answered as a user would.
+    int offered = 0;
+    QStringList told;
+    const auto reopen = [&](const QString& name) {
+        screen.reset();
+        run(LiveStreamService::stopLive());
+        toasts.clear();
+        SceneBook book;
+        book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
+        project = run(LiveProjectService::create(name, book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+        QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
+        LiveRecordingRecovery* recovery = LiveRecordingRecovery::of(screen.get());
+        recovery->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
+            offered += count;
+            co_return true;
+        };
+        recovery->errorDialog = [&](QWidget*, QString title, QString message, QString details) -> QCoro::Task<void> {
+            told << title + QStringLiteral(" | ") + message + QStringLiteral(" | ") + details;
+            co_return;
+        };
+    };
+
+    // Opened again with the disk still full: the repack finds no room, and the recording
+    // stays as it was, not finished, the user told why.
+    StorageGuard::setFreeSpaceFunctionForTesting({});
+    const QByteArray partBytes = testsupport::readFile(part);
+    reopen(QStringLiteral("Noon"));
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }, 60000)) << toasts.join(QStringLiteral(" / ")).toStdString();
+    std::printf("full disk at the next start: %s\n", qPrintable(told[0]));
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Recording not finished | ") +
+                                   LiveRecordingRecovery::unfinishedMessage(1, recordings) + QStringLiteral(" | ") +
+                                   QFileInfo(part).fileName() + QStringLiteral(": ")));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("No space left on device")));
+    EXPECT_EQ(offered, 0);
+    for (const QString& text : toasts)
+        EXPECT_FALSE(text.contains(QStringLiteral("saved"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(testsupport::readFile(part), partBytes);
+    EXPECT_FALSE(QFileInfo(finalPath).exists());
+    EXPECT_FALSE(QFileInfo(LiveRecordingFiles::repackPathFor(finalPath)).exists());
+    EXPECT_EQ(run(LiveRecordingFiles::saved()), index);
+
     // The user frees the disk and opens the studio again: the recording is offered,
     // repacked and saved as far as it was written.
     disk.dropFiller();
-    StorageGuard::setFreeSpaceFunctionForTesting({});
-    screen.reset();
-    run(LiveStreamService::stopLive());
-    toasts.clear();
-    SceneBook book;
-    book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
-    project = run(LiveProjectService::create(QStringLiteral("Morning"), book.encode()));
-    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
-    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
-    int offered = 0;
-    LiveRecordingRecovery::of(screen.get())->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
-        offered += count;
-        co_return true;
-    };
+    told.clear();
+    reopen(QStringLiteral("Morning"));
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Recording saved to your files.")); }, 60000))
         << toasts.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral("\n")).toStdString();
     const QString saved = saves + QLatin1Char('/') + QFileInfo(finalPath).fileName();
     ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
     QProcess check;

@@ -1,6 +1,7 @@
 // The poll loops of the program live engine client on a virtual clock: engine start
 // and stop, going live to one or several destinations, the recording repack.
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_client.h"
+#include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -176,6 +178,46 @@ TEST_F(LivePolls, StopGivesUpAfterTheFifthMissingStatusAndClosesTheRelays)
     EXPECT_FALSE(run(S::stopLive()));
     EXPECT_EQ(fake.count("status"), 0);
     EXPECT_FALSE(accepts(second));
+}
+
+// A stop that is fired and not awaited (a studio closed on air, a show that ended by
+// itself) while the engine holds "stopping", and the next show starting over RTMPS
+// before it ends: the stop ends while the next show's relay comes up, or once that show
+// is live. It closes its own show's relay only; the next show's stays up.
+TEST_F(LivePolls, AStopEndingLateNeverClosesTheNextShowsRelay)
+{
+    for (const bool duringTheStart : {true, false}) {
+        SCOPED_TRACE(duringTheStart ? "ends while the next relay starts" : "ends once the next show is live");
+        fake.clear();
+        openRelay(); // the show being stopped
+        // The engine answers the fired stop's first status only when the test says.
+        fake.script("status", {Answer::held(), statusText(R"({"running":true})")});
+        QCoro::Task<bool> fired = S::stopLive();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return fake.heldCount() == 1; }, 5000));
+        const auto endTheStop = [this] {
+            return fake.release("status", EncodableValue(std::string(R"({"stopping":false})")));
+        };
+        bool releasedBeforeTheEngineWasAsked = false;
+        if (duringTheStart)
+            QTimer::singleShot(0, [&] { releasedBeforeTheEngineWasAsked = fake.count("goLive") == 0 && endTheStop(); });
+        EXPECT_TRUE(run(S::goLive(QStringLiteral("rtmps://localhost:9/app"), QStringLiteral("k"), 4000)))
+            << S::lastStartError.value_or(QString()).toStdString();
+        if (duringTheStart)
+            EXPECT_TRUE(releasedBeforeTheEngineWasAsked);
+        else
+            EXPECT_TRUE(endTheStop());
+        run(std::move(fired));
+        EXPECT_EQ(fake.heldCount(), 0);
+        const std::string sent = fake.lastArgs("goLive").getIf<EncodableMap>()->at(EncodableValue("url")).get<std::string>();
+        const quint16 newShow = quint16(QString::fromStdString(sent).section(QLatin1Char(':'), 2).section(QLatin1Char('/'), 0, 0).toUInt());
+        ASSERT_NE(newShow, 0);
+        EXPECT_TRUE(accepts(newShow)) << "the new show's relay is up";
+
+        // The new show's own stop closes its relay.
+        fake.script("status", {statusText(R"({"stopping":false})")});
+        run(S::stopLive());
+        EXPECT_FALSE(accepts(newShow));
+    }
 }
 
 TEST_F(LivePolls, OnlyTheStatusDecidesWhetherTheStreamStarted)

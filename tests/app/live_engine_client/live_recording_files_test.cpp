@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 #include <string>
@@ -278,7 +279,7 @@ protected:
     testsupport::FakeLiveEngine fake{embedding};
 };
 
-TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
+TEST_F(RecordingRepack, FinalizeRepacksOrLeavesThePartFileAsItWas)
 {
     const QString dir = RecFiles::recordDir();
     const QString final = dir + "/live_1.mp4", part = dir + "/live_1.part.mp4";
@@ -295,46 +296,59 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
     struct Row {
         const char* label;
         qint64 repackBytes;
-        std::optional<std::string> error;
-        char finalFill; // 'p' the repacked file, 'f' the fragmented part file
+        std::optional<std::string> engineError;
+        const char* error; // empty: finished
+        bool diskFull;
     };
-    const Row rows[] = {{"repacked", 4097, std::nullopt, 'p'},
-                        {"exactly 4096 bytes", 4096, std::nullopt, 'f'},
-                        {"an error", 8000, "disk full", 'f'},
-                        {"no output", -1, std::nullopt, 'f'}};
+    const Row rows[] = {{"repacked", 4097, std::nullopt, "", false},
+                        {"exactly 4096 bytes", 4096, std::nullopt, "the repacked file is too small", false},
+                        {"the disk still full", 8000, "write header: No space left on device",
+                         "write header: No space left on device", true},
+                        {"no output", -1, std::nullopt, "the repacked file is too small", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         QFile::remove(final);
         writeRecordingBytes(part, 6000, 'f');
+        const QDateTime written = QFileInfo(part).lastModified();
         repackBytes = r.repackBytes;
         target = RecFiles::repackPathFor(final);
         EncodableValue status = encodableMap({{"running", false}, {"progress", 1.0}});
-        if (r.error)
-            status = encodableMap({{"running", false}, {"error", *r.error}});
+        if (r.engineError)
+            status = encodableMap({{"running", false}, {"error", *r.engineError}});
         fake.script("remuxStatus", {Answer::of(status)});
         std::vector<double> progress;
-        EXPECT_TRUE(run(RecFiles::finalize(final, [&](double p) { progress.push_back(p); })));
+        const RecFiles::Finished finished = run(RecFiles::finalize(final, [&](double p) { progress.push_back(p); }));
         EXPECT_EQ(fake.lastArgs("remuxRecording"),
                   EncodableValue(encodableMap({{"src", part.toStdString()}, {"dst", (final + ".repack").toStdString()}})));
-        EXPECT_FALSE(QFile::exists(part));
         EXPECT_FALSE(QFile::exists(final + ".repack"));
-        const QByteArray made = testsupport::readFile(final);
-        ASSERT_FALSE(made.isEmpty());
-        EXPECT_EQ(made.at(0), r.finalFill);
-        EXPECT_EQ(made.size(), r.finalFill == 'p' ? r.repackBytes : 6000);
-        if (r.finalFill == 'f') {
-            EXPECT_TRUE(lastRecordingLogLine().startsWith("live: recording repack failed: ")) << lastRecordingLogLine().toStdString();
+        EXPECT_EQ(finished.error.toStdString(), r.error);
+        EXPECT_EQ(finished.diskFull(), r.diskFull);
+        if (*r.error == '\0') {
+            EXPECT_TRUE(finished);
+            EXPECT_FALSE(QFile::exists(part));
+            EXPECT_EQ(testsupport::readFile(final), QByteArray(r.repackBytes, 'p'));
+            continue;
         }
+        // Nothing under the final name, the part file untouched for the next start.
+        EXPECT_FALSE(finished);
+        EXPECT_FALSE(QFile::exists(final));
+        EXPECT_EQ(testsupport::readFile(part), QByteArray(6000, 'f'));
+        EXPECT_EQ(QFileInfo(part).lastModified(), written);
+        EXPECT_TRUE(lastRecordingLogLine().startsWith("live: recording repack failed: ")) << lastRecordingLogLine().toStdString();
     }
 
-    // The part file can be neither repacked nor moved: false, and it stays.
+    // The repacked file cannot take the final name: the part file stays, the copy goes.
     QFile::remove(final);
     writeRecordingBytes(part, 6000, 'f');
-    repackBytes = 100;
+    repackBytes = 5000;
+    fake.script("remuxStatus", {Answer::of(EncodableValue(encodableMap({{"running", false}, {"progress", 1.0}})))});
     RecFiles::setRenameFunctionForTesting([](const QString&, const QString&) { return EACCES; });
-    EXPECT_FALSE(run(RecFiles::finalize(final)));
-    EXPECT_TRUE(QFile::exists(part));
-    EXPECT_TRUE(lastRecordingLogLine().startsWith("live: recording rename failed: ")) << lastRecordingLogLine().toStdString();
+    const RecFiles::Finished refused = run(RecFiles::finalize(final));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, QStringLiteral("rename: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(testsupport::readFile(part), QByteArray(6000, 'f'));
+    EXPECT_FALSE(QFile::exists(final));
+    EXPECT_FALSE(QFile::exists(final + ".repack"));
 }
 
 // A repack cut short (the process died) leaves the whole part file and a leftover under a

@@ -323,6 +323,11 @@ TEST_F(ShapeBake, ARefusedBakeLeavesTheOtherBakesRunning)
     ASSERT_TRUE(plainPath && vectorPath);
     EXPECT_TRUE(opaque(QImage(*vectorPath), 128, 128));
     EXPECT_EQ(testsupport::run(std::move(refused)), std::nullopt);
+    // The screen that asked learns why; a picture that was drawn has no reason.
+    EXPECT_TRUE(LiveShapeRenderer::bakeRefusal(costly, 1024, 1024, 1).startsWith(
+        QStringLiteral("This vector is too detailed to paint at ")))
+        << LiveShapeRenderer::bakeRefusal(costly, 1024, 1024, 1).toStdString();
+    EXPECT_TRUE(LiveShapeRenderer::bakeRefusal(circle, 256, 256, 1).isEmpty());
     EXPECT_EQ(testsupport::run(std::move(gone)), std::nullopt);
 
     auto cancelled = std::make_shared<std::atomic<bool>>(true);

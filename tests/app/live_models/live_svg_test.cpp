@@ -3,6 +3,8 @@
 // at the length limit checked for their results; the inputs the fuzzer once found.
 
 #include "app/services/live/live_svg.h"
+#include "app/services/live/live_svg_raster.h"
+#include "app/utils/cpu_deadline.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "tests/support/test_paths.h"
@@ -663,6 +668,128 @@ TEST_F(LiveSvgTest, ZoomedAndWidePenDrawingsCostWhatTheRasterCovers)
     }
 }
 
+// What the line stroker is handed for pens of a pixel or thinner, seen as the paint
+// hands it over: the calls, the lines and the pixels of each line inside the clip,
+// which is what the stroker steps.
+struct ThinPenWork {
+    int calls = 0;
+    qint64 lines = 0;
+    double pixels = 0;
+
+    void take(const QPainterPath& path, const QRectF& clip)
+    {
+        ++calls;
+        for (int i = 1; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (!e.isLineTo())
+                continue;
+            ++lines;
+            const QPainterPath::Element f = path.elementAt(i - 1);
+            pixels += steppedInside(QPointF(f.x, f.y), QPointF(e.x, e.y), clip);
+        }
+    }
+    // The pixels a line steps inside the clip: its longer extent there, and one.
+    static double steppedInside(QPointF a, QPointF b, const QRectF& clip)
+    {
+        double t0 = 0, t1 = 1;
+        const double d[2] = {b.x() - a.x(), b.y() - a.y()};
+        const double lo[2] = {clip.left(), clip.top()};
+        const double hi[2] = {clip.right(), clip.bottom()};
+        const double p0[2] = {a.x(), a.y()};
+        for (int k = 0; k < 2; ++k) {
+            if (d[k] == 0) {
+                if (p0[k] < lo[k] || p0[k] > hi[k])
+                    return 0;
+                continue;
+            }
+            double u = (lo[k] - p0[k]) / d[k], v = (hi[k] - p0[k]) / d[k];
+            if (u > v)
+                std::swap(u, v);
+            t0 = std::max(t0, u);
+            t1 = std::min(t1, v);
+        }
+        if (t0 > t1)
+            return 0;
+        return std::max(std::abs(d[0]), std::abs(d[1])) * (t1 - t0) + 1;
+    }
+};
+
+// `curves` cubic curves of a pen under a device pixel at 1,024 pixels, each reaching
+// across much of the picture, in one path or each in a path of its own.
+QString thinCurvesSvg(int curves, bool ownPaths)
+{
+    uint32_t state = 5;
+    auto digit = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return QString::number(int(state >> 24) % 10);
+    };
+    auto curve = [&] {
+        QStringList c;
+        for (int k = 0; k < 6; ++k)
+            c << digit();
+        return c.join(QLatin1Char(' '));
+    };
+    QString body;
+    if (ownPaths) {
+        for (int i = 0; i < curves; ++i)
+            body += QStringLiteral(R"(<path d="M%1 %2C%3"/>)").arg(digit(), digit(), curve());
+    } else {
+        QString d = QStringLiteral("M5 5C") + curve();
+        for (int i = 1; i < curves; ++i)
+            d += QLatin1Char(' ') + curve();
+        body = QStringLiteral(R"(<path d="%1"/>)").arg(d);
+    }
+    return QStringLiteral(R"(<svg viewBox="0 0 10 10"><g fill="none" stroke="#000" stroke-width=".009">%1</g></svg>)")
+        .arg(body);
+}
+
+// What a thin pen costs is what the painter does for it: the drawing is painted, the
+// calls, the lines the stroker is handed and the pixels it steps are counted, and the
+// plan's cost covers that work (and does not overstate it much). Thin
+// lines were once costed by their length but the whole path was handed over again for
+// every band of rows, some thirty times the work the budget had counted.
+TEST_F(LiveSvgTest, AThinPenCostsTheWorkItsPaintDoes)
+{
+    struct Case {
+        const char* name;
+        QString svg;
+    };
+    const Case cases[] = {
+        {"3,400 curves in one path", thinCurvesSvg(3400, false)},
+        {"1,500 curves each a path", thinCurvesSvg(1500, true)},
+        {"one short line", svgDoc(R"(<path d="M10 10 L12 11" stroke="#000" stroke-width=".05"/>)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto art = readSvg(c.svg);
+        ASSERT_TRUE(art);
+        const double side = 1024;
+        const QTransform fit = QTransform::fromScale(side / art->viewBox().width(), side / art->viewBox().height());
+        const LiveSvgRaster plan = LiveSvgRaster::plan(art->items(), fit, QRect(0, 0, 1024, 1024),
+                                                       [](QRgb x) { return x; }, LiveSvg::kPaintBudget);
+        ThinPenWork handed;
+        LiveSvgRaster::setStrokeObserverForTesting(
+            [&handed](const QPainterPath& lines, const QRectF& clip) { handed.take(lines, clip); });
+        QImage image(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            EXPECT_TRUE(plan.paint(p, CpuDeadline(600'000)));
+        }
+        LiveSvgRaster::setStrokeObserverForTesting({});
+        ASSERT_GT(handed.lines, 0);
+        EXPECT_GT(qAlpha(image.pixel(image.rect().center())) + qAlpha(image.pixel(204, 204)) + handed.pixels, 0);
+        const double work = handed.calls * LiveSvgRaster::kThinCallCost + double(handed.lines) * LiveSvgRaster::kThinLineCost +
+                            handed.pixels * LiveSvgRaster::kThinPixelCost;
+        std::printf("%s: %d calls, %lld lines, %.0f pixels stepped: work %.3g, cost %.3g\n", c.name, handed.calls,
+                    static_cast<long long>(handed.lines), handed.pixels, work, plan.cost());
+        EXPECT_LE(work, plan.cost() * (1 + 1e-9));
+        EXPECT_GE(work, plan.cost() / 2);
+        EXPECT_TRUE(art->paintRefusal(1024).isEmpty());
+    }
+}
+
 // Outlines are cut to the raster and painted in bands of rows: inside the box the pixels
 // are those the 2D library paints for the same outlines in one go, also for outlines
 // reaching far outside, curves, both fill rules and see-through colours.
@@ -785,6 +912,17 @@ TEST_F(LiveSvgTest, SceneCodeToolPaintsAnSvgFileToPng)
     EXPECT_EQ(qAlpha(png.pixel(15, 10)), 0); // transparent ground
     EXPECT_EQ(qAlpha(png.pixel(25, 10)), 64);
     EXPECT_GE(qRed(png.pixel(25, 10)), 250);
+
+    // A paint stopped at its deadline is refused with its reason, and writes nothing.
+    const QString stopped = QString::fromStdString((dir / "stopped.png").string());
+    run.start(tool, {QStringLiteral("svg"), input, stopped, QStringLiteral("40"), QStringLiteral("--deadline"),
+                     QStringLiteral("0")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError())
+                    .contains(QStringLiteral("scene_code svg: %1: This vector took too long to paint at 40 pixels.\n")
+                                  .arg(input)));
+    EXPECT_FALSE(QFile::exists(stopped));
 
     // Unreadable art and a bad command line fail without writing.
     const QString bad = QString::fromStdString((dir / "bad.svg").string());

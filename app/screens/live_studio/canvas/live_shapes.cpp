@@ -164,10 +164,15 @@ QCoro::Task<bool> LiveShapes::shapeBake(PcEditTicket ticket, QString textId)
         shapeIds_.push_back(textId);
     // The queue is held here too: the desk may go while the bake runs.
     const std::shared_ptr<LiveShapeBakeQueue> queue = queue_;
-    auto baking = queue->bake(textId, spec, text->boxW * s.outW(), text->boxH * s.outH(), shapePxPerCanvasPx());
+    const double width = text->boxW * s.outW(), height = text->boxH * s.outH(), scale = shapePxPerCanvasPx();
+    auto baking = queue->bake(textId, spec, width, height, scale);
     const std::optional<QString> path = co_await baking;
     if (!self)
         co_return false;
+    // Art refused (too detailed, or its paint ran out of time) keeps the old picture: say why.
+    if (!path)
+        if (const QString why = LiveShapeRenderer::bakeRefusal(spec, width, height, scale); !why.isEmpty())
+            layout_.screen().toast(why);
     scene = stillSameShapeScene(ticket);
     LiveText* again = scene ? textIn(*scene, textId) : nullptr;
     if (!again || !path || again->fillImage == path)

@@ -1140,11 +1140,16 @@ QCoro::Task<std::pair<std::optional<QString>, QString>> LiveGoLive::saveRecordin
         if (progress)
             progress->repack(f);
     });
-    const bool finished = co_await finishing;
+    const LiveRecordingFiles::Finished finished = co_await finishing;
     if (!self || !self->screen_)
         co_return {std::nullopt, QString()};
     if (!finished || !QFileInfo(finalPath).isFile()) {
-        log(QStringLiteral("recording finish failed, part kept: %1").arg(finalPath));
+        log(QStringLiteral("recording finish failed (%1), part kept: %2").arg(finished.error, finalPath));
+        // The repack's reason joins the stop's log, so a disk that filled while the file
+        // was being finished is told as a full disk.
+        if (!finished.error.isEmpty())
+            run().stopLog += (run().stopLog.isEmpty() ? QString() : QStringLiteral("\n")) +
+                             QStringLiteral("repack: ") + finished.error;
         if (QFileInfo(finalPath).isFile() && QFileInfo::exists(LiveRecordingFiles::partPathFor(finalPath)))
             QFile::remove(finalPath);
         co_return {std::nullopt, QString()};

@@ -8,9 +8,11 @@
 #include "app/services/storage_guard.h"
 #include "app/utils/app_logger.h"
 #include "app/utils/looks_playable_mp4.h"
+#include "app/widgets/live_error_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,6 +34,10 @@ LiveRecordingRecovery::LiveRecordingRecovery(LiveStudio* screen) : QObject(scree
 {
     setObjectName(QStringLiteral("liveRecordingRecovery"));
     offerDialog = [](QWidget* at, int count) { return RecordingDialogs::offerUnsaved(at, count); };
+    errorDialog = [](QWidget* at, QString title, QString message, QString details) -> QCoro::Task<void> {
+        auto showing = LiveErrorDialog::show(at, title, message, details);
+        co_await showing;
+    };
 }
 
 LiveRecordingRecovery* LiveRecordingRecovery::attach(LiveStudio* screen)
@@ -74,6 +80,16 @@ QCoro::Task<void> LiveRecordingRecovery::offerUnsavedRecordings()
         co_return;
     if (found->damaged > 0)
         toast(damagedToast(found->damaged));
+    if (!found->unfinished.isEmpty()) {
+        const int count = int(found->unfinished.size());
+        auto telling = errorDialog(screen_, count == 1 ? QStringLiteral("Recording not finished")
+                                                       : QStringLiteral("Recordings not finished"),
+                                   unfinishedMessage(count, found->fullDisk),
+                                   found->unfinished.join(QLatin1Char('\n')));
+        co_await telling;
+        if (!self || !self->screen_)
+            co_return;
+    }
     if (!found->files.isEmpty()) {
         auto offering = offerUnsavedRecordingsWindows(found->files);
         co_await offering;
@@ -95,8 +111,22 @@ QCoro::Task<std::optional<LiveRecordingRecovery::Found>> LiveRecordingRecovery::
                 }
                 const QString finalPath = LiveRecordingFiles::finalPathFor(file);
                 auto finishing = LiveRecordingFiles::finalize(finalPath);
-                if (!co_await finishing)
-                    continue; // tried again at the next opening
+                const LiveRecordingFiles::Finished finished = co_await finishing;
+                if (!finished && !looksPlayableMp4(file)) {
+                    // Not a recording the engine began (its part files start with their
+                    // header): nothing to finish, ever.
+                    AppLogger::info(kRecoveryTag, QStringLiteral("removing a part file that holds no recording: ") + file);
+                    QFile::remove(file);
+                    ++found.damaged;
+                    continue;
+                }
+                if (!finished) {
+                    // Left as it is and tried again at the next opening.
+                    found.unfinished << QFileInfo(file).fileName() + QStringLiteral(": ") + finished.error;
+                    if (finished.diskFull())
+                        found.fullDisk = QFileInfo(file).absolutePath();
+                    continue;
+                }
                 file = finalPath;
             }
             if (QFileInfo(file).size() > kDamagedFinalBytes && looksPlayableMp4(file)) {
@@ -146,6 +176,21 @@ QString LiveRecordingRecovery::damagedToast(int removed)
     if (removed == 1)
         return QStringLiteral("A damaged recording that could not be played was removed.");
     return QStringLiteral("%1 damaged recordings that could not be played were removed.").arg(removed);
+}
+
+QString LiveRecordingRecovery::unfinishedMessage(int count, const QString& fullDisk)
+{
+    const QString what = count == 1 ? QStringLiteral("A recording could not be finished")
+                                    : QStringLiteral("%1 recordings could not be finished").arg(count);
+    const QString kept = count == 1 ? QStringLiteral("It is kept in the app as it was and will be offered again at the "
+                                                     "next start")
+                                    : QStringLiteral("They are kept in the app as they were and will be offered again "
+                                                     "at the next start");
+    if (!fullDisk.isEmpty())
+        return what + QStringLiteral(" because the disk your recordings are written to is full (%1). ")
+                          .arg(QDir::toNativeSeparators(fullDisk)) +
+               kept + QStringLiteral(" \u2014 free up space on that disk first.");
+    return what + QStringLiteral(". ") + kept + QLatin1Char('.');
 }
 
 QString LiveRecordingRecovery::summaryToast(int saved, int total, const QString& spaceNote)

@@ -29,6 +29,11 @@ public:
     struct Found {
         QStringList files;  // offered, newest first
         int damaged = 0;    // removed
+        // Part files that could not be finished this time: kept as they are, with the
+        // reason for each ("live_1.part.mp4: write header: No space left on device").
+        QStringList unfinished;
+        // The folder of one of them left for want of room on its disk; empty when none was.
+        QString fullDisk;
     };
 
     static LiveRecordingRecovery* attach(LiveStudio* screen);
@@ -41,10 +46,14 @@ public:
     QCoro::Task<void> offerUnsavedRecordingsWindows(QStringList files);
 
     static QString damagedToast(int removed);
+    // Why `count` recordings stay unfinished; `fullDisk` as in Found.
+    static QString unfinishedMessage(int count, const QString& fullDisk);
     static QString summaryToast(int saved, int total, const QString& spaceNote);
 
     // "Save now" (true) or "Later"; the studio's dialog by default.
     std::function<QCoro::Task<bool>(QWidget* at, int count)> offerDialog;
+    // Tells why recordings were left unfinished; the studio's error dialog by default.
+    std::function<QCoro::Task<void>(QWidget* at, QString title, QString message, QString details)> errorDialog;
 
 private:
     explicit LiveRecordingRecovery(LiveStudio* screen);
