@@ -1033,7 +1033,8 @@ TEST_F(DemoBackendTest, SeededNewsReportsCanBeReviewedWatchedAndDownloaded)
         return Json::parse(api.Post(kApi + "report/review", agency, body.dump(), "application/json")->body);
     };
     const auto record = [&] {
-        for (const Json& u : Json::parse(api.Get(kApi + "report/uploads", agency)->body)["uploads"])
+        const Json listed = Json::parse(api.Get(kApi + "report/uploads", agency)->body);
+        for (const Json& u : listed["uploads"])
             if (u["id"] == id)
                 return u;
         return Json();
