@@ -140,6 +140,8 @@ void TtsScreen::buildFrame()
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    // White on the bar's green in both appearances (the page's own ink is for its ground).
+    title->setStyleSheet(QStringLiteral("color:white;"));
     barRow->addWidget(back);
     barRow->addWidget(title, 1);
     column->addWidget(bar);
