@@ -19,6 +19,7 @@
 #include "app/config/app_theme.h"
 #include "app/models/live/elements/scene_code.h"
 #include "app/screens/cloud_tts/cloud_tts_screen.h"
+#include "app/screens/tts/tts_screen.h"
 #include "app/screens/live_hotkeys_screen.h"
 #include "app/screens/live_studio/output/studio_hotkeys.h"
 #include "app/screens/tarnwick_app.h"
@@ -87,6 +88,7 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     AudioPanelSeams::current().openCloudTts = [](QWidget* context, CloudTtsProvider provider) {
         return CloudTtsScreen::open(context, provider);
     };
+    AudioPanelSeams::current().openSystemTts = [](QWidget* context) { return TtsScreen::open(context); };
 
     // Quitting during a call closes the room first.
     if (context && context->window)

@@ -7,7 +7,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/text_renderer.h"
 #include "app/services/tts_sample_catalog.h"
-#include "app/services/video_controller.h"
+#include "app/services/wav_player.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 
@@ -134,8 +134,6 @@ AdminTtsSamplesScreen::AdminTtsSamplesScreen(QWidget* parent)
 AdminTtsSamplesScreen::~AdminTtsSamplesScreen()
 {
     closed_ = true;
-    if (player_)
-        player_->release();
 }
 
 QColor AdminTtsSamplesScreen::accent() const { return QColor(QRgb(0xFF000000u | CloudTtsRules::accentRgb(provider_))); }
@@ -394,16 +392,12 @@ QCoro::Task<void> AdminTtsSamplesScreen::playSample(TtsVoice voice)
         snack(made.error.value_or(QStringLiteral("Could not play the sample.")), true);
         co_return;
     }
-    if (player_) {
-        player_->release();
-        player_.release()->deleteLater();
-    }
-    player_ = videoControllerForPath(*made.path);
-    VideoController* player = player_.get();
-    auto loading = player->initialize();
-    const bool ok = co_await loading;
-    if (self && ok && player_.get() == player)
-        player->play();
+    // Played from memory: a sample never waits on a media pipeline on this thread.
+    player_ = std::make_unique<WavPlayer>();
+    if (player_->load(*made.path))
+        player_->play();
+    else
+        snack(QStringLiteral("Could not play the sample."), true);
 }
 
 // ---- key, provider, model, language --------------------------------------------------

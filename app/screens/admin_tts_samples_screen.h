@@ -20,7 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
-class VideoController;
+class WavPlayer;
 
 class AdminTtsSamplesScreen : public QWidget {
     Q_OBJECT
@@ -80,7 +80,7 @@ private:
     bool loading_ = true;
     bool busy_ = false;
     QString status_;
-    std::unique_ptr<VideoController> player_;
+    std::unique_ptr<WavPlayer> player_;
     bool closed_ = false;
 
     QStackedWidget* views_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/services/export_run.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -537,6 +538,15 @@ QCoro::Task<bool> ExportRun::prepareStep(int i)
     for (const auto& [input, paths] : prep.textPngs)
         pngs += int(paths.size());
     log(QStringLiteral("Text PNGs: %1 files").arg(pngs));
+    if (stopped())
+        co_return false;
+    const size_t stickers = project_.steps[size_t(i)].stickers.size();
+    if (stickers > 0) {
+        log(QStringLiteral("Rendering %1 sticker PNGs...").arg(stickers));
+        auto renderingStickers = TextRenderer::renderAllStickerTexts();
+        co_await renderingStickers;
+        log(QStringLiteral("Sticker PNGs rendered"));
+    }
     co_return !stopped();
 }
 
@@ -865,6 +875,8 @@ QCoro::Task<void> ExportRun::succeed(const QString& finalPath)
     log(QStringLiteral("EXPORT SUCCESS! File: ") + finalPath);
     log(QStringLiteral("File size: %1 bytes").arg(bytes));
     log(QStringLiteral("Export time: %1s using %2").arg(seconds, 0, 'f', 1).arg(state_.exportMethodLabel));
+    // The one line scripts watching the console wait for.
+    qInfo().noquote() << QStringLiteral("TWK-SAVE output=%1 size=%2 bytes elapsed=%3s").arg(finalPath).arg(bytes).arg(seconds, 0, 'f', 1);
     diagnostics_["exportCompletedAt"] = exportRunText(QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     diagnostics_["exportTimeSec"] = seconds;
     diagnostics_["outputFileSize"] = bytes;

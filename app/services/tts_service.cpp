@@ -2,19 +2,17 @@
 
 #include "app/services/pcm_wav.h"
 #include "app/services/speech_chunker.h"
+#include "app/services/wav_player.h"
 #include "app/utils/app_dirs.h"
 
 #include <espeak-ng/speak_lib.h>
 
-#include <QAudioOutput>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QThreadPool>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -193,18 +191,13 @@ qint64 ttsStamp(const QString& folder)
 
 // ---- speaking aloud (UI thread) --------------------------------------------------------
 
-QMediaPlayer* ttsPlayer()
+// Played from memory, never through a media pipeline: those can deadlock while they
+// load on this thread.
+WavPlayer* ttsPlayer()
 {
-    static QMediaPlayer* player = [] {
-        auto* p = new QMediaPlayer;
-        auto* audio = new QAudioOutput(p);
-        p->setAudioOutput(audio);
-        QObject::connect(p, &QMediaPlayer::mediaStatusChanged, p, [](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia && ttsOnComplete)
-                ttsOnComplete();
-        });
-        QObject::connect(p, &QMediaPlayer::errorOccurred, p, [](QMediaPlayer::Error, const QString& text) {
-            qDebug() << "TTS: playback failed:" << text;
+    static WavPlayer* player = [] {
+        auto* p = new WavPlayer;
+        QObject::connect(p, &WavPlayer::completed, p, [] {
             if (ttsOnComplete)
                 ttsOnComplete();
         });
@@ -343,9 +336,13 @@ QCoro::Task<void> TtsService::speak(QString text)
     const bool ok = co_await speaking;
     if (!ok || ttsGeneration.load() != generation)
         co_return;
-    QMediaPlayer* player = ttsPlayer();
-    player->setSource(QUrl());
-    player->setSource(QUrl::fromLocalFile(wav));
+    WavPlayer* player = ttsPlayer();
+    if (!player->load(wav)) {
+        qDebug().noquote() << "TTS: playback failed:" << player->errorText();
+        if (ttsOnComplete)
+            ttsOnComplete();
+        co_return;
+    }
     player->play();
 }
 

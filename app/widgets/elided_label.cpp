@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStringList>
+
+#include <algorithm>
 
 ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text))
 {
@@ -18,11 +21,41 @@ void ElidedLabel::setFullText(QString text)
     refit();
 }
 
-// The whole line's height in the label's own font, so descenders are never cut.
+void ElidedLabel::setMaxLines(int lines)
+{
+    maxLines_ = std::max(1, lines);
+    refit();
+    updateGeometry();
+}
+
+QString ElidedLabel::elided(const QString& text, const QFont& font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    QString rest = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList lines;
+    while (!rest.isEmpty() && int(lines.size()) < maxLines - 1 && metrics.horizontalAdvance(rest) > width) {
+        // Break at the last space that leaves a line within the width.
+        int cut = int(rest.size());
+        while (cut > 0 && metrics.horizontalAdvance(rest.left(cut)) > width) {
+            const int space = int(rest.lastIndexOf(QLatin1Char(' '), cut - 1));
+            cut = space > 0 ? space : cut - 1;
+        }
+        if (cut <= 0)
+            break;
+        lines << rest.left(cut);
+        rest = rest.mid(cut).trimmed();
+    }
+    if (!rest.isEmpty())
+        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The shown lines' height in the label's own font, so descenders are never cut.
 QSize ElidedLabel::minimumSizeHint() const
 {
     const QMargins m = contentsMargins();
-    return {0, fontMetrics().height() + m.top() + m.bottom()};
+    const int lines = maxLines_ > 1 ? int(text().count(QLatin1Char('\n'))) + 1 : 1;
+    return {0, fontMetrics().height() + (lines - 1) * fontMetrics().lineSpacing() + m.top() + m.bottom()};
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -49,5 +82,13 @@ void ElidedLabel::changeEvent(QEvent* event)
 void ElidedLabel::refit()
 {
     const int room = width() > 0 ? width() : fontMetrics().horizontalAdvance(full_);
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, room));
+    if (maxLines_ <= 1) {
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, room));
+        return;
+    }
+    const QString shown = elided(full_, font(), room, maxLines_);
+    const bool linesChanged = shown.count(QLatin1Char('\n')) != text().count(QLatin1Char('\n'));
+    setText(shown);
+    if (linesChanged)
+        updateGeometry();
 }

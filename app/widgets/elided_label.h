@@ -1,6 +1,7 @@
 #pragma once
-// A one-line label that cuts its text with an ellipsis at whatever width it gets; the
-// text is always shown as plain characters.
+// A label that cuts its text with an ellipsis at whatever width it gets, again whenever
+// that width changes: on one line, or broken at spaces over up to `maxLines` lines with
+// the last one cut. The text is always shown as plain characters.
 
 #include <QLabel>
 
@@ -11,6 +12,10 @@ public:
 
     void setFullText(QString text);
     const QString& fullText() const { return full_; }
+    void setMaxLines(int lines);
+
+    // The text cut to `maxLines` lines of `width` pixels in `font`.
+    static QString elided(const QString& text, const QFont& font, int width, int maxLines);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -23,4 +28,5 @@ private:
     void refit();
 
     QString full_;
+    int maxLines_ = 1;
 };

@@ -1,37 +1,13 @@
 #include "app/widgets/text_suggestion_list.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/elided_label.h"
 #include "app/widgets/tap_area.h"
-
-namespace {
-
-// The text cut to `maxLines` lines of `width` pixels, the last one ending in an ellipsis.
-QString suggestionElided(const QString& text, const QFont& font, int width, int maxLines)
-{
-    const QFontMetrics metrics(font);
-    QString rest = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QStringList lines;
-    while (!rest.isEmpty() && int(lines.size()) < maxLines - 1) {
-        int cut = rest.size();
-        while (cut > 0 && metrics.horizontalAdvance(rest.left(cut)) > width)
-            cut = rest.lastIndexOf(QLatin1Char(' '), cut - 1) > 0 ? rest.lastIndexOf(QLatin1Char(' '), cut - 1) : cut - 1;
-        if (cut <= 0)
-            break;
-        lines << rest.left(cut);
-        rest = rest.mid(cut).trimmed();
-    }
-    if (!rest.isEmpty())
-        lines << metrics.elidedText(rest, Qt::ElideRight, width);
-    return lines.join(QLatin1Char('\n'));
-}
-
-} // namespace
 
 TextSuggestionList::TextSuggestionList(Look look, std::function<void(int)> onPick, std::function<void(int)> onTrailing,
                                        QWidget* parent)
@@ -81,12 +57,11 @@ void TextSuggestionList::setTexts(const QStringList& texts)
         auto* lead = new QLabel(look_.leading, content);
         lead->setProperty("panelInk", QStringLiteral("muted"));
         row->addWidget(lead);
-        auto* text = new QLabel(content);
+        // Cut to the width the row gives it, again whenever the list is resized.
+        auto* text = new ElidedLabel(texts_[i], content);
+        text->setMaxLines(look_.maxLines);
         text->setObjectName(QStringLiteral("suggestionText"));
         text->setProperty("panelInk", QStringLiteral("text"));
-        text->setToolTip(texts_[i]);
-        text->setText(suggestionElided(texts_[i], text->font(), std::max(120, width() - 90), look_.maxLines));
-        text->setTextFormat(Qt::PlainText);
         row->addWidget(text, 1);
         auto* end = new QToolButton(content);
         end->setObjectName(QStringLiteral("suggestionTrailing"));

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "demo_admin_content.h"
 #include "demo_catalogue_admin.h"
@@ -129,6 +132,7 @@ struct DemoServer::State {
     DemoTtsSamples ttsSamples;
     DemoVideoCall videoCall;
     bool sealStorageKeys = true;
+    bool seedNews = false;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
@@ -146,8 +150,17 @@ struct DemoServer::State {
         Json user = demoUser(role);
         if (agencyBlocked && (role == "agency" || role == "reporter"))
             user["agency_blocked"] = true;
+        const std::lock_guard<std::mutex> lock(profilesMutex);
+        if (const auto it = profiles.find(role); it != profiles.end())
+            user.update(it->second);
         return user;
     }
+
+    // The profile answers each account gave ("Tell us about you"), kept while the
+    // server runs and sent back with the account from then on.
+    mutable std::mutex profilesMutex;
+    std::map<std::string, Json> profiles;
+    FakeResponse updateProfile(const RecordedRequest& r);
 
     mutable std::mutex reportsMutex;
     std::map<long long, Json> news;
@@ -162,6 +175,8 @@ struct DemoServer::State {
     void installDrive();
     void installLiveAccounts();
     void installReports();
+    void seedNewsReports();
+    FakeResponse reviewNews(const RecordedRequest& r);
     void installOrganisation();
     Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
     static Json* reportNamedIn(std::map<long long, Json>& list, const Json& body);
@@ -234,7 +249,7 @@ void DemoServer::State::installSession()
     backend.onHandler("GET", kServerApi + "auth/me",
                       [this](const RecordedRequest& r) { return demoOk({{"user", sessionUser(roleOf(r).value_or(""))}}); });
     backend.on("GET", kServerApi + "auth/device_check", demoOk({{"active", true}}));
-    backend.on("POST", kServerApi + "auth/locale_update", demoOk());
+    backend.onHandler("POST", kServerApi + "auth/locale_update", [this](const RecordedRequest& r) { return updateProfile(r); });
     backend.on("GET", kServerApi + "app_version", demoOk({{"has_update", false}}));
     const Json edition = {{"name", "Demo newsroom"},
                           {"app_display_name", "Tarnwick (demo backend)"},
@@ -250,6 +265,35 @@ void DemoServer::State::installSession()
                 log("no answer for " + r.method + " " + r.path);
             return demoRefusal(404, "The demo backend has no answer for " + r.path + ".");
         });
+}
+
+FakeResponse DemoServer::State::updateProfile(const RecordedRequest& r)
+{
+    const std::optional<std::string> role = roleOf(r);
+    if (!role)
+        return demoRefusal(401, "Sign in first.");
+    const Json body = r.json();
+    if (!body.is_object())
+        return demoRefusal(400, "The profile answers are missing.");
+    static const char* const textKeys[] = {"country", "country_code", "profile_state_name", "profile_state_code",
+                                           "preferred_language", "profession", "channel_name", "social_youtube",
+                                           "social_facebook", "social_other"};
+    Json kept = Json::object();
+    for (const char* key : textKeys)
+        if (const auto it = body.find(key); it != body.end() && it->is_string())
+            kept[key] = *it;
+    if (const auto it = body.find("post_platforms"); it != body.end() && it->is_array()) {
+        Json platforms = Json::array();
+        for (const Json& p : *it)
+            if (p.is_string())
+                platforms.push_back(p);
+        kept["post_platforms"] = platforms;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(profilesMutex);
+        profiles[*role].update(kept);
+    }
+    return demoOk({{"message", "Profile updated"}, {"user", sessionUser(*role)}});
 }
 
 // The agency's Drive is linked from the start; reporters send into it too.
@@ -378,8 +422,80 @@ void DemoServer::State::installReports()
             return demoOk({{"message", "Saved"}});
         };
     };
-    backend.onHandler("POST", kServerApi + "report/review", review(&State::news));
+    backend.onHandler("POST", kServerApi + "report/review", [this](const RecordedRequest& r) { return reviewNews(r); });
     backend.onHandler("POST", kServerApi + "rawreport/review", review(&State::raw));
+}
+
+// The agency's decision on a news report, as the app sends it: an action ("approve",
+// "reject" or "update"), the comment and, for approve and update, the published address.
+FakeResponse DemoServer::State::reviewNews(const RecordedRequest& r)
+{
+    const Json body = r.json();
+    const std::string role = roleOf(r).value_or("");
+    if (role != "agency" && role != "admin")
+        return demoRefusal(200, "Only the agency reviews reports.");
+    const std::string action = body.is_object() ? body.value("action", std::string()) : std::string();
+    if (action != "approve" && action != "reject" && action != "update")
+        return demoRefusal(200, "Unknown review action.");
+    const bool hasUrl = body.contains("published_url") && body["published_url"].is_string();
+    if (action != "reject" && (!hasUrl || body["published_url"].get<std::string>().empty()))
+        return demoRefusal(200, "Please enter the published URL");
+    std::lock_guard lock(reportsMutex);
+    Json* report = reportNamedIn(news, body);
+    if (!report)
+        return demoRefusal(200, "Report not found.");
+    if (action == "approve")
+        (*report)["status"] = "approved";
+    else if (action == "reject")
+        (*report)["status"] = "rejected";
+    if (action != "reject")
+        (*report)["published_url"] = body["published_url"];
+    (*report)["review_comment"] = body.contains("comment") && body["comment"].is_string() ? body["comment"] : Json("");
+    return demoOk({{"message", "Saved"}});
+}
+
+// Three videos the demo reporter sent earlier, one waiting, one approved and one
+// rejected, each with its file on the Drive, so the agency can review, watch and
+// download from the first start on.
+void DemoServer::State::seedNewsReports()
+{
+    const std::vector<std::string> clips = catalogue.clipFiles();
+    if (clips.empty())
+        return;
+    std::ifstream in(folder + "/" + clips.front(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return;
+    struct Seed {
+        const char* fileName;
+        const char* status;
+        const char* comment;
+        const char* publishedUrl;
+    };
+    const Seed seeds[] = {{"flood_update.mp4", "pending", "", ""},
+                          {"market_opening.mp4", "approved", "Published on the evening bulletin", "https://news.demo.example/market-opening"},
+                          {"council_meeting.mp4", "rejected", "The sound is missing after the first minute.", ""}};
+    const Json reporter = demoUser("reporter");
+    std::lock_guard lock(reportsMutex);
+    for (const Seed& seed : seeds) {
+        const long long id = nextReport++;
+        const std::string fileId = "demo_news_" + std::to_string(id);
+        drive->addFile(fileId, seed.fileName, "", bytes);
+        news[id] = Json{{"id", id},
+                        {"user_id", reporter.value("id", 0)},
+                        {"uploader_name", reporter.value("name", "")},
+                        {"uploader_login", reporter.value("email", "")},
+                        {"created_at", nowText()},
+                        {"status", seed.status},
+                        {"review_comment", seed.comment},
+                        {"published_url", seed.publishedUrl},
+                        {"file_name", seed.fileName},
+                        {"file_size", static_cast<long long>(bytes.size())},
+                        {"drive_file_id", fileId},
+                        {"drive_link", "https://drive.example/file/d/" + fileId + "/view"},
+                        {"file_removed", 0},
+                        {"has_file", true}};
+    }
 }
 
 // The organisation the administration screens show. The demo accounts are its own:
@@ -459,6 +575,8 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.installDrive();
     s.installLiveAccounts();
     s.installReports();
+    if (s.seedNews)
+        s.seedNewsReports();
     s.catalogue.install(s.backend, s.folder);
     s.problemReports.install(s.backend);
     s.adminContent.install(s.backend, [&s](const RecordedRequest& r) -> std::optional<DemoAdminContent::Caller> {
@@ -516,6 +634,8 @@ void DemoServer::stop()
     d_->videoCall.stop();
     d_->running = false;
 }
+
+void DemoServer::setSeedNewsReports(bool seed) { d_->seedNews = seed; }
 
 void DemoServer::setStorageKeysSealed(bool sealed)
 {

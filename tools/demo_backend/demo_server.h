@@ -54,6 +54,9 @@ public:
     // Marks the demo agency and its reporters as blocked by the organisation, so their
     // sign-in shows the blocked-agency page.
     void setAgencyBlocked(bool blocked);
+    // Whether the agency finds three news reports of the demo reporter, with their videos
+    // on the Drive, from the first start on (what `make demo` shows). Set before start().
+    void setSeedNewsReports(bool seed);
     // Whether cloud storage keys are sealed with a key file of the data folder (the
     // default); without it the storage settings refuse keys. Set before start().
     void setStorageKeysSealed(bool sealed);

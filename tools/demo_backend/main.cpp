@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     demobackend::DemoServer server;
     server.setAgencyBlocked(agencyBlocked);
     server.setStorageKeysSealed(sealKeys);
+    server.setSeedNewsReports(true);
     server.setLog([](const std::string& line) {
         std::printf("demo_backend: %s\n", line.c_str());
         std::fflush(stdout);

@@ -5,7 +5,7 @@
 
 #include "app/services/app_error_hooks.h"
 #include "app/services/settings_service.h"
-#include "app/services/video_controller.h"
+#include "app/services/wav_player.h"
 #include "app/widgets/audio_editor_sheet/progress_ring.h"
 #include "app/widgets/spinner.h"
 

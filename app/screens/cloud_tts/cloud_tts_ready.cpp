@@ -8,12 +8,13 @@
 #include "app/services/settings_service.h"
 #include "app/services/text_renderer.h"
 #include "app/services/tts_sample_catalog.h"
-#include "app/services/video_controller.h"
+#include "app/services/wav_player.h"
 #include "app/widgets/star_rating.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -408,32 +409,27 @@ QCoro::Task<void> CloudTtsScreen::previewVoice(TtsVoice voice)
 
 QCoro::Task<void> CloudTtsScreen::playFile(QString path, bool mark)
 {
-    QPointer<CloudTtsScreen> self(this);
     disposePlayer();
-    player_ = videoControllerForPath(path);
-    VideoController* player = player_.get();
-    player->keepSoundClockWithoutDevice();
-    connect(player, &VideoController::stateChanged, this, [this, player] {
+    // Samples and results are WAV files: played from memory, so a preview never waits on
+    // a media pipeline on this thread.
+    player_ = std::make_unique<WavPlayer>();
+    WavPlayer* player = player_.get();
+    connect(player, &WavPlayer::stateChanged, this, [this, player] {
         if (!alive() || player_.get() != player)
             return;
-        const qint64 duration = player->durationMs();
-        if (!player->isPlaying() && (player->isCompleted() || (duration > 0 && player->positionMs() >= duration - 200))) {
+        if (!player->isPlaying() && player->isCompleted()) {
             previewing_.reset();
             generatedPlaying_ = false;
             rebuild();
         }
     });
-    auto loading = player->initialize();
-    const bool loaded = co_await loading;
-    if (!self || !alive() || player_.get() != player)
-        co_return;
-    if (!loaded) {
+    if (!player->load(path)) {
+        qDebug().noquote() << "CloudTTS: cannot play" << player->errorText();
         previewing_.reset();
         generatedPlaying_ = false;
         rebuild();
         co_return;
     }
-    player->seekTo(0);
     player->play();
     if (mark) {
         generatedPlaying_ = true;
@@ -447,8 +443,7 @@ void CloudTtsScreen::disposePlayer()
 {
     if (!player_)
         return;
-    std::unique_ptr<VideoController> old = std::move(player_);
-    old->disconnect(this);
-    old->release();
-    old.release()->deleteLater();
+    player_->disconnect(this);
+    player_->stop();
+    player_.reset();
 }

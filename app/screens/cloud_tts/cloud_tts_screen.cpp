@@ -11,7 +11,7 @@
 #include "app/services/cloud_rate_limiter.h"
 #include "app/services/settings_service.h"
 #include "app/services/tts_sample_catalog.h"
-#include "app/services/video_controller.h"
+#include "app/services/wav_player.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"

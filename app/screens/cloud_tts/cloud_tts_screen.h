@@ -28,7 +28,7 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class ProgressRing;
-class VideoController;
+class WavPlayer;
 
 class CloudTtsScreen : public QWidget {
     Q_OBJECT
@@ -167,7 +167,7 @@ private:
     int minuteUsed_ = 0, dayUsed_ = 0, minuteCap_ = 0, dayCap_ = 0;
     bool quotaBanner_ = false;
     QString waitNotice_;
-    std::unique_ptr<VideoController> player_;
+    std::unique_ptr<WavPlayer> player_;
     std::optional<QString> previewing_;
     bool generatedPlaying_ = false;
     std::optional<QString> result_;

@@ -1,5 +1,7 @@
 #include "app/screens/editor_screen/locale_name.h"
 
+#include <QStringList>
+
 namespace {
 
 struct LocaleNameRow {
@@ -144,4 +146,41 @@ QString localeName(const QString& code)
         if (QString::fromLatin1(row.code).toLower() == lower)
             return QString::fromUtf8(row.name);
     return code;
+}
+
+namespace {
+
+// The name the rows of one language share: its lone row's name, or the name without the
+// region in brackets ("German (Austria)" gives "German").
+QString languageOnlyName(const QString& language)
+{
+    const QString prefix = language + QLatin1Char('-');
+    for (const LocaleNameRow& row : kLocaleNameRows)
+        if (QString::fromLatin1(row.code).toLower().startsWith(prefix)) {
+            const QString name = QString::fromUtf8(row.name);
+            const qsizetype bracket = name.indexOf(QLatin1String(" ("));
+            return bracket > 0 ? name.left(bracket) : name;
+        }
+    return QString();
+}
+
+} // namespace
+
+QString voiceLanguageLabel(const QString& code)
+{
+    const QString named = localeName(code);
+    if (named != code)
+        return named;
+    const QStringList parts = code.toLower().replace(QLatin1Char('_'), QLatin1Char('-')).split(QLatin1Char('-'));
+    if (parts.size() > 2) {
+        const QString pair = parts[0] + QLatin1Char('-') + parts[1];
+        const QString pairName = localeName(pair);
+        if (pairName != pair)
+            return pairName.endsWith(QLatin1Char(')')) ? QStringLiteral("%1, %2)").arg(pairName.chopped(1), code)
+                                                       : QStringLiteral("%1 (%2)").arg(pairName, code);
+    }
+    const QString language = languageOnlyName(parts[0]);
+    if (language.isEmpty())
+        return code;
+    return parts.size() == 1 ? language : QStringLiteral("%1 (%2)").arg(language, code);
 }

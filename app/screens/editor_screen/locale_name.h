@@ -6,3 +6,10 @@
 
 // The name of `code`, or `code` itself (unchanged) when no row matches.
 QString localeName(const QString& code);
+
+// The label of a system voice's language in the voice-over page's drop-down: the name
+// above when the table has the code; a code of the language alone ("de") is named by its
+// language ("German"); a code with a region or variant of its own gets the name of its
+// language and region, or of its language, with the code in the brackets ("English (UK,
+// en-gb-x-rp)", "English (en-029)"). A code the table cannot name at all stays as it is.
+QString voiceLanguageLabel(const QString& code);

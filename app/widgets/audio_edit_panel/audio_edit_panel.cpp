@@ -117,6 +117,7 @@ AudioPanelSeams defaultAudioPanelSeams()
     };
     // The cloud voice page lives above the widgets: the application installs it.
     s.openCloudTts = [](QWidget*, CloudTtsProvider) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    s.openSystemTts = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     s.openAudioEditor = [](QWidget* context, QString path, QColor accent, QString title) {
         return AudioEditorSheet::open(context, path, accent, title);
     };
@@ -550,9 +551,13 @@ QCoro::Task<std::optional<AudioEditPanel::TtsSource>> AudioEditPanel::showTtsSou
         VoiceIcons::Kind icon;
         QColor tint;
         int source;
+        QString note;
     };
-    for (const Row& r : {Row{QStringLiteral("Google AI Studio"), VoiceIcons::Sparkles, QColor(0x1E, 0x88, 0xE5), 0},
-                         Row{QStringLiteral("Groq"), VoiceIcons::Equalizer, QColor(0xF4, 0x51, 0x1E), 1}}) {
+    const QString cloudNote = QStringLiteral("AI voices — your own free API key");
+    for (const Row& r : {Row{QStringLiteral("Google AI Studio"), VoiceIcons::Sparkles, QColor(0x1E, 0x88, 0xE5), 0, cloudNote},
+                         Row{QStringLiteral("Groq"), VoiceIcons::Equalizer, QColor(0xF4, 0x51, 0x1E), 1, cloudNote},
+                         Row{QStringLiteral("System voices"), VoiceIcons::Tts, QColor(0x2E, 0x7D, 0x32), 2,
+                             QStringLiteral("Voices on this computer — no key needed")}}) {
         auto* button = new QPushButton(sheet->card());
         button->setObjectName(QStringLiteral("tts_") + r.title);
         button->setFlat(true);
@@ -563,7 +568,7 @@ QCoro::Task<std::optional<AudioEditPanel::TtsSource>> AudioEditPanel::showTtsSou
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,40);border-radius:10px").arg(r.tint.red()).arg(r.tint.green()).arg(r.tint.blue()));
         icon->setPixmap(VoiceIcons::pixmap(r.icon, 22, r.tint));
-        auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:12px'>AI voices — your own free API key</span>").arg(r.title), button);
+        auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:12px'>%2</span>").arg(r.title, r.note), button);
         auto* chevron = new QLabel(button);
         chevron->setPixmap(VoiceIcons::pixmap(VoiceIcons::Chevron, 18, palette().color(QPalette::WindowText)));
         for (QLabel* l : {icon, text, chevron})
@@ -580,6 +585,8 @@ QCoro::Task<std::optional<AudioEditPanel::TtsSource>> AudioEditPanel::showTtsSou
         co_return TtsSource::gemini;
     if (chosen == 1)
         co_return TtsSource::groq;
+    if (chosen == 2)
+        co_return TtsSource::system;
     co_return std::nullopt;
 }
 
@@ -591,7 +598,10 @@ QCoro::Task<void> AudioEditPanel::openTts()
     if (!self || closed_ || !source)
         co_return;
     stopPreview();
-    auto screen = AudioPanelSeams::current().openCloudTts(this, *source == TtsSource::gemini ? CloudTtsProvider::gemini : CloudTtsProvider::groq);
+    auto screen = *source == TtsSource::system
+                      ? AudioPanelSeams::current().openSystemTts(this)
+                      : AudioPanelSeams::current().openCloudTts(this, *source == TtsSource::gemini ? CloudTtsProvider::gemini
+                                                                                                 : CloudTtsProvider::groq);
     const std::optional<QString> path = co_await screen;
     if (self && !closed_ && path && !path->isEmpty())
         takeNewFile(*path);

@@ -36,7 +36,7 @@ public:
         std::function<void()> onClose;
         std::function<void()> onUseOnAllSteps; // only for projects of two or more steps
     };
-    enum class TtsSource { gemini, groq };
+    enum class TtsSource { gemini, groq, system };
 
     explicit AudioEditPanel(Config config, QWidget* parent = nullptr);
     ~AudioEditPanel() override;

@@ -1,6 +1,6 @@
 #pragma once
 // Where the audio panel's files come from, each replaceable (tests put fakes in place;
-// reset() restores the application's own): the picker, saved parts, cloud speech, the
+// reset() restores the application's own): the picker, saved parts, system and cloud speech, the
 // audio editor and the length probe.
 
 #include <qcoro/qcorofwd.h>
@@ -25,6 +25,8 @@ struct AudioPanelSeams {
     std::function<bool()> hasSavedParts;
     std::function<QCoro::Task<std::optional<SavedVideoPart>>(QWidget* context)> pickSavedPart;
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, CloudTtsProvider provider)> openCloudTts;
+    // The voices installed on this computer: the path of the WAV file made, or none.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> openSystemTts;
     std::function<QCoro::Task<std::optional<AudioEditorResult>>(QWidget* context, QString path, QColor accent, QString title)>
         openAudioEditor;
     // Seconds of a media file; 0 or less when unknown.

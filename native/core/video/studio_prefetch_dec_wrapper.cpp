@@ -145,6 +145,12 @@ bool StudioPrefetchDecWrapper::takeFrameYuv(std::vector<uint8_t>& y, std::vector
     return true;
 }
 
+int64_t StudioPrefetchDecWrapper::queuedPictures()
+{
+    std::lock_guard<std::mutex> lock(queueLock);
+    return static_cast<int64_t>(queue.size());
+}
+
 void StudioPrefetchDecWrapper::workerLoop()
 {
     while (true) {

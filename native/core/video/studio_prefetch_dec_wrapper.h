@@ -28,8 +28,9 @@ struct PrefetchedFrame {
 };
 
 // IVideoDecoder over one VideoDecoder that decodes YUV pictures ahead on a worker
-// thread into a queue of at most 3 (decoding runs far ahead of the encoder anyway; each
-// picture queued costs a full frame of memory), with asynchronous seeking. The worker starts at
+// thread into a queue of at most 6, with asynchronous seeking. Six pictures (a quarter of a
+// second at 25 frames a second) ride out the slow pictures of a clip (key frames, a busy
+// moment on the machine) in the real-time studio preview; each costs one frame of memory. The worker starts at
 // the first decodeFrameYuv() and stops at decodeFrameRgba() or close(). The consumer
 // side (every public call) belongs to one thread.
 //
@@ -42,6 +43,8 @@ public:
 
     void setHwAccelOff(bool off) { hwAccelOff = off; }
     bool prefetching() const { return running; }
+    // Pictures decoded ahead and not yet handed out.
+    int64_t queuedPictures();
 
     bool open(const std::string& path) override;
     // Stops the worker first; the picture is the one after the last the worker decoded.
@@ -64,7 +67,7 @@ public:
                       int32_t& uvStride, bool& nv12) override;
     YuvColor yuvColor() const override { return current.color; }
 
-    static constexpr int64_t maxQueued = 3;
+    static constexpr int64_t maxQueued = 6;
 
 private:
     void startPrefetch();

@@ -31,4 +31,30 @@ TEST(LocaleName, Table)
         EXPECT_EQ(localeName(QString::fromUtf8(c.code)), QString::fromUtf8(c.name)) << c.code;
 }
 
+// The system voices' languages as the speech engine names them: most without a region,
+// some with a variant of their own.
+TEST(LocaleName, VoiceLanguageLabels)
+{
+    struct Case {
+        const char* code;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"en-us", "English (US)"},
+        {"en-gb", "English (UK)"},
+        {"af", "Afrikaans"},
+        {"de", "German"},
+        {"hi", "Hindi"},
+        {"yue", "Cantonese"},
+        {"en-029", "English (en-029)"},
+        {"en-gb-x-rp", "English (UK, en-gb-x-rp)"},
+        {"es-419", "Spanish (es-419)"},
+        {"cmn", "cmn"},
+        {"xx_YY", "xx_YY"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(voiceLanguageLabel(QString::fromUtf8(c.code)), QString::fromUtf8(c.label)) << c.code;
+}
+
 } // namespace

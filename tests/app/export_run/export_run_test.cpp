@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 #include "app/config/env.h"
 #include "app/models/project_model.h"
@@ -81,6 +83,32 @@ int mediaChildren()
     }
     return n;
 }
+
+// The console lines written while it lives (from any thread), passed on as well.
+class ConsoleCapture {
+public:
+    ConsoleCapture() { previous = qInstallMessageHandler(&ConsoleCapture::handle); }
+    ~ConsoleCapture() { qInstallMessageHandler(previous); }
+    QStringList take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(lines, {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& line)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            lines << line;
+        }
+        if (previous)
+            previous(type, context, line);
+    }
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+};
 
 class ExportRunTest : public ExportTestBase {
 protected:
@@ -296,7 +324,12 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
                           {"height", 720},
                           {"input", {{{"type", "video"}, {"postions", {{"w", 1280}, {"h", 720}, {"x", 0}, {"y", 0}}}}}}}}};
     const Json item = {{"id", "p"}, {"filePath", photo.toStdString()}, {"name", "photo.png"}, {"durationMs", 1000}, {"isImage", true}};
-    const Json step = {{"templateSource", templ}, {"timestampVisible", true}, {"inputStates", {{"0", {{"videoFiles", {item}}}}}}};
+    // A text sticker in a corner, away from the stamp.
+    const Json sticker = {{"id", "s1"}, {"text", "HOT"}, {"posX", 0.1}, {"posY", 0.1}, {"scale", 0.1}};
+    const Json step = {{"templateSource", templ},
+                       {"timestampVisible", true},
+                       {"stickers", {sticker}},
+                       {"inputStates", {{"0", {{"videoFiles", {item}}}}}}};
     struct Case {
         const char* name;
         Json stamp;
@@ -305,6 +338,7 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
         {"the time now", {{"timestampSource", "current"}, {"timestampType", "time"}}},
         {"a date of the project's own", {{"timestampSource", "custom"}, {"timestampCustomEpochMs", 1700000000000LL}, {"timestampType", "date"}}},
     };
+    ConsoleCapture console;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Json json = {{"id", "stamp"},
@@ -345,7 +379,14 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
                 }
             EXPECT_GT(red, 300) << "stamp pixels at " << at << " s";
         }
-        EXPECT_TRUE(exportLogText().contains(QStringLiteral("Timestamp: ")));
+        const QString log = exportLogText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Timestamp: ")));
+        EXPECT_EQ(log.count(QStringLiteral("Rendering 1 sticker PNGs...\n")), 2);
+        EXPECT_EQ(log.count(QStringLiteral("Sticker PNGs rendered\n")), 2);
+        // The save line goes to the console alone, with the finished file's size.
+        EXPECT_FALSE(log.contains(QStringLiteral("TWK-SAVE")));
+        const QString save = QStringLiteral("TWK-SAVE output=%1 size=%2 bytes elapsed=").arg(video).arg(QFileInfo(video).size());
+        EXPECT_EQ(console.take().filter(save).size(), 1);
         delete screen;
     }
 }

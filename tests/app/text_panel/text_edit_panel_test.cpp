@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -355,6 +356,42 @@ TEST_F(TextPanel, EmptyRecentsAndStockPicks)
     EXPECT_TRUE(rig.panel->field()->hasFocus() || !rig.panel->isActiveWindow());
     rig.panel->submit();
     EXPECT_EQ(lineTexts(box), (QStringList{QStringLiteral("A"), QStringLiteral("Breaking News")}));
+}
+
+// Each stock text is cut to the width its row has, and cut again when the panel is
+// resized: whole in a wide panel, ended by an ellipsis in a narrow one, and whole again.
+TEST_F(TextPanel, StockTextsAreCutToTheirRowsWidth)
+{
+    TemplateInput box = textBox();
+    PanelRig rig(box);
+    rig.panel->selectTab(TextEditPanel::StockTab);
+    const int longest = 16; // "Check the link in description"
+    ASSERT_EQ(TextEditPanel::stockTexts()[longest], QStringLiteral("Check the link in description"));
+    const auto shown = [&](int row) { return rig.panel->stockList()->row(row)->findChild<QLabel*>(QStringLiteral("suggestionText")); };
+    const auto fits = [](QLabel* label) {
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    struct Width {
+        int panel;
+        bool whole;
+    };
+    for (const Width w : {Width{720, true}, Width{230, false}, Width{720, true}}) {
+        SCOPED_TRACE(w.panel);
+        rig.panel->resize(w.panel, 640);
+        spin(50);
+        QLabel* label = shown(longest);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(fits(label)) << label->text().toStdString() << " in " << label->contentsRect().width();
+        if (w.whole) {
+            EXPECT_EQ(label->text(), TextEditPanel::stockTexts()[longest]);
+            EXPECT_EQ(shown(0)->text(), QStringLiteral("Subscribe for more!"));
+        } else {
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+            EXPECT_TRUE(TextEditPanel::stockTexts()[longest].startsWith(label->text().chopped(1)));
+            // The row still uses its width: more than a few letters stay.
+            EXPECT_GE(label->text().size(), 8);
+        }
+    }
 }
 
 TEST_F(TextPanel, ABoxWhoseFontWasNeverChosenTakesTheSavedDefault)

@@ -10,6 +10,7 @@
 
 #include "app/utils/app_dirs.h"
 #include "app/services/voice_recorder_service.h"
+#include "app/services/wav_player.h"
 #include "private_pulse.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -197,6 +198,26 @@ TEST(VoiceCaptureNoServer, StartingSaysNoMicrophoneAndLeavesNoFile)
     EXPECT_FALSE(VoiceRecorderService::isRecording());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+}
+
+} // namespace
+
+namespace {
+
+// A voice preview through a real sound device: the WAV's samples go to the speaker and
+// the player ends with the file.
+TEST_F(VoiceCapture, AWavPreviewPlaysThroughTheSpeakerAndEnds)
+{
+    const QString wav = home_.path("preview.wav");
+    ASSERT_TRUE(voicetest::sineWav(wav, 440, 1));
+    WavPlayer player;
+    ASSERT_TRUE(player.load(wav)) << player.errorText().toStdString();
+    player.play();
+    EXPECT_TRUE(player.hasSound()) << "the private server's speaker takes the samples";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return player.isCompleted(); }, 10000));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.hasSound()) << "the device is let go at the end";
+    EXPECT_EQ(player.positionMs(), player.durationMs());
 }
 
 } // namespace

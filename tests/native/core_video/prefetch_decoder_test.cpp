@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using tarnwick::StudioPrefetchDecWrapper;
@@ -102,6 +104,22 @@ TEST_F(PrefetchTest, RgbaStopsTheWorkerAndContinuesFromItsPosition)
     wrapper.close();
     EXPECT_FALSE(wrapper.isOpen());
     EXPECT_FALSE(next());
+}
+
+// The worker decodes six pictures ahead and waits there; an RGBA call then goes on after
+// exactly those six.
+TEST_F(PrefetchTest, TheWorkerQueuesSixPicturesAhead)
+{
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    const int64_t delivered = wrapper.lastFramePts();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (wrapper.queuedPictures() < 6 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(wrapper.queuedPictures(), 6);
+    std::vector<uint8_t> rgba(64 * 48 * 4);
+    ASSERT_TRUE(wrapper.decodeFrameRgba(rgba.data()));
+    EXPECT_EQ(wrapper.lastFramePts(), delivered + 7 * 40000) << "six queued, none beyond";
 }
 
 TEST_F(PrefetchTest, SeekBeforeTheFirstPictureIsSynchronous)

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1073,3 +1074,101 @@ TEST_F(DemoBackendTest, TheVideoCallStartsForTheNewsroomOnItsOwnTokensAndItsServ
         ++authorities;
     EXPECT_EQ(authorities, 2);
 }
+
+namespace {
+
+// What `make demo` starts with: the reporter's three news reports, their videos on the
+// Drive, and the agency's review of them as the application sends it.
+TEST_F(DemoBackendTest, SeededNewsReportsCanBeReviewedWatchedAndDownloaded)
+{
+    const fs::path seededData = root / "seeded";
+    ASSERT_TRUE(MadeMedia::ofThisRun().copyInto(seededData));
+    DemoServer seeded;
+    seeded.setSeedNewsReports(true);
+    ASSERT_GT(seeded.start(seededData.string()), 0) << seeded.lastError();
+    httplib::Client api("127.0.0.1", seeded.port());
+    api.set_read_timeout(30, 0);
+    const auto account = seeded.account("agency");
+    auto login = api.Post(kApi + "auth/login", Json{{"email", account.email}, {"password", account.password}}.dump(),
+                          "application/json");
+    ASSERT_EQ(statusOf(login), 200);
+    const httplib::Headers agency = bearer(Json::parse(login->body).value("token", ""));
+
+    const Json uploads = Json::parse(api.Get(kApi + "report/uploads", agency)->body)["uploads"];
+    ASSERT_EQ(uploads.size(), 3u);
+    std::multiset<std::string> statuses;
+    for (const Json& u : uploads)
+        statuses.insert(u.value("status", ""));
+    EXPECT_EQ(statuses, (std::multiset<std::string>{"approved", "pending", "rejected"}));
+
+    // Each video comes from the Drive with the agency's token, as the player and the
+    // download fetch it: a real MP4 of the size the report names.
+    const std::string driveToken = Json::parse(api.Get(kApi + "agency/drive_access_token", agency)->body).value("access_token", "");
+    httplib::Client drive(seeded.driveBaseUrl());
+    drive.set_read_timeout(30, 0);
+    for (const Json& u : uploads) {
+        SCOPED_TRACE(u.dump());
+        EXPECT_EQ(u["has_file"], true);
+        EXPECT_EQ(u["uploader_login"], seeded.account("reporter").email);
+        auto file = drive.Get("/drive/v3/files/" + u["drive_file_id"].get<std::string>() + "?alt=media", bearer(driveToken));
+        ASSERT_EQ(statusOf(file), 200);
+        EXPECT_EQ(static_cast<long long>(file->body.size()), u["file_size"].get<long long>());
+        EXPECT_EQ(file->body.substr(4, 4), "ftyp");
+    }
+
+    // The review actions: approve with an address, update it, reject; an approve without
+    // an address is refused and changes nothing.
+    const auto pendingIt = std::find_if(uploads.begin(), uploads.end(), [](const Json& u) { return u["status"] == "pending"; });
+    const long long id = (*pendingIt)["id"].get<long long>();
+    const auto review = [&](Json body) {
+        body["id"] = id;
+        return Json::parse(api.Post(kApi + "report/review", agency, body.dump(), "application/json")->body);
+    };
+    const auto record = [&] {
+        const Json listed = Json::parse(api.Get(kApi + "report/uploads", agency)->body);
+        for (const Json& u : listed["uploads"])
+            if (u["id"] == id)
+                return u;
+        return Json();
+    };
+    EXPECT_EQ(review({{"action", "approve"}, {"comment", ""}})["status"], false);
+    EXPECT_EQ(record()["status"], "pending");
+    EXPECT_EQ(review({{"action", "approve"}, {"comment", "Good"}, {"published_url", "https://a.example/1"}})["status"], true);
+    EXPECT_EQ(record()["status"], "approved");
+    EXPECT_EQ(record()["published_url"], "https://a.example/1");
+    EXPECT_EQ(record()["review_comment"], "Good");
+    review({{"action", "update"}, {"comment", ""}, {"published_url", "https://a.example/2"}});
+    EXPECT_EQ(record()["status"], "approved");
+    EXPECT_EQ(record()["published_url"], "https://a.example/2");
+    review({{"action", "reject"}, {"comment", "Too short"}});
+    EXPECT_EQ(record()["status"], "rejected");
+    EXPECT_EQ(record()["review_comment"], "Too short");
+    EXPECT_EQ(record()["published_url"], "https://a.example/2");
+    seeded.stop();
+}
+
+// The profile answers ("Tell us about you") are kept and come back with the account.
+TEST_F(DemoBackendTest, ProfileAnswersComeBackWithTheAccount)
+{
+    const httplib::Headers admin = bearer(signIn("admin"));
+    auto saved = client().Post(kApi + "auth/locale_update", admin,
+                               Json{{"country", "Nepal"}, {"country_code", "NP"}, {"preferred_language", "ne"},
+                                    {"post_platforms", {"YouTube"}}, {"role", "admin-not"}}
+                                   .dump(),
+                               "application/json");
+    ASSERT_EQ(statusOf(saved), 200);
+    const Json reply = Json::parse(saved->body);
+    EXPECT_EQ(reply["user"]["country"], "Nepal");
+    EXPECT_EQ(reply["user"]["role"], "admin") << "only profile answers are taken";
+    const Json me = Json::parse(client().Get(kApi + "auth/me", admin)->body)["user"];
+    EXPECT_EQ(me["country"], "Nepal");
+    EXPECT_EQ(me["post_platforms"], Json::array({"YouTube"}));
+    const auto account = server.account("admin");
+    auto again = client().Post(kApi + "auth/login", Json{{"email", account.email}, {"password", account.password}}.dump(),
+                               "application/json");
+    EXPECT_EQ(Json::parse(again->body)["user"]["country_code"], "NP");
+    // Another account's answers are its own.
+    EXPECT_FALSE(Json::parse(client().Get(kApi + "auth/me", bearer(signIn("agency")))->body)["user"].contains("country"));
+}
+
+} // namespace
