@@ -74,8 +74,12 @@ std::vector<DeskCall> deskCalls(const std::string& name, const std::string& clip
     std::stringstream text;
     text << file.rdbuf();
     std::string body = text.str();
-    for (size_t at = body.find("@CLIP@"); at != std::string::npos; at = body.find("@CLIP@", at + clip.size()))
-        body.replace(at, 6, clip);
+    // "@CLIP0@" to "@CLIP3@": the clips of the recording, in the order of their boxes.
+    for (char n = '0'; n <= '3'; ++n) {
+        const std::string mark = std::string("@CLIP") + n + "@";
+        for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at + clip.size()))
+            body.replace(at, mark.size(), clip);
+    }
     std::vector<DeskCall> calls;
     const nlohmann::ordered_json list = nlohmann::ordered_json::parse(body, nullptr, false);
     if (!list.is_array())
