@@ -11,11 +11,13 @@
 // does the end of the standard input with --until-stdin-closes (a script that reads the
 // calls ends the run once it has seen those it waited for).
 // Prints {"project": "<file>"} first, then one line per engine call:
-// {"engine": "program"|"preview", "method": ..., "args": ...}. Each stand-in answers
+// {"atMs": ms since the start, "engine": "program"|"preview", "method": ..., "args": ...}
+// (the lines in a list are a script `live_scene_run --calls` replays on the real engines). Each stand-in answers
 // "startPreview" with a test-pattern texture it registers, "status" with the given
 // "srcAR" map (and "running" while --on-air), everything else with null. The arguments of
 // the calls that carry stream keys are not printed.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -154,6 +156,17 @@ struct TestPattern {
     }
 };
 
+// One clock for both engines' calls, so the lines replay in the order they were made.
+QElapsedTimer& sinceStart()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock;
+}
+
 class StandIn {
 public:
     StandIn(engine_qt::Embedding& embedding, const char* plugin, const char* channel, const char* name, const Options& o)
@@ -173,7 +186,8 @@ private:
         const std::string& method = call.methodName();
         const bool secret = method == "goLive" || method == "goLiveMulti";
         const std::string args = secret ? jsonText("(not shown)") : LiveChannelCall::toJsonText(call.args());
-        printLine("{\"engine\":" + jsonText(name_) + ",\"method\":" + jsonText(method) + ",\"args\":" + args + "}");
+        printLine("{\"atMs\":" + std::to_string(sinceStart().elapsed()) + ",\"engine\":" + jsonText(name_) +
+                  ",\"method\":" + jsonText(method) + ",\"args\":" + args + "}");
         if (method == "startPreview") {
             if (textureId_ < 0)
                 textureId_ = embedding_.textureRegistrar()->registerTexture(&pattern_.texture);

@@ -16,11 +16,14 @@
 // finished. The stream key is passed to the engine only, never printed.
 //
 //   live_scene_run --calls calls.json [--seconds S] [--png out.png]
+//                  [--record out.mp4 | --rtmp URL [--key K]] [--live-after ms]
 //
 // --calls drives both plug-ins through their channels, as the application does, instead of
 // calling the engines: the file holds a list of {"atMs", "channel": "program"|"preview",
 // "method", "args"}; each call is made at its time after the start and its answer printed
-// (arguments are not printed: they may hold stream keys).
+// (arguments are not printed: they may hold stream keys). Lines as the live canvas tool
+// records them ("engine" in place of "channel") are read too. With an output, the program
+// goes live --live-after ms after the start (the script's own calls start the engines).
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -74,6 +77,7 @@ struct Options {
     int kbps = 2500;
     double stopAfter = -1;
     std::string calls;
+    int liveAfterMs = 0;
     bool goesLive() const { return !record.empty() || !rtmp.empty() || !multi.empty(); }
 };
 
@@ -165,6 +169,10 @@ bool parse(int argc, char** argv, Options& o)
             o.kbps = std::atoi(argv[++i]);
         } else if (a == "--calls" && hasValue) {
             o.calls = argv[++i];
+        } else if (a == "--live-after" && hasValue) {
+            o.liveAfterMs = std::atoi(argv[++i]);
+            if (o.liveAfterMs < 0)
+                return false;
         } else if (a == "--stop-after" && hasValue) {
             if (!readSeconds(argv[++i], o.stopAfter) || !(o.stopAfter > 0))
                 return false;
@@ -251,7 +259,10 @@ bool readCalls(const std::string& path, std::vector<ScriptCall>& out)
         ScriptCall call;
         const auto at = item.is_object() ? item.find("atMs") : item.end();
         const auto method = item.is_object() ? item.find("method") : item.end();
-        const auto channel = item.is_object() ? item.find("channel") : item.end();
+        // "engine" as the live canvas tool prints the calls it records.
+        auto channel = item.is_object() ? item.find("channel") : item.end();
+        if (item.is_object() && channel == item.end())
+            channel = item.find("engine");
         call.atMs = at != item.end() && at->is_number_integer() ? int(at->get<int64_t>()) : -1;
         call.method = method != item.end() && method->is_string() ? method->get<std::string>() : std::string();
         const std::string name =
@@ -303,9 +314,12 @@ std::string describeAnswer(const engine::EncodableValue& v)
 
 void report(tarnwicklive::LiveStreamPlugin* plugin, const char* name)
 {
-    std::printf("%s: delivered %lld pictures, skipped %lld slots\n", name,
-                static_cast<long long>(plugin->engine().framesDelivered.load()),
-                static_cast<long long>(plugin->engine().slotsSkipped.load()));
+    const tarnwicklive::LiveEngineWin& e = plugin->engine();
+    std::printf("%s: delivered %lld pictures, skipped %lld slots; CPU frames %lld (whole %lld), GPU frames %lld; "
+                "repeated output slots %lld\n",
+                name, static_cast<long long>(e.framesDelivered.load()), static_cast<long long>(e.slotsSkipped.load()),
+                static_cast<long long>(e.cpuFramesComposed.load()), static_cast<long long>(e.cpuFramesWhole.load()),
+                static_cast<long long>(e.gpuFramesComposed.load()), static_cast<long long>(e.repeatedSlots.load()));
 }
 
 } // namespace
@@ -384,6 +398,8 @@ int main(int argc, char** argv)
     }
 
     QTimer armTimer;
+    // A script's own calls start the engines: the output goes on at --live-after.
+    auto goLive = [&] {
     if (!o.record.empty()) {
         program.GoLive(o.kbps, {}, {}, true, o.record);
         // The recording opens on the engine's start thread, and an arm that comes before it
@@ -401,6 +417,11 @@ int main(int argc, char** argv)
     } else if (!o.multi.empty()) {
         program.GoLiveMulti(o.kbps, o.multi);
     }
+    };
+    if (o.calls.empty())
+        goLive();
+    else if (o.goesLive())
+        QTimer::singleShot(o.liveAfterMs, &app, goLive);
     QTimer statusTimer;
     if (o.goesLive()) {
         QObject::connect(&statusTimer, &QTimer::timeout, &app,
@@ -426,10 +447,11 @@ int main(int argc, char** argv)
         const bool finished = plugins.program->engine().StopLive();
         if (o.goesLive())
             std::printf("stopped: recording finished %s\n", finished ? "yes" : "no");
-        if (o.both)
+        const bool preview = o.both || !o.calls.empty();
+        if (preview)
             plugins.preview->engine().StopLive();
         report(plugins.program, "program");
-        if (o.both)
+        if (preview)
             report(plugins.preview, "preview");
         if (!o.png.empty()) {
             const QImage last = embedding.copyTextureFrame(plugins.program->textureId());

@@ -291,7 +291,7 @@ void LiveEngineWin::KeepStudioPictureOnCpu(LiveWindowPicture& pic, const LiveStu
     pic.studioCpu->writtenInPlace(pic.studioOnCpu);
 }
 
-bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
+const char* LiveEngineWin::CpuMissesWindow(const LiveComposedWindow& window) const
 {
     const LiveWindowSpec& w = window.spec;
     const LiveWindowPicture& pic = window.picture;
@@ -304,21 +304,34 @@ bool LiveEngineWin::CpuDrawsWindow(const LiveComposedWindow& window) const
         // Read back as it was rendered; without a picture the GPU path draws the box.
         const bool kept = pic.studioCpu && pic.studioCpu->width == pic.studioWidth &&
                           pic.studioCpu->height == pic.studioHeight && (pic.studioTexture || pic.studioOnCpu);
-        return kept && !pic.bgTexture && !(w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window)) &&
-               !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.studioCpu->opaque);
+        if (!kept)
+            return "a 3D studio window without its picture on the CPU";
+        if (pic.bgTexture)
+            return "a window background picture";
+        if (w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window))
+            return "a reflection the CPU does not draw";
+        if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.studioCpu->opaque)
+            return "the blurred fill of a transparent picture";
+        return nullptr;
     }
-    if (w.studioSlot || !inMemory)
-        return false;
-    if (pic.bgTexture || (pic.ownsClip && pic.storedRotation != 0))
-        return false;
+    if (w.studioSlot)
+        return "a 3D studio slot";
+    if (!inMemory)
+        return "a window whose source is on the GPU (camera, screen, network, capture card)";
+    if (pic.bgTexture)
+        return "a window background picture";
+    if (pic.ownsClip && pic.storedRotation != 0)
+        return "a clip recorded turned";
     if (w.reflGiven && !w.reflHidden && !CpuDrawsReflection(window))
-        return false;
+        return "a reflection the CPU does not draw";
     if (!pic.texture || pic.width <= 0)
-        return true; // the empty box
+        return nullptr; // the empty box
     if (!cpuPictureCurrent(pic))
-        return false;
+        return "a window picture not kept on the CPU";
     // The blurred fill of a picture with transparent pixels keeps the GPU's alpha rules.
-    return !(w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.cpu->opaque);
+    if (w.fitBlur && w.srcFit == 1 && !w.chroma.enabled && !pic.cpu->opaque)
+        return "the blurred fill of a transparent picture";
+    return nullptr;
 }
 
 const LiveComposedWindow* LiveEngineWin::ReflectionTarget(const LiveComposedWindow& window) const
@@ -359,19 +372,65 @@ bool LiveEngineWin::CpuFrameLayerCurrent() const
 
 LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrame(int32_t W)
 {
+    const CpuFramePlan plan = PlanCpuFrameFor(W, gpuFrameReason_);
+    NoteFramePlan(plan);
+    return plan;
+}
+
+void LiveEngineWin::NoteFramePlan(CpuFramePlan plan)
+{
+    if (!cpuCompose_)
+        return;
+    if (plan == CpuFramePlan::Gpu)
+        gpuFramesComposed.fetch_add(1);
+    // Said once each time the reason changes: a frame that leaves the CPU path costs a
+    // software renderer most of a core, and the log is where that shows.
+    const char* reason = plan == CpuFramePlan::Gpu ? gpuFrameReason_ : nullptr;
+    if (reason != loggedGpuReason_) {
+        if (reason)
+            std::fprintf(stderr, "[LiveGL] %s frames drawn by the GPU path: %s\n", preview ? "preview" : "program",
+                         reason);
+        else if (loggedGpuReason_)
+            std::fprintf(stderr, "[LiveGL] %s frames back on the CPU\n", preview ? "preview" : "program");
+        loggedGpuReason_ = reason;
+    }
+}
+
+LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrameFor(int32_t W, const char*& reason)
+{
     // What lies under the text items and graphics: the background, the windows with their
-    // reflections and the frame layer, over an opaque background colour.
-    if (!cpuCompose_ || !cpu_ || !sceneApplied || layoutOnly.load() || holdOn || outgoing.active ||
-        frameSlotRequest.load() != 0 || (backgroundColor.load() >> 24) != 0xFF || PickAdBand(W).shows)
+    // reflections and the frame layer, over the background colour. A colour that is not
+    // opaque (the desk sends 0 for a scene without one) comes out in the same colours as
+    // the GPU path's blend makes (each draw leaves c·a + under·(1 − a) either way); only
+    // the alpha where something translucent lies over the bare colour differs, which the
+    // encoder does not read.
+    reason = nullptr;
+    auto gpu = [&reason](const char* why) {
+        reason = why;
         return CpuFramePlan::Gpu;
+    };
+    if (!cpuCompose_ || !cpu_)
+        return gpu("the CPU does not compose");
+    if (!sceneApplied)
+        return gpu("no scene yet");
+    if (layoutOnly.load())
+        return gpu("layout boxes shown");
+    if (holdOn)
+        return gpu("a scene switch is held");
+    if (outgoing.active)
+        return gpu("an outgoing scene fades");
+    if (frameSlotRequest.load() != 0)
+        return gpu("frame slots asked");
+    if (PickAdBand(W).shows)
+        return gpu("an advertisement band");
     RefreshShownPictures();
     if (backgroundTexture && !CpuBackgroundCurrent())
-        return CpuFramePlan::Gpu;
+        return gpu("a background picture not kept on the CPU");
     if (frameTexture && frameWidth > 0 && frameVisible() && !CpuFrameLayerCurrent())
-        return CpuFramePlan::Gpu;
+        return gpu("a frame layer not kept on the CPU");
     for (const LiveComposedWindow& window : sceneWindows)
-        if (!CpuDrawsWindow(window))
-            return CpuFramePlan::Gpu;
+        if (const char* why = CpuMissesWindow(window))
+            return gpu(why);
     // The layers over them too, when each has its picture on the CPU; else the GPU path
     // draws them over the CPU's picture.
     return CpuDrawsLayers() ? CpuFramePlan::Whole : CpuFramePlan::UnderLayers;

@@ -7,6 +7,8 @@
 #include <exception>
 #include <system_error>
 
+#include "live/sources/live_media_source_win.h"
+
 namespace tarnwicklive {
 
 std::string LiveEngineWin::StreamAddress(const std::string& url, const std::string& key)
@@ -150,10 +152,13 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
         liveStartNs.store(onSlotGrid(nowNs()));
         soundAligned.store(false);
         framesSent.store(0);
+        repeatedSlots.store(0);
+        lateDroppedAtLive_.store(LiveMediaSourceWin::latePicturesDropped());
         streamLost.store(false);
         {
             std::lock_guard lock(outputLock);
             fpsFrames = 0;
+            fpsRepeated = 0;
             fpsTime = nowNs();
             fpsValue = 0;
         }

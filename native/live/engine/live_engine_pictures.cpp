@@ -234,13 +234,22 @@ void LiveEngineWin::NoteWindowOpacity(LiveComposedWindow& window, const uint8_t*
 void LiveEngineWin::PullWindowPictures()
 {
     LiveSourcePicture picture;
+    clipsPlaying_ = clipsMoved_ = 0;
+    const int64_t now = nowNs();
     for (LiveComposedWindow& window : sceneWindows) {
         LiveWindowRuntime& run = window.run;
         picture.resetLent();
         if (run.clip) {
             window.picture.ownsClip = true;
+            // A clip that brought a picture within the last second is moving: a frame in
+            // which it brings none repeats its picture (a paused or ended clip, or a still,
+            // soon stops counting).
+            const bool playing = now - run.lastClipPictureNs < 1000000000LL;
+            clipsPlaying_ += playing ? 1 : 0;
             if (!run.clip->currentPicture(picture) || !picture.present())
                 continue;
+            run.lastClipPictureNs = now;
+            clipsMoved_ += 1;
             TakeClipPicture(window, picture);
         } else if (run.page) {
             window.picture.ownsPage = true;

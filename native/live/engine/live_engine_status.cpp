@@ -2,10 +2,12 @@
 // Numbers are written without the process locale.
 #include "live/engine/live_engine_win.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "live/common/live_numbers.h"
 #include "live/engine/live_status_text.h"
+#include "live/sources/live_media_source_win.h"
 
 namespace tarnwicklive {
 
@@ -40,21 +42,28 @@ std::string LiveEngineWin::StatusAt(int64_t now)
     text += ",\"width\":" + std::to_string(statusWidth_.load());
     text += ",\"height\":" + std::to_string(statusHeight_.load());
     const int64_t sent = framesSent.load();
+    const int64_t repeated = repeatedSlots.load();
     int32_t fps = 0;
     {
         std::lock_guard lock(outputLock);
         const double elapsed = double(now - fpsTime) / 1e9;
-        // Polls closer than 0.9 s keep the last rate.
+        // The rate of new pictures: frames sent that showed the picture before again are
+        // what a viewer sees as a frozen program. Polls closer than 0.9 s keep the last rate.
         if (elapsed >= 0.9) {
-            const double rate = double(sent - fpsFrames) / elapsed + 0.5;
+            const int64_t fresh = std::max<int64_t>(0, (sent - fpsFrames) - (repeated - fpsRepeated));
+            const double rate = double(fresh) / elapsed + 0.5;
             fpsValue = rate > 0 ? saturatingInt(rate) : 0;
             fpsFrames = sent;
+            fpsRepeated = repeated;
             fpsTime = now;
         }
         fps = isLive ? fpsValue : 0;
     }
     text += ",\"fps\":" + std::to_string(fps);
     text += ",\"framesSent\":" + std::to_string(sent);
+    text += ",\"repeatedSlots\":" + std::to_string(isLive ? repeated : 0);
+    const int64_t late = LiveMediaSourceWin::latePicturesDropped() - lateDroppedAtLive_.load();
+    text += ",\"lateDropped\":" + std::to_string(isLive ? std::max<int64_t>(0, late) : 0);
     LiveDeskPort* deskPort = deskView_.load();
     text += ",\"camera\":";
     text += flag(cameraRunning.load());

@@ -761,11 +761,18 @@ void LiveEngineWin::ComposeLoop()
                 }
                 // The encoders open when going live; until then no picture feeds a stream.
                 const LivePacketSink videoSink = [this](AVPacket* p) { return writeVideoPacket(p, true); };
+                const bool moved = ProgramPictureMoved();
                 encoderSlots.deliver(
                     got.index, got.stampUs, got.feedsStream && live.load(),
                     [&](int64_t slot) { return (periodUs * slot * 1000 + startNs - liveStartNs.load()) / 1000; },
-                    [&](int64_t stampUs) { return videoEncoder_.encodeFrame(stampUs, videoSink); },
-                    [&](int64_t stampUs) { return videoEncoder_.encode(picture, stampUs, videoSink); });
+                    [&](int64_t stampUs) {
+                        repeatedSlots.fetch_add(1);
+                        return videoEncoder_.encodeFrame(stampUs, videoSink);
+                    },
+                    [&](int64_t stampUs) {
+                        repeatedSlots.fetch_add(moved ? 0 : 1);
+                        return videoEncoder_.encode(picture, stampUs, videoSink);
+                    });
             }
             PublishWindowStatus();
 

@@ -184,6 +184,12 @@ public:
     // and graphics included, leaving the GPU path idle.
     std::atomic<int64_t> cpuFramesComposed{0};
     std::atomic<int64_t> cpuFramesWhole{0};
+    // Frames the GPU path drew whole while the CPU composes (what the CPU could not draw).
+    std::atomic<int64_t> gpuFramesComposed{0};
+    // Output slots since going live that showed the picture before again: slots filled
+    // while the compose thread fell behind, and pictures in which no playing clip moved
+    // on. What a viewer sees as new pictures is the frames sent less these.
+    std::atomic<int64_t> repeatedSlots{0};
     // False forces blocking readback (chosen at each compose start).
     std::atomic<bool> allowAsyncReadback{true};
     // Steady clock of the loop's pacing and timers, in ns (injectable).
@@ -264,6 +270,11 @@ public:
     // and graphics, or the CPU whole (each exactly as the GPU path would).
     enum class CpuFramePlan { Gpu, UnderLayers, Whole };
     CpuFramePlan PlanCpuFrame(int32_t canvasWidth);
+    // The plan, and for a GPU frame why the CPU cannot draw it.
+    CpuFramePlan PlanCpuFrameFor(int32_t canvasWidth, const char*& gpuReason);
+    void NoteFramePlan(CpuFramePlan plan);
+    const char* gpuFrameReason_ = nullptr;
+    const char* loggedGpuReason_ = nullptr;
     bool CpuBackgroundCurrent() const;
     bool CpuFrameLayerCurrent() const;
     // Keeps a layer picture just uploaded into `texture` on the CPU too (CPU composing).
@@ -281,7 +292,8 @@ public:
     // from `picture` while it draws the layers, else from the texture.
     void DrawLayerPicture(uint32_t texture, const LiveCpuPicture* picture, int32_t x, int32_t y, int32_t w, int32_t h,
                           float alpha, const LiveBox* clip = nullptr);
-    bool CpuDrawsWindow(const LiveComposedWindow& window) const;
+    // Why the CPU cannot draw this window as the GPU path would (null: it can).
+    const char* CpuMissesWindow(const LiveComposedWindow& window) const;
     bool CpuDrawsReflection(const LiveComposedWindow& window) const;
     // The window a reflection lands on (null: none, or the window itself).
     const LiveComposedWindow* ReflectionTarget(const LiveComposedWindow& window) const;
@@ -354,6 +366,11 @@ public:
     // Compose thread, every frame: the newest picture of each clip window, and the loaded
     // picture of an image window once.
     void PullWindowPictures();
+    // After the window pictures are pulled: whether this frame shows a new picture (some
+    // playing clip moved on, or no clip is playing, as in a still scene).
+    bool ProgramPictureMoved() const { return clipsPlaying_ == 0 || clipsMoved_ > 0; }
+    int32_t clipsPlaying_ = 0; // compose thread, this frame
+    int32_t clipsMoved_ = 0;   // compose thread, this frame
     // Hands the current frame overlay to the outgoing scene of a live fade when that scene
     // still shows it, so a new frame does not delete it.
     void KeepOutgoingFrame();
@@ -1106,6 +1123,9 @@ private:
     int64_t fpsFrames = 0;                     // outputLock
     int64_t fpsTime = 0;                       // outputLock
     int32_t fpsValue = 0;                      // outputLock
+    int64_t fpsRepeated = 0;                   // outputLock
+    // Clip pictures the process dropped as late before this output started.
+    std::atomic<int64_t> lateDroppedAtLive_{0};
     std::string recordPath; // start thread; read by StopLive after joining it
     // The canvas size as the status reports it (StartPreview writes the configuration).
     std::atomic<int32_t> statusWidth_{1280}, statusHeight_{720};

@@ -3,11 +3,11 @@
 #include "core/util/ffmpeg_log.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -34,9 +34,9 @@ const VideoCandidate kVideoCandidates[] = {
 int scalerThreads()
 {
     // Single-threaded swscale takes 5-8 ms for RGBA to YUV at 1080p; a few threads bring
-    // it under 3 ms, more buy little and compete with the encoder.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int>(std::min(4u, cores));
+    // it under 3 ms, more buy little and compete with the encoder. The cores this process
+    // may run on count (a process held to two cores had four threads queue on them).
+    return std::clamp(av_cpu_count(), 1, 4);
 }
 
 } // namespace

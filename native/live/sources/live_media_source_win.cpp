@@ -632,15 +632,25 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         if (currentGeneration_ == decodeGeneration_)
             lateness = position_ - pts;
     }
-    if (lateness <= 2 * interval)
+    const auto now = std::chrono::steady_clock::now();
+    if (lateness <= 2 * interval) {
+        lastKeptTime_ = now;
         return false;
+    }
+    const bool jump = lateness > 1.0 && (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
+    // A decoder slower than the clip (a heavy clip on a busy machine) would have every
+    // picture late and the window frozen on one picture for as long as it plays: a late
+    // picture still shows when none did for a quarter of a second.
+    if (!jump && (!lastKeptTime_ || now - *lastKeptTime_ >= std::chrono::milliseconds(250))) {
+        lastKeptTime_ = now;
+        return false;
+    }
     videoClock_ = pts + interval;
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);
     decodedCount_ += 1;
-    const auto now = std::chrono::steady_clock::now();
-    if (lateness > 1.0 && (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2))) {
+    if (jump) {
         lastJumpTime_ = now;
         jumps_ += 1;
         video_->seek(position + 0.5);

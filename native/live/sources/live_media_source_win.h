@@ -176,6 +176,8 @@ private:
     int32_t lateDropped_ = 0;
     int32_t jumps_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastJumpTime_;
+    // When the decode thread last kept a picture (not dropped as late).
+    std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
 };
 

@@ -126,6 +126,18 @@ TEST(LiveStatusPollTable, StatusLinesAndTheMicrophoneBar)
     EXPECT_EQ(LiveStatusPoll::statusLine(false, 75, 2250), QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"));
     EXPECT_EQ(LiveStatusPoll::healthLine(30, QStringLiteral("x264")), QStringLiteral("30 fps   \u00b7   x264"));
     EXPECT_EQ(LiveStatusPoll::healthLine(25, {}), QStringLiteral("25 fps"));
+    EXPECT_EQ(LiveStatusPoll::healthLine(12, QStringLiteral("x264"), 18, 40),
+              QStringLiteral("12 fps   \u00b7   x264   \u00b7   18 repeated   \u00b7   40 late"));
+
+    // The engine counts repeats and late pictures from going live: the line tells those
+    // of the last second, and a count below the last starts a new run.
+    LiveRunState counted;
+    for (const auto& [repeated, late] : {std::pair{10, 4}, std::pair{40, 4}, std::pair{5, 0}})
+        LiveStatusPoll::step(counted, Json{{"running", true}, {"fps", 9}, {"repeatedSlots", repeated}, {"lateDropped", late}},
+                             false, true, 0);
+    EXPECT_EQ(counted.repeatedSincePoll, 5);
+    EXPECT_EQ(counted.lateSincePoll, 0);
+    EXPECT_EQ(counted.fps, 9);
     EXPECT_FALSE(LiveStatusPoll::statusIsNews(QStringLiteral("Ready")));
     EXPECT_FALSE(LiveStatusPoll::statusIsNews(QStringLiteral("Camera ready")));
     EXPECT_TRUE(LiveStatusPoll::statusIsNews(QStringLiteral("Ended")));

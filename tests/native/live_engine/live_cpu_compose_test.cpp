@@ -288,6 +288,8 @@ struct ParityScene {
     // call hands it over) and a web page (its pictures handed as the browser helper's
     // client hands them: an owned RGBA copy each time).
     bool guestAndPage = false;
+    // The canvas colour: the desk sends 0 (no colour) for a scene without one.
+    uint32_t background = 0xFF102030u;
 };
 
 // A page whose browser keeps painting one picture.
@@ -383,7 +385,7 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
     LiveEngineWin engine;
     engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
     engine.compositor.store(compositor);
-    engine.backgroundColor.store(0xFF102030u);
+    engine.backgroundColor.store(scene.background);
     LivePreviewConfig config;
     config.width = kParityW;
     config.height = kParityH;
@@ -508,7 +510,9 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
                                   {"six clip windows of planes converted at their shown size", true, false, true, true,
                                    35.0},
                                   {"a guest, a web page and four windows under every graphic layer", true, true, false,
-                                   false, 45.0, true}};
+                                   false, 45.0, true},
+                                  {"six windows and the graphics on the clear colour 0", false, true, false, false, 40.0,
+                                   false, 0x00000000u}};
     for (const ParityScene& scene : scenes) {
         int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
         const std::vector<uint8_t> gpu =

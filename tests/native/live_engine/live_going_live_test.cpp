@@ -512,7 +512,7 @@ TEST(LiveStatus, AnIdleEngineAndAStreamingOne)
     LiveEngineWin idle;
     EXPECT_EQ(idle.Status(),
               "{\"srcAR\":{},\"running\":false,\"uptimeSec\":0,\"width\":1280,\"height\":720,\"fps\":0,"
-              "\"framesSent\":0,\"camera\":false,\"micDead\":false,\"recording\":false,\"starting\":false,"
+              "\"framesSent\":0,\"repeatedSlots\":0,\"lateDropped\":0,\"camera\":false,\"micDead\":false,\"recording\":false,\"starting\":false,"
               "\"stopping\":false,\"recordingOk\":false,\"stopPhase\":0,\"diskError\":false,\"startError\":\"\","
               "\"encoder\":\"\",\"lastError\":\"\",\"outputs\":[]}");
 
@@ -536,10 +536,12 @@ TEST(LiveStatus, AnIdleEngineAndAStreamingOne)
     EXPECT_EQ(a[1].str(), b[1].str());
     EXPECT_GT(std::stoi(a[1].str()), 0);
     const std::string later = rig.engine.StatusAt(start + 42700000000LL);
-    const std::string shown = std::regex_replace(
+    std::string shown = std::regex_replace(
         std::regex_replace(later, std::regex("\"framesSent\":[0-9]+"), "\"framesSent\":N"), fps, "\"fps\":F");
+    shown = std::regex_replace(std::regex_replace(shown, std::regex("\"repeatedSlots\":[0-9]+"), "\"repeatedSlots\":R"),
+                               std::regex("\"lateDropped\":[0-9]+"), "\"lateDropped\":L");
     EXPECT_EQ(shown, "{\"srcAR\":{},\"running\":true,\"uptimeSec\":42,\"width\":320,\"height\":180,\"fps\":F,"
-                     "\"framesSent\":N,\"camera\":false,\"micDead\":false,\"recording\":false,\"starting\":false,"
+                     "\"framesSent\":N,\"repeatedSlots\":R,\"lateDropped\":L,\"camera\":false,\"micDead\":false,\"recording\":false,\"starting\":false,"
                      "\"stopping\":false,\"recordingOk\":false,\"stopPhase\":0,\"diskError\":false,\"startError\":\"\","
                      "\"encoder\":\"CPU\",\"lastError\":\"\",\"outputs\":[]}");
     rig.engine.StopLive();

@@ -25,8 +25,15 @@ struct LiveRunState {
     int noStatusCount = 0;
     int notRunningCount = 0;
     int stallCount = 0;
-    int fps = 0;
+    int fps = 0; // new program pictures a second
     QString encoderName;
+    // Since going live, as the engine counts them: output slots that showed the picture
+    // before again, and clip pictures dropped as decoded too late; and how many of each
+    // came since the poll before (what the health line tells).
+    std::int64_t repeatedSlots = 0;
+    std::int64_t lateDropped = 0;
+    std::int64_t repeatedSincePoll = 0;
+    std::int64_t lateSincePoll = 0;
     std::uint64_t statusTick = 0;
     // The output's end was handled (stop or dialog); cleared by the next start.
     bool endHandled = false;

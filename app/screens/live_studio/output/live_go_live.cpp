@@ -772,6 +772,8 @@ void LiveGoLive::startStatusPolling()
     stopStatusPolling();
     run().noStatusCount = 0;
     run().notRunningCount = 0;
+    // The engine counts each output from its start.
+    run().repeatedSlots = run().lateDropped = run().repeatedSincePoll = run().lateSincePoll = 0;
     QPointer<LiveGoLive> self(this);
     ticker_ = LivePollClock::every(kPollMs, [self] {
         if (self)

@@ -68,6 +68,13 @@ LiveStatusPoll::Reaction LiveStatusPoll::step(LiveRunState& run, const std::opti
         run.uptimeSec = int(uptime);
         run.fps = int(fps);
         run.encoderName = statusText(status, "encoder").trimmed();
+        // The counts start again with every output: one below the last is a new run.
+        const std::int64_t repeated = statusNumber(status, "repeatedSlots");
+        const std::int64_t late = statusNumber(status, "lateDropped");
+        run.repeatedSincePoll = repeated >= run.repeatedSlots ? repeated - run.repeatedSlots : repeated;
+        run.lateSincePoll = late >= run.lateDropped ? late - run.lateDropped : late;
+        run.repeatedSlots = repeated;
+        run.lateDropped = late;
         run.statusText = statusLine(recording, run.uptimeSec, statusNumber(status, "framesSent"));
         ++run.statusTick;
         reaction.outcome = Outcome::running;
@@ -117,10 +124,17 @@ bool LiveStatusPoll::statusIsNews(const QString& statusText)
     return statusText != QLatin1String("Ready") && statusText != QLatin1String("Camera ready");
 }
 
-QString LiveStatusPoll::healthLine(int fps, const QString& encoder)
+QString LiveStatusPoll::healthLine(int fps, const QString& encoder, std::int64_t repeated, std::int64_t late)
 {
+    const QString dot = QStringLiteral("   \u00b7   ");
     QString line = QStringLiteral("%1 fps").arg(fps);
     if (!encoder.isEmpty())
-        line += QStringLiteral("   \u00b7   ") + encoder;
+        line += dot + encoder;
+    // A program that repeats pictures, or clips that fall behind, show on air as a
+    // stutter the frame rate alone hides.
+    if (repeated > 0)
+        line += dot + QStringLiteral("%1 repeated").arg(repeated);
+    if (late > 0)
+        line += dot + QStringLiteral("%1 late").arg(late);
     return line;
 }

@@ -44,8 +44,10 @@ public:
     static QString statusLine(bool recording, int uptimeSec, std::int64_t framesSent);
     // False for "Ready" and "Camera ready": the preview shows only news over the picture.
     static bool statusIsNews(const QString& statusText);
-    // "30 fps   ·   x264" (the encoder only when known).
-    static QString healthLine(int fps, const QString& encoder);
+    // "30 fps   ·   x264" (the encoder only when known), then the slots repeated and the
+    // clip pictures dropped late since the last poll when there were any:
+    // "12 fps   ·   x264   ·   18 repeated   ·   40 late".
+    static QString healthLine(int fps, const QString& encoder, std::int64_t repeated = 0, std::int64_t late = 0);
 
     static inline const QString kDiskMessage = QStringLiteral(
         "The recording could not be written to storage any more, so it was stopped. The recording so far has been saved.");

@@ -67,7 +67,7 @@ QString OnAirLines::healthLine() const
     if (!goLive_)
         return {};
     const LiveRunState& run = goLive_->run();
-    return LiveStatusPoll::healthLine(run.fps, run.encoderName);
+    return LiveStatusPoll::healthLine(run.fps, run.encoderName, run.repeatedSincePoll, run.lateSincePoll);
 }
 
 void OnAirLines::follow()

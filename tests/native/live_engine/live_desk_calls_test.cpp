@@ -1,0 +1,247 @@
+// The desk's own engine calls, as recorded from the running studio, replayed through the
+// plug-ins' channels on the real engines with real H.264 clips: the scenes the desk sends
+// are composed whole on the CPU (no frame drawn or read back through the GL), and the
+// status's frame rate counts new pictures, so it falls when the program repeats them.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/encodable_json.h"
+#include "engine/method_channel.h"
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
+#include "live/plugin/live_stream_plugin.h"
+#include "support/spawned_process.h"
+#include "support/test_paths.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DeskCall {
+    bool preview = false;
+    std::string method;
+    nlohmann::ordered_json args;
+};
+
+const fs::path& clipFolder()
+{
+    static const fs::path folder = [] {
+        const fs::path f = fs::temp_directory_path() / ("live_desk_calls_" + std::to_string(::getpid()));
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// A small H.264 clip, as the desk's boxes play them (made once per run).
+std::string deskClip()
+{
+    const std::string path = (clipFolder() / "clip.mp4").string();
+    if (!fs::exists(path))
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc2=size=320x180:rate=30", "-t", "3", "-c:v", "libx264", "-preset",
+                                          "ultrafast", "-pix_fmt", "yuv420p", path},
+                                         60000);
+    return path;
+}
+
+// The recorded calls of one desk session, the clip paths in them replaced by `clip`. The
+// polls ("status") and the stream's own calls are left out: the test takes the output live
+// itself.
+std::vector<DeskCall> deskCalls(const std::string& name, const std::string& clip)
+{
+    std::ifstream file(testsupport::sourceDir() / "tests/fixtures/live_desk_calls" / name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string body = text.str();
+    // "@CLIP0@" to "@CLIP3@": the clips of the recording, in the order of their boxes.
+    for (char n = '0'; n <= '3'; ++n) {
+        const std::string mark = std::string("@CLIP") + n + "@";
+        for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at + clip.size()))
+            body.replace(at, mark.size(), clip);
+    }
+    std::vector<DeskCall> calls;
+    const nlohmann::ordered_json list = nlohmann::ordered_json::parse(body, nullptr, false);
+    if (!list.is_array())
+        return calls;
+    for (const auto& item : list) {
+        DeskCall call;
+        call.preview = item.value("engine", std::string()) == "preview";
+        call.method = item.value("method", std::string());
+        if (call.method == "status" || call.method == "goLive" || call.method == "stopLive")
+            continue;
+        call.args = item.contains("args") ? item["args"] : nlohmann::ordered_json();
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// Runs the event loop until `done` holds or the time is up; sleeps between events.
+template <typename Done>
+bool waitFor(Done done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer wake;
+    wake.start(10);
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+class DeskSession {
+public:
+    DeskSession()
+        : plugins_(LiveStreamPlugin::registerChannels(embedding_.pluginRegistry()->registrarForPlugin("LiveStreamPlugin")))
+        , program_(embedding_.messenger(), tarnwick::kLiveStreamChannel)
+        , preview_(embedding_.messenger(), tarnwick::kLiveStreamPreviewChannel)
+    {
+        // As on a machine whose GL is a software renderer, whatever this one has.
+        plugins_.program->engine().compositor.store(LiveEngineWin::kCompositorCpu);
+        plugins_.preview->engine().compositor.store(LiveEngineWin::kCompositorCpu);
+    }
+    ~DeskSession()
+    {
+        plugins_.program->engine().StopLive();
+        plugins_.preview->engine().StopLive();
+        embedding_.shutdown();
+    }
+
+    // Each call made and answered in turn, as the desk makes them.
+    void replay(const std::vector<DeskCall>& calls)
+    {
+        for (const DeskCall& call : calls) {
+            bool answered = false;
+            auto done = [&answered](const engine::EncodableValue&) { answered = true; };
+            auto failed = [&answered, method = call.method](const std::string& code, const std::string& message,
+                                                            const engine::EncodableValue&) {
+                answered = true;
+                ADD_FAILURE() << method << ": " << code << " " << message;
+            };
+            (call.preview ? preview_ : program_)
+                .invokeMethod(call.method, EncodableJson::toEncodable(call.args),
+                              std::make_unique<engine::MethodResultFunctions>(done, failed,
+                                                                              [&answered] { answered = true; }));
+            EXPECT_TRUE(waitFor([&] { return answered; }, 10000)) << call.method;
+        }
+    }
+
+    LiveEngineWin& program() { return plugins_.program->engine(); }
+    LiveEngineWin& preview() { return plugins_.preview->engine(); }
+
+private:
+    engine_qt::Embedding embedding_;
+    LiveStreamPlugin::Registered plugins_;
+    engine::MethodChannel program_;
+    engine::MethodChannel preview_;
+};
+
+struct FrameCounts {
+    int64_t delivered, cpuWhole, gpu;
+};
+
+FrameCounts countsOf(const LiveEngineWin& e)
+{
+    return {e.framesDelivered.load(), e.cpuFramesWhole.load(), e.gpuFramesComposed.load()};
+}
+
+// Once the scene's clips show, every frame of the next `frames` is the CPU's whole.
+void expectComposedOnCpu(LiveEngineWin& engine, const char* session, const char* name, int frames)
+{
+    ASSERT_TRUE(waitFor([&] { return engine.cpuFramesWhole.load() > 10; }, 20000))
+        << session << ": the " << name << " engine composed no frame on the CPU";
+    const FrameCounts before = countsOf(engine);
+    ASSERT_TRUE(waitFor([&] { return engine.framesDelivered.load() >= before.delivered + frames; }, 20000))
+        << session << ": the " << name << " engine stopped delivering";
+    const FrameCounts after = countsOf(engine);
+    EXPECT_EQ(after.gpu - before.gpu, 0) << session << ": " << name << " frames drawn by the GPU path";
+    // Delivered from the CPU's picture with nothing read back: the CPU drew each one whole.
+    EXPECT_GE(after.cpuWhole - before.cpuWhole, after.delivered - before.delivered - 1)
+        << session << ": " << name << " frames not drawn whole by the CPU";
+}
+
+} // namespace
+
+TEST(LiveDeskCalls, TheDesksScenesAreComposedWholeOnTheCpu)
+{
+    const std::string clip = deskClip();
+    ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
+    // The four-clip scene, the desk's default scene with its graphics, and studio mode
+    // (a scene on the preview engine and another on the program).
+    struct Session {
+        const char* file;
+        bool preview;
+    } sessions[] = {{"four_up.json", false}, {"default_desk.json", false}, {"studio_mode.json", true}};
+    for (const Session& s : sessions) {
+        const std::vector<DeskCall> calls = deskCalls(s.file, clip);
+        ASSERT_FALSE(calls.empty()) << s.file;
+        DeskSession desk;
+        desk.replay(calls);
+        expectComposedOnCpu(desk.program(), s.file, "program", 30);
+        if (s.preview)
+            expectComposedOnCpu(desk.preview(), s.file, "preview", 30);
+    }
+}
+
+TEST(LiveDeskCalls, TheStatusFrameRateFallsWhenTheProgramRepeatsPictures)
+{
+    const std::string clip = deskClip();
+    ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
+    DeskSession desk;
+    desk.replay(deskCalls("four_up.json", clip));
+    LiveEngineWin& program = desk.program();
+    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
+    const std::string recording = (clipFolder() / "repeats.part.mp4").string();
+    program.GoLive(1000, {}, {}, true, recording);
+    ASSERT_TRUE(waitFor([&] { return program.Status().find("\"recording\":true") != std::string::npos; }, 20000))
+        << program.Status();
+    program.ArmRecording();
+    ASSERT_TRUE(waitFor([&] { return program.framesSent.load() > 30; }, 20000)) << program.Status();
+
+    // Each frame now takes 150 ms to compose: the output's slots are filled with the
+    // picture before, at most seven new pictures a second among thirty frames.
+    std::atomic<bool> slow{true};
+    std::function<void()> stall;
+    stall = [&] {
+        if (!slow.load())
+            return;
+        std::this_thread::sleep_for(150ms);
+        program.PostToRenderThread(stall);
+    };
+    program.PostToRenderThread(stall);
+    const int64_t slowFrom = program.repeatedSlots.load();
+    ASSERT_TRUE(waitFor([&] { return program.repeatedSlots.load() > slowFrom + 10; }, 20000)) << program.Status();
+    program.Status(); // the rate is taken over the time since the status before
+    const int64_t sentBefore = program.framesSent.load(), repeatedBefore = program.repeatedSlots.load();
+    EXPECT_TRUE(waitFor([&] { return program.repeatedSlots.load() > repeatedBefore + 45; }, 20000));
+    const nlohmann::json status = nlohmann::json::parse(program.Status());
+    const int64_t sent = program.framesSent.load() - sentBefore;
+    const int64_t repeated = program.repeatedSlots.load() - repeatedBefore;
+    slow.store(false);
+    EXPECT_GT(repeated, sent / 2) << "slots filled with the picture before";
+    EXPECT_LE(status.value("fps", 99), 10) << status.dump();
+    EXPECT_GT(sent, 2 * status.value("fps", 99)) << "the output kept its frames while the pictures froze";
+    EXPECT_GE(status.value("repeatedSlots", 0), repeated) << status.dump();
+    EXPECT_TRUE(status.contains("lateDropped")) << status.dump();
+    program.StopLive();
+}
