@@ -1347,18 +1347,16 @@ TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
         << "the desk shows no \"Ended\"";
     shot(QStringLiteral("15-connection-lost"));
     listener->finish(10000);
-    // The engine took its preview down with the output, and the desk says so: the
-    // reporter starts it again, as the preview's "Start preview" does.
+    // The engine took its preview down with the output. Record brings the program
+    // picture back up first and records; the stop leaves the picture running.
     EXPECT_FALSE(st().previewOn);
     ASSERT_TRUE(waitUntil([] { return !st().starting && !st().busy; }, kScreenMs));
-    // Record without the picture says why nothing starts.
     toasts_.clear();
-    ASSERT_TRUE(press([] { return visibleButton(QStringLiteral("deskRecord")); }));
-    EXPECT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Add the camera first.")); }, kScreenMs))
-        << toasts_.join(QStringLiteral(" / ")).toStdString();
-    ASSERT_TRUE(waitUntil([] { return !LiveGoLive::of(studio())->busy(); }, kScreenMs));
-    EXPECT_FALSE(st().onAir);
-    testsupport::run(studio()->addCamera());
+    ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString() << " / toasts: "
+                                   << toasts_.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(st().previewOn);
+    EXPECT_FALSE(toasts_.contains(QStringLiteral("Add the camera first.")));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(waitUntil([] { return st().previewOn && !st().starting && !st().restarting; }, kStudioMs));
 
     // A multistream to two listeners, stopped by hand: the chips go with it.

@@ -4,6 +4,7 @@
 #include <gst/sdp/sdp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -40,10 +41,16 @@ LoopbackGuest::~LoopbackGuest()
 
 void LoopbackGuest::restart()
 {
+    // The dropped connection's late answers are told apart before it is taken down.
+    {
+        std::lock_guard guard(lock_);
+        ++generation_;
+    }
     release();
     {
         std::lock_guard guard(lock_);
         offer_.clear();
+        offerFailed_ = false;
         candidates_.clear();
     }
     build();
@@ -106,21 +113,71 @@ void LoopbackGuest::build()
     channel_ = openChannel(label_.c_str());
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     // One offer, made here: waiting for negotiation-needed raced with the data channel.
+    askOffer();
+}
+
+// The answer to a create-offer comes on webrtcbin's own thread, possibly after a restart
+// made a fresh peer connection: it is set on the connection that was asked, and kept
+// only while that connection is still the guest's. A connection dropped before it
+// answered, or one asked before its media's formats were known, answers with an error
+// and no offer.
+void LoopbackGuest::askOffer()
+{
+    struct Ask {
+        LoopbackGuest* guest;
+        GstElement* webrtc;
+        std::uint64_t generation;
+    };
+    auto* ask = new Ask{this, GST_ELEMENT(gst_object_ref(webrtc_)), generation_};
     GstPromise* p = gst_promise_new_with_change_func(
-        [](GstPromise* promise, gpointer me) {
-            auto* g = static_cast<LoopbackGuest*>(me);
+        [](GstPromise* promise, gpointer data) {
+            const auto* a = static_cast<const Ask*>(data);
             GstWebRTCSessionDescription* offer = nullptr;
-            gst_structure_get(gst_promise_get_reply(promise), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
+            const GstStructure* reply =
+                gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
+            if (reply && gst_structure_has_field_typed(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION))
+                gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
+            LoopbackGuest* g = a->guest;
+            if (!offer) {
+                // No offer made (the media's formats not known yet, or the connection closed
+                // under it): the page asks again on its next step, as a browser's page retries.
+                const GValue* error = reply ? gst_structure_get_value(reply, "error") : nullptr;
+                gchar* said = error && G_VALUE_HOLDS(error, G_TYPE_ERROR)
+                                  ? g_strdup(static_cast<GError*>(g_value_get_boxed(error))->message)
+                                  : g_strdup("no answer");
+                gst_promise_unref(promise);
+                std::lock_guard guard(g->lock_);
+                if (g->generation_ == a->generation) {
+                    g->offerFailed_ = true;
+                    std::fprintf(stderr, "[loopback guest] no offer made (%s): asking again\n", said);
+                }
+                g_free(said);
+                return;
+            }
             gst_promise_unref(promise);
-            g_signal_emit_by_name(g->webrtc_, "set-local-description", offer, nullptr);
-            gchar* text = gst_sdp_message_as_text(offer->sdp);
-            std::lock_guard guard(g->lock_);
-            g->offer_ = text;
-            g_free(text);
+            if (g->currentGeneration() == a->generation) {
+                g_signal_emit_by_name(a->webrtc, "set-local-description", offer, nullptr);
+                gchar* text = gst_sdp_message_as_text(offer->sdp);
+                std::lock_guard guard(g->lock_);
+                if (g->generation_ == a->generation)
+                    g->offer_ = text;
+                g_free(text);
+            }
             gst_webrtc_session_description_free(offer);
         },
-        this, nullptr);
+        ask,
+        [](gpointer data) {
+            auto* a = static_cast<Ask*>(data);
+            gst_object_unref(a->webrtc);
+            delete a;
+        });
     g_signal_emit_by_name(webrtc_, "create-offer", nullptr, p);
+}
+
+std::uint64_t LoopbackGuest::currentGeneration()
+{
+    std::lock_guard guard(lock_);
+    return generation_;
 }
 
 void LoopbackGuest::release()
@@ -139,8 +196,16 @@ void LoopbackGuest::release()
 
 std::string LoopbackGuest::takeOffer()
 {
-    std::lock_guard guard(lock_);
-    return offer_;
+    bool again = false;
+    {
+        std::lock_guard guard(lock_);
+        if (!offer_.empty())
+            return offer_;
+        again = std::exchange(offerFailed_, false);
+    }
+    if (again && webrtc_)
+        askOffer();
+    return {};
 }
 
 void LoopbackGuest::applyAnswer(const std::string& text)

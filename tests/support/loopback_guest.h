@@ -35,7 +35,7 @@ public:
     // does when the host asks it to offer again); texts received so far are kept.
     void restart();
 
-    // Empty until the offer is made.
+    // Empty until the offer is made; an offer that could not be made is asked for again.
     std::string takeOffer();
     void applyAnswer(const std::string& sdp);
     void addCandidate(unsigned index, const std::string& candidate);
@@ -67,6 +67,8 @@ public:
 
 private:
     void build();
+    void askOffer();
+    std::uint64_t currentGeneration();
     void release();
     static void onTunnelMessage(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer self);
     static GstPadProbeReturn onFlashFrame(GstPad* pad, GstPadProbeInfo* info, gpointer);
@@ -83,6 +85,8 @@ private:
     std::string videoPattern_;
     std::mutex lock_;
     std::string offer_;
+    std::uint64_t generation_ = 0; // the peer connection's, one more at each restart
+    bool offerFailed_ = false;     // the last create-offer answered without an offer
     std::vector<std::pair<unsigned, std::string>> candidates_;
     std::vector<std::string> texts_;
     std::map<uint32_t, std::string> tunnel_;

@@ -63,6 +63,9 @@ bool sceneCuePaused(const LiveSceneSpec& scene, const LiveWindowSpec& window)
 void LiveEngineWin::SetScene(const std::string& json)
 {
     std::lock_guard lock(sceneLock);
+    if (!pendingSceneFresh)
+        pendingOnAir_ = {backgroundColor.load(), frameShown.load(), frameRectX.load(), frameRectY.load(),
+                         frameRectW.load(), frameRectH.load()};
     pendingScene = json;
     pendingSceneFresh = true;
 }
@@ -99,12 +102,14 @@ void LiveEngineWin::ArmCover(int32_t type, uint32_t argb, int32_t durationMs, co
 void LiveEngineWin::ApplyPendingScene()
 {
     std::string text;
+    OnAirLook onAir;
     {
         std::lock_guard lock(sceneLock);
         if (!pendingSceneFresh)
             return;
         text.swap(pendingScene);
         pendingSceneFresh = false;
+        onAir = pendingOnAir_;
     }
     LiveSceneSpec next;
     if (!parseSceneJson(text, next)) {
@@ -121,8 +126,14 @@ void LiveEngineWin::ApplyPendingScene()
     if (sceneChange && outgoing.active)
         ReleaseOutgoingScene();
 
-    const bool liveFade = !preview && sceneChange && currentScene.valid && nextCoverArmed.load() &&
-                          nextCoverType.load() == 4 && holdTexture != 0 && programReadOnce && canCopyFramebuffer();
+    // A fade starts from the last program picture composed before this scene came, taken
+    // here: the app arms the fade and sends the scene back to back, often with no frame
+    // composed between the two.
+    const bool fadeAsked = !preview && sceneChange && currentScene.valid && nextCoverArmed.load() &&
+                           nextCoverType.load() == 4;
+    if (fadeAsked && !holdOn)
+        TakeHoldPicture();
+    const bool liveFade = fadeAsked && holdTexture != 0 && programReadOnce && canCopyFramebuffer();
 
     // Matching: each new window takes over the first current window that fits it.
     std::vector<LiveComposedWindow> fresh(next.windows.size());
@@ -374,12 +385,12 @@ void LiveEngineWin::ApplyPendingScene()
         outgoing.frameHeight = frameHeight;
         outgoing.frameChroma = frameChroma_;
         outgoing.frameClip = frameClip_;
-        outgoing.frameShown = frameShown.load();
-        outgoing.frameX = frameRectX.load();
-        outgoing.frameY = frameRectY.load();
-        outgoing.frameW = frameRectW.load();
-        outgoing.frameH = frameRectH.load();
-        outgoing.backgroundColor = backgroundColor.load();
+        outgoing.frameShown = onAir.frameShown;
+        outgoing.frameX = onAir.frameX;
+        outgoing.frameY = onAir.frameY;
+        outgoing.frameW = onAir.frameW;
+        outgoing.frameH = onAir.frameH;
+        outgoing.backgroundColor = onAir.backgroundColor;
     } else {
         for (LiveComposedWindow& o : sceneWindows) {
             RetireTexture(&o.picture.texture);
@@ -494,16 +505,22 @@ void LiveEngineWin::ApplyPendingScene()
     }
     if (programReadOnce && lastProgramPicture && lastProgramWidth > 0 && lastProgramHeight > 0) {
         const bool fadeKeepsHold = fadeCoverRunning && activeCoverType == 4 && holdTexture;
-        if (!holdOn && !fadeKeepsHold) {
-            holdTexture = UploadPixels(holdTexture, lastProgramPicture, lastProgramWidth, lastProgramHeight);
-            holdWidth = lastProgramWidth;
-            holdHeight = lastProgramHeight;
-        }
+        if (!holdOn && !fadeKeepsHold)
+            TakeHoldPicture();
         if (holdTexture) {
             holdOn = true;
             holdStartNs = nowNs();
         }
     }
+}
+
+void LiveEngineWin::TakeHoldPicture()
+{
+    if (!programReadOnce || !lastProgramPicture || lastProgramWidth <= 0 || lastProgramHeight <= 0)
+        return;
+    holdTexture = UploadPixels(holdTexture, lastProgramPicture, lastProgramWidth, lastProgramHeight);
+    holdWidth = lastProgramWidth;
+    holdHeight = lastProgramHeight;
 }
 
 void LiveEngineWin::SyncCameraPool()

@@ -753,12 +753,6 @@ void LiveEngineWin::ComposeLoop()
                 lastProgramWidth = width;
                 lastProgramHeight = height;
                 programReadOnce = true;
-                // A live fade starts from the picture on air when the switch comes.
-                if (!preview && nextCoverArmed.load() && nextCoverType.load() == 4 && !holdOn) {
-                    holdTexture = UploadPixels(holdTexture, picture, width, height);
-                    holdWidth = width;
-                    holdHeight = height;
-                }
                 // The encoders open when going live; until then no picture feeds a stream.
                 const LivePacketSink videoSink = [this](AVPacket* p) { return writeVideoPacket(p, true); };
                 const bool moved = ProgramPictureMoved();

@@ -452,6 +452,8 @@ public:
     // Compose thread, after drawing while held: releases the hold once the new scene is ready
     // (or 700 ms passed); until then draws the frozen picture over the canvas.
     void CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight);
+    // The hold picture from the last program picture composed (compose thread).
+    void TakeHoldPicture();
     bool SceneReady();
     bool BuildWipeTextures();
     // Any thread: arms the cover the next scene switch starts (cover lock for path and key).
@@ -1025,6 +1027,15 @@ private:
     mutable std::mutex sceneLock;
     std::string pendingScene;
     bool pendingSceneFresh = false;
+    // The look on air when the pending scene came (sceneLock). The app sets the new
+    // scene's background and frame place right after the scene, often before a frame
+    // applies it: the old scene of a live fade keeps what it showed.
+    struct OnAirLook {
+        uint32_t backgroundColor = 0;
+        bool frameShown = true;
+        float frameX = 0, frameY = 0, frameW = 0, frameH = 0;
+    };
+    OnAirLook pendingOnAir_;
     std::string preparedScene;
     bool preparedSceneFresh = false;
 

@@ -3,6 +3,7 @@
 // poll's detectors as a table and on a running output, and the stop.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,6 +254,15 @@ protected:
         screen->state().startModePreset = record;
         run(goLive->toggleLive());
     }
+    // A stop brings the picture back by itself: its start is over before the next press.
+    void settled()
+    {
+        waitUntil([&] {
+            const LiveStudioState& st = screen->state();
+            return !goLive->busy() && !st.starting && !st.restarting && !st.busy;
+        }, 5000);
+        testsupport::spin(50);
+    }
     std::vector<std::string> engineOrder(const std::set<std::string>& names) const
     {
         std::vector<std::string> out;
@@ -376,12 +386,65 @@ TEST_F(LiveGoLiveTest, TipsAndStorageQuestionsGateTheStart)
     EXPECT_FALSE(screen->state().onAir);
     press(true);
     EXPECT_EQ(tipsShown.size(), 3);
-    // No camera picture: nothing starts.
+    // No program picture: the start brings it up first, then records.
     run(goLive->toggleLive());
+    settled();
     fake.clear();
     press(true, false);
-    EXPECT_EQ(screen->lastToast(), QStringLiteral("Add the camera first."));
+    EXPECT_EQ(engineOrder({"startPreview", "goLive"}), (std::vector<std::string>{"startPreview", "goLive"}));
+    EXPECT_TRUE(screen->state().onAir);
+}
+
+// Go Live pressed on the desk with the program picture off (after a lost stream or a
+// stop), for a scene of clips and no camera: the picture is started and the show goes
+// live; a picture that will not start is named with the engine's reason and nothing
+// goes out.
+TEST_F(LiveGoLiveTest, GoLiveClickedWithThePictureOffStartsItOrSaysWhatFailed)
+{
+    open();
+    screen->resize(1400, 860);
+    screen->show();
+    useCustom(QStringLiteral("rtmp://127.0.0.1:1935/live"), QStringLiteral("k"));
+    auto clickGoLive = [&] {
+        waitUntil([&] { return !goLive->busy(); }, 3000);
+        QAbstractButton* button = nullptr;
+        waitUntil([&] {
+            testsupport::drawQueued();
+            for (QAbstractButton* b : screen->findChildren<QAbstractButton*>(QStringLiteral("deskGoLive")))
+                if (b->isVisible() && b->isEnabled())
+                    button = b;
+            return button != nullptr;
+        }, 10000);
+        ASSERT_NE(button, nullptr) << "no Go Live on the desk";
+        QTest::mouseClick(button, Qt::LeftButton);
+        waitUntil([&] { return goLive->run().toggling; }, 3000);
+        waitUntil([&] { return !goLive->run().toggling; }, 10000);
+    };
+
+    // The show was lost: the engine took the picture down with it.
+    screen->state().previewOn = false;
+    fake.clear();
+    ASSERT_NO_FATAL_FAILURE(clickGoLive());
+    EXPECT_EQ(engineOrder({"startPreview", "goLive"}), (std::vector<std::string>{"startPreview", "goLive"}));
+    EXPECT_TRUE(screen->state().previewOn);
+    EXPECT_TRUE(screen->state().onAir);
+    EXPECT_FALSE(toasts.contains(QStringLiteral("Add the camera first.")));
+    run(goLive->toggleLive());   // stops, and the picture with it
+    ASSERT_FALSE(screen->state().onAir);
+    settled();
+
+    // A picture that will not start: the toast says what failed and what to do.
+    screen->state().previewOn = false;
+    fake.script("startPreview", {Answer::error("PREVIEW", "no graphics context")});
+    fake.clear();
+    toasts.clear();
+    ASSERT_NO_FATAL_FAILURE(clickGoLive());
+    EXPECT_EQ(fake.count("startPreview"), 1);
     EXPECT_EQ(fake.count("goLive"), 0);
+    EXPECT_FALSE(screen->state().onAir);
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.back(), QStringLiteral("The program picture did not start (no graphics context), so nothing went "
+                                            "live. Press Go Live to try again."));
 }
 
 // Recordings on a disk of their own: the check before the start, the warning and the

@@ -1,10 +1,15 @@
 // TAKE on the real program and preview engines: a scene that was never on air, with a
 // text, reaches Program in one scene transaction and its first program picture carries
 // the text, whether TAKE comes at once (the text still drawing) or after the Preview
-// picture has shown it, and whether TAKE cuts or fades.
+// picture has shown it; and a recording of TAKEs clicked one after another, read back
+// frame by frame, holds a fade of its length for every fade and nothing between the two
+// scenes for a cut, on the GPU and the CPU compositor.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QByteArray>
+#include <QProcess>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -22,6 +27,7 @@
 #include "engine/method_codec.h"
 #include "engine/plugin_registrar.h"
 #include "studio_on_the_engine.h"
+#include "support/ffmpeg_tool.h"
 
 using testsupport::run;
 using testsupport::waitUntil;
@@ -180,8 +186,7 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
         const char* take;    // the desk's transition
     };
     for (const Case& c : {Case{"TAKE at once, the text still drawing", false, "cut"},
-                          Case{"TAKE after the Preview showed the text", true, "cut"},
-                          Case{"TAKE with a fade", true, "fade"}}) {
+                          Case{"TAKE after the Preview showed the text", true, "cut"}}) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(openTwoScenes());
         LiveStudioDesk* desk = screen->desk();
@@ -234,13 +239,8 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
         const std::vector<std::string> covers(noting->noted().covers.begin() + std::ptrdiff_t(coversBefore),
                                               noting->noted().covers.end());
         ASSERT_EQ(covers.size(), 1u) << "one cover announced for the one scene";
-        if (std::string(c.take) == "fade") {
-            EXPECT_EQ(covers.front(), "fade");
-            EXPECT_GT(blends, 0) << "no picture between the two scenes: the fade did not run";
-        } else {
-            EXPECT_EQ(covers.front(), "cut");
-            EXPECT_EQ(blends, 0) << "a cut showed pictures between the two scenes";
-        }
+        EXPECT_EQ(covers.front(), "cut");
+        EXPECT_EQ(blends, 0) << "a cut showed pictures between the two scenes";
         ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 10000));
         testsupport::spin(300);
 
@@ -255,6 +255,170 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
         EXPECT_EQ(scenes, 1) << "the scene went to Program more than once";
         EXPECT_EQ(opens, 2) << "one transaction: open and close";
         EXPECT_TRUE(s.lastScenePayload.contains(QStringLiteral("HARBOUR")));
+
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+        run(LiveStreamService::stopLive());
+    }
+}
+
+namespace {
+
+// The mean colour of the top-left quarter of every frame of a video, in 0..255.
+struct FrameMean {
+    double r = 0, g = 0, b = 0;
+};
+
+std::vector<FrameMean> frameMeans(const QString& video)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), video,
+             QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+             QStringLiteral("crop=iw/4:ih/4:0:0,scale=1:1:flags=area"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("rgb48le"), QStringLiteral("-")});
+    p.waitForFinished(120000);
+    const QByteArray out = p.readAllStandardOutput();
+    std::vector<FrameMean> means;
+    const auto* d = reinterpret_cast<const unsigned char*>(out.constData());
+    for (qsizetype at = 0; at + 6 <= out.size(); at += 6) {
+        auto channel = [&](int i) { return (d[at + 2 * i] | d[at + 2 * i + 1] << 8) / 257.0; };
+        means.push_back({channel(0), channel(1), channel(2)});
+    }
+    return means;
+}
+
+// What lies between two scenes in a recording: the frames neither scene alone shows,
+// counted for each switch from one scene to the other, in order.
+struct Switches {
+    std::vector<int> between;
+    int black = 0;     // frames with neither scene's colour in them
+    int flickers = 0;  // pictures between the scenes that fell back to the scene they left
+    std::string frames; // one letter a frame: R red, B blue, x between, K black
+};
+
+// The red scene is r − b ≈ +255, the blue one ≈ −255; a frame more than `tolerance`
+// from both lies between them.
+Switches readSwitches(const std::vector<FrameMean>& frames, double tolerance)
+{
+    Switches found;
+    double hi = -1e9, lo = 1e9;
+    for (const FrameMean& f : frames) {
+        if (f.r + f.g + f.b < 128)
+            continue;
+        hi = std::max(hi, f.r - f.b);
+        lo = std::min(lo, f.r - f.b);
+    }
+    int side = 0;  // +1 red, −1 blue
+    int run = 0;
+    for (const FrameMean& f : frames) {
+        if (f.r + f.g + f.b < 128) {
+            ++found.black;
+            found.frames += 'K';
+            continue;
+        }
+        const double d = f.r - f.b;
+        const int now = d > hi - tolerance ? 1 : d < lo + tolerance ? -1 : 0;
+        found.frames += now > 0 ? 'R' : now < 0 ? 'B' : 'x';
+        if (now == 0) {
+            ++run;
+            continue;
+        }
+        if (side != 0 && now != side)
+            found.between.push_back(run);
+        else if (side != 0 && run > 0)
+            ++found.flickers;
+        side = now;
+        run = 0;
+    }
+    return found;
+}
+
+} // namespace
+
+// Fade 0.5 s at 30 pictures a second is 15 frames of the two scenes mixed (14 to 16 as the
+// switch falls between two frames); a cut has none. Each TAKE is clicked as soon as the
+// desk offers it again, so the cover and the scene go out back to back as they do for a user.
+TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheRecording)
+{
+    struct Path {
+        const char* name;
+        int32_t compositor;
+    };
+    const std::vector<const char*> takes = {"fade", "fade", "cut", "fade", "cut", "cut", "fade", "fade"};
+    for (const Path& path : {Path{"GPU compositor", tarnwicklive::LiveEngineWin::kCompositorGpu},
+                             Path{"CPU compositor", tarnwicklive::LiveEngineWin::kCompositorCpu}}) {
+        SCOPED_TRACE(path.name);
+        plugins.program->engine().compositor.store(path.compositor);
+        SceneBook book;
+        LiveScene red(QStringLiteral("a"), QStringLiteral("Studio"));
+        red.bgColor = 0xFFFF0000;
+        LiveScene blue(QStringLiteral("b"), QStringLiteral("Street"));
+        blue.bgColor = 0xFF0000FF;
+        book.landscape = LiveScenes({red, blue}, 0);
+        ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Fades"), book));
+        ASSERT_TRUE(waitUntil([&] { return program.grab() && redGround(program.centre()); }, 30000));
+        screen->resize(1500, 900);
+        screen->show();
+        LiveStudioDesk* desk = screen->desk();
+        ASSERT_TRUE(desk);
+        LiveStudioState& s = screen->state();
+        if (!s.desk.studioMode)
+            desk->toggleStudio();
+        s.desk.takeSwap = true;   // each TAKE brings back the scene the last one took off
+        s.desk.fadeMs = 500;
+        s.editIdx = 1;
+        screen->onSceneChanged();
+
+        const QString video = home.path(std::string("takes-") + (path.compositor == 1 ? "gpu" : "cpu") + ".mp4");
+        ASSERT_TRUE(run(LiveStreamService::goLive(QString(), QString(), 2500, true, video)));
+        run(LiveStreamService::armRecording());
+        testsupport::spin(1000);
+
+        auto takeButton = [&]() -> QAbstractButton* {
+            for (QAbstractButton* b : desk->findChildren<QAbstractButton*>(QStringLiteral("deskTake")))
+                if (b->isVisible() && b->isEnabled())
+                    return b;
+            return nullptr;
+        };
+        for (const char* take : takes) {
+            s.desk.take = QString::fromLatin1(take);
+            QAbstractButton* button = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (button = takeButton()) != nullptr; }, 15000)) << "TAKE never came back";
+            const int before = s.scenes().active;
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return s.scenes().active != before; }, 10000)) << "the click took nothing";
+            // The fade ends well before the desk offers TAKE again.
+            testsupport::spin(1300);
+        }
+        testsupport::spin(800);
+        run(LiveStreamService::stopLive());
+
+        const std::vector<FrameMean> frames = frameMeans(video);
+        ASSERT_GT(frames.size(), 30u * takes.size()) << "the recording is too short: " << frames.size() << " frames";
+        const Switches found = readSwitches(frames, 2.0);
+        EXPECT_EQ(found.black, 0) << "black frames in the recording: " << found.frames;
+        EXPECT_EQ(found.flickers, 0) << "a switch went back to the scene it left: " << found.frames;
+        ASSERT_EQ(found.between.size(), takes.size()) << "one switch for every TAKE: " << found.frames;
+        // The recording's slots repeat the last picture when a loaded machine composes
+        // late, so one fade's edges move by a slot or two; together they keep the length.
+        int fadeFrames = 0, fades = 0;
+        for (std::size_t i = 0; i < takes.size(); ++i) {
+            SCOPED_TRACE(std::string("TAKE ") + std::to_string(i + 1) + " " + takes[i] + ": " + found.frames);
+            std::fprintf(stderr, "%s: TAKE %zu (%s): %d frames between the scenes\n", path.name, i + 1, takes[i],
+                         found.between[i]);
+            if (std::string(takes[i]) == "fade") {
+                EXPECT_GE(found.between[i], 12);
+                EXPECT_LE(found.between[i], 18);
+                fadeFrames += found.between[i];
+                ++fades;
+            } else {
+                EXPECT_EQ(found.between[i], 0);
+            }
+        }
+        const double mean = double(fadeFrames) / fades;
+        EXPECT_GE(mean, 13.5) << found.frames;
+        EXPECT_LE(mean, 16.5) << found.frames;
 
         screen.reset();
         run(LivePreviewSession::instance().stop());

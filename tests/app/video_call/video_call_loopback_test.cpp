@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <glib.h>
@@ -397,6 +398,59 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
     run(call->endCall());
     EXPECT_EQ(server->last("host_control").body.value("cmd", ""), "close");
     EXPECT_FALSE(QFile::exists(session));
+}
+
+// The host asks a live guest for a fresh offer twice before the guest's page has offered
+// once (a link that failed is noticed by more than one watch): the guest makes one fresh
+// peer connection after the other, as a browser page does, and the second one's offer
+// brings them back into their box. The first connection, dropped before it had offered,
+// leaves nothing behind that could take the guest's process down.
+TEST_F(CallLoopback, AGuestAskedTwiceAtOnceForAFreshOfferIsBackInItsBox)
+{
+    screen = std::make_unique<VideoCallScreen>(call.get());
+    screen->resize(1280, 760);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Make link")) != nullptr; }));
+    QTest::mouseClick(button(QStringLiteral("Make link")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].hasLink(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return VideoCallServiceProbe::wsJoined(*call); }, 15000));
+    const std::string peer = server->guestJoin(call->guests[0].inviteId.toStdString(), "Ann");
+    GuestPage page(*server, peer);
+    run(VideoCallServiceProbe::poll(*call));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Admit")) != nullptr; }, 15000));
+    QTest::mouseClick(button(QStringLiteral("Admit")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const Json body = server->last("host_control").body;
+        return body.is_object() && body.value("cmd", "") == "admit";
+    }, 15000));
+    VideoCallServiceProbe::applyState(*call, Json{{"guests", Json::array({Json{{"id", peer}, {"state", "live"}}})}});
+    auto inTheBox = [&] {
+        page.pump();
+        engine_qt::TextureView* picture = shownPicture();
+        return call->guests[0].iceState == QLatin1String("connected") && call->guests[0].hasPicture() && picture
+               && picture->framesShown() >= 1;
+    };
+    ASSERT_TRUE(waitUntil(inTheBox, 60000)) << "ice " << call->guests[0].iceState.toStdString();
+
+    // Both requests reach the page before it runs again.
+    auto reoffersSent = [&] {
+        int n = 0;
+        for (const auto& sent : server->sentTo(peer))
+            n += sent.type == "ctrl" && sent.data.is_object() && sent.data.value("t", "") == "reoffer";
+        return n;
+    };
+    for (int asked = 1; asked <= 2; ++asked) {
+        QPushButton* reconnect = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (reconnect = button(QStringLiteral("Reconnect this guest"))) != nullptr; }, 15000));
+        QTest::mouseClick(reconnect, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return reoffersSent() == asked; }, 15000));
+    }
+    page.pump();
+    EXPECT_EQ(page.reoffers, 2);
+    EXPECT_TRUE(waitUntil(inTheBox, 60000)) << "the guest never came back: ice " << call->guests[0].iceState.toStdString()
+                                             << ", texture " << call->guests[0].textureId;
+    EXPECT_EQ(page.guest.connectionState(), "connected");
 }
 
 // A phone camera without a call: its offer through the camera slot, the engine's answer

@@ -369,10 +369,9 @@ QCoro::Task<void> LiveGoLive::toggleLiveFlow()
     auto asking = askStartMode();
     if (!co_await asking || !self || !self->screen_ || startGivenUp())
         co_return;
-    if (!state().previewOn) {
-        toast(QStringLiteral("Add the camera first."));
+    auto picture = ensureProgramPicture();
+    if (!co_await picture || !self || !self->screen_ || startGivenUp())
         co_return;
-    }
     const bool recording = state().recordMode;
     if (!recording) {
         auto confirming = confirmDestination();
@@ -389,6 +388,37 @@ QCoro::Task<void> LiveGoLive::toggleLiveFlow()
         auto starting = startStream();
         co_await starting;
     }
+}
+
+QCoro::Task<bool> LiveGoLive::ensureProgramPicture()
+{
+    QPointer<LiveGoLive> self(this);
+    if (state().previewOn)
+        co_return true;
+    // Off after a lost stream, a stop, or never started: the start brings it up itself,
+    // after waiting out a start or restart already under way.
+    log(QStringLiteral("the program picture is off: the start brings it up first"));
+    for (int waited = 0; (state().starting || state().restarting) && waited < kPictureStartWaitMs;
+         waited += kPictureStartStepMs) {
+        auto pause = LivePollClock::wait(kPictureStartStepMs);
+        co_await pause;
+        if (!self || !self->screen_)
+            co_return false;
+    }
+    if (!state().previewOn && !state().starting) {
+        auto starting = screen_->addCamera();
+        co_await starting;
+        if (!self || !self->screen_)
+            co_return false;
+    }
+    if (state().previewOn)
+        co_return true;
+    const QString reason = LiveStreamService::lastStartError.value_or(QString());
+    toast(reason.isEmpty()
+              ? QStringLiteral("The program picture did not start, so nothing went live. Press Go Live to try again.")
+              : QStringLiteral("The program picture did not start (%1), so nothing went live. Press Go Live to try again.")
+                    .arg(reason));
+    co_return false;
 }
 
 QCoro::Task<bool> LiveGoLive::askStartMode()

@@ -36,6 +36,9 @@ public:
     static constexpr int kStorageWatchMs = 10000;
     static constexpr int kStopRetryMs = 500;
     static constexpr int kStopTries = 40;
+    // How long a start waits for a program picture already starting, in steps.
+    static constexpr int kPictureStartWaitMs = 20000;
+    static constexpr int kPictureStartStepMs = 100;
     static inline const QString kStorageFullMessage =
         QStringLiteral("Your storage is full. The recording so far has been saved.");
 
@@ -126,6 +129,9 @@ private:
     bool startGivenUp();
     QCoro::Task<void> followHeldStop();
     QCoro::Task<bool> askStartMode();
+    // The program picture every start needs: started when it is off; false (the user told
+    // why) when it would not start.
+    QCoro::Task<bool> ensureProgramPicture();
     QCoro::Task<bool> confirmStartTips(bool recording);
     QCoro::Task<bool> storageOkToRecord();
     void dropEndedNews();
