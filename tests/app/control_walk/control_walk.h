@@ -7,7 +7,9 @@
 // deleted-later widgets are deleted after every step, so a control still used after its
 // deletion fails then, under AddressSanitizer at the faulty access.
 //
-// Controls that delete (delete, remove, clear, reset) go after all others.
+// Controls that delete (delete, remove, clear, reset) go after all others; one kind of
+// control (the same class, name, text and tooltip) is operated at most three times, so a
+// list that each press lengthens ends.
 //
 // Skipped by rule, each counted: a control whose text, tooltip or name says it leaves
 // the screen or the application (close, done, back, quit, sign out, log out, exit,
@@ -72,6 +74,7 @@ public:
             if (!next)
                 break;
             done_.insert(next->key);
+            ++leafCount_[leafOf(next->key)];
             operatedKeys_ << next->key;
             operate(*next);
             afterStep(settle);
@@ -103,6 +106,15 @@ public:
     }
 
 private:
+    static constexpr int kSameLeaf = 3;
+
+    // The control itself (class, name, text, tooltip, drop-down item) without its place.
+    static QString leafOf(const QString& key)
+    {
+        static const QRegularExpression place(QStringLiteral("@\\d+"));
+        return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1).remove(place);
+    }
+
     static bool removes(const QWidget* w)
     {
         static const QRegularExpression words(QStringLiteral("\\b(delete|remove|clear|reset)\\b"),
@@ -195,6 +207,10 @@ private:
             // What deletes goes last, so what it would take away is walked first.
             if (removes(step.control))
                 seen -= 1000000;
+            // One kind of control repeated down a list that grows (a row per script,
+            // each with its "More") is tried on its first rows, not on every row it adds.
+            if (leafCount_.value(leafOf(step.key)) >= kSameLeaf)
+                return;
             if (seen >= bestSeen) {
                 bestSeen = seen;
                 best = std::move(step);
@@ -270,6 +286,7 @@ private:
     QPointer<QWidget> root_;
     QSet<QString> done_;
     QHash<QString, int> firstSeen_;
+    QHash<QString, int> leafCount_;
     int turn_ = 0;
     QSet<QString> skippedSeen_;
     QStringList skippedKeys_;

@@ -304,7 +304,11 @@ TEST_F(TeleprompterReadingTest, PollFollowsTheOutput)
 
 TEST_F(TeleprompterReadingTest, MonitorMovesBetweenPollsAndTheTimeLineColours)
 {
-    TeleprompterPcScreen& s = opened();
+    // 60 words: a read of 30 s at 120 wpm, long enough for every time on the table below.
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    TeleprompterPcScreen& s = opened(words.join(QLatin1Char(' ')));
     EXPECT_DOUBLE_EQ(TpMirrorView::aspect(1920, 0), 16.0 / 9.0);
     EXPECT_DOUBLE_EQ(TpMirrorView::aspect(100, 1000), 0.5);
     const double pps = s._pixelsPerSecond();
