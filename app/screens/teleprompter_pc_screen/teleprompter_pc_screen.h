@@ -41,6 +41,9 @@ class TpMirrorView;
 class TeleprompterPcScreen : public QWidget {
     Q_OBJECT
 public:
+    // As wide as the script card's and the controls' rows need, so a window that holds
+    // the screen keeps its buttons whole rather than scrolling them out sideways.
+    QSize minimumSizeHint() const override;
     // What the page asks of the user; tests answer in place of the dialogs.
     enum class LeaveChoice { dismissed, stay, closeIt, keepRunning };
     struct Hooks {
