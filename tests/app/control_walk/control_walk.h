@@ -24,7 +24,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
