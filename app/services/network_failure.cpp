@@ -132,8 +132,13 @@ QString NetworkFailure::withoutAddressSecrets(const QString& text, const QUrl& u
     QString out = text;
     if (url.isValid() && !url.isEmpty()) {
         const QString shown = shownAddress(url);
-        for (auto form : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
-            out.replace(url.toString(form), shown);
+        // The whole address in each spelling a message may use; a whole address cannot be
+        // asked of QUrl fully decoded (it warns and answers the pretty form), so that one is
+        // decoded from the encoded form.
+        const QString encoded = url.toString(QUrl::FullyEncoded);
+        for (const QString& form : {url.toString(QUrl::PrettyDecoded), encoded, QUrl::fromPercentEncoding(encoded.toUtf8())})
+            if (!form.isEmpty())
+                out.replace(form, shown);
         out.replace(url.toDisplayString(), shown);
     }
     // Any other address: scheme and host stay, "user:password@" and "?query#fragment"

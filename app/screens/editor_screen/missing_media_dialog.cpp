@@ -19,6 +19,7 @@
 #include "app/widgets/reported_task.h"
 #include "app/widgets/painted_icons.h"
 #include "app/widgets/themed_style.h"
+#include "app/widgets/clear_layout_later.h"
 
 namespace {
 const QColor kRed(0xE5, 0x39, 0x35);
@@ -112,10 +113,8 @@ void MissingMediaDialog::fillRows()
     const int count = int(entries_.size());
     english_->setText(englishNotice(count));
     hindi_->setText(hindiNotice(count));
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A row's own "Choose again" asks for the rows anew.
+    clearLayoutLater(rows_);
     for (int i = 0; i < count; ++i) {
         const MissingMediaEntry& entry = entries_[size_t(i)];
         auto* row = new QWidget(rows_->parentWidget());

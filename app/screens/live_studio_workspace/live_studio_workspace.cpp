@@ -16,6 +16,7 @@
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/json_reader.h"
 #include "app/utils/rgba_frame_to_jpeg.h"
+#include "app/widgets/clear_layout_later.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_dialog.h"
 #include "app/widgets/desk/zq_segmented.h"
@@ -76,6 +77,8 @@ public:
     StudioRailItem(const ZqColors& c, QString icon, QString label, std::function<void()> tap)
         : c_(c), icon_(std::move(icon)), label_(std::move(label)), tap_(std::move(tap))
     {
+        setAccessibleName(label_);
+        setProperty("studioTapTarget", true);
         setFixedSize(76, 64);
         setCursor(Qt::PointingHandCursor);
     }
@@ -200,6 +203,7 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
                            [this](QWheelEvent* e) { pointer_->onWheel(e); },
                            [this](const QString& kind, QPointF at) { pointer_->drop(kind, at); }});
     panelArea_ = new QScrollArea;
+    panelArea_->setObjectName(QStringLiteral("studioPanel"));
     panelArea_->setFixedWidth(320);
     panelArea_->setWidgetResizable(true);
     panelArea_->setFrameShape(QFrame::NoFrame);
@@ -777,7 +781,9 @@ void LiveStudioWorkspace::rebuildPanel(bool force)
     else if (auto it = panels_.find(tab_); it != panels_.end() && it->second)
         it->second(rows);
     rows->addStretch(1);
-    panelArea_->setWidget(content);
+    // The rebuild is often asked for by a control of the old panel (a drop-down's choice,
+    // a switch, a typed number) that is still inside its own signal.
+    setScrollWidgetLater(panelArea_, content);
 }
 
 void LiveStudioWorkspace::refreshTopBar()

@@ -251,6 +251,8 @@ QWidget* StudioRows::listRow(const ZqColors& c, const QString& icon, const QStri
                              bool selected, QWidget* trailing, bool dim)
 {
     auto* row = new StudioTapRow(std::move(onTap));
+    row->setAccessibleName(label);
+    row->setProperty("studioTapTarget", true);
     row->setFixedHeight(32);
     if (selected) {
         // Only the row carries the mark; its label and icon stay transparent over it.

@@ -8,6 +8,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/rgba_frame_to_jpeg.h"
+#include "app/widgets/clear_layout_later.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_text.h"
 
@@ -175,10 +176,8 @@ void StudioViews::rebuildStrip()
     if (shape == stripShape_)
         return;
     stripShape_ = shape;
-    while (QLayoutItem* item = tiles_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A tile's own tap selects its view and rebuilds the strip.
+    clearLayoutLater(tiles_);
     const ZqColors& c = ZqColors::of(&ws_);
     const Json& views = viewsOf(ws_.asset());
     for (std::size_t i = 0; i < views.size(); ++i) {

@@ -41,6 +41,9 @@ class TpMirrorView;
 class TeleprompterPcScreen : public QWidget {
     Q_OBJECT
 public:
+    // As wide as the script card's and the controls' rows need, so a window that holds
+    // the screen keeps its buttons whole rather than scrolling them out sideways.
+    QSize minimumSizeHint() const override;
     // What the page asks of the user; tests answer in place of the dialogs.
     enum class LeaveChoice { dismissed, stay, closeIt, keepRunning };
     struct Hooks {
@@ -175,6 +178,10 @@ public:
     QCoro::Task<void> _setOperator(bool open);
     // The scroll position where the read ends.
     double _endY() const { return std::max(0.0, _scrollLength - _outH * 0.5); }
+    // Where the read ends: the last line has passed the cue line. The scroll runs on to
+    // `_endY`, but the times count only the text, so they agree with the script card's
+    // reading time (the words at the speed) whatever the output's height.
+    double _readEndY() const { return std::min(_textHeight, _endY()); }
     std::optional<int> _secondsLeft() const;
     std::optional<QString> _elapsedOfTotal() const;
     // "m:ss".

@@ -263,7 +263,7 @@ std::optional<int> TeleprompterPcScreen::_secondsLeft() const
     const double pps = _pixelsPerSecond();
     if (pps <= 0 || _scrollLength <= 0)
         return std::nullopt;
-    const double t = (_scrollLength - _outH * 0.5 - _viewY) / pps;
+    const double t = (_readEndY() - _viewY) / pps;
     if (!std::isfinite(t))
         return std::nullopt;
     return int(std::lround(std::clamp(t, 0.0, double(kTpMaxSecondsLeft))));
@@ -272,10 +272,10 @@ std::optional<int> TeleprompterPcScreen::_secondsLeft() const
 std::optional<QString> TeleprompterPcScreen::_elapsedOfTotal() const
 {
     const double pps = _pixelsPerSecond();
-    const double end = _endY();
+    const double end = _readEndY();
     if (pps <= 0 || end <= 0)
         return std::nullopt;
-    return _clock(int(std::lround(_viewY / pps))) + QStringLiteral(" / ") + _clock(int(std::lround(end / pps)));
+    return _clock(int(std::lround(std::min(_viewY, end) / pps))) + QStringLiteral(" / ") + _clock(int(std::lround(end / pps)));
 }
 
 QString TeleprompterPcScreen::_clock(int seconds)

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -176,6 +177,15 @@ void TeleprompterPcScreen::_applyLayout()
         _controlsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _controlsScroll->setMinimumHeight(_controlsScroll->widget()->sizeHint().height());
     }
+}
+
+QSize TeleprompterPcScreen::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (_body)
+        hint.setWidth(std::max(hint.width(), _body->minimumSizeHint().width()
+                                                 + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    return hint;
 }
 
 void TeleprompterPcScreen::resizeEvent(QResizeEvent* event)

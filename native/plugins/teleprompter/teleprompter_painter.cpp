@@ -375,9 +375,16 @@ std::vector<BarButton> layoutButtons(int32_t width, int32_t height, float s, boo
     barTop = height - f - e;
     std::vector<BarButton> buttons;
     int32_t g = px(96, s);
-    const int32_t gap = px(8, s);
+    int32_t gap = px(8, s);
     if (9 * g + 8 * gap + px(32, s) > width)
         g = px(44, s);
+    // A window narrower than the icon row (a small operator window, an output dragged
+    // narrow) gets narrower buttons and gaps rather than buttons cut at both sides.
+    const int32_t mainRoom = width - px(16, s);
+    if (9 * g + 8 * gap > mainRoom) {
+        gap = px(4, s);
+        g = std::max(int32_t(1), (mainRoom - 8 * gap) / 9);
+    }
     const int32_t mainTop = barTop + e + (f - px(38, s)) / 2;
     int32_t left = (width - 9 * g - 8 * gap) / 2;
     for (int32_t i = 0; i < 9; ++i, left += g + gap) {
@@ -387,10 +394,14 @@ std::vector<BarButton> layoutButtons(int32_t width, int32_t height, float s, boo
     if (!extendedOpen)
         return buttons;
     int32_t u = px(80, s);
-    const int32_t t = px(6, s);
+    int32_t t = px(6, s);
     const int32_t room = width - px(24, s);
     if (8 * t + 9 * u > room)
         u = std::max(px(30, s), (room - 8 * t) / 9);
+    if (8 * t + 9 * u > room) {
+        t = px(2, s);
+        u = std::max(int32_t(1), (room - 8 * t) / 9);
+    }
     const int32_t extTop = barTop + (e - px(32, s)) / 2;
     left = (width - 9 * u - 8 * t) / 2;
     for (int32_t i = 0; i < 9; ++i, left += u + t)

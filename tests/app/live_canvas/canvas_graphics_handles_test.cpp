@@ -46,6 +46,8 @@
 #include "app/services/live/live_shape_renderer.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/widgets/live_shape_gallery.h"
+#include "app/widgets/desk/zq_chips.h"
+#include "support/real_input.h"
 #include "canvas_bars.h"
 #include "canvas_editing_fixture.h"
 #include "canvas_fixtures.h"
@@ -300,6 +302,89 @@ TEST_F(ChannelGraphicsCanvas, TheMoveBarStepsTheTextItNames)
     scene(1) = restored;
     bar.arrow(3)->click();
     EXPECT_DOUBLE_EQ(scene(1).texts[2].x, 0.505);
+}
+
+// The shape panel shows the selected shape and edits that one: two shapes added from the
+// top bar, each edited through its panel; a text box added after them takes the
+// selection from the shape.
+TEST_F(ChannelGraphicsCanvas, ThePanelShowsAndEditsTheShapeThatIsSelected)
+{
+    open();
+    studio(0);
+    st().editBoxes = true;
+    screen->resize(1280, 800);
+    screen->show();
+    emit screen->studioChanged();
+    settle();
+    ShapePreset preset = shapePresets().front();
+    preset.width = 0.3;
+    preset.height = 0.3;
+    pc().shapes().gallery = [preset](QWidget*) -> QCoro::Task<std::optional<ShapePreset>> { co_return preset; };
+    const auto shownPanel = [&](const QString& id) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("shape:") + id))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const auto press = [&](const char* pill) {
+        auto* button = screen->findChild<QAbstractButton*>(QString::fromLatin1(pill));
+        ASSERT_TRUE(button && button->isVisible()) << pill;
+        testsupport::clickOn(button);
+    };
+    const auto addShape = [&]() -> QString {
+        const std::size_t before = scene(0).texts.size();
+        press("deskAddShape");
+        EXPECT_TRUE(waitUntil([&] { return scene(0).texts.size() == before + 1; }));
+        settle();
+        return scene(0).texts.back().shape ? scene(0).texts.back().id : QString();
+    };
+    const auto kindOf = [&](const QString& id) {
+        for (const LiveText& t : scene(0).texts)
+            if (t.id == id && t.shape)
+                return ShapeSpec::fromJson(*t.shape).kind;
+        return ShapeKind::rect;
+    };
+    const auto pickKind = [&](const QString& id, int chip) {
+        QWidget* panel = shownPanel(id);
+        ASSERT_TRUE(panel) << id.toStdString();
+        auto* kinds = panel->findChild<ZqChips*>(QStringLiteral("shapeKinds"));
+        ASSERT_TRUE(kinds);
+        testsupport::clickOn(kinds->chips().at(chip));
+    };
+
+    const QString first = addShape();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shownPanel(first) != nullptr; }, 3000)) << "the first shape has its panel";
+    const ShapeKind firstKind = kindOf(first);
+    const QString second = addShape();
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shownPanel(second) != nullptr; }, 3000)) << "the panel follows the new selection";
+    EXPECT_FALSE(shownPanel(first));
+
+    pickKind(second, 1);   // "Circle"
+    ASSERT_TRUE(waitUntil([&] { return kindOf(second) == ShapeKind::ellipse; }, 5000));
+    EXPECT_EQ(kindOf(first), firstKind) << "the shape not selected is left as it was";
+
+    // The first shape picked again on its own: its panel edits it.
+    st().selText = 0;
+    for (std::size_t i = 0; i < scene(0).texts.size(); ++i)
+        if (scene(0).texts[i].id == first)
+            st().selText = int(i);
+    emit screen->studioChanged();
+    ASSERT_TRUE(waitUntil([&] { return shownPanel(first) != nullptr; }, 3000));
+    pickKind(first, 4);   // "Triangle"
+    ASSERT_TRUE(waitUntil([&] { return kindOf(first) == ShapeKind::triangle; }, 5000));
+    EXPECT_EQ(kindOf(second), ShapeKind::ellipse);
+
+    // A text box added now is the one selection: nothing else keeps its handles.
+    const std::size_t texts = scene(0).texts.size();
+    press("deskAddText");
+    ASSERT_TRUE(waitUntil([&] { return scene(0).texts.size() == texts + 1; }));
+    settle();
+    EXPECT_EQ(st().selText, int(texts));
+    EXPECT_FALSE(st().selWindow || st().selSticker || st().desk.frameSelected || st().canvas.tableSel);
+    EXPECT_FALSE(shownPanel(first));
+    EXPECT_FALSE(shownPanel(second));
 }
 
 TEST_F(ChannelGraphicsCanvas, ShapesAreBakedAtOutputSizeAndReBakedOnce)

@@ -1,6 +1,8 @@
 // The operator's text boxes against the fake live engines: adding and deleting on and
 // off air, the panel bridge (size changes, variables, typing), the line picture of a
 // crafted id, the settings column's plate and line mode, and the views' words.
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -298,7 +300,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     // A swatch keeps the plate's own alpha; an invisible plate becomes opaque.
     const QList<QToolButton*> swatches = column.findChildren<QToolButton*>("liveTextPlateSwatch");
     ASSERT_EQ(swatches.size(), 5);
-    swatches.at(2)->click();
+    QTest::mouseClick(swatches.at(2), Qt::LeftButton);
     EXPECT_TRUE(at(0).plateEnabled);
     EXPECT_EQ(at(0).plateColor, 0xCCC62828);
     at(0).plateColor = 0x00112233;
@@ -328,7 +330,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     auto in = b.inputForLiveText("t");
     column.rebuild();
     testsupport::spin(10);
-    column.findChild<QToolButton*>("liveTextLineMultiple")->click();
+    QTest::mouseClick(column.findChild<QToolButton*>("liveTextLineMultiple"), Qt::LeftButton);
     EXPECT_TRUE(at(0).multiline);
     EXPECT_FALSE(b.hasInput("t")) << "the panel is built afresh for the new mode";
 
@@ -555,7 +557,7 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
     EXPECT_EQ(panel.typePanel()->objectName(), "livetext_land_one_0");
 
     // The box tab is one flag for every box.
-    static_cast<QToolButton*>(deskChild(panel, "liveDeskTextPlateButton"))->click();
+    QTest::mouseClick(static_cast<QToolButton*>(deskChild(panel, "liveDeskTextPlateButton")), Qt::LeftButton);
     EXPECT_TRUE(deskChild(panel, "liveDeskTextBackRow"));
     b.selectLiveText(1);
     EXPECT_TRUE(deskChild(panel, "liveDeskTextBoxBody")) << "another box keeps the box tab";
@@ -587,9 +589,9 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
 
     // Nudges move the box and clamp it; on the program scene they move it on air too.
     at(1).x = 0.977;
-    static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeRight"))->click();
+    QTest::mouseClick(static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeRight")), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(at(1).x, 0.98);
-    static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeUp"))->click();
+    QTest::mouseClick(static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeUp")), Qt::LeftButton);
     EXPECT_NEAR(at(1).y, 0.395, 1e-9);
 
     struct Row {
@@ -622,7 +624,7 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
     }
     fake.clear();
     const double x = at(1).x;
-    static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeLeft"))->click();
+    QTest::mouseClick(static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeLeft")), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(at(1).x, x - LiveDeskTextPanel::kNudgeStep) << "studio mode on air: on-air corrections";
     EXPECT_TRUE(waitUntil([&] { return fake.count("updateText") == 1; }, 2000)) << "the program scene moves on air";
 
@@ -638,7 +640,7 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
     EXPECT_TRUE(waitUntil([&] { return screen->desk()->findChild<LiveDeskTextPanel*>() != nullptr; }));
     auto* typing = screen->desk()->findChild<ZqButton*>("liveTextFullScreenButton");
     ASSERT_TRUE(typing);
-    typing->click();
+    QTest::mouseClick(typing, Qt::LeftButton);
     EXPECT_TRUE(screen->state().textPortrait);
     EXPECT_TRUE(b.fullScreenTyping);
     waitUntil([&] {
@@ -748,7 +750,7 @@ TEST_F(LiveTextBoxesTest, FillSectionSlidersPresetsAndPicks)
         EXPECT_DOUBLE_EQ(angle->shownValue(), 360.0);
         EXPECT_EQ(at(0).fillOpacity, 1.7) << "until the slider moves";
         EXPECT_EQ(section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().size(), 8);
-        section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().at(1)->click();
+        QTest::mouseClick(section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().at(1), Qt::LeftButton);
         waitUntil([&] { return std::uint32_t(at(0).fillColor) == 0xFF1E40AFu; });
         rendersEnd();
         EXPECT_EQ(std::uint32_t(at(0).fillColor), 0xFF1E40AFu);
@@ -888,7 +890,7 @@ TEST_F(LiveTextBoxesTest, APictureReadyAfterItsDialogClosedStillReachesTheBoxesL
     };
     auto dialog = std::make_unique<LiveTextFillDialog>(&b, QStringLiteral("Fill"), QStringList{"img", "gone"});
     dialog->setPage(QStringLiteral("image"));
-    dialog->findChild<ZqButton*>("liveTextFillPick")->click();
+    QTest::mouseClick(dialog->findChild<ZqButton*>("liveTextFillPick"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog->busy(); }, 2000)) << "busy while the picture is prepared";
     EXPECT_FALSE(dialog->findChild<ZqButton*>("liveTextFillPick")->isEnabled());
     dialog.reset();                                   // closed meanwhile

@@ -5,6 +5,7 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/flow_layout.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/event_wait.h"
@@ -51,11 +53,32 @@ struct PanelHost {
         ASSERT_GT(swatches.size(), i);
         QTest::mouseClick(swatches[i], Qt::LeftButton);
     }
-    void tap(const QString& segment, int value)
+    // A click on the segment of `index` (the panel's segments carry their index as value).
+    void tap(const QString& segment, int index)
     {
         ZqSegmented* s = find<ZqSegmented>(segment);
         ASSERT_NE(s, nullptr) << segment.toStdString();
-        emit s->tapped(value);
+        QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, s->segmentRect(index).center());
+    }
+    // A click on the chip of `kind`, in the panel's order of kinds.
+    void pickKind(ShapeKind kind)
+    {
+        static const ShapeKind order[] = {ShapeKind::rect, ShapeKind::ellipse, ShapeKind::line, ShapeKind::arrow,
+                                          ShapeKind::triangle, ShapeKind::polygon, ShapeKind::star};
+        auto* kinds = find<ZqChips>(QStringLiteral("shapeKinds"));
+        ASSERT_NE(kinds, nullptr);
+        const auto at = std::find(std::begin(order), std::end(order), kind) - std::begin(order);
+        ASSERT_LT(at, kinds->chips().size());
+        QTest::mouseClick(kinds->chips().at(int(at)), Qt::LeftButton);
+    }
+    // A click on the switch of the row `name`.
+    void flip(const QString& name)
+    {
+        auto* row = find<ZqSwitchRow>(name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        auto* knob = row->findChild<ZqSwitch*>();
+        ASSERT_NE(knob, nullptr);
+        QTest::mouseClick(knob, Qt::LeftButton);
     }
     void slide(const QString& label, double value)
     {
@@ -86,7 +109,7 @@ TEST(ShapePanel, EditsFollowTheRulesOfEachControl)
     {
         SCOPED_TRACE("a kind change keeps the fill");
         PanelHost h(panelShape(ShapeKind::rect, ElementFill{SolidFill{0xFF1565C0}}));
-        emit h.find<ZqChips>(QStringLiteral("shapeKinds"))->tapped(int(ShapeKind::line));
+        h.pickKind(ShapeKind::line);
         ASSERT_EQ(h.reported.size(), 1u);
         EXPECT_EQ(h.reported[0].kind, ShapeKind::line);
         ASSERT_TRUE(solidIn(h.reported[0]));
@@ -162,8 +185,8 @@ TEST(ShapePanel, EditsFollowTheRulesOfEachControl)
     {
         SCOPED_TRACE("the switches give the stated defaults");
         PanelHost h(panelShape(ShapeKind::rect));
-        emit h.find<ZqSwitchRow>(QStringLiteral("shapeSwitch_Border"))->toggled(true);
-        emit h.find<ZqSwitchRow>(QStringLiteral("shapeSwitch_Glow"))->toggled(true);
+        h.flip(QStringLiteral("shapeSwitch_Border"));
+        h.flip(QStringLiteral("shapeSwitch_Glow"));
         const ElementStyle& st = h.panel.working().style;
         ASSERT_TRUE(st.stroke && st.glow);
         EXPECT_EQ(*st.stroke, (ElementStroke{0xFFFFFFFF, 4}));
@@ -177,7 +200,7 @@ TEST(ShapePanel, DisabledPanelNeverChangesOrReports)
     const ShapeSpec before = h.panel.working();
     EXPECT_FALSE(h.find<QWidget>(QStringLiteral("shapeSections"))->isEnabled());
     h.tap(QStringLiteral("shapeSegment_Fill"), 0);
-    emit h.find<ZqChips>(QStringLiteral("shapeKinds"))->tapped(int(ShapeKind::star));
+    h.pickKind(ShapeKind::star);
     h.slide(QStringLiteral("Round"), 40);
     h.pickSwatch(QStringLiteral("Fill"), 3);
     EXPECT_TRUE(h.reported.empty());

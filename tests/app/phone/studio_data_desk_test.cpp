@@ -274,7 +274,14 @@ TEST_F(StudioDataDeskTest, TheTeleprompterPanelMovesAndResizesInsideTheDeskAndCl
     drag(bar, QPoint(-5000, -5000));
     EXPECT_EQ(panel->pos(), QPoint(0, 0));
     drag(corner, QPoint(-5000, -5000));
-    EXPECT_EQ(panel->size(), QSize(PcTeleprompterPanel::kMinWidth, PcTeleprompterPanel::kMinHeight));
+    EXPECT_EQ(panel->height(), PcTeleprompterPanel::kMinHeight);
+    EXPECT_GE(panel->width(), PcTeleprompterPanel::kMinWidth);
+    // At its least width the page's buttons are whole inside it, none cut at the right.
+    auto* newScript = panel->findChild<QAbstractButton*>(QStringLiteral("tpNewScript"));
+    ASSERT_TRUE(newScript);
+    const int pageRight = panel->page()->mapTo(panel, QPoint(panel->page()->width(), 0)).x();
+    EXPECT_LE(newScript->mapTo(panel, QPoint(newScript->width(), 0)).x(), pageRight)
+        << "panel " << panel->width() << ", page wants " << panel->page()->minimumSizeHint().width();
     drag(corner, QPoint(5000, 5000));
     EXPECT_EQ(panel->geometry(), desk->rect());
 

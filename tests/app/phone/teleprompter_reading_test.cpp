@@ -304,7 +304,11 @@ TEST_F(TeleprompterReadingTest, PollFollowsTheOutput)
 
 TEST_F(TeleprompterReadingTest, MonitorMovesBetweenPollsAndTheTimeLineColours)
 {
-    TeleprompterPcScreen& s = opened();
+    // 60 words: a read of 30 s at 120 wpm, long enough for every time on the table below.
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    TeleprompterPcScreen& s = opened(words.join(QLatin1Char(' ')));
     EXPECT_DOUBLE_EQ(TpMirrorView::aspect(1920, 0), 16.0 / 9.0);
     EXPECT_DOUBLE_EQ(TpMirrorView::aspect(100, 1000), 0.5);
     const double pps = s._pixelsPerSecond();
@@ -339,7 +343,7 @@ TEST_F(TeleprompterReadingTest, MonitorMovesBetweenPollsAndTheTimeLineColours)
     };
     for (const Case& c : cases) {
         s._loop = c.loop;
-        s._jumpTo(s._endY() - c.seconds * pps);
+        s._jumpTo(s._readEndY() - c.seconds * pps);
         s._showViewY();
         EXPECT_EQ(left->text(), c.text);
         EXPECT_EQ(endText->text(), c.end) << c.text.toStdString();
@@ -373,6 +377,23 @@ TEST_F(TeleprompterReadingTest, NoWordsShowsADashAndTheInfoLineAlone)
     settle();
     EXPECT_EQ(trText(fake.last("setInfo"), "text"), QStringLiteral("120 wpm  \u00B7  ") + *s._elapsedOfTotal());
     EXPECT_TRUE(s._elapsedOfTotal()->startsWith(QStringLiteral("0:00 / ")));
+}
+
+TEST_F(TeleprompterReadingTest, TheOutputsTotalIsTheScriptCardsReadingTime)
+{
+    // 32 words at 120 wpm read in 16 s on the card; the output's info line and time left
+    // count the same 16 s, not the run-out of half an output height after the last line.
+    QStringList words;
+    for (int i = 0; i < 32; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    TeleprompterPcScreen& s = opened(words.join(QLatin1Char(' ')));
+    EXPECT_EQ(s._readingTime(), QStringLiteral("16s"));
+    ASSERT_TRUE(s._elapsedOfTotal());
+    EXPECT_EQ(*s._elapsedOfTotal(), QStringLiteral("0:00 / 0:16"));
+    EXPECT_EQ(s._secondsLeft(), 16);
+    s._jumpTo(s._endY());
+    EXPECT_EQ(*s._elapsedOfTotal(), QStringLiteral("0:16 / 0:16"));
+    EXPECT_EQ(s._secondsLeft(), 0);
 }
 
 TEST_F(TeleprompterReadingTest, CloseAsksOnlyWhileReading)

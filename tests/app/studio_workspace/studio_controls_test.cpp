@@ -14,6 +14,7 @@
 #include "app/screens/live_studio_workspace/studio_num.h"
 #include "app/screens/live_studio_workspace/studio_rows.h"
 #include "app/screens/live_studio_workspace/studio_text_box.h"
+#include "support/real_input.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST(StudioControls, DropdownShowsOnlyACarriedValueAndReportsAPick)
     auto* combo = row->findChild<QComboBox*>();
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->currentIndex(), -1);
-    emit combo->activated(1);
+    row->show();
+    ASSERT_TRUE(testsupport::pickComboItem(combo, 1));
     EXPECT_EQ(got, std::vector<QVariant>{QStringLiteral("anchor_1")});
 }

@@ -16,6 +16,7 @@
 #include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "studio_workspace_fixture.h"
+#include "support/real_input.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(StudioLookTest, MissingSettingsShowDefaultsAndAreWrittenOnlyWhenChanged)
     auto* reflectionOn = inRow<ZqSwitch>("Reflection");
     ASSERT_TRUE(reflectionOn);
     EXPECT_TRUE(reflectionOn->value());
-    emit reflectionOn->toggled(false);
+    testsupport::clickOn(reflectionOn);
     EXPECT_EQ(ws()->asset()["reflection"], Json({{"on", false}}));
     EXPECT_EQ(inRow<QComboBox>("Lighting")->currentText(), "Studio light");
 
@@ -162,7 +163,7 @@ TEST_F(StudioLookTest, FloorAndQualityChoicesWriteTheirOwnMaps)
         ASSERT_TRUE(combo);
         const int i = combo->findText(item);
         ASSERT_GE(i, 0) << item.toStdString();
-        emit combo->activated(i);
+        ASSERT_TRUE(testsupport::pickComboItem(combo, i)) << item.toStdString();
     };
     pick("Floor", "None");
     EXPECT_EQ(ws()->asset()["floor"], "none");

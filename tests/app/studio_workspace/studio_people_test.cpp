@@ -10,6 +10,7 @@
 #include "app/screens/live_studio_workspace/studio_people_panel.h"
 #include "app/widgets/desk/zq_segmented.h"
 #include "studio_workspace_fixture.h"
+#include "support/real_input.h"
 
 namespace {
 
@@ -24,6 +25,15 @@ protected:
         ws()->setTab(Tab::People);
     }
     StudioPeoplePanel& people() { return ws()->people(); }
+    // Types a value into a number field as a user does: select what is there, type, Enter.
+    static void typeInto(StudioNum* field, const char* text)
+    {
+        QLineEdit* edit = field->lineEdit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
     Json& slot(const char* id)
     {
         for (Json& s : ws()->asset()["slots"])
@@ -47,14 +57,12 @@ TEST_F(StudioPeopleTest, ListEntriesOfCropAndPositionAreReadWholeAndWrittenWhole
     StudioNum* top = inRow<StudioNum>("Crop top");
     ASSERT_TRUE(top);
     EXPECT_EQ(top->text(), "0.00") << "a crop that is not four entries reads as zeros";
-    top->lineEdit()->setText("0.7");
-    emit top->lineEdit()->returnPressed();
+    typeInto(top, "0.7");
     EXPECT_EQ(slot("anchor_1")["crop"], Json::array({0.0, 0.45, 0.0, 0.0}));
 
     StudioNum* z = inRow<StudioNum>("Z");
     ASSERT_TRUE(z);
-    z->lineEdit()->setText("3");
-    emit z->lineEdit()->returnPressed();
+    typeInto(z, "3");
     EXPECT_EQ(slot("anchor_1")["pos"], Json::array({0.0, 0.0, 3.0}));
 }
 
@@ -92,8 +100,18 @@ TEST_F(StudioPeopleTest, PicturesBindBoxesAndListRowsNameTheirBox)
     auto* picture = inRow<QComboBox>("Picture");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->currentText(), "Camera 1");
-    emit picture->activated(0);  // "None"
+    ASSERT_TRUE(testsupport::pickComboItem(picture, 0));  // "None", clicked in the open list
     EXPECT_FALSE(ws()->inst()["slots"].contains("screen_1"));
+    // The panel was built anew after the choice; the drop-down that made it is gone only
+    // once its own signal is over, and the new one shows the choice.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(inRow<QComboBox>("Picture"));
+    EXPECT_EQ(inRow<QComboBox>("Picture")->currentText(), "None");
+    ASSERT_TRUE(testsupport::pickComboItem(inRow<QComboBox>("Picture"), 2));  // "Guest"
+    EXPECT_EQ(ws()->inst()["slots"]["screen_1"], 5);
+    EXPECT_EQ(people().sourceLabel("screen_1"), "Guest");
+    ASSERT_TRUE(testsupport::pickComboItem(inRow<QComboBox>("Picture"), 0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(people().sourceLabel("screen_1"), "");
 
     ws()->edit([this] { ws()->inst()["slots"]["screen_2"] = 4; });

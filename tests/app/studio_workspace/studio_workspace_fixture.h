@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/screens/live_studio_workspace/live_studio_workspace.h"
 #include "app/services/live/live_studio_service.h"
@@ -111,7 +112,12 @@ public:
                 return b;
         return nullptr;
     }
-    void advanced() { ws()->findChild<ZqSegmented*>()->tapped(true); }
+    // The Advanced segment of the mode switch, clicked.
+    void advanced()
+    {
+        auto* modes = ws()->findChild<ZqSegmented*>();
+        QTest::mouseClick(modes, Qt::LeftButton, Qt::NoModifier, modes->segmentRect(1).center());
+    }
     void moveName(double x)
     {
         ws()->edit([this, x] { ws()->asset()["lights"][0]["pos"][0] = x; }, QStringLiteral("light_1.x"));

@@ -166,6 +166,15 @@ TEST(TeleprompterBar, LayoutBelowAndAbove960Pixels)
     EXPECT_EQ(op[8].action, "hide_operator");
     EXPECT_EQ(op[9].action, "font_down");
     EXPECT_EQ(barTop, 200 - 110);
-    EXPECT_EQ(op[9].right - op[9].left, 30) << "the extended row never gets narrower than 30";
+    // The smallest windows keep both rows whole: narrower buttons, never cut ones.
+    for (const auto& b : op) {
+        EXPECT_GE(b.left, 0) << b.action;
+        EXPECT_LE(b.right, 300) << b.action;
+        EXPECT_GE(b.right - b.left, 20) << b.action;
+    }
+    EXPECT_GE(layoutButtons(400, 200, 1.0f, true, true, barTop)[9].right
+                  - layoutButtons(400, 200, 1.0f, true, true, barTop)[9].left,
+              30)
+        << "the extended row is 30 wide while it fits";
     EXPECT_EQ(op[4].top, barTop + 50 + 11) << "the main row sits below the extended one";
 }

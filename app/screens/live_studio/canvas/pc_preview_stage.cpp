@@ -10,6 +10,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/clear_layout_later.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -91,10 +92,8 @@ void PcPreviewStage::rebuildUnder()
     if (key == underKey_)
         return;
     underKey_ = key;
-    while (QLayoutItem* item = underColumn_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A bar's own button may be what changed them.
+    clearLayoutLater(underColumn_);
     if (s.onAir) {
         QWidget* meter = layout_.healthMeter ? layout_.healthMeter(under_) : nullptr;
         if (!meter) {

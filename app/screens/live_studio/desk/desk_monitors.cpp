@@ -140,14 +140,20 @@ void DeskMonitors::refresh(bool force)
         rail->setFixedWidth(80);
         row->addWidget(rail);
         rail->show();
-        auto* column = new QVBoxLayout;
+        // The stage column takes its share of the row by its stretch alone, as the Program
+        // column does: the shot bar's and the label row's widths would otherwise squeeze
+        // the Program monitor to a sliver on a narrow desk.
+        auto* stageColumn = new QWidget(body_);
+        stageColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* column = new QVBoxLayout(stageColumn);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        column->addWidget(buildPreviewLabel(body_));
-        column->addWidget(buildStage(body_), 1);
+        column->addWidget(buildPreviewLabel(stageColumn));
+        column->addWidget(buildStage(stageColumn), 1);
         QWidget* shots = desk_.slot(QStringLiteral("pcStudioShotBar"), tr("Shot bar"));
         column->addWidget(shots);
         shots->show();
-        row->addLayout(column, 3);
+        row->addWidget(stageColumn, 3);
         // The work area edits what TAKE airs: the Program monitor stays in sight beside it.
         row->addWidget(buildTakeButton(body_), 0, Qt::AlignVCenter);
         row->addWidget(buildProgramColumn(body_, false), 1);

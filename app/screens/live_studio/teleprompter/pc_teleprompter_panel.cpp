@@ -132,7 +132,11 @@ void PcTeleprompterPanel::place(QRect wanted)
     if (!desk)
         return;
     const QRect area = desk->rect();
-    wanted.setWidth(std::clamp(wanted.width(), std::min(kMinWidth, area.width()), area.width()));
+    // Never narrower than the page's rows need (the rundown's buttons, the transport bar):
+    // a narrower panel would cut them at the right edge.
+    const QMargins edge = layout() ? layout()->contentsMargins() : QMargins();
+    const int minWidth = std::max(kMinWidth, page_ ? page_->minimumSizeHint().width() + edge.left() + edge.right() : 0);
+    wanted.setWidth(std::clamp(wanted.width(), std::min(minWidth, area.width()), area.width()));
     wanted.setHeight(std::clamp(wanted.height(), std::min(kMinHeight, area.height()), area.height()));
     wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() + 1 - wanted.width()));
     wanted.moveTop(std::clamp(wanted.top(), area.top(), area.bottom() + 1 - wanted.height()));

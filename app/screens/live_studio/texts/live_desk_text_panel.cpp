@@ -116,17 +116,22 @@ LiveDeskTextPanel::LiveDeskTextPanel(LiveTextBoxes* boxes, LiveTextLinkSync* lin
     body_ = new QVBoxLayout;
     body_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(body_, 1);
-    if (boxes_)
-        connect(boxes_, &LiveTextBoxes::changed, this, [this] {
-            // One rebuild per turn however many changes a step made; never inside them.
-            if (rebuildQueued_)
-                return;
-            rebuildQueued_ = true;
-            QTimer::singleShot(0, this, [this] {
-                rebuildQueued_ = false;
-                rebuild();
-            });
+    // One rebuild per turn however many changes a step made; never inside them.
+    const auto queueRebuild = [this] {
+        if (rebuildQueued_)
+            return;
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rebuildQueued_ = false;
+            rebuild();
         });
+    };
+    if (boxes_)
+        connect(boxes_, &LiveTextBoxes::changed, this, queueRebuild);
+    // The selection also moves without the boxes (a shape added from the canvas, a pick on
+    // the canvas); the body follows whatever is selected.
+    if (boxes_ && boxes_->screen())
+        connect(boxes_->screen(), &LiveStudio::studioChanged, this, queueRebuild);
     rebuild();
 }
 
@@ -214,7 +219,14 @@ QString LiveDeskTextPanel::bodyKey() const
     if (!t)
         return QStringLiteral("empty");
     // The type tab keeps its panel while the words change; anything else builds afresh.
-    if (!boxTab() && !t->shape)
+    // A shape's panel shows that shape as it stands: another shape or an edit made
+    // elsewhere (an undo) builds it afresh.
+    if (t->shape)
+        return QStringLiteral("shape|%1|%2|%3|%4")
+            .arg(t->id, QString::fromStdString(t->shape->dump()))
+            .arg(t->locked)
+            .arg(t->pinned);
+    if (!boxTab())
         return QStringLiteral("type|%1|%2|%3|%4|%5")
             .arg(boxes_->panelKey(t->id), t->multiline ? QStringLiteral("m") : QStringLiteral("s"))
             .arg(s.studioPc())

@@ -162,11 +162,17 @@ QCoro::Task<void> LiveTextBoxes::addLiveText()
     const int place = stagePlace(id);
     if (place < 0)
         co_return;
+    // The new box is the one selection: the canvas drops the handles of whatever was
+    // selected before, as it does for a new shape.
     LiveStudioState& state = screen_->state();
     state.selText = place;
     state.selWindow.reset();
+    state.selSticker.reset();
+    state.desk.frameSelected = false;
+    state.canvas.tableSel.reset();
     state.inspector = StudioInspector::text;
     refresh();
+    emit screen_->studioChanged();
     screen_->saveScenes();
     auto pushing = screen_->pushActiveScene();
     co_await pushing;
