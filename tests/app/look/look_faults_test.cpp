@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +22,7 @@
 #include "support/event_wait.h"
 #include "support/ink_contrast.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 
 namespace {
 
@@ -148,4 +151,75 @@ TEST(AppLook, CheckMarksStandOutFromTheirCardInBothAppearances)
         }
     }
     AppTheme::apply(before);
+}
+
+namespace {
+
+struct ReadingCase {
+    const char* what;
+    const char* sheet; // the window's own style sheet, over the app's
+    testsupport::InkKind kind;
+    bool readable;
+};
+
+// A window holding one thing to read, as `make` builds it, with `sheet` over the theme.
+template <class Make>
+testsupport::ReadingReport readWindow(const ReadingCase& c, Make make)
+{
+    QWidget window;
+    window.setStyleSheet(QString::fromLatin1(c.sheet));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(make(&window));
+    window.resize(320, 120);
+    window.show();
+    testsupport::spin(20);
+    return testsupport::readingFaults(&window);
+}
+
+} // namespace
+
+// The reading check judges the strokes of each text, placeholder and icon against the
+// ground right around them: a bright border round faint text, the old check's passing
+// case, is a fault, and so is a faint placeholder or an icon in a button.
+TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
+{
+    const ReadingCase cases[] = {
+        {"dark text on a dark fill inside a bright border", "QPushButton { background: #353D48; color: #013257;"
+         " border: 2px solid #9CCAFF; border-radius: 10px; padding: 6px 12px; }", testsupport::InkKind::text, false},
+        {"light text on the same fill and border", "QPushButton { background: #353D48; color: #F0F0F0;"
+         " border: 2px solid #9CCAFF; border-radius: 10px; padding: 6px 12px; }", testsupport::InkKind::text, true},
+        {"faint placeholder", "QLineEdit { background: #FFFFFF; color: #000000; border: 2px solid #000000; }"
+         "", testsupport::InkKind::placeholder, false},
+        {"faint icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, false},
+        {"dark icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::ReadingReport report = readWindow(c, [&](QWidget* parent) -> QWidget* {
+            if (c.kind == testsupport::InkKind::placeholder) {
+                auto* field = new QLineEdit(parent);
+                QPalette palette = field->palette();
+                palette.setColor(QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+                field->setPalette(palette);
+                field->setPlaceholderText(QStringLiteral("Search the stories"));
+                return field;
+            }
+            auto* button = new QPushButton(c.kind == testsupport::InkKind::icon ? QString() : QStringLiteral("HD 1280 x 720"), parent);
+            if (c.kind == testsupport::InkKind::icon) {
+                QPixmap glyph(24, 24);
+                glyph.fill(Qt::transparent);
+                QPainter p(&glyph);
+                p.fillRect(QRect(4, 4, 16, 16), c.readable ? QColor(0x30, 0x30, 0x30) : QColor(0xC8, 0xC8, 0xC8));
+                p.end();
+                button->setIcon(QIcon(glyph));
+                button->setIconSize(QSize(24, 24));
+            }
+            return button;
+        });
+        const testsupport::InkWorst& worst = c.kind == testsupport::InkKind::text ? report.text
+            : c.kind == testsupport::InkKind::placeholder                          ? report.placeholder
+                                                                                    : report.icon;
+        EXPECT_TRUE(worst.seen) << report.summary().toStdString();
+        EXPECT_EQ(report.faults.isEmpty(), c.readable) << report.faults.join(QStringLiteral("; ")).toStdString();
+    }
 }
