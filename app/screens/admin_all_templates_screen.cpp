@@ -680,7 +680,7 @@ void AdminAllTemplatesScreen::renderSections()
             QLabel* title = allTplText(name.isEmpty() ? QStringLiteral("Subcategory %1").arg(id) : name, QStringLiteral("font-weight:600;"), row);
             title->setMinimumWidth(1);
             head->addWidget(title, 1);
-            QLabel* count = allTplText(QString(), QStringLiteral("color:#757575;font-size:12px;"), row);
+            QLabel* count = allTplText(QString(), QStringLiteral("color:#616161;font-size:12px;"), row);
             count->setObjectName(QStringLiteral("sectionCount"));
             head->addWidget(count);
             column->addLayout(head);

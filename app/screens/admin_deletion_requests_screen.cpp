@@ -67,7 +67,7 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
                                                "QPushButton:disabled{background:#e57373;}"));
     header->addWidget(finalizeAll_);
     column->addLayout(header);
-    info_ = deletionText(QString(), QStringLiteral("font-size:12px;color:#757575;"), this);
+    info_ = deletionText(QString(), QStringLiteral("font-size:12px;color:#424242;"), this);
     column->addWidget(info_);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

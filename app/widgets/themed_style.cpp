@@ -1,6 +1,12 @@
 #include "app/widgets/themed_style.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QHash>
 #include <QPalette>
 #include <QPointer>
@@ -10,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/config/app_theme.h"
@@ -269,6 +276,11 @@ QPalette movedPalette(QPalette palette, const RoleMoves& moves)
         for (int r = 0; r < QPalette::NColorRoles; ++r) {
             const auto group = QPalette::ColorGroup(g);
             const auto role = QPalette::ColorRole(r);
+            // A role the widget never set follows the application's palette by itself;
+            // setting it here would pin it (a style sheet's palette left every field's
+            // placeholder in the old theme's colour, 1.4:1 after a switch).
+            if (!palette.isBrushSet(group, role))
+                continue;
             const QColor c = palette.color(group, role);
             const auto found = moves.constFind(c.rgb());
             if (found == moves.constEnd())
@@ -278,6 +290,68 @@ QPalette movedPalette(QPalette palette, const RoleMoves& moves)
             palette.setColor(group, role, moved);
         }
     return palette;
+}
+
+// A one-colour picture (the glyph icons) in an old role colour, drawn in the new one with
+// the same coverage; null for anything else (photos, pictures of many colours).
+QPixmap movedGlyph(const QPixmap& pixmap, const RoleMoves& moves)
+{
+    if (pixmap.isNull() || !pixmap.hasAlphaChannel() || pixmap.width() > 128 || pixmap.height() > 128)
+        return QPixmap();
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    std::optional<QRgb> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Only fully covered pixels tell the colour: the edges' colours come back
+            // from premultiplied alpha with rounding errors.
+            if (qAlpha(line[x]) < 255)
+                continue;
+            if (ink && *ink != (line[x] & 0xFFFFFF))
+                return QPixmap();
+            ink = line[x] & 0xFFFFFF;
+        }
+    }
+    if (!ink)
+        return QPixmap();
+    const auto found = moves.constFind(QColor(*ink).rgb());
+    if (found == moves.constEnd())
+        return QPixmap();
+    const QRgb to = found.value().rgb() & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = (line[x] & 0xFF000000u) | to;
+    }
+    QPixmap moved = QPixmap::fromImage(image);
+    moved.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return moved;
+}
+
+// The same for an icon made of one such picture; null when it is not one.
+QIcon movedGlyphIcon(const QIcon& icon, const RoleMoves& moves)
+{
+    if (icon.isNull() || icon.availableSizes().size() != 1)
+        return QIcon();
+    const QPixmap moved = movedGlyph(icon.pixmap(icon.availableSizes().front()), moves);
+    return moved.isNull() ? QIcon() : QIcon(moved);
+}
+
+// Glyph icons a page drew once in its theme's role colours (a label's picture, a
+// button's icon, a field's action) take the new theme's colours of the same roles.
+void moveGlyphIcons(QWidget* w, const RoleMoves& moves)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (const QPixmap moved = movedGlyph(label->pixmap(), moves); !moved.isNull())
+            label->setPixmap(moved);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (const QIcon moved = movedGlyphIcon(button->icon(), moves); !moved.isNull())
+            button->setIcon(moved);
+    }
+    for (QAction* action : w->actions())
+        if (const QIcon moved = movedGlyphIcon(action->icon(), moves); !moved.isNull())
+            action->setIcon(moved);
 }
 
 } // namespace
@@ -337,6 +411,7 @@ void end(const std::shared_ptr<Change>& change)
             if (moved != w->palette())
                 w->setPalette(moved);
         }
+        moveGlyphIcons(w, moves);
     }
     auto& list = followers();
     std::erase_if(list, [](const Follower& f) { return f.owner.isNull(); });

@@ -28,6 +28,7 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live_appearance.h"
 #include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/desk/zq_tag.h"
 #include "app/widgets/live_dialog.h"
 #include "on_fake_engines.h"
 #include "support/dark_look.h"
@@ -108,6 +109,12 @@ protected:
     void look(const QString& part, QWidget* root = nullptr)
     {
         testsupport::settle();
+        // The "in program" dot blinks between a dot and a ring (the ring is its dark
+        // phase, not a mark to read): read while it is lit. Nothing repaints before the
+        // check is done, as it runs without the event loop.
+        for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
+            if (tag->isVisible())
+                waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
         QWidget* what = root ? root : screen_.get();
         const testsupport::ReadingReport reading = testsupport::readingFaults(what);
         EXPECT_TRUE(reading.faults.isEmpty()) << part.toStdString() << ":\n  " << reading.faults.join(QStringLiteral("\n  ")).toStdString();
@@ -150,27 +157,34 @@ protected:
     // Opens the sheet or dialog a desk button brings, reads it, and puts it away.
     void lookAtSheetOf(LiveStudioDesk& desk, const QString& button, const QString& part)
     {
+        // By object name, else by the words it shows.
         QAbstractButton* opener = nullptr;
-        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>(button))
-            if (b->isVisible())
+        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && (b->objectName() == button || b->text() == button))
                 opener = b;
         ASSERT_TRUE(opener) << button.toStdString() << " is on the desk";
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        // What the click brings: a sheet over the desk, a dialog or a window of its own;
+        // a part of the desk itself when none comes.
         QPointer<QWidget> shown;
-        ASSERT_TRUE(waitUntil([&] {
+        waitUntil([&] {
             for (ZqSheet* s : screen_->findChildren<ZqSheet*>())
                 if (s->isVisible())
                     shown = s;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                    shown = d;
+                if (w->isVisible() && w != screen_.get() && (qobject_cast<QDialog*>(w) || !before.contains(w)) && !w->inherits("QMenu"))
+                    shown = w;
             return !shown.isNull();
-        }, 5000)) << button.toStdString() << " opens a sheet";
-        look(part, shown);
+        }, 3000);
+        settle(desk);
+        look(part, shown ? shown.data() : nullptr);
         if (auto* sheet = qobject_cast<ZqSheet*>(shown.data()))
             sheet->close(std::nullopt);
         else if (auto* dialog = qobject_cast<QDialog*>(shown.data()))
             dialog->reject();
+        else if (shown)
+            shown->close();
         waitUntil([&] { return !shown || !shown->isVisible(); }, 3000);
         settle(desk);
     }
@@ -195,5 +209,9 @@ TEST_F(LiveDeskReading, EveryPartOfTheDarkDeskReads)
         look(QStringLiteral("inspector_") + InspectorRouter::titleFor(kind));
     }
     lookAtSheetOf(desk, QStringLiteral("deskMore"), QStringLiteral("more_sheet"));
-    lookAtSheetOf(desk, QStringLiteral("goLivePill"), QStringLiteral("go_live_sheet"));
+    lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
+    lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"));
+    lookAtSheetOf(desk, QStringLiteral("Teleprompter"), QStringLiteral("teleprompter"));
+    lookAtSheetOf(desk, QStringLiteral("Video call"), QStringLiteral("guests_call"));
+    lookAtSheetOf(desk, QStringLiteral("IP Camera"), QStringLiteral("ip_camera"));
 }

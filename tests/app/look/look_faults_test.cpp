@@ -19,6 +19,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
+#include "app/widgets/themed_style.h"
 #include "support/event_wait.h"
 #include "support/ink_contrast.h"
 #include "support/look_faults.h"
@@ -222,4 +223,30 @@ TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
         EXPECT_TRUE(worst.seen) << report.summary().toStdString();
         EXPECT_EQ(report.faults.isEmpty(), c.readable) << report.faults.join(QStringLiteral("; ")).toStdString();
     }
+}
+// A field's placeholder reads in the theme in force after a switch of appearance as the
+// root view makes it: it stayed in the old theme's colour (1.4:1 in light after dark).
+TEST(AppLook, PlaceholdersFollowASwitchOfAppearance)
+{
+    const ThemeData before = AppTheme::current();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Search by name, phone or email"));
+    field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    field->setClearButtonEnabled(true);
+    layout->addWidget(field);
+    window.resize(360, 80);
+    window.show();
+    testsupport::spin(20);
+    for (const bool dark : {true, false, true}) {
+        const auto change = ThemedStyle::begin();
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ThemedStyle::end(change);
+        testsupport::spin(20);
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        ASSERT_TRUE(report.placeholder.seen) << report.summary().toStdString();
+        EXPECT_GE(report.placeholder.ratio, 4.5) << (dark ? "dark" : "light");
+    }
+    AppTheme::apply(before);
 }
