@@ -165,7 +165,7 @@ void AdminDeletionRequestsScreen::render()
     finalizeAll_->setText(QStringLiteral("🧹  Delete %1 Eligible").arg(eligible));
     finalizeAll_->setEnabled(!busy_);
     refresh_->setEnabled(!busy_);
-    info_->setText(QStringLiteral("ⓘ  Cooling-off: %1 days. Restore is allowed any time before finalize.").arg(cooloffDays_));
+    info_->setText(QStringLiteral("Cooling-off: %1 days. Restore is allowed any time before finalize.").arg(cooloffDays_));
     busyLayer_->setBusy(busy_);
     if (loading_) {
         state_->showLoading();

@@ -33,7 +33,7 @@ AdminPagesScreen::Opener& pagesOpener()
 
 QLabel* pagesInfoLine(const QString& text, QWidget* parent)
 {
-    auto* info = new QLabel(QStringLiteral("ⓘ  ") + text, parent);
+    auto* info = new QLabel(text, parent);
     info->setWordWrap(true);
     ThemedStyle::set(info, QStringLiteral("font-size:12px;color:#424242;"));
     return info;

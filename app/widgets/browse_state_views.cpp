@@ -155,8 +155,9 @@ QWidget* sectionHeader(BrowseIcons::Line icon, const QString& title, std::option
     if (count) {
         auto* pill = centredText(QString::number(*count), 11, 0.9, true);
         pill->setObjectName(QStringLiteral("sectionCount"));
+        // The container pair reads in both appearances (the accent on its own tint read 3.9:1).
         pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px;")
-                                .arg(tint.name(QColor::HexArgb), c.primary.name()));
+                                .arg(c.primaryContainer.name(), c.onPrimaryContainer.name()));
         row->addWidget(pill);
     }
     row->addStretch(1);

@@ -11,7 +11,9 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -331,27 +333,41 @@ QPixmap movedGlyph(const QPixmap& pixmap, const RoleMoves& moves)
 // The same for an icon made of one such picture; null when it is not one.
 QIcon movedGlyphIcon(const QIcon& icon, const RoleMoves& moves)
 {
-    if (icon.isNull() || icon.availableSizes().size() != 1)
+    if (icon.isNull() || icon.availableSizes().isEmpty())
         return QIcon();
-    const QPixmap moved = movedGlyph(icon.pixmap(icon.availableSizes().front()), moves);
-    return moved.isNull() ? QIcon() : QIcon(moved);
+    QIcon out;
+    for (const QSize& size : icon.availableSizes()) {
+        const QPixmap moved = movedGlyph(icon.pixmap(size), moves);
+        if (moved.isNull())
+            return QIcon();
+        out.addPixmap(moved);
+    }
+    return out;
 }
 
 // Glyph icons a page drew once in its theme's role colours (a label's picture, a
-// button's icon, a field's action) take the new theme's colours of the same roles.
-void moveGlyphIcons(QWidget* w, const RoleMoves& moves)
+// button's icon, a field's action) take the new theme's colours of the same roles. Each
+// is moved once: a new colour may be another role's old one (the dark field ink is the
+// light outline variant), and a second move took it on to a third colour.
+void moveGlyphIcons(QWidget* w, const RoleMoves& moves, QSet<QAction*>& movedActions)
 {
     if (auto* label = qobject_cast<QLabel*>(w)) {
         if (const QPixmap moved = movedGlyph(label->pixmap(), moves); !moved.isNull())
             label->setPixmap(moved);
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    // A tool button showing an action takes the action's icon, moved below.
+    auto* tool = qobject_cast<QToolButton*>(w);
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !(tool && tool->defaultAction())) {
         if (const QIcon moved = movedGlyphIcon(button->icon(), moves); !moved.isNull())
             button->setIcon(moved);
     }
-    for (QAction* action : w->actions())
+    for (QAction* action : w->actions()) {
+        if (movedActions.contains(action))
+            continue;
+        movedActions.insert(action);
         if (const QIcon moved = movedGlyphIcon(action->icon(), moves); !moved.isNull())
             action->setIcon(moved);
+    }
 }
 
 } // namespace
@@ -388,6 +404,7 @@ void end(const std::shared_ptr<Change>& change)
     if (!change)
         return;
     const RoleMoves moves = roleMoves(change->before, AppTheme::current().colors);
+    QSet<QAction*> movedActions;
     for (QWidget* w : QApplication::allWidgets()) {
         if (inOwnLook(w))
             continue;
@@ -411,7 +428,7 @@ void end(const std::shared_ptr<Change>& change)
             if (moved != w->palette())
                 w->setPalette(moved);
         }
-        moveGlyphIcons(w, moves);
+        moveGlyphIcons(w, moves, movedActions);
     }
     auto& list = followers();
     std::erase_if(list, [](const Follower& f) { return f.owner.isNull(); });

@@ -132,7 +132,10 @@ QWidget* AdminSettingsPage::buildAccountCard()
         first = false;
         auto* r = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(row.glyph), 20, AppTheme::ink(QColor(0x55, 0x55, 0x55))));
+        // Drawn again after a change of theme: a grey chosen for light, as the theme in force shows it.
+        ThemedStyle::follow(icon, [icon, glyph = QString::fromUtf8(row.glyph)] {
+            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::ink(QColor(0x55, 0x55, 0x55))));
+        });
         r->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);

@@ -212,6 +212,11 @@ TEST_F(LiveDeskReading, EveryPartOfTheDarkDeskReads)
     lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
     lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"));
     lookAtSheetOf(desk, QStringLiteral("Teleprompter"), QStringLiteral("teleprompter"));
+    // The teleprompter lies over the desk as a panel of its own: put away by its button.
+    for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>(QStringLiteral("pcTeleprompterClose")))
+        if (b->isVisible())
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    settle(desk);
     lookAtSheetOf(desk, QStringLiteral("Video call"), QStringLiteral("guests_call"));
     lookAtSheetOf(desk, QStringLiteral("IP Camera"), QStringLiteral("ip_camera"));
 }

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/themed_style.h"
 #include "support/event_wait.h"
 #include "support/ink_contrast.h"
@@ -224,8 +226,9 @@ TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
         EXPECT_EQ(report.faults.isEmpty(), c.readable) << report.faults.join(QStringLiteral("; ")).toStdString();
     }
 }
-// A field's placeholder reads in the theme in force after a switch of appearance as the
-// root view makes it: it stayed in the old theme's colour (1.4:1 in light after dark).
+// A field's placeholder and its leading icon read in the theme in force after a switch of
+// appearance as the root view makes it: both stayed in the old theme's colours (1.3-1.4:1
+// in light after dark).
 TEST(AppLook, PlaceholdersFollowASwitchOfAppearance)
 {
     const ThemeData before = AppTheme::current();
@@ -233,7 +236,7 @@ TEST(AppLook, PlaceholdersFollowASwitchOfAppearance)
     auto* layout = new QVBoxLayout(&window);
     auto* field = new QLineEdit(&window);
     field->setPlaceholderText(QStringLiteral("Search by name, phone or email"));
-    field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    field->addAction(ScreenIcons::lock(AppTheme::current().colors.onSurfaceVariant), QLineEdit::LeadingPosition);
     field->setClearButtonEnabled(true);
     layout->addWidget(field);
     window.resize(360, 80);
@@ -247,6 +250,8 @@ TEST(AppLook, PlaceholdersFollowASwitchOfAppearance)
         const testsupport::ReadingReport report = testsupport::readingFaults(&window);
         ASSERT_TRUE(report.placeholder.seen) << report.summary().toStdString();
         EXPECT_GE(report.placeholder.ratio, 4.5) << (dark ? "dark" : "light");
+        ASSERT_TRUE(report.icon.seen) << report.summary().toStdString();
+        EXPECT_GE(report.icon.ratio, 3.0) << (dark ? "dark" : "light");
     }
     AppTheme::apply(before);
 }
