@@ -134,7 +134,8 @@ QWidget* AdminSettingsPage::buildAccountCard()
         auto* icon = new QLabel(card);
         // Drawn again after a change of theme: a grey chosen for light, as the theme in force shows it.
         ThemedStyle::follow(icon, [icon, glyph = QString::fromUtf8(row.glyph)] {
-            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::ink(QColor(0x55, 0x55, 0x55))));
+            const ThemeColors& c = AppTheme::current().colors;
+            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::readableOn(AppTheme::ink(QColor(0x55, 0x55, 0x55)), AppTheme::textGround(c), 3.2)));
         });
         r->addWidget(icon);
         auto* texts = new QVBoxLayout;
