@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -301,22 +302,40 @@ QPixmap movedGlyph(const QPixmap& pixmap, const RoleMoves& moves)
     if (pixmap.isNull() || !pixmap.hasAlphaChannel() || pixmap.width() > 128 || pixmap.height() > 128)
         return QPixmap();
     QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    // The colour is read from the most covered pixels (a thin line icon may have none
+    // fully covered); they come back from premultiplied alpha with small rounding
+    // errors, so they agree with each other and with a role colour within a few levels.
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, qAlpha(line[x]));
+    }
+    if (most < 128)
+        return QPixmap();
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 && std::abs(qBlue(a) - qBlue(b)) <= 4;
+    };
     std::optional<QRgb> ink;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            // Only fully covered pixels tell the colour: the edges' colours come back
-            // from premultiplied alpha with rounding errors.
-            if (qAlpha(line[x]) < 255)
+            if (qAlpha(line[x]) < most)
                 continue;
-            if (ink && *ink != (line[x] & 0xFFFFFF))
+            if (ink && !near(*ink, line[x]))
                 return QPixmap();
-            ink = line[x] & 0xFFFFFF;
+            if (!ink)
+                ink = line[x] & 0xFFFFFF;
         }
     }
-    if (!ink)
+    // Pure white and black glyphs lie on scrims over pictures, the same in both
+    // appearances (the light theme's ink on the accent is white too).
+    if (!ink || near(*ink, 0xFFFFFF) || near(*ink, 0x000000))
         return QPixmap();
-    const auto found = moves.constFind(QColor(*ink).rgb());
+    auto found = moves.constFind(QColor(*ink).rgb());
+    for (auto it = moves.constBegin(); found == moves.constEnd() && it != moves.constEnd(); ++it)
+        if (near(it.key(), *ink))
+            found = it;
     if (found == moves.constEnd())
         return QPixmap();
     const QRgb to = found.value().rgb() & 0xFFFFFF;

@@ -333,9 +333,16 @@ struct ReadingReport {
     }
 };
 
+// The widget's name, or its class and the nearest named widget around it.
 inline QString inkWidgetName(const QWidget* w)
 {
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    const QWidget* named = w->parentWidget();
+    while (named && named->objectName().isEmpty())
+        named = named->parentWidget();
+    const QString cls = QString::fromLatin1(w->metaObject()->className());
+    return named ? QStringLiteral("%1 in %2").arg(cls, named->objectName()) : cls;
 }
 
 // True when what lies on top at the mark is `w` itself (or one of its own children, or
@@ -383,16 +390,6 @@ inline ReadingReport readingFaults(QWidget* root)
             if (!markOnTop(w, mark))
                 continue;
             const double ratio = markContrast(mark, drawn.value(window));
-            if (const QByteArray debug = qgetenv("INK_DEBUG"); !debug.isEmpty() && QString::fromUtf8(debug).split(QLatin1Char(',')).contains(inkWidgetName(w))) {
-                static int n = 0;
-                ++n;
-                QImage grey(mark.coverage.size(), QImage::Format_Grayscale8);
-                for (int y = 0; y < grey.height(); ++y)
-                    memcpy(grey.scanLine(y), mark.coverage.constScanLine(y), grey.width());
-                grey.save(QStringLiteral("/tmp/ink_%1_mask.png").arg(n));
-                drawn.value(window).copy(mark.box).save(QStringLiteral("/tmp/ink_%1_shot.png").arg(n));
-                qInfo() << "ink" << n << mark.text << mark.box << ratio;
-            }
             if (ratio <= 0.0)
                 continue;
             const QString what = QStringLiteral("%1 (%2)").arg(mark.text.left(40), inkWidgetName(w));

@@ -482,9 +482,10 @@ QWidget* UserManagementPage::makeChip(const QString& title, const QString& glyph
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* small = new QLabel(title.toUpper(), chip);
-    // 9 px print: the chip's colour a shade darker, so it still reads (4.5:1) on white.
+    // 9 px print: its strokes never cover a pixel whole, so the chip's colour is taken
+    // well darker for it to read (4.5:1 as drawn) on the chip.
     ThemedStyle::set(small, QStringLiteral("font-size: 9px; color: %1; letter-spacing: 1px;")
-                                .arg(AppTheme::readableOn(colour, QColor(Qt::white), 5.5).name()));
+                                .arg(AppTheme::readableOn(colour, QColor(Qt::white), 8.0).name()));
     small->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* value = new QLabel(label, chip);
     value->setObjectName(QStringLiteral("filterChipLabel"));
