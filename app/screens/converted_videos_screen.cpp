@@ -311,7 +311,7 @@ void ConvertedVideosScreen::rebuild()
     if (loading_)
         return;
     if (entries_.empty()) {
-        QWidget* empty = emptyState(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::Mid)),
+        QWidget* empty = emptyState(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::PlaceholderText)),
                                     QStringLiteral("No converted videos yet"),
                                     QStringLiteral("Files needing format conversion will appear here\nafter you import them in a project."));
         column()->addWidget(empty);

@@ -135,7 +135,7 @@ QWidget* AdminSettingsPage::buildAccountCard()
         // Drawn again after a change of theme: a grey chosen for light, as the theme in force shows it.
         ThemedStyle::follow(icon, [icon, glyph = QString::fromUtf8(row.glyph)] {
             const ThemeColors& c = AppTheme::current().colors;
-            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::readableOn(AppTheme::ink(QColor(0x55, 0x55, 0x55)), AppTheme::textGround(c), 3.2)));
+            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::readableOn(AppTheme::ink(QColor(0x55, 0x55, 0x55)), AppTheme::textGround(c), 4.0)));
         });
         r->addWidget(icon);
         auto* texts = new QVBoxLayout;

@@ -226,6 +226,10 @@ protected:
         QString name = QStringLiteral("role_%1_%2%3").arg(role, page, appearance == QLatin1String("dark") ? QStringLiteral("_dark") : QString()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
         EXPECT_TRUE(testsupport::saveRootShot(name));
+        // A dialog of its own is also kept as drawn: without a window manager the X
+        // server may keep it under the main window on the root picture.
+        if (part && part->isWindow())
+            EXPECT_TRUE(testsupport::saveShot(part, name + QStringLiteral("_window")));
     }
 
     // One line per screen and appearance: its lowest contrast ratio of text, of
