@@ -334,7 +334,8 @@ ThemeData AppTheme::build(const QColor& seed, bool dark)
         p.setColor(g, QPalette::Base, c.surface);
         p.setColor(g, QPalette::AlternateBase, c.surfaceContainer);
         p.setColor(g, QPalette::Text, text);
-        p.setColor(g, QPalette::PlaceholderText, withAlpha(c.onSurfaceVariant, 0.8));
+        // Opaque: a see-through placeholder read under 4.5:1 on the raised grounds of dark.
+        p.setColor(g, QPalette::PlaceholderText, c.onSurfaceVariant);
         p.setColor(g, QPalette::Button, c.surfaceContainerHigh);
         p.setColor(g, QPalette::ButtonText, disabled ? withAlpha(c.onSurface, 0.38) : c.primary);
         p.setColor(g, QPalette::BrightText, c.onPrimary);
@@ -379,8 +380,11 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QLabel[role=\"error\"] { color: %1; }\n").arg(css(c.error));
     s += QStringLiteral("QLabel[role=\"errorBox\"] { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px; }\n")
              .arg(css(c.onErrorContainer), css(c.errorContainer), css(withAlpha(c.error, 0.5)));
-    s += QStringLiteral("QLineEdit { font-size: 15px; background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; padding: 12px 14px; selection-background-color: %3; selection-color: %4; }\n")
-             .arg(css(c.onSurface), css(c.outline), css(c.primary), css(c.onPrimary));
+    // No text colour here: the palette's Text is the same ink, and a style sheet colour
+    // makes the toolkit draw the placeholder in it at half opacity (3.1:1 in light),
+    // not in the palette's placeholder colour.
+    s += QStringLiteral("QLineEdit { font-size: 15px; background: transparent; border: 1px solid %1; border-radius: 10px; padding: 12px 14px; selection-background-color: %2; selection-color: %3; }\n")
+             .arg(css(c.outline), css(c.primary), css(c.onPrimary));
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.primary));
     s += QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.error));
     // Search fields in a fixed 38-40 px bar: the form fields' 12 px top and bottom padding

@@ -4,9 +4,11 @@
 
 namespace {
 
+// The dark desk's muted ink is light enough for the small print it carries (the meter's
+// 9 px scale read 3.8:1 in a darker grey).
 constexpr ZqColors kZqColorsDark{
     LiveBrightness::dark,
-    0xFF0E1117, 0xFF161A22, 0xFF1C212B, 0xFF262C38, 0xFF2A3140, 0xFFEDF0F5, 0xFF9AA3B4,
+    0xFF0E1117, 0xFF161A22, 0xFF1C212B, 0xFF262C38, 0xFF2A3140, 0xFFEDF0F5, 0xFFB3BBC8,
     0xFFEF4444, 0xFFE5A23A, 0xFF2FBF71, 0xFF12161D, 0xFF39425A, 0xFF1A1206, 0xFFFF7A7C,
     0xFF4A5468, 0xFF4C8DFF, 0xFFFFFFFF, 0xFF4C8DFF, 0xFF2FBF71,
 };

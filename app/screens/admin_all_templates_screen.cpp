@@ -680,7 +680,7 @@ void AdminAllTemplatesScreen::renderSections()
             QLabel* title = allTplText(name.isEmpty() ? QStringLiteral("Subcategory %1").arg(id) : name, QStringLiteral("font-weight:600;"), row);
             title->setMinimumWidth(1);
             head->addWidget(title, 1);
-            QLabel* count = allTplText(QString(), QStringLiteral("color:#757575;font-size:12px;"), row);
+            QLabel* count = allTplText(QString(), QStringLiteral("color:#424242;font-size:12px;"), row);
             count->setObjectName(QStringLiteral("sectionCount"));
             head->addWidget(count);
             column->addLayout(head);
@@ -819,14 +819,16 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
     auto* zoom = new QToolButton(picture);
     zoom->setObjectName(QStringLiteral("zoomButton"));
     MaterialIcon::apply(zoom, QStringLiteral("zoom_in"), 16);
-    ThemedStyle::set(zoom, QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
+    // White on a dark scrim over the picture in either appearance: the theme's ink
+    // would turn the white dark under dark and lose the glyph on its scrim.
+    zoom->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
     zoom->setFixedSize(24, 24);
     connect(zoom, &QToolButton::clicked, this, [this, t] { showPreview(t); });
     layers->addWidget(zoom, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
     auto* more = new QToolButton(picture);
     more->setObjectName(QStringLiteral("menuButton"));
     MaterialIcon::apply(more, QStringLiteral("more_horiz"), 16);
-    ThemedStyle::set(more, QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
+    more->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
                                        "QToolButton::menu-indicator{image:none;width:0;}"));
     more->setFixedSize(24, 24);
     auto* menu = new QMenu(more);

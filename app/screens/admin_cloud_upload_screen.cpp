@@ -539,7 +539,7 @@ QWidget* AdminCloudUploadScreen::row(const Json& record, QWidget* parent)
                           .arg(MaterialIcon::family(), onCloud ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
                                label.toHtmlEscaped()));
         ThemedStyle::set(pill, onCloud ? QStringLiteral("color:#2e7d32;background:#e8f5e9;border:1px solid #a5d6a7;border-radius:10px;padding:1px 8px;font-size:11px;")
-                                    : QStringLiteral("color:#757575;background:#f5f5f5;border:1px solid #bdbdbd;border-radius:10px;padding:1px 8px;font-size:11px;"));
+                                    : QStringLiteral("color:#616161;background:#f5f5f5;border:1px solid #bdbdbd;border-radius:10px;padding:1px 8px;font-size:11px;"));
         flow->addWidget(pill);
     }
     texts->addWidget(chips);

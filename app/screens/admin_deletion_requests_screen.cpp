@@ -67,7 +67,7 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
                                                "QPushButton:disabled{background:#e57373;}"));
     header->addWidget(finalizeAll_);
     column->addLayout(header);
-    info_ = deletionText(QString(), QStringLiteral("font-size:12px;color:#757575;"), this);
+    info_ = deletionText(QString(), QStringLiteral("font-size:12px;color:#424242;"), this);
     column->addWidget(info_);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -165,7 +165,7 @@ void AdminDeletionRequestsScreen::render()
     finalizeAll_->setText(QStringLiteral("🧹  Delete %1 Eligible").arg(eligible));
     finalizeAll_->setEnabled(!busy_);
     refresh_->setEnabled(!busy_);
-    info_->setText(QStringLiteral("ⓘ  Cooling-off: %1 days. Restore is allowed any time before finalize.").arg(cooloffDays_));
+    info_->setText(QStringLiteral("Cooling-off: %1 days. Restore is allowed any time before finalize.").arg(cooloffDays_));
     busyLayer_->setBusy(busy_);
     if (loading_) {
         state_->showLoading();

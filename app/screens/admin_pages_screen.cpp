@@ -33,9 +33,9 @@ AdminPagesScreen::Opener& pagesOpener()
 
 QLabel* pagesInfoLine(const QString& text, QWidget* parent)
 {
-    auto* info = new QLabel(QStringLiteral("ⓘ  ") + text, parent);
+    auto* info = new QLabel(text, parent);
     info->setWordWrap(true);
-    ThemedStyle::set(info, QStringLiteral("font-size:12px;color:#616161;"));
+    ThemedStyle::set(info, QStringLiteral("font-size:12px;color:#424242;"));
     return info;
 }
 

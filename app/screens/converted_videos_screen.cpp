@@ -47,7 +47,8 @@ QLabel* thumbnailBox(const std::optional<QByteArray>& png, QWidget* parent)
         const QPixmap filled = picture.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         box->setPixmap(filled.copy((filled.width() - 64) / 2, (filled.height() - 64) / 2, 64, 64));
     } else {
-        box->setPixmap(GlyphIcons::pixmap(GlyphIcons::Film, 28, box->palette().color(QPalette::Mid)));
+        // The placeholder ink, not the faint line colour: a film mark the user can make out.
+        box->setPixmap(GlyphIcons::pixmap(GlyphIcons::Film, 28, box->palette().color(QPalette::PlaceholderText)));
     }
     return box;
 }
@@ -310,7 +311,7 @@ void ConvertedVideosScreen::rebuild()
     if (loading_)
         return;
     if (entries_.empty()) {
-        QWidget* empty = emptyState(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::Mid)),
+        QWidget* empty = emptyState(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::PlaceholderText)),
                                     QStringLiteral("No converted videos yet"),
                                     QStringLiteral("Files needing format conversion will appear here\nafter you import them in a project."));
         column()->addWidget(empty);

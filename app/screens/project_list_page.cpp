@@ -421,6 +421,10 @@ QWidget* ProjectListPage::buildChips()
         auto* select = new QPushButton(QIcon(BrowseIcons::line(BrowseIcons::Line::boxTicked, 18, c.primary)),
                                        tr("Select"));
         select->setObjectName(QStringLiteral("selectButton"));
+        // A line icon: drawn again in the accent of the theme in force after a change.
+        ThemedStyle::follow(select, [select] {
+            select->setIcon(QIcon(BrowseIcons::line(BrowseIcons::Line::boxTicked, 18, AppTheme::current().colors.primary)));
+        });
         DialogStyle::makeText(select);
         select->setCursor(Qt::PointingHandCursor);
         connect(select, &QPushButton::clicked, this, [this] { toggleSelectMode(); });

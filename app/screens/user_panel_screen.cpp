@@ -177,7 +177,7 @@ QWidget* UserPanelScreen::buildMobileTitleBar()
     shareButton_ = new QToolButton(bar);
     shareButton_->setObjectName(QStringLiteral("shareButton"));
     shareButton_->setText(QStringLiteral("Share"));
-    shareButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("📤"), 14, c.onPrimaryContainer)));
+    shareButton_->setIcon(GlyphIcons::roleIcon(QStringLiteral("📤"), 14, &ThemeColors::onPrimaryContainer));
     shareButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     shareButton_->setCursor(Qt::PointingHandCursor);
     shareButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px;"
@@ -233,7 +233,7 @@ QWidget* UserPanelScreen::buildDesktopTopBar()
     row->addStretch(1);
     importButton_ = new QPushButton(QStringLiteral("Import"), bar);
     importButton_->setObjectName(QStringLiteral("panelImportButton"));
-    importButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⇩"), 16, c.primary)));
+    importButton_->setIcon(GlyphIcons::roleIcon(QStringLiteral("⇩"), 16, &ThemeColors::primary));
     importButton_->setCursor(Qt::PointingHandCursor);
     importButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 7px 14px;"
                                                 " color: %2; background: transparent; }")
@@ -241,7 +241,7 @@ QWidget* UserPanelScreen::buildDesktopTopBar()
     connect(importButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(actions_->importProject()); });
     newProjectButton_ = new QPushButton(QStringLiteral("New Project"), bar);
     newProjectButton_->setObjectName(QStringLiteral("newProjectButton"));
-    newProjectButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("＋"), 16, c.onPrimary)));
+    newProjectButton_->setIcon(GlyphIcons::roleIcon(QStringLiteral("＋"), 16, &ThemeColors::onPrimary));
     newProjectButton_->setCursor(Qt::PointingHandCursor);
     newProjectButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 8px 16px;"
                                                     " color: %1; background: %2; font-weight: 600; }")

@@ -193,17 +193,18 @@ void setBoxMessage(QLabel* box, const QString& message)
 
 QAction* addPasswordEye(QLineEdit* owner, const QList<QLineEdit*>& fields, const QString& objectName)
 {
-    const QColor colour = AppTheme::current().colors.onSurfaceVariant;
     for (QLineEdit* f : fields)
         f->setEchoMode(QLineEdit::Password);
-    QAction* eye = owner->addAction(ScreenIcons::eyeOff(colour), QLineEdit::TrailingPosition);
+    // Drawn in the field ink of the theme in force at each paint, so both states follow
+    // a switch of appearance.
+    QAction* eye = owner->addAction(ScreenIcons::themed(ScreenIcons::eyeOff, &ThemeColors::onSurfaceVariant), QLineEdit::TrailingPosition);
     eye->setObjectName(objectName);
     eye->setToolTip(QStringLiteral("Show password"));
-    QObject::connect(eye, &QAction::triggered, owner, [eye, fields, colour] {
+    QObject::connect(eye, &QAction::triggered, owner, [eye, fields] {
         const bool hidden = fields.first()->echoMode() != QLineEdit::Password;
         for (QLineEdit* f : fields)
             f->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-        eye->setIcon(hidden ? ScreenIcons::eyeOff(colour) : ScreenIcons::eye(colour));
+        eye->setIcon(ScreenIcons::themed(hidden ? ScreenIcons::eyeOff : ScreenIcons::eye, &ThemeColors::onSurfaceVariant));
         eye->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
     });
     return eye;

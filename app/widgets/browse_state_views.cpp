@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
+#include "app/widgets/themed_style.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/screen_icons.h"
 
@@ -143,6 +144,9 @@ QWidget* sectionHeader(BrowseIcons::Line icon, const QString& title, std::option
     row->setSpacing(8);
     auto* badge = browseIconLabel(icon, 18, c.primary);
     badge->setFixedSize(30, 30);
+    // The line icon has no fully covered pixel to tell its colour by after a change of
+    // theme: drawn again in the accent of the theme in force.
+    ThemedStyle::follow(badge, [badge, icon] { badge->setPixmap(BrowseIcons::line(icon, 18, AppTheme::current().colors.primary)); });
     QColor tint = c.primary;
     tint.setAlphaF(0.14);
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
@@ -155,8 +159,9 @@ QWidget* sectionHeader(BrowseIcons::Line icon, const QString& title, std::option
     if (count) {
         auto* pill = centredText(QString::number(*count), 11, 0.9, true);
         pill->setObjectName(QStringLiteral("sectionCount"));
+        // The container pair reads in both appearances (the accent on its own tint read 3.9:1).
         pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px;")
-                                .arg(tint.name(QColor::HexArgb), c.primary.name()));
+                                .arg(c.primaryContainer.name(), c.onPrimaryContainer.name()));
         row->addWidget(pill);
     }
     row->addStretch(1);

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/config/app_theme.h"
 
@@ -50,12 +51,12 @@ QString glyphOf(Kind kind)
 
 class ThemedGlyphEngine : public QIconEngine {
 public:
-    ThemedGlyphEngine(QString glyph, int size, QColor lightColour)
-        : glyph_(std::move(glyph)), size_(size), lightColour_(std::move(lightColour)) {}
+    ThemedGlyphEngine(QString glyph, int size, std::function<QColor()> colour)
+        : glyph_(std::move(glyph)), size_(size), colour_(std::move(colour)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const int side = std::min(rect.width(), rect.height());
-        QColor ink = AppTheme::ink(lightColour_);
+        QColor ink = colour_();
         if (mode == QIcon::Disabled)
             ink.setAlphaF(ink.alphaF() * 0.38f);
         const QPixmap pm = pixmapOf(glyph_, side, ink);
@@ -74,19 +75,24 @@ public:
         const int side = std::min({size.width(), size.height(), size_});
         return QSize(side, side);
     }
-    QIconEngine* clone() const override { return new ThemedGlyphEngine(glyph_, size_, lightColour_); }
+    QIconEngine* clone() const override { return new ThemedGlyphEngine(glyph_, size_, colour_); }
 
 private:
     QString glyph_;
     int size_;
-    QColor lightColour_;
+    std::function<QColor()> colour_;
 };
 
 } // namespace
 
 QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour)
 {
-    return QIcon(new ThemedGlyphEngine(glyph, size, lightColour));
+    return QIcon(new ThemedGlyphEngine(glyph, size, [lightColour] { return AppTheme::ink(lightColour); }));
+}
+
+QIcon roleIcon(const QString& glyph, int size, QColor ThemeColors::*role)
+{
+    return QIcon(new ThemedGlyphEngine(glyph, size, [role] { return AppTheme::current().colors.*role; }));
 }
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour)

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+struct ThemeColors;
+
 // One-colour icons made from symbol and emoji glyphs: the glyph is drawn and every
 // pixel it covers takes the given colour, so colour emoji become flat silhouettes.
 namespace GlyphIcons {
@@ -21,5 +23,8 @@ QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour);
 // An icon of the glyph in a colour chosen for the light theme, drawn each time in that
 // colour as the theme in force shows it (AppTheme::ink), so it follows a theme change.
 QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour);
+// An icon of the glyph in one colour role of the theme in force (&ThemeColors::onPrimary
+// for an icon on a filled button), drawn again in the new theme's after a change.
+QIcon roleIcon(const QString& glyph, int size, QColor ThemeColors::*role);
 
 } // namespace GlyphIcons

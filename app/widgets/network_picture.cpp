@@ -1,5 +1,6 @@
 #include "app/widgets/network_picture.h"
 
+#include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
 
 #include <QNetworkAccessManager>
@@ -80,11 +81,14 @@ void NetworkPicture::paintEvent(QPaintEvent*)
     clip.addRoundedRect(rect(), radius_, radius_);
     painter.setClipPath(clip);
     if (state_ != State::shown) {
-        painter.fillRect(rect(), QColor(tileColour_));
+        // The colours are the light theme's; read at each paint, so the tile follows a
+        // change of theme, and the icon stays one a user can make out on it.
+        const QColor tile = AppTheme::ink(QColor(tileColour_));
+        painter.fillRect(rect(), tile);
         QFont font(MaterialIcon::family());
         font.setPixelSize(qMax(12, qMin(width(), height()) / 2));
         painter.setFont(font);
-        painter.setPen(QColor(iconColour_));
+        painter.setPen(AppTheme::readableOn(AppTheme::ink(QColor(iconColour_)), tile, 3.0));
         painter.drawText(rect(), Qt::AlignCenter, state_ == State::failed && !failedIcon_.isEmpty() ? failedIcon_ : icon_);
         return;
     }

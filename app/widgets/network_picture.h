@@ -21,6 +21,7 @@ public:
     State state() const { return state_; }
     QString url() const { return url_; }
     void setRadius(int radius) { radius_ = radius; }
+    // Colours chosen for the light theme; the dark one shows them in its own tones.
     void setPlaceholderColours(const QString& tile, const QString& icon);
     // The icon of a picture that could not be fetched, when it differs from the one of no picture.
     void setFailedIcon(const QString& icon) { failedIcon_ = icon; }

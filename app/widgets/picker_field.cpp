@@ -70,9 +70,11 @@ void PickerField::paintEvent(QPaintEvent*)
     p.drawText(QRect(textX, 9, textW, 16), Qt::AlignLeft | Qt::AlignVCenter, label_);
     QFont big = font();
     big.setPixelSize(14);
+    // Empty, the field shows its placeholder in the theme's placeholder ink (the text
+    // colour at 60 % read 4.2:1 in light).
     QColor text = c.onSurface;
     if (value_.isEmpty()) {
-        text.setAlphaF(0.6f);
+        text = c.onSurfaceVariant;
     } else {
         big.setWeight(QFont::Medium);
     }

@@ -1,9 +1,12 @@
 #include "app/widgets/screen_icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <functional>
+
+#include "app/config/app_theme.h"
 
 namespace {
 
@@ -35,9 +38,37 @@ void drawEye(QPainter& p)
     p.drawEllipse(QPointF(12, 12), 3, 3);
 }
 
+// Draws the icon the maker gives for the role's colour at each paint.
+class RoleIconEngine : public QIconEngine {
+public:
+    RoleIconEngine(QIcon (*make)(const QColor&), QColor ThemeColors::*role) : make_(make), role_(role) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        make_(AppTheme::current().colors.*role_).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new RoleIconEngine(make_, role_); }
+
+private:
+    QIcon (*make_)(const QColor&);
+    QColor ThemeColors::*role_;
+};
+
 } // namespace
 
 namespace ScreenIcons {
+
+QIcon themed(QIcon (*make)(const QColor&), QColor ThemeColors::*role)
+{
+    return QIcon(new RoleIconEngine(make, role));
+}
 
 QIcon backArrow(const QColor& colour)
 {

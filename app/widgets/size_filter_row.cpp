@@ -62,15 +62,16 @@ protected:
         const QFontMetrics fm(font());
         p.drawText(QRectF(14, 0, fm.horizontalAdvance(label_), height()), Qt::AlignVCenter, label_);
         const QRectF badge(14 + fm.horizontalAdvance(label_) + 6, (height() - 18) / 2.0, badgeWidth(), 18);
-        QColor badgeFill = selected_ ? c.onPrimary : c.primary;
-        badgeFill.setAlphaF(selected_ ? 0.25 : 0.15);
+        // An opaque badge in a pair of roles made to be read together: the count in the
+        // accent on a see-through tint of it read 3.3-4.1:1.
+        const QColor badgeFill = selected_ ? c.onPrimary : c.primaryContainer;
         QPainterPath b;
         b.addRoundedRect(badge, 9, 9);
         p.fillPath(b, badgeFill);
         QFont small = font();
         small.setPixelSize(11);
         p.setFont(small);
-        p.setPen(selected_ ? c.onPrimary : c.primary);
+        p.setPen(selected_ ? c.primary : c.onPrimaryContainer);
         p.drawText(badge, Qt::AlignCenter, QString::number(count_));
     }
     void mouseReleaseEvent(QMouseEvent* e) override

@@ -1,15 +1,25 @@
 #include "app/widgets/themed_style.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QHash>
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/config/app_theme.h"
@@ -269,6 +279,11 @@ QPalette movedPalette(QPalette palette, const RoleMoves& moves)
         for (int r = 0; r < QPalette::NColorRoles; ++r) {
             const auto group = QPalette::ColorGroup(g);
             const auto role = QPalette::ColorRole(r);
+            // A role the widget never set follows the application's palette by itself;
+            // setting it here would pin it (a style sheet's palette left every field's
+            // placeholder in the old theme's colour, 1.4:1 after a switch).
+            if (!palette.isBrushSet(group, role))
+                continue;
             const QColor c = palette.color(group, role);
             const auto found = moves.constFind(c.rgb());
             if (found == moves.constEnd())
@@ -278,6 +293,100 @@ QPalette movedPalette(QPalette palette, const RoleMoves& moves)
             palette.setColor(group, role, moved);
         }
     return palette;
+}
+
+// A one-colour picture (the glyph icons) in an old role colour, drawn in the new one with
+// the same coverage; null for anything else (photos, pictures of many colours).
+QPixmap movedGlyph(const QPixmap& pixmap, const RoleMoves& moves)
+{
+    if (pixmap.isNull() || !pixmap.hasAlphaChannel() || pixmap.width() > 128 || pixmap.height() > 128)
+        return QPixmap();
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    // The colour is read from the most covered pixels (a thin line icon may have none
+    // fully covered); they come back from premultiplied alpha with small rounding
+    // errors, so they agree with each other and with a role colour within a few levels.
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, qAlpha(line[x]));
+    }
+    if (most < 128)
+        return QPixmap();
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 && std::abs(qBlue(a) - qBlue(b)) <= 4;
+    };
+    std::optional<QRgb> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < most)
+                continue;
+            if (ink && !near(*ink, line[x]))
+                return QPixmap();
+            if (!ink)
+                ink = line[x] & 0xFFFFFF;
+        }
+    }
+    // Pure white and black glyphs lie on scrims over pictures, the same in both
+    // appearances (the light theme's ink on the accent is white too).
+    if (!ink || near(*ink, 0xFFFFFF) || near(*ink, 0x000000))
+        return QPixmap();
+    auto found = moves.constFind(QColor(*ink).rgb());
+    for (auto it = moves.constBegin(); found == moves.constEnd() && it != moves.constEnd(); ++it)
+        if (near(it.key(), *ink))
+            found = it;
+    if (found == moves.constEnd())
+        return QPixmap();
+    const QRgb to = found.value().rgb() & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = (line[x] & 0xFF000000u) | to;
+    }
+    QPixmap moved = QPixmap::fromImage(image);
+    moved.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return moved;
+}
+
+// The same for an icon made of one such picture; null when it is not one.
+QIcon movedGlyphIcon(const QIcon& icon, const RoleMoves& moves)
+{
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        return QIcon();
+    QIcon out;
+    for (const QSize& size : icon.availableSizes()) {
+        const QPixmap moved = movedGlyph(icon.pixmap(size), moves);
+        if (moved.isNull())
+            return QIcon();
+        out.addPixmap(moved);
+    }
+    return out;
+}
+
+// Glyph icons a page drew once in its theme's role colours (a label's picture, a
+// button's icon, a field's action) take the new theme's colours of the same roles. Each
+// is moved once: a new colour may be another role's old one (the dark field ink is the
+// light outline variant), and a second move took it on to a third colour.
+void moveGlyphIcons(QWidget* w, const RoleMoves& moves, QSet<QAction*>& movedActions)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (const QPixmap moved = movedGlyph(label->pixmap(), moves); !moved.isNull())
+            label->setPixmap(moved);
+    }
+    // A tool button showing an action takes the action's icon, moved below.
+    auto* tool = qobject_cast<QToolButton*>(w);
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !(tool && tool->defaultAction())) {
+        if (const QIcon moved = movedGlyphIcon(button->icon(), moves); !moved.isNull())
+            button->setIcon(moved);
+    }
+    for (QAction* action : w->actions()) {
+        if (movedActions.contains(action))
+            continue;
+        movedActions.insert(action);
+        if (const QIcon moved = movedGlyphIcon(action->icon(), moves); !moved.isNull())
+            action->setIcon(moved);
+    }
 }
 
 } // namespace
@@ -314,6 +423,7 @@ void end(const std::shared_ptr<Change>& change)
     if (!change)
         return;
     const RoleMoves moves = roleMoves(change->before, AppTheme::current().colors);
+    QSet<QAction*> movedActions;
     for (QWidget* w : QApplication::allWidgets()) {
         if (inOwnLook(w))
             continue;
@@ -337,6 +447,7 @@ void end(const std::shared_ptr<Change>& change)
             if (moved != w->palette())
                 w->setPalette(moved);
         }
+        moveGlyphIcons(w, moves, movedActions);
     }
     auto& list = followers();
     std::erase_if(list, [](const Follower& f) { return f.owner.isNull(); });

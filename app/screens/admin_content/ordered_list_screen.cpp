@@ -191,7 +191,7 @@ QCoro::Task<void> AdminOrderedListScreen::start()
     QPointer<AdminOrderedListScreen> self = this;
     const UserRoles roles = AuthService::instance().roles();
     const bool reseller = roles.isReseller();
-    info_->setText(QStringLiteral("ⓘ  ") + (reseller ? kind_.infoForReseller : kind_.infoForOthers));
+    info_->setText(reseller ? kind_.infoForReseller : kind_.infoForOthers);
     scope_->setVisible(!reseller);
     if (reseller) {
         // A reseller works on its own edition only: there is nothing to choose.

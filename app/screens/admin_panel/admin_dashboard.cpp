@@ -1,5 +1,7 @@
 #include "app/screens/admin_panel/admin_dashboard.h"
 
+#include "app/config/app_theme.h"
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -92,8 +94,18 @@ QWidget* AdminDashboard::statCard(const QString& label, const QString& value, co
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
     auto* icon = new QLabel(card);
-    QColor tint(colour);
-    icon->setPixmap(GlyphIcons::pixmapOf(glyph, 22, tint));
+    const QColor tint(colour);
+    // The tint's own colour stood out 2.4:1 from its tinted tile in dark: drawn in the
+    // tone of it that reads (3:1) on the tile as the theme in force shows it.
+    ThemedStyle::follow(icon, [icon, glyph, tint] {
+        const QColor shown = AppTheme::ink(tint);
+        const QColor card = AppTheme::ink(QColor(Qt::white));
+        const double share = 26.0 / 255.0;
+        const QColor tile = QColor::fromRgbF(float(card.redF() + (shown.redF() - card.redF()) * share),
+                                             float(card.greenF() + (shown.greenF() - card.greenF()) * share),
+                                             float(card.blueF() + (shown.blueF() - card.blueF()) * share));
+        icon->setPixmap(GlyphIcons::pixmapOf(glyph, 22, AppTheme::readableOn(shown, tile, 3.2)));
+    });
     icon->setFixedSize(38, 38);
     icon->setAlignment(Qt::AlignCenter);
     ThemedStyle::set(icon, QStringLiteral("background: rgba(%1, %2, %3, 26); border-radius: 8px; border: none;")

@@ -132,7 +132,11 @@ QWidget* AdminSettingsPage::buildAccountCard()
         first = false;
         auto* r = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(row.glyph), 20, AppTheme::ink(QColor(0x55, 0x55, 0x55))));
+        // Drawn again after a change of theme: a grey chosen for light, as the theme in force shows it.
+        ThemedStyle::follow(icon, [icon, glyph = QString::fromUtf8(row.glyph)] {
+            const ThemeColors& c = AppTheme::current().colors;
+            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::readableOn(AppTheme::ink(QColor(0x55, 0x55, 0x55)), AppTheme::textGround(c), 4.0)));
+        });
         r->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -199,7 +203,10 @@ QWidget* AdminSettingsPage::buildAppCard()
         first = false;
         auto* head = new QHBoxLayout;
         auto* icon = new QLabel(card);
-        icon->setPixmap(GlyphIcons::pixmapOf(QString::fromUtf8(s.glyph), 20, AppTheme::ink(QColor(0x15, 0x65, 0xc0))));
+        ThemedStyle::follow(icon, [icon, glyph = QString::fromUtf8(s.glyph)] {
+            const QColor blue = AppTheme::ink(QColor(0x15, 0x65, 0xc0));
+            icon->setPixmap(GlyphIcons::pixmapOf(glyph, 20, AppTheme::readableOn(blue, AppTheme::textGround(AppTheme::current().colors), 4.0)));
+        });
         head->addWidget(icon);
         head->addWidget(settingsText(QString::fromUtf8(s.title), QStringLiteral("font-weight: bold; font-size: 15px;"), card), 1);
         column->addLayout(head);
@@ -233,7 +240,10 @@ QWidget* AdminSettingsPage::buildAdCard()
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(card);
-    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("📢"), 20, AppTheme::ink(QColor(0x15, 0x65, 0xc0))));
+    ThemedStyle::follow(icon, [icon] {
+        const QColor blue = AppTheme::ink(QColor(0x15, 0x65, 0xc0));
+        icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("📢"), 20, AppTheme::readableOn(blue, AppTheme::textGround(AppTheme::current().colors), 4.0)));
+    });
     head->addWidget(icon);
     head->addWidget(settingsText(QStringLiteral("Ad Settings"), QStringLiteral("font-weight: bold; font-size: 15px;"), card), 1);
     head->addWidget(settingsText(QStringLiteral("PRODUCTION"),

@@ -1,5 +1,7 @@
 #include "app/screens/admin_panel/user_management_page.h"
 
+#include "app/config/app_theme.h"
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -480,7 +482,10 @@ QWidget* UserManagementPage::makeChip(const QString& title, const QString& glyph
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* small = new QLabel(title.toUpper(), chip);
-    ThemedStyle::set(small, QStringLiteral("font-size: 9px; color: %1; letter-spacing: 1px;").arg(colour.name()));
+    // 9 px print: its strokes never cover a pixel whole, so the chip's colour is taken
+    // well darker for it to read (4.5:1 as drawn) on the chip.
+    ThemedStyle::set(small, QStringLiteral("font-size: 9px; color: %1; letter-spacing: 1px;")
+                                .arg(AppTheme::readableOn(colour, QColor(Qt::white), 8.0).name()));
     small->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* value = new QLabel(label, chip);
     value->setObjectName(QStringLiteral("filterChipLabel"));

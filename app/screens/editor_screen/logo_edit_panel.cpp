@@ -318,6 +318,10 @@ QWidget* LogoEditPanel::buildSettings(QWidget* parent)
             preset->setObjectName(QStringLiteral("logoPreset_") + label);
             preset->setCheckable(true);
             preset->setChecked(std::abs(project().logoPosX() - places[c]) < 0.05 && std::abs(project().logoPosY() - places[r]) < 0.05);
+            // A chip's narrow padding: the filled button's 24 px sides left the two
+            // letters cut in a 40 px cell.
+            preset->setProperty("variant", "chip");
+            preset->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 0; }"));
             preset->setFixedWidth(40);
             connect(preset, &QPushButton::clicked, this, [this, x = places[c], y = places[r]] { applyPreset(x, y); });
             presets->addWidget(preset, r, c);

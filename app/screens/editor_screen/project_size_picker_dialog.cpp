@@ -7,18 +7,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/config/app_theme.h"
+#include "app/widgets/themed_style.h"
 
 ProjectSizePickerDialog::ProjectSizePickerDialog(QWidget* context, std::vector<ResOption> options, ResOption start)
     : EditorDialog(context, QStringLiteral("projectSizePickerDialog"), QStringLiteral("Choose Output Size")),
       options_(std::move(options)), selected_(std::move(start))
 {
-    const QColor accent = AppTheme::current().colors.primary;
     auto* icon = new QLabel(QStringLiteral("⛶"), this);
     QFont iconFont = icon->font();
     iconFont.setPixelSize(36);
     icon->setFont(iconFont);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+    ThemedStyle::set(icon, QStringLiteral("color: @primary;"));
     icon->setAlignment(Qt::AlignCenter);
     content()->insertWidget(0, icon);
     QLabel* text = addText(QStringLiteral("Pick the resolution you want this project to export at. This is locked once chosen "
@@ -52,7 +51,9 @@ void ProjectSizePickerDialog::select(const ResOption& option)
 
 void ProjectSizePickerDialog::restyleRows()
 {
-    const QColor accent = AppTheme::current().colors.primary;
+    // The chosen row is filled with the secondary container and written in its own ink,
+    // so it reads in both appearances (a tint of the accent under the default button
+    // text left dark text on a dark row); both follow a change of theme.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const ResOption& option = options_[i];
         const bool on = option == selected_;
@@ -61,15 +62,12 @@ void ProjectSizePickerDialog::restyleRows()
                                    option.recommended ? QStringLiteral("  ★") : QString())
                               .arg(option.width)
                               .arg(option.height));
-        rows_[i]->setStyleSheet(on ? QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1.5px solid %1;"
-                                                    " border-radius: 10px; background: rgba(%2,%3,%4,30); font-size: 14px;"
-                                                    " font-weight: 600; }")
-                                         .arg(accent.name())
-                                         .arg(accent.red())
-                                         .arg(accent.green())
-                                         .arg(accent.blue())
-                                   : QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid"
-                                                    " palette(mid); border-radius: 10px; font-size: 14px; font-weight: 600; }"));
+        ThemedStyle::set(rows_[i], on ? QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1.5px solid @primary;"
+                                                       " border-radius: 10px; background: @secondaryContainer; color: @onSecondaryContainer;"
+                                                       " font-size: 14px; font-weight: 600; }")
+                                      : QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid @outline;"
+                                                       " border-radius: 10px; background: transparent; color: @onSurface;"
+                                                       " font-size: 14px; font-weight: 600; }"));
     }
 }
 

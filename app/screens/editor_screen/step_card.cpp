@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/config/app_theme.h"
 #include "app/screens/editor_screen/cropped_still.h"
 #include "app/screens/editor_screen/timeline_card_paint.h"
 
@@ -94,7 +95,8 @@ void StepCard::paintOverlay(QPainter& painter, const QRectF& card)
     f.setPixelSize(11);
     f.setBold(true);
     painter.setFont(f);
-    painter.setPen(Qt::white);
+    // On the accent the accent's own ink: white read 1.7:1 on the light accent of dark.
+    painter.setPen(data_.active ? AppTheme::current().colors.onPrimary : QColor(Qt::white));
     painter.drawText(badge, Qt::AlignCenter, QString::number(data_.index + 1));
 
     paint::iconButton(painter, copyRect(), bool(data_.onCopy));

@@ -211,7 +211,7 @@ QWidget* TimestampEditPanel::buildRest(QWidget* parent)
     auto menu = [&](const QString& label, const std::vector<Format>& list, QString ProjectModel::*field, const QString& name) {
         auto* cell = new QVBoxLayout;
         auto* caption = new QLabel(label, box);
-        ThemedStyle::set(caption, QStringLiteral("color: gray; font-size: 11px;"));
+        ThemedStyle::set(caption, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
         cell->addWidget(caption);
         auto* combo = new QComboBox(box);
         combo->setObjectName(name);

@@ -12,6 +12,13 @@
 namespace {
 const ThemeColors& colours() { return AppTheme::current().colors; }
 
+constexpr QRgb kToolkitContentTint = 0x1143A047u;
+
+float toolkitMix(float under, float over, float share)
+{
+    return under + (over - under) * share;
+}
+
 QColor withAlpha(QColor c, int alpha)
 {
     c.setAlpha(alpha);
@@ -35,8 +42,15 @@ QColor ToolkitItem::foreground() const
 {
     if (item_.active)
         return colours().primary;
-    if (item_.hasContent)
-        return kContentGreen;
+    // The green that marks a tool in use, brought to a tone that reads on its tinted
+    // cell in either appearance (the plain green read 2.9:1 on the light one).
+    if (item_.hasContent) {
+        const QColor tint = QColor::fromRgba(kToolkitContentTint);
+        const QColor ground = QColor::fromRgbF(toolkitMix(colours().surface.redF(), tint.redF(), tint.alphaF()),
+                                               toolkitMix(colours().surface.greenF(), tint.greenF(), tint.alphaF()),
+                                               toolkitMix(colours().surface.blueF(), tint.blueF(), tint.alphaF()));
+        return AppTheme::readableOn(AppTheme::ink(kContentGreen), ground, 4.6);
+    }
     return colours().onSurfaceVariant;
 }
 
@@ -84,7 +98,7 @@ void ToolkitItem::paintEvent(QPaintEvent*)
         p.drawRoundedRect(cell, 10, 10);
     } else if (row && item_.hasContent) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0x1143A047u));
+        p.setBrush(QColor::fromRgba(kToolkitContentTint));
         p.drawRoundedRect(cell, 10, 10);
     }
     QFont labelFont = font();

@@ -12,14 +12,20 @@
 #include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
+#include "app/widgets/screen_icons.h"
+#include "app/widgets/themed_style.h"
 #include "support/event_wait.h"
 #include "support/ink_contrast.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 
 namespace {
 
@@ -146,6 +152,106 @@ TEST(AppLook, CheckMarksStandOutFromTheirCardInBothAppearances)
                 EXPECT_GE(best, 3.0) << (dark ? "dark" : "light") << (radio ? " radio " : " check box ") << int(state);
             }
         }
+    }
+    AppTheme::apply(before);
+}
+
+namespace {
+
+struct ReadingCase {
+    const char* what;
+    const char* sheet; // the window's own style sheet, over the app's
+    testsupport::InkKind kind;
+    bool readable;
+};
+
+// A window holding one thing to read, as `make` builds it, with `sheet` over the theme.
+template <class Make>
+testsupport::ReadingReport readWindow(const ReadingCase& c, Make make)
+{
+    QWidget window;
+    window.setStyleSheet(QString::fromLatin1(c.sheet));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(make(&window));
+    window.resize(320, 120);
+    window.show();
+    testsupport::spin(20);
+    return testsupport::readingFaults(&window);
+}
+
+} // namespace
+
+// The reading check judges the strokes of each text, placeholder and icon against the
+// ground right around them: a bright border round faint text, the old check's passing
+// case, is a fault, and so is a faint placeholder or an icon in a button.
+TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
+{
+    const ReadingCase cases[] = {
+        {"dark text on a dark fill inside a bright border", "QPushButton { background: #353D48; color: #013257;"
+         " border: 2px solid #9CCAFF; border-radius: 10px; padding: 6px 12px; }", testsupport::InkKind::text, false},
+        {"light text on the same fill and border", "QPushButton { background: #353D48; color: #F0F0F0;"
+         " border: 2px solid #9CCAFF; border-radius: 10px; padding: 6px 12px; }", testsupport::InkKind::text, true},
+        {"faint placeholder", "QLineEdit { background: #FFFFFF; color: #000000; border: 2px solid #000000; }"
+         "", testsupport::InkKind::placeholder, false},
+        {"faint icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, false},
+        {"dark icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::ReadingReport report = readWindow(c, [&](QWidget* parent) -> QWidget* {
+            if (c.kind == testsupport::InkKind::placeholder) {
+                auto* field = new QLineEdit(parent);
+                QPalette palette = field->palette();
+                palette.setColor(QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+                field->setPalette(palette);
+                field->setPlaceholderText(QStringLiteral("Search the stories"));
+                return field;
+            }
+            auto* button = new QPushButton(c.kind == testsupport::InkKind::icon ? QString() : QStringLiteral("HD 1280 x 720"), parent);
+            if (c.kind == testsupport::InkKind::icon) {
+                QPixmap glyph(24, 24);
+                glyph.fill(Qt::transparent);
+                QPainter p(&glyph);
+                p.fillRect(QRect(4, 4, 16, 16), c.readable ? QColor(0x30, 0x30, 0x30) : QColor(0xC8, 0xC8, 0xC8));
+                p.end();
+                button->setIcon(QIcon(glyph));
+                button->setIconSize(QSize(24, 24));
+            }
+            return button;
+        });
+        const testsupport::InkWorst& worst = c.kind == testsupport::InkKind::text ? report.text
+            : c.kind == testsupport::InkKind::placeholder                          ? report.placeholder
+                                                                                    : report.icon;
+        EXPECT_TRUE(worst.seen) << report.summary().toStdString();
+        EXPECT_EQ(report.faults.isEmpty(), c.readable) << report.faults.join(QStringLiteral("; ")).toStdString();
+    }
+}
+// A field's placeholder and its leading icon read in the theme in force after a switch of
+// appearance as the root view makes it: both stayed in the old theme's colours (1.3-1.4:1
+// in light after dark).
+TEST(AppLook, PlaceholdersFollowASwitchOfAppearance)
+{
+    const ThemeData before = AppTheme::current();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Search by name, phone or email"));
+    field->addAction(ScreenIcons::lock(AppTheme::current().colors.onSurfaceVariant), QLineEdit::LeadingPosition);
+    field->setClearButtonEnabled(true);
+    layout->addWidget(field);
+    window.resize(360, 80);
+    window.show();
+    testsupport::spin(20);
+    for (const bool dark : {true, false, true}) {
+        const auto change = ThemedStyle::begin();
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ThemedStyle::end(change);
+        testsupport::spin(20);
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        ASSERT_TRUE(report.placeholder.seen) << report.summary().toStdString();
+        EXPECT_GE(report.placeholder.ratio, 4.5) << (dark ? "dark" : "light");
+        ASSERT_TRUE(report.icon.seen) << report.summary().toStdString();
+        EXPECT_GE(report.icon.ratio, 3.0) << (dark ? "dark" : "light");
     }
     AppTheme::apply(before);
 }

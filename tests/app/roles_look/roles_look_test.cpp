@@ -21,6 +21,9 @@
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/agency_blocked_gate.h"
 #include "app/screens/agency_reporters_screen.h"
+#include "app/screens/editor_screen/editor_screen.h"
+#include "app/screens/editor_screen/project_size_picker_dialog.h"
+#include "app/models/project_model.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/login_screen.h"
 #include "app/screens/sales_manager_screen.h"
@@ -42,10 +45,12 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/network_picture.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/template_card.h"
 #include "demo_server.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
@@ -215,23 +220,27 @@ protected:
             const QStringList faults = testsupport::lookFaults(root);
             EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
         }
-        const testsupport::ContrastReport contrast = testsupport::contrastFaults(root);
-        EXPECT_TRUE(contrast.faults.isEmpty()) << where.toStdString() << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
-        recordWorst(where, contrast);
+        const testsupport::ReadingReport reading = testsupport::readingFaults(root);
+        EXPECT_TRUE(reading.faults.isEmpty()) << where.toStdString() << ":\n  " << reading.faults.join(QStringLiteral("\n  ")).toStdString();
+        recordWorst(where, reading);
         QString name = QStringLiteral("role_%1_%2%3").arg(role, page, appearance == QLatin1String("dark") ? QStringLiteral("_dark") : QString()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
         EXPECT_TRUE(testsupport::saveRootShot(name));
+        // A dialog of its own is also kept as drawn: without a window manager the X
+        // server may keep it under the main window on the root picture.
+        if (part && part->isWindow())
+            EXPECT_TRUE(testsupport::saveShot(part, name + QStringLiteral("_window")));
     }
 
-    // One line per screen and appearance: its lowest contrast ratio and what showed it,
-    // in <build>/screenshots/roles_contrast.txt.
-    static void recordWorst(const QString& where, const testsupport::ContrastReport& contrast)
+    // One line per screen and appearance: its lowest contrast ratio of text, of
+    // placeholders and of icons and what showed each, in <build>/screenshots/roles_contrast.txt.
+    static void recordWorst(const QString& where, const testsupport::ReadingReport& reading)
     {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
         QFile file(dir + QStringLiteral("/roles_contrast.txt"));
         if (file.open(QIODevice::Append | QIODevice::Text))
-            file.write(QStringLiteral("%1: %2:1 %3\n").arg(where).arg(contrast.worstRatio, 0, 'f', 2).arg(contrast.worstText).toUtf8());
+            file.write(QStringLiteral("%1: %2\n").arg(where, reading.summary()).toUtf8());
     }
 
     // Every tab of the admin panel, chosen from its side menu.
@@ -303,6 +312,51 @@ protected:
                 if (nav->objectName().startsWith(QLatin1String("sidebarNav:")))
                     EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
             panel->closeMenuPane();
+            testsupport::settle();
+        }
+    }
+
+    // A template of the home page opened in the editor: the output size it asks for
+    // first, the editor, and each of its side panels.
+    void walkEditor(const QString& role)
+    {
+        auto* panel = waitForPage<UserPanelScreen>();
+        ASSERT_TRUE(panel);
+        TemplateCard* card = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (TemplateCard* c : panel->findChildren<TemplateCard*>())
+                if (c->isVisible() && !c->visibleRegion().isEmpty())
+                    return (card = c) != nullptr;
+            return false;
+        }, kPageMs)) << role.toStdString() << "'s home shows no template";
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        auto* editor = waitForPage<EditorScreen>(kPageMs * 2);
+        ASSERT_TRUE(editor) << "the template did not open in the editor";
+        QPointer<ProjectSizePickerDialog> size;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<ProjectSizePickerDialog*>(w); d && d->isVisible())
+                    size = d;
+            return !size.isNull();
+        }, kPageMs)) << "a new project asks for its output size";
+        look(role, QStringLiteral("output_size"), size);
+        ASSERT_TRUE(size);
+        for (QPushButton* b : size->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Use This Size"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return editor->project().sizeLocked; }, kPageMs));
+        look(role, QStringLiteral("editor"));
+        const std::pair<EditorScreen::Panel, const char*> panels[] = {
+            {EditorScreen::Panel::logo, "editor_logo"},           {EditorScreen::Panel::scroll, "editor_ticker"},
+            {EditorScreen::Panel::lband, "editor_lower_band"},    {EditorScreen::Panel::sticker, "editor_stickers"},
+            {EditorScreen::Panel::timestamp, "editor_timestamp"},
+        };
+        for (const auto& [which, name] : panels) {
+            editor->openPanel(which);
+            if (!waitUntil([&] { return editor->panelOpen(which); }, 3000))
+                continue; // a panel this template does not offer
+            look(role, QString::fromLatin1(name));
+            editor->closePanel(which);
             testsupport::settle();
         }
     }
@@ -390,6 +444,12 @@ TEST_F(RolesLook, ReporterOnXvfb)
 {
     signInAs("reporter");
     walkUserPanel(QStringLiteral("reporter"));
+}
+
+TEST_F(RolesLook, ReporterEditorOnXvfb)
+{
+    signInAs("reporter");
+    walkEditor(QStringLiteral("reporter"));
 }
 
 // A blocked agency's account signs in to the notice over its panel, and "Logout" leads

@@ -61,7 +61,8 @@ QWidget* dockRow(DockRow r, QWidget* parent)
     auto* line = new QHBoxLayout(content);
     line->setContentsMargins(8, 0, 6, 0);
     line->setSpacing(8);
-    const qreal alpha = r.dimmed ? 0.4 : 1.0;
+    // Faded, yet still read (4.5:1) on the dock: a dimmed row is off, not out of reach.
+    const qreal alpha = r.dimmed ? 0.6 : 1.0;
     QPixmap icon(16, 16);
     icon.fill(Qt::transparent);
     {
