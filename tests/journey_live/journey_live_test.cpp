@@ -248,8 +248,9 @@ protected:
     void SetUp() override
     {
         Journey::SetUp();
-        if (qEnvironmentVariableIsEmpty(kKillChildVariable))
+        if (qEnvironmentVariableIsEmpty(kKillChildVariable)) {
             ASSERT_TRUE(live_ && live_->ready) << "the live engine, the media or the page server could not be made";
+        }
     }
 
     struct LiveWorld {
