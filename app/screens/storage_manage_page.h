@@ -25,9 +25,9 @@ public:
         QString icon;
         qint64 bytes = 0;
         Action action = Action::sizeOnly;
-        QStringList folders;
-        QStringList files;
-        QString note;
+        QStringList folders{};
+        QStringList files{};
+        QString note{};
     };
     struct Converted {
         qint64 inUse = 0;

@@ -76,7 +76,7 @@ struct ReleaseUpload {
     QString cloudKey;
     qint64 cloudSize = 0;
     std::optional<MultipartFileData> file;
-    QString sha256; // lower-case hex of the installer, sent last when given
+    QString sha256{}; // lower-case hex of the installer, sent last when given
 };
 
 // A logo fixed for an agency (or sub-agency) and its reporters.
@@ -104,18 +104,18 @@ struct ResellerRecord {
     QString appDisplayName;
     QString packageId;
     QString resellerKey; // fixed once created
-    std::optional<QString> appId;
-    std::optional<QString> mailAppKey;
-    std::optional<QString> mailAppSecret;
-    std::optional<QString> themePrimaryHex;
-    std::optional<QString> featureFlagsJson;
-    std::optional<QString> companyName;
-    std::optional<QString> companyEmail;
-    std::optional<QString> companyAddress;
-    std::optional<QString> resellerMobile;
-    std::optional<QString> resellerWhatsapp;
-    std::optional<QString> playStoreUrl;
-    std::optional<QString> appStoreUrl;
+    std::optional<QString> appId{};
+    std::optional<QString> mailAppKey{};
+    std::optional<QString> mailAppSecret{};
+    std::optional<QString> themePrimaryHex{};
+    std::optional<QString> featureFlagsJson{};
+    std::optional<QString> companyName{};
+    std::optional<QString> companyEmail{};
+    std::optional<QString> companyAddress{};
+    std::optional<QString> resellerMobile{};
+    std::optional<QString> resellerWhatsapp{};
+    std::optional<QString> playStoreUrl{};
+    std::optional<QString> appStoreUrl{};
     QString resellerType = QStringLiteral("standard");
     bool status = true;
 };

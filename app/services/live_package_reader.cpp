@@ -328,19 +328,19 @@ LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const 
                 const auto len = element.find("len");
                 const std::optional<std::int64_t> number =
                     n == element.end() ? std::nullopt : livePackageInteger(*n);
-                const std::optional<std::int64_t> length =
-                    len == element.end() ? std::nullopt : livePackageInteger(*len);
+                // A missing or unreadable length reads as negative, which is refused below.
+                const std::int64_t length = len == element.end() ? -1 : livePackageInteger(*len).value_or(-1);
                 if (!number || *number < 0 || *number >= count)
                     throw LivePackageFailure{QStringLiteral("file number out of range")};
                 if (!seen.insert(*number).second)
                     throw LivePackageFailure{QStringLiteral("file number repeated")};
-                if (!length || *length < 0)
+                if (length < 0)
                     throw LivePackageFailure{QStringLiteral("bad file length")};
-                if (*length > left - total)
+                if (length > left - total)
                     throw LivePackageFailure{QStringLiteral("short file")};
-                total += *length;
+                total += length;
                 const auto ext = element.find("ext");
-                entries.push_back({*number, *length, ext == element.end() ? QString() : livePackageSafeExt(*ext)});
+                entries.push_back({*number, length, ext == element.end() ? QString() : livePackageSafeExt(*ext)});
             }
         }
 

@@ -11,7 +11,7 @@
 // One converted copy of a picked video, keyed by its file name in the copies folder.
 struct ConvertedEntry {
     QString filename;
-    QString sourcePath;
+    QString sourcePath{};
     qint64 sourceSize = 0;
     qint64 sourceMtimeMs = 0;
     qint64 convertedSize = 0;
@@ -19,7 +19,7 @@ struct ConvertedEntry {
     int width = 0;
     int height = 0;
     qint64 convertedAtMs = 0;
-    QString reason;
+    QString reason{};
 
     nlohmann::ordered_json toJson() const;
     // Nothing for an element without a text `filename` or with a field of the wrong type.

@@ -29,13 +29,13 @@ struct TextDataItem;
 
 struct TextEditPanelOptions {
     std::function<void()> onClose;                       // given: a close button ends the tool bar
-    std::function<void(int)> onItemDeleted;              // the line count before the deletion minus one
-    std::function<void(const QString&, std::optional<int>)> onDraftChanged; // field text, edited line
-    std::function<void()> onAutoSize;                    // given: the size menu offers "Auto"
+    std::function<void(int)> onItemDeleted{};            // the line count before the deletion minus one
+    std::function<void(const QString&, std::optional<int>)> onDraftChanged{}; // field text, edited line
+    std::function<void()> onAutoSize{};                  // given: the size menu offers "Auto"
     bool autoSize = false;                               // the size button reads "Auto"
-    QList<QWidget*> extraTools;                          // after the built-in tools
+    QList<QWidget*> extraTools{};                        // after the built-in tools
     bool liveFrameEditing = false;                       // a box takes at most 10 lines
-    std::optional<TextPanelLook> look;                   // the host's colours; else the app's theme
+    std::optional<TextPanelLook> look{};                 // the host's colours; else the app's theme
 };
 
 class TextEditPanel : public QWidget {

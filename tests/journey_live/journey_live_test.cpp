@@ -71,6 +71,10 @@ constexpr const char* kKillChildVariable = "TARNWICK_JOURNEY_LIVE_CHILD_DIR";
 // Where the first run keeps its media: the studio it starts and kills records its picture.
 constexpr const char* kKillChildMediaVariable = "TARNWICK_JOURNEY_LIVE_CHILD_MEDIA";
 constexpr int kStudioMs = 120000;
+// A second of a recording's packets: 30 pictures and 47 blocks of sound.
+constexpr int64_t kWriterBacklogPackets = 77;
+// How long a listener that stays on air may go without receiving while another drops.
+constexpr int kKeptListenerMs = 5000;
 
 const char* const kJourneyPage = R"(<html><head><title>Harbour desk</title></head>
 <body style="margin:0;background:#1d3557;color:#f1faee;font:64px sans-serif">Harbour live</body></html>)";
@@ -248,8 +252,9 @@ protected:
     void SetUp() override
     {
         Journey::SetUp();
-        if (qEnvironmentVariableIsEmpty(kKillChildVariable))
+        if (qEnvironmentVariableIsEmpty(kKillChildVariable)) {
             ASSERT_TRUE(live_ && live_->ready) << "the live engine, the media or the page server could not be made";
+        }
     }
 
     struct LiveWorld {
@@ -287,14 +292,9 @@ protected:
     }
     static LiveStudioState& st() { return studio()->state(); }
     static int64_t framesSent() { return live_->plugins.program->engine().framesSent.load(); }
-    // Pictures the recording's writer has written (its queue still holds the rest, and a
-    // killed run loses that queue with the process): what a recovered file can hold.
-    static int64_t framesWritten()
-    {
-        const auto& engine = live_->plugins.program->engine();
-        const int64_t sent = engine.framesSent.load();
-        return std::max<int64_t>(0, sent - int64_t(engine.outputPacketsQueued()));
-    }
+    // Packets, pictures and sound, handed to the output that its writer has not written
+    // yet: a killed run loses them with the process.
+    static int64_t packetsQueued() { return int64_t(live_->plugins.program->engine().outputPacketsQueued()); }
     static bool sends(int64_t frames, int ms = kStudioMs)
     {
         return waitUntil([&] { return framesSent() >= frames; }, ms);
@@ -959,13 +959,44 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
 
     // Bars at full strength, each channel near 0 or 255 and not grey, are the guest's alone:
     // counted inside the box and outside it (the lower third's plate and letters are not),
-    // above the show's ticker band at the bottom, whose plate is pure red.
+    // above the show's ticker band at the bottom, whose plate is pure red. Inside, across
+    // the box, the bars stand in their order (yellow, cyan, green, magenta, red, blue; as
+    // many as the box's crop leaves): swapped colour channels or a mirrored picture put
+    // them in another.
     struct Bars {
-        int inside = 0;
+        bool inOrder = false;
+        QString seen;
         int outside = 0;
     };
-    const auto barsOf = [box](const std::function<QColor(double, double)>& at) {
+    const auto barOf = [](const QColor& c) -> char {
+        const bool r = c.red() > 225, g = c.green() > 225, bl = c.blue() > 225;
+        if ((!r && c.red() >= 50) || (!g && c.green() >= 50) || (!bl && c.blue() >= 50))
+            return 0;
+        return r && g && !bl ? 'Y' : !r && g && bl ? 'C' : !r && g && !bl ? 'G' : r && !g && bl ? 'M'
+             : r && !g && !bl ? 'R' : !r && !g && bl ? 'B' : 0;
+    };
+    const auto barsOf = [box, barOf](const std::function<QColor(double, double)>& at) {
         Bars b;
+        QString runs;
+        QList<int> widths;
+        for (int ix = 0; ix < 256; ++ix) {
+            const char bar = barOf(at(box.x + box.w * (ix + 0.5) / 256, box.y + box.h * 0.3));
+            if (!bar)
+                continue;
+            if (!runs.isEmpty() && runs.back() == QLatin1Char(bar)) {
+                ++widths.back();
+            } else {
+                runs += QLatin1Char(bar);
+                widths << 1;
+            }
+        }
+        // The blend at a bar's edge is no bar: runs of a few samples are left out.
+        QString bars;
+        for (qsizetype i = 0; i < runs.size(); ++i)
+            if (widths[i] >= 4 && (bars.isEmpty() || bars.back() != runs[i]))
+                bars += runs[i];
+        b.seen = bars;
+        b.inOrder = bars.size() >= 4 && QStringLiteral("YCGMRB").contains(bars);
         for (int iy = 0; iy < 64; ++iy)
             for (int ix = 0; ix < 128; ++ix) {
                 const double x = (ix + 0.5) / 128, y = (iy + 0.5) / 72;
@@ -974,8 +1005,7 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
                 const int lo = (c.red() < 50) + (c.green() < 50) + (c.blue() < 50);
                 if (hi + lo != 3 || hi == 0 || hi == 3)
                     continue;
-                const bool in = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
-                ++(in ? b.inside : b.outside);
+                b.outside += !(x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h);
             }
         return b;
     };
@@ -990,8 +1020,8 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
         const QImage picture(pixels.data(), w, h, w * 4, QImage::Format_RGBA8888);
         return barsOf(imageAt(picture));
     };
-    ASSERT_TRUE(waitUntil([&] { return programBars().inside > 1000; }, kStudioMs))
-        << "program: " << programBars().inside << " bar samples in the box";
+    ASSERT_TRUE(waitUntil([&] { return programBars().inOrder; }, kStudioMs))
+        << "program: the guest's bars are not in their order in their box:" << programBars().seen.toStdString();
     EXPECT_LT(programBars().outside, 20) << "program: the guest's bars reach outside their box";
 
     const int port = testsupport::freeLoopbackPort();
@@ -1012,7 +1042,8 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
     const QImage frame(framePath);
     ASSERT_FALSE(frame.isNull());
     const Bars received = barsOf(imageAt(frame));
-    EXPECT_GT(received.inside, 1000) << "received frame: the guest's bars are not in their box";
+    EXPECT_TRUE(received.inOrder) << "received frame: the guest's bars are not in their order in their box:"
+                                  << received.seen.toStdString();
     EXPECT_LT(received.outside, 20) << "received frame: the guest's bars reach outside their box";
     // The lower third: its plate, with the name's letters on it.
     int plate = 0, letters = 0;
@@ -1049,7 +1080,8 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
     const QImage recordedFrame(recordedPath);
     ASSERT_FALSE(recordedFrame.isNull());
     const Bars inRecording = barsOf(imageAt(recordedFrame));
-    EXPECT_GT(inRecording.inside, 1000) << "recorded frame: the guest's bars are not in their box";
+    EXPECT_TRUE(inRecording.inOrder) << "recorded frame: the guest's bars are not in their order in their box:"
+                                     << inRecording.seen.toStdString();
     EXPECT_LT(inRecording.outside, 20) << "recorded frame: the guest's bars reach outside their box";
     // A recording started after the stream carries the guest's sound as the stream did.
     const double recordedDb = liveMeanVolumeDb(recorded, 1.0);
@@ -1075,7 +1107,8 @@ TEST_F(JourneyLive, Stage3GuestAGuestInAProgramBoxIsStreamedWithTheirName)
 }
 
 // Not a stage: the second run of the studio that stage 4 starts and kills. It records
-// as the desk does and reports its part file, its home and the frames written so far.
+// as the desk does and reports its part file, its home, the frames written so far and
+// the packets its recording's writer has not written yet.
 TEST_F(JourneyLive, RecordingStudioForTheKillStage)
 {
     const QString reportDir = qEnvironmentVariable(kKillChildVariable);
@@ -1103,7 +1136,10 @@ TEST_F(JourneyLive, RecordingStudioForTheKillStage)
         waitUntil([] { return false; }, 200);
         if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
             continue;
-        report.write(QStringLiteral("%1\n%2\n%3\n").arg(part, ownHome).arg(framesWritten()).toUtf8());
+        // The pictures written so far (the queue holds the rest), and the queue.
+        const int64_t queued = packetsQueued();
+        const int64_t written = std::max<int64_t>(0, framesSent() - queued);
+        report.write(QStringLiteral("%1\n%2\n%3\n%4\n").arg(part, ownHome).arg(written).arg(queued).toUtf8());
         report.close();
     }
 }
@@ -1129,7 +1165,7 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     const auto framesReported = [&] {
         QFile f(QString::fromStdString((reports / "report.txt").string()));
         report = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
-        return report.size() >= 3 ? report[2].toLongLong() : 0;
+        return report.size() >= 4 ? report[2].toLongLong() : 0;
     };
     const auto secondGone = [&] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(second.pid()));
@@ -1141,6 +1177,13 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
         << "the second run never recorded; its log: " << (reports / "studio.log").string();
     second.kill();
     const int64_t framesAtKill = framesReported();
+    ASSERT_GE(report.size(), 4) << "the second run's last report is cut short";
+    std::cout << "[journey] at the kill: " << framesAtKill << " pictures written, " << report[3].toStdString()
+              << " packets queued" << std::endl;
+    // The writer's backlog at the kill is lost with the process: a writer that lags its
+    // encoder by more than a second loses more of the show than a crash should.
+    EXPECT_LE(report[3].toLongLong(), kWriterBacklogPackets)
+        << "packets the writer had not written at the kill (of " << framesAtKill << " pictures written)";
     const QString part = report[0];
     const QString secondHome = report[1];
     ASSERT_TRUE(part.endsWith(QStringLiteral(".part.mp4"))) << part.toStdString();
@@ -1229,12 +1272,15 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("reconnecting"));
     EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
     shot(QStringLiteral("12-one-listener-dropped"));
-    // A second more of the show while the other output tries its listener again, and the
-    // kept listener's file growing meanwhile.
-    const qint64 keptBytes = QFileInfo(keptGot).size();
-    ASSERT_TRUE(sends(framesSent() + 30));
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(keptGot).size() > keptBytes; }, kStudioMs))
-        << "the kept listener stopped receiving";
+    // The show goes on while the other output tries its listener again: the kept
+    // listener's file grows within seconds, twice over (a listener cut off writes what it
+    // had buffered once, then nothing).
+    for (int second = 0; second < 2; ++second) {
+        const qint64 keptBytes = QFileInfo(keptGot).size();
+        ASSERT_TRUE(sends(framesSent() + 30, kKeptListenerMs)) << "the show stalled while one listener was away";
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(keptGot).size() > keptBytes; }, kKeptListenerMs))
+            << "the kept listener stopped receiving";
+    }
     // Its listener back: live again on its own.
     dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
         droppedPort, world_->home.path("dropped-again.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");

@@ -51,7 +51,7 @@ public:
         // connection ends mid-reply.
         enum class Kind { refuse, answer, delay, drop } kind = Kind::refuse;
         int delayMs = 0;
-        Json reply;          // refuse: status false and a message by default
+        Json reply{};        // refuse: status false and a message by default
         int times = -1;      // how many requests it hits; -1 every one
         int httpStatus = 200; // refuse and answer: the HTTP status of the reply
     };

@@ -77,14 +77,6 @@ std::string hexBytes(const unsigned char* data, size_t len)
     return out;
 }
 
-std::string unhex(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out += char(std::stoi(text.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 std::string sha256Hex(const std::string& bytes)
 {
     unsigned char out[EVP_MAX_MD_SIZE];

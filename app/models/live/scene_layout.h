@@ -25,7 +25,7 @@ struct SceneRect {
     QString kind = QStringLiteral("video");   // "video" or "sticker"
     bool userAdded = false;
     bool pinned = false;
-    std::optional<int> z;   // explicit stacking level
+    std::optional<int> z{}; // explicit stacking level
 
     // A present x, y, w, h or z that is not a number fails the read.
     static SceneRect fromJson(const Json& map);

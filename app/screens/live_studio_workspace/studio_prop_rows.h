@@ -26,7 +26,7 @@ struct StudioProp {
     int decimals = 2;
     nlohmann::ordered_json shownWhenMissing = 0.0;
     // Merge key word: joined with the target's id; empty for one undo step per change.
-    QString merge;
+    QString merge{};
 };
 
 class StudioPropRows {

@@ -42,26 +42,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
-constexpr int kEngineTimeoutMs = 5000;
-int engineTimeoutForTesting = 0;
-
 } // namespace
-
-int StudioThumbs::engineTimeoutMs() { return engineTimeoutForTesting > 0 ? engineTimeoutForTesting : kEngineTimeoutMs; }
-
-void StudioThumbs::setEngineTimeoutForTesting(int ms) { engineTimeoutForTesting = ms; }
 
 QCoro::Task<std::optional<QByteArray>> StudioThumbs::buildStudioThumb(Stage onStage)
 {
     studioThumbsReport(onStage, 0.3, "Capturing preview…");
     std::optional<QByteArray> frame;
     for (int attempt = 0; attempt < 5 && !frame; ++attempt) {
-        auto grab = FrameForgeService::requestPreviewGrab(engineTimeoutMs());
+        auto grab = FrameForgeService::requestPreviewGrab(kEngineTimeoutMs);
         if (!co_await grab)
             break; // no answer in time: the engine is not there
         auto wait = studioThumbsWait(80);
         co_await wait;
-        auto full = FrameForgeService::getPreviewFrameFull(engineTimeoutMs());
+        auto full = FrameForgeService::getPreviewFrameFull(kEngineTimeoutMs);
         std::optional<QByteArray> bytes = co_await full;
         if (bytes && bytes->size() >= 8)
             frame = std::move(bytes);
@@ -150,7 +143,7 @@ QCoro::Task<std::optional<QString>> StudioThumbs::buildLogoThumb(const StudioEdi
         }
         studioThumbsReport(onStage, 0.6, "Removing background…");
         auto key = FrameForgeService::processChromaFrame(data.chroma.color, src, data.chroma.softness,
-                                                         data.chroma.similarity, engineTimeoutMs());
+                                                         data.chroma.similarity, kEngineTimeoutMs);
         const std::optional<QByteArray> keyed = co_await key;
         QFile::remove(src);
         if (!keyed || keyed->size() < 8)

@@ -17,10 +17,8 @@ struct StudioEditorModel;
 class StudioThumbs {
 public:
     using Stage = std::function<void(double progress, const QString& label)>;
-    // A call to the engine that gives no answer within this time counts as failed
-    // (5 s; a test that holds the answer sets a shorter one, 0 restores it).
-    static int engineTimeoutMs();
-    static void setEngineTimeoutForTesting(int ms);
+    // A call to the engine that gives no answer within this time counts as failed.
+    static constexpr int kEngineTimeoutMs = 5000;
 
     // JPEG of the running preview (up to 5 grab attempts), or null.
     static QCoro::Task<std::optional<QByteArray>> buildStudioThumb(Stage onStage = {});

@@ -711,7 +711,7 @@ QWidget* TeleprompterPcScreen::_remoteSection()
     row->addLayout(info, 1);
     rows->addWidget(shown);
 
-    _refreshers.push_back([=] {
+    _refreshers.push_back([=, this] {
         TeleprompterRemoteServer& server = TeleprompterRemoteServer::instance();
         toggle->setChecked(server.running());
         error->setVisible(server.errorText().has_value());

@@ -35,10 +35,10 @@ public:
         // Sends every peer's gain, mute and listen state again.
         std::function<void()> reapplyDeskAudio;
         // The connected guests in the call's order.
-        std::function<std::vector<Guest>()> guests;
-        std::function<void(const QString& slot, bool muted)> setAirMuted;
-        std::function<void(const QString& slot, bool on)> setListen;
-        std::function<void(const QString& slot, double volume)> setVolume;
+        std::function<std::vector<Guest>()> guests{};
+        std::function<void(const QString& slot, bool muted)> setAirMuted{};
+        std::function<void(const QString& slot, bool on)> setListen{};
+        std::function<void(const QString& slot, double volume)> setVolume{};
     };
 
     // An empty backend puts the running call back.

@@ -20,7 +20,7 @@ public:
         std::function<std::int64_t()> nowMs;
         std::function<QCoro::Task<void>(int ms)> wait;
         // Optional: without it the wall clock's timer ticks.
-        std::function<std::unique_ptr<Ticker>(int ms, std::function<void()> tick)> every;
+        std::function<std::unique_ptr<Ticker>(int ms, std::function<void()> tick)> every{};
     };
 
     // Milliseconds since the epoch on the installed clock.

@@ -40,7 +40,7 @@ public:
         std::optional<QString> projectId; // refreshed thumbnails also go to its files
         bool freeCrop = false;
         // The last item's button ("Done" for a single picture); empty keeps "Import".
-        QString finishLabel;
+        QString finishLabel{};
     };
     // One decoded clip frame: RGBA rows of the frame as stored, and its display rotation.
     struct Frame {

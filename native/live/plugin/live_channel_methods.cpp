@@ -580,7 +580,13 @@ const LiveMethodEntry kLiveSourceControls[] = {
     LIVE_SOURCE_CONTROL("studioView", e.StudioView(win, mapGetString(a, "pose"))),
     LIVE_SOURCE_CONTROL("studioMotion", e.StudioMotion(win, mapGetString(a, "id"), mapGetDouble(a, "from", 0.0),
                                                        mapGetBool(a, "play", false))),
-    LIVE_SOURCE_CONTROL("retryOutput", e.RetryOutput(mapGetString(a, "id"))),
+    // An output, not a window: no window number to read.
+    {"retryOutput",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.RetryOutput(mapGetString(*a, "id"));
+         r.success();
+     }},
     {"networkStatus",
      [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
          r.success(EncodableValue(a ? e.NetworkStatus(liveWin(*a)) : std::string()));

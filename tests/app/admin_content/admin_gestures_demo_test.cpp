@@ -275,8 +275,9 @@ TEST_F(AdminGesturesDemo, AddAndEditDialogsCloseOnAClickOutsideTheirCard)
         TapOutsideOverlay* overlay = shownOverlay();
         ASSERT_NE(overlay, nullptr) << "the dialog is a card over the window";
         EXPECT_TRUE(overlay->isAncestorOf(dialog) || overlay == dialog.data());
-        if (qobject_cast<QDialog*>(dialog.data()))
+        if (qobject_cast<QDialog*>(dialog.data())) {
             EXPECT_EQ(dialog->focusWidget(), field) << "the first field takes the keys, as in a dialog window";
+        }
         const QString before = field->text();
         field->setText(QStringLiteral("Typed, then left"));
 

@@ -231,10 +231,12 @@ TEST_F(Releases, RefusedAndUntrustedAddressesSendNothingAndNeverLogTheSignature)
         const std::uint64_t before = bucket->bytesReceived();
         const auto failure = testsupport::run(AuthService::instance().putToCloud(QString::fromStdString(c.url), path));
         ASSERT_TRUE(failure.has_value());
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(*failure, c.expected);
-        if (c.expected != refused)
+        }
+        if (c.expected != refused) {
             EXPECT_EQ(bucket->bytesReceived(), before) << "refused before a byte";
+        }
         EXPECT_FALSE(bucket->hasObject("a.exe"));
     }
     EXPECT_EQ(stranger.bytesReceived(), 0u);

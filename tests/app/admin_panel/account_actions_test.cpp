@@ -289,8 +289,9 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
         const auto sent = backend.requestsTo(actionsApi("admin/user_youtube_units"));
         if (l.limit < 0) {
             EXPECT_TRUE(sent.empty());
-            if (std::string(l.button) != "youtubeLimitCancel")
+            if (std::string(l.button) != "youtubeLimitCancel") {
                 EXPECT_TRUE(noticeIs(QStringLiteral("Enter a number"), true));
+            }
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);

@@ -218,8 +218,9 @@ TEST_F(AgencyLogoTest, ShortClipsStartWithFiveSecondsAndTheThumbnailGoesOnlyWhen
         const auto names = partsOf("agency/sub_agency_logo", true);
         ASSERT_TRUE(names.count("image"));
         EXPECT_EQ(names.count("thumb") == 1, sent) << path.value_or("none").toStdString();
-        if (sent)
+        if (sent) {
             EXPECT_EQ(names.at("thumb"), "thumb.png");
+        }
         sheet->finish(-1);
         ASSERT_TRUE(waitUntil([&] { return !nav->findChild<AgencyLogoSheet*>(); }));
     }
@@ -290,8 +291,9 @@ TEST_F(AgencyLogoTest, MinimumSizeOnUploadAndOnUpdate)
         testsupport::run(sheet->saveMinScale());
         EXPECT_EQ(lastMessage(), std::make_pair(c.update, c.refused));
         EXPECT_EQ(sent("agency/sub_agency_logo_min_scale"), c.refused ? 0u : 1u);
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_EQ(lastBody("agency/sub_agency_logo_min_scale"), Json({{"sub_agency_id", 3101}, {"min_scale", c.field.toInt()}}));
+        }
     }
     EXPECT_EQ(org->subAgencies().front().value("agency_logo_min_scale", -1), 25);
 }

@@ -150,10 +150,12 @@ TEST_F(AgencyReportersTest, EachResetConfirmsItsDeviceSendsItsPlatformAndReloads
             << "reloads after an accepted reset";
         for (const Json& r : org->agencyReporters(c.distributor ? 3101 : 5001))
             if (r.value("id", 0LL) == c.id) {
-                if (c.platform != "android")
+                if (c.platform != "android") {
                     EXPECT_FALSE(r.value("windows_bound", true)) << c.id;
-                if (c.platform != "windows")
+                }
+                if (c.platform != "windows") {
                     EXPECT_FALSE(r.value("android_bound", true)) << c.id;
+                }
             }
     }
     EXPECT_EQ(textIn(9101, nullptr, "reporterDevices"), "ID: asha.r  ·  No device locked");

@@ -444,10 +444,11 @@ TEST_F(ResellerEditorTest, TestMailAsksARecipientAndNamesTheKeysUsed)
         }
         const bool reached = c.message && (!c.error || c.answer);
         EXPECT_EQ(sent("admin/mail_test"), reached ? 1u : 0u) << c.what;
-        if (reached)
+        if (reached) {
             EXPECT_EQ(lastBody("admin/mail_test"),
                       Json({{"recipient", "desk@news.example"}, {"reseller_key", c.edition == 2 ? "NORTHSTAR" : "RIVERSIDE"}}))
                 << c.what;
+        }
         sheet->finish(-1);
         QApplication::processEvents();
     }

@@ -155,8 +155,9 @@ TEST_F(SubAgenciesTest, NoRecordsHideTheSearchAndAFailedReloadKeepsTheCards)
         Notice* n = Notice::current(list);
         ASSERT_TRUE(n);
         EXPECT_TRUE(n->isError());
-        if (!f.message.isEmpty())
+        if (!f.message.isEmpty()) {
             EXPECT_EQ(n->text(), f.message);
+        }
     }
 }
 

@@ -120,7 +120,7 @@ TEST_P(AtomicJsonCrashTest, NextReadGivesTheOldOrTheNewDocumentNeverATornOne)
     const Json got = readNow(file());
     EXPECT_TRUE(got == (GetParam().newDocumentExpected ? newDoc : oldDoc)) << "version read: " << got.value("version", -1);
     // The main file itself is whole (never served torn, whatever the backup holds).
-    EXPECT_NO_THROW((void)Json::parse(slurp(file())));
+    EXPECT_TRUE(Json::accept(slurp(file())));
 }
 
 INSTANTIATE_TEST_SUITE_P(CrashPoints, AtomicJsonCrashTest,

@@ -81,8 +81,9 @@ TEST_F(Profile, StateRowOnlyForIndia)
         auto* page = open();
         auto* state = page->findChild<QLabel*>(QStringLiteral("stateValue"));
         EXPECT_EQ(state != nullptr, QString::fromLatin1(code) == QLatin1String("in")) << code;
-        if (state)
+        if (state) {
             EXPECT_EQ(state->text(), QStringLiteral("Karnataka  (KA)"));
+        }
         host.nav->remove(page);
     }
 }

@@ -374,8 +374,9 @@ TEST_F(DriveHandoff, ReporterSendProblemsShowTheDialog)
         EXPECT_EQ(dialogText(problem, "driveDialogTitle"), QStringLiteral("Something went wrong"));
         EXPECT_FALSE(screen->driveSend()->uploaded());
         EXPECT_FALSE(QFileInfo::exists(UploadQueueService::stateFile()));
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_TRUE(saveShot(problem, QStringLiteral("drive_send_problem_dialog")));
+        }
     }
 }
 

@@ -347,6 +347,7 @@ TEST_F(StepOps, AnAmpersandInAButtonLabelShowsAsWritten)
         ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         sheet = nullptr;
     }
-    if (asked)
+    if (asked) {
         EXPECT_FALSE(run(std::move(*asked)));
+    }
 }

@@ -45,17 +45,6 @@ std::string readAll(const char* path)
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake; // the loop below sleeps until an event or this tick
-    wake.start(10);
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
 class Fonts : public ::testing::Test {
 protected:
     void SetUp() override

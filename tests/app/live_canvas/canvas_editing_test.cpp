@@ -2654,8 +2654,9 @@ TEST_F(CanvasEditing, CropModeShowsItsLayerOnlyWhereItCanAndOnlyTheLiveProgramHe
     sc.windows[1]->cropB = 0.2;
     const std::optional<PcOverlayItem> cropToggle = find(QStringLiteral("boxcrop_1"));
     for (const PcOverlayItem& i : front())
-        if (i.key.startsWith(QLatin1String("boxrow_")))
+        if (i.key.startsWith(QLatin1String("boxrow_"))) {
             EXPECT_FALSE(i.rect.intersects(cropToggle->rect)) << "the toggle is clear of the row: " << i.key.toStdString();
+        }
     BoxStage stage(pc());
     stage.surface.build();
     saveShot(stage.surface, "crop_layer.png");
@@ -2726,10 +2727,12 @@ TEST_F(CanvasEditing, AReflectionIsSelectedMovedPannedZoomedAndShapedByItsHandle
                          Far{{0, 5000}, -1, 0.97}}) {
         refl.dx = refl.dy = 0;
         PcReflHandles::moveStep(pc(), 0, f.move, W, H);
-        if (f.left != -1)
+        if (f.left != -1) {
             EXPECT_NEAR(0.1 + refl.dx, f.left, 1e-12) << f.move.x();
-        if (f.top != -1)
+        }
+        if (f.top != -1) {
             EXPECT_NEAR(0.4 + refl.dy, f.top, 1e-12) << f.move.y();
+        }
     }
     refl.dx = refl.dy = 0;
     // Ctrl read from the move itself: the reflection's full height down pans it by −1.

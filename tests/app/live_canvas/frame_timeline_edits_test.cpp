@@ -160,7 +160,8 @@ TEST(FrameTimelineEdits, ZoomLimitsFitAndTheWheel)
         const FrameTimelineEdits::WheelStep step = FrameTimelineEdits::wheel(c.d, c.ctrl, c.shift, c.y, 100, c.clip);
         EXPECT_EQ(step.zoomFactor, c.zoom) << c.what;
         ASSERT_EQ(step.seekBy.has_value(), c.seek.has_value()) << c.what;
-        if (c.seek)
+        if (c.seek) {
             EXPECT_DOUBLE_EQ(*step.seekBy, *c.seek) << c.what;
+        }
     }
 }

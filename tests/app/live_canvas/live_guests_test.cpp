@@ -341,8 +341,9 @@ TEST_F(LiveGuestsTest, CardsShowPictureBadgeOrPhotoByHowTheGuestStands)
         GuestCard card(*screen, *c.guest, GuestStrip::kCardW, nullptr);
         EXPECT_EQ(card.findChild<engine_qt::TextureView*>() != nullptr, c.picture) << c.name;
         EXPECT_EQ(card.findChild<GuestConnectingBadge*>() != nullptr, c.badge) << c.name;
-        if (*c.icon)
+        if (*c.icon) {
             EXPECT_NE(card.findChild<QWidget*>(QString::fromLatin1(c.icon)), nullptr) << c.name;
+        }
         EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("guestName"))->toolTip(), QString::fromLatin1(c.name));
         if (c.guest == &always) {
             const QImage shot = card.grab().toImage();

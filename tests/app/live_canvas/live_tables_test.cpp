@@ -502,8 +502,9 @@ TEST_F(LiveTables, TheSectionsStepFallBackReshapeBandsResetHeightsAndShowPixels)
         EXPECT_EQ(second->imageBox, f.image) << f.format;
         EXPECT_EQ(second->items, QStringList{QString::fromLatin1(f.line)}) << f.format;
         EXPECT_EQ(second->fillColor, 0xFFC62828) << f.format;
-        if (!f.image)
+        if (!f.image) {
             EXPECT_EQ(second->color, 0xFFFFFFFF);
+        }
     }
 
     table().rowH = {2, 3, 4};

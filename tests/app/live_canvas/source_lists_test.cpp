@@ -486,8 +486,9 @@ TEST_F(SourceListsTest, ScreenshotsOfTheMenuTheViewTheDockTabsAndTheTabbedView)
         dock->show();
         settle();
         for (DockRow* row : dock->findChildren<DockRow*>())
-            if (row->isSelected())
+            if (row->isSelected()) {
                 EXPECT_TRUE(waitUntil([&] { return row->tint() > 0.119; })) << "the selected row's tint fades in";
+            }
         saveListsShot(*dock, "source_lists_dock_" + tab.toStdString() + ".png");
     }
 

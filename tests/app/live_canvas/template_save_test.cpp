@@ -126,8 +126,9 @@ TEST(TemplateFolderQuestion, DriveAnswersFromTheBlockFolder)
     for (const auto& [value, expected] : cases) {
         const QString dev = sys.filePath(QStringLiteral("8:%1").arg(n++));
         QDir().mkpath(dev + QStringLiteral("/queue"));
-        if (!value.isEmpty())
+        if (!value.isEmpty()) {
             ASSERT_TRUE(testsupport::writeFile(dev + QStringLiteral("/queue/rotational"), value));
+        }
         EXPECT_EQ(MbvtStore::rotationalAt(dev), expected) << value.toStdString();
     }
     // A partition asks its disk.

@@ -175,8 +175,9 @@ TEST(WebPageAddresses, ServiceLinksBecomePlayerPagesAndOtherTextStaysAsTyped)
         const QString out = WebPages::playerOnlyUrl(r.in);
         EXPECT_EQ(out, r.out) << r.in.toStdString();
         // Whatever the rewrite makes offers the player choice; what it keeps of another site does not.
-        if (out != r.in.trimmed())
+        if (out != r.in.trimmed()) {
             EXPECT_TRUE(WebPages::hasBuiltInPlayer(out)) << out.toStdString();
+        }
     }
     EXPECT_TRUE(fbHref.contains(QStringLiteral("(1)")) && fbHref.startsWith(QStringLiteral("https%3A%2F%2F")));
     EXPECT_FALSE(WebPages::hasBuiltInPlayer(QStringLiteral("https://news.example.org/embed/x")));

@@ -134,9 +134,10 @@ TEST_F(DeviceSourcesOnTheEngine, ANetworkCameraGoesLiveAndReconnectsWithOneDialo
         60000));
     const auto status = net.status(0);
     ASSERT_TRUE(status.has_value());
-    if (status->state == QLatin1String("reconnecting"))
+    if (status->state == QLatin1String("reconnecting")) {
         EXPECT_EQ(NetworkSources::netStateLabel(status),
                   QStringLiteral("Reconnecting (try %1)…").arg(status->retries));
+    }
     auto* dialog = qobject_cast<LiveDialog*>(ZqOverlay::topOf(screen->window())->card());
     EXPECT_EQ(dialog->titleText(), QStringLiteral("Network camera not connecting"));
     // Further ticks with the same error open nothing more.

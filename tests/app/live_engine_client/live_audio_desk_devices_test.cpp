@@ -196,9 +196,9 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
         const QString path = QString::fromStdString(folder) + (muted ? "/muted.part.mp4" : "/on_air.part.mp4");
         ASSERT_TRUE(run(LiveStreamService::goLive({}, {}, 600, true, path))) << "recording " << muted;
         run(LiveStreamService::armRecording());
-        // A second and a half: the tone shows within its first blocks, and a mute that
-        // does not hold lets it through from the first one on.
-        ASSERT_TRUE(testsupport::waitUntil([] { return audioDeskFramesSent() >= 45; }, 30000))
+        // Three seconds: a mute that gives way once the recording runs (the microphone's
+        // settings sent again after the start) lets the tone in after its first blocks.
+        ASSERT_TRUE(testsupport::waitUntil([] { return audioDeskFramesSent() >= 90; }, 30000))
             << run(LiveStreamService::status()).value_or(nlohmann::json()).dump();
         run(LiveStreamService::stopLive());
         loudest[muted] = audioDeskMaxVolume(path);

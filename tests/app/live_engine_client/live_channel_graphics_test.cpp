@@ -354,8 +354,9 @@ TEST_F(LiveChannelGraphicsTest, TheClockGoesOutAsItsSwitchesSay)
         const EncodableValue style = at(last(fake, "setStamp"), "style");
         EXPECT_EQ(!style.isNull(), r.styleSent) << r.what;
         EXPECT_EQ(fake.count("setStampVisible"), r.shown ? 1 : 0) << r.what;
-        if (r.shown)
+        if (r.shown) {
             EXPECT_EQ(at(last(fake, "setStampVisible"), "visible"), EncodableValue(*r.shown)) << r.what;
+        }
         if (r.styleSent && r.program == 0 && r.visible) {
             const EncodableMap& s = mapOf(style);
             EXPECT_EQ(real(s, "fontSize"), 28.0);
@@ -925,8 +926,9 @@ TEST_F(LiveChannelGraphicsTest, TheClockSwitchFollowsTheMasterRule)
         ASSERT_EQ(fake.count("setStamp"), 1) << r.what;
         EXPECT_EQ(!at(last(fake, "setStamp"), "style").isNull(), r.styleSent) << r.what;
         EXPECT_EQ(fake.count("setStampVisible"), r.shown ? 1 : 0) << r.what;
-        if (r.shown)
+        if (r.shown) {
             EXPECT_EQ(at(last(fake, "setStampVisible"), "visible"), EncodableValue(*r.shown)) << r.what;
+        }
         const Json stored = storedJson(run(SettingsService::getLiveStamp()));
         EXPECT_EQ(stored.value("on", !r.onAfter), r.onAfter) << r.what << ": saved";
     }

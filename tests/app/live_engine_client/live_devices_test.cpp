@@ -440,8 +440,9 @@ TEST(LiveRawFrames, BrokenHeadersGiveNoPicture)
         SCOPED_TRACE(row.label);
         const std::optional<RawFrame> frame = RawFrame::read(row.bytes);
         EXPECT_EQ(frame.has_value(), row.picture);
-        if (!row.picture)
+        if (!row.picture) {
             EXPECT_FALSE(rgbaFrameToJpeg(row.bytes, 720, 92));
+        }
     }
     const QByteArray good = rawFrame(2, 2, 16, '\x40');
     const auto frame = RawFrame::read(good);

@@ -495,8 +495,9 @@ TEST_F(LiveGoLiveTest, OnlyRtmpAddressesReachTheEngine)
         useCustom(QString::fromLatin1(row.url), QStringLiteral("key-1"));
         press(false);
         EXPECT_EQ(fake.count("goLive") > 0, row.sent);
-        if (!row.sent)
+        if (!row.sent) {
             EXPECT_EQ(screen->lastToast(), QStringLiteral("Enter the server URL and stream key in Output settings."));
+        }
         if (screen->state().onAir)
             run(goLive->toggleLive());
     }
@@ -751,8 +752,9 @@ TEST_F(LiveGoLiveTest, StopPressedAtEachStepOfAStartStopsTheOutput)
         EXPECT_EQ(fake.count("stopLiveAsync"), row.reachesEngine ? 1 : 0);
         EXPECT_EQ(logged.filter(QStringLiteral("stop pressed while the start settles")).size(), 1)
             << logged.join(QLatin1Char('\n')).toStdString();
-        if (!row.reachesEngine)
+        if (!row.reachesEngine) {
             EXPECT_EQ(logged.filter(QStringLiteral("start given up")).size(), 1);
+        }
         if (row.heldCall)
             fake.script(row.heldCall, {Answer::of(true)});
         // A stop brings the preview back in studio mode; the next row starts from a picture.
@@ -997,8 +999,9 @@ TEST_F(LiveRecordingSaveTest, AStalledRecordingIsSavedThenToldWhyWithItsLog)
     for (int i = 1; i <= 8; ++i) {
         clock.advance(LiveGoLive::kPollMs);
         ASSERT_TRUE(waitUntil([&] { return goLive->run().stallCount == i || !goLive->polling(); }, 2000)) << i;
-        if (i < 8)
+        if (i < 8) {
             EXPECT_TRUE(screen->state().onAir);
+        }
     }
     ASSERT_TRUE(waitUntil([&] { return errors.size() >= 2; }, 5000)) << errors.join(" / ").toStdString();
     ASSERT_EQ(errors.size(), 2);

@@ -180,8 +180,9 @@ TEST_F(LiveOutputTest, YoutubeRouteFollowsTheStatusTable)
         const YtRouteAnswer got = run(targets().youtubeRoute());
         EXPECT_EQ(got.route, row.route);
         EXPECT_EQ(got.message.has_value(), *row.message != '\0');
-        if (got.message)
+        if (got.message) {
             EXPECT_TRUE(got.message->startsWith(QString::fromUtf8(row.message))) << got.message->toStdString();
+        }
     }
     // A call that never reaches the backend: the stored key keeps YouTube usable.
     backend.stop();

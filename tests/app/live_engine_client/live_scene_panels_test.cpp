@@ -331,8 +331,9 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
         ASSERT_TRUE(waitUntil([&] { return done; }));
         c.check(scene(0));
         c.check(storedScene(0));
-        if (c.name.find("file") != std::string::npos || c.name.find("script") != std::string::npos)
+        if (c.name.find("file") != std::string::npos || c.name.find("script") != std::string::npos) {
             EXPECT_EQ(backend.requests().size(), requestsBefore) << "nothing is fetched";
+        }
     }
     // Closing the page with nothing leaves the scene as it is.
     const std::string before = scene(0).toJson().dump();
@@ -493,8 +494,9 @@ TEST_F(LiveScenePanels, SwitchingAGraphicOnForOneSceneWhileItsMasterIsOffKeepsTh
         EXPECT_EQ(*masterCalls, c.masterCalls);
         EXPECT_EQ(*refreshes, refreshesBefore + 1);
         ASSERT_TRUE(waitUntil([&] { return fake.count(c.engineCall) > 0; }));
-        if (key == QLatin1String("ads"))
+        if (key == QLatin1String("ads")) {
             EXPECT_EQ(fake.count("setLogoVisible"), 0);
+        }
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(ScenePresets::sceneOn(storedScene(i), key), c.after[std::size_t(i)]) << "stored scene " << i;
     }

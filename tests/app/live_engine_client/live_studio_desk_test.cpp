@@ -327,8 +327,9 @@ TEST_F(LiveDesk, PreferencesRoundTripInOrderAndRestoreByTheirRules)
             EXPECT_FALSE(loaded.problem.isEmpty());
             EXPECT_EQ(StudioPrefs::encode(desk), StudioPrefs::encode(DeskState())) << "nothing restored";
         }
-        if (*row.check)
+        if (*row.check) {
             EXPECT_TRUE(StudioPrefs::encode(desk).contains(QString::fromUtf8(row.check))) << StudioPrefs::encode(desk).toStdString();
+        }
     }
 }
 
@@ -477,8 +478,9 @@ TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
         // A placeholder, or the panel of the part that fills the slot (the texts').
         QWidget* shown = deskSlotWidget(*desk.sidePanel(), row.slot);
         ASSERT_NE(shown, nullptr);
-        if (auto* placeholder = dynamic_cast<DeskSlot*>(shown))
+        if (auto* placeholder = dynamic_cast<DeskSlot*>(shown)) {
             EXPECT_EQ(placeholder->title(), QString::fromLatin1(row.title));
+        }
         auto* title = desk.sidePanel()->findChild<QLabel*>(QStringLiteral("deskPanelTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QString::fromLatin1(row.title));
@@ -1092,8 +1094,9 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
         ASSERT_NE(type, args->end());
         const std::string* text = type->second.getIf<std::string>();
         EXPECT_EQ(text ? *text : std::string("null"), row.cover);
-        if (row.durMs > 0)
+        if (row.durMs > 0) {
             EXPECT_EQ(args->at(engine::EncodableValue("durMs")), engine::EncodableValue(row.durMs));
+        }
         const engine::EncodableValue sceneArgs = fake.lastArgs("setScene");
         const auto* sceneMap = sceneArgs.getIf<engine::EncodableMap>();
         ASSERT_NE(sceneMap, nullptr);

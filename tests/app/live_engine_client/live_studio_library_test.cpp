@@ -562,8 +562,9 @@ TEST(LiveStudioLibrary, StudioCallsReachTheirEngineWithTheirArguments)
         e.preview.script("studioPick", {a});
         EXPECT_EQ(run(LSS::inspect(QStringLiteral("/m.glb"))), std::nullopt);
         const std::string* text = a.kind == Answer::Kind::Value ? a.value.getIf<std::string>() : nullptr;
-        if (!text || text->find("ok") == std::string::npos)   // a map without "ok" is still a pick
+        if (!text || text->find("ok") == std::string::npos) {   // a map without "ok" is still a pick
             EXPECT_EQ(run(LSS::pick(0, 0)), std::nullopt);
+        }
     }
 }
 

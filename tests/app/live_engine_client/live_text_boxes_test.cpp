@@ -867,8 +867,9 @@ TEST(LiveGuestDesignation, TheRowStoresTrimmedWordsAndADismissedPromptNothing)
         typed = r.typed;
         run(row.edit());
         EXPECT_EQ(int(stored.size()), r.stores);
-        if (*r.shown)
+        if (*r.shown) {
             EXPECT_EQ(row.shownText(), QString::fromUtf8(r.shown));
+        }
     }
     EXPECT_EQ(stored[0], std::make_pair(QStringLiteral("slot_7"), QStringLiteral("Political analyst")));
     EXPECT_EQ(stored[1].second.size(), LiveTextSource::kDesignationChars);

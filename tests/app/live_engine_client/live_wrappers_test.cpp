@@ -60,7 +60,6 @@ EncodableMap styleMap() { return encodableMap({{"fontSize", int32_t(42)}, {"colo
 
 std::vector<WrapperRow> wrapperRows()
 {
-    using M = EncodableMap;
     const EncodableValue null;
     return {
         // Lifecycle, status and scene

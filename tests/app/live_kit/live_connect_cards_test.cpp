@@ -294,8 +294,9 @@ TEST_F(ConnectCards, YoutubeStatusLoadsFollowTheBackendAndTheRememberedLink)
         accessLost = 0;
         YoutubeConnectCard* card = youtube();
         EXPECT_EQ(card->isVisible(), row.shown);
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("statusLine"))->text(), QString::fromUtf8(row.line));
+        }
         EXPECT_EQ(connections.empty() ? std::nullopt : std::optional<bool>(connections.back()), row.told);
         EXPECT_EQ(accessLost, row.lost ? 1 : 0);
         EXPECT_EQ(run(SettingsService::getLiveWasConnected(QStringLiteral("youtube"))), row.rememberedAfter);

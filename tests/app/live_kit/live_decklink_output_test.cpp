@@ -199,10 +199,11 @@ TEST_F(DeckLinkOutput, AChangeWhilePlayingRestartsButAutoStartOnlySaves)
         c.change(*d);
         EXPECT_TRUE(spinUntil([&] { return fake.count("deckLinkOutputStatus") >= c.starts; }, 2000)) << c.what;
         EXPECT_EQ(fake.count("deckLinkOutputStart"), c.starts) << c.what;
-        if (c.starts)
+        if (c.starts) {
             EXPECT_EQ(argText(fake.lastArgs("deckLinkOutputStart"), "device"),
                       d->working()["device"].get<std::string>())
                 << c.what;
+        }
     }
 }
 

@@ -250,8 +250,9 @@ TEST_F(LayoutMaker, TheFrameStudioLeftWithoutAFrameKeepsTheChooserOpen)
         ASSERT_TRUE(testsupport::waitUntil([&] { return !closes.empty(); }));
         ASSERT_TRUE(closes[0] && closes[0]->frameMap);
         EXPECT_EQ((*closes[0]->frameMap)["rects"][0]["x"], 0.1) << "the studio's finished frame";
-        if (QLatin1String(title) == QLatin1String("Last template"))
+        if (QLatin1String(title) == QLatin1String("Last template")) {
             EXPECT_EQ(studioStored, std::optional<QString>(stored.path)) << "it reopens its own entry";
+        }
         studioRuns = 0;
     }
     ASSERT_TRUE(seeded);

@@ -56,7 +56,7 @@ struct OpenCodeDialog {
 
 TEST(SceneCodeDialog, HeightFollowsTheWindowWidth)
 {
-    for (const auto [width, height] : {std::pair{599, 420}, std::pair{600, 520}, std::pair{1200, 520}}) {
+    for (const auto& [width, height] : {std::pair{599, 420}, std::pair{600, 520}, std::pair{1200, 520}}) {
         OpenCodeDialog d(width);
         ASSERT_NE(d.card, nullptr);
         EXPECT_EQ(d.card->height(), height) << width;

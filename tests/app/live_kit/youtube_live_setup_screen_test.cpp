@@ -122,8 +122,9 @@ TEST_F(YoutubeSetup, TheFormFollowsTheConnectionAndTheTitleAllowance)
         EXPECT_EQ(shown(page, "connectNote"), row.connectNote);
         EXPECT_EQ(shown(page, "titlesNote"), row.titlesNote);
         EXPECT_EQ(shown(page, "barSave"), row.save);
-        if (!row.save)
+        if (!row.save) {
             EXPECT_FALSE(shown(page, "formSave")) << "no Save anywhere";
+        }
         nav->remove(page);
         EXPECT_EQ(closed(), std::nullopt);
     }

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
+#include "app/config/live_palette.h"
+#include "app/config/theme_mode.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/zq_action_grid.h"
 #include "app/widgets/desk/zq_action_tile.h"
@@ -92,12 +94,9 @@ TEST(ZqControls, DisabledButtonsAndTilesKeepTheirColoursDimmed)
     danger->setDanger(true);
     auto* tile = new ZqActionTile(ZqIcon::Glyph::mic, QStringLiteral("Mute"), &host);
     const ZqColors& c = ZqColors::of(&host);
-    // The kit's red, toned down only as far as its white words need (the dark red's 3.8:1).
+    // The kit's red under white words (both kits: PrimaryRedCarriesWhiteWordsInEitherKit).
     const QColor red = both->fillColor();
-    EXPECT_EQ(red.rgb(), c.isDark() ? red.rgb() : ZqText::color(c.red).rgb());
     EXPECT_GE(AppTheme::contrast(red, Qt::white), 4.5);
-    const double hueStep = std::abs(red.hueF() - ZqText::color(c.red).hueF());
-    EXPECT_LT(std::min(hueStep, 1.0 - hueStep), 0.02) << "the same red, the hue circle wrapping at 0";
     EXPECT_EQ(both->labelColor(), QColor(Qt::white));
     EXPECT_EQ(danger->labelColor(), ZqText::color(c.redText));
     EXPECT_EQ(danger->borderColor(), ZqText::color(c.redText));
@@ -117,6 +116,35 @@ TEST(ZqControls, DisabledButtonsAndTilesKeepTheirColoursDimmed)
     EXPECT_DOUBLE_EQ(both->paintOpacity(), 0.45);
     EXPECT_DOUBLE_EQ(tile->paintOpacity(), 0.4);
     EXPECT_EQ(both->fillColor(), red);
+}
+
+// The light kit's red carries white words as it is; the dark kit's bright red (3.8:1
+// under white) is toned down, in its own hue and only as far as the words need.
+TEST(ZqControls, PrimaryRedCarriesWhiteWordsInEitherKit)
+{
+    const ThemeMode was = LivePalette::currentMode();
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        LivePalette::followMode(mode);
+        ZqButton button(QStringLiteral("Go live"));
+        button.setPrimary(true);
+        const ZqColors& c = ZqColors::of(&button);
+        const bool dark = mode == ThemeMode::dark;
+        ASSERT_EQ(c.isDark(), dark);
+        const QColor red = button.fillColor();
+        const QColor kitRed = ZqText::color(c.red);
+        const double contrast = AppTheme::contrast(red, Qt::white);
+        EXPECT_GE(contrast, 4.5) << dark;
+        const double hueStep = std::abs(red.hueF() - kitRed.hueF());
+        EXPECT_LT(std::min(hueStep, 1.0 - hueStep), 0.02) << "the same red, the hue circle wrapping at 0; dark " << dark;
+        if (dark) {
+            EXPECT_LT(AppTheme::contrast(kitRed, Qt::white), 4.5) << "the dark kit's red needs no toning";
+            EXPECT_LT(red.lightnessF(), kitRed.lightnessF()) << "the dark kit's red is not toned down";
+            EXPECT_LT(contrast, 5.0) << "the dark kit's red is toned further than its words need";
+        } else {
+            EXPECT_EQ(red.rgb(), kitRed.rgb()) << "the light kit's red is toned though its words read";
+        }
+    }
+    LivePalette::followMode(was);
 }
 
 TEST(ZqControls, ActionGridCutsRowsOfEqualCells)

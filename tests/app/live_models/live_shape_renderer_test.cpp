@@ -247,7 +247,7 @@ TEST_F(ShapeBake, SizesAreCappedAndEmptySizesBakeNothing)
         EXPECT_TRUE(plan->fileName.endsWith(QStringLiteral("_%1.png").arg(plan->key.size())));
     }
     EXPECT_EQ(baked(ShapeSpec::defaultShape(), 4000, 100, 1).size(), QSize(2048, 51));
-    for (const auto [w, h] : {std::pair{0.0, 50.0}, std::pair{50.0, -1.0}})
+    for (const auto& [w, h] : {std::pair{0.0, 50.0}, std::pair{50.0, -1.0}})
         EXPECT_FALSE(testsupport::run(LiveShapeRenderer::bake(ShapeSpec::defaultShape(), w, h, 1)));
     EXPECT_EQ(QDir(LiveShapeRenderer::bakeFolder()).entryList(QDir::Files).size(), 1);
 }

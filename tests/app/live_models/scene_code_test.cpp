@@ -52,11 +52,6 @@ QString codeTagOf(const LiveText& t)
     return SceneCode::textCode(t, rect, CanvasSpace::landscape());
 }
 
-QString codeWrap(const QString& items)
-{
-    return QStringLiteral("<tk-scene version=\"1\">") + items + QStringLiteral("</tk-scene>");
-}
-
 QString readFixture(const char* name)
 {
     QFile f(QString::fromStdString((testsupport::sourceDir() / "tests/fixtures/live_models" / name).string()));

@@ -340,8 +340,9 @@ TEST(SceneElementWriter, EdgeCasesTable)
         EXPECT_EQ(result.status, row.status) << row.name;
         if (row.status == WriteStatus::changed && row.check)
             row.check(scene);
-        if (row.status != WriteStatus::changed)
+        if (row.status != WriteStatus::changed) {
             EXPECT_EQ(scene, before) << row.name;
+        }
     }
 
     // The table answers with its id; a locked frame and a preset box are refused.

@@ -56,11 +56,11 @@ struct Crafted {
     QByteArray magic = "MBVK";
     quint16 version = 1;
     quint16 kind = 2;
-    std::optional<quint32> headerLength; // else the header's own
+    std::optional<quint32> headerLength{}; // else the header's own
     QByteArray header = R"({"name":"Show","kind":2,"createdMs":1,"files":1})";
-    std::optional<quint32> manifestLength;
+    std::optional<quint32> manifestLength{};
     QByteArray manifest;
-    QByteArray files; // the plain bytes after the manifest
+    QByteArray files{}; // the plain bytes after the manifest
 };
 
 QByteArray craft(const Crafted& c)
@@ -294,8 +294,9 @@ TEST_F(LivePackageTest, HostilePackagesAreRefusedAndLeaveNothing)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(read);
         EXPECT_TRUE(importFolders().isEmpty()) << importFolders().join(",").toStdString();
-        if (std::string(c.name).rfind("header", 0) == 0)
+        if (std::string(c.name).rfind("header", 0) == 0) {
             EXPECT_FALSE(LivePackage::peek(home.path("crafted.mbproj")));
+        }
         if (*c.reported) {
             EXPECT_NE(err.find("[mbvk] import failed: "), std::string::npos) << err;
             EXPECT_NE(err.find(c.reported), std::string::npos) << err;

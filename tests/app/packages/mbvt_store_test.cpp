@@ -249,8 +249,9 @@ TEST_F(MbvtStoreTest, CloudFoldersByNameAndBySyncVariable)
 
 TEST_F(MbvtStoreTest, DriveTypeFromSysfsThenFromItsCache)
 {
-    if (QFileInfo("/dev/shm").isDir())
+    if (QFileInfo("/dev/shm").isDir()) {
         EXPECT_EQ(MbvtStore::driveType("/dev/shm"), "") << "tmpfs has no disk";
+    }
     const QString build = QString::fromStdString(testsupport::buildDir().string());
     const QString first = MbvtStore::driveType(build);
     EXPECT_TRUE(first == "" || first == "SSD" || first == "HDD");

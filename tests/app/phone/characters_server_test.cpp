@@ -146,14 +146,18 @@ TEST_F(CharactersServerTest, PinGateRefusalsAndLockoutPerDevice)
         const phonetest::Reply r = send(c.from, port, request(c.method, c.target, port, c.headers));
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.header("Access-Control-Allow-Origin").empty());
-        if (c.status == 403 || c.status == 404)
+        if (c.status == 403 || c.status == 404) {
             EXPECT_TRUE(r.body.empty());
-        if (c.left >= 0)
+        }
+        if (c.left >= 0) {
             EXPECT_EQ(charBody(r)["left"], c.left);
-        if (c.wait >= 0)
+        }
+        if (c.wait >= 0) {
             EXPECT_EQ(charBody(r)["wait"], c.wait);
-        if (c.status == 200)
+        }
+        if (c.status == 200) {
             EXPECT_EQ(r.header("Cache-Control"), "no-store");
+        }
     }
     EXPECT_EQ(server.blockedDevices(), 1);
 

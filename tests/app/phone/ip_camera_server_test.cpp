@@ -111,7 +111,7 @@ protected:
     {
         const int before = int(lan.matching("offer " + QString::fromStdString(peer)).size());
         mailbox.phoneSays(code(slot), peer, "offer", {{"sdp", "v=0 " + peer}, {"pin", pinText}, {"dev", peer + "device"}});
-        ASSERT_TRUE(waitUntil([&] { return lan.matching("offer " + QString::fromStdString(peer)).size() > size_t(before); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return lan.matching("offer " + QString::fromStdString(peer)).size() > before; }, 10000));
         waitUntil([&] { return server->phones().size() > 0 || !lan.acceptOffers; }, 2000);
     }
     void writeFile(const QByteArray& text)

@@ -216,8 +216,9 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
             ++forState;
         else if (v.name.startsWith("el_") && !v.name.startsWith("el_demo_"))
             ++forOpen;
-        if (v.name.startsWith("el_"))
+        if (v.name.startsWith("el_")) {
             EXPECT_TRUE(v.system) << v.name.toStdString();
+        }
     }
     EXPECT_EQ(forState, 8 + 6 * 7);
     EXPECT_EQ(forOpen, 8 + 6 * 7);

@@ -111,8 +111,9 @@ TEST_F(TeleprompterOverlayTest, TheCountdownRunsOnlyOnAirAndAutoStartFollowsGoin
         EXPECT_TRUE(mark->isVisible());
         EXPECT_EQ(mark->text(), QString::number(n));
         EXPECT_FALSE(overlay->scrollTicking());
-        if (n == 3)
+        if (n == 3) {
             ASSERT_TRUE(testsupport::saveShot(&studio, QStringLiteral("teleprompter_overlay_countdown")));
+        }
         overlay->_countdownTick();
     }
     EXPECT_EQ(overlay->countdownLeft(), 0);

@@ -194,8 +194,9 @@ TEST_F(TeleprompterRemoteTest, RoutesBodiesAndPreview)
         const phonetest::Reply r =
             send("127.0.0.1", port, request(c.method, c.target, port, {{"x-pin", pin}}, c.body));
         EXPECT_EQ(r.status, c.status) << c.what;
-        if (c.status == 404 || c.status == 500 || c.status == 413)
+        if (c.status == 404 || c.status == 500 || c.status == 413) {
             EXPECT_EQ(r.body, "") << c.what;
+        }
     }
     const phonetest::Reply page = get("/");
     EXPECT_NE(page.body.find("<title>Teleprompter remote</title>"), std::string::npos);
@@ -252,13 +253,16 @@ TEST_F(TeleprompterRemoteTest, PinGateLockoutAndRefusalsThatCostNoTry)
     for (const Case& c : cases) {
         const phonetest::Reply r = get(c.target, c.from, c.headers);
         EXPECT_EQ(r.status, c.status) << c.what;
-        if (c.status == 401)
+        if (c.status == 401) {
             EXPECT_EQ(r.body, R"({"ok":false,"error":"pin"})") << c.what;
-        if (c.status == 429)
+        }
+        if (c.status == 429) {
             EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json({{"ok", false}, {"error", "blocked"}, {"wait", 300}}))
                 << c.what;
-        if (c.status == 403)
+        }
+        if (c.status == 403) {
             EXPECT_EQ(r.body, "") << c.what;
+        }
     }
     // The lockout ends with its time.
     clockNow += 301s;

@@ -24,8 +24,9 @@ TEST(ProfileTables, CountriesAreIndiaThenAscendingWithoutRepeats)
         names.insert(c.nameText());
         EXPECT_EQ(QString::fromUtf8(c.code).size(), 2) << c.name;
         EXPECT_EQ(QString::fromUtf8(c.code), QString::fromUtf8(c.code).toUpper()) << c.name;
-        if (i > 1)
+        if (i > 1) {
             EXPECT_LT(kCountries[i - 1].nameText(), c.nameText()) << "order at " << c.name;
+        }
         codes.insert(c.codeText());
     }
     EXPECT_EQ(names.size(), 198);

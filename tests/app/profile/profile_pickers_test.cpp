@@ -66,13 +66,15 @@ TEST_F(Pickers, SearchablePickerSheetFiltersByItsRowKeys)
             ASSERT_GT(shown.size(), i);
             EXPECT_EQ(shown[i], c.firstLabels[i]);
         }
-        if (c.count >= 0)
+        if (c.count >= 0) {
             EXPECT_EQ(int(shown.size()), c.count);
+        }
         const std::vector<int> rows = sheet->shownRows();
         EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << "table order";
         EXPECT_EQ(sheet->noMatches()->isVisibleTo(sheet), shown.empty());
-        if (shown.empty())
+        if (shown.empty()) {
             EXPECT_EQ(sheet->noMatches()->text(), QStringLiteral("No matches"));
+        }
         delete sheet;
     }
 }

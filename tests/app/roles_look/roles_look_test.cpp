@@ -156,7 +156,7 @@ protected:
             waitUntil([&] { return !panel || panel->isVisible(); }, kPageMs);
             testsupport::drawQueued();
         }
-        if (auto* locale = qobject_cast<LocaleSetupPage*>(current())) {
+        if (qobject_cast<LocaleSetupPage*>(current())) {
             look(QString::fromStdString(role), QStringLiteral("location_setup"));
             app_->navigator()->pop();
             ASSERT_TRUE(waitUntil([this] { return !qobject_cast<LocaleSetupPage*>(current()); }, kPageMs));
@@ -309,8 +309,9 @@ protected:
                 continue; // an entry that opens no page here (a web page of the edition)
             look(role, label);
             for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
-                if (nav->objectName().startsWith(QLatin1String("sidebarNav:")))
+                if (nav->objectName().startsWith(QLatin1String("sidebarNav:"))) {
                     EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
+                }
             panel->closeMenuPane();
             testsupport::settle();
         }

@@ -180,8 +180,9 @@ TEST_F(CloudTtsPage, TheKeyIsSetUpTrimmedSealedAndChanged)
     QDirIterator files(QDir::homePath(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile f(files.next());
-        if (f.size() < 1 << 20 && f.open(QIODevice::ReadOnly))
+        if (f.size() < 1 << 20 && f.open(QIODevice::ReadOnly)) {
             EXPECT_FALSE(f.readAll().contains("sk-groq-991")) << f.fileName().toStdString();
+        }
     }
 
     find<QPushButton>("cttsGetKey");

@@ -76,8 +76,9 @@ TEST_P(SpeechChunks, CutsAtTheBestPlaceNearTheLimit)
         const QString text = c.text(L);
         const QStringList chunks = SpeechChunker::split(text, L);
         EXPECT_EQ(lengthsOf(chunks), c.lengths(L)) << c.name;
-        if (!chunks.isEmpty())
+        if (!chunks.isEmpty()) {
             EXPECT_EQ(chunks.join(QString()).remove(u' ').remove(u'\n'), text.simplified().remove(u' ')) << c.name;
+        }
     }
 }
 

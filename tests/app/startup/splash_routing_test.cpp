@@ -92,8 +92,9 @@ TEST_P(SplashRouting, OpensTheRolesScreenNoSoonerThan1200Ms)
     EXPECT_EQ(current()->objectName().toStdString(), nameOf(c.expected));
     EXPECT_EQ(app->navigator()->depth(), 1) << "the splash is replaced, not covered";
     EXPECT_EQ(configRefreshes, c.role ? 1 : 0) << "the signed-in configuration is fetched only with a session";
-    if (c.role)
+    if (c.role) {
         EXPECT_EQ(backend.requestsTo(kMe).size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, SplashRouting, ::testing::ValuesIn(kRoutes),

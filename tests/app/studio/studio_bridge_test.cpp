@@ -5,6 +5,7 @@
 // busy overlay. Plus the screens' pictures under a real X window.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -24,7 +25,6 @@
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
 #include "app/screens/studio_editor/studio_proxy_manager.h"
-#include "app/screens/studio_editor/studio_thumbs.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/settings_service.h"
@@ -364,8 +364,6 @@ TEST_F(RecordingForge, HandOverWithAFailingKeyerAndARefusedRender)
 TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
 {
     answerGrab = false;
-    // The limit shortened from 5 s: long enough for the picture of the overlay below.
-    StudioThumbs::setEngineTimeoutForTesting(1000);
     StudioEditorScreen::Request r;
     r.data = goldenModel(false).data;
     r.canvasWidth = 640;
@@ -373,12 +371,15 @@ TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
     StudioEditorScreen s(r);
     s.resize(900, 800);
     s.show();
+    QElapsedTimer saved;
+    saved.start();
     auto saving = s.save();
     ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 10000));
     testsupport::saveShot(&s, "studio_busy_overlay");
-    const bool done = waitUntil([&] { return s.isDone(); }, 12000); // the limit, then the save goes on
-    StudioThumbs::setEngineTimeoutForTesting(0);
-    ASSERT_TRUE(done);
+    // The engine has five seconds to answer (a loaded one answers late, and still gives
+    // its picture), then the save goes on without one.
+    ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 12000));
+    EXPECT_GE(saved.elapsed(), 4900) << "the save gave up on the engine before five seconds";
     EXPECT_FALSE(s.busyOverlay()->isVisible());
     ASSERT_TRUE(s.result());
     EXPECT_FALSE(s.result()->thumbBytes); // no picture, as for any failed grab

@@ -33,7 +33,7 @@ struct NumFixture {
         v->addWidget(other);
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << "the window never took the keys";
     }
     void type(const QString& text)
     {

@@ -113,8 +113,9 @@ TEST(StudioMotion, PlaybackLoopsReflectsAndStopsAtTheEnd)
         EXPECT_NEAR(m.playhead, c.playhead, 1e-9) << c.what;
         EXPECT_EQ(m.playing, c.playing) << c.what;
         EXPECT_EQ(calls.front(), std::make_pair(c.from, true)) << c.what;
-        if (!c.playing)
+        if (!c.playing) {
             EXPECT_EQ(calls.back(), std::make_pair(5.0, false)) << c.what;
+        }
     }
 }
 

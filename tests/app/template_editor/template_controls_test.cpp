@@ -71,8 +71,9 @@ TEST(TemplateControls, ParseRgbaTable)
         SCOPED_TRACE(r.text);
         const std::optional<QColor> got = PropControls::parseRgba(QString::fromLatin1(r.text));
         ASSERT_EQ(got.has_value(), r.colour.has_value());
-        if (got)
+        if (got) {
             EXPECT_EQ(got->rgba(), r.colour->rgba());
+        }
     }
     EXPECT_EQ(PropControls::colourText(QColor(255, 255, 255)), "rgba(255,255,255,1.00)");
     EXPECT_EQ(PropControls::colourText(QColor(0, 0, 0, 128)), "rgba(0,0,0,0.50)");

@@ -237,6 +237,7 @@ TEST(TemplatePageCanvasView, RealPageReceivesTheTemplateAndSnapshotBecomesTheThu
     EXPECT_FALSE(record.value("image_path", std::string()).empty());
 
     // Nothing in the shared temporary folder.
-    if (!hadBefore)
+    if (!hadBefore) {
         EXPECT_FALSE(sharedTempHas());
+    }
 }

@@ -43,8 +43,9 @@ TEST(TextSettingsSheet, TheCurrentAnimationMarksOneTile)
         for (int i = 0; i < sheet.tileCount(); ++i)
             marked += sheet.isMarked(i) ? 1 : 0;
         EXPECT_EQ(marked, c.marked < 0 ? 0 : 1) << c.current.toStdString();
-        if (c.marked >= 0)
+        if (c.marked >= 0) {
             EXPECT_TRUE(sheet.isMarked(c.marked)) << c.current.toStdString();
+        }
     }
 }
 

@@ -128,12 +128,14 @@ TEST_F(Tutorials, OnlyWebAddressesReachTheLauncher)
             delete old;
         page->openVideo(QString::fromUtf8(c.address));
         EXPECT_EQ(launched.size(), c.launches ? 1u : 0u);
-        if (c.launches)
+        if (c.launches) {
             EXPECT_EQ(launched.front().toString(), QString::fromUtf8(c.address).trimmed());
+        }
         Notice* notice = Notice::current(page);
         EXPECT_EQ(notice != nullptr, c.failureShown);
-        if (notice)
+        if (notice) {
             EXPECT_EQ(notice->text(), QStringLiteral("Could not open YouTube"));
+        }
     }
 
     launched.clear();

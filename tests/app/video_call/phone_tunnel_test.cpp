@@ -253,16 +253,18 @@ TEST_F(CameraSlotTest, SlotsAreMadeReplacedLeftAndHeardOnlyWithTheirPage)
     call->setLanListenPage(false);
     ASSERT_TRUE(waitUntil([&] { return engine.count("vcSetPeerListen") == 2; }));
     for (const auto& c : engine.calls)
-        if (c.method == "vcSetPeerListen")
+        if (c.method == "vcSetPeerListen") {
             EXPECT_EQ(c.args.getIf<::engine::EncodableMap>()->at(::engine::EncodableValue("on")), ::engine::EncodableValue(false));
+        }
     EXPECT_FALSE(call->lanSlots[1].listen) << "off leaves the flags";
     engine.clear();
     call->setLanListenPage(true);
     ASSERT_TRUE(waitUntil([&] { return engine.count("vcSetPeerListen") == 2; }));
     EXPECT_TRUE(call->lanSlots[1].listen);
     for (const auto& c : engine.calls)
-        if (c.method == "vcSetPeerListen")
+        if (c.method == "vcSetPeerListen") {
             EXPECT_EQ(c.args.getIf<::engine::EncodableMap>()->at(::engine::EncodableValue("on")), ::engine::EncodableValue(true));
+        }
 
     // Stopping the camera server keeps only slots with a phone or a picture.
     call->lanSlots[0].textureId = 3;

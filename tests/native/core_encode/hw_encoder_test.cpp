@@ -100,7 +100,7 @@ TEST_P(HwEncoderSelection, FallsBackToLibx264) {
     EXPECT_EQ(enc.encoderName, "libx264");
     EXPECT_EQ(log.find("h264_qsv") != std::string::npos ||
                   log.find("h264_nvenc") != std::string::npos ||
-                  log.find(c.requested) != std::string::npos && std::string(c.requested) != "",
+                  (log.find(c.requested) != std::string::npos && std::string(c.requested) != ""),
               c.triesHardware)
         << log;
 }

@@ -77,8 +77,9 @@ TEST_P(QoiRoundTrip, DecodesToTheSamePixels) {
     ASSERT_TRUE(converted);
     for (size_t i = 0; i < static_cast<size_t>(c.width) * c.height; ++i) {
         ASSERT_EQ(std::memcmp(converted.get() + i * other, pixels.data() + i * c.channels, 3), 0);
-        if (other == 4)
+        if (other == 4) {
             ASSERT_EQ(converted.get()[i * 4 + 3], 255);
+        }
     }
 }
 

@@ -137,10 +137,12 @@ protected:
     // A job map of a red clip fitted into a tall canvas, with a blue ticker bar.
     EncodableMap clipJob(const fs::path& out, int w, int h, double seconds, int fps)
     {
-        if (!fs::exists(dir / "clip.mp4"))
+        if (!fs::exists(dir / "clip.mp4")) {
             EXPECT_TRUE(rendertest::solidClip(dir / "clip.mp4", 320, 180, "red", 2.0, 30));
-        if (!fs::exists(dir / "ticker.png"))
+        }
+        if (!fs::exists(dir / "ticker.png")) {
             EXPECT_TRUE(rendertest::solidPng(dir / "ticker.png", 40, 20, "white"));
+        }
         EncodableMap file = M({{"path", EncodableValue((dir / "clip.mp4").string())},
                                {"durationSec", EncodableValue(2.0)},
                                {"scaleMode", EncodableValue("fit")}});

@@ -397,8 +397,9 @@ TEST_F(ImageReelChannel, WindowShowsTheReelMidFade)
     fs::create_directories(outDir);
     spinUntil([] { return false; }, 200);
     EXPECT_TRUE(window.grab().save(QString::fromStdString((outDir / "reel_window_fade.png").string())));
-    if (std::getenv("DISPLAY"))
+    if (std::getenv("DISPLAY")) {
         EXPECT_TRUE(rendertest::run({"import", "-window", "root", (outDir / "reel_screen_fade.png").string()}));
+    }
 }
 
 } // namespace

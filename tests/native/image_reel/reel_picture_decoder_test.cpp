@@ -62,8 +62,9 @@ TEST_F(ReelPictureDecoder, EveryKindDecodesToTightRgba)
         EXPECT_NEAR(mid[1], 128, c.tolerance) << c.file;
         EXPECT_NEAR(mid[2], 0, c.tolerance) << c.file;
         EXPECT_EQ(mid[3], 255) << c.file;
-        if (c.alpha)
+        if (c.alpha) {
             EXPECT_NEAR(pic.rgba[3], 128, 1) << c.file << " keeps its alpha";
+        }
     }
 }
 

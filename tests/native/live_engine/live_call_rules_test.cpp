@@ -133,8 +133,9 @@ TEST(LiveCallRules, TheHostPictureIsHalvedIntoBt601LimitedRange)
         const I420 out = halfOf(s.width, s.height, 0x808080);
         EXPECT_EQ(out.w, s.w) << s.width << "x" << s.height;
         EXPECT_EQ(out.h, s.h) << s.width << "x" << s.height;
-        if (out.w > 0)
+        if (out.w > 0) {
             EXPECT_EQ(out.planes.size(), std::size_t(s.w * s.h * 3 / 2));
+        }
     }
     const struct {
         uint32_t rgb;

@@ -177,8 +177,9 @@ TEST(LiveEncoderSlots, FillsMissingSlotsUpToTheCapAndRestartsWhenNotFeeding)
         EXPECT_EQ(encoded, c.encoded) << c.name;
         EXPECT_EQ(slotClock.nextSlot(), c.nextAfter) << c.name;
         EXPECT_EQ(log.find("[LiveEnc] picture stalled") != std::string::npos, c.stalledLine) << c.name << log;
-        if (std::string(c.name) == "gap above the cap")
+        if (std::string(c.name) == "gap above the cap") {
             EXPECT_NE(log.find("stalled 1 slots"), std::string::npos) << log;
+        }
     }
 }
 
@@ -303,8 +304,9 @@ TEST(LiveExchange, CopiedModeCopiesAtMostEvery50MsAndHidesASilentCameraAfter1500
     } takes[] = {{1100, false, R::NewPicture}, {1200, false, R::Unchanged}, {2000, true, R::NewPicture},
                  {3500, false, R::Unchanged},  {3501, false, R::Hide},      {9000, false, R::Unchanged}};
     for (const auto& t : takes) {
-        if (t.newCopy)
+        if (t.newCopy) {
             ASSERT_TRUE(share.shareCopy(3, px.data(), px.size(), 8, 4, true, t.nowMs));
+        }
         EXPECT_EQ(cameras.take(share, 3, t.nowMs), t.result) << t.nowMs;
     }
     EXPECT_EQ(cameras.width, 8);

@@ -322,8 +322,9 @@ TEST(LiveGuestShare, DelayedPicturesBecomeCurrentWhenDueAndAnOlderDueOneIsSkippe
         const uint8_t* px = nullptr;
         int32_t w = 0, h = 0;
         EXPECT_EQ(f.share.swapPicture(px, w, h), row.found) << row.at;
-        if (row.found)
+        if (row.found) {
             EXPECT_EQ(px[0], row.value) << row.at;
+        }
     }
     EXPECT_EQ(f.share.pictureWaitMs(), 0) << "taken the moment they became current";
 }

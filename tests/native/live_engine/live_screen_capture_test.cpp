@@ -673,8 +673,9 @@ TEST(LiveScreenX11, AMonitorIsChosenByItsNameElseByIndexElseThePrimary)
         ASSERT_TRUE(screenTestTake(capture, picture));
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, 1080);
-        if (c.showsRight)
+        if (c.showsRight) {
             EXPECT_EQ(picture.rgb(40, 40), 0xa02060u);
+        }
     }
     for (const char* name : names)
         XRRDeleteMonitor(d, DefaultRootWindow(d), XInternAtom(d, name, False));

@@ -88,8 +88,9 @@ TEST_F(LiveSourcesTsan, ClipSourceConsumersAndOwnerAtOnce)
     std::thread compose([&] {
         LiveClipPicture picture;
         while (!done) {
+            // A picture's luma is never 0 in video range: a plane of zeros was never drawn.
             if (source.currentPicture(picture) && picture.y)
-                pictures += picture.y[0] >= 0 ? 1 : 0;
+                pictures += picture.y[0] > 0 ? 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
@@ -145,7 +146,7 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
             source.askShownPart(liveShownPart(160, 120, 0.0, 0.0, 1.0, 1.0, drawn, drawn * 3 / 4));
             picture.resetLent();
             if (source.currentPicture(picture) && picture.planeY)
-                pictures[which] += picture.planeY[0] >= 0 ? 1 : 0;
+                pictures[which] += picture.planeY[0] > 0 ? 1 : 0;   // drawn, not zeros
             if (picture.planeY && picture.shown && !picture.shown->empty())
                 converted[which] += picture.shown->front().rgba.at(3) == 255 ? 1 : 0;
             // The preview's window goes its own way: paused, then sought.

@@ -371,8 +371,9 @@ TEST(LiveAdBand, TheCycleOfTwoItemsGapsStaysAndFades)
         const auto r = pickAdBand(twoAds(c.animate, c.gap, c.stay), 1920, clock, loadedAd);
         EXPECT_EQ(r.index, c.index) << c.name;
         EXPECT_EQ(r.shows, c.index >= 0) << c.name;
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_NEAR(r.opacity, c.opacity, 1e-6) << c.name;
+        }
     }
 }
 

@@ -700,16 +700,18 @@ TEST(LiveAlphaRuns, TheRunsHoldEveryShownPixelOnceAndOnlyOpaqueOnesInOpaqueRuns)
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x) {
                 ++cover[size_t(y) * kCanvasW + x];
-                if (r.opaque)
+                if (r.opaque) {
                     ASSERT_EQ(px[(size_t(y) * kCanvasW + x) * 4 + 3], 255) << x << "," << y;
+                }
             }
     size_t covered = 0;
     for (int y = 0; y < kCanvasH; ++y)
         for (int x = 0; x < kCanvasW; ++x) {
             const int c = cover[size_t(y) * kCanvasW + x];
             ASSERT_LE(c, 1) << "runs overlap at " << x << "," << y;
-            if (px[(size_t(y) * kCanvasW + x) * 4 + 3] > 0)
+            if (px[(size_t(y) * kCanvasW + x) * 4 + 3] > 0) {
                 ASSERT_EQ(c, 1) << "a shown pixel outside the runs at " << x << "," << y;
+            }
             covered += size_t(c);
         }
     EXPECT_LT(covered, size_t(kCanvasW) * kCanvasH * 3 / 4) << "the see-through middle is left out";

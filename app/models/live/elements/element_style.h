@@ -86,7 +86,7 @@ enum class StrokeAlign { inside, centre, outside };
 struct ElementStroke {
     std::int64_t color = 0;
     double width = 1;            // above 0
-    std::vector<double> dash;    // dash and gap lengths; empty = solid
+    std::vector<double> dash{};  // dash and gap lengths; empty = solid
     LineCap cap = LineCap::butt;
     LineJoin join = LineJoin::miter;
     StrokeAlign align = StrokeAlign::inside;

@@ -30,8 +30,8 @@ public:
     struct Resolved {
         QString kind;
         int number = -1;
-        QString sceneId;   // the owning scene of an "own" audio
-        QString audioId;
+        QString sceneId{}; // the owning scene of an "own" audio
+        QString audioId{};
     };
     Resolved resolve() const;
     void rebuild();

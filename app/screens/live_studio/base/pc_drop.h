@@ -17,7 +17,7 @@ struct PcDrop {
     QString path;
     bool video = false;
     // The media library item a tile carries; empty for a guest.
-    QString id;
+    QString id{};
 
     bool guest() const { return kind == QLatin1String("guest"); }
     // The payload of a drag; none when it holds no such item or one of another kind.

@@ -55,13 +55,6 @@ std::optional<LiveSource>* boxOf(LiveScene* scene, int window)
     return &scene->windows[static_cast<std::size_t>(window)];
 }
 
-QString trimmedText(const Json& map, const char* key)
-{
-    if (!map.is_object() || !map.contains(key) || !map[key].is_string())
-        return {};
-    return QString::fromStdString(map[key].get<std::string>()).trimmed();
-}
-
 // The corner button over a box: a dark rounded plate with one icon, the whole plate a target.
 class SrcIconButton : public QWidget {
 public:

@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -50,7 +50,8 @@ std::optional<QImage> MediaThumbs::picture(const QString& path)
     QPointer<MediaThumbs> self(this);
     const quint64 generation = generation_;
     QThreadPool* pool = pool_;
-    QtConcurrent::run(pool, [self, path, modified, generation] {
+    // Nothing waits for the decode: its end is posted back to the thumbnails.
+    pool->start([self, path, modified, generation] {
         QImage image = decode(path);
         QMetaObject::invokeMethod(
             self.data(),

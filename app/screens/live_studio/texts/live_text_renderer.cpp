@@ -246,9 +246,23 @@ QCoro::Task<void> LiveTextRenderer::runBatch(std::vector<LiveTextRef> pending)
     batch->finish();
     if (!shown())
         co_return;
-    liveTextFire(screen_->pushActiveScene());
+    liveTextFire(pushAfterBatch());
     if (const auto& sync = screen_->hooks().requestPreviewSync)
         sync();
+}
+
+QCoro::Task<void> LiveTextRenderer::pushAfterBatch()
+{
+    auto alive = alive_;
+    ++batchPushes_;
+    try {
+        auto pushing = screen_->pushActiveScene();
+        co_await pushing;
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("LiveText"), QStringLiteral("push after a text batch failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (*alive)
+        --batchPushes_;
 }
 
 void LiveTextRenderer::scheduleLiveTextRender(const QString& textId, int delayMs, bool save)

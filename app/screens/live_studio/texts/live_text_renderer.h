@@ -78,8 +78,9 @@ public:
     // The text's index among the stage scene's engine items, or -1.
     int engineTextIndex(const QString& textId) const;
     bool busyBatch() const { return batch_ != nullptr; }
-    // Nothing under way: no render waiting out its delay or running, and no batch.
-    bool idle() const { return !batch_ && renderTimers_.isEmpty() && rendering_.isEmpty(); }
+    // Nothing under way: no render waiting out its delay or running, no batch, and no
+    // push a batch sent (its end looks for unbuilt texts again and may start the next).
+    bool idle() const { return !batch_ && renderTimers_.isEmpty() && rendering_.isEmpty() && batchPushes_ == 0; }
     int buildTries(const QString& textId) const { return buildTries_.value(textId); }
     bool settled(const QString& textId) const { return settled_.contains(textId); }
     int panelGeneration(const QString& textId) const { return panelGen_.value(textId); }
@@ -123,6 +124,8 @@ private:
     bool shown() const;
     // Builds `pending` as the batch under way (`batch_`), then pushes the program scene.
     QCoro::Task<void> runBatch(std::vector<LiveTextRef> pending);
+    // The program scene pushed after a batch, counted in `batchPushes_` until it ends.
+    QCoro::Task<void> pushAfterBatch();
     QCoro::Task<void> fireRender(LiveTextRef ref, std::uint64_t token, int delayMs, bool save);
     void refreshScreen();
 
@@ -138,5 +141,6 @@ private:
     QSet<QString> settled_;
     QHash<QString, int> buildTries_;
     std::shared_ptr<BatchInFlight> batch_;
+    int batchPushes_ = 0;
     QHash<QString, int> panelGen_;
 };
