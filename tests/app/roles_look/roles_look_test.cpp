@@ -228,8 +228,9 @@ protected:
         EXPECT_TRUE(testsupport::saveRootShot(name));
         // A dialog of its own is also kept as drawn: without a window manager the X
         // server may keep it under the main window on the root picture.
-        if (part && part->isWindow())
+        if (part && part->isWindow()) {
             EXPECT_TRUE(testsupport::saveShot(part, name + QStringLiteral("_window")));
+        }
     }
 
     // One line per screen and appearance: its lowest contrast ratio of text, of

@@ -731,8 +731,9 @@ TEST_F(DemoBackendTest, TheResellerWorksOnItsOwnEditionsAppsVideosAndExportLogsO
     for (const Row& row : rows) {
         const Json reply = call(reseller, row);
         EXPECT_EQ(reply.value("status", false), row.resellers) << row.what << ": " << reply.dump();
-        if (!row.resellers)
+        if (!row.resellers) {
             EXPECT_NE(reply.value("message", "").find("belongs to another edition."), std::string::npos) << row.what;
+        }
     }
     // The organisation's rows are as they were; the administrator still changes them.
     EXPECT_EQ(listOf("tutorial_videos/list_admin?reseller_key=MASTER", "videos"), videos);
