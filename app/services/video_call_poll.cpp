@@ -183,20 +183,11 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
                 }
         if (!g)
             co_return;
-        const QString slot = g->slot;
-        const bool isLan = std::any_of(lanSlots.begin(), lanSlots.end(), [&](const VcGuest& s) { return &s == g; });
+        // The slot is the new peer's at once: its offer may come while the old peer is
+        // still being taken off the engine, and must find the slot it belongs to.
+        std::optional<QString> previous;
         if (g->peerId && *g->peerId != peer) {
-            auto removing = LiveStreamService::vcRemoveGuest(*g->peerId);
-            co_await removing;
-            if (!self)
-                co_return;
-            g = isLan ? nullptr : guestBySlot(slot);
-            if (isLan)
-                for (VcGuest& s : lanSlots)
-                    if (s.slot == slot)
-                        g = &s;
-            if (!g)
-                co_return;
+            previous = g->peerId;
             g->dropPicture();
         }
         g->peerId = peer;
@@ -206,11 +197,29 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
         g->state = st.isEmpty() ? QStringLiteral("waiting") : st;
         g->iceState = QStringLiteral("new");
         emit changed();
+        if (previous) {
+            auto removing = LiveStreamService::vcRemoveGuest(*previous);
+            co_await removing;
+            if (!self)
+                co_return;
+        }
+        if (auto early = _earlyOffers.find(peer); early != _earlyOffers.end()) {
+            const QString sdp = early->second;
+            _earlyOffers.erase(early);
+            auto attaching = _attachOffer(peer, sdp);
+            co_await attaching;
+        }
         co_return;
     }
     if (type == QLatin1String("offer")) {
         if (from.isEmpty() || !data.is_object())
             co_return;
+        if (!guestByPeer(from)) {
+            if (_earlyOffers.size() >= kEarlyOffersKept && !_earlyOffers.count(from))
+                _earlyOffers.erase(_earlyOffers.begin());
+            _earlyOffers[from] = vcJsonText(data, "sdp");
+            co_return;
+        }
         auto attaching = _attachOffer(from, vcJsonText(data, "sdp"));
         co_await attaching;
         co_return;

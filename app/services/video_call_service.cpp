@@ -462,6 +462,7 @@ QCoro::Task<void> VideoCallService::endCall(int closeCutMs)
     _hostToken.reset();
     _cursor = 0;
     guests.clear();
+    _earlyOffers.clear();
     const QString path = _sessionFile();
     auto wiping = AtomicJsonFile::runExclusive(path, [path]() -> QCoro::Task<void> {
         QFile::remove(path);

@@ -290,6 +290,10 @@ private:
     std::map<QString, std::unique_ptr<VcTimer>> _candTimers;
     int _sentWs = 0, _sentHttp = 0, _recvWs = 0, _recvPoll = 0;
     std::map<QString, std::int64_t> _offerAt;
+    // Offers of peers the call does not know yet (a page offers as soon as it opens, and
+    // its offer can overtake the join the host polls for), by peer, until the peer joins.
+    std::map<QString, QString> _earlyOffers;
+    static constexpr std::size_t kEarlyOffersKept = 8;
     int _nativeTicks = 0;
     bool _draining = false;
     int _pollTicks = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
@@ -518,7 +519,14 @@ void LiveEngineWin::TakeHoldPicture()
 {
     if (!programReadOnce || !lastProgramPicture || lastProgramWidth <= 0 || lastProgramHeight <= 0)
         return;
-    holdTexture = UploadPixels(holdTexture, lastProgramPicture, lastProgramWidth, lastProgramHeight);
+    // The canvas is transparent wherever a scene without a ground colour shows only its
+    // ground, which the encoders do not read. The hold covers the next scene whole, so it
+    // is made opaque: else the next scene would show through it under the texts still held.
+    const size_t bytes = size_t(lastProgramWidth) * size_t(lastProgramHeight) * 4;
+    std::vector<uint8_t> opaque(lastProgramPicture, lastProgramPicture + bytes);
+    for (size_t alpha = 3; alpha < bytes; alpha += 4)
+        opaque[alpha] = 0xFF;
+    holdTexture = UploadPixels(holdTexture, opaque.data(), lastProgramWidth, lastProgramHeight);
     holdWidth = lastProgramWidth;
     holdHeight = lastProgramHeight;
 }
@@ -655,8 +663,11 @@ void LiveEngineWin::CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight)
         if (draw)
             coverStartNs = now;
     }
-    if (draw)
+    if (draw) {
+        renderer_->setOpaqueSource(true);
         renderer_->drawTexture(holdTexture, 0, 0, canvasWidth, canvasHeight, 1.0f);
+        renderer_->setOpaqueSource(false);
+    }
 }
 
 void LiveEngineWin::ApplyPreparedScene()

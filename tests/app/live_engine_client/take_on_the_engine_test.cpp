@@ -3,7 +3,8 @@
 // the text, whether TAKE comes at once (the text still drawing) or after the Preview
 // picture has shown it; and a recording of TAKEs clicked one after another, read back
 // frame by frame, holds a fade of its length for every fade and nothing between the two
-// scenes for a cut, on the GPU and the CPU compositor.
+// scenes for a cut, and no frame of one scene with the other's text, on the GPU and the CPU
+// compositor.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -264,26 +265,54 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
 
 namespace {
 
-// The mean colour of the top-left quarter of every frame of a video, in 0..255.
+// One frame of a video: the mean colour of its top-left quarter in 0..255, and how many of
+// its pixels in each scene's text box are light (a text's white; neither ground nor any mix
+// of the two grounds has green in it).
 struct FrameMean {
     double r = 0, g = 0, b = 0;
+    int redText = 0, blueText = 0;
 };
+
+// The boxes the two scenes' texts stand in, as shares of the picture: both right of the
+// quarter the grounds are read from.
+constexpr double kTextX = 0.55, kTextW = 0.4, kRedTextY = 0.06, kBlueTextY = 0.7, kTextH = 0.2;
 
 std::vector<FrameMean> frameMeans(const QString& video)
 {
+    constexpr int W = 160, H = 90;
     QProcess p;
     p.start(QStringLiteral("ffmpeg"),
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), video,
              QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
-             QStringLiteral("crop=iw/4:ih/4:0:0,scale=1:1:flags=area"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-             QStringLiteral("-pix_fmt"), QStringLiteral("rgb48le"), QStringLiteral("-")});
+             QStringLiteral("scale=%1:%2:flags=area").arg(W).arg(H), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
     p.waitForFinished(120000);
     const QByteArray out = p.readAllStandardOutput();
-    std::vector<FrameMean> means;
     const auto* d = reinterpret_cast<const unsigned char*>(out.constData());
-    for (qsizetype at = 0; at + 6 <= out.size(); at += 6) {
-        auto channel = [&](int i) { return (d[at + 2 * i] | d[at + 2 * i + 1] << 8) / 257.0; };
-        means.push_back({channel(0), channel(1), channel(2)});
+    auto light = [&](qsizetype frame, double y0) {
+        int n = 0;
+        for (int y = int(H * y0); y < int(H * (y0 + kTextH)); ++y)
+            for (int x = int(W * kTextX); x < int(W * (kTextX + kTextW)); ++x)
+                n += d[frame + (qsizetype(y) * W + x) * 3 + 1] > 120;
+        return n;
+    };
+    std::vector<FrameMean> means;
+    for (qsizetype at = 0; at + W * H * 3 <= out.size(); at += W * H * 3) {
+        FrameMean m;
+        for (int y = 0; y < H / 4; ++y)
+            for (int x = 0; x < W / 4; ++x) {
+                const unsigned char* px = d + at + (qsizetype(y) * W + x) * 3;
+                m.r += px[0];
+                m.g += px[1];
+                m.b += px[2];
+            }
+        const double n = double(W / 4) * (H / 4);
+        m.r /= n;
+        m.g /= n;
+        m.b /= n;
+        m.redText = light(at, kRedTextY);
+        m.blueText = light(at, kBlueTextY);
+        means.push_back(m);
     }
     return means;
 }
@@ -294,8 +323,14 @@ struct Switches {
     std::vector<int> between;
     int black = 0;     // frames with neither scene's colour in them
     int flickers = 0;  // pictures between the scenes that fell back to the scene they left
-    std::string frames; // one letter a frame: R red, B blue, x between, K black
+    // Frames of one scene's ground with the other scene's text on it, or without its own.
+    int mixed = 0;
+    std::string frames; // one letter a frame: R red, B blue, x between, K black, m mixed
 };
+
+// Light pixels in a text box from which on the box shows its text (the words cover a few
+// hundred of the box's 64 × 18).
+constexpr int kTextShown = 40;
 
 // The red scene is r − b ≈ +255, the blue one ≈ −255; a frame more than `tolerance`
 // from both lies between them.
@@ -319,7 +354,11 @@ Switches readSwitches(const std::vector<FrameMean>& frames, double tolerance)
         }
         const double d = f.r - f.b;
         const int now = d > hi - tolerance ? 1 : d < lo + tolerance ? -1 : 0;
-        found.frames += now > 0 ? 'R' : now < 0 ? 'B' : 'x';
+        const bool own = now > 0 ? f.redText > kTextShown : f.blueText > kTextShown;
+        const bool other = now > 0 ? f.blueText > kTextShown : f.redText > kTextShown;
+        const bool mixed = now != 0 && (!own || other);
+        found.mixed += mixed;
+        found.frames += mixed ? 'm' : now > 0 ? 'R' : now < 0 ? 'B' : 'x';
         if (now == 0) {
             ++run;
             continue;
@@ -334,10 +373,35 @@ Switches readSwitches(const std::vector<FrameMean>& frames, double tolerance)
     return found;
 }
 
+// A text of one line in its scene's box, shown for as long as the test runs.
+LiveText sceneText(const char* id, const char* words, double y)
+{
+    LiveText text(QString::fromLatin1(id), QStringList{QString::fromLatin1(words)}, QStringLiteral("none"));
+    text.fontFamily = QStringLiteral("DejaVu Sans");
+    text.sizeFrac = 0.12;
+    text.staySec = 600;
+    text.x = kTextX;
+    text.y = y;
+    text.boxW = kTextW;
+    text.boxH = kTextH;
+    return text;
+}
+
+// Whether the picture shows light pixels in the text box at `y`.
+bool textShownAt(const enginefixtures::ComposedFrame& f, double y)
+{
+    int light = 0;
+    for (int py = int(f.h * y); py < int(f.h * (y + kTextH)); py += 2)
+        for (int px = int(f.w * kTextX); px < int(f.w * (kTextX + kTextW)); px += 2)
+            light += f.at(px, py).g > 200;
+    return light > 50;
+}
+
 } // namespace
 
 // Fade 0.5 s at 30 pictures a second is 15 frames of the two scenes mixed (14 to 16 as the
-// switch falls between two frames); a cut has none. Each TAKE is clicked as soon as the
+// switch falls between two frames); a cut has none, and its first frame of the new scene
+// shows that scene's text and not the old one's. Each TAKE is clicked as soon as the
 // desk offers it again, so the cover and the scene go out back to back as they do for a user.
 TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheRecording)
 {
@@ -351,13 +415,19 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
         SCOPED_TRACE(path.name);
         plugins.program->engine().compositor.store(path.compositor);
         SceneBook book;
+        // The red ground has no alpha, as a scene without a colour of its own has: its canvas
+        // is transparent where only the ground lies, and the recording shows the colour.
         LiveScene red(QStringLiteral("a"), QStringLiteral("Studio"));
-        red.bgColor = 0xFFFF0000;
+        red.bgColor = 0x00FF0000;
+        red.texts = {sceneText("north", "NORTH", kRedTextY)};
         LiveScene blue(QStringLiteral("b"), QStringLiteral("Street"));
         blue.bgColor = 0xFF0000FF;
+        blue.texts = {sceneText("south", "SOUTH", kBlueTextY)};
         book.landscape = LiveScenes({red, blue}, 0);
         ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Fades"), book));
-        ASSERT_TRUE(waitUntil([&] { return program.grab() && redGround(program.centre()); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return program.grab() && redGround(program.centre()) && textShownAt(program, kRedTextY); },
+                              30000))
+            << "the program never showed the red scene with its text";
         screen->resize(1500, 900);
         screen->show();
         LiveStudioDesk* desk = screen->desk();
@@ -397,8 +467,10 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
         const std::vector<FrameMean> frames = frameMeans(video);
         ASSERT_GT(frames.size(), 30u * takes.size()) << "the recording is too short: " << frames.size() << " frames";
         const Switches found = readSwitches(frames, 2.0);
+        std::fprintf(stderr, "%s: %s\n", path.name, found.frames.c_str());
         EXPECT_EQ(found.black, 0) << "black frames in the recording: " << found.frames;
         EXPECT_EQ(found.flickers, 0) << "a switch went back to the scene it left: " << found.frames;
+        EXPECT_EQ(found.mixed, 0) << "frames of one scene with the other's text, or without its own: " << found.frames;
         ASSERT_EQ(found.between.size(), takes.size()) << "one switch for every TAKE: " << found.frames;
         // The recording's slots repeat the last picture when a loaded machine composes
         // late, so one fade's edges move by a slot or two; together they keep the length.

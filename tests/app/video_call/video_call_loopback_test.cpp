@@ -453,6 +453,64 @@ TEST_F(CallLoopback, AGuestAskedTwiceAtOnceForAFreshOfferIsBackInItsBox)
     EXPECT_EQ(page.guest.connectionState(), "connected");
 }
 
+// A live guest whose page went opens the invite link again: the server sees a new peer
+// on the same invite, whose offer comes before the host has read the join; the host admits
+// it with a click on "Admit", and the guest's new page is back in its box.
+TEST_F(CallLoopback, AGuestWhoOpensTheLinkAgainIsAdmittedBackIntoItsBox)
+{
+    screen = std::make_unique<VideoCallScreen>(call.get());
+    screen->resize(1280, 760);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Make link")) != nullptr; }));
+    QTest::mouseClick(button(QStringLiteral("Make link")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].hasLink(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return VideoCallServiceProbe::wsJoined(*call); }, 15000));
+    const std::string invite = call->guests[0].inviteId.toStdString();
+
+    auto admit = [&](const std::string& peer) {
+        run(VideoCallServiceProbe::poll(*call));
+        QPushButton* admitting = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (admitting = button(QStringLiteral("Admit"))) != nullptr; }, 15000))
+            << "no Admit for " << peer << ": " << call->guests[0].connectStage().toStdString();
+        const int controls = server->count("host_control");
+        QTest::mouseClick(admitting, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            const Json body = server->last("host_control").body;
+            return server->count("host_control") > controls && body.is_object() && body.value("cmd", "") == "admit"
+                   && body.value("peer", "") == peer;
+        }, 15000)) << "the admit for " << peer << " never reached the server";
+        VideoCallServiceProbe::applyState(*call, Json{{"guests", Json::array({Json{{"id", peer}, {"state", "live"}}})}});
+    };
+    auto inTheBox = [&](GuestPage& page) {
+        page.pump();
+        engine_qt::TextureView* picture = shownPicture();
+        return call->guests[0].peerId && call->guests[0].iceState == QLatin1String("connected") && call->guests[0].hasPicture()
+               && picture && picture->framesShown() >= 1;
+    };
+
+    const std::string first = server->guestJoin(invite, "Ann");
+    {
+        GuestPage page(*server, first);
+        ASSERT_NO_FATAL_FAILURE(admit(first));
+        ASSERT_TRUE(waitUntil([&] { return inTheBox(page); }, 60000)) << "ice " << call->guests[0].iceState.toStdString();
+        page.guest.restart(); // the tab goes without a goodbye
+    }
+
+    // The new page offers as soon as it opens, before the host has read the join.
+    const std::string second = server->guestJoin(invite, "Ann");
+    GuestPage again(*server, second);
+    waitUntil([&] {
+        again.pump();
+        return false;
+    }, 1500);
+    ASSERT_NO_FATAL_FAILURE(admit(second));
+    EXPECT_TRUE(waitUntil([&] { return inTheBox(again); }, 60000))
+        << "the guest who came back is not in their box: " << call->guests[0].connectStage().toStdString() << ", ice "
+        << call->guests[0].iceState.toStdString();
+    EXPECT_NE(call->guests[0].connectStage(), QStringLiteral("Joining"));
+}
+
 // A phone camera without a call: its offer through the camera slot, the engine's answer
 // and candidates back through the camera server's path, its picture on the slot.
 TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
