@@ -54,7 +54,7 @@ QPushButton* allTplSourceTab(const QString& icon, const QString& text, QWidget* 
 {
     auto* tab = new QPushButton(parent);
     tab->setCheckable(true);
-    ThemedStyle::set(tab, QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
+    ThemedStyle::set(tab, QStringLiteral("QPushButton{background:transparent;border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
                                         "QPushButton:checked{background:#e3f2fd;border-color:#1565c0;}"));
     auto* row = new QHBoxLayout(tab);
     row->setContentsMargins(8, 4, 8, 4);
