@@ -231,12 +231,12 @@ protected:
     // it has settled, and comes back to the desk.
     void lookAtPageOf(LiveStudioDesk& desk, const QString& button, const QString& part, const std::function<bool(QWidget*)>& settled)
     {
-        QAbstractButton* opener = nullptr;
-        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>(button))
-            if (b->isVisible())
+        QWidget* opener = nullptr;
+        for (QWidget* b : screen_->findChildren<QWidget*>(button))
+            if (b->isVisible() && !b->visibleRegion().isEmpty())
                 opener = b;
         ASSERT_TRUE(opener) << button.toStdString() << " is on the desk";
-        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->visibleRegion().boundingRect().center());
         ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() != screen_.data() && settled(nav_->currentPage()); }, 15000))
             << part.toStdString() << " opens";
         QWidget* page = nav_->currentPage();
@@ -262,7 +262,12 @@ TEST_F(LiveDeskReading, EveryPartOfTheDarkDeskReads)
     LiveStudioDesk& desk = open();
     look(QStringLiteral("desk"));
     walkTabStrips(desk);
-    // Each inspector panel the desk routes to, as a tap on its item opens it.
+    // Each inspector panel the desk routes to, as a tap on its item opens it, on the
+    // side panel's Properties tab where inspectors show.
+    if (auto* sideTabs = screen_->findChild<DeskTabStrip*>(QStringLiteral("deskSideTabs")))
+        if (QAbstractButton* props = sideTabs->tab(QStringLiteral("props")))
+            QTest::mouseClick(props, Qt::LeftButton, {}, props->rect().center());
+    settle(desk);
     for (int k = 0; k < InspectorRouter::kKinds; ++k) {
         const auto kind = StudioInspector(k);
         screen_->state().inspector = kind;
