@@ -37,6 +37,9 @@ struct LivePalette {
     std::uint32_t tint;
     std::uint32_t accent;
     std::uint32_t onAccent;
+    // The accent as the ground of words (a filled button): deep enough for onAccent to
+    // read at 4.5:1, where the accent itself is tuned to stand out as a dot or a ring.
+    std::uint32_t accentFill;
 
     bool isDark() const { return brightness == LiveBrightness::dark; }
 

@@ -30,6 +30,12 @@ struct ZqColors {
     std::uint32_t onAccent;
     std::uint32_t accent;
     std::uint32_t success;
+    // The accent, the red and the green as the ground of white words (a lit chip, a tag):
+    // deep enough for them to read at 4.5:1, where the roles above are tuned as ink,
+    // lines and dots on the desk's dark or light ground.
+    std::uint32_t accentFill;
+    std::uint32_t redFill;
+    std::uint32_t greenFill;
 
     bool isDark() const { return brightness == LiveBrightness::dark; }
 

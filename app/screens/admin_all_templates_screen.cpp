@@ -47,6 +47,36 @@ QLabel* allTplText(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+// A source tab: its icon from the icon font and its words, both taking the selected
+// colours when it is checked (a picture emoji keeps its own colours and fades on the
+// selected ground).
+QPushButton* allTplSourceTab(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* tab = new QPushButton(parent);
+    tab->setCheckable(true);
+    ThemedStyle::set(tab, QStringLiteral("QPushButton{background:transparent;border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
+                                        "QPushButton:checked{background:#e3f2fd;border-color:#1565c0;}"));
+    auto* row = new QHBoxLayout(tab);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    QLabel* glyph = MaterialIcon::themedLabel(icon, 18, QStringLiteral("#546e7a"), tab);
+    QLabel* words = allTplText(text, QString(), tab);
+    row->addStretch(1);
+    row->addWidget(glyph);
+    row->addWidget(words);
+    row->addStretch(1);
+    for (QLabel* part : {glyph, words})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tab->setMinimumHeight(words->sizeHint().height() + 14);
+    QObject::connect(tab, &QPushButton::toggled, glyph, [glyph, words](bool on) {
+        ThemedStyle::set(glyph, on ? QStringLiteral("color:#1565c0;background:transparent;")
+                                   : QStringLiteral("color:#546e7a;background:transparent;"));
+        ThemedStyle::set(words, on ? QStringLiteral("color:#0d47a1;font-weight:600;background:transparent;")
+                                   : QStringLiteral("background:transparent;"));
+    });
+    return tab;
+}
+
 } // namespace
 
 // ---- rules ----
@@ -262,16 +292,12 @@ void AdminAllTemplatesScreen::buildHeader(QVBoxLayout* column)
     column->addLayout(title);
 
     auto* source = new QHBoxLayout();
-    byCategory_ = new QPushButton(QStringLiteral("📁  By category"), this);
+    byCategory_ = allTplSourceTab(QStringLiteral("folder"), QStringLiteral("By category"), this);
     byCategory_->setObjectName(QStringLiteral("byCategory"));
-    byUser_ = new QPushButton(QStringLiteral("👤  By user"), this);
+    byUser_ = allTplSourceTab(QStringLiteral("person"), QStringLiteral("By user"), this);
     byUser_->setObjectName(QStringLiteral("byUser"));
-    for (QPushButton* tab : {byCategory_, byUser_}) {
-        tab->setCheckable(true);
-        ThemedStyle::set(tab, QStringLiteral("QPushButton{border:1px solid #cfd8dc;border-radius:8px;padding:6px;}"
-                                          "QPushButton:checked{background:#e3f2fd;border-color:#1565c0;color:#0d47a1;font-weight:600;}"));
+    for (QPushButton* tab : {byCategory_, byUser_})
         source->addWidget(tab, 1);
-    }
     connect(byCategory_, &QPushButton::clicked, this, [this] { setOwnersMode(false); });
     connect(byUser_, &QPushButton::clicked, this, [this] { setOwnersMode(true); });
     column->addLayout(source);

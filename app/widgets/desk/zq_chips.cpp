@@ -34,8 +34,8 @@ protected:
         const bool on = owner_->isOn(value_);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ZqText::color(on ? c.accent : c.border), 1));
-        p.setBrush(ZqText::color(on ? c.accent : c.panel));
+        p.setPen(QPen(ZqText::color(on ? c.accentFill : c.border), 1));
+        p.setBrush(ZqText::color(on ? c.accentFill : c.panel));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         p.setFont(zqChipFont());
         p.setPen(on ? QColor(Qt::white) : ZqText::color(c.text));

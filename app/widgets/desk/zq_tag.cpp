@@ -51,10 +51,10 @@ QColor ZqTag::fillColor() const
     const ZqColors& c = ZqColors::of(this);
     switch (tone_) {
     case ZqTone::neutral: return ZqText::color(c.control);
-    case ZqTone::red: return ZqText::color(c.red);
+    case ZqTone::red: return ZqText::color(c.redFill);
     case ZqTone::redSoft: return ZqText::color(c.red, 0.15);
     case ZqTone::amber: return ZqText::color(c.amber, 0.18);
-    case ZqTone::green: return ZqText::color(c.green);
+    case ZqTone::green: return ZqText::color(c.greenFill);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // The live studio desk in its dark look, read as a user reads it: the desk, each tab of
 // its tab strips picked with the mouse, each inspector panel, the More sheet, the Go Live
-// sheet and the output settings, each judged by the reading check (every text run,
+// sheet, the output settings and the guests' call page (against the stand-in call
+// server on 127.0.0.1), each judged by the reading check (every text run,
 // placeholder and icon against the ground around it) and photographed from the X root
 // window (<build>/screenshots/desk_dark_<part>_root.png, figures in
 // <build>/screenshots/desk_contrast.txt).
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,16 +30,21 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live_appearance.h"
+#include "app/services/video_call_service.h"
+#include "app/screens/video_call_screen/video_call_screen.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/desk/zq_tag.h"
 #include "app/widgets/live_dialog.h"
 #include "on_fake_engines.h"
 #include "support/dark_look.h"
 #include "support/event_wait.h"
+#include "support/fake_video_call_server.h"
 #include "support/reading_contrast.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
+#include "support/test_pki.h"
 
 using testsupport::waitUntil;
 using ReadingAnswer = testsupport::FakeLiveChannel::Answer;
@@ -56,6 +64,20 @@ QString readingDeskBook()
     return book.encode();
 }
 
+// The stand-in call server's authority, trusted by the process before the trust
+// context is first built.
+const testsupport::TestPki& callPki()
+{
+    static const testsupport::TestPki pki = [] {
+        auto made = testsupport::TestPki::make("Tarnwick Test Call CA");
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificate(QSslCertificate(QByteArray::fromStdString(made.caPem)));
+        QSslConfiguration::setDefaultConfiguration(conf);
+        return made;
+    }();
+    return pki;
+}
+
 class LiveDeskReading : public enginefixtures::OnFakeEngines {
 protected:
     void SetUp() override
@@ -68,10 +90,20 @@ protected:
         LiveAppearance::instance().resetForTesting();
         testsupport::run(LiveAppearance::instance().setMode(ThemeMode::dark));
         dark_ = std::make_unique<testsupport::DarkAppearance>();
+        // The call page starts its call on the stand-in server, which answers by polling.
+        callServer_ = std::make_unique<testsupport::FakeVideoCallServer>(callPki());
+        callServer_->setWsUrl("");
+        const std::string base = (callServer_->base() + QStringLiteral("/")).toStdString();
+        VideoCallService::instance().setStartRequest([base]() -> QCoro::Task<VideoCallService::Json> {
+            co_return VideoCallService::Json{{"status", true}, {"base_url", base}, {"token", "APP-TOKEN"}, {"room_id", "r-desk"}};
+        });
     }
     void TearDown() override
     {
-        screen_.reset();
+        if (VideoCallService::instance().running())
+            testsupport::run(VideoCallService::instance().endCall());
+        host_.reset();
+        callServer_.reset();
         dark_.reset();
         LiveAppearance::instance().resetForTesting();
     }
@@ -79,21 +111,27 @@ protected:
     LiveStudioDesk& open()
     {
         project_ = testsupport::run(LiveProjectService::create(QStringLiteral("Evening show"), readingDeskBook()));
-        screen_ = std::make_unique<LiveStreamScreen>(project_.id, nullptr, StudioHooks{});
+        // The desk stands in a page stack as in the app, so the pages it pushes (the call
+        // page) open over it.
+        host_ = std::make_unique<QWidget>();
+        host_->setGeometry(0, 0, 1280, 800);
+        nav_ = new Navigator(host_.get());
+        nav_->resize(host_->size());
+        screen_ = new LiveStreamScreen(project_.id, nullptr, StudioHooks{});
+        nav_->push(screen_);
         EXPECT_TRUE(waitUntil([&] { return screen_->opened() && screen_->desk()->prefsLoaded(); }));
         LiveStudioDesk& desk = *screen_->desk();
         EXPECT_TRUE(waitUntil([&] { return desk.builds() > 0; }));
-        screen_->setGeometry(0, 0, 1280, 800);
-        screen_->show();
+        host_->show();
         settle(desk);
         // The microphone hint the studio opens with is read once, then put away.
         LiveDialog* hint = nullptr;
-        if (waitUntil([&] { return (hint = screen_->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000)) {
+        if (waitUntil([&] { return (hint = host_->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000)) {
             look(QStringLiteral("microphone_hint"), hint);
             for (auto* b : hint->findChildren<QAbstractButton*>())
                 if (b->text() == QLatin1String("Got it"))
                     QTest::mouseClick(b, Qt::LeftButton);
-            EXPECT_TRUE(waitUntil([&] { return !screen_->findChild<LiveDialog*>(); }));
+            EXPECT_TRUE(waitUntil([&] { return !host_->findChild<LiveDialog*>(); }));
         }
         return desk;
     }
@@ -115,7 +153,7 @@ protected:
         for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
             if (tag->isVisible())
                 waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
-        QWidget* what = root ? root : screen_.get();
+        QWidget* what = root ? root : screen_.data();
         const testsupport::ReadingReport reading = testsupport::readingFaults(what);
         EXPECT_TRUE(reading.faults.isEmpty()) << part.toStdString() << ":\n  " << reading.faults.join(QStringLiteral("\n  ")).toStdString();
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
@@ -169,11 +207,11 @@ protected:
         // a part of the desk itself when none comes.
         QPointer<QWidget> shown;
         waitUntil([&] {
-            for (ZqSheet* s : screen_->findChildren<ZqSheet*>())
+            for (ZqSheet* s : host_->findChildren<ZqSheet*>())
                 if (s->isVisible())
                     shown = s;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w != screen_.get() && (qobject_cast<QDialog*>(w) || !before.contains(w)) && !w->inherits("QMenu"))
+                if (w->isVisible() && w != screen_.data() && (qobject_cast<QDialog*>(w) || !before.contains(w)) && !w->inherits("QMenu"))
                     shown = w;
             return !shown.isNull();
         }, 3000);
@@ -189,8 +227,31 @@ protected:
         settle(desk);
     }
 
+    // Clicks the button that opens a page of its own over the desk, reads the page once
+    // it has settled, and comes back to the desk.
+    void lookAtPageOf(LiveStudioDesk& desk, const QString& button, const QString& part, const std::function<bool(QWidget*)>& settled)
+    {
+        QWidget* opener = nullptr;
+        for (QWidget* b : screen_->findChildren<QWidget*>(button))
+            if (b->isVisible() && !b->visibleRegion().isEmpty())
+                opener = b;
+        ASSERT_TRUE(opener) << button.toStdString() << " is on the desk";
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->visibleRegion().boundingRect().center());
+        ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() != screen_.data() && settled(nav_->currentPage()); }, 15000))
+            << part.toStdString() << " opens";
+        QWidget* page = nav_->currentPage();
+        testsupport::settle();
+        look(part, page);
+        nav_->pop();
+        ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() == screen_.data(); }));
+        settle(desk);
+    }
+
     LiveProject project_;
-    std::unique_ptr<LiveStreamScreen> screen_;
+    std::unique_ptr<testsupport::FakeVideoCallServer> callServer_;
+    std::unique_ptr<QWidget> host_;
+    Navigator* nav_ = nullptr;
+    QPointer<LiveStreamScreen> screen_;
     std::unique_ptr<testsupport::DarkAppearance> dark_;
 };
 
@@ -201,7 +262,12 @@ TEST_F(LiveDeskReading, EveryPartOfTheDarkDeskReads)
     LiveStudioDesk& desk = open();
     look(QStringLiteral("desk"));
     walkTabStrips(desk);
-    // Each inspector panel the desk routes to, as a tap on its item opens it.
+    // Each inspector panel the desk routes to, as a tap on its item opens it, on the
+    // side panel's Properties tab where inspectors show.
+    if (auto* sideTabs = screen_->findChild<DeskTabStrip*>(QStringLiteral("deskSideTabs")))
+        if (QAbstractButton* props = sideTabs->tab(QStringLiteral("props")))
+            QTest::mouseClick(props, Qt::LeftButton, {}, props->rect().center());
+    settle(desk);
     for (int k = 0; k < InspectorRouter::kKinds; ++k) {
         const auto kind = StudioInspector(k);
         screen_->state().inspector = kind;
@@ -217,6 +283,10 @@ TEST_F(LiveDeskReading, EveryPartOfTheDarkDeskReads)
         if (b->isVisible())
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     settle(desk);
-    lookAtSheetOf(desk, QStringLiteral("Video call"), QStringLiteral("guests_call"));
+    // The call page, opened from the desk's bar, with the stand-in server's call started.
+    lookAtPageOf(desk, QStringLiteral("deskVideoCall"), QStringLiteral("guests_call_page"), [](QWidget* page) {
+        auto* call = qobject_cast<VideoCallScreen*>(page);
+        return call && !call->busy() && VideoCallService::instance().running();
+    });
     lookAtSheetOf(desk, QStringLiteral("IP Camera"), QStringLiteral("ip_camera"));
 }

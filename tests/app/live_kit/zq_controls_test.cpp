@@ -207,8 +207,8 @@ TEST(ZqControls, ChipsDrawEveryChipTheOwnerCallsOn)
     const QList<QWidget*> list = chips.chips();
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0]->height(), 22);
-    EXPECT_EQ(kitPixel(list[0], {3, 11}), ZqText::color(c.accent));
-    EXPECT_EQ(kitPixel(list[2], {3, 11}), ZqText::color(c.accent));
+    EXPECT_EQ(kitPixel(list[0], {3, 11}), ZqText::color(c.accentFill));
+    EXPECT_EQ(kitPixel(list[2], {3, 11}), ZqText::color(c.accentFill));
     EXPECT_EQ(kitPixel(list[1], {3, 11}), ZqText::color(c.panel));
     QSignalSpy spy(&chips, &ZqChips::tapped);
     QTest::mouseClick(list[1], Qt::LeftButton);

@@ -262,6 +262,13 @@ protected:
             item->click();
             ASSERT_TRUE(waitUntil([&] { return panel->selectedTab() == int(i); }, kPageMs)) << tabs[i].title.toStdString();
             look(role, tabs[i].title);
+            // A page with a choice of sources is read with the other source picked too.
+            QPushButton* byUser = panel->findChild<QPushButton*>(QStringLiteral("byUser"));
+            if (byUser && byUser->isVisible() && !byUser->isChecked()) {
+                QTest::mouseClick(byUser, Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return byUser->isChecked(); }, kPageMs));
+                look(role, tabs[i].title + QStringLiteral(" by user"));
+            }
         }
     }
 

@@ -68,12 +68,19 @@ void DeskSidePanel::refresh()
     else
         body_ = desk_.slot(QStringLiteral("pcMediaPanel"), tr("Media"));
     if (tab != QLatin1String("props")) {
-        // A slot is kept by the desk; the body wrapper owns only itself.
-        auto* wrap = new QWidget(this);
+        // A slot is kept by the desk; the body wrapper owns only itself. A body taller
+        // than the panel scrolls instead of having its rows squeezed over each other.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("deskSideScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* wrap = new QWidget;
         auto* l = new QVBoxLayout(wrap);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(body_);
-        body_ = wrap;
+        scroll->setWidget(wrap);
+        body_ = scroll;
     }
     bodyHost_->addWidget(body_);
     body_->show();

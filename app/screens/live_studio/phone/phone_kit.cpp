@@ -81,7 +81,7 @@ QPushButton* PhoneKit::button(const QString& label, bool filled, std::function<v
     b->setStyleSheet(
         filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 14px;font-weight:600;}"
                                 "QPushButton:disabled{background:%3;color:%4;}")
-                     .arg(css(p.accent), css(p.onAccent), css(p.line), css(p.textFaint))
+                     .arg(css(p.accentFill), css(p.onAccent), css(p.line), css(p.textFaint))
                : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:6px 12px;}"
                                 "QPushButton:disabled{color:%3;border-color:%4;}")
                      .arg(css(p.text), css(p.lineStrong), css(p.textFaint), css(p.line)));
