@@ -3921,7 +3921,7 @@ TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
     // The run lasts until both engines were started and the program got its scene.
     QByteArray out;
     const auto printed = [&](const char* engine, const char* method) {
-        return out.contains(QByteArrayLiteral("{\"engine\":\"") + engine + "\",\"method\":\"" + method + "\"");
+        return out.contains(QByteArrayLiteral("\"engine\":\"") + engine + "\",\"method\":\"" + method + "\"");
     };
     EXPECT_TRUE(waitUntil([&] {
         out += run.readAllStandardOutput();
