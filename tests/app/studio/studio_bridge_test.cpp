@@ -377,9 +377,10 @@ TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
     ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 10000));
     testsupport::saveShot(&s, "studio_busy_overlay");
     // The engine has five seconds to answer (a loaded one answers late, and still gives
-    // its picture), then the save goes on without one.
+    // its picture), then the save goes on without one. The limit is a coarse timer, which
+    // may fire up to 5 % early.
     ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 12000));
-    EXPECT_GE(saved.elapsed(), 4900) << "the save gave up on the engine before five seconds";
+    EXPECT_GE(saved.elapsed(), 4700) << "the save gave up on the engine before five seconds";
     EXPECT_FALSE(s.busyOverlay()->isVisible());
     ASSERT_TRUE(s.result());
     EXPECT_FALSE(s.result()->thumbBytes); // no picture, as for any failed grab
