@@ -119,6 +119,7 @@ void LiveMediaSourceWin::stop()
         position_ = 0.0;
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
+        waitingForFirstPicture_ = false;
         silenceSeconds_ = 0.0;
         silenceLogged_ = false;
         shown_.reset();
@@ -387,7 +388,7 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
             soundReadOffset_ = 0;
         }
         generations_[generation] =
-            LiveClipGeneration{generation, index, seconds, end, soundDecoder_.soundOk(), false, jump};
+            LiveClipGeneration{generation, index, seconds, end, soundDecoder_.soundOk(), false, jump, jump && !still};
     }
     decodeGeneration_ = generation;
     active_ = true;

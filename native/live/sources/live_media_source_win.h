@@ -146,6 +146,8 @@ private:
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;
     int32_t firstSoundBudget_ = 0;
+    bool waitingForFirstPicture_ = false;
+    int32_t firstPictureBudget_ = 0;
     double silenceSeconds_ = 0.0;
     bool silenceLogged_ = false;
     // The shown frame, shared with whoever draws it after the next picture; its number
