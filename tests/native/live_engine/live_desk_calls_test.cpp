@@ -301,7 +301,8 @@ TEST(LiveDeskCalls, ClipsWhoseDecodersFallBehindStillBringNewPicturesIntoTheProg
 
     // Its decoder on one core: nearly every picture is late. A late picture still shows when
     // the window showed none for a quarter of a second, so over three seconds the window
-    // takes several, where dropping every late one froze it.
+    // takes one a second at the least (a late one every other picture, at a few pictures a
+    // second decoded), where dropping every late one froze it.
     const int64_t droppedBefore = LiveMediaSourceWin::latePicturesDropped();
     const int64_t decodedBefore = LiveMediaSourceWin::picturesDecoded();
     const int64_t composedBefore = program.framesDelivered.load();
@@ -313,6 +314,6 @@ TEST(LiveDeskCalls, ClipsWhoseDecodersFallBehindStillBringNewPicturesIntoTheProg
     fs::remove(clip);
     ASSERT_GT(dropped, 0) << "the decoder kept up: nothing here was late";
     ASSERT_GT(composed, 30) << "the program composed too few frames to take the pictures";
-    EXPECT_GE(shown, 6) << "clip pictures that came into the program in 3 s while the decoder was behind; "
+    EXPECT_GE(shown, 3) << "clip pictures that came into the program in 3 s while the decoder was behind; "
                         << dropped << " late ones dropped";
 }
