@@ -12,6 +12,7 @@
 #include "live/capture/live_cam_capture.h"
 #include "live/engine/compose_pacing.h"
 #include "live/engine/live_encoder_slots.h"
+#include "live/output/live_encoder_thread.h"
 #include "live/engine/picture_loader.h"
 #include "live/engine/live_readback.h"
 #include "live/engine/live_cam_share_win.h"
@@ -631,6 +632,9 @@ void LiveEngineWin::ComposeLoop()
 
         const int64_t periodUs = composeFramePeriodUs(canvas.fps);
         LiveEncoderSlots encoderSlots(composeFillCap(canvas.fps));
+        // Encoding beside composing: the next frame is drawn while this one is encoded.
+        // Ends (its queue encoded) with this loop, before the stop flushes the encoder.
+        LiveEncoderThread encoderThread(videoEncoder_, [this](AVPacket* p) { return writeVideoPacket(p, true); });
         const int64_t startNs = nowNs();
         slotGridStartNs_.store(startNs);
         slotGridPeriodNs_.store(periodUs * 1000);
@@ -754,18 +758,17 @@ void LiveEngineWin::ComposeLoop()
                 lastProgramHeight = height;
                 programReadOnce = true;
                 // The encoders open when going live; until then no picture feeds a stream.
-                const LivePacketSink videoSink = [this](AVPacket* p) { return writeVideoPacket(p, true); };
                 const bool moved = ProgramPictureMoved();
                 encoderSlots.deliver(
                     got.index, got.stampUs, got.feedsStream && live.load(),
                     [&](int64_t slot) { return (periodUs * slot * 1000 + startNs - liveStartNs.load()) / 1000; },
                     [&](int64_t stampUs) {
                         repeatedSlots.fetch_add(1);
-                        return videoEncoder_.encodeFrame(stampUs, videoSink);
+                        return encoderThread.repeat(stampUs);
                     },
                     [&](int64_t stampUs) {
                         repeatedSlots.fetch_add(moved ? 0 : 1);
-                        return videoEncoder_.encode(picture, stampUs, videoSink);
+                        return encoderThread.encode(picture, width, height, stampUs);
                     });
             }
             PublishWindowStatus();

@@ -17,6 +17,10 @@ struct LiveClipGeneration {
     bool decodeFinished = false;
     // Replaces the playing generation at once instead of following it.
     bool jump = false;
+    // Pictures come with it (a video opened or sought, not a still nor a follow-on): its
+    // clock waits for the first one, so that the playback starts with a decoded picture
+    // instead of a decoder behind its clock from the first slot.
+    bool preRoll = false;
 };
 
 } // namespace tarnwicklive

@@ -12,6 +12,9 @@ namespace tarnwicklive {
 namespace {
 constexpr double kPictureLead = 1.0 / 60.0;
 constexpr int32_t kFirstSoundPulls = 15;
+// How long a playback's clock waits for its first picture: a second of pulls (a decoder
+// opening a heavy clip on a busy machine), then it runs with or without one.
+constexpr int32_t kFirstPicturePulls = 50;
 constexpr int kStepsPerPull = 63;
 constexpr double kGapSeconds = 0.05;
 constexpr double kBehindTolerance = 0.0001;
@@ -30,6 +33,8 @@ void LiveMediaSourceWin::enterGeneration(int32_t generation)
     currentHasSound_ = it->second.hasSound;
     waitingForFirstSound_ = it->second.hasSound;
     firstSoundBudget_ = kFirstSoundPulls;
+    waitingForFirstPicture_ = it->second.preRoll;
+    firstPictureBudget_ = kFirstPicturePulls;
     soundReadOffset_ = 0;
     silenceSeconds_ = 0.0;
     silenceLogged_ = false;
@@ -137,6 +142,15 @@ void LiveMediaSourceWin::pullAudio(float* out, int32_t frames)
     auto current = generations_.find(currentGeneration_);
     if (current == generations_.end() || paused)
         return;
+    if (waitingForFirstPicture_) {
+        const bool decoded = lastShownGeneration_ == currentGeneration_ ||
+                             std::any_of(pictures_.begin(), pictures_.end(),
+                                         [&](const LiveClipFrame& f) { return f.generation == currentGeneration_; });
+        firstPictureBudget_ -= decoded ? 0 : 1;
+        if (!decoded && firstPictureBudget_ >= 1 && !current->second.decodeFinished)
+            return;
+        waitingForFirstPicture_ = false;
+    }
     if (!current->second.hasSound) {
         position_ += frames / kRate;
         if (position_ >= current->second.endSeconds) {

@@ -4,15 +4,12 @@
 #include "live/sources/live_decoder_budget.h"
 #include "live/sources/live_shown_reduction.h"
 
-extern "C" {
-#include <libavutil/cpu.h>
-}
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 namespace tarnwicklive {
@@ -122,6 +119,7 @@ void LiveMediaSourceWin::stop()
         position_ = 0.0;
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
+        waitingForFirstPicture_ = false;
         silenceSeconds_ = 0.0;
         silenceLogged_ = false;
         shown_.reset();
@@ -274,6 +272,8 @@ void LiveMediaSourceWin::decodeThread()
     }
     soundDecoder_.close();
     video_->close();
+    liveForgetDecodeNeed(this);
+    decodeNeed_ = 0.0;
     clipIndex_ = -1;
     active_ = false;
     decodersRunning.fetch_sub(1);
@@ -350,15 +350,12 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
         video_->close();
         soundDecoder_.close();
         clipIndex_ = -1;
-        // The process's CPUs shared among the clip decoders running now.
-        const int32_t threads = liveDecoderThreads(av_cpu_count(), decodersRunning.load());
-        video_->setThreadCount(threads);
-        std::fprintf(stderr, "[LiveSrc] clip %d decodes on %d thread(s) (%d clip decoder(s) running)\n", index,
-                     threads, decodersRunning.load());
-        if (!video_->open(path)) {
+        if (!openSizedDecoder(path)) {
             std::fprintf(stderr, "[LiveSrc] clip %d open failed: %s\n", index, path.c_str());
             return false;
         }
+        std::fprintf(stderr, "[LiveSrc] clip %d decodes on %d thread(s) (need %.2f of %.2f, %d clip decoder(s) running)\n",
+                     index, decoderThreads_, decodeNeed_, liveTotalDecodeNeed(), decodersRunning.load());
         colour_ = soundDecoder_.open(path);
         if (seekWanted) {
             video_->seek(seconds);
@@ -391,13 +388,62 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
             soundReadOffset_ = 0;
         }
         generations_[generation] =
-            LiveClipGeneration{generation, index, seconds, end, soundDecoder_.soundOk(), false, jump};
+            LiveClipGeneration{generation, index, seconds, end, soundDecoder_.soundOk(), false, jump, jump && !still};
     }
     decodeGeneration_ = generation;
     active_ = true;
     std::fprintf(stderr, "[LiveSrc] clip %d gen %d from %.2fs%s\n", index, generation, seconds,
                  jump ? " (jump)" : "");
     return true;
+}
+
+bool LiveMediaSourceWin::openSizedDecoder(const std::string& path)
+{
+    // The clip's need is known once it is open: opened on the share of an average clip,
+    // and again on its own share when that differs (the file is only probed once more).
+    const int32_t cpus = liveProcessCpus();
+    const double guess = liveDecodeNeed(1920, 1080, 30.0, 0.0);
+    const int32_t first = liveDecoderThreads(cpus, guess, liveTotalDecodeNeed() + guess - decodeNeed_);
+    video_->setThreadCount(first);
+    if (!video_->open(path))
+        return false;
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    const double seconds = video_->durationSec();
+    const double bits = !error && seconds > 0.1 ? double(bytes) * 8.0 / seconds : 0.0;
+    decodeNeed_ = liveDecodeNeed(video_->width(), video_->height(), video_->fps(), bits);
+    const int32_t threads = liveDecoderThreads(cpus, decodeNeed_, liveNoteDecodeNeed(this, decodeNeed_));
+    decoderThreads_ = first;
+    if (threads == first)
+        return true;
+    video_->close();
+    video_->setThreadCount(threads);
+    decoderThreads_ = threads;
+    return video_->open(path);
+}
+
+bool LiveMediaSourceWin::moreThreadsWanted() const
+{
+    return liveDecoderThreads(liveProcessCpus(), decodeNeed_, liveTotalDecodeNeed()) > decoderThreads_;
+}
+
+void LiveMediaSourceWin::jumpAhead(double seconds)
+{
+    // A decoder that fell behind takes the threads that clips closed since it opened left
+    // spare: opened again on its share before it seeks (the seek decodes from a key picture
+    // anyway).
+    if (clipIndex_ >= 0 && moreThreadsWanted()) {
+        const int32_t before = decoderThreads_;
+        video_->close();
+        if (!openSizedDecoder(playlist_[static_cast<size_t>(clipIndex_)])) {
+            std::fprintf(stderr, "[LiveSrc] clip %d could not open again\n", clipIndex_);
+            videoEnded_ = true;
+            return;
+        }
+        std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
+                     decoderThreads_, before);
+    }
+    video_->seek(seconds);
 }
 
 bool LiveMediaSourceWin::drainSound()
@@ -653,7 +699,7 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     if (jump) {
         lastJumpTime_ = now;
         jumps_ += 1;
-        video_->seek(position + 0.5);
+        jumpAhead(position + 0.5);
     }
     return true;
 }

@@ -105,6 +105,11 @@ private:
     void packPlanes(LiveClipFrame& frame, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t yStride,
                     int32_t uvStride);
     bool dropLatePicture(std::chrono::steady_clock::time_point t0);
+    // Opens the video on the threads its need earns among the decoders running now.
+    bool openSizedDecoder(const std::string& path);
+    bool moreThreadsWanted() const;
+    // Seeks a decoder that fell behind, on more threads where they are spare now.
+    void jumpAhead(double seconds);
     void openNextClip();
     double pictureInterval() const;
     double notedPts() const;
@@ -141,6 +146,8 @@ private:
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;
     int32_t firstSoundBudget_ = 0;
+    bool waitingForFirstPicture_ = false;
+    int32_t firstPictureBudget_ = 0;
     double silenceSeconds_ = 0.0;
     bool silenceLogged_ = false;
     // The shown frame, shared with whoever draws it after the next picture; its number
@@ -156,6 +163,9 @@ private:
     std::unique_ptr<tarnwick::VideoDecoder> video_;
     LiveClipDecoder soundDecoder_;
     int32_t clipIndex_ = -1;
+    // The open clip's decode need and the threads its decoder runs on (decode thread).
+    double decodeNeed_ = 0.0;
+    int32_t decoderThreads_ = 1;
     int32_t decodeGeneration_ = 0;
     int32_t generationCounter_ = 0;
     bool active_ = false;

@@ -16,10 +16,10 @@ namespace tarnwicklive {
 class LiveClipClockProbe {
 public:
     explicit LiveClipClockProbe(LiveMediaSourceWin& source) : s_(source) {}
-    void generation(int32_t number, double start, double end, bool hasSound, bool jump = false)
+    void generation(int32_t number, double start, double end, bool hasSound, bool jump = false, bool preRoll = false)
     {
         std::lock_guard lock(s_.stateLock_);
-        s_.generations_[number] = LiveClipGeneration{number, 0, start, end, hasSound, false, jump};
+        s_.generations_[number] = LiveClipGeneration{number, 0, start, end, hasSound, false, jump, preRoll};
     }
     void finished(int32_t number)
     {
@@ -177,4 +177,37 @@ TEST(LiveClipClock, SilentGenerationStopsAtItsEndAndFollowsOn)
     std::vector<float> none(2, 5.0f);
     source.pullAudio(none.data(), 0);
     EXPECT_EQ(none[0], 5.0f) << "a pull of no frames writes nothing";
+}
+
+TEST(LiveClipClock, AnOpenedClipsClockWaitsForItsFirstPictureUpToASecond)
+{
+    {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        probe.generation(1, 3.0, 10.0, false, true, true);
+        for (int i = 0; i < 20; ++i)
+            clockPull(source);
+        EXPECT_EQ(probe.position(), 3.0) << "no picture decoded yet: the playback has not started";
+        probe.picture(1, 3.0, 10);
+        clockPull(source);
+        EXPECT_NEAR(probe.position(), 3.02, 1e-9) << "the first picture is there: the clock runs";
+    }
+    {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        probe.generation(1, 0.0, 10.0, false, true, true);
+        for (int i = 0; i < 49; ++i)
+            clockPull(source);
+        EXPECT_EQ(probe.position(), 0.0);
+        clockPull(source); // the fiftieth: a second waited, the clock runs without a picture
+        EXPECT_NEAR(probe.position(), 0.02, 1e-9);
+    }
+    {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        probe.generation(1, 0.0, 10.0, false, true, true);
+        probe.finished(1);
+        clockPull(source);
+        EXPECT_NEAR(probe.position(), 0.02, 1e-9) << "a clip whose decode ended brings no picture to wait for";
+    }
 }

@@ -2,6 +2,7 @@
 // a compose loop taking pictures, over clips made here with ffmpeg.
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_clip_frame_pool.h"
+#include "live/sources/live_decoder_budget.h"
 
 #include "live_output_fixture.h"
 
@@ -485,4 +486,45 @@ TEST(LiveClipFramePool, AFrameLetGoComesBackWithItsBuffersAndNothingElse)
     std::shared_ptr<const LiveClipFrame> late = pool->share(std::move(again));
     pool.reset();
     late.reset();
+}
+
+TEST(LiveDecoderBudget, ThreadsFollowEachClipsNeedWithinTheProcessCpus)
+{
+    const double light = liveDecodeNeed(1280, 720, 30.0, 3e6);
+    const double normal = liveDecodeNeed(1920, 1080, 30.0, 8e6);
+    const double heavy = liveDecodeNeed(1920, 1080, 30.0, 20e6);
+    EXPECT_NEAR(normal, 1.0, 1e-9);
+    EXPECT_GT(heavy, 1.5 * normal) << "the bits a picture carries weigh in";
+    EXPECT_GT(liveDecodeNeed(1920, 1080, 60.0, 8e6), normal) << "and the pictures a second";
+    struct Case {
+        const char* what;
+        int32_t cpus;
+        double need, total;
+        int32_t threads;
+    } cases[] = {
+        {"one clip alone takes the cores it can fill", 4, normal, normal, 4},
+        {"the heavy clip alone on a big machine", 32, heavy, heavy, 7},
+        {"a small clip alone", 8, liveDecodeNeed(320, 180, 30.0, 0.5e6), liveDecodeNeed(320, 180, 30.0, 0.5e6), 1},
+        {"four even clips on two cores", 2, normal, 4 * normal, 1},
+        {"four even clips on eight cores", 8, normal, 4 * normal, 2},
+        {"the heavy clip among five light ones on four cores", 4, heavy, heavy + 5 * light, 2},
+        {"a light one beside it", 4, light, heavy + 5 * light, 1},
+        {"the heavy clip on two cores with one light one", 2, heavy, heavy + light, 2},
+        {"no CPU reported", 0, normal, normal, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(liveDecoderThreads(c.cpus, c.need, c.total), c.threads) << c.what;
+    EXPECT_GE(liveProcessCpus(), 1);
+}
+
+TEST(LiveDecoderBudget, NeedsOfDecodersAddUpAsTheyOpenAndClose)
+{
+    const int a = 0, b = 0;
+    const double before = liveTotalDecodeNeed();
+    EXPECT_NEAR(liveNoteDecodeNeed(&a, 2.0), before + 2.0, 1e-9);
+    EXPECT_NEAR(liveNoteDecodeNeed(&b, 0.5), before + 2.5, 1e-9);
+    EXPECT_NEAR(liveNoteDecodeNeed(&a, 1.0), before + 1.5, 1e-9) << "a decoder's new clip replaces its need";
+    liveForgetDecodeNeed(&a);
+    liveForgetDecodeNeed(&b);
+    EXPECT_NEAR(liveTotalDecodeNeed(), before, 1e-9);
 }

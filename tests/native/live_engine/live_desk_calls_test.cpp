@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "engine/encodable_json.h"
@@ -27,6 +28,7 @@
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "live/plugin/live_stream_plugin.h"
+#include "live/sources/live_media_source_win.h"
 #include "support/spawned_process.h"
 #include "support/test_paths.h"
 
@@ -64,6 +66,42 @@ std::string deskClip()
                                          60000);
     return path;
 }
+
+// A clip that one decoder thread does not keep up with: 1080p noise, 60 pictures a second.
+std::string heavyClip()
+{
+    const std::string path = (clipFolder() / "heavy.mp4").string();
+    if (!fs::exists(path))
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "color=gray:s=1920x1080:r=60,noise=alls=40:allf=t+u", "-t", "2", "-c:v",
+                                          "libx264", "-preset", "ultrafast", "-crf", "18", "-g", "30", "-pix_fmt",
+                                          "yuv420p", path},
+                                         60000);
+    return path;
+}
+
+// Keeps the threads started while it lives on one core (they inherit it), and gives the
+// test's own thread its cores back at the end.
+class OneCore {
+public:
+    OneCore()
+    {
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof(saved_), &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &saved_)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof(saved_), &saved_); }
+
+private:
+    cpu_set_t saved_;
+};
 
 // The recorded calls of one desk session, the clip paths in them replaced by `clip`. The
 // polls ("status") and the stream's own calls are left out: the test takes the output live
@@ -244,4 +282,38 @@ TEST(LiveDeskCalls, TheStatusFrameRateFallsWhenTheProgramRepeatsPictures)
     EXPECT_GE(status.value("repeatedSlots", 0), repeated) << status.dump();
     EXPECT_TRUE(status.contains("lateDropped")) << status.dump();
     program.StopLive();
+}
+
+TEST(LiveDeskCalls, ClipsWhoseDecodersFallBehindStillBringNewPicturesIntoTheProgram)
+{
+    const std::string clip = heavyClip();
+    ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
+    const OneCore oneCore;
+    DeskSession desk;
+    desk.replay(deskCalls("default_desk.json", clip));
+    LiveEngineWin& program = desk.program();
+    const std::string recording = (clipFolder() / "behind.part.mp4").string();
+    program.GoLive(1000, {}, {}, true, recording);
+    ASSERT_TRUE(waitFor([&] { return program.Status().find("\"recording\":true") != std::string::npos; }, 20000))
+        << program.Status();
+    program.ArmRecording();
+    ASSERT_TRUE(waitFor([&] { return program.framesSent.load() > 15; }, 20000)) << program.Status();
+
+    // Its decoder on one core: nearly every picture is late. A late picture still shows when
+    // the window showed none for a quarter of a second, so over three seconds the window
+    // takes one a second at the least (a late one every other picture, at a few pictures a
+    // second decoded), where dropping every late one froze it.
+    const int64_t droppedBefore = LiveMediaSourceWin::latePicturesDropped();
+    const int64_t decodedBefore = LiveMediaSourceWin::picturesDecoded();
+    const int64_t composedBefore = program.framesDelivered.load();
+    waitFor([] { return false; }, 3000);
+    const int64_t dropped = LiveMediaSourceWin::latePicturesDropped() - droppedBefore;
+    const int64_t shown = LiveMediaSourceWin::picturesDecoded() - decodedBefore - dropped;
+    const int64_t composed = program.framesDelivered.load() - composedBefore;
+    program.StopLive();
+    fs::remove(clip);
+    ASSERT_GT(dropped, 0) << "the decoder kept up: nothing here was late";
+    ASSERT_GT(composed, 30) << "the program composed too few frames to take the pictures";
+    EXPECT_GE(shown, 3) << "clip pictures that came into the program in 3 s while the decoder was behind; "
+                        << dropped << " late ones dropped";
 }

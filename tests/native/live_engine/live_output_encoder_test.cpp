@@ -1,6 +1,7 @@
 // The live H.264 and AAC encoders, checked through what they hand out and through a
 // recording probed with ffprobe.
 #include "live/output/live_audio_encoder.h"
+#include "live/output/live_encoder_thread.h"
 #include "live/output/live_muxer.h"
 #include "live/output/live_video_encoder.h"
 
@@ -173,4 +174,67 @@ TEST(LiveVideoEncoder, ThreeSecondsRecordedLandAsNinetyFramesWithSound)
     // The recording starts both tracks where the AAC encoder's priming frame (1024 samples
     // at 44.1 kHz, 23 ms) begins, so the picture track reads up to that much longer.
     EXPECT_NEAR(duration, 3.0, 0.03);
+}
+
+TEST(LiveEncoderThread, EncodesWhatItIsHandedInOrderFromItsOwnCopyAsTheCallerWould)
+{
+    // The stream the compose thread would have encoded itself: pictures and repeats.
+    const auto packetsOf = [](bool threaded) {
+        std::vector<std::pair<int64_t, int>> packets;
+        const LivePacketSink sink = [&](AVPacket* p) {
+            packets.emplace_back(p->pts, p->size);
+            return true;
+        };
+        LiveVideoEncoder encoder;
+        EXPECT_TRUE(encoder.open(160, 96, 30, 800));
+        {
+            LiveEncoderThread thread(encoder, sink);
+            std::vector<uint8_t> reused(160 * 96 * 4);
+            for (int i = 0; i < 40; ++i) {
+                const int64_t stamp = i * 33333LL;
+                if (i % 3 == 2) {
+                    EXPECT_TRUE(threaded ? thread.repeat(stamp) : encoder.encodeFrame(stamp, sink));
+                    continue;
+                }
+                reused = encoderTestPicture(160, 96, i);
+                EXPECT_TRUE(threaded ? thread.encode(reused.data(), 160, 96, stamp)
+                                     : encoder.encode(reused.data(), stamp, sink));
+                // The caller's buffer is written again at once (the next frame composed).
+                std::fill(reused.begin(), reused.end(), uint8_t(0));
+            }
+            if (threaded) {
+                thread.drain();
+                EXPECT_EQ(packets.size(), 40u) << "all encoded once drained";
+            }
+        }
+        encoder.flush(sink);
+        return packets;
+    };
+    const auto direct = packetsOf(false);
+    ASSERT_EQ(direct.size(), 40u);
+    EXPECT_EQ(packetsOf(true), direct);
+}
+
+TEST(LiveEncoderThread, EndingEncodesWhatIsQueuedAndAFailureIsToldToTheNextCaller)
+{
+    LiveVideoEncoder encoder;
+    ASSERT_TRUE(encoder.open(160, 96, 30, 800));
+    int packets = 0;
+    const LivePacketSink sink = [&](AVPacket*) {
+        ++packets;
+        return true;
+    };
+    const auto picture = encoderTestPicture(160, 96, 0);
+    {
+        LiveEncoderThread thread(encoder, sink);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(thread.encode(picture.data(), 160, 96, i * 33333LL));
+    }
+    EXPECT_EQ(packets, 10) << "the queue is encoded before the thread ends";
+
+    encoder.close();
+    LiveEncoderThread thread(encoder, sink);
+    thread.encode(picture.data(), 160, 96, 0); // fails on the thread: the encoder is closed
+    thread.drain();
+    EXPECT_FALSE(thread.repeat(33333)) << "a failed encode shows at the next hand-over";
 }
