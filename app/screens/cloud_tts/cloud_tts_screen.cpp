@@ -13,6 +13,7 @@
 #include "app/services/tts_sample_catalog.h"
 #include "app/services/wav_player.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/page_for_result.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
@@ -68,26 +69,7 @@ CloudTtsScreen::~CloudTtsScreen()
 QCoro::Task<std::optional<QString>> CloudTtsScreen::open(QWidget* context, CloudTtsProvider provider)
 {
     auto* page = new CloudTtsScreen(provider);
-    QPointer<CloudTtsScreen> watch(page);
-    if (Navigator* nav = context ? Navigator::of(Navigator::pageOf(context)) : nullptr) {
-        auto pushed = nav->pushForResult(page);
-        const QVariant answer = co_await pushed;
-        if (answer.typeId() == QMetaType::QString && !answer.toString().isEmpty())
-            co_return answer.toString();
-        co_return std::nullopt;
-    }
-    QWidget* window = context ? context->window() : nullptr;
-    page->setParent(window);
-    if (window)
-        page->setGeometry(window->rect());
-    page->show();
-    page->raise();
-    page->setFocus();
-    co_await qCoro(page, &CloudTtsScreen::finished);
-    std::optional<QString> result = watch ? watch->result() : std::nullopt;
-    if (watch)
-        watch->deleteLater();
-    co_return result;
+    co_return co_await openPageForResult(page, context);
 }
 
 QCoro::Task<void> CloudTtsScreen::opened()

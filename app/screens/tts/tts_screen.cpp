@@ -4,6 +4,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/page_for_result.h"
 #include "app/widgets/notice.h"
 
 #include <qcoro/qcorosignal.h>
@@ -84,26 +85,7 @@ TtsScreen::~TtsScreen()
 QCoro::Task<std::optional<QString>> TtsScreen::open(QWidget* context)
 {
     auto* page = new TtsScreen();
-    QPointer<TtsScreen> watch(page);
-    if (Navigator* nav = context ? Navigator::of(Navigator::pageOf(context)) : nullptr) {
-        auto pushed = nav->pushForResult(page);
-        const QVariant answer = co_await pushed;
-        if (answer.typeId() == QMetaType::QString && !answer.toString().isEmpty())
-            co_return answer.toString();
-        co_return std::nullopt;
-    }
-    QWidget* window = context ? context->window() : nullptr;
-    page->setParent(window);
-    if (window)
-        page->setGeometry(window->rect());
-    page->show();
-    page->raise();
-    page->setFocus();
-    co_await qCoro(page, &TtsScreen::finished);
-    std::optional<QString> result = watch ? watch->result() : std::nullopt;
-    if (watch)
-        watch->deleteLater();
-    co_return result;
+    co_return co_await openPageForResult(page, context);
 }
 
 QCoro::Task<void> TtsScreen::opened()
