@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -632,13 +633,18 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     // A reseller with nothing set asks for the bare export.
     signIn("reseller", "NORTHSTAR");
     open();
+    const QString minuteBefore = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"));
     testsupport::run(page->exportUsersExcel());
     EXPECT_EQ(backend.requestsTo(usersApi("admin/users_export")).back().target, usersApi("admin/users_export"));
     testsupport::run(page->exportUsersExcel());
-    // Cancelled twice in one minute: the second gets a free name in the files folder.
+    const QString minuteAfter = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"));
+    // Cancelled twice in one minute: the second gets a free name in the files folder (two
+    // exports either side of a minute's turn are named by their own minutes).
     QStringList files = QDir(AppDirs::files()).entryList({QStringLiteral("users_all_*.xlsx")}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 2);
-    EXPECT_TRUE(files.join(QLatin1Char('|')).contains(QStringLiteral(" (2).xlsx")));
+    if (minuteBefore == minuteAfter) {
+        EXPECT_TRUE(files.join(QLatin1Char('|')).contains(QStringLiteral(" (2).xlsx")));
+    }
     EXPECT_TRUE(ActionNotice::current(page)->text().startsWith(QStringLiteral("Saved: users_all_")));
 
     // An unwritable folder: the friendly sentence and no file.
