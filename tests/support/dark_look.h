@@ -16,6 +16,7 @@
 #include "app/config/live_palette.h"
 #include "support/event_wait.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 #include "support/test_paths.h"
 
 namespace testsupport {
@@ -49,19 +50,20 @@ private:
     const ThemeMode liveMode_ = LivePalette::currentMode();
 };
 
-// Every readable text on `root` against the pixels behind it (4.5:1 body, 3:1 large
-// text and icons): each fault fails the test. The lowest figure goes as one line into
-// <build>/screenshots/screens_contrast.txt and the picture into <build>/screenshots/<shot>.png.
-inline ContrastReport expectReadable(QWidget* root, const QString& shot)
+// Every text run, placeholder and icon on `root` by its own pixels against the ground
+// around them (4.5:1 text, 3:1 large text and icons): each fault fails the test. The
+// lowest figures go as one line into <build>/screenshots/screens_contrast.txt and the
+// picture into <build>/screenshots/<shot>.png.
+inline ReadingReport expectReadable(QWidget* root, const QString& shot)
 {
     settle();
-    const ContrastReport contrast = contrastFaults(root);
+    const ReadingReport contrast = readingFaults(root);
     EXPECT_TRUE(contrast.faults.isEmpty()) << shot.toStdString() << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
     const QString dir = QString::fromStdString((buildDir() / "screenshots").string());
     QDir().mkpath(dir);
     QFile file(dir + QStringLiteral("/screens_contrast.txt"));
     if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QStringLiteral("%1: %2:1 %3\n").arg(shot).arg(contrast.worstRatio, 0, 'f', 2).arg(contrast.worstText).toUtf8());
+        file.write(QStringLiteral("%1: %2\n").arg(shot, contrast.summary()).toUtf8());
     EXPECT_TRUE(saveShot(root, shot)) << shot.toStdString();
     return contrast;
 }

@@ -61,25 +61,4 @@ inline double contrastRatio(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The contrast ratio (1 .. 21) of a text widget's ink against the pixels behind it, in
-// `drawn` (a picture of its whole window, taken once for every widget of a look): the
-// most common colour of its area is what lies behind, the pixel that stands out most
-// from it is the ink.
-inline double inkContrastRatio(QWidget* text, const QImage& drawn)
-{
-    QWidget* window = text->window();
-    const qreal dpr = drawn.devicePixelRatio();
-    const QRect area(text->mapTo(window, QPoint(0, 0)) * dpr, text->size() * dpr);
-    const QRect inside = area.intersected(drawn.rect());
-    QHash<QRgb, int> counts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[drawn.pixel(x, y) & 0xFFFFFF];
-    const QRgb background = mostCommon(counts);
-    double best = 1.0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, contrastRatio(it.key(), background));
-    return best;
-}
-
 } // namespace testsupport

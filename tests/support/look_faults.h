@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QHash>
-#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStringList>
@@ -100,55 +98,6 @@ inline QStringList lookFaults(QWidget* root, int minContrast = 60)
     for (const QString& cut : cutLabels(root))
         faults << QStringLiteral("cut: %1").arg(cut);
     return faults;
-}
-
-// The contrast of every readable text on `root` against what lies behind it, held to the
-// accessibility guidelines' floors: 4.5:1 for body text, 3:1 for large text (24 px, or
-// 18.67 px bold) and for icons and symbols (colour emoji alone are left out). `worst` gets the lowest ratio met over its
-// floor's share (ratio / floor, so 1 is just enough) and what showed it.
-struct ContrastReport {
-    QStringList faults;
-    double worstShare = 99.0;
-    double worstRatio = 21.0;
-    QString worstText;
-};
-
-inline ContrastReport contrastFaults(QWidget* root)
-{
-    ContrastReport report;
-    const auto name = widgetName;
-    const QString iconFamily = MaterialIcon::family();
-    // One picture per window for every widget in it.
-    QHash<QWidget*, QImage> drawn;
-    for (const auto& [w, text] : readableTexts(root, true)) {
-        // Colour emoji alone are pictures, not ink: their own colours are what shows.
-        const QList<uint> codes = text.toUcs4();
-        const bool picture = std::all_of(codes.begin(), codes.end(), [](uint u) {
-            return u >= 0x1F000 || (u >= 0x2300 && u <= 0x23FF) || u == 0xFE0F || u == 0x200D || QChar::isSpace(u);
-        });
-        if (picture)
-            continue;
-        const QFontInfo font(w->font());
-        const bool icon = !iconFamily.isEmpty() && font.family() == iconFamily;
-        const bool words = !icon && std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
-        const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.bold());
-        const double floor = words && !large ? 4.5 : 3.0;
-        QWidget* window = w->window();
-        if (!drawn.contains(window))
-            drawn.insert(window, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
-        const double ratio = inkContrastRatio(w, drawn.value(window));
-        if (ratio / floor < report.worstShare) {
-            report.worstShare = ratio / floor;
-            report.worstRatio = ratio;
-            report.worstText = QStringLiteral("%1 (%2)").arg(text.left(40), name(w));
-        }
-        if (ratio < floor)
-            report.faults << QStringLiteral("contrast %1:1 under %2:1: %3 (%4)")
-                                 .arg(ratio, 0, 'f', 2)
-                                 .arg(floor, 0, 'f', 1)
-                                 .arg(text.left(60), name(w));
-    }
-    return report;
 }
 
 } // namespace testsupport

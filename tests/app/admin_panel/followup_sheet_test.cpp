@@ -18,6 +18,7 @@
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/time_pick_dialog.h"
 #include "support/backend_services.h"
+#include "support/reading_contrast.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -316,7 +317,7 @@ TEST_F(FollowupSheetTest, ShotsOnXvfbSheetInTheDarkAppearance)
         testsupport::run(s->save()); // no note: the error box shows
         testsupport::spin(50);
         ASSERT_TRUE(s->isVisible());
-        const testsupport::ContrastReport contrast = testsupport::contrastFaults(host.get());
+        const testsupport::ReadingReport contrast = testsupport::readingFaults(host.get());
         EXPECT_TRUE(contrast.faults.isEmpty()) << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
         EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_followup_sheet_error_dark")));
     }

@@ -12,6 +12,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "editor_test_support.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 
 using namespace editortest;
 
@@ -126,7 +127,7 @@ TEST_F(EditorShots, PanelsReadInTheDarkAppearance)
                           Case{EditorScreen::Panel::timestamp, "dark_timestamp_panel"}, Case{EditorScreen::Panel::logo, "dark_logo_panel"}}) {
         editor->openPanel(c.panel);
         spin(200);
-        const testsupport::ContrastReport contrast = testsupport::contrastFaults(&window);
+        const testsupport::ReadingReport contrast = testsupport::readingFaults(&window);
         EXPECT_TRUE(contrast.faults.isEmpty()) << c.shot << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
         EXPECT_TRUE(saveShot(&window, QString::fromLatin1(c.shot)));
         editor->closePanel(c.panel);

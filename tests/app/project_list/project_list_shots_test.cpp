@@ -12,6 +12,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/cached_image.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 
 using namespace projectlist;
 using testsupport::saveShot;
@@ -157,7 +158,7 @@ TEST_F(ProjectListDarkShots, EveryCardReads)
         return true;
     });
     auto look = [&](const char* shot) {
-        const testsupport::ContrastReport contrast = testsupport::contrastFaults(&window);
+        const testsupport::ReadingReport contrast = testsupport::readingFaults(&window);
         EXPECT_TRUE(contrast.faults.isEmpty()) << shot << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
         EXPECT_TRUE(saveShot(&window, shot));
     };

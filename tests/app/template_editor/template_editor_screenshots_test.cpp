@@ -12,6 +12,7 @@
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/widgets/notice.h"
 #include "support/look_faults.h"
+#include "support/reading_contrast.h"
 #include "template_editor_test_support.h"
 
 using namespace tpltest;
@@ -124,7 +125,7 @@ TEST(TemplateEditorShots, SettingsReadInTheDarkAppearance)
         for (const auto& [args, shot] : cases) {
             h.open(args, {1400, 860});
             QCoreApplication::processEvents();
-            const testsupport::ContrastReport contrast = testsupport::contrastFaults(&h.window);
+            const testsupport::ReadingReport contrast = testsupport::readingFaults(&h.window);
             EXPECT_TRUE(contrast.faults.isEmpty()) << shot << ":\n  " << contrast.faults.join(QStringLiteral("\n  ")).toStdString();
             EXPECT_TRUE(saveShot(&h.window, QString::fromLatin1(shot)));
         }
