@@ -14,9 +14,11 @@ constexpr ZqColors kZqColorsDark{
     0xFF2A66D9, 0xFFD32F2F, 0xFF17874B,
 };
 
+// The light desk's muted ink is deep enough for its 9-10 px print (rulers, meter scales):
+// thin strokes show lighter than their colour, and a lighter grey read under 4.5:1.
 constexpr ZqColors kZqColorsLight{
     LiveBrightness::light,
-    0xFFEEF0F4, 0xFFFFFFFF, 0xFFF6F7F9, 0xFFE6E9EF, 0xFFDCE0E7, 0xFF1F2430, 0xFF5B6474,
+    0xFFEEF0F4, 0xFFFFFFFF, 0xFFF6F7F9, 0xFFE6E9EF, 0xFFDCE0E7, 0xFF1F2430, 0xFF4D5565,
     0xFFD32F2F, 0xFFB7791F, 0xFF17874B, 0xFFF7F8FA, 0xFFC9CED8, 0xFF1F1405, 0xFFB42323,
     0xFFB4BCCB, 0xFF2F6FEB, 0xFFFFFFFF, 0xFF2F6FEB, 0xFF17874B,
     0xFF2F6FEB, 0xFFD32F2F, 0xFF17874B,

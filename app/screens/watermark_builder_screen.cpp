@@ -72,7 +72,9 @@ const char* const kWmBuilderStyle =
     "QPushButton#wmDone{color:#ffffff;background:#2E7D32;border:none;font-weight:600;}"
     "QPushButton#wmText{text-align:left;}";
 
-// A round swatch of the colour (a struck-through ring when it is fully transparent).
+// A round swatch of the colour in a ring of the theme's outline (a struck-through ring when
+// it is fully transparent): the ring keeps the swatch in view whatever its colour, a black
+// pick on the dark page or a white one on the light page.
 QIcon wmSwatch(const QColor& colour)
 {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
@@ -81,11 +83,16 @@ QIcon wmSwatch(const QColor& colour)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppTheme::current().colors.outline, 1));
-    p.setBrush(colour.alpha() == 0 ? QBrush(Qt::NoBrush) : QBrush(colour));
+    p.setPen(QPen(AppTheme::current().colors.outline, 2));
+    p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(1, 1, 16, 16));
-    if (colour.alpha() == 0)
-        p.drawLine(QPointF(4, 14), QPointF(14, 4));
+    if (colour.alpha() == 0) {
+        p.drawLine(QPointF(5, 13), QPointF(13, 5));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(5, 5, 8, 8));
+    }
     return QIcon(pm);
 }
 

@@ -1,6 +1,7 @@
 #include "app/widgets/glyph_icons.h"
 
 #include <QFont>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -49,17 +50,20 @@ QString glyphOf(Kind kind)
     return QString();
 }
 
+// An icon drawn each time it is painted, in the colour `colour` gives then, so it follows a
+// theme change.
 class ThemedGlyphEngine : public QIconEngine {
 public:
-    ThemedGlyphEngine(QString glyph, int size, std::function<QColor()> colour)
-        : glyph_(std::move(glyph)), size_(size), colour_(std::move(colour)) {}
+    using Draw = std::function<QPixmap(int side, const QColor& ink)>;
+    ThemedGlyphEngine(Draw draw, int size, std::function<QColor()> colour)
+        : draw_(std::move(draw)), size_(size), colour_(std::move(colour)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const int side = std::min(rect.width(), rect.height());
         QColor ink = colour_();
         if (mode == QIcon::Disabled)
             ink.setAlphaF(ink.alphaF() * 0.38f);
-        const QPixmap pm = pixmapOf(glyph_, side, ink);
+        const QPixmap pm = draw_(side, ink);
         painter->drawPixmap(QRect(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side), pm);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -75,24 +79,43 @@ public:
         const int side = std::min({size.width(), size.height(), size_});
         return QSize(side, side);
     }
-    QIconEngine* clone() const override { return new ThemedGlyphEngine(glyph_, size_, colour_); }
+    QIconEngine* clone() const override { return new ThemedGlyphEngine(draw_, size_, colour_); }
 
 private:
-    QString glyph_;
+    Draw draw_;
     int size_;
     std::function<QColor()> colour_;
 };
+
+ThemedGlyphEngine::Draw glyphDraw(const QString& glyph)
+{
+    return [glyph](int side, const QColor& ink) { return pixmapOf(glyph, side, ink); };
+}
 
 } // namespace
 
 QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour)
 {
-    return QIcon(new ThemedGlyphEngine(glyph, size, [lightColour] { return AppTheme::ink(lightColour); }));
+    return QIcon(new ThemedGlyphEngine(glyphDraw(glyph), size, [lightColour] { return AppTheme::ink(lightColour); }));
 }
 
 QIcon roleIcon(const QString& glyph, int size, QColor ThemeColors::*role)
 {
-    return QIcon(new ThemedGlyphEngine(glyph, size, [role] { return AppTheme::current().colors.*role; }));
+    return QIcon(new ThemedGlyphEngine(glyphDraw(glyph), size, [role] { return AppTheme::current().colors.*role; }));
+}
+
+QIcon roleStandardIcon(QStyle::StandardPixmap picture, QColor ThemeColors::*role)
+{
+    const auto draw = [picture](int side, const QColor& ink) {
+        const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
+        QPixmap pm = QApplication::style()->standardIcon(picture).pixmap(QSize(side, side), dpr);
+        pm.setDevicePixelRatio(dpr);
+        QPainter p(&pm);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, side, side), ink);
+        return pm;
+    };
+    return QIcon(new ThemedGlyphEngine(draw, 16, [role] { return AppTheme::current().colors.*role; }));
 }
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 
 struct ThemeColors;
 
@@ -26,5 +27,8 @@ QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour);
 // An icon of the glyph in one colour role of the theme in force (&ThemeColors::onPrimary
 // for an icon on a filled button), drawn again in the new theme's after a change.
 QIcon roleIcon(const QString& glyph, int size, QColor ThemeColors::*role);
+// The style's standard picture as a silhouette in one colour role, drawn the same way: the
+// style's own pictures keep fixed tones that sink into a filled button's blue or a dark page.
+QIcon roleStandardIcon(QStyle::StandardPixmap picture, QColor ThemeColors::*role);
 
 } // namespace GlyphIcons

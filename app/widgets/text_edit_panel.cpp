@@ -268,7 +268,24 @@ bool TextEditPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == field_ && event->type() == QEvent::FocusIn)
         toolBar_->closeInlinePanels();
+    if (watched == field_ && event->type() == QEvent::StyleChange)
+        applyFieldInk();
     return QWidget::eventFilter(watched, event);
+}
+
+void TextEditPanel::applyFieldInk()
+{
+    // The words and the placeholder by the field's palette, not its sheet: a text colour
+    // in the sheet makes the toolkit draw the placeholder in it at half opacity (3:1 on
+    // the light desk). Each polish of the sheet (an ancestor's sheet changing included)
+    // puts back the palette from before it, so they are set again after every one.
+    const TextPanelLook colours = look();
+    QPalette ink = field_->palette();
+    if (ink.color(QPalette::Text) == colours.text && ink.color(QPalette::PlaceholderText) == colours.muted)
+        return;
+    ink.setColor(QPalette::Text, colours.text);
+    ink.setColor(QPalette::PlaceholderText, colours.muted);
+    field_->setPalette(ink);
 }
 
 void TextEditPanel::redrawInputRow()
@@ -292,12 +309,10 @@ void TextEditPanel::redrawInputRow()
     const QString border = editIndex_ ? QStringLiteral("2px solid #ff9800")
                                       : QStringLiteral("1px solid %1").arg(colours.line.name(QColor::HexArgb));
     field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2;"
-                                         " background: %3; color: %4; selection-background-color: %5; selection-color: %6; }")
-                              .arg(border, pad, colours.field.name(QColor::HexArgb), colours.text.name(QColor::HexArgb),
-                                   colours.accent.name(QColor::HexArgb), colours.onAccent.name(QColor::HexArgb)));
-    QPalette fieldPalette = field_->palette();
-    fieldPalette.setColor(QPalette::PlaceholderText, colours.muted);
-    field_->setPalette(fieldPalette);
+                                         " background: %3; selection-background-color: %4; selection-color: %5; }")
+                              .arg(border, pad, colours.field.name(QColor::HexArgb), colours.accent.name(QColor::HexArgb),
+                                   colours.onAccent.name(QColor::HexArgb)));
+    applyFieldInk();
     const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
     field_->setFixedHeight((dense_ ? 1 : 2) * lineHeight + (dense_ ? 14 : 20) + 6);
     field_->setVerticalScrollBarPolicy(dense_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

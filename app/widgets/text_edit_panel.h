@@ -116,6 +116,7 @@ private:
     void loadStyle(const TextDataItem& item);
     void setFieldText(const QString& text);
     void redrawInputRow();
+    void applyFieldInk();
     void redrawLines();
     void redrawTabs();
     void applyDensity();

@@ -307,7 +307,7 @@ QWidget* TextStyleToolBar::buildShadowPanel()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 6, 10, 8);
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("◌ ") + tr("Shadow"), box), 1);
+    header->addWidget(new QLabel(QStringLiteral("❏ ") + tr("Shadow"), box), 1);
     auto* close = new QToolButton(box);
     close->setObjectName(QStringLiteral("shadowPanelClose"));
     close->setText(QStringLiteral("✕"));
@@ -411,7 +411,8 @@ void TextStyleToolBar::refresh()
     strokeClear_->setVisible(box.strokeEnabled);
     strokeClear_->move(stroke->sizeHint().width() - 20, (stroke->sizeHint().height() - 16) / 2);
     QToolButton* shadow = controls_[QStringLiteral("shadow")];
-    shadow->setText(QStringLiteral("◌ ") + tr("Shadow") + (box.shadowEnabled ? QStringLiteral("     ") : QString()));
+    // A square with its drop shadow: a dotted ring's dots were too thin to stand out.
+    shadow->setText(QStringLiteral("❏ ") + tr("Shadow") + (box.shadowEnabled ? QStringLiteral("     ") : QString()));
     setOn(shadow, box.shadowEnabled);
     shadowClear_->setVisible(box.shadowEnabled);
     shadowClear_->move(shadow->sizeHint().width() - 20, (shadow->sizeHint().height() - 16) / 2);

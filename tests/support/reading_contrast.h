@@ -68,6 +68,7 @@ public:
         QFont font;
         QRect box;
         QImage coverage; // Format_ARGB32_Premultiplied, box.size(); the alpha is the coverage
+        bool picture = false; // drawn in colours of its own (colour emoji), not in the pen
     };
     struct Glyph {
         QRectF target; // device pixels
@@ -97,6 +98,7 @@ public:
         glyphs.setPen(Qt::black);
         glyphs.drawTextItem(p, item);
         glyphs.end();
+        run.picture = colouredGlyphs(run.coverage);
         runs.push_back(std::move(run));
     }
     void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override { keepGlyph(r, pm.toImage(), sr); }
@@ -115,6 +117,18 @@ public:
     void drawEllipse(const QRect&) override {}
 
 private:
+    // The glyphs were drawn with a black pen: any colour in them is a colour font's own.
+    static bool colouredGlyphs(const QImage& coverage)
+    {
+        for (int y = 0; y < coverage.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+            for (int x = 0; x < coverage.width(); ++x)
+                if (qAlpha(line[x]) > 128 && std::max({qRed(line[x]), qGreen(line[x]), qBlue(line[x])}) > 64)
+                    return true;
+        }
+        return false;
+    }
+
     // Icons are small pictures of one colour on a see-through ground; photos, thumbnails
     // and backgrounds are not kept.
     void keepGlyph(const QRectF& r, const QImage& image, const QRectF& sr)
@@ -226,7 +240,7 @@ inline std::vector<InkMark> inkMarksOf(QWidget* w, QPainter& painter, InkDevice&
     const bool placeholder = showsPlaceholder(w);
     for (const InkRecorder::Run& run : recorder.runs) {
         const QString text = run.text.trimmed();
-        if (text.isEmpty() || onlyPictureCharacters(text))
+        if (text.isEmpty() || run.picture || onlyPictureCharacters(text))
             continue;
         InkMark mark;
         mark.widget = w;

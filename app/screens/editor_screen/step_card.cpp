@@ -70,7 +70,9 @@ void StepCard::paintPicture(QPainter& painter, const QRectF& card)
     f.setPixelSize(12);
     f.setBold(true);
     painter.setFont(f);
-    painter.setPen(QColor(255, 255, 255, 170));
+    // Opaque: an inactive card is drawn at part opacity, and a see-through number on it
+    // read 3.4:1.
+    painter.setPen(QColor(Qt::white));
     painter.drawText(QRectF(card.left(), card.top() + 42, card.width(), 16), Qt::AlignCenter, QString::number(data_.index + 1));
 }
 

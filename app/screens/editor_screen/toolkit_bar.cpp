@@ -43,13 +43,15 @@ QColor ToolkitItem::foreground() const
     if (item_.active)
         return colours().primary;
     // The green that marks a tool in use, brought to a tone that reads on its tinted
-    // cell in either appearance (the plain green read 2.9:1 on the light one).
+    // cell in either appearance (the plain green read 2.9:1 on the light one). The
+    // labels are small: their thin strokes show lighter than the colour, so it reads
+    // with room above the floor.
     if (item_.hasContent) {
         const QColor tint = QColor::fromRgba(kToolkitContentTint);
         const QColor ground = QColor::fromRgbF(toolkitMix(colours().surface.redF(), tint.redF(), tint.alphaF()),
                                                toolkitMix(colours().surface.greenF(), tint.greenF(), tint.alphaF()),
                                                toolkitMix(colours().surface.blueF(), tint.blueF(), tint.alphaF()));
-        return AppTheme::readableOn(AppTheme::ink(kContentGreen), ground, 4.6);
+        return AppTheme::readableOn(AppTheme::ink(kContentGreen), ground, 5.4);
     }
     return colours().onSurfaceVariant;
 }

@@ -5,6 +5,8 @@
 
 #include "app/screens/teleprompter_pc_screen/tp_mirror_view.h"
 #include "app/services/teleprompter_remote_server.h"
+#include "app/config/app_theme.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
@@ -30,9 +32,11 @@ constexpr double kTpProgressStep = 0.002;
 constexpr double kTpEdge = 2;
 constexpr int kTpMaxSecondsLeft = 359999;
 
-QPushButton* tpTextButton(const QString& text, QStyle::StandardPixmap icon, QStyle* style, const char* name)
+// The style's pictures on these buttons are drawn in the ink of the button's words (`ink`):
+// in their own fixed tones they sank into the filled buttons' blue and the dark page.
+QPushButton* tpTextButton(const QString& text, QStyle::StandardPixmap icon, QColor ThemeColors::*ink, const char* name)
 {
-    auto* button = new QPushButton(style->standardIcon(icon), text);
+    auto* button = new QPushButton(GlyphIcons::roleStandardIcon(icon, ink), text);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -472,7 +476,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
 
     auto* steps = new QHBoxLayout;
     auto icon = [&](QStyle::StandardPixmap pm, const QString& tip, const char* name, auto action) {
-        auto* b = new QPushButton(style()->standardIcon(pm), QString());
+        auto* b = new QPushButton(GlyphIcons::roleStandardIcon(pm, &ThemeColors::onPrimary), QString());
         // Six of them share the 380 px column with the speed: an icon's own width.
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; }"));
         b->setToolTip(tip);
@@ -498,7 +502,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     start->setObjectName(QStringLiteral("tpStart"));
     connect(start, &QPushButton::clicked, this, [this] { _detach(_togglePlay()); });
     playRow->addWidget(start, 1);
-    auto* stop = tpTextButton(QStringLiteral("Stop"), QStyle::SP_MediaStop, style(), "tpStop");
+    auto* stop = tpTextButton(QStringLiteral("Stop"), QStyle::SP_MediaStop, &ThemeColors::error, "tpStop");
     stop->setProperty("variant", "outlined");
     // Every state spelled out: the red words never lie on the filled button's blue.
     ThemedStyle::set(stop, QStringLiteral("QPushButton { background: transparent; color: @error; border: 1px solid @outline;"
@@ -519,7 +523,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
 
     auto* timeRow = new QHBoxLayout;
     auto* timer = new QLabel;
-    timer->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
+    timer->setPixmap(GlyphIcons::roleStandardIcon(QStyle::SP_BrowserReload, &ThemeColors::onSurfaceVariant).pixmap(16, 16));
     timeRow->addWidget(timer);
     _timeLeft = new QLabel;
     _timeLeft->setObjectName(QStringLiteral("tpTimeLeft"));
@@ -549,7 +553,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     auto* percent = new QLabel;
     ThemedStyle::set(percent, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
     progressRow->addWidget(percent);
-    auto* close = tpTextButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, style(), "tpTransportClose");
+    auto* close = tpTextButton(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, &ThemeColors::error, "tpTransportClose");
     close->setFlat(true);
     ThemedStyle::set(close, QStringLiteral("color: @error;"));
     connect(close, &QPushButton::clicked, this, [this] { _detach(_confirmClose()); });
@@ -563,11 +567,11 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
         speed->setText(QString::number(std::llround(_wpm)) + QStringLiteral(" wpm"));
         start->setEnabled(_countdownLeft == 0);
         start->setText(_playing ? QStringLiteral("Pause") : QStringLiteral("Start"));
-        start->setIcon(style()->standardIcon(_playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        start->setIcon(GlyphIcons::roleStandardIcon(_playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay, &ThemeColors::onPrimary));
         _mirror->setVisible(!_operatorOpen);
         popOut->setText(_operatorOpen ? QStringLiteral("Put the monitor back here") : QStringLiteral("Pop out monitor"));
-        popOut->setIcon(style()->standardIcon(_operatorOpen ? QStyle::SP_TitleBarNormalButton
-                                                            : QStyle::SP_TitleBarMaxButton));
+        popOut->setIcon(GlyphIcons::roleStandardIcon(_operatorOpen ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton,
+                                                     &ThemeColors::onPrimary));
         bar->setValue(int(std::lround(_readProgress * 1000)));
         percent->setText(QString::number(std::lround(_readProgress * 100)) + QLatin1Char('%'));
         chips->setVisible(!_sections.isEmpty());
@@ -582,7 +586,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
             }
             for (const TpSection& section : std::as_const(_sections)) {
                 auto* chip = new QPushButton(section.title.isEmpty() ? QStringLiteral("Section") : section.title);
-                chip->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                chip->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_FileDialogContentsView, &ThemeColors::onPrimary));
                 const double y = section.y;
                 connect(chip, &QPushButton::clicked, this, [this, y] { _jumpTo(y); });
                 chipRow->addWidget(chip);

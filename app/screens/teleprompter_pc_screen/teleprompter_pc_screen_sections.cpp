@@ -7,6 +7,7 @@
 #include "app/services/live/live_hotkeys_on.h"
 
 #include "app/services/teleprompter_remote_server.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/qr_painter.h"
 #include "app/widgets/themed_style.h"
 
@@ -109,7 +110,7 @@ void TeleprompterPcScreen::_build()
     titleRow->addWidget(title);
     titleRow->addStretch();
     auto* closeOutput = new QPushButton;
-    closeOutput->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeOutput->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_TitleBarCloseButton, &ThemeColors::onPrimary));
     connect(closeOutput, &QPushButton::clicked, this, [this] { _detach(_confirmClose()); });
     _titleClose = closeOutput;
     titleRow->addWidget(closeOutput);
@@ -247,7 +248,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
     header->addWidget(_counts, 1);
     auto* open = new QPushButton(QStringLiteral("Open file"));
     open->setObjectName(QStringLiteral("tpOpenFile"));
-    open->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    open->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_ArrowUp, &ThemeColors::primary));
     open->setFlat(true);
     connect(open, &QPushButton::clicked, this, [this] { _detach(_openTextFile()); });
     header->addWidget(open);
@@ -280,7 +281,7 @@ QWidget* TeleprompterPcScreen::_rundownBar()
     row->setContentsMargins(6, 4, 6, 4);
     _prevButton = new QPushButton;
     _prevButton->setToolTip(QStringLiteral("Previous script"));
-    _prevButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    _prevButton->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_MediaSkipBackward, &ThemeColors::onPrimary));
     connect(_prevButton, &QPushButton::clicked, this, [this] { _detach(_goScript(_rundownAt - 1)); });
     row->addWidget(_prevButton);
     _rundownList = new QComboBox;
@@ -294,7 +295,7 @@ QWidget* TeleprompterPcScreen::_rundownBar()
     row->addWidget(_rundownPos);
     _nextButton = new QPushButton;
     _nextButton->setToolTip(QStringLiteral("Next script"));
-    _nextButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    _nextButton->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_MediaSkipForward, &ThemeColors::onPrimary));
     connect(_nextButton, &QPushButton::clicked, this, [this] { _detach(_goScript(_rundownAt + 1)); });
     row->addWidget(_nextButton);
     auto* add = new QPushButton(QStringLiteral("+"));
@@ -791,7 +792,7 @@ void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
             }
             return;
         }
-        auto* open = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarMaxButton), QStringLiteral("Open teleprompter"));
+        auto* open = new QPushButton(GlyphIcons::roleStandardIcon(QStyle::SP_TitleBarMaxButton, &ThemeColors::onPrimary), QStringLiteral("Open teleprompter"));
         open->setObjectName(QStringLiteral("tpOpenOutput"));
         const QString id = _monitors.isEmpty() ? QString() : _monitors.first().value(QStringLiteral("id")).toString();
         connect(open, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });
@@ -837,7 +838,7 @@ void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
         connect(combo, &QPushButton::clicked, this, [this, action, label] { _detach(_recordHotkey(action, label)); });
         h->addWidget(combo);
         auto* clear = new QToolButton;
-        clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+        clear->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_DialogResetButton, &ThemeColors::onSurfaceVariant));
         clear->setToolTip(QStringLiteral("Clear"));
         connect(clear, &QToolButton::clicked, this, [this, action] { _clearHotkey(action); });
         h->addWidget(clear);

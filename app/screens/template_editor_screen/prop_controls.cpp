@@ -357,7 +357,9 @@ public:
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
         auto* i = new QLabel(this);
-        i->setPixmap(EditorIcons::pixmap(icon, 18, colour));
+        // The tile's own colour as the theme in force shows it, at a tone that stands out
+        // from the panel (the deep purple read 2.5:1 on the dark one).
+        i->setPixmap(EditorIcons::pixmap(icon, 18, AppTheme::readableOn(AppTheme::ink(colour), AppTheme::textGround(c), 3.5)));
         row->addWidget(i);
         text_ = propSmallLabel(QString(), 12, this);
         text_->setObjectName(QStringLiteral("fileTileLabel"));

@@ -53,7 +53,8 @@ void AccountMenuFoot::setFacts(const AccountMenuFacts& facts)
 
 void AccountMenuFoot::showSwitchTone()
 {
-    // The purple or orange as the theme in force shows it, readable on the menu.
+    // The purple or orange as the theme in force shows it, readable on the menu, with room
+    // for the antialiased strokes, which read a shade lower than the colour (4.3:1 at 4.6).
     if (switchTone_.isValid())
-        switch_->setTint(AppTheme::readableOn(AppTheme::ink(switchTone_), AppTheme::textGround(AppTheme::current().colors), 4.6));
+        switch_->setTint(AppTheme::readableOn(AppTheme::ink(switchTone_), AppTheme::textGround(AppTheme::current().colors), 5.2));
 }

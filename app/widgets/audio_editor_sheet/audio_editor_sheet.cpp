@@ -49,13 +49,20 @@ QString audioFmt(double seconds) { return QString::fromStdString(AudioEditorStat
 
 QString audioEditorColourText(const QColor& c) { return c.name(QColor::HexRgb); }
 
+// The accent and the trim green as words and icons: the same hue at the tone that reads on
+// the theme's raised grounds, with room for the tinted boxes and fields drawn over them.
+QColor audioEditorInk(const QColor& accent)
+{
+    return AppTheme::readableOn(accent, AppTheme::textGround(AppTheme::current().colors), 5.0);
+}
+
 // The round play button: pause while playing, a small ring while the player loads.
 class AudioEditorPlayButton final : public QWidget {
 public:
     static constexpr int kSize = 56;
     AudioEditorPlayButton(QColor accent, std::function<void()> onTap, QWidget* parent)
         : QWidget(parent)
-        , accent_(std::move(accent))
+        , accent_(AppTheme::readableOn(accent, QColor(Qt::white), 3.2))
         , onTap_(std::move(onTap))
         , spinner_(new Spinner(22, 2.5, this))
     {
@@ -306,14 +313,15 @@ QWidget* AudioEditorSheet::buildTrimBox()
     auto* col = new QVBoxLayout(trimBox_);
     col->setContentsMargins(12, 12, 12, 8);
     auto* line = new QHBoxLayout;
-    line->addWidget(audioEditorIconLabel(AudioEditorIcons::Scissors, 18, kAudioEditorGreen, trimBox_));
+    const QColor green = audioEditorInk(kAudioEditorGreen);
+    line->addWidget(audioEditorIconLabel(AudioEditorIcons::Scissors, 18, green, trimBox_));
     selectedLine_ = new QLabel(trimBox_);
     line->addWidget(selectedLine_, 1);
     col->addLayout(line);
     auto* fields = new QHBoxLayout;
     const auto makeField = [&](bool start) {
         auto* field = new QPushButton(trimBox_);
-        field->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Pencil, 14, kAudioEditorGreen)));
+        field->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Pencil, 14, green)));
         field->setLayoutDirection(Qt::RightToLeft);
         field->setCursor(Qt::PointingHandCursor);
         field->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,40); border-radius: 8px; padding: 6px 12px; color: %1; }")
@@ -326,7 +334,7 @@ QWidget* AudioEditorSheet::buildTrimBox()
     startField_->setObjectName(QStringLiteral("trimStartField"));
     endField_->setObjectName(QStringLiteral("trimEndField"));
     fields->addWidget(startField_, 1);
-    fields->addWidget(audioEditorIconLabel(AudioEditorIcons::Arrow, 18, kAudioEditorGreen, trimBox_));
+    fields->addWidget(audioEditorIconLabel(AudioEditorIcons::Arrow, 18, green, trimBox_));
     fields->addWidget(endField_, 1);
     col->addLayout(fields);
     slider_ = new TrimRangeSlider(trimBox_);
@@ -413,7 +421,7 @@ QWidget* AudioEditorSheet::buildEditor()
     auto* menuRow = new QHBoxLayout(menu_);
     menuRow->setContentsMargins(0, 0, 0, 0);
     menuRow->setSpacing(0);
-    menuRow->addWidget(new ContextBtn(AudioEditorIcons::Scissors, QStringLiteral("Split"), options_.accentColor,
+    menuRow->addWidget(new ContextBtn(AudioEditorIcons::Scissors, QStringLiteral("Split"), audioEditorInk(options_.accentColor),
                                       [this] { splitAtMenu(); }, menu_));
     auto* divider = new QFrame(menu_);
     divider->setFixedSize(1, 28);
@@ -449,8 +457,9 @@ QWidget* AudioEditorSheet::buildEditor()
     col->addWidget(buildChips());
     col->addStretch(1);
     auto* done = new QPushButton(QStringLiteral("Done"), column);
-    // The caller's accent may be light (orange, teal): the ink is what reads on it.
-    const QColor onAccent = AppTheme::readableOn(theme.onPrimary, options_.accentColor, 4.6);
+    // The caller's accent may be light (orange, teal): the ink is what reads on it, with
+    // room for the antialiased strokes, which read a shade lower (4.5:1 at 4.6).
+    const QColor onAccent = AppTheme::readableOn(theme.onPrimary, options_.accentColor, 5.2);
     done->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Check, 20, onAccent)));
     done->setMinimumHeight(48);
     done->setCursor(Qt::PointingHandCursor);
@@ -778,13 +787,14 @@ void AudioEditorSheet::refresh()
     processingLength_->setText(audioFmt(state_.outputLength()) + QStringLiteral(" output"));
 
     const ThemeColors& theme = AppTheme::current().colors;
+    const QColor accentInk = audioEditorInk(options_.accentColor);
     const auto tabStyle = [&](bool current) {
         QColor tint = options_.accentColor;
         tint.setAlpha(36);
         return current ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: 2px solid %5; border-radius: 10px;"
                                         " font-weight: 700; color: %5; }")
                              .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
-                             .arg(audioEditorColourText(options_.accentColor))
+                             .arg(audioEditorColourText(accentInk))
                        : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; color: %2; }")
                              .arg(audioEditorColourText(theme.outlineVariant), audioEditorColourText(theme.onSurface));
     };
@@ -800,8 +810,8 @@ void AudioEditorSheet::refresh()
     zoomRow_->setVisible(split);
     chips_->setVisible(split);
     cursorLine_->setText(QStringLiteral("<b style=\"color:%1\">%2</b> / %3")
-                             .arg(audioEditorColourText(options_.accentColor), audioFmt(state_.cursorSec), audioFmt(state_.durationSec())));
-    const QColor badgeColour = split ? options_.accentColor : kAudioEditorGreen;
+                             .arg(audioEditorColourText(accentInk), audioFmt(state_.cursorSec), audioFmt(state_.durationSec())));
+    const QColor badgeColour = audioEditorInk(split ? options_.accentColor : kAudioEditorGreen);
     lengthBadge_->setText(QStringLiteral("<span style=\"color:%1\">&#9201; %2</span>")
                               .arg(audioEditorColourText(badgeColour), audioFmt(split ? state_.model().enabledDuration() : state_.trimLength())));
     static_cast<AudioEditorPlayButton*>(playButton_)->setLook(playback_->isPlaying(), playback_->playerLoading());
@@ -814,7 +824,7 @@ void AudioEditorSheet::refresh()
 void AudioEditorSheet::refreshTrim()
 {
     selectedLine_->setText(QStringLiteral("Selected <b style=\"color:%1\">%2</b> / %3")
-                               .arg(audioEditorColourText(kAudioEditorGreen), audioFmt(state_.trimLength()), audioFmt(state_.durationSec())));
+                               .arg(audioEditorColourText(audioEditorInk(kAudioEditorGreen)), audioFmt(state_.trimLength()), audioFmt(state_.durationSec())));
     startField_->setText(QStringLiteral("Start ") + audioFmt(state_.trimStart));
     endField_->setText(QStringLiteral("End ") + audioFmt(state_.trimEnd));
     slider_->setRange(state_.durationSec());

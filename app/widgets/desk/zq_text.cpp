@@ -11,8 +11,9 @@ namespace {
 // Logical pixels to points at the toolkit's 96 dpi reference, so sizes such as 10.5 px
 // keep their fraction (pixel sizes are whole numbers only).
 constexpr qreal kZqPointsPerPixel = 72.0 / 96.0;
-// A little over 4.5:1: antialiased edges read a shade lower than the colours themselves.
-constexpr double kZqReadable = 4.7;
+// Well over 4.5:1: the desk's small print (11-12 px) has strokes barely a pixel wide, and
+// their antialiased pixels read up to a sixth lower than the colours themselves.
+constexpr double kZqReadable = 5.5;
 
 } // namespace
 

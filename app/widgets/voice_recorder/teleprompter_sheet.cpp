@@ -291,7 +291,8 @@ void TeleprompterSheet::refresh()
     recordButton_->setIcon(VoiceIcons::icon(recording ? VoiceIcons::Stop : VoiceIcons::Record, Qt::white));
     recordButton_->setStyleSheet(recording
                                      ? QStringLiteral("QPushButton{background:#424242;color:white;border-radius:10px;font-weight:600}")
-                                     : QStringLiteral("QPushButton{background:#E53935;color:white;border-radius:10px;font-weight:600}"));
+                                     // A deep red: white words read 4.2:1 on the brighter one.
+                                     : QStringLiteral("QPushButton{background:#C62828;color:white;border-radius:10px;font-weight:600}"));
 }
 
 // ---- state --------------------------------------------------------------------------

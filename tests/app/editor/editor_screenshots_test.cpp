@@ -119,6 +119,10 @@ TEST_F(EditorShots, PanelsReadInTheDarkAppearance)
     const QFont font = QApplication::font();
     AppTheme::apply(AppTheme::buildDark());
     EditorScreen* editor = openAt(1280, demo());
+    // The preview's overlays (ticker, stamp, logo) are the video in the user's own
+    // colours, not the editor's interface.
+    for (QWidget* overlay : editor->findChildren<QWidget*>(QStringLiteral("logoOverlayCanvas")))
+        overlay->setProperty("inkNotForReading", true);
     struct Case {
         EditorScreen::Panel panel;
         const char* shot;

@@ -454,7 +454,9 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     col->addLayout(first);
 
     col->addWidget(new PcMeter(ch.tag, ch.onAir, box));
-    col->addWidget(new DeskPainterView<PcDbScale>(PcDbScale(c.textMuted, c.scale), PcDbScale::kHeight, box));
+    // The scale's 9 px figures in the full ink: in the muted one their hair-thin strokes
+    // read 3.4:1 on the light desk.
+    col->addWidget(new DeskPainterView<PcDbScale>(PcDbScale(c.text, c.scale), PcDbScale::kHeight, box));
 
     auto* last = new QHBoxLayout;
     last->setSpacing(4);

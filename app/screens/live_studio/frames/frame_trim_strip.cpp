@@ -2,6 +2,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/frames/frame_time_map.h"
+#include "app/widgets/desk/zq_text.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -138,7 +139,9 @@ void FrameTrimStrip::paintParts(QPainter& p, double total, double width)
         const bool chosen = selected_ && *selected_ == static_cast<int>(i);
         QPainterPath path;
         path.addRoundedRect(box, 3, 3);
-        p.fillPath(path, trimStripColour(c.accent, chosen ? 0.95 : 0.72));
+        // The accent's fill for words, opaque: white on the see-through accent read 2.7:1
+        // on the light desk. The chosen part stands out by its ring.
+        p.fillPath(path, ZqText::fillUnderWhite(c.accentFill));
         if (chosen) {
             p.setPen(QPen(trimStripColour(c.text), 2));
             p.drawPath(path);
