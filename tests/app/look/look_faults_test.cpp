@@ -163,6 +163,7 @@ struct ReadingCase {
     const char* sheet; // the window's own style sheet, over the app's
     testsupport::InkKind kind;
     bool readable;
+    const char* words = "HD 1280 x 720"; // what a text case's button says
 };
 
 // A window holding one thing to read, as `make` builds it, with `sheet` over the theme.
@@ -195,6 +196,10 @@ TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
          "", testsupport::InkKind::placeholder, false},
         {"faint icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, false},
         {"dark icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, true},
+        // A colour emoji shows its own colours, not the pen's: the yellow sparkles read
+        // 1.3:1 on white as ink, and only the words beside them are judged.
+        {"colour emoji beside dark words", "QPushButton { background: #FFFFFF; color: #202020; border: none; padding: 6px 12px; }",
+         testsupport::InkKind::text, true, "\u2728 Animation"},
     };
     for (const ReadingCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +212,7 @@ TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
                 field->setPlaceholderText(QStringLiteral("Search the stories"));
                 return field;
             }
-            auto* button = new QPushButton(c.kind == testsupport::InkKind::icon ? QString() : QStringLiteral("HD 1280 x 720"), parent);
+            auto* button = new QPushButton(c.kind == testsupport::InkKind::icon ? QString() : QString::fromUtf8(c.words), parent);
             if (c.kind == testsupport::InkKind::icon) {
                 QPixmap glyph(24, 24);
                 glyph.fill(Qt::transparent);
