@@ -118,8 +118,9 @@ TEST(ZqControls, DisabledButtonsAndTilesKeepTheirColoursDimmed)
     EXPECT_EQ(both->fillColor(), red);
 }
 
-// The light kit's red carries white words as it is; the dark kit's bright red (3.8:1
-// under white) is toned down, in its own hue and only as far as the words need.
+// The kit's red carries white words with room for their antialiased strokes: the dark
+// kit's bright red (3.8:1 under white) is toned down and the light kit's (5.0:1) a shade,
+// in its own hue and only as far as the words need.
 TEST(ZqControls, PrimaryRedCarriesWhiteWordsInEitherKit)
 {
     const ThemeMode was = LivePalette::currentMode();
@@ -136,12 +137,10 @@ TEST(ZqControls, PrimaryRedCarriesWhiteWordsInEitherKit)
         EXPECT_GE(contrast, 4.5) << dark;
         const double hueStep = std::abs(red.hueF() - kitRed.hueF());
         EXPECT_LT(std::min(hueStep, 1.0 - hueStep), 0.02) << "the same red, the hue circle wrapping at 0; dark " << dark;
+        EXPECT_LT(contrast, 5.8) << "the red is toned further than its words need; dark " << dark;
+        EXPECT_LT(red.lightnessF(), kitRed.lightnessF()) << "the red is not toned down; dark " << dark;
         if (dark) {
             EXPECT_LT(AppTheme::contrast(kitRed, Qt::white), 4.5) << "the dark kit's red needs no toning";
-            EXPECT_LT(red.lightnessF(), kitRed.lightnessF()) << "the dark kit's red is not toned down";
-            EXPECT_LT(contrast, 5.0) << "the dark kit's red is toned further than its words need";
-        } else {
-            EXPECT_EQ(red.rgb(), kitRed.rgb()) << "the light kit's red is toned though its words read";
         }
     }
     LivePalette::followMode(was);
