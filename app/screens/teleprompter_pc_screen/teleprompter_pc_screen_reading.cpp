@@ -475,8 +475,8 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
     layout->addWidget(counting);
 
     auto* steps = new QHBoxLayout;
-    auto icon = [&](QStyle::StandardPixmap pm, const QString& tip, const char* name, auto action) {
-        auto* b = new QPushButton(GlyphIcons::roleStandardIcon(pm, &ThemeColors::onPrimary), QString());
+    auto icon = [&](const QIcon& picture, const QString& tip, const char* name, auto action) {
+        auto* b = new QPushButton(picture, QString());
         // Six of them share the 380 px column with the speed: an icon's own width.
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; }"));
         b->setToolTip(tip);
@@ -485,16 +485,20 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
         steps->addWidget(b);
         return b;
     };
-    icon(QStyle::SP_MediaSkipBackward, QStringLiteral("Go to top"), "tpGoTop", [this] { _detach(_goTop()); });
-    icon(QStyle::SP_ArrowUp, QStringLiteral("Back one line"), "tpLineBack", [this] { _jumpLines(-1); });
-    icon(QStyle::SP_ArrowDown, QStringLiteral("Forward one line"), "tpLineForward", [this] { _jumpLines(1); });
-    icon(QStyle::SP_MediaSeekBackward, QStringLiteral("Slower"), "tpSlower", [this] { _nudgeSpeed(-10); });
+    const auto standard = [](QStyle::StandardPixmap pm) { return GlyphIcons::roleStandardIcon(pm, &ThemeColors::onPrimary); };
+    // The style's arrows are drawn on a disc of their own, which in one colour is a disc;
+    // solid triangles say up and down at this size.
+    const auto arrow = [](const char* glyph) { return GlyphIcons::roleIcon(QString::fromUtf8(glyph), 16, &ThemeColors::onPrimary); };
+    icon(standard(QStyle::SP_MediaSkipBackward), QStringLiteral("Go to top"), "tpGoTop", [this] { _detach(_goTop()); });
+    icon(arrow("\u25B2"), QStringLiteral("Back one line"), "tpLineBack", [this] { _jumpLines(-1); });
+    icon(arrow("\u25BC"), QStringLiteral("Forward one line"), "tpLineForward", [this] { _jumpLines(1); });
+    icon(standard(QStyle::SP_MediaSeekBackward), QStringLiteral("Slower"), "tpSlower", [this] { _nudgeSpeed(-10); });
     auto* speed = new QLabel;
     speed->setObjectName(QStringLiteral("tpTransportSpeed"));
     speed->setAlignment(Qt::AlignCenter);
     speed->setStyleSheet(QStringLiteral("font-weight: bold;"));
     steps->addWidget(speed, 1);
-    icon(QStyle::SP_MediaSeekForward, QStringLiteral("Faster"), "tpFaster", [this] { _nudgeSpeed(10); });
+    icon(standard(QStyle::SP_MediaSeekForward), QStringLiteral("Faster"), "tpFaster", [this] { _nudgeSpeed(10); });
     layout->addLayout(steps);
 
     auto* playRow = new QHBoxLayout;
@@ -586,7 +590,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
             }
             for (const TpSection& section : std::as_const(_sections)) {
                 auto* chip = new QPushButton(section.title.isEmpty() ? QStringLiteral("Section") : section.title);
-                chip->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_FileDialogContentsView, &ThemeColors::onPrimary));
+                chip->setIcon(GlyphIcons::roleIcon(QStringLiteral("\u00A7"), 16, &ThemeColors::onPrimary));
                 const double y = section.y;
                 connect(chip, &QPushButton::clicked, this, [this, y] { _jumpTo(y); });
                 chipRow->addWidget(chip);

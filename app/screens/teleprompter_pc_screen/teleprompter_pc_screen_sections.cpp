@@ -248,7 +248,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
     header->addWidget(_counts, 1);
     auto* open = new QPushButton(QStringLiteral("Open file"));
     open->setObjectName(QStringLiteral("tpOpenFile"));
-    open->setIcon(GlyphIcons::roleStandardIcon(QStyle::SP_ArrowUp, &ThemeColors::primary));
+    open->setIcon(GlyphIcons::roleIcon(QStringLiteral("\U0001F4C2"), 16, &ThemeColors::primary));
     open->setFlat(true);
     connect(open, &QPushButton::clicked, this, [this] { _detach(_openTextFile()); });
     header->addWidget(open);

@@ -792,9 +792,9 @@ void AudioEditorSheet::refresh()
         QColor tint = options_.accentColor;
         tint.setAlpha(36);
         return current ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: 2px solid %5; border-radius: 10px;"
-                                        " font-weight: 700; color: %5; }")
+                                        " font-weight: 700; color: %6; }")
                              .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
-                             .arg(audioEditorColourText(accentInk))
+                             .arg(audioEditorColourText(options_.accentColor), audioEditorColourText(accentInk))
                        : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; color: %2; }")
                              .arg(audioEditorColourText(theme.outlineVariant), audioEditorColourText(theme.onSurface));
     };
