@@ -432,4 +432,15 @@ inline ReadingReport readingFaults(QWidget* root)
     return report;
 }
 
+// What of one widget (and what it holds) does not read, one fault a line; empty when all
+// of it does. A widget showing nothing the check can judge is a fault too, so a passing
+// case always judged something.
+inline QString readingFaultsOf(QWidget* w)
+{
+    const ReadingReport report = readingFaults(w);
+    if (!report.text.seen && !report.placeholder.seen && !report.icon.seen)
+        return QStringLiteral("nothing to read on %1").arg(inkWidgetName(w));
+    return report.faults.join(QStringLiteral("\n  "));
+}
+
 } // namespace testsupport

@@ -26,8 +26,8 @@
 #include "fake_audio_player.h"
 #include "support/dark_look.h"
 #include "support/event_wait.h"
-#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
@@ -219,11 +219,11 @@ TEST_F(AudioEditorScreens, Pictures)
     for (const char* name : {"modeTabSplit", "trimStartField", "trimEndField"}) {
         auto* control = sheet->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(control) << name;
-        EXPECT_GT(testsupport::inkContrast(control), 100) << name << " cannot be read";
+        EXPECT_EQ(testsupport::readingFaultsOf(control), QString()) << name << " cannot be read";
     }
     sheet->switchMode(AudioEditorState::Mode::split);
     testsupport::spin(50);
-    EXPECT_GT(testsupport::inkContrast(sheet->findChild<QPushButton*>(QStringLiteral("modeTabTrim"))), 100);
+    EXPECT_EQ(testsupport::readingFaultsOf(sheet->findChild<QPushButton*>(QStringLiteral("modeTabTrim"))), QString());
     sheet->switchMode(AudioEditorState::Mode::trim);
 
     cutMiddle(*sheet);

@@ -28,8 +28,8 @@
 #include "export_test_base.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
-#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
@@ -104,7 +104,7 @@ TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
             for (const char* name : {"panelTitle", "summaryLine"}) {
                 auto* label = panel.findChild<QLabel*>(QString::fromLatin1(name));
                 ASSERT_TRUE(label) << name;
-                EXPECT_GT(testsupport::inkContrast(label), 100) << name << " cannot be read";
+                EXPECT_EQ(testsupport::readingFaultsOf(label), QString()) << name << " cannot be read";
             }
             panel.reject();
         });

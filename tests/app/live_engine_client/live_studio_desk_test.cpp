@@ -63,13 +63,13 @@
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
+#include "support/channel_client.h"
 #include "support/cut_text.h"
 #include "support/dark_look.h"
-#include "support/ink_contrast.h"
-#include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -180,6 +180,18 @@ protected:
         return desk;
     }
     LiveStudioState& state() { return screen->state(); }
+    // Closes the microphone hint the shown studio opens with: its dim stands between the
+    // user and the desk, so nothing under it is read.
+    void dismissHint()
+    {
+        LiveDialog* hint = nullptr;
+        if (!waitUntil([&] { return (hint = screen->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000))
+            return;
+        for (auto* b : hint->findChildren<QAbstractButton*>())
+            if (b->text() == QLatin1String("Got it"))
+                b->click();
+        EXPECT_TRUE(waitUntil([&] { return !screen->findChild<LiveDialog*>(); }));
+    }
     // Applies what was changed and waits for the build it asked for.
     void settle(LiveStudioDesk& desk)
     {
@@ -784,6 +796,7 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
     LiveStudioDesk& desk = open();
     screen->resize(1280, 800);
     screen->show();
+    dismissHint();
     ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
     state().onAir = true;
     struct Row {
@@ -808,7 +821,7 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
             << "right under the picture and as wide";
         auto* text = health->findChild<QLabel*>(QStringLiteral("liveHealthText"));
         ASSERT_NE(text, nullptr);
-        EXPECT_GT(testsupport::inkContrast(text), 90) << "the health line cannot be read";
+        EXPECT_EQ(testsupport::readingFaultsOf(text), QString()) << "the health line cannot be read";
     }
     // In full screen the page behind the strip is black: the strip brings its own ground.
     state().fullScreen = true;
@@ -819,7 +832,7 @@ TEST_F(LiveDesk, OnAirTheHealthLineLiesRightUnderTheProgramPictureAndReadsOnItsO
         if (label->isVisible() && label->window() == screen->window() && deskSlotWidget(desk, "liveHealthLine") != label->parentWidget())
             fullText = label;
     ASSERT_NE(fullText, nullptr) << "no health line under the full-screen picture";
-    EXPECT_GT(testsupport::inkContrast(fullText), 90) << "the full-screen health line cannot be read";
+    EXPECT_EQ(testsupport::readingFaultsOf(fullText), QString()) << "the full-screen health line cannot be read";
     state().fullScreen = false;
     state().onAir = false;
     screen->hide();
@@ -837,6 +850,7 @@ TEST_F(LiveDesk, UnderTheAppsDarkLookTheLightDeskKeepsItsWordsReadable)
     ASSERT_FALSE(ZqColors::of(&desk).isDark()) << "the desk keeps its own light look";
     screen->resize(1920, 1080);
     screen->show();
+    dismissHint();
     settle(desk);
     testsupport::settle();
     QLabel* readout = nullptr;
@@ -844,7 +858,7 @@ TEST_F(LiveDesk, UnderTheAppsDarkLookTheLightDeskKeepsItsWordsReadable)
         if (label->isVisible())
             readout = label;
     ASSERT_NE(readout, nullptr) << "the mixer shows the microphone's gain";
-    EXPECT_GT(testsupport::inkContrast(readout), 90) << readout->text().toStdString();
+    EXPECT_EQ(testsupport::readingFaultsOf(readout), QString()) << readout->text().toStdString();
     EXPECT_EQ(readout->palette().color(QPalette::WindowText), QColor::fromRgba(ZqColors::of(&desk).text));
     screen->hide();
 }
@@ -862,15 +876,8 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
     screen->resize(1180, 800);
     screen->show();
     settle(desk);
-    // The microphone hint the studio opens with; it follows the look too, but its dim
-    // would stand between the check and the desk.
-    LiveDialog* hint = nullptr;
-    if (waitUntil([&] { return (hint = screen->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000)) {
-        for (auto* b : hint->findChildren<QAbstractButton*>())
-            if (b->text() == QLatin1String("Got it"))
-                b->click();
-        EXPECT_TRUE(waitUntil([&] { return !screen->findChild<LiveDialog*>(); }));
-    }
+    // The microphone hint follows the look too; closed, so the check sees the desk.
+    dismissHint();
     // The text panel lies on the side panel, in the desk's colours.
     state().scenes().scenes[0].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
     state().selText = 0;

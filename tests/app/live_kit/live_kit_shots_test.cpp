@@ -19,8 +19,8 @@
 #include "app/widgets/live_error_dialog.h"
 #include "platform/desktop_color_scheme.h"
 #include "support/event_wait.h"
-#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
 #include "support/run_task.h"
 
 namespace {
@@ -71,10 +71,8 @@ TEST_P(LiveKitShots, PanelTextStandsOutInBothLooks)
     (new QVBoxLayout(&window))->addWidget(body);
     window.show();
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("live_kit_panel") + suffix()));
-    EXPECT_GE(testsupport::inkContrast(tile), 90);
-    EXPECT_GE(testsupport::inkContrast(notice->label()), 90);
-    EXPECT_GE(testsupport::inkContrast(section->header()), 60);
-    EXPECT_GE(testsupport::inkContrast(button), 90);
+    for (QWidget* part : std::initializer_list<QWidget*>{tile, notice->label(), section->header(), button})
+        EXPECT_EQ(testsupport::readingFaultsOf(part), QString());
 }
 
 TEST_P(LiveKitShots, DialogsAreCentredAndReadable)
@@ -91,7 +89,7 @@ TEST_P(LiveKitShots, DialogsAreCentredAndReadable)
     EXPECT_NEAR(dialog->geometry().center().x(), window.width() / 2, 1);
     EXPECT_NEAR(dialog->geometry().center().y(), window.height() / 2, 1);
     EXPECT_GE(dialog->height(), dialog->heightForWidth(dialog->width()));
-    EXPECT_GE(testsupport::inkContrast(dialog->bodyView()), 70);
+    EXPECT_EQ(testsupport::readingFaultsOf(dialog->bodyView()), QString());
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("live_kit_confirm") + suffix()));
     overlay->finish(std::nullopt);
     testsupport::run(std::move(confirm));
@@ -103,7 +101,7 @@ TEST_P(LiveKitShots, DialogsAreCentredAndReadable)
     e->toggleDetails();
     e->copyDetails();
     ASSERT_TRUE(testsupport::waitUntil([&] { return e->geometry().top() == 10 && !e->graphicsEffect(); }, 3000));
-    EXPECT_GE(testsupport::inkContrast(e->findChild<QLabel*>(QStringLiteral("liveErrorMessage"))), 70);
+    EXPECT_EQ(testsupport::readingFaultsOf(e->findChild<QLabel*>(QStringLiteral("liveErrorMessage"))), QString());
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("live_kit_error") + suffix()));
     overlay->finish(std::nullopt);
     testsupport::run(std::move(error));
