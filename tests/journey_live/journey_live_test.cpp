@@ -261,7 +261,8 @@ protected:
     static void SetUpTestSuite()
     {
         shotFolder = QStringLiteral("journey_live");
-        makesMedia = qEnvironmentVariableIsEmpty(kKillChildMediaVariable);
+        // The show makes its own media; the editor journeys' clips are not played here.
+        makesMedia = false;
         Journey::SetUpTestSuite();
         if (!world_ || !world_->ready)
             return;
@@ -425,13 +426,15 @@ protected:
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
         studio()->desk()->zqStart(st().recordMode);
-        // Stopped, and the engine preview back (a stop restarts it) as the desk waits for.
-        return waitUntil(
-            [&] {
-                return !st().onAir && !goLive->run().toggling && !goLive->busy() && st().previewOn && !st().restarting
-                       && !st().starting;
-            },
-            kStudioMs);
+        // Stopped: the engine has stopped and the stop flow ended. The desk brings the
+        // program preview back 1.5 s later on its own, or a start brings it up at once;
+        // what needs the picture waits for it (waitForProgramPreview).
+        return waitUntil([&] { return !st().onAir && !goLive->run().toggling && !goLive->busy(); }, kStudioMs);
+    }
+    // The program preview running again after a stop, as the desk brings it back.
+    static bool waitForProgramPreview()
+    {
+        return waitUntil([] { return st().previewOn && !st().restarting && !st().starting; }, kStudioMs);
     }
 
     // Quits with the output stopped and the stores written, then starts again on the
@@ -1450,7 +1453,7 @@ TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
     EXPECT_TRUE(st().previewOn);
     EXPECT_FALSE(toasts_.contains(QStringLiteral("Add the camera first.")));
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
-    ASSERT_TRUE(waitUntil([] { return st().previewOn && !st().starting && !st().restarting; }, kStudioMs));
+    ASSERT_TRUE(waitForProgramPreview());
 
     // A multistream to two listeners, stopped by hand: the chips go with it.
     const int keptPort = testsupport::freeLoopbackPort();
