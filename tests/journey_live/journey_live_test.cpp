@@ -94,7 +94,8 @@ constexpr int kIndexClipX = 160;
 // A received clip may stand still on one picture for two seconds at most (a frozen one
 // stands for the whole stream), and at least one frame in four brings a new picture: on
 // two loaded cores the program repeated up to half of its slots (172 new pictures in 408
-// frames, its longest hold 36 frames, as the engine's own count said).
+// frames, the engine counting 229 repeated), and held the playlist's first picture for
+// up to 37 frames as the show went live.
 constexpr int kLongestHoldFrames = 60;
 constexpr int kNewPictureShare = 4;
 const QRect kIndexRowInProgram(0, 0, testsupport::FrameIndex::kBits * kIndexBlock * 2, kIndexBlock * 2);
@@ -1266,7 +1267,8 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
 
 // Stage 5: the first scene taken back, then a multistream to two listeners, one of which
 // goes away mid-stream: the other keeps receiving, the dropped one shows that it is
-// reconnecting and comes back when its listener does.
+// reconnecting and comes back when its listener does. What the kept listener received is
+// counted picture by picture from the playlist's burnt-in frame numbers.
 TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
 {
     ASSERT_TRUE(studio()) << "stage 4 left no studio";
