@@ -57,6 +57,7 @@
 #include "native/live/plugin/live_stream_plugin.h"
 #include "native/live/web/live_cef_source_win.h"
 #include "support/fake_backend.h"
+#include "support/frame_index.h"
 #include "support/loopback_rtmp.h"
 #include "support/spawned_process.h"
 
@@ -80,9 +81,24 @@ const char* const kJourneyPage = R"(<html><head><title>Harbour desk</title></hea
 <body style="margin:0;background:#1d3557;color:#f1faee;font:64px sans-serif">Harbour live</body></html>)";
 
 struct LiveJourneyMedia {
-    QStringList clips; // two 6 s clips with sound
+    QStringList clips; // two 6 s clips with sound, their frame numbers burnt in
     QString picture;   // 1280 x 720 PNG
 };
+
+// The clips' frame numbers lie in a row of blocks (testsupport::FrameIndex) along their
+// top edge, inside the part of the 640 x 360 clip that the left box of "Side by side" (the
+// canvas's left half, 640 x 720) shows: the clip fills it twice its size, cut to its
+// middle 320 pixels.
+constexpr int kIndexBlock = 24;
+constexpr int kIndexClipX = 160;
+// A received clip may stand still on one picture for two seconds at most (a frozen one
+// stands for the whole stream), and at least one frame in four brings a new picture: on
+// two loaded cores the program repeated up to half of its slots (172 new pictures in 408
+// frames, the engine counting 229 repeated), and held the playlist's first picture for
+// up to 37 frames as the show went live.
+constexpr int kLongestHoldFrames = 60;
+constexpr int kNewPictureShare = 4;
+const QRect kIndexRowInProgram(0, 0, testsupport::FrameIndex::kBits * kIndexBlock * 2, kIndexBlock * 2);
 
 LiveJourneyMedia liveJourneyMediaIn(const QString& dir)
 {
@@ -94,11 +110,13 @@ bool makeLiveJourneyMedia(const QString& dir, LiveJourneyMedia* out)
     QDir().mkpath(dir);
     const LiveJourneyMedia m = liveJourneyMediaIn(dir);
     bool made = testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", m.picture});
-    // Two patterns that are cheap to draw: the clips' pictures are only seen, not measured.
+    // Two patterns that are cheap to draw, each picture carrying its clip's number and its
+    // own: a stream's new pictures are counted from them.
     const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "testsrc=size=640x360:rate=30:duration=6"};
     for (int i = 0; i < 2 && made; ++i)
         made = testsupport::ffmpeg({"-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
-                                    QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-t", "6",
+                                    QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-vf",
+                                    testsupport::FrameIndex::burnFilter(i, kIndexBlock, kIndexClipX), "-t", "6",
                                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                     m.clips[i]});
     *out = m;
@@ -150,6 +168,33 @@ bool liveDecodesWhole(const QString& file, QString* errors)
         return false;
     *errors = QString::fromUtf8(decode.readAllStandardError());
     return decode.exitCode() == 0;
+}
+
+// What a listener received, counted from the clips' burnt-in frame numbers, clip by clip.
+// `engineRepeated` is what the engine counted as repeated slots for the health line over
+// at least the stream's frames: the viewer saw no more repeats than it told.
+void expectNewPicturesInTheStream(const QString& stream, int64_t engineRepeated)
+{
+    const testsupport::FrameIndex::Count count = testsupport::FrameIndex::read(stream, kIndexRowInProgram, 2);
+    std::cout << "[journey] " << QFileInfo(stream).fileName().toStdString() << ": " << count.frames << " frames, "
+              << count.unreadable << " without a clip's number, " << count.fresh() << " new pictures; the engine counted "
+              << engineRepeated << " repeated slots" << std::endl;
+    for (const auto& [number, clip] : count.clips)
+        std::cout << "[journey]   clip " << number << ": " << clip.frames << " frames, " << clip.fresh << " new, "
+                  << clip.repeats << " repeated, " << clip.skipped << " skipped, at most " << clip.longestHold
+                  << " frames on one picture" << std::endl;
+    ASSERT_GE(count.frames, 150) << "the stream is shorter than five seconds";
+    EXPECT_LE(count.unreadable, count.frames / 50) << "frames in which the playlist's box showed no clip picture";
+    ASSERT_FALSE(count.clips.empty());
+    for (const auto& [number, clip] : count.clips)
+        EXPECT_LE(clip.longestHold, kLongestHoldFrames)
+            << "clip " << number << " stood still on one picture for " << clip.longestHold << " frames";
+    EXPECT_GE(count.fresh() * kNewPictureShare, count.frames) << "new pictures in the stream";
+    int repeated = 0;
+    for (const auto& [number, clip] : count.clips)
+        repeated += clip.repeats;
+    EXPECT_LE(repeated, engineRepeated + count.frames / 5)
+        << "the stream repeated more pictures than the engine's health count told";
 }
 
 // The book as text without the moment it was saved.
@@ -217,7 +262,8 @@ protected:
     static void SetUpTestSuite()
     {
         shotFolder = QStringLiteral("journey_live");
-        makesMedia = qEnvironmentVariableIsEmpty(kKillChildMediaVariable);
+        // The show makes its own media; the editor journeys' clips are not played here.
+        makesMedia = false;
         Journey::SetUpTestSuite();
         if (!world_ || !world_->ready)
             return;
@@ -381,13 +427,15 @@ protected:
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
         studio()->desk()->zqStart(st().recordMode);
-        // Stopped, and the engine preview back (a stop restarts it) as the desk waits for.
-        return waitUntil(
-            [&] {
-                return !st().onAir && !goLive->run().toggling && !goLive->busy() && st().previewOn && !st().restarting
-                       && !st().starting;
-            },
-            kStudioMs);
+        // Stopped: the engine has stopped and the stop flow ended. The desk brings the
+        // program preview back 1.5 s later on its own, or a start brings it up at once;
+        // what needs the picture waits for it (waitForProgramPreview).
+        return waitUntil([&] { return !st().onAir && !goLive->run().toggling && !goLive->busy(); }, kStudioMs);
+    }
+    // The program preview running again after a stop, as the desk brings it back.
+    static bool waitForProgramPreview()
+    {
+        return waitUntil([] { return st().previewOn && !st().restarting && !st().starting; }, kStudioMs);
     }
 
     // Quits with the output stopped and the stores written, then starts again on the
@@ -1219,7 +1267,8 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
 
 // Stage 5: the first scene taken back, then a multistream to two listeners, one of which
 // goes away mid-stream: the other keeps receiving, the dropped one shows that it is
-// reconnecting and comes back when its listener does.
+// reconnecting and comes back when its listener does. What the kept listener received is
+// counted picture by picture from the playlist's burnt-in frame numbers.
 TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
 {
     ASSERT_TRUE(studio()) << "stage 4 left no studio";
@@ -1292,6 +1341,7 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     // frame after the return.
     ASSERT_TRUE(waitUntil([&] { return received(world_->home.path("dropped-again.flv")); }, kStudioMs))
         << "the returned listener never received the show";
+    const int64_t engineRepeated = live().plugins.program->engine().repeatedSlots.load();
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(kept.finish(60000));
     ASSERT_TRUE(dropped->finish(60000));
@@ -1299,6 +1349,7 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     EXPECT_EQ(liveStreamsOf(world_->home.path("dropped-again.flv")).mid(0, 2), (QStringList{"h264", "aac"}));
     const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
     testsupport::ffmpeg({"-y", "-sseof", "-2", "-i", keptGot, "-frames:v", "1", dir + "/13-first-scene-received.png"});
+    expectNewPicturesInTheStream(keptGot, engineRepeated);
 }
 
 // Stage 6: the project closed with the application and opened again: scenes, boxes and
@@ -1404,7 +1455,7 @@ TEST_F(JourneyLive, FaultStageALostListenerEndsTheShowAndNoChipOutlivesTheStop)
     EXPECT_TRUE(st().previewOn);
     EXPECT_FALSE(toasts_.contains(QStringLiteral("Add the camera first.")));
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
-    ASSERT_TRUE(waitUntil([] { return st().previewOn && !st().starting && !st().restarting; }, kStudioMs));
+    ASSERT_TRUE(waitForProgramPreview());
 
     // A multistream to two listeners, stopped by hand: the chips go with it.
     const int keptPort = testsupport::freeLoopbackPort();

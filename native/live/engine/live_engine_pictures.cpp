@@ -235,20 +235,16 @@ void LiveEngineWin::PullWindowPictures()
 {
     LiveSourcePicture picture;
     clipsPlaying_ = clipsMoved_ = 0;
-    const int64_t now = nowNs();
     for (LiveComposedWindow& window : sceneWindows) {
         LiveWindowRuntime& run = window.run;
         picture.resetLent();
         if (run.clip) {
             window.picture.ownsClip = true;
-            // A clip that brought a picture within the last second is moving: a frame in
-            // which it brings none repeats its picture (a paused or ended clip, or a still,
-            // soon stops counting).
-            const bool playing = now - run.lastClipPictureNs < 1000000000LL;
-            clipsPlaying_ += playing ? 1 : 0;
+            // A clip that should be playing and brings no picture repeats its last one, for
+            // as long as it stays frozen; a paused or ended clip, or a still, does not count.
+            clipsPlaying_ += run.clip->picturesDue() ? 1 : 0;
             if (!run.clip->currentPicture(picture) || !picture.present())
                 continue;
-            run.lastClipPictureNs = now;
             clipsMoved_ += 1;
             TakeClipPicture(window, picture);
         } else if (run.page) {

@@ -117,6 +117,9 @@ public:
     virtual int32_t clipIndex() const { return 0; }
     virtual int32_t clipCount() const { return 1; }
     virtual bool paused() const { return false; }
+    // Whether the playlist should be bringing new pictures now (a video playing, not
+    // paused, not ended); a frame in which such a clip brings none repeats its picture.
+    virtual bool picturesDue() const { return false; }
     // Holds pictures and sound back by this many seconds, in line with slower cameras.
     virtual void setSoundDelay(double) {}
 

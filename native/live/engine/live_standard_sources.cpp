@@ -141,6 +141,7 @@ public:
     int32_t clipIndex() const override { return read([](LiveMediaSourceWin& s) { return s.clipInfo(); }, 0); }
     int32_t clipCount() const override { return read([](LiveMediaSourceWin& s) { return s.clipCount(); }, 0); }
     bool paused() const override { return read([](LiveMediaSourceWin& s) { return s.paused.load(); }, false); }
+    bool picturesDue() const override { return read([](LiveMediaSourceWin& s) { return s.picturesDue(); }, false); }
     // The desk's pulls move the clip's clock: of a shared playback, only the pulls of the
     // reader holding its clock do (the others get silence, the sound is on one desk).
     void pullAudio(float* samples, int32_t frames) override

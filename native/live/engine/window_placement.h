@@ -79,8 +79,6 @@ struct LiveWindowRuntime {
     bool backgroundShared = false;
     // The clip ended before its first picture: the hold no longer waits for it (noted once).
     bool clipEndedUnopened = false;
-    // When the clip last brought a new picture (steady ns; 0: never).
-    int64_t lastClipPictureNs = 0;
     // Preview engine in GPU mode: since when (steady ms) the window waits for the program's
     // page; 0 when it does not wait.
     int64_t pageWaitMs = 0;

@@ -23,6 +23,7 @@ constexpr double kStillSeconds = 4.0;
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
 std::atomic<int64_t> decodedInProcess{0};
+std::atomic<bool> decodingHeld{false};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -68,6 +69,11 @@ int64_t LiveMediaSourceWin::latePicturesDropped()
 int64_t LiveMediaSourceWin::picturesDecoded()
 {
     return decodedInProcess.load();
+}
+
+void LiveMediaSourceWin::holdDecoding(bool held)
+{
+    decodingHeld.store(held);
 }
 
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
@@ -166,6 +172,19 @@ double LiveMediaSourceWin::positionSeconds()
     return position_;
 }
 
+bool LiveMediaSourceWin::picturesDue()
+{
+    if (!running_.load() || paused.load() || ended.load())
+        return false;
+    std::lock_guard lock(stateLock_);
+    const auto it = generations_.find(currentGeneration_);
+    // Before its first generation the clip opens: its first picture is awaited.
+    if (it == generations_.end())
+        return true;
+    const size_t clip = size_t(std::max(it->second.clipIndex, 0));
+    return clip >= playlist_.size() || !isStillPicture(playlist_[clip]);
+}
+
 void LiveMediaSourceWin::seek(double fraction)
 {
     commanded_ = true;
@@ -208,6 +227,10 @@ void LiveMediaSourceWin::decodeThread()
             ended = true;
         }
         while (!stopRequested_) {
+            if (decodingHeld.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
             processCommands();
             if (!active_) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

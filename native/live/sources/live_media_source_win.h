@@ -86,6 +86,13 @@ public:
     bool untouched() const { return !commanded_.load(); }
     // Seconds played since the current clip's start (the clock the sound pulls move).
     double positionSeconds();
+    // Whether the playback should be bringing new pictures: a video opening or playing,
+    // neither paused nor at its end. One that brings none has frozen (a file that stopped
+    // delivering, a decoder held up): what a viewer sees as a stopped picture.
+    bool picturesDue();
+    // Tests: holds every decode thread of the process where it stands, as a stalled file
+    // or a decoder that gets no CPU would.
+    static void holdDecoding(bool held);
 
     std::atomic<bool> loop{false};
     std::atomic<bool> paused{false};

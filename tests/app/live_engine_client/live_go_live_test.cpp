@@ -94,6 +94,11 @@ TEST(LiveStatusPollTable, SequencesEndAnOutputOnlyAfterTheirCount)
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    // A frozen program: its frames still reach the recording, none of them a new picture.
+    std::vector<std::optional<Json>> frozen;
+    for (int i = 0; i < 20; ++i)
+        frozen.push_back(Json{{"running", true}, {"uptimeSec", 9 + i}, {"fps", 0}, {"framesSent", 270 + 30 * i},
+                              {"repeatedSlots", 30 * i}});
     const PollRow rows[] = {
         {"7 answerless then running", false, then(times(7, std::nullopt), {running}), Outcome::running},
         {"9 answerless: not yet", false, times(9, std::nullopt), Outcome::notRunning},
@@ -104,6 +109,8 @@ TEST(LiveStatusPollTable, SequencesEndAnOutputOnlyAfterTheirCount)
         {"7 stalled polls: going on", true, times(7, stall), Outcome::running},
         {"8 stalled polls: stopped", true, times(8, stall), Outcome::stalled},
         {"a stream at fps 0 never stalls", false, times(20, stall), Outcome::running},
+        {"a frozen program's recording goes on", true, frozen, Outcome::running},
+        {"frames stop after a frozen program: stopped", true, then(frozen, times(8, frozen.back())), Outcome::stalled},
         {"disk refused", true, {Json{{"running", true}, {"diskError", true}, {"lastError", "ENOSPC"}}}, Outcome::diskRefused},
         {"disk flag on a stream: nothing", false, {Json{{"running", true}, {"diskError", true}}}, Outcome::running},
     };
@@ -139,6 +146,11 @@ TEST(LiveStatusPollTable, StatusLinesAndTheMicrophoneBar)
     EXPECT_EQ(counted.repeatedSincePoll, 5);
     EXPECT_EQ(counted.lateSincePoll, 0);
     EXPECT_EQ(counted.fps, 9);
+    // A frozen program reads as one: no new picture, every slot repeated.
+    LiveStatusPoll::step(counted, Json{{"running", true}, {"fps", 0}, {"framesSent", 300}, {"repeatedSlots", 35}}, false,
+                         true, 0);
+    EXPECT_EQ(LiveStatusPoll::healthLine(counted.fps, QStringLiteral("x264"), counted.repeatedSincePoll, 0),
+              QStringLiteral("0 fps   \u00b7   x264   \u00b7   30 repeated"));
     EXPECT_FALSE(LiveStatusPoll::statusIsNews(QStringLiteral("Ready")));
     EXPECT_FALSE(LiveStatusPoll::statusIsNews(QStringLiteral("Camera ready")));
     EXPECT_TRUE(LiveStatusPoll::statusIsNews(QStringLiteral("Ended")));

@@ -284,6 +284,54 @@ TEST(LiveDeskCalls, TheStatusFrameRateFallsWhenTheProgramRepeatsPictures)
     program.StopLive();
 }
 
+// The rate over the second from now on, as the desk's poll reads it.
+int statusFpsOverASecond(LiveEngineWin& program)
+{
+    program.Status();
+    waitFor([] { return false; }, 1000);
+    return nlohmann::json::parse(program.Status()).value("fps", -1);
+}
+
+TEST(LiveDeskCalls, TheStatusFrameRateFallsWhileTheClipsAreFrozen)
+{
+    const std::string clip = deskClip();
+    ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
+    DeskSession desk;
+    desk.replay(deskCalls("four_up.json", clip));
+    LiveEngineWin& program = desk.program();
+    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
+    const std::string recording = (clipFolder() / "frozen.part.mp4").string();
+    program.GoLive(1000, {}, {}, true, recording);
+    ASSERT_TRUE(waitFor([&] { return program.Status().find("\"recording\":true") != std::string::npos; }, 20000))
+        << program.Status();
+    program.ArmRecording();
+    ASSERT_TRUE(waitFor([&] { return program.framesSent.load() > 30; }, 20000)) << program.Status();
+    const int playing = statusFpsOverASecond(program);
+
+    // Every clip's decoding stalls: the clips show what they had queued, then nothing new,
+    // for longer than a second, while the output goes on sending frames.
+    struct Release {
+        ~Release() { LiveMediaSourceWin::holdDecoding(false); }
+    } release;
+    LiveMediaSourceWin::holdDecoding(true);
+    const int64_t repeatedFrom = program.repeatedSlots.load();
+    ASSERT_TRUE(waitFor([&] { return program.repeatedSlots.load() > repeatedFrom + 60; }, 20000)) << program.Status();
+    const int64_t sentBefore = program.framesSent.load(), repeatedBefore = program.repeatedSlots.load();
+    const int frozen = statusFpsOverASecond(program);
+    const int64_t sent = program.framesSent.load() - sentBefore;
+    const int64_t repeated = program.repeatedSlots.load() - repeatedBefore;
+    EXPECT_GT(sent, 10) << "the output stopped sending while the clips froze";
+    EXPECT_GE(repeated, sent - 1) << "frames of a frozen program counted as new pictures";
+    EXPECT_LE(frozen, 1) << "a frozen program read " << frozen << " fps (" << playing << " while it played)";
+
+    // Decoding again: the rate comes back.
+    LiveMediaSourceWin::holdDecoding(false);
+    EXPECT_TRUE(waitFor([&] { return statusFpsOverASecond(program) > std::max(frozen, 1) + 5; }, 20000))
+        << "the rate stayed low once the clips played again: " << program.Status();
+    EXPECT_GT(playing, frozen + 5) << "the program read " << playing << " fps while it played";
+    program.StopLive();
+}
+
 TEST(LiveDeskCalls, ClipsWhoseDecodersFallBehindStillBringNewPicturesIntoTheProgram)
 {
     const std::string clip = heavyClip();

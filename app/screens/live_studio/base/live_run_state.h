@@ -34,6 +34,8 @@ struct LiveRunState {
     std::int64_t lateDropped = 0;
     std::int64_t repeatedSincePoll = 0;
     std::int64_t lateSincePoll = 0;
+    // Frames the output had been sent at the poll before (the encoder-stall watch).
+    std::int64_t framesSent = 0;
     std::uint64_t statusTick = 0;
     // The output's end was handled (stop or dialog); cleared by the next start.
     bool endHandled = false;

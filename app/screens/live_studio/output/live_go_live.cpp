@@ -804,6 +804,7 @@ void LiveGoLive::startStatusPolling()
     run().notRunningCount = 0;
     // The engine counts each output from its start.
     run().repeatedSlots = run().lateDropped = run().repeatedSincePoll = run().lateSincePoll = 0;
+    run().framesSent = 0;
     QPointer<LiveGoLive> self(this);
     ticker_ = LivePollClock::every(kPollMs, [self] {
         if (self)

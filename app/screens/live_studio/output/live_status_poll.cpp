@@ -51,7 +51,12 @@ LiveStatusPoll::Reaction LiveStatusPoll::step(LiveRunState& run, const std::opti
         return reaction;
     }
     if (recording && live && answered) {
-        if (uptime < kStallFromSec || fps > 0) {
+        // The frame rate counts new pictures: a frozen program reads 0 while its frames
+        // are still recorded. The encoder stalls when no frame reaches the output at all.
+        const std::int64_t sent = statusNumber(status, "framesSent");
+        const bool sending = fps > 0 || sent > run.framesSent;
+        run.framesSent = sent;
+        if (uptime < kStallFromSec || sending) {
             run.stallCount = 0;
         } else if (++run.stallCount >= kStallPolls) {
             run.stallCount = 0;
