@@ -858,19 +858,14 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
     struct Restore {
         ~Restore() { LiveAppearance::instance().resetForTesting(); }
     } restore;
+    // The microphone hint a first studio opens with follows the look too, but its dim
+    // would stand between the check and the desk: this user has seen it.
+    run(SettingsService::setLiveMicTipSeen());
     LiveStudioDesk& desk = open();
     screen->resize(1180, 800);
     screen->show();
     settle(desk);
-    // The microphone hint the studio opens with; it follows the look too, but its dim
-    // would stand between the check and the desk.
-    LiveDialog* hint = nullptr;
-    if (waitUntil([&] { return (hint = screen->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000)) {
-        for (auto* b : hint->findChildren<QAbstractButton*>())
-            if (b->text() == QLatin1String("Got it"))
-                b->click();
-        EXPECT_TRUE(waitUntil([&] { return !screen->findChild<LiveDialog*>(); }));
-    }
+    EXPECT_EQ(screen->findChild<LiveDialog*>(), nullptr);
     // The text panel lies on the side panel, in the desk's colours.
     state().scenes().scenes[0].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
     state().selText = 0;
