@@ -125,12 +125,15 @@ TEST_F(RunnerProcess, GpuPreferenceFileSelectsTheDiscretePath)
 {
     fs::create_directories(filesDir());
     std::ofstream(filesDir() / "gpu_pref.txt", std::ios::binary) << " discrete \r";
-    RunResult r = start({"DRI_PRIME="});
+    // The runner reads the preference before its window exists: the run may end as soon
+    // as its event loop starts.
+    const int quitAtOnce = 0;
+    RunResult r = start({"DRI_PRIME="}, {}, quitAtOnce);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("GPU preference \"discrete\": high-performance adapter requested")) << r.err.toStdString();
 
     std::ofstream(filesDir() / "gpu_pref.txt", std::ios::binary) << "Discrete";
-    r = start({});
+    r = start({}, {}, quitAtOnce);
     EXPECT_TRUE(r.err.contains("GPU preference \"Discrete\": no adapter request")) << r.err.toStdString();
 }
 

@@ -1086,11 +1086,16 @@ TEST_F(BoxSourcesTest, TheSourcePanelShowsTheSelectedBoxByItsKindAndAStudioPlayl
 
 namespace {
 
-QString makeClip(const QString& path, int w, int h, int seconds = 1)
+// A second of pictures where a conversion must be seen running; one picture where only
+// the clip's size counts (found big or not, the size of its copy), a tenth of the cost.
+constexpr int kRunningConversion = 30;
+constexpr int kSizeOnly = 1;
+
+QString makeClip(const QString& path, int w, int h, int pictures)
 {
-    EXPECT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w).arg(h), "-t",
-                                     QString::number(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                     "yuv420p", path}))
+    EXPECT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w).arg(h),
+                                     "-frames:v", QString::number(pictures), "-c:v", "libx264", "-preset", "ultrafast",
+                                     "-pix_fmt", "yuv420p", path}))
         << path.toStdString();
     return path;
 }
@@ -1116,9 +1121,9 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
         ++offers;
         return offerAnswer;
     });
-    const QString big = makeClip(home.path("big.mp4"), 2560, 1440);
-    const QString wide = makeClip(home.path("wide.mp4"), 2560, 720);
-    const QString upright = makeClip(home.path("upright.mp4"), 1080, 1920);
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, kRunningConversion);
+    const QString wide = makeClip(home.path("wide.mp4"), 2560, 720, kSizeOnly);
+    const QString upright = makeClip(home.path("upright.mp4"), 1080, 1920, kSizeOnly);
 
     SceneBook book = sourcesBook();
     LiveSource single(LiveSourceType::video, big);
@@ -1183,7 +1188,7 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
     EXPECT_EQ(picked[1].path, upright);
     EXPECT_FALSE(converter.running());
     offerAnswer = 0;
-    const QString big2 = makeClip(home.path("big2.mp4"), 1440, 2560);
+    const QString big2 = makeClip(home.path("big2.mp4"), 1440, 2560, kSizeOnly);
     std::vector<VideoFileItem> same{VideoFileItem(big2, "b", 1000, 1, false)};
     EXPECT_TRUE(run(conversion.askHighRes(same)));
     EXPECT_EQ(same[0].path, big2);
@@ -1206,7 +1211,7 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
     EXPECT_FALSE(QFileInfo::exists(LiveVideoConvert::destFor(big2, 720) + QStringLiteral(".part")));
 
     // 1440 x 2560 converted to 720 is 720 x 1280.
-    const QString tall = makeClip(home.path("tall.mp4"), 1440, 2560);
+    const QString tall = makeClip(home.path("tall.mp4"), 1440, 2560, kSizeOnly);
     const std::optional<QString> tallCopy = run(converter.enqueue(tall, 720));
     ASSERT_TRUE(tallCopy);
     EXPECT_EQ(frameSize(*tallCopy), QStringLiteral("720x1280"));
@@ -1232,7 +1237,7 @@ TEST_F(BoxSourcesTest, TheSizeQuestionConvertsTheClipOfOneBoxOrNothingWhenCancel
                            QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
     LiveVideoConvert& converter = LiveVideoConvert::instance();
     converter.resetForTesting();
-    const QString big = makeClip(home.path("big.mp4"), 2560, 1440);
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, kSizeOnly);
     SceneBook book = sourcesBook();
     LiveSource single(LiveSourceType::video, big);
     single.single = true;

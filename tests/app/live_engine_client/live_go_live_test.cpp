@@ -19,6 +19,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <memory>
 
 #include "app/config/env.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -821,15 +822,25 @@ TEST(LiveSaveRoom, WholeMegabytesAgainstTheFreeSpace)
 
 class LiveRecordingSaveTest : public LiveGoLiveTest {
 protected:
+    // A fragmented recording, as the engine writes it: the index first, fragments after.
+    // Made once for the suite; every case reads its own copy.
+    static void SetUpTestSuite()
+    {
+        made = std::make_unique<QTemporaryDir>();
+        madeFixture = made->filePath(QStringLiteral("fixture.part.mp4"));
+        if (!testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
+                                  "sine=frequency=440", "-t", "4", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                                  "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof", madeFixture}))
+            madeFixture.clear();
+    }
+    static void TearDownTestSuite() { made.reset(); }
+
     void SetUp() override
     {
         LiveGoLiveTest::SetUp();
         fixture = home.path("fixture.part.mp4");
-        // A fragmented recording, as the engine writes it: the index first, fragments after.
-        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
-                                         "sine=frequency=440", "-t", "4", "-c:v", "libx264", "-preset", "ultrafast",
-                                         "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof",
-                                         fixture}));
+        ASSERT_FALSE(madeFixture.isEmpty()) << "ffmpeg made no recording";
+        ASSERT_TRUE(QFile::copy(madeFixture, fixture));
         fake.onCall("goLive", [this](const engine::EncodableValue& args) {
             const QString part = QString::fromStdString(testsupport::argText(args, "recordPath"));
             if (!part.isEmpty())
@@ -888,6 +899,8 @@ protected:
     }
     QString recordDirFile(const QString& name) const { return LiveRecordingFiles::recordDir() + "/" + name; }
 
+    static inline std::unique_ptr<QTemporaryDir> made;
+    static inline QString madeFixture;
     QString fixture;
     qint64 remuxBytes = 0;
     QStringList steps;

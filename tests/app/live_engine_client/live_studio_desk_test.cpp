@@ -872,12 +872,14 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
     struct Restore {
         ~Restore() { LiveAppearance::instance().resetForTesting(); }
     } restore;
+    // The microphone hint a first studio opens with follows the look too, but its dim
+    // would stand between the check and the desk: this user has seen it.
+    run(SettingsService::setLiveMicTipSeen());
     LiveStudioDesk& desk = open();
     screen->resize(1180, 800);
     screen->show();
     settle(desk);
-    // The microphone hint follows the look too; closed, so the check sees the desk.
-    dismissHint();
+    EXPECT_EQ(screen->findChild<LiveDialog*>(), nullptr);
     // The text panel lies on the side panel, in the desk's colours.
     state().scenes().scenes[0].texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
     state().selText = 0;

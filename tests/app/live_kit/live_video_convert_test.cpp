@@ -83,6 +83,17 @@ protected:
         EXPECT_TRUE(convertClip(path, w, h, seconds)) << name;
         return path;
     }
+    // A clip of one picture, for checks of its size alone (the probe, a whole conversion's
+    // size): a tenth of the cost of a second of 4K to make and to convert.
+    QString stillClip(const char* name, int w, int h)
+    {
+        const QString path = home.path(std::string("clips/") + name);
+        EXPECT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w + w % 2).arg(h),
+                                         "-frames:v", "1", "-vf", QStringLiteral("scale=%1:%2").arg(w).arg(h), "-c:v",
+                                         "libx264", "-preset", "ultrafast", "-pix_fmt", w % 2 ? "yuv444p" : "yuv420p", path}))
+            << name;
+        return path;
+    }
 
     testsupport::IsolatedHome home;
     QWidget screen;
@@ -134,10 +145,10 @@ TEST(LiveConvertRules, ProgressIsThinnedToHalfPercentSteps)
 
 TEST_F(LiveConvert, CheckFindsHighResolutionVideosAndReusesCopies)
 {
-    const QString full = clip("full.mp4", 1920, 1080);
-    const QString wide = clip("wide.mp4", 1921, 1080);
-    const QString cinema = clip("cinema.mp4", 2560, 1080);
-    const QString uhd = clip("uhd.mp4", 3840, 2160);
+    const QString full = stillClip("full.mp4", 1920, 1080);
+    const QString wide = stillClip("wide.mp4", 1921, 1080);
+    const QString cinema = stillClip("cinema.mp4", 2560, 1080);
+    const QString uhd = stillClip("uhd.mp4", 3840, 2160);
     const QString picture = home.path("clips/still.PNG");
     ASSERT_TRUE(testsupport::writeFile(picture, "x"));
 
@@ -179,7 +190,7 @@ TEST_F(LiveConvert, CheckFindsHighResolutionVideosAndReusesCopies)
 
 TEST_F(LiveConvert, ACopiedRotationMakesAPortraitCap)
 {
-    const QString cinema = clip("cinema.mp4", 2560, 1080);
+    const QString cinema = stillClip("cinema.mp4", 2560, 1080);
     const QString turned = home.path("clips/turned.mp4");
     ASSERT_TRUE(testsupport::ffmpeg({"-i", cinema, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
     const auto probe = run(MediaNormalizeService::probe(turned, true));
@@ -191,7 +202,7 @@ TEST_F(LiveConvert, ACopiedRotationMakesAPortraitCap)
 TEST_F(LiveConvert, QueuedJobsRunInTurnAndCancelStopsOnlyTheRunningOne)
 {
     const QString first = clip("first.mp4", 3840, 2160, 6);
-    const QString second = clip("second.mp4", 2560, 1440);
+    const QString second = stillClip("second.mp4", 2560, 1440);
     LiveVideoConvert& c = LiveVideoConvert::instance();
     std::vector<std::string> ended;
     QObject::connect(&c, &LiveVideoConvert::changed, &screen, [&] {

@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -57,14 +59,25 @@ nlohmann::json charBody(const phonetest::Reply& r)
 
 class CharactersServerTest : public testing::Test {
 protected:
+    // The clip a variable names, made once for the suite; every case serves its own copy.
+    static void SetUpTestSuite()
+    {
+        made = std::make_unique<QTemporaryDir>();
+        madeClip = made->filePath(QStringLiteral("clip.mp4"));
+        if (!testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-pix_fmt", "yuv420p",
+                                  madeClip}))
+            madeClip.clear();
+    }
+    static void TearDownTestSuite() { made.reset(); }
+
     void SetUp() override
     {
         base = phonetest::freePortRange(4);
         ASSERT_GT(base, 0);
         uploads = home.path("uploads");
         clip = home.path("clip.mp4");
-        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-pix_fmt",
-                                         "yuv420p", clip}));
+        ASSERT_FALSE(madeClip.isEmpty()) << "ffmpeg made no clip";
+        ASSERT_TRUE(QFile::copy(madeClip, clip));
         vars.items = {LiveVariable("headline", LiveVarType::singleLine, false, {"Hello"}),
                       LiveVariable("photo", LiveVarType::image, false, {clip, home.path("missing.png"), "/dev/zero"}),
                       LiveVariable("el_seats", LiveVarType::singleLine, false, {"x"})};
@@ -103,6 +116,8 @@ protected:
     LiveVariables vars;
     QStringList sets;
     QStringList states;
+    static inline std::unique_ptr<QTemporaryDir> made;
+    static inline QString madeClip;
     QString uploads;
     QString clip;
     int base = 0;
