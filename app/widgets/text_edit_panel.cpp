@@ -291,11 +291,14 @@ void TextEditPanel::redrawInputRow()
     const TextPanelLook colours = look();
     const QString border = editIndex_ ? QStringLiteral("2px solid #ff9800")
                                       : QStringLiteral("1px solid %1").arg(colours.line.name(QColor::HexArgb));
+    // The words' colour goes by the palette: a sheet's "color" would also set the
+    // placeholder, as that colour at half strength, over the muted ink set below.
     field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2;"
-                                         " background: %3; color: %4; selection-background-color: %5; selection-color: %6; }")
-                              .arg(border, pad, colours.field.name(QColor::HexArgb), colours.text.name(QColor::HexArgb),
-                                   colours.accent.name(QColor::HexArgb), colours.onAccent.name(QColor::HexArgb)));
+                                         " background: %3; selection-background-color: %4; selection-color: %5; }")
+                              .arg(border, pad, colours.field.name(QColor::HexArgb), colours.accent.name(QColor::HexArgb),
+                                   colours.onAccent.name(QColor::HexArgb)));
     QPalette fieldPalette = field_->palette();
+    fieldPalette.setColor(QPalette::Text, colours.text);
     fieldPalette.setColor(QPalette::PlaceholderText, colours.muted);
     field_->setPalette(fieldPalette);
     const int lineHeight = QFontMetrics(field_->font()).lineSpacing();

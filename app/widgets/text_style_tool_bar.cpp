@@ -402,7 +402,7 @@ void TextStyleToolBar::refresh()
     italic->setFont(slanted);
     setOn(italic, box.isItalic);
     controls_[QStringLiteral("align")]->setIcon(toolBarAlignIcon(box.textAlign, text));
-    controls_[QStringLiteral("animation")]->setText(QStringLiteral("✨ ") +
+    controls_[QStringLiteral("animation")]->setText(QStringLiteral("✦ ") +
                                                     (box.animation.isEmpty() ? tr("None") : box.animation));
     controls_[QStringLiteral("lineHeight")]->setText(QStringLiteral("↕ ") + QString::number(box.lineHeight, 'f', 1));
     QToolButton* stroke = controls_[QStringLiteral("stroke")];
@@ -411,7 +411,7 @@ void TextStyleToolBar::refresh()
     strokeClear_->setVisible(box.strokeEnabled);
     strokeClear_->move(stroke->sizeHint().width() - 20, (stroke->sizeHint().height() - 16) / 2);
     QToolButton* shadow = controls_[QStringLiteral("shadow")];
-    shadow->setText(QStringLiteral("◌ ") + tr("Shadow") + (box.shadowEnabled ? QStringLiteral("     ") : QString()));
+    shadow->setText(QStringLiteral("◐ ") + tr("Shadow") + (box.shadowEnabled ? QStringLiteral("     ") : QString()));
     setOn(shadow, box.shadowEnabled);
     shadowClear_->setVisible(box.shadowEnabled);
     shadowClear_->move(shadow->sizeHint().width() - 20, (shadow->sizeHint().height() - 16) / 2);

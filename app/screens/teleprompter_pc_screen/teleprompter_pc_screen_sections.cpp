@@ -791,7 +791,8 @@ void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
             }
             return;
         }
-        auto* open = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarMaxButton), QStringLiteral("Open teleprompter"));
+        // Words alone: the style's window icon is drawn dark whatever the button's ground.
+        auto* open = new QPushButton(QStringLiteral("Open teleprompter"));
         open->setObjectName(QStringLiteral("tpOpenOutput"));
         const QString id = _monitors.isEmpty() ? QString() : _monitors.first().value(QStringLiteral("id")).toString();
         connect(open, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });

@@ -489,6 +489,10 @@ protected:
                 continue;
             click(tab);
             testsupport::settle();
+            // A party's own logo is its picture, as the user gave it, not a mark of the desk.
+            for (QWidget* logo : data->findChildren<QWidget*>(QStringLiteral("logo")))
+                if (logo->findChild<QWidget*>(QStringLiteral("clearLogo")))
+                    logo->setProperty("inkNotForReading", true);
             look(QStringLiteral("data_desk_") + QLatin1String(chip).chopped(4), data);
         }
         QWidget* back = shownChild(data, QStringLiteral("back"));
@@ -515,8 +519,12 @@ protected:
                 tiles << tile;
         ASSERT_GE(tiles.size(), 3);
         std::sort(tiles.begin(), tiles.end(), [](SceneTile* a, SceneTile* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y() || (a->mapToGlobal(QPoint()).y() == b->mapToGlobal(QPoint()).y() && a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x()); });
-        scrollIntoView(tiles[2]);
-        click(tiles[2]);
+        // On its picture: the foot of a tile is its "Sources" button.
+        const auto tapTile = [&](SceneTile* tile) {
+            scrollIntoView(tile);
+            QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 4));
+        };
+        tapTile(tiles[2]);
         settle(desk);
         screen_->state().selWindow = 0;
         screen_->state().inspector = StudioInspector::source;
@@ -555,8 +563,14 @@ protected:
         click(done);
         ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() == screen_.data(); }, 5000));
         settle(desk);
-        scrollIntoView(tiles[0]);
-        click(tiles[0]);
+        // The studio box comes back in the scene's layout editor: closed by its Done.
+        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->visibleRegion().isEmpty() && b->text() == QLatin1String("Done")) {
+                click(b);
+                settle(desk);
+                break;
+            }
+        tapTile(tiles[0]);
         settle(desk);
     }
 

@@ -315,7 +315,7 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     QLabel* badge = PhoneKit::text(QString::number(camera.number()), on ? p.onAccent : p.text, 13, true);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(28, 28);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background:%1;border-radius:6px;").arg(PhoneKit::css(on ? p.accent : p.line)));
+    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background:%1;border-radius:6px;").arg(PhoneKit::css(on ? p.accentFill : p.line)));
     lay->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
