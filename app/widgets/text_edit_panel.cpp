@@ -38,6 +38,23 @@
 
 namespace {
 
+constexpr char kFieldInk[] = "textFieldInk";
+constexpr char kPlaceholderInk[] = "textFieldPlaceholderInk";
+
+// The field's words and placeholder in the panel's inks, put back whenever a style sheet
+// here or above it sets the field's palette again.
+void keepFieldInks(QWidget* field)
+{
+    const QColor text = field->property(kFieldInk).value<QColor>();
+    const QColor hint = field->property(kPlaceholderInk).value<QColor>();
+    QPalette p = field->palette();
+    if (!text.isValid() || (p.color(QPalette::Text) == text && p.color(QPalette::PlaceholderText) == hint))
+        return;
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, hint);
+    field->setPalette(p);
+}
+
 // A line's text on one row, cut with an ellipsis at the width the row gives it, whenever
 // that width changes (the panel is built before it is laid out).
 class TextPanelLineLabel : public QLabel {
@@ -258,6 +275,9 @@ void TextEditPanel::onFieldChanged()
 
 bool TextEditPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == field_ && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange
+                              || event->type() == QEvent::PaletteChange))
+        keepFieldInks(field_);
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -292,15 +312,14 @@ void TextEditPanel::redrawInputRow()
     const QString border = editIndex_ ? QStringLiteral("2px solid #ff9800")
                                       : QStringLiteral("1px solid %1").arg(colours.line.name(QColor::HexArgb));
     // The words' colour goes by the palette: a sheet's "color" would also set the
-    // placeholder, as that colour at half strength, over the muted ink set below.
+    // placeholder, as that colour at half strength, over the muted ink.
+    field_->setProperty(kFieldInk, colours.text);
+    field_->setProperty(kPlaceholderInk, colours.muted);
     field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2;"
                                          " background: %3; selection-background-color: %4; selection-color: %5; }")
                               .arg(border, pad, colours.field.name(QColor::HexArgb), colours.accent.name(QColor::HexArgb),
                                    colours.onAccent.name(QColor::HexArgb)));
-    QPalette fieldPalette = field_->palette();
-    fieldPalette.setColor(QPalette::Text, colours.text);
-    fieldPalette.setColor(QPalette::PlaceholderText, colours.muted);
-    field_->setPalette(fieldPalette);
+    keepFieldInks(field_);
     const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
     field_->setFixedHeight((dense_ ? 1 : 2) * lineHeight + (dense_ ? 14 : 20) + 6);
     field_->setVerticalScrollBarPolicy(dense_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

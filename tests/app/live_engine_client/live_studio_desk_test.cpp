@@ -894,8 +894,7 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
         EXPECT_EQ(readout->palette().color(QPalette::WindowText), QColor::fromRgba(want.text));
         const QPlainTextEdit* field = shownIn.operator()<QPlainTextEdit>("textEditField");
         ASSERT_NE(field, nullptr) << "the text panel is open";
-        EXPECT_TRUE(field->styleSheet().contains(QColor::fromRgba(want.text).name(QColor::HexArgb)))
-            << field->styleSheet().toStdString();
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor::fromRgba(want.text));
         testsupport::expectReadable(screen.get(), QString::fromLatin1(shot));
     };
     deskLooks(ZqColors::light(), "live_desk_light");
