@@ -263,7 +263,8 @@ protected:
     }
 
     // Opens the sheet or dialog a desk button brings, reads it, and puts it away.
-    void lookAtSheetOf(LiveStudioDesk& desk, const QString& button, const QString& part)
+    // `comes`: how long the sheet may take to show; a part of the desk itself shows at once.
+    void lookAtSheetOf(LiveStudioDesk& desk, const QString& button, const QString& part, int comes = 3000)
     {
         // By object name, else by the words it shows.
         QAbstractButton* opener = nullptr;
@@ -284,7 +285,7 @@ protected:
                 if (w->isVisible() && w != screen_.data() && (qobject_cast<QDialog*>(w) || !before.contains(w)) && !w->inherits("QMenu"))
                     shown = w;
             return !shown.isNull();
-        }, 3000);
+        }, comes);
         settle(desk);
         look(part, shown ? shown.data() : nullptr);
         if (auto* sheet = qobject_cast<ZqSheet*>(shown.data()))
@@ -539,7 +540,6 @@ protected:
         click(edit);
         LiveStudioWorkspace* ws = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (ws = dynamic_cast<LiveStudioWorkspace*>(nav_->currentPage())) != nullptr; }, 10000));
-        waitUntil([&] { return ws->model().engineState == QLatin1String("ready"); }, 5000);
         testsupport::settle();
         auto* modes = ws->findChild<ZqSegmented*>();
         ASSERT_TRUE(modes);
@@ -582,7 +582,8 @@ protected:
         walkInspectors(desk);
         lookAtSheetOf(desk, QStringLiteral("deskMore"), QStringLiteral("more_sheet"));
         lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
-        lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"));
+        // The output settings open in the side panel, not as a sheet.
+        lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"), 200);
         walkTeleprompter(desk);
         walkDataDesk(desk);
         walkStudioWorkspace(desk);
@@ -610,6 +611,8 @@ protected:
 // One studio run, walked in the dark look and then in the light one.
 TEST_F(LiveDeskReading, EveryPartOfTheDeskReadsInDarkAndLight)
 {
+    // The list holds this run's figures only.
+    QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "desk_contrast.txt").string()));
     LiveStudioDesk& desk = open();
     walkDesk(desk);
     turnLight(desk);
