@@ -8,17 +8,19 @@ constexpr LivePalette kLivePaletteDark{
     LiveBrightness::dark,
     0xFF141A26, 0xFF0C1019, 0xFF1B2232, 0xFF1B2232, 0xFF141A26, 0xFF232C40, 0xFF97A1B6,
     {{0.0, 0xFF1B2232}, {0.55, 0xFF141A26}, {1.0, 0xFF111723}},
-    0xFFEEF1F7, 0xFFC3CAD8, 0xFF97A1B6, 0xFF6B7489, 0xFF33405C, 0xFF273046, 0xFF0C1019, 0x33000000,
-    0xFFE5383B, 0xFFFFFFFF, 0xFFD32F2F,
+    0xFFEEF1F7, 0xFFC3CAD8, 0xFF97A1B6, 0xFF97A1B6, 0xFF33405C, 0xFF273046, 0xFF0C1019, 0x33000000,
+    0xFFFF5C5F, 0xFFFFFFFF, 0xFFD32F2F,
 };
 
 // The light set's text and line colours are one near-black (0x15171C) at several opacities.
+// The faintest text and the accent are still words on the panels (a row's number, a PIN,
+// the open tab): 4.5:1 on the grounds they are written on, in both sets.
 constexpr LivePalette kLivePaletteLight{
     LiveBrightness::light,
     0xFFF1F2F5, 0xFFE7E9ED, 0xFFFFFFFF, 0xFFE2E4EA, 0xFFFFFFFF, 0xFFD7DAE1, 0xFF4A4E57,
     {{0.0, 0xFFFDFDFE}, {0.55, 0xFFEDEEF2}, {1.0, 0xFFDADCE2}},
-    0xFF101216, 0xC415171C, 0xA615171C, 0x7A15171C, 0x5415171C, 0x2415171C, 0x2E15171C, 0x1415171C,
-    0xFFE23B3B, 0xFFFFFFFF, 0xFFD32F2F,
+    0xFF101216, 0xC415171C, 0xB815171C, 0xC415171C, 0x5415171C, 0x2415171C, 0x2E15171C, 0x1415171C,
+    0xFFBF2626, 0xFFFFFFFF, 0xFFD32F2F,
 };
 
 ThemeMode gLivePaletteMode = ThemeMode::light;

@@ -14,14 +14,15 @@ constexpr ZqColors kZqColorsDark{
     0xFF2A66D9, 0xFFD32F2F, 0xFF17874B,
 };
 
-// The light desk's muted ink is deep enough for its 9-10 px print (rulers, meter scales):
-// thin strokes show lighter than their colour, and a lighter grey read under 4.5:1.
+// The light desk's muted ink carries the meter's 9 px scale too: darker than a caption grey.
+// The light blue carries white words (a lit toggle) and is itself a word on the panels
+// ("Find again"): 4.5:1 both ways.
 constexpr ZqColors kZqColorsLight{
     LiveBrightness::light,
-    0xFFEEF0F4, 0xFFFFFFFF, 0xFFF6F7F9, 0xFFE6E9EF, 0xFFDCE0E7, 0xFF1F2430, 0xFF4D5565,
+    0xFFEEF0F4, 0xFFFFFFFF, 0xFFF6F7F9, 0xFFE6E9EF, 0xFFDCE0E7, 0xFF1F2430, 0xFF363C48,
     0xFFD32F2F, 0xFFB7791F, 0xFF17874B, 0xFFF7F8FA, 0xFFC9CED8, 0xFF1F1405, 0xFFB42323,
-    0xFFB4BCCB, 0xFF2F6FEB, 0xFFFFFFFF, 0xFF2F6FEB, 0xFF17874B,
-    0xFF2F6FEB, 0xFFD32F2F, 0xFF17874B,
+    0xFFB4BCCB, 0xFF2563D9, 0xFFFFFFFF, 0xFF2563D9, 0xFF17874B,
+    0xFF2563D9, 0xFFD32F2F, 0xFF17874B,
 };
 
 } // namespace

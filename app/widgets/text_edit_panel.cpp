@@ -258,6 +258,9 @@ void TextEditPanel::onFieldChanged()
 
 bool TextEditPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == field_ && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange
+                              || event->type() == QEvent::PaletteChange))
+        applyFieldInk();
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -268,8 +271,6 @@ bool TextEditPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == field_ && event->type() == QEvent::FocusIn)
         toolBar_->closeInlinePanels();
-    if (watched == field_ && event->type() == QEvent::StyleChange)
-        applyFieldInk();
     return QWidget::eventFilter(watched, event);
 }
 

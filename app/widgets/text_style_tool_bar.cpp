@@ -402,7 +402,7 @@ void TextStyleToolBar::refresh()
     italic->setFont(slanted);
     setOn(italic, box.isItalic);
     controls_[QStringLiteral("align")]->setIcon(toolBarAlignIcon(box.textAlign, text));
-    controls_[QStringLiteral("animation")]->setText(QStringLiteral("✨ ") +
+    controls_[QStringLiteral("animation")]->setText(QStringLiteral("✦ ") +
                                                     (box.animation.isEmpty() ? tr("None") : box.animation));
     controls_[QStringLiteral("lineHeight")]->setText(QStringLiteral("↕ ") + QString::number(box.lineHeight, 'f', 1));
     QToolButton* stroke = controls_[QStringLiteral("stroke")];

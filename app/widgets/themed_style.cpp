@@ -408,11 +408,13 @@ std::shared_ptr<Change> begin()
 
 namespace {
 
+// The nearest widget that says decides: a part of the application's own look inside a
+// look of its own (false) follows the theme again.
 bool inOwnLook(const QWidget* w)
 {
     for (; w; w = w->parentWidget())
-        if (w->property(kOwnLook).toBool())
-            return true;
+        if (const QVariant own = w->property(kOwnLook); own.isValid())
+            return own.toBool();
     return false;
 }
 

@@ -24,7 +24,8 @@ namespace ThemedStyle {
 
 // A widget whose dynamic property of this name is true has a look of its own (the live
 // studio's desk): a theme change leaves it and everything inside it, its own windows
-// included, as they are.
+// included, as they are; a widget inside whose property is false is in the theme's look
+// again, with everything inside it.
 inline constexpr char kOwnLook[] = "themedOwnLook";
 
 void set(QWidget* widget, const QString& lightCss);

@@ -31,16 +31,18 @@ std::uint32_t lookColour(const Json& o)
     return o.contains("color") && o["color"].is_number() ? std::uint32_t(o["color"].get<double>()) : 0xFFFFFFFFu;
 }
 
-QIcon lookDot(std::uint32_t argb)
+// The theme's colour in a ring of the chip's ink: a gold or a green dot alone fades into
+// a light chip.
+QIcon lookDot(std::uint32_t argb, std::uint32_t ring)
 {
     QPixmap pm(20, 20);
     pm.setDevicePixelRatio(2);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    p.setPen(QPen(ZqText::color(ring), 1.6));
     p.setBrush(ZqText::color(argb));
-    p.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+    p.drawEllipse(QRectF(1.3, 1.3, 7.4, 7.4));
     return QIcon(pm);
 }
 
@@ -140,7 +142,7 @@ void StudioLookPanel::themeChips(QVBoxLayout* rows)
     auto* flow = new FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const Theme& t : themes()) {
-        auto* chip = new QPushButton(lookDot(t.colours[0]), QString::fromLatin1(t.name));
+        auto* chip = new QPushButton(lookDot(t.colours[0], c.text), QString::fromLatin1(t.name));
         chip->setObjectName(QStringLiteral("theme_") + QString::fromLatin1(t.name));
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:12px;"

@@ -381,7 +381,7 @@ void StudioTimeline::rebuild()
             auto* play = new QPushButton(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
             play->setObjectName(QStringLiteral("playMotion"));
             play->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:5px;padding:4px 12px;}")
-                                    .arg(ZqText::color(playing ? c.red : c.green).name()));
+                                    .arg(ZqText::color(playing ? c.redFill : c.greenFill).name()));
             QObject::connect(play, &QPushButton::clicked, play, [this] {
                 if (ws_.model().playing)
                     ws_.model().stopPlay();

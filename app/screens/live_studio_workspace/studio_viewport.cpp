@@ -81,7 +81,8 @@ StudioViewport::StudioViewport(StudioWorkspaceModel& model, const ZqColors& colo
     wf.setPointSizeF(13 * 0.75);
     waiting_->setFont(wf);
     QPalette wp = waiting_->palette();
-    wp.setColor(QPalette::WindowText, ZqText::color(colors_.textMuted));
+    // Over the engine's picture, black in either look until the first frame.
+    wp.setColor(QPalette::WindowText, ZqText::color(ZqColors::dark().textMuted));
     waiting_->setPalette(wp);
     waiting_->setAlignment(Qt::AlignCenter);
     waiting_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -792,7 +792,8 @@ void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
             }
             return;
         }
-        auto* open = new QPushButton(GlyphIcons::roleStandardIcon(QStyle::SP_TitleBarMaxButton, &ThemeColors::onPrimary), QStringLiteral("Open teleprompter"));
+        // Words alone: the style's window icon is drawn dark whatever the button's ground.
+        auto* open = new QPushButton(QStringLiteral("Open teleprompter"));
         open->setObjectName(QStringLiteral("tpOpenOutput"));
         const QString id = _monitors.isEmpty() ? QString() : _monitors.first().value(QStringLiteral("id")).toString();
         connect(open, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });

@@ -1,4 +1,6 @@
 #include "app/screens/video_call_screen/video_call_screen.h"
+
+#include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
 
 #include <QButtonGroup>
@@ -407,16 +409,22 @@ void VideoCallScreen::renderHeader()
     if (!service_->room())
         return;
     auto* row = headerButtons_->layout();
+    // The call's green and red stand on the page's own ground here, not on a video tile:
+    // toned until they show at 3:1 on it, in either look.
+    const QColor ground = QColor::fromRgba(LivePalette::of(this).bg);
+    const auto onHeader = [&ground](quint32 colour) { return AppTheme::readableOn(QColor::fromRgba(colour), ground, 3.0).rgba(); };
+    const quint32 green = onHeader(kCallGreen);
+    const quint32 red = onHeader(kCallRed);
     const bool talk = service_->talkback;
     row->addWidget(control(talk ? QStringLiteral("record_voice_over") : QStringLiteral("voice_over_off"),
                            talk ? QStringLiteral("Guests hear your voice — tap to mute yourself")
                                 : QStringLiteral("Guests cannot hear your voice (they still hear what is on air) — tap to talk"),
-                           talk ? kCallGreen : kCallRed, [this, talk] { run(service_->setTalkback(!talk)); }));
+                           talk ? green : red, [this, talk] { run(service_->setTalkback(!talk)); }));
     const bool cam = service_->hostCam;
     row->addWidget(control(cam ? QStringLiteral("live_tv") : QStringLiteral("tv_off"),
                            cam ? QStringLiteral("Guests see your live preview — tap to hide")
                                : QStringLiteral("Live preview is hidden from guests — tap to show"),
-                           cam ? kCallGreen : kCallRed, [this, cam] {
+                           cam ? green : red, [this, cam] {
                                run([](VideoCallScreen* s, bool on) -> QCoro::Task<void> {
                                    QPointer<VideoCallScreen> self(s);
                                    co_await s->service_->setHostCam(on);
@@ -426,7 +434,7 @@ void VideoCallScreen::renderHeader()
                            }));
     row->addWidget(control(QStringLiteral("settings"), QStringLiteral("Call settings"), LivePalette::of(this).text,
                            [this] { run(_openCallSettings()); }));
-    row->addWidget(control(QStringLiteral("call_end"), QStringLiteral("End call"), kCallRed, [this] { run(_endCall()); }));
+    row->addWidget(control(QStringLiteral("call_end"), QStringLiteral("End call"), red, [this] { run(_endCall()); }));
 }
 
 // Everything a tile draws; the grid is rebuilt only when one of these moved, so a live

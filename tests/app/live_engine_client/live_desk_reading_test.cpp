@@ -1,10 +1,12 @@
-// The live studio desk in its dark look, read as a user reads it: the desk, each tab of
-// its tab strips picked with the mouse, each inspector panel, the More sheet, the Go Live
-// sheet, the output settings and the guests' call page (against the stand-in call
-// server on 127.0.0.1), each judged by the reading check (every text run,
-// placeholder and icon against the ground around it) and photographed from the X root
-// window (<build>/screenshots/desk_dark_<part>_root.png, figures in
-// <build>/screenshots/desk_contrast.txt).
+// The live studio desk read as a user reads it, in its dark look and then, in the same
+// run, in its light look: the desk, each tab of its tab strips picked with the mouse, each
+// inspector panel, the More and Go Live sheets, the output settings, the teleprompter
+// panel grown to the whole desk with each of its settings, the data desk with each of its
+// tabs, the 3D studio workspace in both modes with each of its tabs, the guests' call
+// page (against the stand-in call server on 127.0.0.1) and the IP cameras, each judged by
+// the reading check (every text run, placeholder and icon against the ground around it)
+// and photographed from the X root window (<build>/screenshots/desk_<look>_<part>_root.png,
+// the worst figures per part in <build>/screenshots/desk_contrast.txt).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -12,12 +14,18 @@
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/models/live/live_text.h"
@@ -27,14 +35,24 @@
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/phone/live_data_desk_screen.h"
+#include "app/screens/live_studio/scenes/scene_tile.h"
+#include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
+#include "app/screens/live_studio_workspace/live_studio_workspace.h"
+#include "app/config/app_theme.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/live/live_studio_service.h"
 #include "app/services/live_appearance.h"
 #include "app/services/video_call_service.h"
 #include "app/screens/video_call_screen/video_call_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/themed_style.h"
 #include "app/widgets/live_dialog.h"
 #include "on_fake_engines.h"
 #include "support/dark_look.h"
@@ -51,6 +69,32 @@ using ReadingAnswer = testsupport::FakeLiveChannel::Answer;
 
 namespace {
 
+// The one 3D studio of My Studios the desk's third scene shows.
+QString studioFolder()
+{
+    return QDir(LiveStudioService::libraryFolder()).filePath(QStringLiteral("News Set"));
+}
+
+constexpr const char* kReadingStudio = R"({"schema":2,"name":"News Set","model":"model.glb",
+  "bounds":{"min":[-3,0,-2],"max":[3,3,2]},
+  "slots":[{"id":"anchor_1","type":"anchor","name":"Presenter 1","pos":[0,0,0]},{"id":"screen_1","type":"screen","name":"Wall"}],
+  "lights":[{"id":"light_1","name":"Key","pos":[1,2,1]}],
+  "motions":[{"id":"motion_1","name":"Push in","length":4,"end":1,
+              "cam":[{"t":4,"pos":[0,1.5,4],"target":[0,1,0]},{"t":0,"pos":[0,2,8],"target":[0,1,0]}]}],
+  "startShot":"wide",
+  "shots":[{"id":"wide","name":"Wide","pos":[0,2,8],"target":[0,1,0],"fov":45},
+           {"id":"close","name":"Close","pos":[0,1.6,3],"target":[0,1.4,0],"fov":40}]})";
+
+void writeReadingStudio()
+{
+    QDir().mkpath(studioFolder());
+    for (const auto& [name, bytes] : {std::pair<const char*, QByteArray>{"studio.json", kReadingStudio}, {"model.glb", "glb"}}) {
+        QFile f(QDir(studioFolder()).filePath(QLatin1String(name)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+}
+
 QString readingDeskBook()
 {
     SceneBook book;
@@ -59,7 +103,11 @@ QString readingDeskBook()
     studio.texts.push_back(LiveText(QStringLiteral("t1"), {QStringLiteral("Headline")}, QString()));
     LiveScene street(QStringLiteral("b"), QStringLiteral("Street"));
     street.windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pics/street.png"));
-    book.landscape = LiveScenes({studio, street}, 0);
+    LiveScene set(QStringLiteral("c"), QStringLiteral("News set"));
+    LiveSource box(LiveSourceType::studio);
+    box.vstudio = {{"dir", studioFolder().toStdString()}};
+    set.windows[0] = box;
+    book.landscape = LiveScenes({studio, street, set}, 0);
     book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
     return book.encode();
 }
@@ -84,9 +132,15 @@ protected:
     {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb")
             GTEST_SKIP() << "needs the virtual X server";
+        ASSERT_TRUE(studioHome_.isValid());
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", studioHome_.path().toUtf8());
+        LiveStudioService::clearCacheForTesting();
+        writeReadingStudio();
         LiveStreamService::forgetLayers();
         fake.clear();
         fake.script("startPreview", {ReadingAnswer::of(7)});
+        previewFake.script("studioStatus", {ReadingAnswer::of(std::string(R"({"state":"ready","floor":"Floor","floorY":0})"))});
         LiveAppearance::instance().resetForTesting();
         testsupport::run(LiveAppearance::instance().setMode(ThemeMode::dark));
         dark_ = std::make_unique<testsupport::DarkAppearance>();
@@ -106,6 +160,8 @@ protected:
         callServer_.reset();
         dark_.reset();
         LiveAppearance::instance().resetForTesting();
+        qputenv("HOME", oldHome_);
+        LiveStudioService::clearCacheForTesting();
     }
 
     LiveStudioDesk& open()
@@ -143,7 +199,9 @@ protected:
         testsupport::settle();
     }
 
-    // One part of the desk judged and photographed; its lowest figures go to the list.
+    // One part of the desk judged and photographed in the look in force; its lowest
+    // figures go to the list. `root`: the part itself (a panel, a sheet, a page); none:
+    // the whole desk.
     void look(const QString& part, QWidget* root = nullptr)
     {
         testsupport::settle();
@@ -151,19 +209,31 @@ protected:
         // phase, not a mark to read): read while it is lit. Nothing repaints before the
         // check is done, as it runs without the event loop.
         for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
-            if (tag->isVisible())
+            if (tag->isVisible() && (!root || root->isAncestorOf(tag)))
                 waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
         QWidget* what = root ? root : screen_.data();
         const testsupport::ReadingReport reading = testsupport::readingFaults(what);
-        EXPECT_TRUE(reading.faults.isEmpty()) << part.toStdString() << ":\n  " << reading.faults.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(reading.faults.isEmpty()) << part.toStdString() << " (" << lookName_.toStdString() << "):\n  "
+                                              << reading.faults.join(QStringLiteral("\n  ")).toStdString();
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
         QFile file(dir + QStringLiteral("/desk_contrast.txt"));
         if (file.open(QIODevice::Append | QIODevice::Text))
-            file.write(QStringLiteral("desk / %1 / dark: %2\n").arg(part, reading.summary()).toUtf8());
-        QString name = QStringLiteral("desk_dark_") + part.toLower();
+            file.write(QStringLiteral("desk / %1 / %2: %3\n").arg(part, lookName_, reading.summary()).toUtf8());
+        QString name = QStringLiteral("desk_%1_%2").arg(lookName_, part.toLower());
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
         EXPECT_TRUE(testsupport::saveRootShot(name));
+    }
+
+    // A click where the widget shows.
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->visibleRegion().boundingRect().center()); }
+    template <typename T = QWidget>
+    T* shownChild(QWidget* in, const QString& name)
+    {
+        for (T* w : in->findChildren<T*>(name))
+            if (w->isVisible() && !w->visibleRegion().isEmpty())
+                return w;
+        return nullptr;
     }
 
     // Each tab of each strip shown on the desk, picked with the mouse.
@@ -187,13 +257,14 @@ protected:
                     continue;
                 QTest::mouseClick(tab, Qt::LeftButton, {}, tab->visibleRegion().boundingRect().center());
                 settle(desk);
-                look(stripName + QLatin1Char('_') + id);
+                look(stripName + QLatin1Char('_') + id, strip->parentWidget());
             }
         }
     }
 
     // Opens the sheet or dialog a desk button brings, reads it, and puts it away.
-    void lookAtSheetOf(LiveStudioDesk& desk, const QString& button, const QString& part)
+    // `comes`: how long the sheet may take to show; a part of the desk itself shows at once.
+    void lookAtSheetOf(LiveStudioDesk& desk, const QString& button, const QString& part, int comes = 3000)
     {
         // By object name, else by the words it shows.
         QAbstractButton* opener = nullptr;
@@ -214,7 +285,7 @@ protected:
                 if (w->isVisible() && w != screen_.data() && (qobject_cast<QDialog*>(w) || !before.contains(w)) && !w->inherits("QMenu"))
                     shown = w;
             return !shown.isNull();
-        }, 3000);
+        }, comes);
         settle(desk);
         look(part, shown ? shown.data() : nullptr);
         if (auto* sheet = qobject_cast<ZqSheet*>(shown.data()))
@@ -232,8 +303,9 @@ protected:
     void lookAtPageOf(LiveStudioDesk& desk, const QString& button, const QString& part, const std::function<bool(QWidget*)>& settled)
     {
         QWidget* opener = nullptr;
-        for (QWidget* b : screen_->findChildren<QWidget*>(button))
-            if (b->isVisible() && !b->visibleRegion().isEmpty())
+        for (QWidget* b : screen_->findChildren<QWidget*>())
+            if (b->isVisible() && !b->visibleRegion().isEmpty()
+                && (b->objectName() == button || (qobject_cast<QAbstractButton*>(b) && qobject_cast<QAbstractButton*>(b)->text() == button)))
                 opener = b;
         ASSERT_TRUE(opener) << button.toStdString() << " is on the desk";
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->visibleRegion().boundingRect().center());
@@ -247,46 +319,302 @@ protected:
         settle(desk);
     }
 
+    // The application's Settings -> Appearance -> Light, applied as its frame applies a
+    // change while pages are shown, and the studio's own Light in the desk's More sheet.
+    void turnLight(LiveStudioDesk& desk)
+    {
+        const auto change = ThemedStyle::begin();
+        AppTheme::apply(AppTheme::buildLight());
+        ThemedStyle::end(change);
+        QAbstractButton* more = shownChild<QAbstractButton>(screen_, QStringLiteral("deskMore"));
+        ASSERT_TRUE(more);
+        click(more);
+        ZqSegmented* choice = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (LiveAppearanceSection* section : host_->findChildren<LiveAppearanceSection*>())
+                if (section->isVisible())
+                    choice = section->findChild<ZqSegmented*>();
+            return choice != nullptr;
+        }));
+        testsupport::settle();
+        QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(0).center());
+        ASSERT_TRUE(waitUntil([] { return LiveAppearance::instance().value() == ThemeMode::light; }));
+        for (ZqSheet* sheet : host_->findChildren<ZqSheet*>())
+            if (sheet->isVisible())
+                sheet->close(std::nullopt);
+        settle(desk);
+        lookName_ = QStringLiteral("light");
+    }
+
+    // Each inspector panel the desk routes to, as a tap on its item opens it (the first
+    // box and the first text picked), on the side panel's Properties tab where
+    // inspectors show.
+    void walkInspectors(LiveStudioDesk& desk)
+    {
+        if (auto* sideTabs = screen_->findChild<DeskTabStrip*>(QStringLiteral("deskSideTabs")))
+            if (QAbstractButton* props = sideTabs->tab(QStringLiteral("props")))
+                click(props);
+        screen_->state().selWindow = 0;
+        screen_->state().selText = 0;
+        settle(desk);
+        for (int k = 0; k < InspectorRouter::kKinds; ++k) {
+            const auto kind = StudioInspector(k);
+            screen_->state().inspector = kind;
+            settle(desk);
+            look(QStringLiteral("inspector_") + InspectorRouter::titleFor(kind), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
+        }
+    }
+
+    // The desk's button of these words, clicked.
+    void clickButton(const QString& words)
+    {
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->visibleRegion().isEmpty() && b->text() == words)
+                button = b;
+        ASSERT_TRUE(button) << words.toStdString() << " is on the desk";
+        click(button);
+    }
+
+    // The widget scrolled into the view of the scroll area it lies in, as the wheel would.
+    static void scrollIntoView(QWidget* w)
+    {
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(w, 0, 0);
+                break;
+            }
+        testsupport::settle();
+    }
+
+    // A press on `handle`, a move by `by` and the release there.
+    static void drag(QWidget* handle, QPoint by)
+    {
+        const QPoint from(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+    }
+
+    // The teleprompter panel from the desk's button, dragged to fill the desk, read as it
+    // opens and again with each of its setting boxes scrolled into view; then put away by
+    // its own button.
+    void walkTeleprompter(LiveStudioDesk& desk)
+    {
+        QAbstractButton* opener = nullptr;
+        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == QLatin1String("Teleprompter"))
+                opener = b;
+        ASSERT_TRUE(opener);
+        click(opener);
+        PcTeleprompterPanel* panel = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (panel = PcTeleprompterPanel::of(screen_)) && panel->isVisible(); }));
+        settle(desk);
+        look(QStringLiteral("teleprompter"), panel);
+        QWidget* bar = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterBar"));
+        QWidget* corner = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterCorner"));
+        ASSERT_TRUE(bar && corner);
+        drag(bar, QPoint(-5000, -5000));
+        drag(corner, QPoint(5000, 5000));
+        settle(desk);
+        for (QWidget* section : panel->findChildren<QWidget*>(QStringLiteral("tpSection"))) {
+            QScrollArea* area = nullptr;
+            for (QWidget* up = section->parentWidget(); up && !area; up = up->parentWidget())
+                area = qobject_cast<QScrollArea*>(up);
+            if (!area || !section->isVisibleTo(panel))
+                continue;
+            const QRect inView(section->mapTo(area->viewport(), QPoint(0, 0)), section->size());
+            if (!area->viewport()->rect().contains(inView))
+                scrollIntoView(section);
+            const auto* heading = section->findChild<QLabel*>();
+            look(QStringLiteral("teleprompter_") + (heading ? heading->text() : section->objectName()), panel);
+        }
+        QAbstractButton* close = shownChild<QAbstractButton>(panel, QStringLiteral("pcTeleprompterClose"));
+        ASSERT_TRUE(close);
+        click(close);
+        settle(desk);
+    }
+
+    // The text panel's settings of the box (studio mode) read; then, on the plain desk,
+    // the data desk from its box settings' "Open Characters", each of its tabs picked by
+    // its chip, and back to the studio by its back button.
+    void walkDataDesk(LiveStudioDesk& desk)
+    {
+        QWidget* sidePanel = screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
+        const auto openTextBox = [&](const QString& opener) {
+            screen_->state().inspector = StudioInspector::scene;
+            settle(desk);
+            screen_->state().selText = 0;
+            screen_->state().inspector = StudioInspector::text;
+            settle(desk);
+            // The panel keeps the box settings open from the last visit: back to the text first.
+            if (QWidget* toText = shownChild(screen_, QStringLiteral("liveDeskTextBack"))) {
+                click(toText);
+                settle(desk);
+            }
+            QWidget* flip = shownChild(screen_, opener);
+            EXPECT_TRUE(flip) << opener.toStdString();
+            if (flip)
+                click(flip);
+            settle(desk);
+        };
+        openTextBox(QStringLiteral("liveDeskTextMore"));
+        look(QStringLiteral("inspector_Text_more"), sidePanel);
+        // The plain desk binds texts to the data desk's variables; studio mode to sources.
+        clickButton(QStringLiteral("Exit studio mode"));
+        settle(desk);
+        openTextBox(QStringLiteral("liveDeskTextPlateButton"));
+        // Its Data section, unfolded by a click on its header when folded.
+        for (ZqSection* section : sidePanel->findChildren<ZqSection*>())
+            if (section->isVisible() && section->title() == QLatin1String("Data") && section->isFolded() && section->header()) {
+                scrollIntoView(section);
+                click(section->header());
+                settle(desk);
+            }
+        QWidget* open = nullptr;
+        for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("liveDeskTextOpenCharacters")))
+            if (w->isVisible())
+                open = w;
+        ASSERT_TRUE(open) << "the text panel offers the data desk";
+        scrollIntoView(open);
+        look(QStringLiteral("inspector_Text_box"), sidePanel);
+        click(open);
+        LiveDataDeskScreen* data = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (data = qobject_cast<LiveDataDeskScreen*>(nav_->currentPage())) != nullptr; }, 10000));
+        testsupport::settle();
+        for (const char* chip : {"charactersChip", "bulletinsChip", "electionChip"}) {
+            QWidget* tab = shownChild(data, QLatin1String(chip));
+            if (!tab)
+                continue;
+            click(tab);
+            testsupport::settle();
+            // A party's own logo is its picture, as the user gave it, not a mark of the desk.
+            for (QWidget* logo : data->findChildren<QWidget*>(QStringLiteral("logo")))
+                if (logo->findChild<QWidget*>(QStringLiteral("clearLogo")))
+                    logo->setProperty("inkNotForReading", true);
+            look(QStringLiteral("data_desk_") + QLatin1String(chip).chopped(4), data);
+        }
+        QWidget* back = shownChild(data, QStringLiteral("back"));
+        ASSERT_TRUE(back);
+        click(back);
+        ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() == screen_.data(); }, 5000));
+        settle(desk);
+        if (QWidget* toText = shownChild(screen_, QStringLiteral("liveDeskTextBack")))
+            click(toText);
+        clickButton(QStringLiteral("Studio mode"));
+        settle(desk);
+    }
+
+    // The 3D studio workspace from the studio box's "Edit studio", each tab of its rail
+    // in both of its modes, and back by its Done.
+    void walkStudioWorkspace(LiveStudioDesk& desk)
+    {
+        screen_->state().inspector = StudioInspector::scene;
+        settle(desk);
+        // The third scene picked by a tap on its tile, then its studio box.
+        QList<SceneTile*> tiles;
+        for (SceneTile* tile : screen_->findChild<QWidget*>(QStringLiteral("scenesPanel"))->findChildren<SceneTile*>())
+            if (tile->isVisibleTo(tile->window()))
+                tiles << tile;
+        ASSERT_GE(tiles.size(), 3);
+        std::sort(tiles.begin(), tiles.end(), [](SceneTile* a, SceneTile* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y() || (a->mapToGlobal(QPoint()).y() == b->mapToGlobal(QPoint()).y() && a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x()); });
+        // On its picture: the foot of a tile is its "Sources" button.
+        const auto tapTile = [&](SceneTile* tile) {
+            scrollIntoView(tile);
+            QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 4));
+        };
+        tapTile(tiles[2]);
+        settle(desk);
+        screen_->state().selWindow = 0;
+        screen_->state().inspector = StudioInspector::source;
+        settle(desk);
+        look(QStringLiteral("inspector_3d_studio"), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
+        QWidget* edit = nullptr;
+        for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("studioEdit")))
+            if (w->isVisible())
+                edit = w;
+        ASSERT_TRUE(edit) << "the studio box's panel offers its workspace";
+        scrollIntoView(edit);
+        click(edit);
+        LiveStudioWorkspace* ws = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (ws = dynamic_cast<LiveStudioWorkspace*>(nav_->currentPage())) != nullptr; }, 10000));
+        testsupport::settle();
+        auto* modes = ws->findChild<ZqSegmented*>();
+        ASSERT_TRUE(modes);
+        for (int mode = 0; mode < 2; ++mode) {
+            QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(mode).center());
+            testsupport::settle();
+            for (const char* tab : {"Look", "People", "Lights", "Camera"}) {
+                QWidget* item = shownChild(ws, QLatin1String(tab));
+                ASSERT_TRUE(item) << tab;
+                click(item);
+                testsupport::settle();
+                look(QStringLiteral("studio_%1_%2").arg(mode ? QStringLiteral("advanced") : QStringLiteral("simple"), QLatin1String(tab)), ws);
+                modes = ws->findChild<ZqSegmented*>();
+            }
+        }
+        QAbstractButton* done = nullptr;
+        for (QAbstractButton* b : ws->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == QLatin1String("Done"))
+                done = b;
+        ASSERT_TRUE(done);
+        click(done);
+        ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() == screen_.data(); }, 5000));
+        settle(desk);
+        // The studio box comes back in the scene's layout editor: closed by its Done.
+        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->visibleRegion().isEmpty() && b->text() == QLatin1String("Done")) {
+                click(b);
+                settle(desk);
+                break;
+            }
+        tapTile(tiles[0]);
+        settle(desk);
+    }
+
+    // Every part of the desk in the look in force.
+    void walkDesk(LiveStudioDesk& desk)
+    {
+        look(QStringLiteral("desk"));
+        walkTabStrips(desk);
+        walkInspectors(desk);
+        lookAtSheetOf(desk, QStringLiteral("deskMore"), QStringLiteral("more_sheet"));
+        lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
+        // The output settings open in the side panel, not as a sheet.
+        lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"), 200);
+        walkTeleprompter(desk);
+        walkDataDesk(desk);
+        walkStudioWorkspace(desk);
+        // The call page, opened from the desk's bar, with the stand-in server's call started.
+        lookAtPageOf(desk, QStringLiteral("deskVideoCall"), QStringLiteral("guests_call_page"), [](QWidget* page) {
+            auto* call = qobject_cast<VideoCallScreen*>(page);
+            return call && !call->busy() && VideoCallService::instance().running();
+        });
+        lookAtPageOf(desk, QStringLiteral("IP Camera"), QStringLiteral("ip_camera"), [this](QWidget* page) { return page != screen_.data(); });
+    }
+
     LiveProject project_;
     std::unique_ptr<testsupport::FakeVideoCallServer> callServer_;
     std::unique_ptr<QWidget> host_;
     Navigator* nav_ = nullptr;
     QPointer<LiveStreamScreen> screen_;
     std::unique_ptr<testsupport::DarkAppearance> dark_;
+    QString lookName_ = QStringLiteral("dark");
+    QTemporaryDir studioHome_;
+    QByteArray oldHome_;
 };
 
 } // namespace
 
-TEST_F(LiveDeskReading, EveryPartOfTheDarkDeskReads)
+// One studio run, walked in the dark look and then in the light one.
+TEST_F(LiveDeskReading, EveryPartOfTheDeskReadsInDarkAndLight)
 {
+    // The list holds this run's figures only.
+    QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "desk_contrast.txt").string()));
     LiveStudioDesk& desk = open();
-    look(QStringLiteral("desk"));
-    walkTabStrips(desk);
-    // Each inspector panel the desk routes to, as a tap on its item opens it, on the
-    // side panel's Properties tab where inspectors show.
-    if (auto* sideTabs = screen_->findChild<DeskTabStrip*>(QStringLiteral("deskSideTabs")))
-        if (QAbstractButton* props = sideTabs->tab(QStringLiteral("props")))
-            QTest::mouseClick(props, Qt::LeftButton, {}, props->rect().center());
-    settle(desk);
-    for (int k = 0; k < InspectorRouter::kKinds; ++k) {
-        const auto kind = StudioInspector(k);
-        screen_->state().inspector = kind;
-        settle(desk);
-        look(QStringLiteral("inspector_") + InspectorRouter::titleFor(kind));
-    }
-    lookAtSheetOf(desk, QStringLiteral("deskMore"), QStringLiteral("more_sheet"));
-    lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
-    lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"));
-    lookAtSheetOf(desk, QStringLiteral("Teleprompter"), QStringLiteral("teleprompter"));
-    // The teleprompter lies over the desk as a panel of its own: put away by its button.
-    for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>(QStringLiteral("pcTeleprompterClose")))
-        if (b->isVisible())
-            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    settle(desk);
-    // The call page, opened from the desk's bar, with the stand-in server's call started.
-    lookAtPageOf(desk, QStringLiteral("deskVideoCall"), QStringLiteral("guests_call_page"), [](QWidget* page) {
-        auto* call = qobject_cast<VideoCallScreen*>(page);
-        return call && !call->busy() && VideoCallService::instance().running();
-    });
-    lookAtSheetOf(desk, QStringLiteral("IP Camera"), QStringLiteral("ip_camera"));
+    walkDesk(desk);
+    turnLight(desk);
+    walkDesk(desk);
 }

@@ -59,7 +59,7 @@ TEST(LivePaletteTables, FieldsOfBothSetsAndVariants)
     const Row rows[] = {
         {"palette light textSoft", pl.textSoft, 0xC415171C},
         {"palette light tint", pl.tint, 0x1415171C},
-        {"palette light accent", pl.accent, 0xFFE23B3B},
+        {"palette light accent", pl.accent, 0xFFBF2626},
         {"palette dark bg", pd.bg, 0xFF141A26},
         {"palette dark divider", pd.divider, 0xFF0C1019},
         {"palette dark onAccent", pd.onAccent, 0xFFFFFFFF},

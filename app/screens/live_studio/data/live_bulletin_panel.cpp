@@ -48,7 +48,7 @@ QPushButton* bulletinButton(const QString& label, bool filled, QWidget* parent, 
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 12px;font-weight:600}")
-                                  .arg(bulletinRgb(pal.accent), bulletinRgb(pal.onAccent))
+                                  .arg(bulletinRgb(pal.accentFill), bulletinRgb(pal.onAccent))
                             : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:6px 12px}")
                                   .arg(bulletinRgb(pal.text), bulletinRgb(pal.lineStrong)));
     return b;

@@ -85,7 +85,7 @@ QPushButton* electionButton(const QString& label, bool filled, bool iconOnly, Zq
     b->setAccessibleName(label);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 12px;font-weight:600}")
-                                  .arg(electionRgb(pal.accent), electionRgb(pal.onAccent))
+                                  .arg(electionRgb(pal.accentFill), electionRgb(pal.onAccent))
                             : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:6px 12px}")
                                   .arg(electionRgb(pal.text), electionRgb(pal.lineStrong)));
     return b;
@@ -710,7 +710,7 @@ void ElectionPanel::buildStateBar()
         badge->setObjectName(QStringLiteral("sampleBadge"));
         badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         badge->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:6px;padding:2px 8px;font-size:11px;font-weight:600}")
-                                 .arg(electionRgb(pal.accent), electionRgb(pal.onAccent)));
+                                 .arg(electionRgb(pal.accentFill), electionRgb(pal.onAccent)));
         first->addWidget(badge);
     } else if (s) {
         QPushButton* rename = electionButton(tr("Rename"), false, compact_, ZqIcon::Glyph::edit, stateBar_);
@@ -791,7 +791,7 @@ QWidget* ElectionPanel::partyRow(ElectionParty& party, int shownIndex, std::int6
     const QString id = party.id;
     if (party.logo) {
         const QPixmap pic(*party.logo);
-        logo->setIcon(pic.isNull() ? ZqIcon(ZqIcon::Glyph::brokenImage).toIcon(20, QColor::fromRgba(pal.textMuted)) : QIcon(pic));
+        logo->setIcon(pic.isNull() ? ZqIcon(ZqIcon::Glyph::brokenImage).toIcon(20, QColor::fromRgba(pal.text)) : QIcon(pic));
         logo->setIconSize(pic.isNull() ? QSize(20, 20) : QSize(28, 28));
         // A logo goes with its own small button, without opening the picker.
         auto* clear = new QToolButton(logo);
@@ -805,7 +805,7 @@ QWidget* ElectionPanel::partyRow(ElectionParty& party, int shownIndex, std::int6
         clear->move(logo->width() - clear->width() - 1, 1);
         connect(clear, &QToolButton::clicked, this, [this, id] { _clearLogo(id); });
     } else {
-        logo->setIcon(ZqIcon(ZqIcon::Glyph::addImage).toIcon(20, QColor::fromRgba(pal.textSoft)));
+        logo->setIcon(ZqIcon(ZqIcon::Glyph::addImage).toIcon(20, QColor::fromRgba(pal.text)));
         logo->setIconSize(QSize(20, 20));
     }
     connect(logo, &QPushButton::clicked, this, [this, id] { runLogged(pickLogo(id), "Election"); });

@@ -76,8 +76,9 @@ QWidget* dockRow(DockRow r, QWidget* parent)
     auto* name = new QLabel(r.name, content);
     name->setObjectName(QStringLiteral("dockRowName"));
     name->setTextFormat(Qt::PlainText);
+    // A dimmed row (a graphic that is off) still reads: the muted ink, not a see-through one.
     name->setStyleSheet(QStringLiteral("color:%1;font-size:12px;font-weight:%2;")
-                            .arg(ZqText::color(c.text, alpha).name(QColor::HexArgb), r.selected ? "700" : "400"));
+                            .arg(ZqText::color(r.dimmed ? c.textMuted : c.text).name(QColor::HexArgb), r.selected ? "700" : "400"));
     line->addWidget(name, 1);
     if (r.trailing) {
         r.trailing->setParent(content);

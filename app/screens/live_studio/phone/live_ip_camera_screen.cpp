@@ -315,7 +315,7 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     QLabel* badge = PhoneKit::text(QString::number(camera.number()), on ? p.onAccent : p.text, 13, true);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(28, 28);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background:%1;border-radius:6px;").arg(PhoneKit::css(on ? p.accent : p.line)));
+    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background:%1;border-radius:6px;").arg(PhoneKit::css(on ? p.accentFill : p.line)));
     lay->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -324,7 +324,10 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     texts->addWidget(name);
     auto* stateRow = new QHBoxLayout;
     stateRow->addWidget(PhoneKit::dot(state.color, 7));
-    QLabel* stateText = PhoneKit::text(QStringLiteral("IP camera %1 · %2").arg(camera.number()).arg(state.text), state.color, 11);
+    // The state alone fits the tile's column (the badge shows the number); the source's
+    // name the desk shows comes with it on hover.
+    QLabel* stateText = PhoneKit::text(state.text, state.color, 11);
+    stateText->setToolTip(QStringLiteral("IP camera %1 · %2").arg(camera.number()).arg(state.text));
     stateText->setObjectName(QStringLiteral("tileState"));
     stateText->setMinimumWidth(20);
     stateRow->addWidget(stateText, 1);

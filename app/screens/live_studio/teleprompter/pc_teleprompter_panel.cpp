@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -50,9 +51,12 @@ PcTeleprompterPanel::PcTeleprompterPanel(LiveStudio* screen, QWidget* desk)
     setObjectName(QLatin1String(kPanelName));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    // The window colour of the theme: the page's own title row is transparent and is drawn
-    // in the theme's text colour.
-    ThemedStyle::set(this, QStringLiteral("#pcTeleprompterPanel{background:palette(window);border:1px solid @outline;border-radius:8px;}"));
+    // The page inside is the application's teleprompter page, in the application's theme
+    // whatever look the desk has: its ground is the theme's surface, not the desk's
+    // window colour, and it follows the theme when it changes.
+    setProperty(ThemedStyle::kOwnLook, false);
+    ThemedStyle::set(this, QStringLiteral("#pcTeleprompterPanel{background:@surface;border:1px solid @outline;border-radius:8px;}"));
+    ThemedStyle::follow(this, [this] { setPalette(QApplication::palette()); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
