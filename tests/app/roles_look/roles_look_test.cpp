@@ -6,15 +6,21 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
+#include <iostream>
 #include <memory>
 
 #include "app/config/env.h"
@@ -47,6 +53,7 @@
 #include "app/widgets/spinner.h"
 #include "app/widgets/template_card.h"
 #include "demo_server.h"
+#include "dialog_openers.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/look_faults.h"
@@ -90,6 +97,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!opened_.isEmpty())
+            std::cout << "opened: " << opened_.join(QStringLiteral("; ")).toStdString() << "\n";
         if (app_) {
             testsupport::run(AuthService::instance().logout());
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -186,20 +195,30 @@ protected:
 
     // Waits until what the page loads has come (see pageLoading), then looks at it as
     // drawn in the light appearance and again in the dark one (switched at run time, as
-    // the settings page does), and keeps a picture of the whole screen in each.
-    void look(const QString& role, const QString& page, QWidget* part = nullptr)
+    // the settings page does), and keeps a picture of the whole screen in each. With
+    // `dialogsOf`, every dialog, sheet and menu its controls open is opened in each
+    // appearance too (see openDialogs): one switch of the appearance per page, the
+    // dearest step of the walk, however many dialogs the page has.
+    void look(const QString& role, const QString& page, QWidget* part = nullptr, QWidget* dialogsOf = nullptr)
     {
         waitUntil([this] { return !pageLoading(); }, kPageMs);
         testsupport::drawQueued();
         // The page is looked at in the appearance in force, then in the other one; the
         // next page starts in that one (one switch per page).
         QPointer<QWidget> shown(part);
-        const auto nameOf = [](bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); };
-        lookIn(nameOf(dark_), role, page, part);
+        QPointer<QWidget> host(dialogsOf);
+        QStringList openers;
+        lookIn(appearanceName(), role, page, part);
+        if (host)
+            openers = openDialogs(role, page, host, {});
         dark_ = !dark_;
         setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
-        lookIn(nameOf(dark_), role, page, part ? shown.data() : nullptr);
+        lookIn(appearanceName(), role, page, part ? shown.data() : nullptr);
+        if (host && !openers.isEmpty())
+            openDialogs(role, page, host, openers);
     }
+
+    QString appearanceName() const { return dark_ ? QStringLiteral("dark") : QStringLiteral("light"); }
 
     void setAppearance(ThemeMode mode)
     {
@@ -244,6 +263,130 @@ protected:
             file.write(QStringLiteral("%1: %2\n").arg(where, reading.summary()).toUtf8());
     }
 
+    // A control's kind on its page: rows of a list offer the same controls, opened once.
+    static QString openerKind(const QWidget* w)
+    {
+        return QStringLiteral("%1|%2|%3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), roleslook::openerLabel(w));
+    }
+
+    // Every dialog, sheet and menu the controls under `root` open (see
+    // roleslook::opensSomething), each opened by a click, looked at alone in the
+    // appearance in force and closed again as a user leaves it (Escape, else its own
+    // Cancel). A control met on an earlier page (the panel's own bars) is opened once;
+    // of the rows of a list, the first row's. With `kinds` (what opened something the
+    // first time, in the other appearance), the same controls again. Answers the kinds
+    // that opened something.
+    QStringList openDialogs(const QString& role, const QString& page, QWidget* root, const QStringList& kinds)
+    {
+        QStringList found;
+        QList<QPointer<QWidget>> openers;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
+                continue;
+            const QString kind = openerKind(w);
+            if (!kinds.isEmpty()) {
+                if (kinds.contains(kind) && !found.contains(kind)) {
+                    found << kind;
+                    openers << w;
+                }
+                continue;
+            }
+            if (tried_.contains(w) || (!qobject_cast<QComboBox*>(w) && !(qobject_cast<QAbstractButton*>(w) && roleslook::opensSomething(w))))
+                continue;
+            tried_.insert(w);
+            if (!found.contains(kind)) {
+                found << kind;
+                openers << w;
+            }
+        }
+        QStringList opened;
+        for (const QPointer<QWidget>& w : openers)
+            if (w && w->isVisible() && !w->visibleRegion().isEmpty()) {
+                const QString kind = openerKind(w);
+                if (openOne(role, page, w))
+                    opened << kind;
+            }
+        return opened;
+    }
+
+    // Clicks `opener`; what it opened is looked at and closed. True when it opened something.
+    bool openOne(const QString& role, const QString& page, QWidget* opener)
+    {
+        QWidget* main = app_.get();
+        QPointer<QWidget> pageBefore = current();
+        const QSet<QWidget*> before = roleslook::overlaysShown(main);
+        const QString name = QStringLiteral("%1 > %2").arg(page, roleslook::openerLabel(opener));
+        bool handled = false;
+        // A dialog run by exec() holds the click until it closes: it is looked at and
+        // closed from inside its own event loop.
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            QWidget* shown = handled ? nullptr : roleslook::overlayOpened(main, before);
+            if (!shown)
+                return;
+            handled = true;
+            probe.stop();
+            lookAtAndClose(role, name, shown);
+        });
+        probe.start();
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        // Nothing opens: the click's own requests are answered and a few turns later
+        // still nothing is there.
+        QElapsedTimer since;
+        since.start();
+        int quiet = 0;
+        waitUntil([&] {
+            if (handled || current() != pageBefore)
+                return true;
+            quiet = since.elapsed() > 150 && !pageLoading() ? quiet + 1 : 0;
+            return quiet > 3;
+        }, 4000);
+        probe.stop();
+        if (handled && !opened_.contains(name))
+            opened_ << name;
+        // A control that led to a page of its own instead: back to where it was.
+        if (current() != pageBefore && pageBefore) {
+            app_->navigator()->pop();
+            EXPECT_TRUE(waitUntil([&] { return current() == pageBefore; }, kPageMs)) << name.toStdString() << " left its page";
+        }
+        return handled;
+    }
+
+    void lookAtAndClose(const QString& role, const QString& name, QWidget* overlay)
+    {
+        QPointer<QWidget> shown(overlay);
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        testsupport::drawQueued();
+        ASSERT_TRUE(shown) << name.toStdString() << " closed by itself";
+        lookIn(appearanceName(), role, name, overlay);
+        ASSERT_TRUE(shown);
+        const auto gone = [&] { return !shown || !shown->isVisible(); };
+        // The key goes where the keyboard is: the focused widget of the overlay.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !(focus == shown || shown->isAncestorOf(focus)))
+            focus = shown->focusWidget() ? shown->focusWidget() : shown.data();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        if (waitUntil(gone, 1000))
+            return;
+        static const QRegularExpression dismiss(QStringLiteral("^(cancel|close|not now|later|no|dismiss|done|ok|✕|×|x)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        for (QAbstractButton* b : shown->findChildren<QAbstractButton*>())
+            if (b->isVisible() && (testsupport::shownText(b->text()).simplified().contains(dismiss)
+                                   || b->objectName().contains(QLatin1String("close"), Qt::CaseInsensitive)
+                                   || b->objectName().contains(QLatin1String("cancel"), Qt::CaseInsensitive))) {
+                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                if (waitUntil(gone, 1000))
+                    return;
+                break;
+            }
+        ADD_FAILURE() << name.toStdString() << " (" << shown->metaObject()->className() << ") closes neither on Escape nor by a Cancel of its own";
+        if (auto* d = qobject_cast<QDialog*>(shown.data()))
+            d->reject();
+        else
+            shown->hide();
+    }
+
     // Every tab of the admin panel, chosen from its side menu.
     void walkAdminPanel(const QString& role)
     {
@@ -261,13 +404,13 @@ protected:
             ASSERT_TRUE(item) << "no menu entry for " << tabs[i].title.toStdString();
             item->click();
             ASSERT_TRUE(waitUntil([&] { return panel->selectedTab() == int(i); }, kPageMs)) << tabs[i].title.toStdString();
-            look(role, tabs[i].title);
+            look(role, tabs[i].title, nullptr, panel);
             // A page with a choice of sources is read with the other source picked too.
             QPushButton* byUser = panel->findChild<QPushButton*>(QStringLiteral("byUser"));
             if (byUser && byUser->isVisible() && !byUser->isChecked()) {
                 QTest::mouseClick(byUser, Qt::LeftButton);
                 ASSERT_TRUE(waitUntil([&] { return byUser->isChecked(); }, kPageMs));
-                look(role, tabs[i].title + QStringLiteral(" by user"));
+                look(role, tabs[i].title + QStringLiteral(" by user"), nullptr, panel);
             }
         }
     }
@@ -280,7 +423,7 @@ protected:
         auto* panel = waitForPage<UserPanelScreen>();
         ASSERT_TRUE(panel) << role.toStdString() << " lands on the user panel, not "
                            << (current() ? current()->metaObject()->className() : "no page");
-        look(role, QStringLiteral("home"));
+        look(role, QStringLiteral("home"), nullptr, panel);
         QStringList navNames;
         for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
             if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
@@ -296,7 +439,7 @@ protected:
             if (current() != panel) // a page of its own (the new project): back to the panel
                 app_->navigator()->pop();
             ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
-            look(role, name.mid(11));
+            look(role, name.mid(11), nullptr, panel);
         }
         static const QStringList skipped = {QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Go Live")};
         QStringList entryNames;
@@ -315,7 +458,7 @@ protected:
             b->click();
             if (!waitUntil([&] { return panel->paneSerial() != serial; }, 3000))
                 continue; // an entry that opens no page here (a web page of the edition)
-            look(role, label);
+            look(role, label, nullptr, panel);
             for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
                 if (nav->objectName().startsWith(QLatin1String("sidebarNav:"))) {
                     EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
@@ -354,7 +497,7 @@ protected:
             if (b->text() == QLatin1String("Use This Size"))
                 QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return editor->project().sizeLocked; }, kPageMs));
-        look(role, QStringLiteral("editor"));
+        look(role, QStringLiteral("editor"), nullptr, editor);
         const std::pair<EditorScreen::Panel, const char*> panels[] = {
             {EditorScreen::Panel::logo, "editor_logo"},           {EditorScreen::Panel::scroll, "editor_ticker"},
             {EditorScreen::Panel::lband, "editor_lower_band"},    {EditorScreen::Panel::sticker, "editor_stickers"},
@@ -364,7 +507,7 @@ protected:
             editor->openPanel(which);
             if (!waitUntil([&] { return editor->panelOpen(which); }, 3000))
                 continue; // a panel this template does not offer
-            look(role, QString::fromLatin1(name));
+            look(role, QString::fromLatin1(name), nullptr, editor);
             editor->closePanel(which);
             testsupport::settle();
         }
@@ -372,6 +515,8 @@ protected:
 
     static World* world_;
     std::unique_ptr<TarnwickApp> app_;
+    QSet<QWidget*> tried_;   // the controls clicked already
+    QStringList opened_;     // what they opened, "page > control"
     bool dark_ = false; // the appearance in force (each walk starts in light)
 };
 
@@ -414,7 +559,7 @@ TEST_F(RolesLook, AdminOpensUsersAndDevicesFromTheAgencyDirectoryOnXvfb)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     auto* reporters = waitForPage<AgencyReportersScreen>();
     ASSERT_TRUE(reporters) << "Users & Devices opens the agency's reporters from inside the panel";
-    look(QStringLiteral("admin"), QStringLiteral("users_and_devices"));
+    look(QStringLiteral("admin"), QStringLiteral("users_and_devices"), nullptr, reporters);
 }
 
 TEST_F(RolesLook, SalesManagerOnXvfb)
@@ -430,7 +575,7 @@ TEST_F(RolesLook, SalesManagerOnXvfb)
     for (const QString& lens : lenses) {
         desk->findChild<QAbstractButton*>(lens)->click();
         waitUntil([&] { return !desk->isLoading(); }, kPageMs);
-        look(QStringLiteral("sales_manager"), lens);
+        look(QStringLiteral("sales_manager"), lens, nullptr, desk);
     }
 }
 
