@@ -48,12 +48,20 @@ inline QString openerWords(const QWidget* w)
     return words.toLower();
 }
 
+// A row of a list that opens its actions when clicked (a plain frame named "...Card"
+// with the hand cursor): the reporters' and agencies' cards.
+inline bool listCard(const QWidget* w)
+{
+    return qstrcmp(w->metaObject()->className(), "QFrame") == 0 && w->objectName().endsWith(QLatin1String("Card"))
+        && w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+}
+
 // A control a click works: a button, or a frame made clickable.
 inline bool clickable(const QWidget* w)
 {
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         return !b->isCheckable();
-    return w->inherits("ClickFrame");
+    return w->inherits("ClickFrame") || listCard(w);
 }
 
 // How the walk names what a control opened: its text, or its tip, or its object name.
@@ -77,10 +85,10 @@ inline bool opensSomething(const QWidget* w)
     static const QRegularExpression acts(QStringLiteral(
         "delet|remov|change password|update|logout|log out|sign out|sign_out|clean|clear|reset|block|disabl|enabl|approv|reject|save|publish|send|"
         "upload|download|export|import|go live|refresh|sync|test|play|copy|paste|apply|submit|confirm|login|sign in|"
-        "photo|avatar|picture|image|file|browse|record|camera|stream|connect|restore|close|cancel|"
+        "photo|avatar|picture|image|file|browse|camera|stream|connect|restore|close|cancel|"
         "sidebar|admin tab item|admin user panel item|(^|\\W)nav(\\W|$)|(^|\\W)entry(\\W|$)|toggle|theme|appearance|heart|favourite|favorite|"
         "move|drag|arrow|expand|collapse|whatsapp|mail|sms|telegram|open in|website|"
-        "(^|\\W)(up|down|back|mic|like|link|next|prev|go|start|stop|run|on|off|yes)($|\\W)"));
+        "(^|\\W)(up|down|back|mic|like|link|next|prev|go|start|stop|run|on|off|yes|show|record)($|\\W)"));
     static const QRegularExpression opens(QStringLiteral(
         "(^|\\W)(add|new|create|edit|filter|filters|share|more|options|menu|choose|chooser|pick|picker|change|details|info|view|"
         "sort|range|rights|sell|refer|call log|language|country|location|password|set up|settings|quality|size|duration|"
@@ -89,7 +97,7 @@ inline bool opensSomething(const QWidget* w)
     const QString words = openerWords(w);
     if (!clickable(w))
         return false;
-    return !words.contains(acts) && words.contains(opens);
+    return !words.contains(acts) && (words.contains(opens) || listCard(w));
 }
 
 // The widgets a click may open: windows of their own (dialogs, menus, a combo's list)

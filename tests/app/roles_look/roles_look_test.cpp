@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <iostream>
+#include <functional>
 #include <memory>
 
 #include "app/config/env.h"
@@ -273,7 +275,8 @@ protected:
     // roleslook::opensSomething), each opened by a click, looked at alone in the
     // appearance in force and closed again as a user leaves it (Escape, else its own
     // Cancel). A control met on an earlier page (the panel's own bars) is opened once;
-    // of the rows of a list, the first row's. With `kinds` (what opened something the
+    // of the rows of a list, the first row's; what an earlier role's walk judged on the
+    // same page, not again (see judged_). With `kinds` (what opened something the
     // first time, in the other appearance), the same controls again. Answers the kinds
     // that opened something.
     QStringList openDialogs(const QString& role, const QString& page, QWidget* root, const QStringList& kinds)
@@ -291,7 +294,8 @@ protected:
                 }
                 continue;
             }
-            if (tried_.contains(w) || (!qobject_cast<QComboBox*>(w) && !(qobject_cast<QAbstractButton*>(w) && roleslook::opensSomething(w))))
+            if (tried_.contains(w) || judged_.contains(page + QLatin1Char('|') + kind)
+                || (!qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w)))
                 continue;
             tried_.insert(w);
             if (!found.contains(kind)) {
@@ -303,17 +307,53 @@ protected:
         for (const QPointer<QWidget>& w : openers)
             if (w && w->isVisible() && !w->visibleRegion().isEmpty()) {
                 const QString kind = openerKind(w);
-                if (openOne(role, page, w))
+                if (openOne(role, page, w)) {
                     opened << kind;
+                    judged_.insert(page + QLatin1Char('|') + kind);
+                }
             }
         return opened;
+    }
+
+    // Waits until `happened`, or until the click it follows has plainly done nothing: its
+    // requests answered, nothing animating, and a few turns later still nothing. A fixed
+    // wait for what never comes was most of the walk's idle time.
+    bool waitForEffect(const std::function<bool()>& happened)
+    {
+        QElapsedTimer since;
+        since.start();
+        int quiet = 0;
+        return waitUntil([&] {
+            if (happened())
+                return true;
+            quiet = since.elapsed() > 150 && !pageLoading() ? quiet + 1 : 0;
+            return quiet > 3;
+        }, 4000) && happened();
+    }
+
+    // The page each navigator of the window shows (the panels hold navigators of their own).
+    QHash<Navigator*, QWidget*> shownPages() const
+    {
+        QHash<Navigator*, QWidget*> pages;
+        for (Navigator* n : app_->findChildren<Navigator*>())
+            pages.insert(n, n->currentPage());
+        return pages;
+    }
+
+    // The navigator a click pushed a page onto, if any.
+    Navigator* pushedOnto(const QHash<Navigator*, QWidget*>& before) const
+    {
+        for (Navigator* n : app_->findChildren<Navigator*>())
+            if (before.contains(n) && n->currentPage() != before.value(n) && n->depth() > 1)
+                return n;
+        return nullptr;
     }
 
     // Clicks `opener`; what it opened is looked at and closed. True when it opened something.
     bool openOne(const QString& role, const QString& page, QWidget* opener)
     {
         QWidget* main = app_.get();
-        QPointer<QWidget> pageBefore = current();
+        const QHash<Navigator*, QWidget*> pagesBefore = shownPages();
         const QSet<QWidget*> before = roleslook::overlaysShown(main);
         const QString name = QStringLiteral("%1 > %2").arg(page, roleslook::openerLabel(opener));
         bool handled = false;
@@ -331,24 +371,24 @@ protected:
         });
         probe.start();
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
-        // Nothing opens: the click's own requests are answered and a few turns later
-        // still nothing is there.
-        QElapsedTimer since;
-        since.start();
-        int quiet = 0;
-        waitUntil([&] {
-            if (handled || current() != pageBefore)
-                return true;
-            quiet = since.elapsed() > 150 && !pageLoading() ? quiet + 1 : 0;
-            return quiet > 3;
-        }, 4000);
+        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr; });
         probe.stop();
         if (handled && !opened_.contains(name))
             opened_ << name;
-        // A control that led to a page of its own instead: back to where it was.
-        if (current() != pageBefore && pageBefore) {
-            app_->navigator()->pop();
-            EXPECT_TRUE(waitUntil([&] { return current() == pageBefore; }, kPageMs)) << name.toStdString() << " left its page";
+        // A control that led to a page of its own instead (an editor of the profile's
+        // place, a new project): looked at as it comes, then back to where it was.
+        if (Navigator* nav = handled ? nullptr : pushedOnto(pagesBefore)) {
+            QPointer<QWidget> pushed = nav->currentPage();
+            waitUntil([this] { return !pageLoading(); }, kPageMs);
+            testsupport::drawQueued();
+            if (pushed) {
+                lookIn(appearanceName(), role, name, pushed);
+                handled = true;
+                if (!opened_.contains(name))
+                    opened_ << name;
+            }
+            nav->pop();
+            EXPECT_TRUE(waitUntil([&] { return nav->currentPage() == pagesBefore.value(nav); }, kPageMs)) << name.toStdString() << " left its page";
         }
         return handled;
     }
@@ -456,7 +496,7 @@ protected:
                 continue;
             const int serial = panel->paneSerial();
             b->click();
-            if (!waitUntil([&] { return panel->paneSerial() != serial; }, 3000))
+            if (!waitForEffect([&] { return panel->paneSerial() != serial; }))
                 continue; // an entry that opens no page here (a web page of the edition)
             look(role, label, nullptr, panel);
             for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
@@ -505,7 +545,7 @@ protected:
         };
         for (const auto& [which, name] : panels) {
             editor->openPanel(which);
-            if (!waitUntil([&] { return editor->panelOpen(which); }, 3000))
+            if (!waitForEffect([&] { return editor->panelOpen(which); }))
                 continue; // a panel this template does not offer
             look(role, QString::fromLatin1(name), nullptr, editor);
             editor->closePanel(which);
@@ -516,6 +556,10 @@ protected:
     static World* world_;
     std::unique_ptr<TarnwickApp> app_;
     QSet<QWidget*> tried_;   // the controls clicked already
+    // The dialogs judged already, "page|control kind": a second role on the same page
+    // (the reseller's admin tabs, every panel's settings) opens the same dialog of the
+    // same code, and is not made to wait for it again.
+    static inline QSet<QString> judged_;
     QStringList opened_;     // what they opened, "page > control"
     bool dark_ = false; // the appearance in force (each walk starts in light)
 };
