@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -105,10 +106,18 @@ inline bool opensSomething(const QWidget* w)
 inline bool isOverlay(const QWidget* w)
 {
     static const QRegularExpression kind(QStringLiteral("(Sheet|Dialog|Overlay|Drawer|Popup|Menu|Picker)$"));
+    // Asked of every widget of the window many times a second while a click is
+    // awaited: the answer per class is kept.
+    static QHash<const QMetaObject*, bool> kinds;
     if (w->isWindow())
         return w->windowType() != Qt::ToolTip && w->width() >= 40 && w->height() >= 20;
-    return (w->inherits("QDialog") || QString::fromLatin1(w->metaObject()->className()).contains(kind)) && w->width() >= 120
-        && w->height() >= 60;
+    if (w->width() < 120 || w->height() < 60)
+        return false;
+    const QMetaObject* meta = w->metaObject();
+    auto it = kinds.constFind(meta);
+    if (it == kinds.constEnd())
+        it = kinds.insert(meta, w->inherits("QDialog") || QString::fromLatin1(meta->className()).contains(kind));
+    return *it;
 }
 
 // What is shown over `main` now, to tell what a click adds.

@@ -246,11 +246,13 @@ protected:
         recordWorst(where, reading);
         QString name = QStringLiteral("role_%1_%2%3").arg(role, page, appearance == QLatin1String("dark") ? QStringLiteral("_dark") : QString()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
-        EXPECT_TRUE(testsupport::saveRootShot(name));
-        // A dialog of its own is also kept as drawn: without a window manager the X
-        // server may keep it under the main window on the root picture.
+        // A dialog or menu of its own is kept as drawn, not from the root: without a
+        // window manager the X server may keep it under the main window there, and the
+        // root picture (read back from the server) was the dearer half of the two.
         if (part && part->isWindow()) {
             EXPECT_TRUE(testsupport::saveShot(part, name + QStringLiteral("_window")));
+        } else {
+            EXPECT_TRUE(testsupport::saveRootShot(name));
         }
     }
 
@@ -322,12 +324,17 @@ protected:
     {
         QElapsedTimer since;
         since.start();
+        qint64 asked = 0;
         int quiet = 0;
         return waitUntil([&] {
             if (happened())
                 return true;
-            quiet = since.elapsed() > 150 && !pageLoading() ? quiet + 1 : 0;
-            return quiet > 3;
+            // What loads is asked every 40 ms, not on every turn: it walks the window.
+            if (since.elapsed() < 150 || since.elapsed() - asked < 40)
+                return false;
+            asked = since.elapsed();
+            quiet = pageLoading() ? 0 : quiet + 1;
+            return quiet > 1;
         }, 4000) && happened();
     }
 
@@ -360,7 +367,7 @@ protected:
         // A dialog run by exec() holds the click until it closes: it is looked at and
         // closed from inside its own event loop.
         QTimer probe;
-        probe.setInterval(20);
+        probe.setInterval(30);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             QWidget* shown = handled ? nullptr : roleslook::overlayOpened(main, before);
             if (!shown)
