@@ -89,9 +89,9 @@ inline bool opensSomething(const QWidget* w)
         "photo|avatar|picture|image|file|browse|camera|stream|connect|restore|close|cancel|"
         "sidebar|admin tab item|admin user panel item|(^|\\W)nav(\\W|$)|(^|\\W)entry(\\W|$)|toggle|theme|appearance|heart|favourite|favorite|"
         "move|drag|arrow|expand|collapse|whatsapp|mail|sms|telegram|open in|website|"
-        "(^|\\W)(up|down|back|mic|like|link|next|prev|go|start|stop|run|on|off|yes|show|record)($|\\W)"));
+        "(^|\\W)(back|mic|like|link|next|prev|go|start|stop|run|on|off|yes|show|record)($|\\W)"));
     static const QRegularExpression opens(QStringLiteral(
-        "(^|\\W)(add|new|create|edit|filter|filters|share|more|options|menu|choose|chooser|pick|picker|change|details|info|view|"
+        "(^|\\W)(add|new|create|edit|filter|filters|share|more|options|menu|choose|chooser|pick|picker|change|details|info|view|follow|"
         "sort|range|rights|sell|refer|call log|language|country|location|password|set up|settings|quality|size|duration|"
         "script|font|colou?r|style|position|date|time|joined|more_vert|more_horiz|tune|filter_list|edit_note)($|\\W)|"
         "[✎⋮⋯…＋+▾⚙]"));
