@@ -222,7 +222,8 @@ QWidget* NewProjectScreen::sizeCard(const ProjectTypeConfig& row)
     column->addWidget(label);
     auto* ratio = AccountChrome::heading(look.ratio, 12, false, content);
     ratio->setAlignment(Qt::AlignCenter);
-    ratio->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.outline.name()));
+    // The quieter text tone: the outline tone is for lines and reads near 3:1 as text.
+    ratio->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.onSurfaceVariant.name()));
     column->addWidget(ratio);
     const ProjectTypeConfig* rowPtr = &row;
     auto* card = new TappableCard(content, [this, rowPtr] { openPicker(*rowPtr); });

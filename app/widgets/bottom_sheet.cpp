@@ -1,5 +1,6 @@
 #include "app/widgets/bottom_sheet.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -155,6 +156,17 @@ void BottomSheet::mousePressEvent(QMouseEvent* event)
 {
     if (!card_->geometry().contains(event->position().toPoint()))
         finish(-1);
+}
+
+// Escape reaches the sheet itself when the shortcut did not take it (the window not the
+// active one yet, as right after it opened over another application).
+void BottomSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        finish(-1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BottomSheet::place()

@@ -29,6 +29,7 @@ DatePickDialog::DatePickDialog(QWidget* parent, QDate initial, QDate first, QDat
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setSelectedDate(initial);
     calendar_->setMinimumSize(340, 260);
+    DialogStyle::themeCalendar(calendar_);
     connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);
     column->addWidget(calendar_);
     QPushButton* ok = DialogStyle::addCancelAndMain(this, column, QStringLiteral("OK"));

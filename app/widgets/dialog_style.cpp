@@ -1,11 +1,14 @@
 #include "app/widgets/dialog_style.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QWidget>
 
 #include "app/config/app_theme.h"
@@ -103,6 +106,37 @@ QPushButton* addCancelAndMain(QDialog* dialog, QBoxLayout* column, const QString
     buttons->addWidget(main);
     column->addLayout(buttons);
     return main;
+}
+
+void themeCalendar(QCalendarWidget* calendar)
+{
+    const ThemeColors& c = colours();
+    QTextCharFormat weekend;
+    weekend.setForeground(AppTheme::readableOn(c.error, c.surface, 4.5));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    calendar->setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: %1; }"
+                                           "QWidget#qt_calendar_navigationbar QToolButton { color: %2; }"
+                                           "QWidget#qt_calendar_navigationbar QToolButton:hover { background: %3; }")
+                                .arg(c.primary.name(), c.onPrimary.name(), c.primaryContainer.name()));
+    // The days of the months either side are drawn in the day grid's disabled ink; they
+    // can be chosen, so they are read in the quieter ink of the theme instead. Set on
+    // the grid after the sheet, which would otherwise bring the application's back.
+    QAbstractItemView* grid = calendar->findChild<QAbstractItemView*>();
+    QWidget* target = grid ? static_cast<QWidget*>(grid) : calendar;
+    QPalette palette = target->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, c.onSurfaceVariant);
+    target->setPalette(palette);
+}
+
+QColor markedDayFill()
+{
+    return colours().primaryContainer;
+}
+
+QColor markedDayInk()
+{
+    return colours().onPrimaryContainer;
 }
 
 } // namespace DialogStyle

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QCalendarWidget;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -28,5 +29,12 @@ void makeTitle(QLabel* label, int pixelSize = 20);
 // Adds the right-aligned "Cancel" (rejects) and main (accepts) buttons under `column`;
 // returns the main button.
 QPushButton* addCancelAndMain(QDialog* dialog, QBoxLayout* column, const QString& mainText);
+// A calendar in the theme's colours: its month bar's ink on the bar's accent, the
+// weekend days and the days of the months either side readable on the day grid (the
+// toolkit's own red and greyed days are not, in either appearance).
+void themeCalendar(QCalendarWidget* calendar);
+// The fill and ink of the days a calendar marks (a chosen range).
+QColor markedDayFill();
+QColor markedDayInk();
 
 } // namespace DialogStyle

@@ -16,6 +16,7 @@
 
 #include "app/models/video_file_item.h"
 #include "app/widgets/ad_size_guide_sheet.h"
+#include "app/widgets/dialog_style.h"
 #include "app/widgets/editor_dialog.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
@@ -51,6 +52,7 @@ QCoro::Task<std::optional<QDate>> seamPickDate(QWidget* parent, QDate initial, Q
     calendar->setMinimumDate(first);
     calendar->setMaximumDate(last);
     calendar->setSelectedDate(initial);
+    DialogStyle::themeCalendar(calendar);
     dialog->content()->addWidget(calendar);
     dialog->addButton(QStringLiteral("Cancel"), 0);
     dialog->addButton(QStringLiteral("OK"), 1, true);

@@ -4,23 +4,26 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/widgets/themed_style.h"
+
 QLineEdit* SheetFormFields::add(const QString& label, const QString& help, const QString& name)
 {
     auto* caption = new QLabel(label, page_);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px; margin-top: 4px;"));
+    // Themed: the fixed greys of light read at about 3:1 on the dark sheet.
+    ThemedStyle::set(caption, QStringLiteral("color: #455a64; font-size: 12px; margin-top: 4px;"));
     auto* input = new QLineEdit(page_);
     input->setObjectName(name);
     input->setMinimumHeight(34);
     auto* error = new QLabel(page_);
     error->setObjectName(name + QStringLiteral("Error"));
-    error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    ThemedStyle::set(error, QStringLiteral("color: #c62828; font-size: 11px;"));
     error->hide();
     column_->addWidget(caption);
     column_->addWidget(input);
     column_->addWidget(error);
     if (!help.isEmpty()) {
         auto* line = new QLabel(help, page_);
-        line->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        ThemedStyle::set(line, QStringLiteral("color: #525252; font-size: 11px;"));
         column_->addWidget(line);
     }
     errors_.emplace_back(input, error);

@@ -90,7 +90,7 @@ UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabe
         hidden_->setChecked(AdminOrderedListScreen::isHidden(*existing_));
         column->addWidget(hidden_);
         auto* line = new QLabel(QStringLiteral("Kept but not shown on the Home tab"), body);
-        ThemedStyle::set(line, QStringLiteral("font-size:11px;color:#757575;"));
+        ThemedStyle::set(line, QStringLiteral("font-size:11px;color:#525252;"));
         column->addWidget(line);
     }
     column->addStretch();

@@ -36,7 +36,7 @@ VideoEditDialog::VideoEditDialog(QString editionKey, QString editionLabel, std::
     form->addRow(QStringLiteral("YouTube URL"), link_);
     column->addLayout(form);
     auto* hint = new QLabel(QStringLiteral("A watch, youtu.be or shorts link, or the 11-character video id."), this);
-    ThemedStyle::set(hint, QStringLiteral("font-size:11px;color:#757575;"));
+    ThemedStyle::set(hint, QStringLiteral("font-size:11px;color:#525252;"));
     column->addWidget(hint);
     addButtons(column);
 }

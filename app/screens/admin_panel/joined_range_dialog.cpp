@@ -40,6 +40,7 @@ JoinedRangeDialog::JoinedRangeDialog(QWidget* parent, QDate first, QDate last, R
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setSelectedDate(to_.isValid() ? to_ : last);
     calendar_->setMinimumSize(340, 260);
+    DialogStyle::themeCalendar(calendar_);
     connect(calendar_, &QCalendarWidget::clicked, this, &JoinedRangeDialog::clickDay);
     column->addWidget(calendar_);
     apply_ = DialogStyle::addCancelAndMain(this, column, QStringLiteral("Apply"));
@@ -72,7 +73,8 @@ void JoinedRangeDialog::showRange()
 {
     calendar_->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat marked;
-    marked.setBackground(QColor(0xbb, 0xde, 0xfb));
+    marked.setBackground(DialogStyle::markedDayFill());
+    marked.setForeground(DialogStyle::markedDayInk());
     if (from_.isValid()) {
         const QDate end = to_.isValid() ? to_ : from_;
         for (QDate d = from_; d <= end; d = d.addDays(1))

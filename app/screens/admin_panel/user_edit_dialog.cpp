@@ -77,7 +77,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     form->setContentsMargins(0, 0, 0, 0);
     const auto field = [&](const QString& label, const QString& text) {
         auto* caption = new QLabel(label, body);
-        ThemedStyle::set(caption, QStringLiteral("color: #616161; font-size: 12px;"));
+        ThemedStyle::set(caption, QStringLiteral("color: #525252; font-size: 12px;"));
         form->addWidget(caption);
         auto* edit = new QLineEdit(text, body);
         edit->setMinimumHeight(32);
@@ -96,7 +96,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
         password_->setEchoMode(QLineEdit::Password);
     }
     auto* roleCaption = new QLabel(QStringLiteral("Role"), body);
-    ThemedStyle::set(roleCaption, QStringLiteral("color: #616161; font-size: 12px;"));
+    ThemedStyle::set(roleCaption, QStringLiteral("color: #525252; font-size: 12px;"));
     form->addWidget(roleCaption);
     roleBox_ = new QComboBox(body);
     roleBox_->setObjectName(QStringLiteral("userEditRole"));
@@ -128,7 +128,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     editionColumn->addWidget(noEditions_);
     auto* editionCaption = new QLabel(QStringLiteral("Reseller"), editionHost_);
     editionCaption->setObjectName(QStringLiteral("userEditEditionCaption"));
-    ThemedStyle::set(editionCaption, QStringLiteral("color: #616161; font-size: 12px;"));
+    ThemedStyle::set(editionCaption, QStringLiteral("color: #525252; font-size: 12px;"));
     editionColumn->addWidget(editionCaption);
     editionBox_ = new QComboBox(editionHost_);
     editionBox_->setObjectName(QStringLiteral("userEditEdition"));

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/config/app_theme.h"
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/user_card_rules.h"
 #include "app/services/admin_reply.h"
@@ -23,6 +24,13 @@ namespace {
 const QColor kInfoMuted(0x75, 0x75, 0x75);
 const QColor kInfoGreen(0x2e, 0x7d, 0x32);
 const QColor kInfoWhatsapp(0x25, 0xd3, 0x66);
+
+// An icon's colour as the theme in force shows it, dark enough (or light enough) to be
+// made out on the sheet: the messenger's own bright green is not, on a light sheet.
+QColor infoInk(const QColor& lightColour)
+{
+    return AppTheme::readableOn(AppTheme::ink(lightColour), AppTheme::textGround(AppTheme::current().colors), 3.5);
+}
 
 // A calendar emoji's silhouette is a plain square, so the calendar is painted.
 QPixmap infoPixmap(const QString& glyph, int size, const QColor& colour)
@@ -99,7 +107,7 @@ UserInfoSheet::UserInfoSheet(QWidget* context, const Json& record, Hooks hooks)
     who->addWidget(nameLabel);
     auto* role = new QLabel(AdminUserRecord::role(record_).toUpper(), column_);
     role->setObjectName(QStringLiteral("userInfoRole"));
-    ThemedStyle::set(role, QStringLiteral("color: #757575; font-size: 12px;"));
+    ThemedStyle::set(role, QStringLiteral("color: #616161; font-size: 12px;"));
     who->addWidget(role);
     header->addLayout(who, 1);
     const bool active = AdminUserRecord::isActive(record_);
@@ -212,11 +220,11 @@ QWidget* UserInfoSheet::infoRow(const QString& glyph, const QString& label, cons
     row->setProperty("rowLabel", label);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
-    line->addWidget(infoGlyph(row, glyph, kInfoMuted), 0, Qt::AlignVCenter);
+    line->addWidget(infoGlyph(row, glyph, infoInk(kInfoMuted)), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* small = new QLabel(label, row);
-    ThemedStyle::set(small, QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(small, QStringLiteral("color: #525252; font-size: 11px;"));
     texts->addWidget(small);
     auto* big = new QLabel(text, row);
     big->setObjectName(QStringLiteral("userInfoValue"));
@@ -235,7 +243,7 @@ QWidget* UserInfoSheet::infoRow(const QString& glyph, const QString& label, cons
         const QColor colour = action == QLatin1String("Call")       ? kInfoGreen
                               : action == QLatin1String("WhatsApp") ? kInfoWhatsapp
                                                                     : kInfoMuted;
-        b->setIcon(QIcon(infoPixmap(infoActionGlyph(action), 18, colour)));
+        b->setIcon(QIcon(infoPixmap(infoActionGlyph(action), 18, infoInk(colour))));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QToolButton::clicked, row, run);
         line->addWidget(b);

@@ -61,6 +61,8 @@ using Option = UserManagementPage::FilterOption;
 
 const QColor kUsersPrimary(0x15, 0x65, 0xc0);
 const QColor kUsersMuted(0x75, 0x75, 0x75);
+// Darker for a menu's icons: the checked entry's icon sits on the toolkit's sunken frame.
+const QColor kUsersMenuIcon(0x55, 0x55, 0x55);
 const QColor kUsersError(0xc6, 0x28, 0x28);
 
 const QString kTitleReseller = QStringLiteral("Reseller");
@@ -1155,7 +1157,12 @@ QMenu* UserManagementPage::openFilterMenu(const QString& title)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<QString> current = currentValue(title);
     for (const Option& o : optionsFor(title)) {
-        QAction* action = menu->addAction(GlyphIcons::themedIcon(o.glyph, 16, o.tint.isValid() ? o.tint : kUsersMuted),
+        // An option's own tint (amber, orange) as dark or light as the menu needs to show
+        // it; the chosen option's icon sits on the toolkit's raised frame.
+        const ThemeColors& colours = AppTheme::current().colors;
+        const QColor ink = AppTheme::readableOn(AppTheme::ink(o.tint.isValid() ? o.tint : kUsersMenuIcon),
+                                                o.value == current ? colours.surfaceContainerHigh : colours.surface, 3.6);
+        QAction* action = menu->addAction(QIcon(GlyphIcons::pixmapOf(o.glyph, 16, ink)),
                                           o.label);
         if (o.value == current) {
             action->setCheckable(true);

@@ -22,7 +22,7 @@ namespace {
 
 const QString kGoogleIdHint = QStringLiteral("xxxxxxxx.apps.googleusercontent.com");
 
-QLabel* integrationsNote(const QString& text, QWidget* parent, const char* style = "color: #616161; font-size: 11px;")
+QLabel* integrationsNote(const QString& text, QWidget* parent, const char* style = "color: #525252; font-size: 11px;")
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -120,7 +120,7 @@ ResellerIntegrationsSection::ResellerIntegrationsSection(qint64 resellerId, QWid
         this));
     if (resellerId_ <= 0) {
         auto* first = integrationsNote(QStringLiteral("Save this reseller first, then reopen it to add the keys."), this,
-                                       "color: #ef6c00; font-size: 12px;");
+                                       "color: #bf4f00; font-size: 12px;");
         first->setObjectName(QStringLiteral("connectedAppsSaveFirst"));
         column->addWidget(first);
         return;

@@ -3,6 +3,7 @@
 #include "app/screens/category_manage/category_rules.h"
 #include "app/services/admin_reply.h"
 #include "app/widgets/click_frame.h"
+#include "app/widgets/dialog_style.h"
 #include "app/widgets/material_icon.h"
 
 #include <QCalendarWidget>
@@ -59,6 +60,7 @@ std::optional<QDate> pickCategoryDate(QWidget* parent, QDate start)
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setDateRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
     calendar->setSelectedDate(start);
+    DialogStyle::themeCalendar(calendar);
     column->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     column->addWidget(buttons);

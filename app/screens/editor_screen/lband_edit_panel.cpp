@@ -590,7 +590,7 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
                                           [this](double v) { setStayTimeAll(v); }, 1, QStringLiteral("Show Time")));
         column->addLayout(times);
         auto* note = new QLabel(QStringLiteral("Gap = wait before an ad appears  ·  Show = how long it stays"), dialog);
-        ThemedStyle::set(note, QStringLiteral("font-size: 11px; color: gray;"));
+        ThemedStyle::set(note, QStringLiteral("font-size: 11px; color: #525252;"));
         column->addWidget(note);
     }
     settingRow(QStringLiteral("adAnimateSwitch"), QStringLiteral("Reveal animation"),

@@ -71,8 +71,11 @@ void bottomGradient(QPainter& painter, const QRectF& card)
 {
     const QRectF band(card.left(), card.bottom() - kGradientHeight, card.width(), kGradientHeight);
     QLinearGradient g(band.topLeft(), band.bottomLeft());
+    // Dark well before the length line: white text on a bright picture (a red or yellow
+    // template) reads under 3:1 where the shade is still thin.
     g.setColorAt(0, QColor(0, 0, 0, 0));
-    g.setColorAt(1, QColor(0, 0, 0, 190));
+    g.setColorAt(0.4, QColor(0, 0, 0, 170));
+    g.setColorAt(1, QColor(0, 0, 0, 200));
     painter.fillRect(band, g);
 }
 

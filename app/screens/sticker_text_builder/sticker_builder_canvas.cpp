@@ -73,7 +73,8 @@ void StickerBuilderCanvas::paintEvent(QPaintEvent*)
         const QRectF pill(QPointF(0, 0), QSizeF(fm.horizontalAdvance(hint) + 32, fm.height() + 16));
         const QRectF placed = pill.translated(QPointF(canvas.width(), canvas.height()) / 2 - pill.center());
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 100));
+        // Dark enough that the white hint reads on the light squares of the see-through ground.
+        p.setBrush(QColor(0, 0, 0, 170));
         p.drawRoundedRect(placed, 12, 12);
         p.setPen(Qt::white);
         p.drawText(placed, Qt::AlignCenter, hint);

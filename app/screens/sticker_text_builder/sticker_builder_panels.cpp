@@ -29,7 +29,7 @@ const CanvasSize kCanvasSizes[3] = {{500, 500, "1:1"}, {800, 300, "Wide"}, {300,
 
 namespace {
 
-const QColor kBuilderTeal(0x00, 0x96, 0x88);
+const QColor kBuilderTeal(0x00, 0x79, 0x6b); // white on it, and it on white, at 4.5:1
 
 using Hooks = StickerBuilderPanelHooks;
 

@@ -28,6 +28,7 @@
 #include "app/screens/sticker_text_builder/sticker_text_painter.h"
 #include "app/utils/app_dirs.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/themed_style.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/notice.h"
@@ -36,7 +37,9 @@
 
 namespace {
 
-const QColor kBuilderPageTeal(0x00, 0x96, 0x88);
+// The builder's accent: a deeper teal than the brand's, so white text on it and it on
+// white both read at 4.5:1.
+const QColor kBuilderPageTeal(0x00, 0x79, 0x6b);
 
 StickerBuilderSeams realBuilderSeams()
 {
@@ -126,7 +129,7 @@ QWidget* StickerTextBuilderPage::buildLeft()
     done->setObjectName(QStringLiteral("builderDone"));
     done->setFlat(true);
     done->setProperty("variant", "text");
-    done->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 6px 14px; }").arg(kBuilderPageTeal.name()));
+    ThemedStyle::set(done, QStringLiteral("QPushButton { color: %1; font-weight: bold; padding: 6px 14px; }").arg(kBuilderPageTeal.name()));
     connect(done, &QPushButton::clicked, this, [this] { runReported(onDone(), this, "[Sticker]"); });
     barRow->addWidget(done);
     column->addWidget(bar);
@@ -145,7 +148,7 @@ QWidget* StickerTextBuilderPage::buildRight()
     strip->setStyleSheet(QStringLiteral("QWidget#builderTabs { background: rgba(127,127,127,40); border-radius: 12px; }"));
     auto* tabsRow = new QHBoxLayout(strip);
     tabsRow->setContentsMargins(4, 4, 4, 4);
-    const std::pair<const char*, const char*> tabs[] = {{"Font", "𝐓"}, {"Color", "🎨"}, {"Effects", "✨"}, {"Canvas", "▢"}};
+    const std::pair<const char*, const char*> tabs[] = {{"Font", "𝐓"}, {"Color", "🎨"}, {"Effects", "✦"}, {"Canvas", "▢"}};
     for (int i = 0; i < 4; ++i) {
         auto* b = new QPushButton(QString::fromUtf8(tabs[i].second) + QLatin1Char('\n') + QString::fromLatin1(tabs[i].first), strip);
         b->setObjectName(QStringLiteral("builderTab_") + QString::fromLatin1(tabs[i].first));
@@ -172,10 +175,11 @@ void StickerTextBuilderPage::setActiveTab(int tab)
 void StickerTextBuilderPage::showPanel()
 {
     for (int i = 0; i < int(tabs_.size()); ++i)
-        tabs_[size_t(i)]->setStyleSheet(i == activeTab_
+        // The other tabs name their ink: the filled button's own is for its accent ground.
+        ThemedStyle::set(tabs_[size_t(i)], i == activeTab_
                                             ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border-radius: 8px; padding: 6px; }")
                                                   .arg(kBuilderPageTeal.name())
-                                            : QStringLiteral("QPushButton { background: transparent; border: none; padding: 6px; }"));
+                                            : QStringLiteral("QPushButton { background: transparent; color: #1a1c1e; border: none; padding: 6px; }"));
     QPointer<StickerTextBuilderPage> self(this);
     StickerBuilderPanelHooks hooks;
     hooks.redraw = [self] {

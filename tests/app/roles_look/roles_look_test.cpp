@@ -6,15 +6,23 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
+#include <iostream>
+#include <functional>
 #include <memory>
 
 #include "app/config/env.h"
@@ -47,6 +55,7 @@
 #include "app/widgets/spinner.h"
 #include "app/widgets/template_card.h"
 #include "demo_server.h"
+#include "dialog_openers.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/look_faults.h"
@@ -90,6 +99,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!opened_.isEmpty())
+            std::cout << "opened: " << opened_.join(QStringLiteral("; ")).toStdString() << "\n";
         if (app_) {
             testsupport::run(AuthService::instance().logout());
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -186,20 +197,30 @@ protected:
 
     // Waits until what the page loads has come (see pageLoading), then looks at it as
     // drawn in the light appearance and again in the dark one (switched at run time, as
-    // the settings page does), and keeps a picture of the whole screen in each.
-    void look(const QString& role, const QString& page, QWidget* part = nullptr)
+    // the settings page does), and keeps a picture of the whole screen in each. With
+    // `dialogsOf`, every dialog, sheet and menu its controls open is opened in each
+    // appearance too (see openDialogs): one switch of the appearance per page, the
+    // dearest step of the walk, however many dialogs the page has.
+    void look(const QString& role, const QString& page, QWidget* part = nullptr, QWidget* dialogsOf = nullptr)
     {
         waitUntil([this] { return !pageLoading(); }, kPageMs);
         testsupport::drawQueued();
         // The page is looked at in the appearance in force, then in the other one; the
         // next page starts in that one (one switch per page).
         QPointer<QWidget> shown(part);
-        const auto nameOf = [](bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); };
-        lookIn(nameOf(dark_), role, page, part);
+        QPointer<QWidget> host(dialogsOf);
+        QStringList openers;
+        lookIn(appearanceName(), role, page, part);
+        if (host)
+            openers = openDialogs(role, page, host, {});
         dark_ = !dark_;
         setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
-        lookIn(nameOf(dark_), role, page, part ? shown.data() : nullptr);
+        lookIn(appearanceName(), role, page, part ? shown.data() : nullptr);
+        if (host && !openers.isEmpty())
+            openDialogs(role, page, host, openers);
     }
+
+    QString appearanceName() const { return dark_ ? QStringLiteral("dark") : QStringLiteral("light"); }
 
     void setAppearance(ThemeMode mode)
     {
@@ -225,11 +246,13 @@ protected:
         recordWorst(where, reading);
         QString name = QStringLiteral("role_%1_%2%3").arg(role, page, appearance == QLatin1String("dark") ? QStringLiteral("_dark") : QString()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
-        EXPECT_TRUE(testsupport::saveRootShot(name));
-        // A dialog of its own is also kept as drawn: without a window manager the X
-        // server may keep it under the main window on the root picture.
+        // A dialog or menu of its own is kept as drawn, not from the root: without a
+        // window manager the X server may keep it under the main window there, and the
+        // root picture (read back from the server) was the dearer half of the two.
         if (part && part->isWindow()) {
             EXPECT_TRUE(testsupport::saveShot(part, name + QStringLiteral("_window")));
+        } else {
+            EXPECT_TRUE(testsupport::saveRootShot(name));
         }
     }
 
@@ -242,6 +265,173 @@ protected:
         QFile file(dir + QStringLiteral("/roles_contrast.txt"));
         if (file.open(QIODevice::Append | QIODevice::Text))
             file.write(QStringLiteral("%1: %2\n").arg(where, reading.summary()).toUtf8());
+    }
+
+    // A control's kind on its page: rows of a list offer the same controls, opened once.
+    static QString openerKind(const QWidget* w)
+    {
+        return QStringLiteral("%1|%2|%3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), roleslook::openerLabel(w));
+    }
+
+    // Every dialog, sheet and menu the controls under `root` open (see
+    // roleslook::opensSomething), each opened by a click, looked at alone in the
+    // appearance in force and closed again as a user leaves it (Escape, else its own
+    // Cancel). A control met on an earlier page (the panel's own bars) is opened once;
+    // of the rows of a list, the first row's; what an earlier role's walk judged on the
+    // same page, not again (see judged_). With `kinds` (what opened something the
+    // first time, in the other appearance), the same controls again. Answers the kinds
+    // that opened something.
+    QStringList openDialogs(const QString& role, const QString& page, QWidget* root, const QStringList& kinds)
+    {
+        QStringList found;
+        QList<QPointer<QWidget>> openers;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
+                continue;
+            const QString kind = openerKind(w);
+            if (!kinds.isEmpty()) {
+                if (kinds.contains(kind) && !found.contains(kind)) {
+                    found << kind;
+                    openers << w;
+                }
+                continue;
+            }
+            if (tried_.contains(w) || judged_.contains(page + QLatin1Char('|') + kind)
+                || (!qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w)))
+                continue;
+            tried_.insert(w);
+            if (!found.contains(kind)) {
+                found << kind;
+                openers << w;
+            }
+        }
+        QStringList opened;
+        for (const QPointer<QWidget>& w : openers)
+            if (w && w->isVisible() && !w->visibleRegion().isEmpty()) {
+                const QString kind = openerKind(w);
+                if (openOne(role, page, w)) {
+                    opened << kind;
+                    judged_.insert(page + QLatin1Char('|') + kind);
+                }
+            }
+        return opened;
+    }
+
+    // Waits until `happened`, or until the click it follows has plainly done nothing: its
+    // requests answered, nothing animating, and a few turns later still nothing. A fixed
+    // wait for what never comes was most of the walk's idle time.
+    bool waitForEffect(const std::function<bool()>& happened)
+    {
+        QElapsedTimer since;
+        since.start();
+        qint64 asked = 0;
+        int quiet = 0;
+        return waitUntil([&] {
+            if (happened())
+                return true;
+            // What loads is asked every 40 ms, not on every turn: it walks the window.
+            if (since.elapsed() < 150 || since.elapsed() - asked < 40)
+                return false;
+            asked = since.elapsed();
+            quiet = pageLoading() ? 0 : quiet + 1;
+            return quiet > 1;
+        }, 4000) && happened();
+    }
+
+    // The page each navigator of the window shows (the panels hold navigators of their own).
+    QHash<Navigator*, QWidget*> shownPages() const
+    {
+        QHash<Navigator*, QWidget*> pages;
+        for (Navigator* n : app_->findChildren<Navigator*>())
+            pages.insert(n, n->currentPage());
+        return pages;
+    }
+
+    // The navigator a click pushed a page onto, if any.
+    Navigator* pushedOnto(const QHash<Navigator*, QWidget*>& before) const
+    {
+        for (Navigator* n : app_->findChildren<Navigator*>())
+            if (before.contains(n) && n->currentPage() != before.value(n) && n->depth() > 1)
+                return n;
+        return nullptr;
+    }
+
+    // Clicks `opener`; what it opened is looked at and closed. True when it opened something.
+    bool openOne(const QString& role, const QString& page, QWidget* opener)
+    {
+        QWidget* main = app_.get();
+        const QHash<Navigator*, QWidget*> pagesBefore = shownPages();
+        const QSet<QWidget*> before = roleslook::overlaysShown(main);
+        const QString name = QStringLiteral("%1 > %2").arg(page, roleslook::openerLabel(opener));
+        bool handled = false;
+        // A dialog run by exec() holds the click until it closes: it is looked at and
+        // closed from inside its own event loop.
+        QTimer probe;
+        probe.setInterval(30);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            QWidget* shown = handled ? nullptr : roleslook::overlayOpened(main, before);
+            if (!shown)
+                return;
+            handled = true;
+            probe.stop();
+            lookAtAndClose(role, name, shown);
+        });
+        probe.start();
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr; });
+        probe.stop();
+        if (handled && !opened_.contains(name))
+            opened_ << name;
+        // A control that led to a page of its own instead (an editor of the profile's
+        // place, a new project): looked at as it comes, then back to where it was.
+        if (Navigator* nav = handled ? nullptr : pushedOnto(pagesBefore)) {
+            QPointer<QWidget> pushed = nav->currentPage();
+            waitUntil([this] { return !pageLoading(); }, kPageMs);
+            testsupport::drawQueued();
+            if (pushed) {
+                lookIn(appearanceName(), role, name, pushed);
+                handled = true;
+                if (!opened_.contains(name))
+                    opened_ << name;
+            }
+            nav->pop();
+            EXPECT_TRUE(waitUntil([&] { return nav->currentPage() == pagesBefore.value(nav); }, kPageMs)) << name.toStdString() << " left its page";
+        }
+        return handled;
+    }
+
+    void lookAtAndClose(const QString& role, const QString& name, QWidget* overlay)
+    {
+        QPointer<QWidget> shown(overlay);
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        testsupport::drawQueued();
+        ASSERT_TRUE(shown) << name.toStdString() << " closed by itself";
+        lookIn(appearanceName(), role, name, overlay);
+        ASSERT_TRUE(shown);
+        const auto gone = [&] { return !shown || !shown->isVisible(); };
+        // The key goes where the keyboard is: the focused widget of the overlay.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !(focus == shown || shown->isAncestorOf(focus)))
+            focus = shown->focusWidget() ? shown->focusWidget() : shown.data();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        if (waitUntil(gone, 1000))
+            return;
+        static const QRegularExpression dismiss(QStringLiteral("^(cancel|close|not now|later|no|dismiss|done|ok|✕|×|x)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        for (QAbstractButton* b : shown->findChildren<QAbstractButton*>())
+            if (b->isVisible() && (testsupport::shownText(b->text()).simplified().contains(dismiss)
+                                   || b->objectName().contains(QLatin1String("close"), Qt::CaseInsensitive)
+                                   || b->objectName().contains(QLatin1String("cancel"), Qt::CaseInsensitive))) {
+                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                if (waitUntil(gone, 1000))
+                    return;
+                break;
+            }
+        ADD_FAILURE() << name.toStdString() << " (" << shown->metaObject()->className() << ") closes neither on Escape nor by a Cancel of its own";
+        if (auto* d = qobject_cast<QDialog*>(shown.data()))
+            d->reject();
+        else
+            shown->hide();
     }
 
     // Every tab of the admin panel, chosen from its side menu.
@@ -261,13 +451,13 @@ protected:
             ASSERT_TRUE(item) << "no menu entry for " << tabs[i].title.toStdString();
             item->click();
             ASSERT_TRUE(waitUntil([&] { return panel->selectedTab() == int(i); }, kPageMs)) << tabs[i].title.toStdString();
-            look(role, tabs[i].title);
+            look(role, tabs[i].title, nullptr, panel);
             // A page with a choice of sources is read with the other source picked too.
             QPushButton* byUser = panel->findChild<QPushButton*>(QStringLiteral("byUser"));
             if (byUser && byUser->isVisible() && !byUser->isChecked()) {
                 QTest::mouseClick(byUser, Qt::LeftButton);
                 ASSERT_TRUE(waitUntil([&] { return byUser->isChecked(); }, kPageMs));
-                look(role, tabs[i].title + QStringLiteral(" by user"));
+                look(role, tabs[i].title + QStringLiteral(" by user"), nullptr, panel);
             }
         }
     }
@@ -280,7 +470,7 @@ protected:
         auto* panel = waitForPage<UserPanelScreen>();
         ASSERT_TRUE(panel) << role.toStdString() << " lands on the user panel, not "
                            << (current() ? current()->metaObject()->className() : "no page");
-        look(role, QStringLiteral("home"));
+        look(role, QStringLiteral("home"), nullptr, panel);
         QStringList navNames;
         for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
             if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
@@ -296,7 +486,7 @@ protected:
             if (current() != panel) // a page of its own (the new project): back to the panel
                 app_->navigator()->pop();
             ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
-            look(role, name.mid(11));
+            look(role, name.mid(11), nullptr, panel);
         }
         static const QStringList skipped = {QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Go Live")};
         QStringList entryNames;
@@ -313,9 +503,9 @@ protected:
                 continue;
             const int serial = panel->paneSerial();
             b->click();
-            if (!waitUntil([&] { return panel->paneSerial() != serial; }, 3000))
+            if (!waitForEffect([&] { return panel->paneSerial() != serial; }))
                 continue; // an entry that opens no page here (a web page of the edition)
-            look(role, label);
+            look(role, label, nullptr, panel);
             for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
                 if (nav->objectName().startsWith(QLatin1String("sidebarNav:"))) {
                     EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
@@ -354,7 +544,7 @@ protected:
             if (b->text() == QLatin1String("Use This Size"))
                 QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return editor->project().sizeLocked; }, kPageMs));
-        look(role, QStringLiteral("editor"));
+        look(role, QStringLiteral("editor"), nullptr, editor);
         const std::pair<EditorScreen::Panel, const char*> panels[] = {
             {EditorScreen::Panel::logo, "editor_logo"},           {EditorScreen::Panel::scroll, "editor_ticker"},
             {EditorScreen::Panel::lband, "editor_lower_band"},    {EditorScreen::Panel::sticker, "editor_stickers"},
@@ -362,9 +552,9 @@ protected:
         };
         for (const auto& [which, name] : panels) {
             editor->openPanel(which);
-            if (!waitUntil([&] { return editor->panelOpen(which); }, 3000))
+            if (!waitForEffect([&] { return editor->panelOpen(which); }))
                 continue; // a panel this template does not offer
-            look(role, QString::fromLatin1(name));
+            look(role, QString::fromLatin1(name), nullptr, editor);
             editor->closePanel(which);
             testsupport::settle();
         }
@@ -372,6 +562,12 @@ protected:
 
     static World* world_;
     std::unique_ptr<TarnwickApp> app_;
+    QSet<QWidget*> tried_;   // the controls clicked already
+    // The dialogs judged already, "page|control kind": a second role on the same page
+    // (the reseller's admin tabs, every panel's settings) opens the same dialog of the
+    // same code, and is not made to wait for it again.
+    static inline QSet<QString> judged_;
+    QStringList opened_;     // what they opened, "page > control"
     bool dark_ = false; // the appearance in force (each walk starts in light)
 };
 
@@ -414,7 +610,7 @@ TEST_F(RolesLook, AdminOpensUsersAndDevicesFromTheAgencyDirectoryOnXvfb)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     auto* reporters = waitForPage<AgencyReportersScreen>();
     ASSERT_TRUE(reporters) << "Users & Devices opens the agency's reporters from inside the panel";
-    look(QStringLiteral("admin"), QStringLiteral("users_and_devices"));
+    look(QStringLiteral("admin"), QStringLiteral("users_and_devices"), nullptr, reporters);
 }
 
 TEST_F(RolesLook, SalesManagerOnXvfb)
@@ -430,7 +626,7 @@ TEST_F(RolesLook, SalesManagerOnXvfb)
     for (const QString& lens : lenses) {
         desk->findChild<QAbstractButton*>(lens)->click();
         waitUntil([&] { return !desk->isLoading(); }, kPageMs);
-        look(QStringLiteral("sales_manager"), lens);
+        look(QStringLiteral("sales_manager"), lens, nullptr, desk);
     }
 }
 

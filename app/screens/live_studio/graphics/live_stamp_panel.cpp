@@ -16,6 +16,7 @@
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
+#include "app/widgets/dialog_style.h"
 #include "app/widgets/desk/zq_tag.h"
 #include "app/widgets/desk/zq_tile.h"
 
@@ -66,6 +67,7 @@ QCoro::Task<std::optional<QDate>> calendarDialog(QWidget* context, QDate initial
     auto* calendar = new QCalendarWidget;
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
+    DialogStyle::themeCalendar(calendar);
     co_return co_await runEditorDialog(context, QObject::tr("Date"), calendar,
                                        [](QCalendarWidget* c) { return c->selectedDate(); });
 }

@@ -1,0 +1,146 @@
+#pragma once
+
+// The controls of a screen that open a dialog, a sheet or a menu over it, and what such
+// a click opened: how the role walk finds what to open, by the controls a user sees,
+// without a list to keep up with every screen.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QWidget>
+
+#include "support/shown_text.h"
+
+namespace roleslook {
+
+// An object name as words: "userCardMenu" reads "user card menu".
+inline QString nameWords(const QString& name)
+{
+    static const QRegularExpression hump(QStringLiteral("([a-z0-9])([A-Z])"));
+    QString words = name;
+    words.replace(hump, QStringLiteral("\\1 \\2"));
+    words.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char(':'), QLatin1Char(' '));
+    return words;
+}
+
+// The text a clickable frame shows: its labels' own.
+inline QString shownLabels(const QWidget* w)
+{
+    QStringList texts;
+    for (const QLabel* label : w->findChildren<QLabel*>())
+        if (!label->text().isEmpty() && texts.size() < 3)
+            texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+// What a control says it does: its text, tip, accessible name and object name.
+inline QString openerWords(const QWidget* w)
+{
+    QString words = w->toolTip() + QLatin1Char(' ') + w->accessibleName() + QLatin1Char(' ') + nameWords(w->objectName());
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        words.prepend(testsupport::shownText(b->text()) + QLatin1Char(' '));
+    else if (w->inherits("ClickFrame"))
+        words.prepend(shownLabels(w) + QLatin1Char(' '));
+    return words.toLower();
+}
+
+// A row of a list that opens its actions when clicked (a plain frame named "...Card"
+// with the hand cursor): the reporters' and agencies' cards.
+inline bool listCard(const QWidget* w)
+{
+    return qstrcmp(w->metaObject()->className(), "QFrame") == 0 && w->objectName().endsWith(QLatin1String("Card"))
+        && w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+}
+
+// A control a click works: a button, or a frame made clickable.
+inline bool clickable(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return !b->isCheckable();
+    return w->inherits("ClickFrame") || listCard(w);
+}
+
+// How the walk names what a control opened: its text, or its tip, or its object name.
+inline QString openerLabel(const QWidget* w)
+{
+    QString label;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        label = testsupport::shownText(b->text()).simplified();
+    if (label.isEmpty() || label.size() < 2)
+        label = w->toolTip().simplified();
+    if (label.isEmpty())
+        label = w->objectName();
+    return label.left(32);
+}
+
+// A control whose click asks, picks or shows rather than acts. What acts at once (a save,
+// a send, a delete, a sign-out, a file taken in or written out, a switch) is left alone:
+// the walk opens, it never changes the demo's data.
+inline bool opensSomething(const QWidget* w)
+{
+    static const QRegularExpression acts(QStringLiteral(
+        "delet|remov|change password|update|logout|log out|sign out|sign_out|clean|clear|reset|block|disabl|enabl|approv|reject|save|publish|send|"
+        "upload|download|export|import|go live|refresh|sync|test|play|copy|paste|apply|submit|confirm|login|sign in|"
+        "photo|avatar|picture|image|file|browse|camera|stream|connect|restore|close|cancel|"
+        "sidebar|admin tab item|admin user panel item|(^|\\W)nav(\\W|$)|(^|\\W)entry(\\W|$)|toggle|theme|appearance|heart|favourite|favorite|"
+        "move|drag|arrow|expand|collapse|whatsapp|mail|sms|telegram|open in|website|"
+        "(^|\\W)(back|mic|like|link|next|prev|go|start|stop|run|on|off|yes|show|record)($|\\W)"));
+    static const QRegularExpression opens(QStringLiteral(
+        "(^|\\W)(add|new|create|edit|filter|filters|share|more|options|menu|choose|chooser|pick|picker|change|details|info|view|follow|"
+        "sort|range|rights|sell|refer|call log|language|country|location|password|set up|settings|quality|size|duration|"
+        "script|font|colou?r|style|position|date|time|joined|more_vert|more_horiz|tune|filter_list|edit_note)($|\\W)|"
+        "[✎⋮⋯…＋+▾⚙]"));
+    const QString words = openerWords(w);
+    if (!clickable(w))
+        return false;
+    return !words.contains(acts) && (words.contains(opens) || listCard(w));
+}
+
+// The widgets a click may open: windows of their own (dialogs, menus, a combo's list)
+// and sheets laid over a window's content.
+inline bool isOverlay(const QWidget* w)
+{
+    static const QRegularExpression kind(QStringLiteral("(Sheet|Dialog|Overlay|Drawer|Popup|Menu|Picker)$"));
+    // Asked of every widget of the window many times a second while a click is
+    // awaited: the answer per class is kept.
+    static QHash<const QMetaObject*, bool> kinds;
+    if (w->isWindow())
+        return w->windowType() != Qt::ToolTip && w->width() >= 40 && w->height() >= 20;
+    if (w->width() < 120 || w->height() < 60)
+        return false;
+    const QMetaObject* meta = w->metaObject();
+    auto it = kinds.constFind(meta);
+    if (it == kinds.constEnd())
+        it = kinds.insert(meta, w->inherits("QDialog") || QString::fromLatin1(meta->className()).contains(kind));
+    return *it;
+}
+
+// What is shown over `main` now, to tell what a click adds.
+inline QSet<QWidget*> overlaysShown(QWidget* main)
+{
+    QSet<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible() && isOverlay(w))
+            shown.insert(w);
+    for (QWidget* w : main->findChildren<QWidget*>())
+        if (w->isVisible() && isOverlay(w))
+            shown.insert(w);
+    return shown;
+}
+
+// The overlay the click opened: a new one, the outermost when one holds another.
+inline QWidget* overlayOpened(QWidget* main, const QSet<QWidget*>& before)
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : overlaysShown(main))
+        if (!before.contains(w) && (!found || w->isAncestorOf(found)))
+            found = w;
+    return found;
+}
+
+} // namespace roleslook
