@@ -15,6 +15,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/navigator.h"
 #include "demo_server.h"
+#include "support/demo_media_seed.h"
 #include "support/event_wait.h"
 #include "support/run_task.h"
 
@@ -24,7 +25,8 @@ protected:
     void startDemo()
     {
         ASSERT_TRUE(data.isValid());
-        ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+        ASSERT_GT(testsupport::DemoMediaSeed::start(server, data.filePath(QStringLiteral("backend")).toStdString()), 0)
+            << server.lastError();
         Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
         ApiService::instance().resetForTesting();
         AuthService::instance().resetForTesting();

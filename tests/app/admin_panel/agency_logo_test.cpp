@@ -30,6 +30,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"
 #include "org_screen_test.h"
 #include "support/event_wait.h"
@@ -471,7 +472,12 @@ TEST_F(AgencyLogoTest, ShotsOnXvfbDistributorPages)
                 studio = s;
         return studio != nullptr;
     }));
-    testsupport::spin(1500);
+    // The editor shows the logo once its start ended and the engine's frame holds the
+    // picture (its first frames are still black).
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage& f = studio->textureView()->lastFrame();
+        return studio->startupFinished() && !f.isNull() && qGray(f.pixel(f.width() / 2, f.height() / 2)) > 20;
+    }, 30000)) << "the editor never showed the logo";
     EXPECT_TRUE(testsupport::saveShot(studio, QStringLiteral("agency_logo_studio_editor")));
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("agency_logo_studio_editor")));
     studio->closeWithoutResult();

@@ -26,6 +26,7 @@
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "demo_server.h"
+#include "support/demo_media_seed.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/pictures_arrived.h"
@@ -37,7 +38,8 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
     testsupport::IsolatedHome home;
     QTemporaryDir data;
     demobackend::DemoServer server;
-    ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+    ASSERT_GT(testsupport::DemoMediaSeed::start(server, data.filePath(QStringLiteral("backend")).toStdString()), 0)
+        << server.lastError();
     Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
     ApiService::instance().resetForTesting();
     AuthService::instance().resetForTesting();
@@ -117,7 +119,8 @@ TEST(DistributorDemoShots, TheDemoAgencyListsItsAgenciesShotsOnXvfb)
     testsupport::IsolatedHome home;
     QTemporaryDir data;
     demobackend::DemoServer server;
-    ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+    ASSERT_GT(testsupport::DemoMediaSeed::start(server, data.filePath(QStringLiteral("backend")).toStdString()), 0)
+        << server.lastError();
     Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
     ApiService::instance().resetForTesting();
     AuthService::instance().resetForTesting();

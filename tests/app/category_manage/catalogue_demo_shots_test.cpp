@@ -26,6 +26,7 @@
 #include "app/widgets/list_state.h"
 #include "app/widgets/luma_gfx_thumb.h"
 #include "demo_server.h"
+#include "support/demo_media_seed.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/pictures_arrived.h"
@@ -40,7 +41,8 @@ class CatalogueDemoShots : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+        ASSERT_GT(testsupport::DemoMediaSeed::start(server, data.filePath(QStringLiteral("backend")).toStdString()), 0)
+            << server.lastError();
         Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
         ApiService::instance().resetForTesting();
         AuthService::instance().resetForTesting();

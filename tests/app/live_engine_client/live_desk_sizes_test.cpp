@@ -105,6 +105,11 @@ TEST_F(LiveDeskSizes, TheWholeDeskSettlesAtEveryWidthFrom320To2560)
     // The widths where the portrait layout once looped, and their neighbours.
     for (int w = 470; w <= 482; ++w)
         widths.push_back(w);
+    // The sweep is about layout: the desk's widgets take their sizes with or without
+    // being painted (the same resizes were counted either way), and painting and
+    // handing the X server a new picture at each of the thousand sizes cost nine tenths
+    // of the time. The desk is painted again once the sweep is over.
+    screen->setUpdatesEnabled(false);
     for (const int h : {600, 1000, 1440})
         for (const int w : widths)
             ASSERT_TRUE(settlesAt(w, h)) << "the desk keeps resizing itself at " << w << " x " << h;
@@ -113,5 +118,7 @@ TEST_F(LiveDeskSizes, TheWholeDeskSettlesAtEveryWidthFrom320To2560)
     screen->desk()->requestBuild();
     for (const int w : widths)
         ASSERT_TRUE(settlesAt(w, 1000)) << "the stage layout keeps resizing itself at " << w << " x 1000";
+    screen->setUpdatesEnabled(true);
+    EXPECT_TRUE(settlesAt(1280, 800)) << "the painted desk keeps resizing itself";
     EXPECT_TRUE(screen->desk()->isVisible());
 }
