@@ -3,6 +3,7 @@
 // item of its list, and a click in the middle of a control. Events go through the
 // application's event delivery (filters included), as those of the window system do.
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,28 @@ inline void scrollIntoView(QWidget* w)
     for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(w))
             area->ensureWidgetVisible(w, 4, 4);
+}
+
+// The last shown button under `root` whose words are `text`, or null.
+inline QAbstractButton* shownButton(QWidget* root, const QString& text)
+{
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text() == text)
+            found = b;
+    return found;
+}
+
+// A press in the middle of `handle`, a move by `by` with the button held, and the release
+// there: a drag as the window system delivers it.
+inline void dragBy(QWidget* handle, QPoint by)
+{
+    const QPoint from(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
 }
 
 // A left click in the middle of `w` (or at `at`).

@@ -59,6 +59,7 @@
 #include "support/event_wait.h"
 #include "support/fake_video_call_server.h"
 #include "support/reading_contrast.h"
+#include "support/real_input.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
@@ -387,26 +388,12 @@ protected:
         testsupport::settle();
     }
 
-    // A press on `handle`, a move by `by` and the release there.
-    static void drag(QWidget* handle, QPoint by)
-    {
-        const QPoint from(handle->width() / 2, handle->height() / 2);
-        QTest::mousePress(handle, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
-    }
-
     // The teleprompter panel from the desk's button, dragged to fill the desk, read as it
     // opens and again with each of its setting boxes scrolled into view; then put away by
     // its own button.
     void walkTeleprompter(LiveStudioDesk& desk)
     {
-        QAbstractButton* opener = nullptr;
-        for (QAbstractButton* b : screen_->findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->text() == QLatin1String("Teleprompter"))
-                opener = b;
+        QAbstractButton* opener = testsupport::shownButton(screen_, QStringLiteral("Teleprompter"));
         ASSERT_TRUE(opener);
         click(opener);
         PcTeleprompterPanel* panel = nullptr;
@@ -416,8 +403,8 @@ protected:
         QWidget* bar = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterBar"));
         QWidget* corner = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterCorner"));
         ASSERT_TRUE(bar && corner);
-        drag(bar, QPoint(-5000, -5000));
-        drag(corner, QPoint(5000, 5000));
+        testsupport::dragBy(bar, QPoint(-5000, -5000));
+        testsupport::dragBy(corner, QPoint(5000, 5000));
         settle(desk);
         for (QWidget* section : panel->findChildren<QWidget*>(QStringLiteral("tpSection"))) {
             QScrollArea* area = nullptr;
@@ -555,10 +542,7 @@ protected:
                 modes = ws->findChild<ZqSegmented*>();
             }
         }
-        QAbstractButton* done = nullptr;
-        for (QAbstractButton* b : ws->findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->text() == QLatin1String("Done"))
-                done = b;
+        QAbstractButton* done = testsupport::shownButton(ws, QStringLiteral("Done"));
         ASSERT_TRUE(done);
         click(done);
         ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() == screen_.data(); }, 5000));

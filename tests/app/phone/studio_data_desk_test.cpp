@@ -35,6 +35,7 @@
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/event_wait.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -253,14 +254,7 @@ TEST_F(StudioDataDeskTest, TheTeleprompterPanelMovesAndResizesInsideTheDeskAndCl
     EXPECT_EQ(PcTeleprompterPanel::open(screen), panel) << "one panel, raised again";
     QPointer<QWidget> page(panel->page());
 
-    auto drag = [](QWidget* handle, QPoint by) {
-        const QPoint from(handle->width() / 2, handle->height() / 2);
-        QTest::mousePress(handle, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
-    };
+    const auto drag = testsupport::dragBy;
     QWidget* bar = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterBar"));
     QWidget* corner = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterCorner"));
     ASSERT_TRUE(bar && corner);

@@ -241,20 +241,26 @@ TEST(LiveDeskCalls, TheDesksScenesAreComposedWholeOnTheCpu)
     }
 }
 
+// The four-clip desk scene on the program, live and recording, its output sending frames.
+void goLiveRecording(DeskSession& desk, const std::string& clip, const char* recordingName)
+{
+    desk.replay(deskCalls("four_up.json", clip));
+    LiveEngineWin& program = desk.program();
+    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
+    program.GoLive(1000, {}, {}, true, (clipFolder() / recordingName).string());
+    ASSERT_TRUE(waitFor([&] { return program.Status().find("\"recording\":true") != std::string::npos; }, 20000))
+        << program.Status();
+    program.ArmRecording();
+    ASSERT_TRUE(waitFor([&] { return program.framesSent.load() > 30; }, 20000)) << program.Status();
+}
+
 TEST(LiveDeskCalls, TheStatusFrameRateFallsWhenTheProgramRepeatsPictures)
 {
     const std::string clip = deskClip();
     ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
     DeskSession desk;
-    desk.replay(deskCalls("four_up.json", clip));
+    ASSERT_NO_FATAL_FAILURE(goLiveRecording(desk, clip, "repeats.part.mp4"));
     LiveEngineWin& program = desk.program();
-    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
-    const std::string recording = (clipFolder() / "repeats.part.mp4").string();
-    program.GoLive(1000, {}, {}, true, recording);
-    ASSERT_TRUE(waitFor([&] { return program.Status().find("\"recording\":true") != std::string::npos; }, 20000))
-        << program.Status();
-    program.ArmRecording();
-    ASSERT_TRUE(waitFor([&] { return program.framesSent.load() > 30; }, 20000)) << program.Status();
 
     // Each frame now takes 150 ms to compose: the output's slots are filled with the
     // picture before, at most seven new pictures a second among thirty frames.
@@ -297,15 +303,8 @@ TEST(LiveDeskCalls, TheStatusFrameRateFallsWhileTheClipsAreFrozen)
     const std::string clip = deskClip();
     ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
     DeskSession desk;
-    desk.replay(deskCalls("four_up.json", clip));
+    ASSERT_NO_FATAL_FAILURE(goLiveRecording(desk, clip, "frozen.part.mp4"));
     LiveEngineWin& program = desk.program();
-    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
-    const std::string recording = (clipFolder() / "frozen.part.mp4").string();
-    program.GoLive(1000, {}, {}, true, recording);
-    ASSERT_TRUE(waitFor([&] { return program.Status().find("\"recording\":true") != std::string::npos; }, 20000))
-        << program.Status();
-    program.ArmRecording();
-    ASSERT_TRUE(waitFor([&] { return program.framesSent.load() > 30; }, 20000)) << program.Status();
     const int playing = statusFpsOverASecond(program);
 
     // Every clip's decoding stalls: the clips show what they had queued, then nothing new,
