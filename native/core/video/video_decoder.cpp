@@ -242,6 +242,7 @@ bool VideoDecoder::open(const std::string& path)
     // The CPUs this process may run on (its affinity, as under taskset or a container's
     // limit), not the machine's: more threads than those only queue and switch.
     codec_->thread_count = threadCount_ > 0 ? threadCount_ : std::clamp(av_cpu_count(), 1, 8);
+    codec_->skip_loop_filter = skipLoopFilter_ ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
 
     if (hwAccelOff_) {
         std::fprintf(stderr, "[VideoDecoder] Software decode forced (hwAccel=off)\n");
@@ -359,6 +360,14 @@ void VideoDecoder::readRotation(AVStream* stream)
     }
     if (rotationDeg_ != 0)
         std::fprintf(stderr, "[VideoDecoder] Detected rotation: %d degrees\n", rotationDeg_);
+}
+
+void VideoDecoder::setSkipLoopFilter(bool skip)
+{
+    skipLoopFilter_ = skip;
+    // Frame threads take the codec's setting with the next packet.
+    if (codec_)
+        codec_->skip_loop_filter = skip ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
 }
 
 bool VideoDecoder::feedPacket()

@@ -14,6 +14,8 @@ constexpr double kUnitPixelsPerSecond = 1920.0 * 1080.0 * 30.0;
 constexpr double kUnitBitsPerSecond = 8e6;
 constexpr int32_t kMaxThreads = 8;
 constexpr double kThreadsPerUnit = 4.0;
+// One thread decodes a unit stream (1080p30 H.264 at 8 Mb/s) on about this share of a CPU.
+constexpr double kCpuPerUnit = 0.3;
 
 struct Needs {
     std::mutex lock;
@@ -50,6 +52,13 @@ int32_t liveDecoderThreads(int32_t cpus, double need, double totalNeed)
     // A light clip gains nothing from threads its decoder cannot fill: four for the unit.
     const double useful = std::max(need, 0.0) * kThreadsPerUnit;
     return std::clamp(static_cast<int32_t>(std::ceil(std::min(share, useful) - 1e-9)), 1, kMaxThreads);
+}
+
+bool liveSkipDeblocking(bool shownReduced, int32_t cpus, double totalNeed, bool fellBehind)
+{
+    if (!shownReduced)
+        return false;
+    return fellBehind || totalNeed * kCpuPerUnit > 0.5 * double(std::max(cpus, 1));
 }
 
 int32_t liveProcessCpus()

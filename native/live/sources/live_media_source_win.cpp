@@ -362,6 +362,7 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
             soundDecoder_.seek(seconds);
         }
         clipIndex_ = index;
+        fellBehind_ = false;
         if (colour_.gpu) {
             std::vector<uint8_t>().swap(rgbaBuffer_);
         } else {
@@ -596,7 +597,7 @@ void LiveMediaSourceWin::decodePicture()
     frame.width = w;
     frame.height = h;
     frame.rotation = video_->rotationDeg();
-    convertAskedParts(frame);
+    chooseDeblocking(convertAskedParts(frame));
     std::lock_guard lock(stateLock_);
     pictures_.push_back(std::move(frame));
     const auto it = generations_.find(decodeGeneration_);
@@ -619,11 +620,21 @@ void LiveMediaSourceWin::askShownPart(const void* reader, const LiveShownPart& p
     }
 }
 
-void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
+void LiveMediaSourceWin::chooseDeblocking(bool shownReduced)
+{
+    const bool skip = liveSkipDeblocking(shownReduced, liveProcessCpus(), liveTotalDecodeNeed(), fellBehind_);
+    if (skip == video_->skipLoopFilter())
+        return;
+    video_->setSkipLoopFilter(skip);
+    std::fprintf(stderr, "[LiveSrc] clip %d: deblocking %s\n", clipIndex_,
+                 skip ? "off (shown reduced, CPU short)" : "on");
+}
+
+bool LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
 {
     // A turned picture is drawn by the GPU path, which turns it as it converts.
     if (!frame.yuv || frame.rotation != 0)
-        return;
+        return false;
     std::vector<LiveShownPart> parts;
     {
         std::lock_guard lock(stateLock_);
@@ -636,6 +647,9 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
     // than converted from the planes once more.
     std::stable_sort(parts.begin(), parts.end(), [](const LiveShownPart& a, const LiveShownPart& b) {
         return int64_t(a.outWidth) * a.outHeight > int64_t(b.outWidth) * b.outHeight;
+    });
+    const bool reduced = !parts.empty() && std::all_of(parts.begin(), parts.end(), [&](const LiveShownPart& p) {
+        return p.outWidth * 2 <= frame.width && p.outHeight * 2 <= frame.height;
     });
     const LiveYuvPlanes planes = frame.planes();
     // The buffers of a frame given back are written again: those of the same size first,
@@ -662,6 +676,7 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
         if (made)
             frame.shown.push_back(std::move(shown));
     }
+    return reduced;
 }
 
 bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t0)
@@ -692,6 +707,7 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         return false;
     }
     videoClock_ = pts + interval;
+    fellBehind_ = true;
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);

@@ -113,7 +113,10 @@ private:
     void openNextClip();
     double pictureInterval() const;
     double notedPts() const;
-    void convertAskedParts(LiveClipFrame& frame);
+    // True when every part asked is at most half the picture's width and height.
+    bool convertAskedParts(LiveClipFrame& frame);
+    // Deblocking off while the pictures are shown reduced and CPU is short.
+    void chooseDeblocking(bool shownReduced);
 
     // Consumer side, under stateLock_.
     void takePendingJump();
@@ -189,6 +192,8 @@ private:
     // When the decode thread last kept a picture (not dropped as late).
     std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
+    // The open clip's decoder dropped a picture as late (decode thread).
+    bool fellBehind_ = false;
 };
 
 } // namespace tarnwicklive

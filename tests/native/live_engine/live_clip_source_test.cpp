@@ -517,6 +517,28 @@ TEST(LiveDecoderBudget, ThreadsFollowEachClipsNeedWithinTheProcessCpus)
     EXPECT_GE(liveProcessCpus(), 1);
 }
 
+TEST(LiveDecoderBudget, DeblockingGoesOnlyForReducedPicturesWhileCpuIsShort)
+{
+    const double fourClips = liveDecodeNeed(1920, 1080, 30.0, 1.5e6) + liveDecodeNeed(1920, 1080, 30.0, 7.8e6) +
+                             liveDecodeNeed(1920, 1080, 30.0, 9.7e6) + liveDecodeNeed(1920, 1080, 30.0, 14.9e6);
+    const double oneClip = liveDecodeNeed(1920, 1080, 30.0, 8e6);
+    struct Case {
+        const char* what;
+        bool reduced;
+        int32_t cpus;
+        double total;
+        bool behind, skip;
+    } cases[] = {
+        {"four 1080p clips in quarter boxes on two cores", true, 2, fourClips, false, true},
+        {"the same on four cores keeps the filter", true, 4, fourClips, false, false},
+        {"a decoder that fell behind on four cores", true, 4, fourClips, true, true},
+        {"a clip shown full size is never touched, short or not", false, 2, fourClips, true, false},
+        {"one clip reduced on two cores keeps the filter", true, 2, oneClip, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(liveSkipDeblocking(c.reduced, c.cpus, c.total, c.behind), c.skip) << c.what;
+}
+
 TEST(LiveDecoderBudget, NeedsOfDecodersAddUpAsTheyOpenAndClose)
 {
     const int a = 0, b = 0;
