@@ -39,6 +39,15 @@ int scalerThreads()
     return std::clamp(av_cpu_count(), 1, 4);
 }
 
+// The software encoder's preset for the CPUs this process may run on. On two or fewer
+// the encoder shares them with the clip decoders and the compositor of a live scene:
+// "superfast" (one motion search step less, no sub-partitions) costs about 70 % of
+// "veryfast" at 720p30, the difference between four 1080p clips keeping up or not.
+const char* x264Preset()
+{
+    return av_cpu_count() <= 2 ? "superfast" : "veryfast";
+}
+
 } // namespace
 
 LiveVideoEncoder::~LiveVideoEncoder()
@@ -75,6 +84,8 @@ bool LiveVideoEncoder::open(int width, int height, int fps, int kbps)
         for (const auto& [key, value] : candidate.options)
             if (key)
                 av_opt_set(ctx->priv_data, key, value, 0);
+        if (std::string(candidate.name) == "libx264")
+            av_opt_set(ctx->priv_data, "preset", x264Preset(), 0);
         if (avcodec_open2(ctx, found, nullptr) < 0) {
             avcodec_free_context(&ctx);
             continue;
