@@ -30,6 +30,7 @@ void LiveMediaSourceWin::enterGeneration(int32_t generation)
         return;
     currentGeneration_ = generation;
     position_ = it->second.startSeconds;
+    lastPullAdvance_ = 0.0;
     currentHasSound_ = it->second.hasSound;
     waitingForFirstSound_ = it->second.hasSound;
     firstSoundBudget_ = kFirstSoundPulls;
@@ -94,7 +95,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
             if (front.generation > currentGeneration_)
                 break;
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
-            if (front.pts > position_ + kPictureLead && !pausedFirst)
+            if (front.pts > pictureClock() + kPictureLead && !pausedFirst)
                 break;
             shown_ = framePool_->share(std::move(front));
             pictures_.pop_front();
@@ -131,6 +132,14 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     return true;
 }
 
+double LiveMediaSourceWin::pictureClock() const
+{
+    if (paused || lastPullAdvance_ <= 0.0)
+        return position_;
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - lastPullAt_).count();
+    return position_ + std::clamp(since, 0.0, lastPullAdvance_);
+}
+
 void LiveMediaSourceWin::pullAudio(float* out, int32_t frames)
 {
     if (frames <= 0)
@@ -138,6 +147,19 @@ void LiveMediaSourceWin::pullAudio(float* out, int32_t frames)
     const size_t total = static_cast<size_t>(frames) * 2;
     std::memset(out, 0, total * sizeof(float));
     std::lock_guard lock(stateLock_);
+    const int32_t generation = currentGeneration_;
+    const double before = position_;
+    pullLocked(out, frames);
+    // The clock moves a pull's length at once; the pictures go by it moving on from there
+    // at the pace the pulls keep, or a 30 fps clip sampled by 30 fps slots between 20 ms
+    // pulls shows every third picture never, depending on how the two fall.
+    lastPullAdvance_ = generation == currentGeneration_ ? std::max(position_ - before, 0.0) : 0.0;
+    lastPullAt_ = std::chrono::steady_clock::now();
+}
+
+void LiveMediaSourceWin::pullLocked(float* out, int32_t frames)
+{
+    const size_t total = static_cast<size_t>(frames) * 2;
     takePendingJump();
     auto current = generations_.find(currentGeneration_);
     if (current == generations_.end() || paused)

@@ -117,6 +117,7 @@ void LiveMediaSourceWin::stop()
         generations_.clear();
         currentGeneration_ = -1;
         position_ = 0.0;
+        lastPullAdvance_ = 0.0;
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
         waitingForFirstPicture_ = false;

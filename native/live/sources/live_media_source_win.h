@@ -119,6 +119,10 @@ private:
     void chooseDeblocking(bool shownReduced);
 
     // Consumer side, under stateLock_.
+    void pullLocked(float* out, int32_t frames);
+    // The clip clock the pictures are chosen by: the position the sound pulls moved it to,
+    // moving on between pulls by the time since the last one (at most its length).
+    double pictureClock() const;
     void takePendingJump();
     void enterGeneration(int32_t generation);
     bool advanceAtEnd();
@@ -145,6 +149,9 @@ private:
     std::map<int32_t, LiveClipGeneration> generations_;
     int32_t currentGeneration_ = -1;
     double position_ = 0.0;
+    // The last sound pull: when it came and how far it moved the clock.
+    std::chrono::steady_clock::time_point lastPullAt_{};
+    double lastPullAdvance_ = 0.0;
     bool currentHasSound_ = false;
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ public:
     {
         std::lock_guard lock(s_.stateLock_);
         return s_.position_;
+    }
+    // The last sound pull came this long ago.
+    void pulledAgo(double seconds)
+    {
+        std::lock_guard lock(s_.stateLock_);
+        s_.lastPullAt_ = std::chrono::steady_clock::now() -
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(seconds));
     }
 
 private:
@@ -119,6 +128,50 @@ TEST(LiveClipClock, NewestDuePictureWinsAndLaterOnesWait)
         clockPull(source); // clock 0.1
     ASSERT_TRUE(source.currentPicture(out));
     EXPECT_EQ(out.width, 13);
+}
+
+TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwentyMsPulls)
+{
+    // The sound moves the clock 20 ms a pull; the compose slots come every 33.3 ms. Taken by
+    // the clock as the pulls leave it, a third of the pictures fall due two at a time for
+    // some offsets of the slots, the pulls and the clip's own times (20 new pictures a second).
+    struct Case {
+        double slotOffset, clipOffset;
+    } cases[] = {{0.0013, 0.0}, {0.0051, 0.0}, {0.0107, 0.0}, {0.0153, 0.0}, {0.0013, 0.009}, {0.0051, 0.012}};
+    for (const Case& c : cases) {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        probe.generation(1, 0.0, 10.0, false, true);
+        constexpr int kPictures = 90;
+        for (int n = 0; n < kPictures; ++n)
+            probe.picture(1, c.clipOffset + n / 30.0, 100 + n);
+        int shown = 0, asked = 0, lastTag = -1;
+        double lastPull = 0.0;
+        int pulls = 0;
+        for (int k = 1; k < kPictures - 2; ++k) {
+            const double slot = k / 30.0 + c.slotOffset;
+            while ((pulls + 1) * 0.02 <= slot) {
+                clockPull(source);
+                lastPull = ++pulls * 0.02;
+            }
+            probe.pulledAgo(slot - lastPull);
+            LiveClipPicture out;
+            const bool got = source.currentPicture(out);
+            if (k <= 2) {
+                // The clock runs from the first pull after the generation came in.
+                lastTag = got ? out.width : lastTag;
+                continue;
+            }
+            ++asked;
+            if (got) {
+                EXPECT_EQ(lastTag < 0 ? out.width : lastTag + 1, out.width)
+                    << "slot " << k << " at offsets " << c.slotOffset << ", " << c.clipOffset;
+                lastTag = out.width;
+                ++shown;
+            }
+        }
+        EXPECT_GE(shown, asked - 1) << "offsets " << c.slotOffset << ", " << c.clipOffset;
+    }
 }
 
 TEST(LiveClipClock, GapsAreSilentBehindSoundIsSkippedAndShortfallsAreLogged)
