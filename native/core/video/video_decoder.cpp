@@ -656,4 +656,25 @@ bool VideoDecoder::seek(double timeSec)
     return true;
 }
 
+bool VideoDecoder::seekToKeyFrom(double timeSec, double withinSec)
+{
+    if (!isOpen_ || streamIndex_ < 0 || !(timeBase_ > 0.0))
+        return false;
+    AVStream* stream = format_->streams[streamIndex_];
+    const int64_t from = static_cast<int64_t>(std::max(timeSec, 0.0) / timeBase_);
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, from, 0);
+    if (!key || !(key->flags & AVINDEX_KEYFRAME) || key->timestamp < from ||
+        double(key->timestamp) * timeBase_ > timeSec + withinSec)
+        return false;
+    if (av_seek_frame(format_, streamIndex_, key->timestamp, 0) < 0)
+        return false;
+    avcodec_flush_buffers(codec_);
+    eofSent_ = false;
+    drained_ = false;
+    havePending_ = false;
+    drainErrors_ = 0;
+    lastFramePtsUs_ = -1;
+    return true;
+}
+
 } // namespace tarnwick

@@ -48,6 +48,10 @@ public:
     // To the key frame at or before the time, then decoded forward (at most 300 packets)
     // so that the next picture is the first at or after it.
     bool seek(double timeSec);
+    // To the first key frame at or after the time, with nothing decoded on the way: the
+    // next picture is that key frame's. False, the decoder untouched, when the file's index
+    // knows no key frame from the time to `withinSec` after it.
+    bool seekToKeyFrom(double timeSec, double withinSec);
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }

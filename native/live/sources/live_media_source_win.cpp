@@ -19,6 +19,12 @@ constexpr size_t kMaxQueuedPictures = 4;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
+// A decoder late for this many pictures in a row decodes only to drop them: it jumps.
+constexpr int32_t kLateRunToJump = 8;
+// How far ahead a jump goes to the next key picture at most (the window holds its picture
+// until then), and how far past the clock a jump through the key picture before lands.
+constexpr double kKeySkipSeconds = 3.0;
+constexpr double kBackwardJumpLead = 0.5;
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
@@ -445,7 +451,10 @@ void LiveMediaSourceWin::jumpAhead(double seconds)
         std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
                      decoderThreads_, before);
     }
-    video_->seek(seconds);
+    // The next key picture when it comes soon: nothing is decoded on the way, so the
+    // decoder gets ahead at once. Past it, from the key picture before (decoded forward).
+    if (!video_->seekToKeyFrom(seconds, kKeySkipSeconds))
+        video_->seek(seconds + kBackwardJumpLead);
 }
 
 bool LiveMediaSourceWin::drainSound()
@@ -697,9 +706,14 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     const auto now = std::chrono::steady_clock::now();
     if (lateness <= 2 * interval) {
         lastKeptTime_ = now;
+        lateRun_ = 0;
         return false;
     }
-    const bool jump = lateness > 1.0 && (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
+    lateRun_ += 1;
+    // A decoder that stays behind by more than it can catch up on a busy machine (every
+    // picture decoded, nearly every one dropped) jumps rather than decode for nothing.
+    const bool jump = (lateness > 1.0 || lateRun_ >= kLateRunToJump) &&
+                      (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
     // A decoder slower than the clip (a heavy clip on a busy machine) would have every
     // picture late and the window frozen on one picture for as long as it plays: a late
     // picture still shows when none did for a quarter of a second.
@@ -716,7 +730,8 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     if (jump) {
         lastJumpTime_ = now;
         jumps_ += 1;
-        jumpAhead(position + 0.5);
+        lateRun_ = 0;
+        jumpAhead(position + interval);
     }
     return true;
 }

@@ -108,7 +108,8 @@ private:
     // Opens the video on the threads its need earns among the decoders running now.
     bool openSizedDecoder(const std::string& path);
     bool moreThreadsWanted() const;
-    // Seeks a decoder that fell behind, on more threads where they are spare now.
+    // Moves a decoder that fell behind on to `seconds` or the first key picture after it,
+    // on more threads where they are spare now.
     void jumpAhead(double seconds);
     void openNextClip();
     double pictureInterval() const;
@@ -201,6 +202,8 @@ private:
     bool noPlanesLogged_ = false;
     // The open clip's decoder dropped a picture as late (decode thread).
     bool fellBehind_ = false;
+    // Pictures in a row decoded later than they were due (decode thread).
+    int32_t lateRun_ = 0;
 };
 
 } // namespace tarnwicklive
