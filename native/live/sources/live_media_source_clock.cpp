@@ -31,6 +31,7 @@ void LiveMediaSourceWin::enterGeneration(int32_t generation)
     currentGeneration_ = generation;
     position_ = it->second.startSeconds;
     lastPullAdvance_ = 0.0;
+    lastDue_ = -1e9;
     currentHasSound_ = it->second.hasSound;
     waitingForFirstSound_ = it->second.hasSound;
     firstSoundBudget_ = kFirstSoundPulls;
@@ -86,6 +87,9 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     std::lock_guard lock(stateLock_);
     takePendingJump();
     if (currentGeneration_ >= 0) {
+        const double due = pictureClock() + kPictureLead;
+        const double dueBefore = lastDue_;
+        lastDue_ = due;
         while (!pictures_.empty()) {
             LiveClipFrame& front = pictures_.front();
             if (front.generation < currentGeneration_) {
@@ -95,14 +99,22 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
             if (front.generation > currentGeneration_)
                 break;
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
-            if (front.pts > pictureClock() + kPictureLead && !pausedFirst)
+            if (front.pts > due && !pausedFirst)
                 break;
+            // A due picture is passed over for the next one only when it was due at the
+            // call before too: a slot composed a few milliseconds late on a busy machine
+            // (two pictures fell due since the last) shows the first and leaves the second
+            // to the next slot, instead of losing one and repeating another.
+            if (!pausedFirst && front.pts <= dueBefore && pictures_.size() > 1 &&
+                pictures_[1].generation == currentGeneration_ && pictures_[1].pts <= due) {
+                pictures_.pop_front();
+                continue;
+            }
             shown_ = framePool_->share(std::move(front));
             pictures_.pop_front();
             shownSequence_ += 1;
             lastShownGeneration_ = currentGeneration_;
-            if (pausedFirst)
-                break;
+            break;
         }
     }
     if (!shown_ || seen == shownSequence_)

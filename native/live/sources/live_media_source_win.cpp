@@ -124,6 +124,7 @@ void LiveMediaSourceWin::stop()
         currentGeneration_ = -1;
         position_ = 0.0;
         lastPullAdvance_ = 0.0;
+        lastDue_ = -1e9;
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
         waitingForFirstPicture_ = false;

@@ -153,6 +153,8 @@ private:
     // The last sound pull: when it came and how far it moved the clock.
     std::chrono::steady_clock::time_point lastPullAt_{};
     double lastPullAdvance_ = 0.0;
+    // How far the pictures were due at the last call for one.
+    double lastDue_ = -1e9;
     bool currentHasSound_ = false;
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;

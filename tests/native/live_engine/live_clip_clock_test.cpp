@@ -107,7 +107,7 @@ TEST(LiveClipClock, SoundAtOnceStartsTheClockAtOnce)
     EXPECT_NEAR(probe.position(), 0.02, 1e-9);
 }
 
-TEST(LiveClipClock, NewestDuePictureWinsAndLaterOnesWait)
+TEST(LiveClipClock, ADuePictureIsPassedOverOnlyWhenItWasDueAtTheCallBefore)
 {
     LiveMediaSourceWin source;
     LiveClipClockProbe probe(source);
@@ -116,18 +116,23 @@ TEST(LiveClipClock, NewestDuePictureWinsAndLaterOnesWait)
     probe.picture(1, 0.02, 11);
     probe.picture(1, 0.04 + 1.0 / 60.0 - 1e-6, 12); // just within the lead once the clock is at 0.04
     probe.picture(1, 0.1, 13);
+    probe.picture(1, 0.12, 14);
     clockPull(source);
     clockPull(source); // clock 0.04
     LiveClipPicture out;
     ASSERT_TRUE(source.currentPicture(out));
-    EXPECT_EQ(out.width, 12);
+    EXPECT_EQ(out.width, 10) << "the first of those that fell due since the last call";
     ASSERT_NE(out.rgba, nullptr);
+    ASSERT_TRUE(source.currentPicture(out));
+    EXPECT_EQ(out.width, 12) << "0.02 s was due at the call before: passed over for the newest due";
     EXPECT_FALSE(source.currentPicture(out)) << "0.1 s is not due yet";
     EXPECT_EQ(out.width, 12) << "a call that hands out nothing leaves the record alone";
-    for (int i = 0; i < 3; ++i)
-        clockPull(source); // clock 0.1
+    for (int i = 0; i < 5; ++i)
+        clockPull(source); // clock 0.14
     ASSERT_TRUE(source.currentPicture(out));
     EXPECT_EQ(out.width, 13);
+    ASSERT_TRUE(source.currentPicture(out));
+    EXPECT_EQ(out.width, 14);
 }
 
 TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwentyMsPulls)
@@ -135,9 +140,12 @@ TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwe
     // The sound moves the clock 20 ms a pull; the compose slots come every 33.3 ms. Taken by
     // the clock as the pulls leave it, a third of the pictures fall due two at a time for
     // some offsets of the slots, the pulls and the clip's own times (20 new pictures a second).
+    // Every third slot may come late (a compose thread woken late on a busy machine).
     struct Case {
-        double slotOffset, clipOffset;
-    } cases[] = {{0.0013, 0.0}, {0.0051, 0.0}, {0.0107, 0.0}, {0.0153, 0.0}, {0.0013, 0.009}, {0.0051, 0.012}};
+        double slotOffset, clipOffset, late;
+    } cases[] = {{0.0013, 0.0, 0.0},   {0.0051, 0.0, 0.0},   {0.0107, 0.0, 0.0},     {0.0153, 0.0, 0.0},
+                 {0.0013, 0.009, 0.0}, {0.0051, 0.012, 0.0}, {0.0013, 0.0, 0.012},   {0.0153, 0.009, 0.012},
+                 {0.0107, 0.0, 0.02}};
     for (const Case& c : cases) {
         LiveMediaSourceWin source;
         LiveClipClockProbe probe(source);
@@ -149,7 +157,7 @@ TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwe
         double lastPull = 0.0;
         int pulls = 0;
         for (int k = 1; k < kPictures - 2; ++k) {
-            const double slot = k / 30.0 + c.slotOffset;
+            const double slot = k / 30.0 + c.slotOffset + (k % 3 == 0 ? c.late : 0.0);
             while ((pulls + 1) * 0.02 <= slot) {
                 clockPull(source);
                 lastPull = ++pulls * 0.02;
@@ -157,20 +165,21 @@ TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwe
             probe.pulledAgo(slot - lastPull);
             LiveClipPicture out;
             const bool got = source.currentPicture(out);
-            if (k <= 2) {
-                // The clock runs from the first pull after the generation came in.
+            if (k <= 4) {
+                // The clock runs from the first pull after the generation came in: the
+                // first slots catch up.
                 lastTag = got ? out.width : lastTag;
                 continue;
             }
             ++asked;
             if (got) {
                 EXPECT_EQ(lastTag < 0 ? out.width : lastTag + 1, out.width)
-                    << "slot " << k << " at offsets " << c.slotOffset << ", " << c.clipOffset;
+                    << "slot " << k << " at offsets " << c.slotOffset << ", " << c.clipOffset << ", " << c.late;
                 lastTag = out.width;
                 ++shown;
             }
         }
-        EXPECT_GE(shown, asked - 1) << "offsets " << c.slotOffset << ", " << c.clipOffset;
+        EXPECT_GE(shown, asked - 1) << "offsets " << c.slotOffset << ", " << c.clipOffset << ", " << c.late;
     }
 }
 
