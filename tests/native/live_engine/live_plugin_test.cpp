@@ -206,6 +206,7 @@ TEST(LivePlugin, APictureBeingCopiedIsNotOverwrittenUntilTheViewReleasesIt)
     const auto green = livetest::solidRgba(64, 32, 0xFF00FF00u);
     const auto red = livetest::solidRgba(64, 32, 0xFFFF0000u);
     plugin.onEngineFrame(green.data(), 64, 32);
+    ASSERT_TRUE(textures.waitForMarks(id, 1));
 
     auto& callback = std::get<engine::PixelBufferTexture>(*textures.textures.at(id)).callback();
     const engine::PixelBuffer* held = callback(0, 0);
@@ -223,6 +224,7 @@ TEST(LivePlugin, APictureBeingCopiedIsNotOverwrittenUntilTheViewReleasesIt)
     held->releaseCallback();
     compose.join();
     EXPECT_EQ(seen, green);
+    ASSERT_TRUE(textures.waitForMarks(id, 2));
     EXPECT_EQ(textures.copy(id), red);
 }
 
