@@ -510,6 +510,9 @@ TEST(LiveDecoderBudget, ThreadsFollowEachClipsNeedWithinTheProcessCpus)
         {"the heavy clip among five light ones on four cores", 4, heavy, heavy + 5 * light, 2},
         {"a light one beside it", 4, light, heavy + 5 * light, 1},
         {"the heavy clip on two cores with one light one", 2, heavy, heavy + light, 2},
+        {"the heavy clip among three even ones on two cores: never one thread", 2, heavy, heavy + 3 * normal, 2},
+        {"an even one beside it", 2, normal, heavy + 3 * normal, 1},
+        {"the heavy clip on one core", 1, heavy, heavy, 1},
         {"no CPU reported", 0, normal, normal, 1},
     };
     for (const Case& c : cases)
