@@ -15,7 +15,9 @@
 namespace tarnwicklive {
 
 namespace {
-constexpr size_t kMaxQueuedPictures = 4;
+// A third of a second ahead: a heavy clip's key picture, or a spell of the other
+// threads taking the CPUs, is absorbed before a picture falls late.
+constexpr size_t kMaxQueuedPictures = 10;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
