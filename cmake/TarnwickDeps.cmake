@@ -36,6 +36,12 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangofc fontcon
 # the live engines' CPU compositor where the renderer is a software one
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
+# the live encoder's RGBA to YUV conversion (no pkg-config file in the Debian package)
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+add_library(Tarnwick::LIBYUV UNKNOWN IMPORTED)
+set_target_properties(Tarnwick::LIBYUV PROPERTIES IMPORTED_LOCATION ${LIBYUV_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${LIBYUV_INCLUDE_DIR})
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # model fixtures of the 3D studio tests, exported at test time

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_notifier.h"
 
@@ -61,6 +63,13 @@ void TextureView::paintEvent(QPaintEvent*)
     if (frame_.isNull())
         return;
     QSizeF fitted = QSizeF(frame_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    if (devicePixelRatioF() == 1.0 && std::abs(fitted.width() - frame_.width()) <= 1.0 &&
+        std::abs(fitted.height() - frame_.height()) <= 1.0) {
+        // Already at the shown size (the texture scaled it): a plain copy, where a rounding
+        // pixel of scale would filter every pixel, on the toolkit's worker threads.
+        p.drawImage(QPoint((width() - frame_.width()) / 2, (height() - frame_.height()) / 2), frame_);
+        return;
+    }
     QRectF target(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0),
                   fitted);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

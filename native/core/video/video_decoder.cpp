@@ -242,6 +242,7 @@ bool VideoDecoder::open(const std::string& path)
     // The CPUs this process may run on (its affinity, as under taskset or a container's
     // limit), not the machine's: more threads than those only queue and switch.
     codec_->thread_count = threadCount_ > 0 ? threadCount_ : std::clamp(av_cpu_count(), 1, 8);
+    codec_->skip_loop_filter = skipLoopFilter_ ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
 
     if (hwAccelOff_) {
         std::fprintf(stderr, "[VideoDecoder] Software decode forced (hwAccel=off)\n");
@@ -359,6 +360,14 @@ void VideoDecoder::readRotation(AVStream* stream)
     }
     if (rotationDeg_ != 0)
         std::fprintf(stderr, "[VideoDecoder] Detected rotation: %d degrees\n", rotationDeg_);
+}
+
+void VideoDecoder::setSkipLoopFilter(bool skip)
+{
+    skipLoopFilter_ = skip;
+    // Frame threads take the codec's setting with the next packet.
+    if (codec_)
+        codec_->skip_loop_filter = skip ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
 }
 
 bool VideoDecoder::feedPacket()
@@ -644,6 +653,27 @@ bool VideoDecoder::seek(double timeSec)
             break;
         }
     }
+    return true;
+}
+
+bool VideoDecoder::seekToKeyFrom(double timeSec, double withinSec)
+{
+    if (!isOpen_ || streamIndex_ < 0 || !(timeBase_ > 0.0))
+        return false;
+    AVStream* stream = format_->streams[streamIndex_];
+    const int64_t from = static_cast<int64_t>(std::max(timeSec, 0.0) / timeBase_);
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, from, 0);
+    if (!key || !(key->flags & AVINDEX_KEYFRAME) || key->timestamp < from ||
+        double(key->timestamp) * timeBase_ > timeSec + withinSec)
+        return false;
+    if (av_seek_frame(format_, streamIndex_, key->timestamp, 0) < 0)
+        return false;
+    avcodec_flush_buffers(codec_);
+    eofSent_ = false;
+    drained_ = false;
+    havePending_ = false;
+    drainErrors_ = 0;
+    lastFramePtsUs_ = -1;
     return true;
 }
 

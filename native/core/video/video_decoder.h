@@ -48,6 +48,10 @@ public:
     // To the key frame at or before the time, then decoded forward (at most 300 packets)
     // so that the next picture is the first at or after it.
     bool seek(double timeSec);
+    // To the first key frame at or after the time, with nothing decoded on the way: the
+    // next picture is that key frame's. False, the decoder untouched, when the file's index
+    // knows no key frame from the time to `withinSec` after it.
+    bool seekToKeyFrom(double timeSec, double withinSec);
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -65,6 +69,12 @@ public:
     // Set before open(); kept across close(). The decoder's threads (0: one per CPU this
     // process may use, at most 8), for callers that share the CPUs among many decoders.
     void setThreadCount(int32_t threads) { threadCount_ = threads; }
+    // Any time; kept across close(). Pictures decoded without the deblocking filter (a fifth
+    // less decode work for H.264): blocks' edges stay as coded, and the pictures after a
+    // key picture drift slightly from what the encoder saw, which a picture shown at half
+    // its size or less hides.
+    void setSkipLoopFilter(bool skip);
+    bool skipLoopFilter() const { return skipLoopFilter_; }
     // Set before open(); kept across close(). Demuxer options of the open, such as
     // "protocol_whitelist" (what a path may make FFmpeg read) or "rw_timeout".
     void setOpenOptions(std::map<std::string, std::string> options) { openOptions_ = std::move(options); }
@@ -102,6 +112,7 @@ private:
     bool isOpen_ = false;
     bool hwAccelOff_ = false;
     int32_t threadCount_ = 0;
+    bool skipLoopFilter_ = false;
     std::map<std::string, std::string> openOptions_;
     std::function<bool()> interrupt_;
     std::function<void(const AVCodecParameters*, const AVPacket*)> soundSink_;

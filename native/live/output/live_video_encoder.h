@@ -38,6 +38,8 @@ public:
     int kbps() const { return kbps_; }
 
 private:
+    // Hands the converted picture in frame_ to the encoder.
+    bool sendPrepared(int64_t ptsUs, const LivePacketSink& sink);
     int drain(const LivePacketSink& sink);
 
     std::string encoderName_;

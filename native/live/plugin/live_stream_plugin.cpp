@@ -146,9 +146,8 @@ int64_t LiveStreamPlugin::setPreviewSize(int32_t width, int32_t height)
         std::lock_guard lock(frameLock);
         previewWidth = width;
         previewHeight = height;
-        pixels.assign(size_t(width) * size_t(height) * 4, 0);
-        hasPicture = false;
     }
+    monitor_.clear();
     previewTexture_ = std::make_unique<engine::TextureVariant>(engine::PixelBufferTexture(
         [this](size_t w, size_t h) { return copyPixelBuffer(w, h); }));
     if (textureRegistrar_)
@@ -164,20 +163,11 @@ void LiveStreamPlugin::unregisterTexture()
     previewTexture_.reset();
 }
 
-const engine::PixelBuffer* LiveStreamPlugin::copyPixelBuffer(size_t, size_t)
+const engine::PixelBuffer* LiveStreamPlugin::copyPixelBuffer(size_t width, size_t height)
 {
-    frameLock.lock();
-    if (!hasPicture || pixels.empty()) {
-        frameLock.unlock();
-        return nullptr;
-    }
-    pixelBuffer.buffer = pixels.data();
-    pixelBuffer.width = size_t(previewWidth);
-    pixelBuffer.height = size_t(previewHeight);
-    // The embedding copies the bytes before it calls the release, so a frame arriving
+    // The embedding copies the bytes before it calls the release, so a picture arriving
     // meanwhile waits for that one copy instead of tearing the shown picture.
-    pixelBuffer.releaseCallback = [this] { frameLock.unlock(); };
-    return &pixelBuffer;
+    return monitor_.lockPicture(width, height);
 }
 
 void LiveStreamPlugin::onEngineFrame(const uint8_t* rgba, int32_t width, int32_t height)
@@ -194,13 +184,18 @@ void LiveStreamPlugin::onEngineFrame(const uint8_t* rgba, int32_t width, int32_t
     {
         std::lock_guard lock(frameLock);
         // Only a picture of the texture's own size: another size would shear or be cut.
-        if (rgba && width == previewWidth && height == previewHeight &&
-            pixels.size() == size_t(width) * size_t(height) * 4) {
-            std::memcpy(pixels.data(), rgba, pixels.size());
-            hasPicture = true;
-        }
+        if (!rgba || width != previewWidth || height != previewHeight)
+            return;
     }
-    textureRegistrar_->markTextureFrameAvailable(id);
+    // Marked available once scaled for the monitor, behind the output's threads.
+    monitor_.offer(rgba, width, height);
+}
+
+void LiveStreamPlugin::onMonitorPicture()
+{
+    const int64_t id = textureId_.load();
+    if (id >= 0 && textureRegistrar_)
+        textureRegistrar_->markTextureFrameAvailable(id);
 }
 
 int64_t LiveStreamPlugin::registerGuestTexture(const std::string& guestId, std::shared_ptr<LiveGuestSourceWin> source)

@@ -15,6 +15,7 @@
 #include "engine/plugin_registrar.h"
 #include "engine/texture_registrar.h"
 #include "live/engine/live_engine_win.h"
+#include "live/plugin/live_monitor_scaler.h"
 
 namespace engine {
 class MethodChannel;
@@ -79,10 +80,9 @@ private:
     const bool isPreview_;
     LiveEngineWin engine_;
 
+    void onMonitorPicture();
+
     mutable std::mutex frameLock;
-    std::vector<uint8_t> pixels;      // frameLock
-    engine::PixelBuffer pixelBuffer;  // frameLock
-    bool hasPicture = false;          // frameLock
     std::unique_ptr<engine::TextureVariant> previewTexture_;
     std::atomic<int64_t> textureId_{-1};
     int32_t previewWidth = 0;
@@ -100,6 +100,9 @@ private:
     std::atomic<double> repackProgress{0.0};
     mutable std::mutex repackLock;
     std::string repackError; // repackLock
+
+    // Last: its thread, which marks the texture, ends before anything it reads.
+    LiveMonitorScaler monitor_{[this] { onMonitorPicture(); }};
 };
 
 } // namespace tarnwicklive

@@ -30,6 +30,8 @@ void LiveMediaSourceWin::enterGeneration(int32_t generation)
         return;
     currentGeneration_ = generation;
     position_ = it->second.startSeconds;
+    lastPullAdvance_ = 0.0;
+    lastDue_ = -1e9;
     currentHasSound_ = it->second.hasSound;
     waitingForFirstSound_ = it->second.hasSound;
     firstSoundBudget_ = kFirstSoundPulls;
@@ -85,6 +87,9 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     std::lock_guard lock(stateLock_);
     takePendingJump();
     if (currentGeneration_ >= 0) {
+        const double due = pictureClock() + kPictureLead;
+        const double dueBefore = lastDue_;
+        lastDue_ = due;
         while (!pictures_.empty()) {
             LiveClipFrame& front = pictures_.front();
             if (front.generation < currentGeneration_) {
@@ -94,14 +99,22 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
             if (front.generation > currentGeneration_)
                 break;
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
-            if (front.pts > position_ + kPictureLead && !pausedFirst)
+            if (front.pts > due && !pausedFirst)
                 break;
+            // A due picture is passed over for the next one only when it was due at the
+            // call before too: a slot composed a few milliseconds late on a busy machine
+            // (two pictures fell due since the last) shows the first and leaves the second
+            // to the next slot, instead of losing one and repeating another.
+            if (!pausedFirst && front.pts <= dueBefore && pictures_.size() > 1 &&
+                pictures_[1].generation == currentGeneration_ && pictures_[1].pts <= due) {
+                pictures_.pop_front();
+                continue;
+            }
             shown_ = framePool_->share(std::move(front));
             pictures_.pop_front();
             shownSequence_ += 1;
             lastShownGeneration_ = currentGeneration_;
-            if (pausedFirst)
-                break;
+            break;
         }
     }
     if (!shown_ || seen == shownSequence_)
@@ -131,6 +144,14 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     return true;
 }
 
+double LiveMediaSourceWin::pictureClock() const
+{
+    if (paused || lastPullAdvance_ <= 0.0)
+        return position_;
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - lastPullAt_).count();
+    return position_ + std::clamp(since, 0.0, lastPullAdvance_);
+}
+
 void LiveMediaSourceWin::pullAudio(float* out, int32_t frames)
 {
     if (frames <= 0)
@@ -138,6 +159,19 @@ void LiveMediaSourceWin::pullAudio(float* out, int32_t frames)
     const size_t total = static_cast<size_t>(frames) * 2;
     std::memset(out, 0, total * sizeof(float));
     std::lock_guard lock(stateLock_);
+    const int32_t generation = currentGeneration_;
+    const double before = position_;
+    pullLocked(out, frames);
+    // The clock moves a pull's length at once; the pictures go by it moving on from there
+    // at the pace the pulls keep, or a 30 fps clip sampled by 30 fps slots between 20 ms
+    // pulls shows every third picture never, depending on how the two fall.
+    lastPullAdvance_ = generation == currentGeneration_ ? std::max(position_ - before, 0.0) : 0.0;
+    lastPullAt_ = std::chrono::steady_clock::now();
+}
+
+void LiveMediaSourceWin::pullLocked(float* out, int32_t frames)
+{
+    const size_t total = static_cast<size_t>(frames) * 2;
     takePendingJump();
     auto current = generations_.find(currentGeneration_);
     if (current == generations_.end() || paused)

@@ -15,10 +15,18 @@
 namespace tarnwicklive {
 
 namespace {
-constexpr size_t kMaxQueuedPictures = 4;
+// A third of a second ahead: a heavy clip's key picture, or a spell of the other
+// threads taking the CPUs, is absorbed before a picture falls late.
+constexpr size_t kMaxQueuedPictures = 10;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
+// A decoder late for this many pictures in a row decodes only to drop them: it jumps.
+constexpr int32_t kLateRunToJump = 8;
+// How far ahead a jump goes to the next key picture at most (the window holds its picture
+// until then), and how far past the clock a jump through the key picture before lands.
+constexpr double kKeySkipSeconds = 3.0;
+constexpr double kBackwardJumpLead = 0.5;
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
@@ -123,6 +131,8 @@ void LiveMediaSourceWin::stop()
         generations_.clear();
         currentGeneration_ = -1;
         position_ = 0.0;
+        lastPullAdvance_ = 0.0;
+        lastDue_ = -1e9;
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
         waitingForFirstPicture_ = false;
@@ -385,6 +395,7 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
             soundDecoder_.seek(seconds);
         }
         clipIndex_ = index;
+        fellBehind_ = false;
         if (colour_.gpu) {
             std::vector<uint8_t>().swap(rgbaBuffer_);
         } else {
@@ -466,7 +477,10 @@ void LiveMediaSourceWin::jumpAhead(double seconds)
         std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
                      decoderThreads_, before);
     }
-    video_->seek(seconds);
+    // The next key picture when it comes soon: nothing is decoded on the way, so the
+    // decoder gets ahead at once. Past it, from the key picture before (decoded forward).
+    if (!video_->seekToKeyFrom(seconds, kKeySkipSeconds))
+        video_->seek(seconds + kBackwardJumpLead);
 }
 
 bool LiveMediaSourceWin::drainSound()
@@ -619,7 +633,7 @@ void LiveMediaSourceWin::decodePicture()
     frame.width = w;
     frame.height = h;
     frame.rotation = video_->rotationDeg();
-    convertAskedParts(frame);
+    chooseDeblocking(convertAskedParts(frame));
     std::lock_guard lock(stateLock_);
     pictures_.push_back(std::move(frame));
     const auto it = generations_.find(decodeGeneration_);
@@ -642,11 +656,21 @@ void LiveMediaSourceWin::askShownPart(const void* reader, const LiveShownPart& p
     }
 }
 
-void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
+void LiveMediaSourceWin::chooseDeblocking(bool shownReduced)
+{
+    const bool skip = liveSkipDeblocking(shownReduced, liveProcessCpus(), liveTotalDecodeNeed(), fellBehind_);
+    if (skip == video_->skipLoopFilter())
+        return;
+    video_->setSkipLoopFilter(skip);
+    std::fprintf(stderr, "[LiveSrc] clip %d: deblocking %s\n", clipIndex_,
+                 skip ? "off (shown reduced, CPU short)" : "on");
+}
+
+bool LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
 {
     // A turned picture is drawn by the GPU path, which turns it as it converts.
     if (!frame.yuv || frame.rotation != 0)
-        return;
+        return false;
     std::vector<LiveShownPart> parts;
     {
         std::lock_guard lock(stateLock_);
@@ -659,6 +683,9 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
     // than converted from the planes once more.
     std::stable_sort(parts.begin(), parts.end(), [](const LiveShownPart& a, const LiveShownPart& b) {
         return int64_t(a.outWidth) * a.outHeight > int64_t(b.outWidth) * b.outHeight;
+    });
+    const bool reduced = !parts.empty() && std::all_of(parts.begin(), parts.end(), [&](const LiveShownPart& p) {
+        return p.outWidth * 2 <= frame.width && p.outHeight * 2 <= frame.height;
     });
     const LiveYuvPlanes planes = frame.planes();
     // The buffers of a frame given back are written again: those of the same size first,
@@ -685,6 +712,7 @@ void LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
         if (made)
             frame.shown.push_back(std::move(shown));
     }
+    return reduced;
 }
 
 bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t0)
@@ -704,9 +732,14 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     const auto now = std::chrono::steady_clock::now();
     if (lateness <= 2 * interval) {
         lastKeptTime_ = now;
+        lateRun_ = 0;
         return false;
     }
-    const bool jump = lateness > 1.0 && (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
+    lateRun_ += 1;
+    // A decoder that stays behind by more than it can catch up on a busy machine (every
+    // picture decoded, nearly every one dropped) jumps rather than decode for nothing.
+    const bool jump = (lateness > 1.0 || lateRun_ >= kLateRunToJump) &&
+                      (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
     // A decoder slower than the clip (a heavy clip on a busy machine) would have every
     // picture late and the window frozen on one picture for as long as it plays: a late
     // picture still shows when none did for a quarter of a second.
@@ -715,6 +748,7 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         return false;
     }
     videoClock_ = pts + interval;
+    fellBehind_ = true;
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);
@@ -722,7 +756,8 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     if (jump) {
         lastJumpTime_ = now;
         jumps_ += 1;
-        jumpAhead(position + 0.5);
+        lateRun_ = 0;
+        jumpAhead(position + interval);
     }
     return true;
 }

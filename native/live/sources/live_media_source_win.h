@@ -115,14 +115,22 @@ private:
     // Opens the video on the threads its need earns among the decoders running now.
     bool openSizedDecoder(const std::string& path);
     bool moreThreadsWanted() const;
-    // Seeks a decoder that fell behind, on more threads where they are spare now.
+    // Moves a decoder that fell behind on to `seconds` or the first key picture after it,
+    // on more threads where they are spare now.
     void jumpAhead(double seconds);
     void openNextClip();
     double pictureInterval() const;
     double notedPts() const;
-    void convertAskedParts(LiveClipFrame& frame);
+    // True when every part asked is at most half the picture's width and height.
+    bool convertAskedParts(LiveClipFrame& frame);
+    // Deblocking off while the pictures are shown reduced and CPU is short.
+    void chooseDeblocking(bool shownReduced);
 
     // Consumer side, under stateLock_.
+    void pullLocked(float* out, int32_t frames);
+    // The clip clock the pictures are chosen by: the position the sound pulls moved it to,
+    // moving on between pulls by the time since the last one (at most its length).
+    double pictureClock() const;
     void takePendingJump();
     void enterGeneration(int32_t generation);
     bool advanceAtEnd();
@@ -149,6 +157,11 @@ private:
     std::map<int32_t, LiveClipGeneration> generations_;
     int32_t currentGeneration_ = -1;
     double position_ = 0.0;
+    // The last sound pull: when it came and how far it moved the clock.
+    std::chrono::steady_clock::time_point lastPullAt_{};
+    double lastPullAdvance_ = 0.0;
+    // How far the pictures were due at the last call for one.
+    double lastDue_ = -1e9;
     bool currentHasSound_ = false;
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;
@@ -196,6 +209,10 @@ private:
     // When the decode thread last kept a picture (not dropped as late).
     std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
+    // The open clip's decoder dropped a picture as late (decode thread).
+    bool fellBehind_ = false;
+    // Pictures in a row decoded later than they were due (decode thread).
+    int32_t lateRun_ = 0;
 };
 
 } // namespace tarnwicklive

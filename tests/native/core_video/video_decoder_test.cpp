@@ -157,6 +157,33 @@ TEST_F(DecoderTest, SeekPastTheEndGivesNoPicture)
     EXPECT_EQ(d.lastFramePtsUs(), 200000);
 }
 
+// A decoder behind its clock skips to the next key frame without decoding on the way, or
+// stays where it is when none comes soon enough.
+TEST_F(DecoderTest, SeekToKeyFromLandsOnTheNextKeyFrameOrLeavesTheDecoderAlone)
+{
+    ASSERT_TRUE(cliptest::testPattern(dir / "ntsc.mp4", "30000/1001", 1.5));
+    const double frame = 1001.0 / 30000.0;
+    VideoDecoder d;
+    ASSERT_TRUE(d.open(clip("ntsc.mp4")));
+    std::vector<uint8_t> rgba(64 * 48 * 4);
+    ASSERT_TRUE(d.decodeFrameRgba(rgba.data()));
+
+    ASSERT_TRUE(d.seekToKeyFrom(0.5, 3.0)) << "key frames every 10 pictures";
+    ASSERT_TRUE(d.decodeFrameRgba(rgba.data()));
+    EXPECT_NEAR(d.lastFramePtsUs() / 1e6, 20 * frame, 1e-3);
+    ASSERT_TRUE(d.decodeFrameRgba(rgba.data()));
+    EXPECT_NEAR(d.lastFramePtsUs() / 1e6, 21 * frame, 1e-3) << "and on in order";
+
+    EXPECT_FALSE(d.seekToKeyFrom(0.72, 0.1)) << "the next key frame (picture 30) is further";
+    ASSERT_TRUE(d.decodeFrameRgba(rgba.data()));
+    EXPECT_NEAR(d.lastFramePtsUs() / 1e6, 22 * frame, 1e-3) << "left alone";
+
+    EXPECT_FALSE(d.seekToKeyFrom(1.4, 3.0)) << "no key frame after the last one";
+    const auto rest = decodeAllRgba(d);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_NEAR(rest.back() / 1e6, 44 * frame, 1e-3);
+}
+
 TEST_F(DecoderTest, RotationFromDisplayMatrixAndTag)
 {
     // The mp4 muxer turns the tag into a display matrix of -90 degrees (a phone clip).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ public:
     {
         std::lock_guard lock(s_.stateLock_);
         return s_.position_;
+    }
+    // The last sound pull came this long ago.
+    void pulledAgo(double seconds)
+    {
+        std::lock_guard lock(s_.stateLock_);
+        s_.lastPullAt_ = std::chrono::steady_clock::now() -
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(seconds));
     }
 
 private:
@@ -98,7 +107,7 @@ TEST(LiveClipClock, SoundAtOnceStartsTheClockAtOnce)
     EXPECT_NEAR(probe.position(), 0.02, 1e-9);
 }
 
-TEST(LiveClipClock, NewestDuePictureWinsAndLaterOnesWait)
+TEST(LiveClipClock, ADuePictureIsPassedOverOnlyWhenItWasDueAtTheCallBefore)
 {
     LiveMediaSourceWin source;
     LiveClipClockProbe probe(source);
@@ -107,18 +116,71 @@ TEST(LiveClipClock, NewestDuePictureWinsAndLaterOnesWait)
     probe.picture(1, 0.02, 11);
     probe.picture(1, 0.04 + 1.0 / 60.0 - 1e-6, 12); // just within the lead once the clock is at 0.04
     probe.picture(1, 0.1, 13);
+    probe.picture(1, 0.12, 14);
     clockPull(source);
     clockPull(source); // clock 0.04
     LiveClipPicture out;
     ASSERT_TRUE(source.currentPicture(out));
-    EXPECT_EQ(out.width, 12);
+    EXPECT_EQ(out.width, 10) << "the first of those that fell due since the last call";
     ASSERT_NE(out.rgba, nullptr);
+    ASSERT_TRUE(source.currentPicture(out));
+    EXPECT_EQ(out.width, 12) << "0.02 s was due at the call before: passed over for the newest due";
     EXPECT_FALSE(source.currentPicture(out)) << "0.1 s is not due yet";
     EXPECT_EQ(out.width, 12) << "a call that hands out nothing leaves the record alone";
-    for (int i = 0; i < 3; ++i)
-        clockPull(source); // clock 0.1
+    for (int i = 0; i < 5; ++i)
+        clockPull(source); // clock 0.14
     ASSERT_TRUE(source.currentPicture(out));
     EXPECT_EQ(out.width, 13);
+    ASSERT_TRUE(source.currentPicture(out));
+    EXPECT_EQ(out.width, 14);
+}
+
+TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwentyMsPulls)
+{
+    // The sound moves the clock 20 ms a pull; the compose slots come every 33.3 ms. Taken by
+    // the clock as the pulls leave it, a third of the pictures fall due two at a time for
+    // some offsets of the slots, the pulls and the clip's own times (20 new pictures a second).
+    // Every third slot may come late (a compose thread woken late on a busy machine).
+    struct Case {
+        double slotOffset, clipOffset, late;
+    } cases[] = {{0.0013, 0.0, 0.0},   {0.0051, 0.0, 0.0},   {0.0107, 0.0, 0.0},     {0.0153, 0.0, 0.0},
+                 {0.0013, 0.009, 0.0}, {0.0051, 0.012, 0.0}, {0.0013, 0.0, 0.012},   {0.0153, 0.009, 0.012},
+                 {0.0107, 0.0, 0.02}};
+    for (const Case& c : cases) {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        probe.generation(1, 0.0, 10.0, false, true);
+        constexpr int kPictures = 90;
+        for (int n = 0; n < kPictures; ++n)
+            probe.picture(1, c.clipOffset + n / 30.0, 100 + n);
+        int shown = 0, asked = 0, lastTag = -1;
+        double lastPull = 0.0;
+        int pulls = 0;
+        for (int k = 1; k < kPictures - 2; ++k) {
+            const double slot = k / 30.0 + c.slotOffset + (k % 3 == 0 ? c.late : 0.0);
+            while ((pulls + 1) * 0.02 <= slot) {
+                clockPull(source);
+                lastPull = ++pulls * 0.02;
+            }
+            probe.pulledAgo(slot - lastPull);
+            LiveClipPicture out;
+            const bool got = source.currentPicture(out);
+            if (k <= 4) {
+                // The clock runs from the first pull after the generation came in: the
+                // first slots catch up.
+                lastTag = got ? out.width : lastTag;
+                continue;
+            }
+            ++asked;
+            if (got) {
+                EXPECT_EQ(lastTag < 0 ? out.width : lastTag + 1, out.width)
+                    << "slot " << k << " at offsets " << c.slotOffset << ", " << c.clipOffset << ", " << c.late;
+                lastTag = out.width;
+                ++shown;
+            }
+        }
+        EXPECT_GE(shown, asked - 1) << "offsets " << c.slotOffset << ", " << c.clipOffset << ", " << c.late;
+    }
 }
 
 TEST(LiveClipClock, GapsAreSilentBehindSoundIsSkippedAndShortfallsAreLogged)

@@ -510,11 +510,36 @@ TEST(LiveDecoderBudget, ThreadsFollowEachClipsNeedWithinTheProcessCpus)
         {"the heavy clip among five light ones on four cores", 4, heavy, heavy + 5 * light, 2},
         {"a light one beside it", 4, light, heavy + 5 * light, 1},
         {"the heavy clip on two cores with one light one", 2, heavy, heavy + light, 2},
+        {"the heavy clip among three even ones on two cores: never one thread", 2, heavy, heavy + 3 * normal, 2},
+        {"an even one beside it", 2, normal, heavy + 3 * normal, 1},
+        {"the heavy clip on one core", 1, heavy, heavy, 1},
         {"no CPU reported", 0, normal, normal, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(liveDecoderThreads(c.cpus, c.need, c.total), c.threads) << c.what;
     EXPECT_GE(liveProcessCpus(), 1);
+}
+
+TEST(LiveDecoderBudget, DeblockingGoesOnlyForReducedPicturesWhileCpuIsShort)
+{
+    const double fourClips = liveDecodeNeed(1920, 1080, 30.0, 1.5e6) + liveDecodeNeed(1920, 1080, 30.0, 7.8e6) +
+                             liveDecodeNeed(1920, 1080, 30.0, 9.7e6) + liveDecodeNeed(1920, 1080, 30.0, 14.9e6);
+    const double oneClip = liveDecodeNeed(1920, 1080, 30.0, 8e6);
+    struct Case {
+        const char* what;
+        bool reduced;
+        int32_t cpus;
+        double total;
+        bool behind, skip;
+    } cases[] = {
+        {"four 1080p clips in quarter boxes on two cores", true, 2, fourClips, false, true},
+        {"the same on four cores keeps the filter", true, 4, fourClips, false, false},
+        {"a decoder that fell behind on four cores", true, 4, fourClips, true, true},
+        {"a clip shown full size is never touched, short or not", false, 2, fourClips, true, false},
+        {"one clip reduced on two cores keeps the filter", true, 2, oneClip, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(liveSkipDeblocking(c.reduced, c.cpus, c.total, c.behind), c.skip) << c.what;
 }
 
 TEST(LiveDecoderBudget, NeedsOfDecodersAddUpAsTheyOpenAndClose)

@@ -9,13 +9,20 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <mutex>
 #include <set>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
 
 #include "engine/method_channel.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "live/guests/live_guest_share_win.h"
 #include "live/guests/live_guest_source_win.h"
+#include "live/plugin/live_monitor_scaler.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live_fakes.h"
 
@@ -33,8 +40,22 @@ public:
     }
     bool markTextureFrameAvailable(int64_t id) override
     {
+        std::lock_guard lock(markLock);
         ++marks[id];
         return true;
+    }
+    // The marks so far; the monitor's pictures are marked from a thread of their own.
+    int marked(int64_t id)
+    {
+        std::lock_guard lock(markLock);
+        return marks[id];
+    }
+    // Waits up to 3 s for the `n`th mark.
+    bool waitForMarks(int64_t id, int n)
+    {
+        for (int i = 0; i < 300 && marked(id) < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return marked(id) >= n;
     }
     void unregisterTexture(int64_t id, std::function<void()> callback) override
     {
@@ -44,12 +65,14 @@ public:
             callback();
     }
     // What the view would copy now (null when the texture offers nothing).
-    std::vector<uint8_t> copy(int64_t id)
+    std::vector<uint8_t> copy(int64_t id, size_t width = 0, size_t height = 0, size_t* gotWidth = nullptr)
     {
         auto& cb = std::get<engine::PixelBufferTexture>(*textures.at(id)).callback();
-        const engine::PixelBuffer* buf = cb(0, 0);
+        const engine::PixelBuffer* buf = cb(width, height);
         if (!buf)
             return {};
+        if (gotWidth)
+            *gotWidth = buf->width;
         std::vector<uint8_t> out(buf->buffer, buf->buffer + buf->width * buf->height * 4);
         if (buf->releaseCallback)
             buf->releaseCallback();
@@ -57,7 +80,8 @@ public:
     }
     int64_t next = 1;
     std::map<int64_t, engine::TextureVariant*> textures;
-    std::map<int64_t, int> marks;
+    std::mutex markLock;
+    std::map<int64_t, int> marks; // markLock
     std::set<int64_t> removed;
 };
 
@@ -109,33 +133,69 @@ TEST(LivePlugin, PreviewTextureKeepsItsIdForTheSameSizeAndIsReplacedForAnother)
     EXPECT_EQ(textures.removed, std::set<int64_t>{first});
 }
 
-TEST(LivePlugin, OnlyAPictureOfTheTexturesSizeIsCopiedButEveryFrameIsMarked)
+TEST(LivePlugin, OnlyAPictureOfTheTexturesSizeReachesTheMonitorScaledToTheSizeItShows)
 {
     RecordingTextures textures;
     LiveStreamPlugin plugin(nullptr, &textures, false);
     const int64_t id = plugin.setPreviewSize(1280, 720);
     EXPECT_TRUE(textures.copy(id).empty()); // no picture yet: nothing offered, nothing held
 
+    // Another size would be sheared into the rows or cut: neither copied nor marked.
     const auto big = livetest::solidRgba(1920, 1080, 0xFFFF0000u);
     plugin.onEngineFrame(big.data(), 1920, 1080);
-    EXPECT_EQ(textures.marks[id], 1);
-    EXPECT_TRUE(textures.copy(id).empty());
-
-    // A smaller one would be sheared into the wider rows: not copied either.
     const auto small = livetest::solidRgba(640, 360, 0xFFFF0000u);
     plugin.onEngineFrame(small.data(), 640, 360);
-    EXPECT_EQ(textures.marks[id], 2);
     EXPECT_TRUE(textures.copy(id).empty());
 
     const auto fit = livetest::solidRgba(1280, 720, 0xFF00FF00u);
     plugin.onEngineFrame(fit.data(), 1280, 720);
-    EXPECT_EQ(textures.marks[id], 3);
-    const auto shown = textures.copy(id);
-    ASSERT_EQ(shown.size(), fit.size());
-    EXPECT_EQ(shown[1], 0xFF);
-    // The copy released the picture: a new frame is taken at once.
+    ASSERT_TRUE(textures.waitForMarks(id, 1));
+    EXPECT_EQ(textures.marked(id), 1);
+    const auto whole = textures.copy(id); // asked at no size: the whole picture
+    ASSERT_EQ(whole.size(), fit.size());
+    EXPECT_EQ(whole[1], 0xFF);
+
+    // A view of 640 x 400 asked: the next picture comes fitted into it, the shape kept.
+    textures.copy(id, 640, 400);
     plugin.onEngineFrame(fit.data(), 1280, 720);
-    EXPECT_EQ(textures.marks[id], 4);
+    ASSERT_TRUE(textures.waitForMarks(id, 2));
+    size_t width = 0;
+    const auto shown = textures.copy(id, 640, 400, &width);
+    EXPECT_EQ(width, 640u);
+    ASSERT_EQ(shown.size(), size_t(640 * 360 * 4));
+    EXPECT_EQ(shown[0], 0x00);
+    EXPECT_EQ(shown[1], 0xFF);
+    EXPECT_EQ(shown[3], 0xFF);
+}
+
+TEST(LivePlugin, TheMonitorsScalingRunsBehindTheOutputAndSkipsPicturesWhileBusy)
+{
+    // The compose thread offers the picture; the scaler's thread holds it in `ready` here,
+    // as a busy machine would hold it in the scaling.
+    std::mutex hold;
+    hold.lock();
+    std::atomic<int> readies{0};
+    std::atomic<int> niceShown{-100};
+    LiveMonitorScaler scaler([&] {
+        errno = 0;
+        niceShown = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        ++readies;
+        std::lock_guard wait(hold);
+    });
+    const auto picture = livetest::solidRgba(64, 36, 0xFF0000FFu);
+    EXPECT_TRUE(scaler.offer(picture.data(), 64, 36));
+    for (int i = 0; i < 300 && readies.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(readies.load(), 1);
+    EXPECT_FALSE(scaler.offer(picture.data(), 64, 36)) << "the monitor is behind: the picture is left to the output";
+    const int niceOutput = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    EXPECT_GT(niceShown.load(), niceOutput) << "the monitor's thread yields to the output's";
+    hold.unlock();
+    for (int i = 0; i < 300 && !scaler.offer(picture.data(), 64, 36); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 300 && readies.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readies.load(), 2);
 }
 
 TEST(LivePlugin, APictureBeingCopiedIsNotOverwrittenUntilTheViewReleasesIt)
@@ -146,6 +206,7 @@ TEST(LivePlugin, APictureBeingCopiedIsNotOverwrittenUntilTheViewReleasesIt)
     const auto green = livetest::solidRgba(64, 32, 0xFF00FF00u);
     const auto red = livetest::solidRgba(64, 32, 0xFFFF0000u);
     plugin.onEngineFrame(green.data(), 64, 32);
+    ASSERT_TRUE(textures.waitForMarks(id, 1));
 
     auto& callback = std::get<engine::PixelBufferTexture>(*textures.textures.at(id)).callback();
     const engine::PixelBuffer* held = callback(0, 0);
@@ -163,6 +224,7 @@ TEST(LivePlugin, APictureBeingCopiedIsNotOverwrittenUntilTheViewReleasesIt)
     held->releaseCallback();
     compose.join();
     EXPECT_EQ(seen, green);
+    ASSERT_TRUE(textures.waitForMarks(id, 2));
     EXPECT_EQ(textures.copy(id), red);
 }
 

@@ -1,0 +1,143 @@
+#include "live/plugin/live_monitor_scaler.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/thread_priority.h"
+
+namespace tarnwicklive {
+
+LiveMonitorScaler::LiveMonitorScaler(Ready ready) : ready_(std::move(ready))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+LiveMonitorScaler::~LiveMonitorScaler()
+{
+    {
+        std::lock_guard lock(inLock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool LiveMonitorScaler::offer(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!rgba || width <= 0 || height <= 0)
+        return false;
+    {
+        std::lock_guard lock(inLock_);
+        if (pending_ || stopping_)
+            return false;
+        in_.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+        inSize_ = {width, height};
+        pending_ = true;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+const engine::PixelBuffer* LiveMonitorScaler::lockPicture(size_t width, size_t height)
+{
+    inLock_.lock();
+    const Size full = inSize_;
+    const bool whole = width == 0 || height == 0 || (width >= size_t(full.width) && height >= size_t(full.height));
+    if (whole) {
+        // Read beside the scaler's thread: a new picture waits for the release.
+        if (in_.empty()) {
+            inLock_.unlock();
+            return nullptr;
+        }
+        buffer_ = {in_.data(), size_t(full.width), size_t(full.height), [this] { inLock_.unlock(); }};
+        return &buffer_;
+    }
+    shown_ = {int32_t(width), int32_t(height)};
+    inLock_.unlock();
+    outLock_.lock();
+    if (out_.empty()) {
+        outLock_.unlock();
+        return nullptr;
+    }
+    buffer_ = {out_.data(), size_t(outSize_.width), size_t(outSize_.height), [this] { outLock_.unlock(); }};
+    return &buffer_;
+}
+
+void LiveMonitorScaler::clear()
+{
+    std::scoped_lock lock(inLock_, outLock_);
+    // A picture being scaled now still lands: its reader fits any size into the view.
+    if (!pending_) {
+        in_.clear();
+        inSize_ = {};
+    }
+    out_.clear();
+    outSize_ = {};
+}
+
+void LiveMonitorScaler::run()
+{
+    platform::runThisThreadBehindOthers();
+    std::unique_lock lock(inLock_);
+    for (;;) {
+        wake_.wait(lock, [this] { return pending_ || stopping_; });
+        if (stopping_)
+            return;
+        const Size to = fitted(inSize_);
+        lock.unlock();
+        scale(to);
+        {
+            std::lock_guard out(outLock_);
+            out_.swap(back_);
+            outSize_ = to;
+        }
+        if (ready_)
+            ready_();
+        lock.lock();
+        pending_ = false;
+    }
+}
+
+LiveMonitorScaler::Size LiveMonitorScaler::fitted(Size picture) const
+{
+    if (shown_.width <= 0 || shown_.height <= 0)
+        return picture;
+    const double f = std::min(double(shown_.width) / picture.width, double(shown_.height) / picture.height);
+    if (f >= 1.0)
+        return picture;
+    return {std::max(1, int32_t(std::lround(picture.width * f))), std::max(1, int32_t(std::lround(picture.height * f)))};
+}
+
+void LiveMonitorScaler::scale(Size to)
+{
+    const Size from = inSize_; // fixed while pending_
+    back_.resize(size_t(to.width) * size_t(to.height) * 4);
+    if (to == from) {
+        std::memcpy(back_.data(), in_.data(), back_.size());
+        return;
+    }
+    // Every channel is filtered alike and nothing is blended: the byte order pixman is told
+    // does not change a byte of the result. One thread, SIMD, at the monitor's size.
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, from.width, from.height,
+                                                      reinterpret_cast<uint32_t*>(in_.data()), from.width * 4);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, to.width, to.height,
+                                                      reinterpret_cast<uint32_t*>(back_.data()), to.width * 4);
+    if (source && target) {
+        pixman_transform_t transform;
+        pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(from.width) / to.width),
+                                    pixman_double_to_fixed(double(from.height) / to.height));
+        pixman_image_set_transform(source, &transform);
+        pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, to.width, to.height);
+    }
+    if (source)
+        pixman_image_unref(source);
+    if (target)
+        pixman_image_unref(target);
+}
+
+} // namespace tarnwicklive

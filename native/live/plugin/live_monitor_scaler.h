@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/texture_registrar.h"
+
+namespace tarnwicklive {
+
+// The picture of a live texture for the desk's own monitor, scaled to the size the
+// monitor paints on a thread of its own that runs behind the output's threads: on a
+// machine short of CPU the monitor shows fewer pictures and the output loses none. A
+// picture is taken only when the one before is scaled, so a monitor behind never queues.
+class LiveMonitorScaler {
+public:
+    using Ready = std::function<void()>;
+    explicit LiveMonitorScaler(Ready ready);
+    ~LiveMonitorScaler();
+    LiveMonitorScaler(const LiveMonitorScaler&) = delete;
+    LiveMonitorScaler& operator=(const LiveMonitorScaler&) = delete;
+
+    // The engine's picture (copied); false, copying nothing, while the one before is still
+    // being scaled. `ready` runs on the scaler's thread once it is scaled.
+    bool offer(const uint8_t* rgba, int32_t width, int32_t height);
+
+    // The picture for a reader asking `width` x `height` (device pixels; 0 x 0 or a size as
+    // large as the picture: the picture at full size), locked until the buffer's release
+    // runs; null, holding nothing, when there is none. A size smaller than the picture
+    // becomes the size the next pictures are scaled to: fitted into it, the shape kept.
+    const engine::PixelBuffer* lockPicture(size_t width, size_t height);
+
+    // Forgets the pictures (the texture changes size).
+    void clear();
+
+private:
+    struct Size {
+        int32_t width = 0;
+        int32_t height = 0;
+        bool operator==(const Size&) const = default;
+    };
+    void run();
+    Size fitted(Size picture) const;
+    void scale(Size to);
+
+    Ready ready_;
+
+    std::mutex inLock_;
+    std::condition_variable wake_;
+    std::vector<uint8_t> in_;  // inLock_ (read without it by the thread while pending_)
+    Size inSize_;              // inLock_
+    bool pending_ = false;     // inLock_
+    bool stopping_ = false;    // inLock_
+    Size shown_;               // inLock_
+
+    std::vector<uint8_t> back_; // the scaler's thread
+    std::mutex outLock_;
+    std::vector<uint8_t> out_;  // outLock_
+    Size outSize_;              // outLock_
+    engine::PixelBuffer buffer_;
+
+    std::thread thread_;
+};
+
+} // namespace tarnwicklive
