@@ -406,7 +406,13 @@ protected:
         testsupport::dragBy(bar, QPoint(-5000, -5000));
         testsupport::dragBy(corner, QPoint(5000, 5000));
         settle(desk);
-        for (QWidget* section : panel->findChildren<QWidget*>(QStringLiteral("tpSection"))) {
+        // Held by guarded pointers: a reading runs events, and the panel may rebuild a section.
+        QList<QPointer<QWidget>> sections;
+        for (QWidget* section : panel->findChildren<QWidget*>(QStringLiteral("tpSection")))
+            sections << section;
+        for (QWidget* section : sections) {
+            if (!section)
+                continue;
             QScrollArea* area = nullptr;
             for (QWidget* up = section->parentWidget(); up && !area; up = up->parentWidget())
                 area = qobject_cast<QScrollArea*>(up);
@@ -460,13 +466,22 @@ protected:
                 click(section->header());
                 settle(desk);
             }
-        QWidget* open = nullptr;
-        for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("liveDeskTextOpenCharacters")))
-            if (w->isVisible())
-                open = w;
+        // Looked up again after the reading: the side panel may rebuild while events run,
+        // and the button read is then gone.
+        auto openCharacters = [&]() -> QWidget* {
+            QWidget* open = nullptr;
+            for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("liveDeskTextOpenCharacters")))
+                if (w->isVisible())
+                    open = w;
+            return open;
+        };
+        QWidget* open = openCharacters();
         ASSERT_TRUE(open) << "the text panel offers the data desk";
         scrollIntoView(open);
         look(QStringLiteral("inspector_Text_box"), sidePanel);
+        open = openCharacters();
+        ASSERT_TRUE(open) << "the text panel offers the data desk";
+        scrollIntoView(open);
         click(open);
         LiveDataDeskScreen* data = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (data = qobject_cast<LiveDataDeskScreen*>(nav_->currentPage())) != nullptr; }, 10000));
@@ -501,18 +516,24 @@ protected:
         screen_->state().inspector = StudioInspector::scene;
         settle(desk);
         // The third scene picked by a tap on its tile, then its studio box.
-        QList<SceneTile*> tiles;
-        for (SceneTile* tile : screen_->findChild<QWidget*>(QStringLiteral("scenesPanel"))->findChildren<SceneTile*>())
-            if (tile->isVisibleTo(tile->window()))
-                tiles << tile;
-        ASSERT_GE(tiles.size(), 3);
-        std::sort(tiles.begin(), tiles.end(), [](SceneTile* a, SceneTile* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y() || (a->mapToGlobal(QPoint()).y() == b->mapToGlobal(QPoint()).y() && a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x()); });
+        // The tiles in reading order, looked up at each tap: the strip rebuilds its tiles.
+        const auto sceneTiles = [&] {
+            QList<SceneTile*> tiles;
+            for (SceneTile* tile : screen_->findChild<QWidget*>(QStringLiteral("scenesPanel"))->findChildren<SceneTile*>())
+                if (tile->isVisibleTo(tile->window()))
+                    tiles << tile;
+            const auto at = [](SceneTile* t) { const QPoint p = t->mapToGlobal(QPoint()); return std::pair(p.y(), p.x()); };
+            std::sort(tiles.begin(), tiles.end(), [&](SceneTile* a, SceneTile* b) { return at(a) < at(b); });
+            return tiles;
+        };
         // On its picture: the foot of a tile is its "Sources" button.
         const auto tapTile = [&](SceneTile* tile) {
             scrollIntoView(tile);
             QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 4));
         };
-        tapTile(tiles[2]);
+        const QList<SceneTile*> picked = sceneTiles();
+        ASSERT_GE(picked.size(), 3);
+        tapTile(picked[2]);
         settle(desk);
         screen_->state().selWindow = 0;
         screen_->state().inspector = StudioInspector::source;
@@ -554,7 +575,9 @@ protected:
                 settle(desk);
                 break;
             }
-        tapTile(tiles[0]);
+        const QList<SceneTile*> back = sceneTiles();
+        ASSERT_FALSE(back.isEmpty());
+        tapTile(back[0]);
         settle(desk);
     }
 
