@@ -298,7 +298,7 @@ protected:
                 continue;
             }
             if (tried_.contains(w) || judged_.contains(page + QLatin1Char('|') + kind)
-                || (!qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w) && !(depth_ > 0 && roleslook::asksFirst(w))))
+                || (depth_ > 0 ? !roleslook::asksFirst(w) : !qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w)))
                 continue;
             tried_.insert(w);
             if (!found.contains(kind)) {
@@ -378,8 +378,10 @@ protected:
             lookAtAndClose(role, name, shown);
         });
         probe.start();
+        QPointer<QWidget> clicked(opener);
+        const QSet<QAbstractButton*> backsBefore = backControls();
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
-        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr; });
+        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr || !clicked || !clicked->isVisible(); });
         probe.stop();
         if (handled && !opened_.contains(name))
             opened_ << name;
@@ -398,7 +400,42 @@ protected:
             nav->pop();
             EXPECT_TRUE(waitUntil([&] { return nav->currentPage() == pagesBefore.value(nav); }, kPageMs)) << name.toStdString() << " left its page";
         }
+        // A row that swapped the page's view in place (a category's subcategories): the
+        // view looked at, then back by its own back control, or the controls the other
+        // appearance opens again are out of sight.
+        if (!handled && clicked && !clicked->isVisible() && roleslook::listCard(clicked))
+            handled = lookAtViewAndGoBack(role, name, backsBefore);
         return handled;
+    }
+
+    // The back controls shown now: one the click brought is the swapped view's own.
+    QSet<QAbstractButton*> backControls() const
+    {
+        QSet<QAbstractButton*> backs;
+        for (QAbstractButton* b : app_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->visibleRegion().isEmpty()
+                && (b->objectName().startsWith(QLatin1String("back")) || b->toolTip().startsWith(QLatin1String("Back"))))
+                backs.insert(b);
+        return backs;
+    }
+
+    bool lookAtViewAndGoBack(const QString& role, const QString& name, const QSet<QAbstractButton*>& backsBefore)
+    {
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        testsupport::drawQueued();
+        QAbstractButton* back = nullptr;
+        for (QAbstractButton* b : backControls())
+            if (!backsBefore.contains(b))
+                back = b;
+        if (!back)
+            return false;
+        lookIn(appearanceName(), role, name, nullptr);
+        QPointer<QAbstractButton> leaving(back);
+        QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        // The view it left is drawn anew (its rows new widgets): back when the back control went.
+        EXPECT_TRUE(waitUntil([&] { return !leaving || !leaving->isVisible(); }, kPageMs)) << name.toStdString() << ": its back control did not lead back";
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        return true;
     }
 
     void lookAtAndClose(const QString& role, const QString& name, QWidget* overlay)
