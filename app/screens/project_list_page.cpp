@@ -438,11 +438,13 @@ QWidget* ProjectListPage::buildSelectBar()
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    const ThemeColors& c = AppTheme::current().colors;
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("cancelSelect"));
     close->setToolTip(tr("Cancel"));
-    close->setIcon(QIcon(BrowseIcons::line(BrowseIcons::Line::close, 20, c.onSurface)));
+    // Line icons: drawn again in the colours of the theme in force after a change.
+    ThemedStyle::follow(close, [close] {
+        close->setIcon(QIcon(BrowseIcons::line(BrowseIcons::Line::close, 20, AppTheme::current().colors.onSurface)));
+    });
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { toggleSelectMode(); });
     row->addWidget(close);
@@ -454,10 +456,12 @@ QWidget* ProjectListPage::buildSelectBar()
     row->addWidget(count);
     row->addStretch(1);
     const bool all = selected_.size() == qsizetype(lists_->projects.size());
-    auto* selectAllButton = new QPushButton(
-        QIcon(BrowseIcons::line(all ? BrowseIcons::Line::boxEmpty : BrowseIcons::Line::boxTicked, 18, c.primary)),
-        all ? tr("Deselect All") : tr("Select All"));
+    auto* selectAllButton = new QPushButton(all ? tr("Deselect All") : tr("Select All"));
     selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
+    ThemedStyle::follow(selectAllButton, [selectAllButton, all] {
+        selectAllButton->setIcon(QIcon(BrowseIcons::line(all ? BrowseIcons::Line::boxEmpty : BrowseIcons::Line::boxTicked, 18,
+                                                         AppTheme::current().colors.primary)));
+    });
     DialogStyle::makeText(selectAllButton);
     connect(selectAllButton, &QPushButton::clicked, this, [this] { selectAll(); });
     row->addWidget(selectAllButton);

@@ -13,6 +13,7 @@
 
 #include "app/services/settings_service.h"
 #include "app/widgets/flow_layout.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -27,16 +28,17 @@ RecordingSettingsDialog::RecordingSettingsDialog(int fps, int bitrateMbps, QWidg
     setObjectName(QStringLiteral("recordingSettingsDialog"));
     setWindowTitle(QStringLiteral("Recording settings"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#recordingSettingsDialog{background:rgba(28,28,30,240);border-radius:16px;}"
-                                 "QLabel{color:#EEEEEE;}"));
+    // In the theme's own roles, so that it reads as the rest of the app in either appearance.
+    ThemedStyle::set(this, QStringLiteral("#recordingSettingsDialog{background:@surface;border-radius:16px;}"
+                                          "QLabel{color:@onSurface;}"));
     setMinimumWidth(440);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(22, 18, 22, 16);
     auto* title = new QLabel(QStringLiteral("Recording settings"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:white;"));
+    ThemedStyle::set(title, QStringLiteral("font-size:18px;font-weight:700;color:@onSurface;"));
     v->addWidget(title);
     auto* fixed = new QLabel(QStringLiteral("1080p — fixed"), this);
-    fixed->setStyleSheet(QStringLiteral("color:#BDBDBD;"));
+    ThemedStyle::set(fixed, QStringLiteral("color:@onSurfaceVariant;"));
     v->addWidget(fixed);
     chips_ = new QVBoxLayout;
     v->addLayout(chips_);
@@ -45,10 +47,10 @@ RecordingSettingsDialog::RecordingSettingsDialog(int fps, int bitrateMbps, QWidg
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("recordingCancel"));
     cancel->setProperty("variant", "text");
-    cancel->setStyleSheet(QStringLiteral("QPushButton{color:#EEEEEE;border:none;padding:8px 14px;}"));
+    ThemedStyle::set(cancel, QStringLiteral("QPushButton{color:@primary;background:transparent;border:none;padding:8px 14px;font-weight:600;}"));
     auto* save = new QPushButton(QStringLiteral("Save"), this);
     save->setObjectName(QStringLiteral("recordingSave"));
-    save->setStyleSheet(QStringLiteral("QPushButton{background:#EEEEEE;color:#111111;border-radius:8px;padding:8px 16px;font-weight:600;}"));
+    ThemedStyle::set(save, QStringLiteral("QPushButton{background:@primary;color:@onPrimary;border-radius:8px;padding:8px 16px;font-weight:600;}"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &RecordingSettingsDialog::saveRequested);
     buttons->addWidget(cancel);
@@ -81,7 +83,7 @@ void RecordingSettingsDialog::rebuild()
     const auto section = [this](const QString& label, const QString& hint, const auto& values, int current, auto labelOf,
                                 bool fpsRow) {
         auto* head = new QLabel(label, this);
-        head->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:11px;font-weight:700;letter-spacing:1px;margin-top:10px;"));
+        ThemedStyle::set(head, QStringLiteral("color:@onSurfaceVariant;font-size:11px;font-weight:700;letter-spacing:1px;margin-top:10px;"));
         chips_->addWidget(head);
         auto* row = new QWidget(this);
         auto* flow = new FlowLayout(row, 8, 8);
@@ -89,8 +91,8 @@ void RecordingSettingsDialog::rebuild()
             const bool selected = value == current;
             auto* chip = new QPushButton((selected ? QStringLiteral("✓ ") : QString()) + labelOf(value), row);
             chip->setObjectName(selected ? QStringLiteral("recordingChipSelected") : QStringLiteral("recordingChip"));
-            chip->setStyleSheet(selected ? QStringLiteral("QPushButton{background:#EEEEEE;color:#111111;font-weight:700;border-radius:15px;padding:6px 14px;}")
-                                         : QStringLiteral("QPushButton{color:#EEEEEE;background:transparent;border:1px solid #757575;border-radius:15px;padding:6px 14px;}"));
+            ThemedStyle::set(chip, selected ? QStringLiteral("QPushButton{background:@secondaryContainer;color:@onSecondaryContainer;font-weight:700;border-radius:15px;padding:6px 14px;}")
+                                            : QStringLiteral("QPushButton{color:@onSurface;background:transparent;border:1px solid @outline;border-radius:15px;padding:6px 14px;}"));
             connect(chip, &QPushButton::clicked, this, [this, value, fpsRow] {
                 if (fpsRow)
                     choose(value, bitrate_);
@@ -102,7 +104,7 @@ void RecordingSettingsDialog::rebuild()
         chips_->addWidget(row);
         auto* hintLabel = new QLabel(hint, this);
         hintLabel->setWordWrap(true);
-        hintLabel->setStyleSheet(QStringLiteral("color:#BDBDBD;font-size:12px;"));
+        ThemedStyle::set(hintLabel, QStringLiteral("color:@onSurfaceVariant;font-size:12px;"));
         chips_->addWidget(hintLabel);
     };
     section(QStringLiteral("FRAME RATE"), QStringLiteral("30 fps is brightest indoors. 60 fps is smoother but needs bright light."),

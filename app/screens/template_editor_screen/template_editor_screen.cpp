@@ -215,7 +215,7 @@ QWidget* TemplateEditorScreen::buildAppBar()
 
     sizeLabel_ = label(QString(), 13, bar);
     sizeLabel_->setObjectName(QStringLiteral("canvasSizeLabel"));
-    sizeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(c.outline.name()));
+    sizeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
     row->addWidget(sizeLabel_);
 
     saveButton_ = new QPushButton(bar);

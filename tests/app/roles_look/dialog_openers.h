@@ -28,12 +28,16 @@ inline QString nameWords(const QString& name)
     return words;
 }
 
-// The text a clickable frame shows: its labels' own.
+// The text a clickable frame shows: its labels' own. A label with figures is the row's
+// data ("25 subcategories · Sort: 2"), not what a click on it does: left out, or a
+// category's row would pass for a sort control and its click swap the page's view away
+// from the controls the other appearance opens again.
 inline QString shownLabels(const QWidget* w)
 {
+    static const QRegularExpression figure(QStringLiteral("\\d"));
     QStringList texts;
     for (const QLabel* label : w->findChildren<QLabel*>())
-        if (!label->text().isEmpty() && texts.size() < 3)
+        if (!label->text().isEmpty() && !label->text().contains(figure) && texts.size() < 3)
             texts << label->text();
     return texts.join(QLatin1Char(' '));
 }
@@ -99,6 +103,16 @@ inline bool opensSomething(const QWidget* w)
     if (!clickable(w))
         return false;
     return !words.contains(acts) && (words.contains(opens) || listCard(w));
+}
+
+// A row of a sheet whose click asks before anything changes: the rights of a reporter,
+// the new password of a reset, the question before a device is signed out (each a dialog
+// that waits for the user, so Escape or its Cancel leaves all as it was). A row that acts
+// at once ("Disable user", "Enable user") is never among them.
+inline bool asksFirst(const QWidget* w)
+{
+    static const QRegularExpression asks(QStringLiteral("(^|\\W)(permissions|reset password|log out from device)($|\\W)"));
+    return clickable(w) && openerWords(w).contains(asks);
 }
 
 // The widgets a click may open: windows of their own (dialogs, menus, a combo's list)

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <iostream>
 #include <functional>
@@ -297,7 +298,7 @@ protected:
                 continue;
             }
             if (tried_.contains(w) || judged_.contains(page + QLatin1Char('|') + kind)
-                || (!qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w)))
+                || (depth_ > 0 ? !roleslook::asksFirst(w) : !qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w)))
                 continue;
             tried_.insert(w);
             if (!found.contains(kind)) {
@@ -377,8 +378,10 @@ protected:
             lookAtAndClose(role, name, shown);
         });
         probe.start();
+        QPointer<QWidget> clicked(opener);
+        const QSet<QAbstractButton*> backsBefore = backControls();
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
-        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr; });
+        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr || !clicked || !clicked->isVisible(); });
         probe.stop();
         if (handled && !opened_.contains(name))
             opened_ << name;
@@ -397,7 +400,42 @@ protected:
             nav->pop();
             EXPECT_TRUE(waitUntil([&] { return nav->currentPage() == pagesBefore.value(nav); }, kPageMs)) << name.toStdString() << " left its page";
         }
+        // A row that swapped the page's view in place (a category's subcategories): the
+        // view looked at, then back by its own back control, or the controls the other
+        // appearance opens again are out of sight.
+        if (!handled && clicked && !clicked->isVisible() && roleslook::listCard(clicked))
+            handled = lookAtViewAndGoBack(role, name, backsBefore);
         return handled;
+    }
+
+    // The back controls shown now: one the click brought is the swapped view's own.
+    QSet<QAbstractButton*> backControls() const
+    {
+        QSet<QAbstractButton*> backs;
+        for (QAbstractButton* b : app_->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->visibleRegion().isEmpty()
+                && (b->objectName().startsWith(QLatin1String("back")) || b->toolTip().startsWith(QLatin1String("Back"))))
+                backs.insert(b);
+        return backs;
+    }
+
+    bool lookAtViewAndGoBack(const QString& role, const QString& name, const QSet<QAbstractButton*>& backsBefore)
+    {
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        testsupport::drawQueued();
+        QAbstractButton* back = nullptr;
+        for (QAbstractButton* b : backControls())
+            if (!backsBefore.contains(b))
+                back = b;
+        if (!back)
+            return false;
+        lookIn(appearanceName(), role, name, nullptr);
+        QPointer<QAbstractButton> leaving(back);
+        QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        // The view it left is drawn anew (its rows new widgets): back when the back control went.
+        EXPECT_TRUE(waitUntil([&] { return !leaving || !leaving->isVisible(); }, kPageMs)) << name.toStdString() << ": its back control did not lead back";
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        return true;
     }
 
     void lookAtAndClose(const QString& role, const QString& name, QWidget* overlay)
@@ -408,6 +446,10 @@ protected:
         ASSERT_TRUE(shown) << name.toStdString() << " closed by itself";
         lookIn(appearanceName(), role, name, overlay);
         ASSERT_TRUE(shown);
+        openDeeper(role, name, overlay);
+        // A sheet closes itself when a row is chosen: the row's dialog was what was left open.
+        if (!shown || !shown->isVisible())
+            return;
         const auto gone = [&] { return !shown || !shown->isVisible(); };
         // The key goes where the keyboard is: the focused widget of the overlay.
         QWidget* focus = QApplication::focusWidget();
@@ -432,6 +474,23 @@ protected:
             d->reject();
         else
             shown->hide();
+    }
+
+    // What the rows of a sheet open in turn (the rights dialog of a reporter's sheet), one
+    // level deep. A sheet closes on the row chosen: of its rows the first that opens
+    // something is what is opened. The kinds found in the first appearance are opened
+    // again in the other one.
+    void openDeeper(const QString& role, const QString& name, QWidget* overlay)
+    {
+        if (depth_ > 0 || !QString::fromLatin1(overlay->metaObject()->className()).contains(QLatin1String("Sheet")))
+            return;
+        ++depth_;
+        const auto known = deeper_.constFind(name);
+        if (known == deeper_.constEnd())
+            deeper_.insert(name, openDialogs(role, name, overlay, {}));
+        else if (!known->isEmpty())
+            openDialogs(role, name, overlay, *known);
+        --depth_;
     }
 
     // Every tab of the admin panel, chosen from its side menu.
@@ -487,6 +546,7 @@ protected:
                 app_->navigator()->pop();
             ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
             look(role, name.mid(11), nullptr, panel);
+            walkSelectMode(role, name.mid(11), panel);
         }
         static const QStringList skipped = {QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Go Live")};
         QStringList entryNames;
@@ -513,6 +573,83 @@ protected:
             panel->closeMenuPane();
             testsupport::settle();
         }
+        confirmLogoutAndStay(role, panel);
+    }
+
+    // Opens `opener`'s dialog in the appearance in force and again in the other one, each
+    // closed by Escape or its Cancel: for the confirmations of what deletes or leaves,
+    // which wait for the user and change nothing when declined.
+    void openInBoth(const QString& role, const QString& page, QWidget* opener)
+    {
+        QPointer<QWidget> control(opener);
+        EXPECT_TRUE(openOne(role, page, control)) << page.toStdString() << " > " << roleslook::openerLabel(control).toStdString() << " asked nothing";
+        dark_ = !dark_;
+        setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
+        if (control && control->isVisible()) {
+            EXPECT_TRUE(openOne(role, page, control));
+        }
+    }
+
+    // The projects' selection mode, entered by its own button: its bar in both
+    // appearances, with everything selected the confirmation of deleting them, declined;
+    // then left by its Cancel.
+    void walkSelectMode(const QString& role, const QString& page, UserPanelScreen* panel)
+    {
+        QPushButton* select = nullptr;
+        for (QPushButton* b : panel->findChildren<QPushButton*>(QStringLiteral("selectButton")))
+            if (b->isVisible() && !b->visibleRegion().isEmpty())
+                select = b;
+        if (!select)
+            return;
+        QTest::mouseClick(select, Qt::LeftButton, {}, select->rect().center());
+        QPointer<QPushButton> all;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QPushButton* b : panel->findChildren<QPushButton*>(QStringLiteral("selectAllButton")))
+                if (b->isVisible())
+                    all = b;
+            return !all.isNull();
+        }, kPageMs)) << page.toStdString() << ": Select shows no selection bar";
+        const QString selecting = page + QStringLiteral(" select mode");
+        look(role, selecting);
+        if (all && testsupport::shownText(all->text()) == QLatin1String("Select All")) {
+            QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+            waitUntil([&] {
+                auto* remove = panel->findChild<QPushButton*>(QStringLiteral("deleteSelectedButton"));
+                return remove && remove->isVisible() && remove->isEnabled();
+            }, 2000);
+        }
+        QPushButton* remove = nullptr;
+        for (QPushButton* b : panel->findChildren<QPushButton*>(QStringLiteral("deleteSelectedButton")))
+            if (b->isVisible() && b->isEnabled())
+                remove = b;
+        const int projects = panel->findChildren<QWidget*>(QStringLiteral("selectTick")).size();
+        if (remove)
+            openInBoth(role, selecting, remove);
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("selectTick")).size(), projects) << "a declined delete removed projects";
+        for (QToolButton* b : panel->findChildren<QToolButton*>(QStringLiteral("cancelSelect")))
+            if (b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                break;
+            }
+        EXPECT_TRUE(waitUntil([&] {
+            for (QPushButton* b : panel->findChildren<QPushButton*>(QStringLiteral("selectAllButton")))
+                if (b->isVisible())
+                    return false;
+            return true;
+        }, kPageMs)) << page.toStdString() << ": the selection bar stayed";
+    }
+
+    // "Logout" asks first: its question looked at in both appearances and declined, and
+    // the role is still on its panel.
+    void confirmLogoutAndStay(const QString& role, UserPanelScreen* panel)
+    {
+        QAbstractButton* logout = nullptr;
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+            if (b->objectName().endsWith(QLatin1String("Logout")) && b->isVisible() && !b->visibleRegion().isEmpty())
+                logout = b;
+        ASSERT_TRUE(logout) << role.toStdString() << "'s panel shows no Logout";
+        openInBoth(role, QStringLiteral("logout"), logout);
+        EXPECT_TRUE(waitUntil([&] { return current() == panel; }, 2000)) << "a declined logout left the panel";
     }
 
     // A template of the home page opened in the editor: the output size it asks for
@@ -569,6 +706,9 @@ protected:
     static inline QSet<QString> judged_;
     QStringList opened_;     // what they opened, "page > control"
     bool dark_ = false; // the appearance in force (each walk starts in light)
+    int depth_ = 0;     // 1 while the rows of an open sheet are opened
+    // What the rows of each sheet opened in the first appearance, "page > control".
+    static inline QHash<QString, QStringList> deeper_;
 };
 
 World* RolesLook::world_ = nullptr;
