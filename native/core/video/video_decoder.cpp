@@ -614,6 +614,17 @@ std::shared_ptr<const void> VideoDecoder::holdPlanes() const
     });
 }
 
+// The codec and the decode state start again from where the file now stands.
+void VideoDecoder::restartAfterSeek()
+{
+    avcodec_flush_buffers(codec_);
+    eofSent_ = false;
+    drained_ = false;
+    havePending_ = false;
+    drainErrors_ = 0;
+    lastFramePtsUs_ = -1;
+}
+
 bool VideoDecoder::seek(double timeSec)
 {
     if (!isOpen_)
@@ -625,12 +636,7 @@ bool VideoDecoder::seek(double timeSec)
         if (timeSec > 0.0 || av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0)
             return false;
     }
-    avcodec_flush_buffers(codec_);
-    eofSent_ = false;
-    drained_ = false;
-    havePending_ = false;
-    drainErrors_ = 0;
-    lastFramePtsUs_ = -1;
+    restartAfterSeek();
     if (!(timeSec > 0.0))
         return true;
 
@@ -668,12 +674,7 @@ bool VideoDecoder::seekToKeyFrom(double timeSec, double withinSec)
         return false;
     if (av_seek_frame(format_, streamIndex_, key->timestamp, 0) < 0)
         return false;
-    avcodec_flush_buffers(codec_);
-    eofSent_ = false;
-    drained_ = false;
-    havePending_ = false;
-    drainErrors_ = 0;
-    lastFramePtsUs_ = -1;
+    restartAfterSeek();
     return true;
 }
 

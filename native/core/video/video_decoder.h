@@ -94,6 +94,7 @@ public:
     bool usingHardware() const { return usingHardware_; }
 
 private:
+    void restartAfterSeek();
     // Next decoded picture into `frame_` (drains the codec at the end of the file).
     bool nextPicture();
     // One step of decoding: 1 a picture is in `frame_`, 0 go on, -1 no more pictures.

@@ -1,11 +1,10 @@
 #include "live/plugin/live_monitor_scaler.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "live/sources/live_shown_reduction.h"
 #include "platform/thread_priority.h"
 
 namespace tarnwicklive {
@@ -119,25 +118,9 @@ void LiveMonitorScaler::scale(Size to)
         std::memcpy(back_.data(), in_.data(), back_.size());
         return;
     }
-    // Every channel is filtered alike and nothing is blended: the byte order pixman is told
-    // does not change a byte of the result. One thread, SIMD, at the monitor's size.
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, from.width, from.height,
-                                                      reinterpret_cast<uint32_t*>(in_.data()), from.width * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, to.width, to.height,
-                                                      reinterpret_cast<uint32_t*>(back_.data()), to.width * 4);
-    if (source && target) {
-        pixman_transform_t transform;
-        pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(from.width) / to.width),
-                                    pixman_double_to_fixed(double(from.height) / to.height));
-        pixman_image_set_transform(source, &transform);
-        pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, to.width, to.height);
-    }
-    if (source)
-        pixman_image_unref(source);
-    if (target)
-        pixman_image_unref(target);
+    // One thread, SIMD, at the monitor's size; a picture that cannot be set up shows black.
+    if (!liveScaleRgba(in_.data(), from.width, from.height, back_.data(), to.width, to.height))
+        std::fill(back_.begin(), back_.end(), uint8_t(0));
 }
 
 } // namespace tarnwicklive

@@ -17,23 +17,27 @@ bool liveReduceShown(const LiveShownPart& from, const uint8_t* fromRgba, const L
 {
     if (!fromRgba || !rgba || !liveShownReducible(from, to))
         return false;
-    // The channels are filtered alike and every alpha is full: the byte order pixman is
-    // told does not change a byte of the result.
-    pixman_image_t* source =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, from.outWidth, from.outHeight,
-                                 reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(fromRgba)), from.outWidth * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, to.outWidth, to.outHeight,
-                                                      reinterpret_cast<uint32_t*>(rgba), to.outWidth * 4);
+    return liveScaleRgba(fromRgba, from.outWidth, from.outHeight, rgba, to.outWidth, to.outHeight);
+}
+
+bool liveScaleRgba(const uint8_t* from, int32_t fromWidth, int32_t fromHeight, uint8_t* to, int32_t toWidth,
+                   int32_t toHeight)
+{
+    // Every channel is filtered alike and nothing is blended: the byte order pixman is told
+    // does not change a byte of the result.
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, fromWidth, fromHeight,
+                                                      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(from)), fromWidth * 4);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, toWidth, toHeight, reinterpret_cast<uint32_t*>(to), toWidth * 4);
     bool done = false;
     if (source && target) {
         pixman_transform_t scale;
-        pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(from.outWidth) / to.outWidth),
-                                    pixman_double_to_fixed(double(from.outHeight) / to.outHeight));
+        pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(fromWidth) / toWidth),
+                                    pixman_double_to_fixed(double(fromHeight) / toHeight));
         pixman_image_set_transform(source, &scale);
         pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, to.outWidth,
-                                 to.outHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, toWidth, toHeight);
         done = true;
     }
     if (source)

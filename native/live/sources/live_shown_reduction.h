@@ -17,4 +17,9 @@ bool liveShownReducible(const LiveShownPart& from, const LiveShownPart& to);
 // rounding, at a fraction of its cost. False, writing nothing, when the parts do not fit.
 bool liveReduceShown(const LiveShownPart& from, const uint8_t* fromRgba, const LiveShownPart& to, uint8_t* rgba);
 
+// RGBA of fromWidth x fromHeight scaled bilinearly into toWidth x toHeight, edges padded,
+// on this thread. False when a picture could not be set up.
+bool liveScaleRgba(const uint8_t* from, int32_t fromWidth, int32_t fromHeight, uint8_t* to, int32_t toWidth,
+                   int32_t toHeight);
+
 } // namespace tarnwicklive
