@@ -358,9 +358,17 @@ TEST(LiveMuxerFile, ACloseWhoseWriterNeverReturnsGivesUpAtItsDeadlineAndLeavesTh
     LiveMuxer writer;
     writer.setCloseDeadlineMs(1000);
     ASSERT_TRUE(writer.openMp4(fifo, clip.video.codecContext(), clip.audio.codecContext())) << writer.lastError();
-    for (size_t i = 0; i < 40; ++i)
+    // Packets go on until one stays queued: the writer is then stuck in a write. How soon that
+    // happens depends on the encoder (the muxer sends a fragment only at a key picture or after a
+    // second), so the case feeds rounds of the clip rather than a fixed count.
+    bool stuck = false;
+    for (size_t i = 0; i < 20 * clip.packets.size() && !stuck; ++i) {
         clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
-    ASSERT_TRUE(waitUntil([&] { return writer.queuedPackets() > 0 && writer.bytesWritten() > 0; }, 10000));
+        stuck = writer.queuedPackets() > 0
+                && waitUntil([&] { return writer.queuedPackets() == 0; }, 300) == false;
+    }
+    ASSERT_TRUE(stuck);
+    ASSERT_GT(writer.bytesWritten(), 0);
 
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_FALSE(writer.close());
