@@ -14,9 +14,16 @@
 #include <QSet>
 #include <QWidget>
 
+#include "app/widgets/click_frame.h"
 #include "support/shown_text.h"
 
 namespace roleslook {
+
+// A row or chip made clickable (it has no meta-object of its own to ask by name).
+inline bool clickFrame(const QWidget* w)
+{
+    return dynamic_cast<const ClickFrame*>(w) != nullptr;
+}
 
 // An object name as words: "userCardMenu" reads "user card menu".
 inline QString nameWords(const QString& name)
@@ -48,7 +55,7 @@ inline QString openerWords(const QWidget* w)
     QString words = w->toolTip() + QLatin1Char(' ') + w->accessibleName() + QLatin1Char(' ') + nameWords(w->objectName());
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         words.prepend(testsupport::shownText(b->text()) + QLatin1Char(' '));
-    else if (w->inherits("ClickFrame"))
+    else if (clickFrame(w))
         words.prepend(shownLabels(w) + QLatin1Char(' '));
     return words.toLower();
 }
@@ -66,7 +73,7 @@ inline bool clickable(const QWidget* w)
 {
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         return !b->isCheckable();
-    return w->inherits("ClickFrame") || listCard(w);
+    return clickFrame(w) || listCard(w);
 }
 
 // How the walk names what a control opened: its text, or its tip, or its object name.
@@ -75,6 +82,8 @@ inline QString openerLabel(const QWidget* w)
     QString label;
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         label = testsupport::shownText(b->text()).simplified();
+    else if (clickFrame(w) || listCard(w))
+        label = w->property("entry").toString();
     if (label.isEmpty() || label.size() < 2)
         label = w->toolTip().simplified();
     if (label.isEmpty())
@@ -105,14 +114,30 @@ inline bool opensSomething(const QWidget* w)
     return !words.contains(acts) && (words.contains(opens) || listCard(w));
 }
 
-// A row of a sheet whose click asks before anything changes: the rights of a reporter,
-// the new password of a reset, the question before a device is signed out (each a dialog
-// that waits for the user, so Escape or its Cancel leaves all as it was). A row that acts
-// at once ("Disable user", "Enable user") is never among them.
-inline bool asksFirst(const QWidget* w)
+// A control that deletes, removes, resets, cleans, clears, blocks, signs out or sends the
+// logs, and asks before it does: its question is opened, read and declined. What does it
+// at the click, with no question ("Disable user", the send of a debug report or a test
+// mail, a link's Clear, a form field's Clear), is never clicked; nor is the panel's own
+// Logout, asked at the end of the panel's walk, nor the "Deletion Requests" tab, a page.
+inline bool asksBeforeActing(const QWidget* w)
 {
-    static const QRegularExpression asks(QStringLiteral("(^|\\W)(permissions|reset password|log out from device)($|\\W)"));
-    return clickable(w) && openerWords(w).contains(asks);
+    static const QRegularExpression destroys(
+        QStringLiteral("delet|remov|disabl|reset|clean|clear|block|send app logs|logout|log out|sign out"));
+    static const QRegularExpression atOnce(QStringLiteral(
+        "disable user|enable user|gfx row clear|send debug report|send test email|followup clear|deletion requests|sidebar logout"));
+    if (!clickable(w))
+        return false;
+    const QString words = openerWords(w);
+    return words.contains(destroys) && !words.contains(atOnce);
+}
+
+// A row of a sheet whose click opens a dialog or a page of its own rather than acting:
+// the rights of a reporter, the new password of a reset, a frame's editor, and every row
+// that asks before it deletes or signs out (see asksBeforeActing).
+inline bool rowOpens(const QWidget* w)
+{
+    static const QRegularExpression asks(QStringLiteral("(^|\\W)(permissions|reset password|edit frame)($|\\W)"));
+    return clickable(w) && (openerWords(w).contains(asks) || asksBeforeActing(w));
 }
 
 // The widgets a click may open: windows of their own (dialogs, menus, a combo's list)

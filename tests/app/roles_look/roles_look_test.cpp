@@ -298,7 +298,7 @@ protected:
                 continue;
             }
             if (tried_.contains(w) || judged_.contains(page + QLatin1Char('|') + kind)
-                || (depth_ > 0 ? !roleslook::asksFirst(w) : !qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w)))
+                || (!qobject_cast<QComboBox*>(w) && !roleslook::opensSomething(w) && !roleslook::asksBeforeActing(w)))
                 continue;
             tried_.insert(w);
             if (!found.contains(kind)) {
@@ -307,15 +307,60 @@ protected:
             }
         }
         QStringList opened;
+        const QPointer<QWidget> host(root);
         for (const QPointer<QWidget>& w : openers)
             if (w && w->isVisible() && !w->visibleRegion().isEmpty()) {
                 const QString kind = openerKind(w);
+                const QString name = QStringLiteral("%1 > %2").arg(page, roleslook::openerLabel(w));
+                const Untouched untouched = untouchedNow(root, kind);
+                asked_ = depth_ == 0 ? roleslook::asksBeforeActing(w) : asked_ || roleslook::asksBeforeActing(w);
                 if (openOne(role, page, w)) {
                     opened << kind;
                     judged_.insert(page + QLatin1Char('|') + kind);
+                    // A sheet closes on the row chosen: opened again for each further row.
+                    if (depth_ == 0) {
+                        for (rowIndex_ = 1; rowIndex_ < deeper_.value(name).size() && w && w->isVisible(); ++rowIndex_)
+                            openOne(role, page, w);
+                        rowIndex_ = 0;
+                    }
                 }
+                if (depth_ == 0 && asked_)
+                    expectUntouched(name, host, kind, untouched);
             }
         return opened;
+    }
+
+    // What a declined question must leave as it was: the rows like the one asked about,
+    // and the backend, which gets no call that changes anything.
+    struct Untouched {
+        int rows = 0;
+        size_t calls = 0;
+    };
+    static int rowsLike(QWidget* root, const QString& kind)
+    {
+        int rows = 0;
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->isVisible() && openerKind(w) == kind)
+                ++rows;
+        return rows;
+    }
+    Untouched untouchedNow(QWidget* root, const QString& kind) const
+    {
+        return {rowsLike(root, kind), world_->server.apiCalls().size()};
+    }
+    void expectUntouched(const QString& name, const QPointer<QWidget>& root, const QString& kind, const Untouched& before)
+    {
+        static const QRegularExpression changes(
+            QStringLiteral("delete|remove|finali[sz]e|reset|logout|clear|clean|unlink|disable|enable|block|status_set|set_status|upload_log|debug_report"));
+        const std::vector<std::string> calls = world_->server.apiCalls();
+        for (size_t i = before.calls; i < calls.size(); ++i) {
+            EXPECT_FALSE(QString::fromStdString(calls[i]).contains(changes)) << name.toStdString() << ": declined, yet the app called " << calls[i];
+        }
+        if (!root)
+            return;
+        // A list that draws itself again after the question draws the same rows.
+        waitUntil([&] { return rowsLike(root, kind) == before.rows; }, 2000);
+        EXPECT_EQ(rowsLike(root, kind), before.rows) << name.toStdString() << ": declined, yet the rows changed";
     }
 
     // Waits until `happened`, or until the click it follows has plainly done nothing: its
@@ -370,7 +415,8 @@ protected:
         QTimer probe;
         probe.setInterval(30);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            QWidget* shown = handled ? nullptr : roleslook::overlayOpened(main, before);
+            // What a page the click pushed shows over itself is that page's, read with it.
+            QWidget* shown = handled || pushedOnto(pagesBefore) ? nullptr : roleslook::overlayOpened(main, before);
             if (!shown)
                 return;
             handled = true;
@@ -381,7 +427,8 @@ protected:
         QPointer<QWidget> clicked(opener);
         const QSet<QAbstractButton*> backsBefore = backControls();
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
-        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr || !clicked || !clicked->isVisible(); });
+        // A row of a sheet goes with its sheet before what it opens comes.
+        waitForEffect([&] { return handled || pushedOnto(pagesBefore) != nullptr || (depth_ == 0 && (!clicked || !clicked->isVisible())); });
         probe.stop();
         if (handled && !opened_.contains(name))
             opened_ << name;
@@ -444,7 +491,9 @@ protected:
         waitUntil([this] { return !pageLoading(); }, kPageMs);
         testsupport::drawQueued();
         ASSERT_TRUE(shown) << name.toStdString() << " closed by itself";
-        lookIn(appearanceName(), role, name, overlay);
+        // A sheet opened again for its next row was read the first time.
+        if (rowIndex_ == 0 || depth_ > 0)
+            lookIn(appearanceName(), role, name, overlay);
         ASSERT_TRUE(shown);
         openDeeper(role, name, overlay);
         // A sheet closes itself when a row is chosen: the row's dialog was what was left open.
@@ -476,21 +525,34 @@ protected:
             shown->hide();
     }
 
-    // What the rows of a sheet open in turn (the rights dialog of a reporter's sheet), one
-    // level deep. A sheet closes on the row chosen: of its rows the first that opens
-    // something is what is opened. The kinds found in the first appearance are opened
-    // again in the other one.
+    // What the rows of a sheet open in turn (the rights dialog of a reporter's sheet, a
+    // frame's editor, the questions before a delete or a sign-out), one level deep. A sheet
+    // closes on the row chosen: each opening of the sheet opens one of its rows (see
+    // rowIndex_), and the walk opens the sheet again for the next. The rows found in the
+    // first appearance are opened again in the other one.
     void openDeeper(const QString& role, const QString& name, QWidget* overlay)
     {
         if (depth_ > 0 || !QString::fromLatin1(overlay->metaObject()->className()).contains(QLatin1String("Sheet")))
             return;
+        auto rows = deeper_.constFind(name);
+        if (rows == deeper_.constEnd())
+            rows = deeper_.insert(name, rowsThatOpen(overlay));
+        if (rowIndex_ >= rows->size())
+            return;
         ++depth_;
-        const auto known = deeper_.constFind(name);
-        if (known == deeper_.constEnd())
-            deeper_.insert(name, openDialogs(role, name, overlay, {}));
-        else if (!known->isEmpty())
-            openDialogs(role, name, overlay, *known);
+        const QStringList opened = openDialogs(role, name, overlay, {rows->at(rowIndex_)});
+        EXPECT_FALSE(opened.isEmpty()) << name.toStdString() << " > " << rows->at(rowIndex_).toStdString() << " opened nothing";
         --depth_;
+    }
+
+    static QStringList rowsThatOpen(QWidget* sheet)
+    {
+        QStringList kinds;
+        for (QWidget* w : sheet->findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && !w->visibleRegion().isEmpty() && roleslook::rowOpens(w)
+                && !kinds.contains(openerKind(w)))
+                kinds << openerKind(w);
+        return kinds;
     }
 
     // Every tab of the admin panel, chosen from its side menu.
@@ -707,7 +769,9 @@ protected:
     QStringList opened_;     // what they opened, "page > control"
     bool dark_ = false; // the appearance in force (each walk starts in light)
     int depth_ = 0;     // 1 while the rows of an open sheet are opened
-    // What the rows of each sheet opened in the first appearance, "page > control".
+    int rowIndex_ = 0;  // which of a sheet's rows that open something this opening opens
+    bool asked_ = false; // a question before a delete or a sign-out was opened (and declined)
+    // The kinds of the rows of each sheet ("page > control") that open something.
     static inline QHash<QString, QStringList> deeper_;
 };
 
