@@ -85,7 +85,7 @@ QCheckBox* ReporterRightsDialog::addSwitch(const QString& title, const QString& 
     ThemedStyle::set(box, QStringLiteral("font-weight: 600; margin-top: 6px;"));
     auto* second = new QLabel(line, this);
     second->setWordWrap(true);
-    ThemedStyle::set(second, QStringLiteral("color: #616161; font-size: 11px; margin-left: 24px;"));
+    ThemedStyle::set(second, QStringLiteral("color: @onSurfaceVariant; font-size: 11px; margin-left: 24px;"));
     layout()->addWidget(box);
     layout()->addWidget(second);
     if (lineLabel)
@@ -100,7 +100,7 @@ void ReporterRightsDialog::followExport()
         gallery_->setChecked(false);
     gallery_->setEnabled(exporting && !busy_);
     galleryLine_->setText(exporting ? kGalleryOpen : kGalleryLocked);
-    ThemedStyle::set(galleryLine_, exporting ? QStringLiteral("color: #616161; font-size: 11px; margin-left: 24px;")
+    ThemedStyle::set(galleryLine_, exporting ? QStringLiteral("color: @onSurfaceVariant; font-size: 11px; margin-left: 24px;")
                                           : QStringLiteral("color: #c62828; font-size: 11px; font-weight: 700; margin-left: 24px;"));
 }
 

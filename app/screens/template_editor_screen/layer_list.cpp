@@ -52,7 +52,8 @@ public:
         row->setContentsMargins(8, 4, 6, 4);
         row->setSpacing(6);
         auto* icon = new QLabel(this);
-        icon->setPixmap(EditorIcons::pixmap(iconOf(e.type), 14, iconColour(e.type)));
+        icon->setPixmap(EditorIcons::pixmap(iconOf(e.type), 14,
+                                            AppTheme::readableOn(AppTheme::ink(iconColour(e.type)), AppTheme::textGround(c), 3.5)));
         row->addWidget(icon);
         auto* name = new QLabel(this);
         name->setObjectName(QStringLiteral("layerName"));

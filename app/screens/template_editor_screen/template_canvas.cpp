@@ -284,7 +284,13 @@ void TemplateCanvas::paintBox(QPainter& p, const EditorElement& e)
         f.setPixelSize(int(tolerantClamp(11 * s, 8.0, 13.0)));
         const double textH = named ? QFontMetricsF(f).height() : 0;
         const QPointF iconAt(r.center().x() - icon / 2.0, r.center().y() - (icon + textH) / 2);
-        p.drawPixmap(iconAt, EditorIcons::pixmap(kindIcon, icon, withAlpha(kind, 0.8)));
+        // The box lies on the template's own picture, of any colour: the icon is drawn
+        // light on a dark chip, as the layer number is, so it reads on every picture.
+        const QRectF chip(iconAt.x() - 3, iconAt.y() - 3, icon + 6, icon + 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 160));
+        p.drawRoundedRect(chip, 4, 4);
+        p.drawPixmap(iconAt, EditorIcons::pixmap(kindIcon, icon, kind.lighter(160)));
         if (named) {
             p.setFont(f);
             p.setPen(Qt::white);

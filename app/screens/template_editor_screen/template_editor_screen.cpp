@@ -36,6 +36,7 @@
 #include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 using Json = nlohmann::ordered_json;
 using Kind = EditorIcons::Kind;
@@ -129,6 +130,8 @@ TemplateEditorScreen::TemplateEditorScreen(TemplateEditorArgs args, QWidget* par
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
     body_->addWidget(buildToolbar());
+    // The tools' tones are picked for the theme's ground: again when the theme changes.
+    ThemedStyle::follow(toolbar_, [this] { refreshToolbar(); });
     auto* canvasArea = new QWidget(this);
     canvasArea->setObjectName(QStringLiteral("canvasArea"));
     auto* canvasBox = new QVBoxLayout(canvasArea);
@@ -319,7 +322,8 @@ QToolButton* TemplateEditorScreen::toolButton(const QString& text) const
 
 void TemplateEditorScreen::refreshToolbar()
 {
-    const QColor outline = AppTheme::current().colors.outline;
+    const ThemeColors& c = AppTheme::current().colors;
+    const QColor outline = c.outline;
     const bool selected = state_.selectedId.has_value();
     for (QToolButton* b : tools_) {
         bool enabled = true;
@@ -328,7 +332,12 @@ void TemplateEditorScreen::refreshToolbar()
         else if (b->text() == QLatin1String("Snapshot"))
             enabled = state_.webReady;
         b->setEnabled(enabled);
-        const QColor colour = enabled ? b->property("iconColour").value<QColor>() : outline;
+        // Each tool keeps its hue, in the tone that reads on the theme's ground (the
+        // amber of Text was 1.9:1 on the light one); the label's 10 px strokes read
+        // fainter than their colour, hence the margin. A disabled tool is dimmer.
+        const QColor colour = enabled ? AppTheme::readableOn(AppTheme::ink(b->property("iconColour").value<QColor>()),
+                                                             AppTheme::textGround(c), 6.5)
+                                      : outline;
         b->setIcon(QIcon(EditorIcons::pixmap(Kind(b->property("iconKind").toInt()), 22, colour)));
         b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colour.name()));
     }
