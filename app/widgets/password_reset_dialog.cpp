@@ -57,7 +57,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     column->addWidget(lead);
 
     auto* label = new QLabel(QStringLiteral("New Password"), this);
-    ThemedStyle::set(label, QStringLiteral("color: #616161; font-size: 12px;"));
+    ThemedStyle::set(label, QStringLiteral("color: @onSurfaceVariant; font-size: 12px;"));
     column->addWidget(label);
     auto* fieldRow = new QHBoxLayout();
     fieldRow->setSpacing(2);
@@ -72,7 +72,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     column->addLayout(fieldRow);
     auto* fieldNote = new QLabel(texts.fieldNote, this);
     fieldNote->setWordWrap(true);
-    ThemedStyle::set(fieldNote, QStringLiteral("color: #757575; font-size: 11px;"));
+    ThemedStyle::set(fieldNote, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
     column->addWidget(fieldNote);
 
     auto* info = new QFrame(this);
@@ -91,7 +91,9 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
 
     QPushButton* set = DialogStyle::addCancelAndMain(this, column, QStringLiteral("Set Password"));
     set->setObjectName(QStringLiteral("passwordResetSet"));
-    set->setIcon(GlyphIcons::themedIcon(QStringLiteral("✔"), 14, DialogStyle::onPrimary(this)));
+    // The role's colour in whichever theme is in force (themedIcon would ink the dark
+    // theme's onPrimary once more, 1.2:1 on the dark primary).
+    set->setIcon(GlyphIcons::roleIcon(QStringLiteral("✔"), 14, &ThemeColors::onPrimary));
     // The check comes before the dialog may close.
     disconnect(set, &QPushButton::clicked, this, &QDialog::accept);
     connect(set, &QPushButton::clicked, this, &PasswordResetDialog::submit);

@@ -83,7 +83,7 @@ CallLogDialog::CallLogDialog(QWidget* parent, const QString& name, const QString
     auto* add = new QPushButton(QStringLiteral("Add Follow-up"), this);
     add->setObjectName(QStringLiteral("callLogAdd"));
     DialogStyle::makeFilled(add);
-    add->setIcon(GlyphIcons::themedIcon(QStringLiteral("📝"), 14, DialogStyle::onPrimary(this)));
+    add->setIcon(GlyphIcons::roleIcon(QStringLiteral("📝"), 14, &ThemeColors::onPrimary));
     connect(add, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(skip);
     buttons->addWidget(add);
