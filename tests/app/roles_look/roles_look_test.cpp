@@ -592,6 +592,16 @@ protected:
         ASSERT_TRUE(panel) << role.toStdString() << " lands on the user panel, not "
                            << (current() ? current()->metaObject()->className() : "no page");
         look(role, QStringLiteral("home"), nullptr, panel);
+        // Import's file dialog is the toolkit's own (the app asks for no platform dialog):
+        // read in both appearances once, by the first role that offers it, and left by
+        // Escape, which imports nothing.
+        if (auto* import = panel->findChild<QPushButton*>(QStringLiteral("panelImportButton"));
+            import && import->isVisible() && !judged_.contains(QStringLiteral("Import|file"))) {
+            judged_.insert(QStringLiteral("Import|file"));
+            const size_t before = testsupport::run(ProjectService::listProjectIds()).size();
+            openInBoth(role, QStringLiteral("Import"), import);
+            EXPECT_EQ(testsupport::run(ProjectService::listProjectIds()).size(), before) << "a file dialog left by Escape imported something";
+        }
         QStringList navNames;
         for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
             if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
@@ -619,16 +629,6 @@ protected:
         for (const QString& name : entryNames) {
             const QString label = name.section(QLatin1Char(':'), 1);
             auto* b = panel->findChild<QAbstractButton*>(name);
-            // Import's file dialog is the toolkit's own (no platform dialog is asked for):
-            // read in both appearances once, by the first role that offers it, and left by
-            // Escape, which imports nothing.
-            if (label.startsWith(QLatin1String("Import")) && b && b->isVisibleTo(panel) && !judged_.contains(QStringLiteral("Import|file"))) {
-                judged_.insert(QStringLiteral("Import|file"));
-                const size_t before = testsupport::run(ProjectService::listProjectIds()).size();
-                openInBoth(role, QStringLiteral("Import"), b);
-                EXPECT_EQ(testsupport::run(ProjectService::listProjectIds()).size(), before) << "a file dialog left by Escape imported something";
-                continue;
-            }
             if (std::any_of(skipped.begin(), skipped.end(), [&](const QString& s) { return label.startsWith(s); }))
                 continue;
             if (!b || !b->isVisibleTo(panel))
