@@ -20,6 +20,7 @@
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
@@ -159,7 +160,8 @@ QString AgencyReportersScreen::confirmationText(const Json& reporter, const QStr
 
 QCoro::Task<bool> AgencyReportersScreen::askReset(QWidget* parent, const QString& text)
 {
-    QMessageBox ask(parent);
+    ScopedDialog<QMessageBox> askOwned(parent);
+    QMessageBox& ask = *askOwned;
     ask.setObjectName(QStringLiteral("resetDeviceDialog"));
     ask.setWindowTitle(QStringLiteral("Reset device?"));
     ask.setText(QStringLiteral("Reset device?"));
@@ -168,7 +170,7 @@ QCoro::Task<bool> AgencyReportersScreen::askReset(QWidget* parent, const QString
     QPushButton* yes = ask.addButton(QStringLiteral("Reset"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("resetConfirm"));
     QPointer<QWidget> owner = parent;
-    auto asking = runDialog(&ask);
+    auto asking = runDialog(askOwned.get());
     co_await asking;
     co_return owner && ask.clickedButton() == yes;
 }

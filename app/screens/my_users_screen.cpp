@@ -26,6 +26,7 @@
 #include "app/widgets/click_frame.h"
 #include "app/widgets/floating_add_button.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/drive_connect_card.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/pull_refresh.h"
@@ -256,9 +257,10 @@ QCoro::Task<void> MyUsersScreen::openPermissions(qint64 reporterId)
     const Json* record = recordOf(reporterId);
     if (!record)
         co_return;
-    ReporterRightsDialog dialog(*record, this);
+    ScopedDialog<ReporterRightsDialog> dialogOwned(*record, this);
+    ReporterRightsDialog& dialog = *dialogOwned;
     QPointer<MyUsersScreen> self = this;
-    auto asking = runDialog(&dialog);
+    auto asking = runDialog(dialogOwned.get());
     const int answer = co_await asking;
     if (!self || answer != QDialog::Accepted)
         co_return;
@@ -279,7 +281,8 @@ QCoro::Task<void> MyUsersScreen::forceLogout(qint64 reporterId)
     const Json* record = recordOf(reporterId);
     if (!record)
         co_return;
-    QMessageBox ask(this);
+    ScopedDialog<QMessageBox> askOwned(this);
+    QMessageBox& ask = *askOwned;
     ask.setObjectName(QStringLiteral("logoutReporterDialog"));
     ask.setWindowTitle(QStringLiteral("Log out user?"));
     ask.setText(QStringLiteral("Log out user?"));
@@ -288,7 +291,7 @@ QCoro::Task<void> MyUsersScreen::forceLogout(qint64 reporterId)
     QPushButton* yes = ask.addButton(QStringLiteral("Log out"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("logoutConfirm"));
     QPointer<MyUsersScreen> self = this;
-    auto asking = runDialog(&ask);
+    auto asking = runDialog(askOwned.get());
     co_await asking;
     if (!self || ask.clickedButton() != yes)
         co_return;

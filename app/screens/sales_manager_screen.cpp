@@ -24,6 +24,7 @@
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/plain_label.h"
@@ -373,7 +374,8 @@ QCoro::Task<void> SalesManagerScreen::followUp(Json customer)
 
 QCoro::Task<void> SalesManagerScreen::confirmLogout()
 {
-    QMessageBox ask(this);
+    ScopedDialog<QMessageBox> askOwned(this);
+    QMessageBox& ask = *askOwned;
     ask.setObjectName(QStringLiteral("deskLogoutDialog"));
     ask.setWindowTitle(QStringLiteral("Log out?"));
     ask.setText(QStringLiteral("Log out?"));
@@ -381,7 +383,7 @@ QCoro::Task<void> SalesManagerScreen::confirmLogout()
     QPushButton* yes = ask.addButton(QStringLiteral("Log out"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("deskLogoutConfirm"));
     QPointer<SalesManagerScreen> self = this;
-    auto asking = runDialog(&ask);
+    auto asking = runDialog(askOwned.get());
     co_await asking;
     if (!self || ask.clickedButton() != yes)
         co_return;

@@ -24,6 +24,7 @@
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/click_frame.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/spinner.h"
@@ -236,7 +237,8 @@ QCoro::Task<void> SubAgencyDetailScreen::editDetails()
     if (!record_)
         co_return;
     const qint64 id = AdminReply::intByTruncation(record_->value("id", Json()));
-    QDialog dialog(this);
+    ScopedDialog<QDialog> dialogOwned(this);
+    QDialog& dialog = *dialogOwned;
     dialog.setObjectName(QStringLiteral("editDetailsDialog"));
     dialog.setWindowTitle(QStringLiteral("Edit details"));
     auto* column = new QVBoxLayout(&dialog);
@@ -259,7 +261,7 @@ QCoro::Task<void> SubAgencyDetailScreen::editDetails()
     dialog.resize(380, dialog.sizeHint().height());
 
     QPointer<SubAgencyDetailScreen> self = this;
-    auto asking = runDialog(&dialog);
+    auto asking = runDialog(dialogOwned.get());
     const int answer = co_await asking;
     if (!self || answer != QDialog::Accepted)
         co_return;

@@ -30,6 +30,7 @@
 #include "app/widgets/click_frame.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
@@ -356,7 +357,8 @@ QCoro::Task<void> AdminAgenciesScreen::openFrameLimit(Json agency)
     const qint64 id = AdminReply::intByText(agency, "id");
     if (id <= 0)
         co_return;
-    QDialog dialog(this);
+    ScopedDialog<QDialog> dialogOwned(this);
+    QDialog& dialog = *dialogOwned;
     dialog.setObjectName(QStringLiteral("frameLimitDialog"));
     dialog.setWindowTitle(QStringLiteral("Frame Limit"));
     auto* column = new QVBoxLayout(&dialog);
@@ -376,7 +378,7 @@ QCoro::Task<void> AdminAgenciesScreen::openFrameLimit(Json agency)
 
     QPointer<AdminAgenciesScreen> self = this;
     QPointer<QLineEdit> typed = field;
-    auto asking = runDialog(&dialog);
+    auto asking = runDialog(dialogOwned.get());
     const int result = co_await asking;
     if (!self || result != QDialog::Accepted || !typed)
         co_return;

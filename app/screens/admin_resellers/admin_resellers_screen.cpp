@@ -25,6 +25,7 @@
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
@@ -338,7 +339,8 @@ QCoro::Task<void> AdminResellersScreen::confirmDelete(Json record)
     const qint64 id = AdminReply::intByText(record, "id");
     if (id <= 0)
         co_return;
-    QMessageBox ask(this);
+    ScopedDialog<QMessageBox> askOwned(this);
+    QMessageBox& ask = *askOwned;
     ask.setObjectName(QStringLiteral("deleteResellerDialog"));
     ask.setWindowTitle(QStringLiteral("Delete reseller?"));
     ask.setText(QStringLiteral("Delete reseller?"));
@@ -349,7 +351,7 @@ QCoro::Task<void> AdminResellersScreen::confirmDelete(Json record)
     yes->setObjectName(QStringLiteral("deleteConfirm"));
     ThemedStyle::set(yes, QStringLiteral("QPushButton { background: #c62828; color: white; border-radius: 6px; padding: 4px 14px; }"));
     QPointer<AdminResellersScreen> self = this;
-    auto asking = runDialog(&ask);
+    auto asking = runDialog(askOwned.get());
     co_await asking;
     if (!self || ask.clickedButton() != yes)
         co_return;

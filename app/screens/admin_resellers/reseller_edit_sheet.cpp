@@ -26,6 +26,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_forms.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/scoped_dialog.h"
 #include "app/widgets/rewriting_validator.h"
 #include "app/widgets/themed_style.h"
 
@@ -525,7 +526,8 @@ QCoro::Task<void> ResellerEditSheet::sendTestEmail()
         snack_(QStringLiteral("Save the reseller first, then send a test email"), true);
         co_return;
     }
-    QDialog ask(this);
+    ScopedDialog<QDialog> askOwned(this);
+    QDialog& ask = *askOwned;
     ask.setObjectName(QStringLiteral("testMailDialog"));
     ask.setWindowTitle(QStringLiteral("Send test email"));
     ask.setMinimumWidth(420);
@@ -554,7 +556,7 @@ QCoro::Task<void> ResellerEditSheet::sendTestEmail()
     column->addWidget(buttons);
     recipient->setFocus();
     QPointer<ResellerEditSheet> self = this;
-    auto asking = runDialog(&ask);
+    auto asking = runDialog(askOwned.get());
     const int answer = co_await asking;
     if (!self || closed_ || answer != QDialog::Accepted)
         co_return;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -175,6 +176,20 @@ TEST_F(AgencyReportersTest, CancelSendsNothingAndARefusalShowsInRedWithoutReload
     ASSERT_TRUE(waitUntil([&] { return noticeIs(QStringLiteral("Device busy"), true); }));
     testsupport::spin(50);
     EXPECT_EQ(sent("admin/agency_reporters"), 0u);
+}
+
+// The question is the screen's child: closing the screen under it (a logout, the app's
+// end) deletes both, and the answer that never comes sends nothing.
+TEST_F(AgencyReportersTest, AScreenClosedUnderItsOpenQuestionGoesWithoutAFault)
+{
+    open(false);
+    QPushButton* reset = button(9501, "devicePC", "resetDevice");
+    ASSERT_TRUE(reset);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    ASSERT_TRUE(shownTop<QMessageBox>("resetDeviceDialog"));
+    nav.reset();
+    testsupport::spin(50);
+    EXPECT_EQ(sent("admin/reporter_reset_device"), 0u);
 }
 
 TEST_F(AgencyReportersTest, LoadsFailLoudlyForAdministratorsAndQuietlyForDistributors)

@@ -125,14 +125,10 @@ inline bool asksBeforeActing(const QWidget* w)
         QStringLiteral("delet|remov|disabl|reset|clean|clear|block|send app logs|logout|log out|sign out"));
     static const QRegularExpression atOnce(QStringLiteral(
         "disable user|enable user|gfx row clear|send debug report|send test email|followup clear|deletion requests|sidebar logout"));
-    // Users & Devices' reset questions are left out for now: once one had been declined,
-    // the screen crashed when it was destroyed (a bad free in ~AgencyReportersScreen), a
-    // fault not found yet.
-    static const QRegularExpression crashes(QStringLiteral("reset device|reset both"));
     if (!clickable(w))
         return false;
     const QString words = openerWords(w);
-    return words.contains(destroys) && !words.contains(atOnce) && !words.contains(crashes);
+    return words.contains(destroys) && !words.contains(atOnce);
 }
 
 // A row of a sheet whose click opens a dialog or a page of its own rather than acting:
