@@ -1,5 +1,6 @@
 #include "live/engine/live_engine_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -462,7 +463,11 @@ void LiveEngineWin::pullCameras()
     LiveSourcePicture picture;
     // The cameras asked for: the scene's and those the preview engine shows.
     for (int32_t id : camerasAsked) {
-        if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)
+        const bool brought = cameraPool_->takePicture(id, picture) && picture.width > 0 && picture.height > 0;
+        // Only the scene's own cameras make the program's picture; the others feed the preview.
+        if (std::find(sceneCameraIds.begin(), sceneCameraIds.end(), id) != sceneCameraIds.end())
+            NoteSourcePicture(cameraPool_->isOpen(id), brought);
+        if (!brought)
             continue;
         CameraTexture& cam = cameraTextures[id];
         cam.texture = renderer_->uploadTexture(cam.texture, picture.rgba.data(), picture.width, picture.height);
@@ -679,6 +684,8 @@ void LiveEngineWin::ComposeLoop()
             ApplyPendingScene();
             ApplyPendingFrame();
             ApplyPreparedScene();
+            // The sources' new pictures of this frame are counted from here.
+            sourcesDue_ = sourcesMoved_ = 0;
             PullOwnCameraPicture();
             if (camShare && !preview) {
                 camShare->cameraIndex.store(cameraIndex.load());

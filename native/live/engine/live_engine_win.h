@@ -366,11 +366,20 @@ public:
     // Compose thread, every frame: the newest picture of each clip window, and the loaded
     // picture of an image window once.
     void PullWindowPictures();
-    // After the window pictures are pulled: whether this frame shows a new picture (some
-    // playing clip moved on, or no clip is playing, as in a still scene).
-    bool ProgramPictureMoved() const { return clipsPlaying_ == 0 || clipsMoved_ > 0; }
-    int32_t clipsPlaying_ = 0; // compose thread, this frame
-    int32_t clipsMoved_ = 0;   // compose thread, this frame
+    // After the window pictures are pulled: whether this frame shows a new picture. Some
+    // source that should bring pictures (a playing clip, an open camera, a page that has
+    // painted, a guest on show, a live network stream) brought one, or none should, as in a
+    // scene of stills; a frozen camera, page or guest leaves the program repeating itself.
+    bool ProgramPictureMoved() const { return sourcesDue_ == 0 || sourcesMoved_ > 0; }
+    // Compose thread, once a frame per window source: whether it should have brought a
+    // picture, and whether it did.
+    void NoteSourcePicture(bool due, bool brought)
+    {
+        sourcesDue_ += due ? 1 : 0;
+        sourcesMoved_ += brought ? 1 : 0;
+    }
+    int32_t sourcesDue_ = 0;   // compose thread, this frame
+    int32_t sourcesMoved_ = 0; // compose thread, this frame
     // Hands the current frame overlay to the outgoing scene of a live fade when that scene
     // still shows it, so a new frame does not delete it.
     void KeepOutgoingFrame();
