@@ -479,10 +479,12 @@ void LiveEngineWin::pullCameras()
     }
 }
 
-void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height)
+void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep)
 {
+    deliveredKeep_ = std::move(keep);
     if (frameCallback)
         frameCallback(rgba, width, height);
+    deliveredKeep_.reset();
     // The projector shows the delivered picture: a window's surface cannot share objects
     // with the surfaceless compose context.
     if (!preview && projector_ && projector_->isOpen())
@@ -748,19 +750,23 @@ void LiveEngineWin::ComposeLoop()
             LiveReadback::Frame got;
             bool have = false;
             const uint8_t* picture = delivery.data();
+            // The CPU's picture is handed to the encoder and the monitor as it is, uncopied.
+            std::shared_ptr<const void> pictureKeep;
             if (cpuFrame) {
                 // A GPU frame still in the pixel buffers is older than this one: dropped.
                 readback.discardPending();
                 got = drawn;
                 have = true;
                 picture = cpuPicture();
+                pictureKeep = cpuPictureKeep();
             } else {
                 have = readback.readTopDown(drawn, got, delivery.data());
             }
             renderer_->bindDefaultFramebuffer();
             if (have) {
-                deliver(picture, width, height);
+                deliver(picture, width, height, pictureKeep);
                 lastProgramPicture = picture;
+                lastProgramKeep_ = pictureKeep;
                 lastProgramWidth = width;
                 lastProgramHeight = height;
                 programReadOnce = true;
@@ -775,7 +781,7 @@ void LiveEngineWin::ComposeLoop()
                     },
                     [&](int64_t stampUs) {
                         repeatedSlots.fetch_add(moved ? 0 : 1);
-                        return encoderThread.encode(picture, width, height, stampUs);
+                        return encoderThread.encode(picture, width, height, stampUs, pictureKeep);
                     });
             }
             PublishWindowStatus();
@@ -791,6 +797,7 @@ void LiveEngineWin::ComposeLoop()
         }
 
         lastProgramPicture = nullptr;
+        lastProgramKeep_.reset();
         readback.release();
         backgroundCpu_.reset();
         frameCpu_.reset();

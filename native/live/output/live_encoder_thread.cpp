@@ -25,10 +25,16 @@ LiveEncoderThread::~LiveEncoderThread()
         thread_.join();
 }
 
-bool LiveEncoderThread::encode(const uint8_t* rgba, int32_t width, int32_t height, int64_t ptsUs)
+bool LiveEncoderThread::encode(const uint8_t* rgba, int32_t width, int32_t height, int64_t ptsUs,
+                               std::shared_ptr<const void> keep)
 {
     Job job;
     job.ptsUs = ptsUs;
+    if (keep && rgba) {
+        job.kept = rgba;
+        job.keep = std::move(keep);
+        return push(std::move(job));
+    }
     {
         std::lock_guard guard(lock_);
         if (!spare_.empty()) {
@@ -67,7 +73,7 @@ bool LiveEncoderThread::push(Job job)
             guard.unlock();
             std::fprintf(stderr, "[LiveEnc] encoder thread could not start: %s\n", e.what());
             return job.repeat ? encoder_.encodeFrame(job.ptsUs, sink_)
-                              : encoder_.encode(job.rgba.data(), job.ptsUs, sink_);
+                              : encoder_.encode(job.pixels(), job.ptsUs, sink_);
         }
     }
     changed_.wait(guard, [this] { return jobs_.size() < kQueued; });
@@ -89,7 +95,8 @@ void LiveEncoderThread::run()
         changed_.notify_all();
         guard.unlock();
         const bool ok =
-            job.repeat ? encoder_.encodeFrame(job.ptsUs, sink_) : encoder_.encode(job.rgba.data(), job.ptsUs, sink_);
+            job.repeat ? encoder_.encodeFrame(job.ptsUs, sink_) : encoder_.encode(job.pixels(), job.ptsUs, sink_);
+        job.keep.reset();
         guard.lock();
         busy_ = false;
         failed_ = failed_ || !ok;
