@@ -19,6 +19,7 @@
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_source_factory.h"
 #include "live/guests/live_guest_share_win.h"
+#include "platform/thread_name.h"
 
 namespace tarnwicklive {
 
@@ -582,6 +583,7 @@ void LiveEngineWin::agePass()
 
 void LiveEngineWin::ComposeLoop()
 {
+    platform::nameThisThread(preview ? "live-preview" : "live-compose");
     LiveReadback readback;
     // The desk starts with every preview and a stop cleared its peers: the guests go to it
     // afresh, or a recording or stream after the first would carry their pictures only.

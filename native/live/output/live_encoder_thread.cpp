@@ -1,6 +1,7 @@
 #include "live/output/live_encoder_thread.h"
 
 #include "live/output/live_video_encoder.h"
+#include "platform/thread_name.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +85,7 @@ bool LiveEncoderThread::push(Job job)
 
 void LiveEncoderThread::run()
 {
+    platform::nameThisThread("live-encode");
     std::unique_lock guard(lock_);
     for (;;) {
         changed_.wait(guard, [this] { return stop_ || !jobs_.empty(); });

@@ -6,6 +6,7 @@
 
 #include "live/sources/live_shown_reduction.h"
 #include "platform/thread_priority.h"
+#include "platform/thread_name.h"
 
 namespace tarnwicklive {
 
@@ -93,6 +94,7 @@ void LiveMonitorScaler::clear()
 void LiveMonitorScaler::run()
 {
     platform::runThisThreadBehindOthers();
+    platform::nameThisThread("monitor-scale");
     std::unique_lock lock(inLock_);
     for (;;) {
         wake_.wait(lock, [this] { return pending_ || stopping_; });
