@@ -5,6 +5,7 @@
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
 #include <QPainter>
+#include <QPen>
 #include <QLineF>
 #include <QTimer>
 #include <QToolTip>
@@ -103,6 +104,7 @@ void PcOverlay::pinchEnd()
 void PcOverlay::setItems(std::vector<PcOverlayItem> items)
 {
     items_ = std::move(items);
+    drawnStale_ = true;
     repaintTurn_.request(this, [this] { update(); });
 }
 
@@ -130,7 +132,30 @@ std::optional<QString> PcOverlay::draggedKey() const
 
 void PcOverlay::paintEvent(QPaintEvent*)
 {
+    // The picture under the overlay repaints with every program picture, and the overlay
+    // with it; its items change only when they are set again, so they are drawn once into
+    // a picture that each repaint lays over (measured: a millisecond of the desk's thread
+    // a picture for the boxes' buttons, words and glyphs, against 0.07 ms for the lay).
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (drawnStale_ || drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr)
+        drawItems(pixels, dpr);
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+void PcOverlay::drawItems(QSize pixels, qreal dpr)
+{
+    drawnStale_ = false;
+    if (drawn_.size() != pixels)
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn_.setDevicePixelRatio(dpr);
+    drawn_.fill(Qt::transparent);
+    QPainter painter(&drawn_);
+    // As a painter on the widget itself starts.
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    painter.setBackground(palette().brush(backgroundRole()));
+    painter.setFont(font());
     for (const PcOverlayItem& item : items_) {
         if (!item.paint)
             continue;
@@ -138,6 +163,7 @@ void PcOverlay::paintEvent(QPaintEvent*)
         item.paint(painter, item.rect);
         painter.restore();
     }
+    ++itemDraws_;
 }
 
 void PcOverlay::mousePressEvent(QMouseEvent* event)

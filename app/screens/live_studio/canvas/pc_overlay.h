@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/canvas/pc_overlay_item.h"
 #include "app/utils/turn_once.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QTimer;
@@ -37,6 +38,9 @@ public:
     std::optional<QString> draggedKey() const;
     // The key of the item under the pointer as the overlay last saw it.
     const QString& hoveredKey() const { return hovered_; }
+    // How often the items were drawn: once after each setItems (or resize), however often
+    // the picture under them repaints.
+    int itemDraws() const { return itemDraws_; }
 
     // The pinch handlers, as the gesture events call them (tests call these with values).
     void pinchBegin(QPointF at);
@@ -55,6 +59,7 @@ protected:
 
 private:
     const PcOverlayItem* byKey(const QString& key) const;
+    void drawItems(QSize pixels, qreal dpr);
     void showCursorFor(QPointF at);
     void hoverAt(std::optional<QPointF> at);
     void showTooltip();
@@ -77,4 +82,8 @@ private:
     std::optional<Pinch> pinch_;
     QPointF hoverPoint_;
     QTimer* tooltipTimer_ = nullptr;
+    // The items as last drawn, laid over each repaint until they are set again.
+    QImage drawn_;
+    bool drawnStale_ = true;
+    int itemDraws_ = 0;
 };
