@@ -7,7 +7,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -40,12 +39,6 @@ bool LiveAudioEncoder::open(int inRate, int inChannels, int kbps)
     codec_->bit_rate = static_cast<int64_t>(kbps) * 1000;
     codec_->time_base = AVRational{1, kOutRate};
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // On two CPUs or fewer the sound shares them with the clip decoders and the picture's
-    // encoder, which then lack every millisecond: the "fast" coder took 0.93 s of CPU for a
-    // minute of 48 kHz stereo at 128 kb/s where the default two-loop search took 2.20 s
-    // (3.7 % of a core, the desk thread's largest part).
-    if (av_cpu_count() <= 2)
-        av_opt_set(codec_->priv_data, "aac_coder", "fast", 0);
     if (avcodec_open2(codec_, aac, nullptr) < 0) {
         close();
         return false;
