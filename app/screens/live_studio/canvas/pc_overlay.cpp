@@ -6,6 +6,7 @@
 #include <QPinchGesture>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QLineF>
 #include <QTimer>
 #include <QToolTip>
@@ -140,8 +141,44 @@ void PcOverlay::paintEvent(QPaintEvent*)
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (drawnStale_ || drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr)
         drawItems(pixels, dpr);
+    if (inked_.isEmpty())
+        return;
+    // Only where the items left ink: the overlay is mostly clear, and a lay of all of it
+    // cost nearly what drawing the items did.
     QPainter painter(this);
+    painter.setClipRegion(inked_);
     painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+// The parts of the drawn items' picture that hold any ink, in bands of rows (widget pixels).
+QRegion PcOverlay::inkedRegion(const QImage& drawn, qreal dpr)
+{
+    constexpr int kBand = 8;
+    QRegion inked;
+    const int w = drawn.width(), h = drawn.height();
+    std::vector<char> used(size_t(std::max(w, 0)));
+    for (int top = 0; top < h; top += kBand) {
+        std::fill(used.begin(), used.end(), 0);
+        const int bottom = std::min(h, top + kBand);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                used[size_t(x)] |= qAlpha(row[x]) != 0;
+        }
+        for (int x = 0; x < w;) {
+            if (!used[size_t(x)]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < w && used[size_t(x)])
+                ++x;
+            // Widget pixels, grown outward to whole ones.
+            const QRectF part(from / dpr, top / dpr, (x - from) / dpr, (bottom - top) / dpr);
+            inked += part.toAlignedRect();
+        }
+    }
+    return inked;
 }
 
 void PcOverlay::drawItems(QSize pixels, qreal dpr)
@@ -163,6 +200,8 @@ void PcOverlay::drawItems(QSize pixels, qreal dpr)
         item.paint(painter, item.rect);
         painter.restore();
     }
+    painter.end();
+    inked_ = inkedRegion(drawn_, dpr);
     ++itemDraws_;
 }
 

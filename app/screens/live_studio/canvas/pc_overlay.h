@@ -9,6 +9,7 @@
 #include "app/utils/turn_once.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 class QTimer;
@@ -60,6 +61,7 @@ protected:
 private:
     const PcOverlayItem* byKey(const QString& key) const;
     void drawItems(QSize pixels, qreal dpr);
+    static QRegion inkedRegion(const QImage& drawn, qreal dpr);
     void showCursorFor(QPointF at);
     void hoverAt(std::optional<QPointF> at);
     void showTooltip();
@@ -84,6 +86,7 @@ private:
     QTimer* tooltipTimer_ = nullptr;
     // The items as last drawn, laid over each repaint until they are set again.
     QImage drawn_;
+    QRegion inked_; // where drawn_ holds any ink
     bool drawnStale_ = true;
     int itemDraws_ = 0;
 };
