@@ -24,6 +24,7 @@ extern "C" {
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
+#include "platform/thread_name.h"
 
 namespace tarnwicklive {
 
@@ -103,6 +104,7 @@ void LiveMixDesk::stop()
 
 void LiveMixDesk::deskThread()
 {
+    platform::nameThisThread("live-desk");
     try {
         const std::vector<float> silence(size_t(kMixBlockFrames) * 2, 0.0f);
         sched_param param{};

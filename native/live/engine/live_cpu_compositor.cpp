@@ -389,6 +389,40 @@ void LiveCpuCompositor::releaseImages()
     if (layerImage_)
         pixman_image_unref(layerImage_);
     canvasImage_ = layerImage_ = nullptr;
+    dropSpareCanvases();
+}
+
+void LiveCpuCompositor::dropSpareCanvases()
+{
+    for (Canvas& spare : spareCanvases_)
+        if (spare.image)
+            pixman_image_unref(spare.image);
+    spareCanvases_.clear();
+}
+
+bool LiveCpuCompositor::takeFreeCanvas()
+{
+    if (canvas_.use_count() <= 1)
+        return true;
+    // The encoder's queue and the monitor hold a few pictures at most: more canvases than
+    // that are let go (a reader still holding one keeps its pixels alive).
+    constexpr size_t kSpareCanvases = 6;
+    spareCanvases_.push_back({std::move(canvas_), canvasImage_});
+    canvasImage_ = nullptr;
+    for (size_t i = 0; i + 1 < spareCanvases_.size(); ++i)
+        if (spareCanvases_[i].pixels.use_count() <= 1) {
+            canvas_ = std::move(spareCanvases_[i].pixels);
+            canvasImage_ = spareCanvases_[i].image;
+            spareCanvases_.erase(spareCanvases_.begin() + std::ptrdiff_t(i));
+            return true;
+        }
+    if (spareCanvases_.size() > kSpareCanvases) {
+        pixman_image_unref(spareCanvases_.front().image);
+        spareCanvases_.erase(spareCanvases_.begin());
+    }
+    canvas_ = std::make_shared<std::vector<uint32_t>>(size_t(width_) * size_t(height_), 0);
+    canvasImage_ = wrap(*canvas_, width_, height_);
+    return canvasImage_ != nullptr;
 }
 
 bool LiveCpuCompositor::begin(int32_t width, int32_t height, uint32_t argb, bool fill)
@@ -397,12 +431,14 @@ bool LiveCpuCompositor::begin(int32_t width, int32_t height, uint32_t argb, bool
         return false;
     if (width != width_ || height != height_ || !canvasImage_) {
         releaseImages();
-        canvas_.assign(size_t(width) * size_t(height), 0);
+        canvas_ = std::make_shared<std::vector<uint32_t>>(size_t(width) * size_t(height), 0);
         width_ = width;
         height_ = height;
-        canvasImage_ = wrap(canvas_, width, height);
+        canvasImage_ = wrap(*canvas_, width, height);
         if (!canvasImage_)
             return false;
+    } else if (!takeFreeCanvas()) {
+        return false;
     }
     const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
     // The canvas keeps the colour as cleared; its alpha is what it was cleared with.
@@ -434,7 +470,7 @@ void LiveCpuCompositor::settle() const
                 spans.emplace_back(c.x, c.x + c.width);
         std::sort(spans.begin(), spans.end());
         for (int32_t y = y0; y < y1; ++y) {
-            uint32_t* row = canvas_.data() + size_t(y) * size_t(width_);
+            uint32_t* row = canvas_->data() + size_t(y) * size_t(width_);
             int32_t x = 0;
             for (const auto& [from, to] : spans) {
                 if (from > x)

@@ -77,7 +77,15 @@ public:
     const uint8_t* pixels() const
     {
         settle();
-        return reinterpret_cast<const uint8_t*>(canvas_.data());
+        return canvas_ ? reinterpret_cast<const uint8_t*>(canvas_->data()) : nullptr;
+    }
+    // Keeps the finished picture's pixels as they are for as long as it is held: the next
+    // begin draws into another canvas while this one is held, so readers on other threads
+    // (the encoder, the monitor) take the picture without a copy of their own.
+    std::shared_ptr<const void> keepPixels() const
+    {
+        settle();
+        return canvas_;
     }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -125,8 +133,18 @@ private:
     // The layer over the canvas through a perspective `toLayer` (canvas to layer pixels).
     void drawPerspective(const pixman_f_transform& toLayer, const LiveCpuRect& r, pixman_image_t* coverage);
 
-    // Written by settle() from the const read too.
-    mutable std::vector<uint32_t> canvas_;
+    // A canvas and its image; the pixels live while a reader keeps them (keepPixels).
+    struct Canvas {
+        std::shared_ptr<std::vector<uint32_t>> pixels;
+        pixman_image_t* image = nullptr;
+    };
+    // The canvas of the next picture: the current one unless a reader still keeps it.
+    bool takeFreeCanvas();
+    void dropSpareCanvases();
+
+    // Written by settle() from the const read too (the vector, not the pointer).
+    std::shared_ptr<std::vector<uint32_t>> canvas_;
+    std::vector<Canvas> spareCanvases_;
     mutable bool fillPending_ = false;
     uint32_t fillPixel_ = 0;
     // What opaque copies covered while the fill was pending.

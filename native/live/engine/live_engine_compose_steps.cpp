@@ -16,9 +16,12 @@ void LiveEngineWin::PullOwnCameraPicture()
     if (preview || !renderer_)
         return;
     int32_t w = 0, h = 0;
-    if (!ownCamera.take(ownCameraPixels_, w, h, nowNs()) || w <= 0 || h <= 0)
-        return;
     const int32_t id = cameraIndex.load();
+    const bool brought = ownCamera.take(ownCameraPixels_, w, h, nowNs()) && w > 0 && h > 0;
+    if (std::find(sceneCameraIds.begin(), sceneCameraIds.end(), id) != sceneCameraIds.end())
+        NoteSourcePicture(ownCamera.running.load(), brought);
+    if (!brought)
+        return;
     CameraTexture& cam = cameraTextures[id];
     cam.texture = UploadPixels(cam.texture, ownCameraPixels_.data(), w, h);
     cam.width = w;

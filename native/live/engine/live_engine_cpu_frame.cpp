@@ -602,6 +602,11 @@ const uint8_t* LiveEngineWin::cpuPicture() const
     return cpu_ ? cpu_->pixels() : nullptr;
 }
 
+std::shared_ptr<const void> LiveEngineWin::cpuPictureKeep() const
+{
+    return cpu_ ? cpu_->keepPixels() : nullptr;
+}
+
 void LiveEngineWin::noteCpuAspect(int32_t id, double aspect)
 {
     // As the GPU path notes it: the status reads it on another thread.

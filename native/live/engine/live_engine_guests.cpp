@@ -37,8 +37,11 @@ void LiveEngineWin::PullGuestPictures()
                 continue;
             rgba = guestPixels_.data();
         } else if (!guest->swapPicture(rgba, w, h, &sequence) || sequence == run.guestSequence) {
+            // A guest on show whose picture stands still repeats it on air.
+            NoteSourcePicture(true, false);
             continue;
         }
+        NoteSourcePicture(true, w > 0 && h > 0);
         if (w <= 0 || h <= 0)
             continue;
         // Kept on the CPU too when it composes (copied: the guest's buffer is reused).

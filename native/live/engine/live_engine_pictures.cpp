@@ -234,7 +234,6 @@ void LiveEngineWin::NoteWindowOpacity(LiveComposedWindow& window, const uint8_t*
 void LiveEngineWin::PullWindowPictures()
 {
     LiveSourcePicture picture;
-    clipsPlaying_ = clipsMoved_ = 0;
     for (LiveComposedWindow& window : sceneWindows) {
         LiveWindowRuntime& run = window.run;
         picture.resetLent();
@@ -242,14 +241,19 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.ownsClip = true;
             // A clip that should be playing and brings no picture repeats its last one, for
             // as long as it stays frozen; a paused or ended clip, or a still, does not count.
-            clipsPlaying_ += run.clip->picturesDue() ? 1 : 0;
-            if (!run.clip->currentPicture(picture) || !picture.present())
+            const bool due = run.clip->picturesDue();
+            const bool brought = run.clip->currentPicture(picture) && picture.present();
+            NoteSourcePicture(due, brought);
+            if (!brought)
                 continue;
-            clipsMoved_ += 1;
             TakeClipPicture(window, picture);
         } else if (run.page) {
             window.picture.ownsPage = true;
-            if (!run.page->currentPicture(picture) || !picture.present())
+            // The page host draws a page at its rate whether or not it changed: once it has
+            // painted, a slot without a picture is a page that froze.
+            const bool brought = run.page->currentPicture(picture) && picture.present();
+            NoteSourcePicture(run.page->pagePainted(), brought);
+            if (!brought)
                 continue;
             // The CPU composer takes a page's pictures as a clip's.
             if (composesOnCpu()) {

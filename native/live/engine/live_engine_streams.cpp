@@ -49,7 +49,10 @@ void LiveEngineWin::PullStreamPictures()
         LiveWindowPicture& pic = window.picture;
         if (window.run.network) {
             streamPicture_.resetLent();
-            if (!window.run.network->currentPicture(streamPicture_) || !streamPicture_.present())
+            // A stream that is reconnecting shows its last picture on purpose.
+            const bool brought = window.run.network->currentPicture(streamPicture_) && streamPicture_.present();
+            NoteSourcePicture(window.run.network->stateName() == "live", brought);
+            if (!brought)
                 continue;
             UploadPicture(&pic.texture, streamPicture_);
             pic.width = streamPicture_.width;

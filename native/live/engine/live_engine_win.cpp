@@ -1,5 +1,6 @@
 #include "live/engine/live_engine_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_source_factory.h"
 #include "live/guests/live_guest_share_win.h"
+#include "platform/thread_name.h"
 
 namespace tarnwicklive {
 
@@ -462,7 +464,11 @@ void LiveEngineWin::pullCameras()
     LiveSourcePicture picture;
     // The cameras asked for: the scene's and those the preview engine shows.
     for (int32_t id : camerasAsked) {
-        if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)
+        const bool brought = cameraPool_->takePicture(id, picture) && picture.width > 0 && picture.height > 0;
+        // Only the scene's own cameras make the program's picture; the others feed the preview.
+        if (std::find(sceneCameraIds.begin(), sceneCameraIds.end(), id) != sceneCameraIds.end())
+            NoteSourcePicture(cameraPool_->isOpen(id), brought);
+        if (!brought)
             continue;
         CameraTexture& cam = cameraTextures[id];
         cam.texture = renderer_->uploadTexture(cam.texture, picture.rgba.data(), picture.width, picture.height);
@@ -474,10 +480,12 @@ void LiveEngineWin::pullCameras()
     }
 }
 
-void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height)
+void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep)
 {
+    deliveredKeep_ = std::move(keep);
     if (frameCallback)
         frameCallback(rgba, width, height);
+    deliveredKeep_.reset();
     // The projector shows the delivered picture: a window's surface cannot share objects
     // with the surfaceless compose context.
     if (!preview && projector_ && projector_->isOpen())
@@ -575,6 +583,7 @@ void LiveEngineWin::agePass()
 
 void LiveEngineWin::ComposeLoop()
 {
+    platform::nameThisThread(preview ? "live-preview" : "live-compose");
     LiveReadback readback;
     // The desk starts with every preview and a stop cleared its peers: the guests go to it
     // afresh, or a recording or stream after the first would carry their pictures only.
@@ -679,6 +688,8 @@ void LiveEngineWin::ComposeLoop()
             ApplyPendingScene();
             ApplyPendingFrame();
             ApplyPreparedScene();
+            // The sources' new pictures of this frame are counted from here.
+            sourcesDue_ = sourcesMoved_ = 0;
             PullOwnCameraPicture();
             if (camShare && !preview) {
                 camShare->cameraIndex.store(cameraIndex.load());
@@ -741,19 +752,23 @@ void LiveEngineWin::ComposeLoop()
             LiveReadback::Frame got;
             bool have = false;
             const uint8_t* picture = delivery.data();
+            // The CPU's picture is handed to the encoder and the monitor as it is, uncopied.
+            std::shared_ptr<const void> pictureKeep;
             if (cpuFrame) {
                 // A GPU frame still in the pixel buffers is older than this one: dropped.
                 readback.discardPending();
                 got = drawn;
                 have = true;
                 picture = cpuPicture();
+                pictureKeep = cpuPictureKeep();
             } else {
                 have = readback.readTopDown(drawn, got, delivery.data());
             }
             renderer_->bindDefaultFramebuffer();
             if (have) {
-                deliver(picture, width, height);
+                deliver(picture, width, height, pictureKeep);
                 lastProgramPicture = picture;
+                lastProgramKeep_ = pictureKeep;
                 lastProgramWidth = width;
                 lastProgramHeight = height;
                 programReadOnce = true;
@@ -768,7 +783,7 @@ void LiveEngineWin::ComposeLoop()
                     },
                     [&](int64_t stampUs) {
                         repeatedSlots.fetch_add(moved ? 0 : 1);
-                        return encoderThread.encode(picture, width, height, stampUs);
+                        return encoderThread.encode(picture, width, height, stampUs, pictureKeep);
                     });
             }
             PublishWindowStatus();
@@ -784,6 +799,7 @@ void LiveEngineWin::ComposeLoop()
         }
 
         lastProgramPicture = nullptr;
+        lastProgramKeep_.reset();
         readback.release();
         backgroundCpu_.reset();
         frameCpu_.reset();

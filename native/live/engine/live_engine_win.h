@@ -75,6 +75,10 @@ public:
     // --- set by the plug-in before any thread starts
     bool preview = false;
     FrameCallback frameCallback;
+    // Inside frameCallback: what keeps the picture handed over unchanged while it is held,
+    // so a reader on another thread takes it without a copy; null when the picture is only
+    // valid during the call (copy it).
+    const std::shared_ptr<const void>& deliveredPictureKeep() const { return deliveredKeep_; }
     std::shared_ptr<LiveCamShareWin> camShare;        // program engine: the writer
     std::shared_ptr<LiveCamShareWin> camShareProgram; // preview engine: link to the program
     std::shared_ptr<LiveGuestShareWin> guestShare;
@@ -308,6 +312,9 @@ public:
     // (finished there when the studio left it raw).
     void KeepStudioPictureOnCpu(LiveWindowPicture& picture, const LiveStudioSource::RawPicture& raw);
     const uint8_t* cpuPicture() const;
+    // What keeps cpuPicture()'s pixels as they are while it is held (the next CPU frame is
+    // drawn elsewhere meanwhile).
+    std::shared_ptr<const void> cpuPictureKeep() const;
     void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
                            int32_t canvasHeight);
     void DrawWindowBackground(const LiveWindowSpec& window, const LiveWindowPicture& picture, const LiveBox& box);
@@ -366,11 +373,20 @@ public:
     // Compose thread, every frame: the newest picture of each clip window, and the loaded
     // picture of an image window once.
     void PullWindowPictures();
-    // After the window pictures are pulled: whether this frame shows a new picture (some
-    // playing clip moved on, or no clip is playing, as in a still scene).
-    bool ProgramPictureMoved() const { return clipsPlaying_ == 0 || clipsMoved_ > 0; }
-    int32_t clipsPlaying_ = 0; // compose thread, this frame
-    int32_t clipsMoved_ = 0;   // compose thread, this frame
+    // After the window pictures are pulled: whether this frame shows a new picture. Some
+    // source that should bring pictures (a playing clip, an open camera, a page that has
+    // painted, a guest on show, a live network stream) brought one, or none should, as in a
+    // scene of stills; a frozen camera, page or guest leaves the program repeating itself.
+    bool ProgramPictureMoved() const { return sourcesDue_ == 0 || sourcesMoved_ > 0; }
+    // Compose thread, once a frame per window source: whether it should have brought a
+    // picture, and whether it did.
+    void NoteSourcePicture(bool due, bool brought)
+    {
+        sourcesDue_ += due ? 1 : 0;
+        sourcesMoved_ += brought ? 1 : 0;
+    }
+    int32_t sourcesDue_ = 0;   // compose thread, this frame
+    int32_t sourcesMoved_ = 0; // compose thread, this frame
     // Hands the current frame overlay to the outgoing scene of a live fade when that scene
     // still shows it, so a new frame does not delete it.
     void KeepOutgoingFrame();
@@ -494,6 +510,7 @@ public:
     int32_t holdWidth = 0, holdHeight = 0;
     // The last program picture read back (rows top-down), published by the compose loop.
     const uint8_t* lastProgramPicture = nullptr;
+    std::shared_ptr<const void> lastProgramKeep_; // holds lastProgramPicture when it is the CPU's
     int32_t lastProgramWidth = 0, lastProgramHeight = 0;
     bool programReadOnce = false;
     // Clip sources carried by preset name across scenes, with the list each one plays.
@@ -889,7 +906,8 @@ private:
     void failGraphics();
     int64_t nowNs() const;
     void pullCameras();
-    void deliver(const uint8_t* rgba, int32_t width, int32_t height);
+    void deliver(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep);
+    std::shared_ptr<const void> deliveredKeep_; // compose thread, during deliver
     void agePass();
     void releaseTextureTargets();
     uint32_t windowWhite_ = 0; // compose

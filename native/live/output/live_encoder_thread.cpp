@@ -1,6 +1,7 @@
 #include "live/output/live_encoder_thread.h"
 
 #include "live/output/live_video_encoder.h"
+#include "platform/thread_name.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +26,16 @@ LiveEncoderThread::~LiveEncoderThread()
         thread_.join();
 }
 
-bool LiveEncoderThread::encode(const uint8_t* rgba, int32_t width, int32_t height, int64_t ptsUs)
+bool LiveEncoderThread::encode(const uint8_t* rgba, int32_t width, int32_t height, int64_t ptsUs,
+                               std::shared_ptr<const void> keep)
 {
     Job job;
     job.ptsUs = ptsUs;
+    if (keep && rgba) {
+        job.kept = rgba;
+        job.keep = std::move(keep);
+        return push(std::move(job));
+    }
     {
         std::lock_guard guard(lock_);
         if (!spare_.empty()) {
@@ -67,7 +74,7 @@ bool LiveEncoderThread::push(Job job)
             guard.unlock();
             std::fprintf(stderr, "[LiveEnc] encoder thread could not start: %s\n", e.what());
             return job.repeat ? encoder_.encodeFrame(job.ptsUs, sink_)
-                              : encoder_.encode(job.rgba.data(), job.ptsUs, sink_);
+                              : encoder_.encode(job.pixels(), job.ptsUs, sink_);
         }
     }
     changed_.wait(guard, [this] { return jobs_.size() < kQueued; });
@@ -78,6 +85,7 @@ bool LiveEncoderThread::push(Job job)
 
 void LiveEncoderThread::run()
 {
+    platform::nameThisThread("live-encode");
     std::unique_lock guard(lock_);
     for (;;) {
         changed_.wait(guard, [this] { return stop_ || !jobs_.empty(); });
@@ -89,7 +97,8 @@ void LiveEncoderThread::run()
         changed_.notify_all();
         guard.unlock();
         const bool ok =
-            job.repeat ? encoder_.encodeFrame(job.ptsUs, sink_) : encoder_.encode(job.rgba.data(), job.ptsUs, sink_);
+            job.repeat ? encoder_.encodeFrame(job.ptsUs, sink_) : encoder_.encode(job.pixels(), job.ptsUs, sink_);
+        job.keep.reset();
         guard.lock();
         busy_ = false;
         failed_ = failed_ || !ok;

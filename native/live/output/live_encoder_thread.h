@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,8 +27,10 @@ public:
     LiveEncoderThread(const LiveEncoderThread&) = delete;
     LiveEncoderThread& operator=(const LiveEncoderThread&) = delete;
 
-    // rgba: width x height pixels, rows top to bottom. False once an encode has failed.
-    bool encode(const uint8_t* rgba, int32_t width, int32_t height, int64_t ptsUs);
+    // rgba: width x height pixels, rows top to bottom, copied unless `keep` holds them
+    // unchanged until it is let go. False once an encode has failed.
+    bool encode(const uint8_t* rgba, int32_t width, int32_t height, int64_t ptsUs,
+                std::shared_ptr<const void> keep = nullptr);
     // The last picture again with a new time stamp.
     bool repeat(int64_t ptsUs);
     // Waits until everything handed over is encoded.
@@ -40,6 +43,10 @@ private:
         bool repeat = false;
         int64_t ptsUs = 0;
         std::vector<uint8_t> rgba;
+        // A picture kept by its owner instead of the copy in `rgba`.
+        const uint8_t* kept = nullptr;
+        std::shared_ptr<const void> keep;
+        const uint8_t* pixels() const { return kept ? kept : rgba.data(); }
     };
     bool push(Job job);
     void run();

@@ -1,6 +1,7 @@
 #include "live/output/live_muxer.h"
 
 #include "core/util/ffmpeg_log.h"
+#include "platform/thread_name.h"
 
 #include <cctype>
 #include <chrono>
@@ -532,6 +533,7 @@ void LiveMuxer::Session::writerLoop()
 
 void LiveMuxer::Session::drainQueue()
 {
+    platform::nameThisThread("live-writer");
     try {
         for (;;) {
             Entry entry{};

@@ -1,6 +1,7 @@
 #include "live/output/live_video_encoder.h"
 
 #include "core/util/ffmpeg_log.h"
+#include "platform/thread_name.h"
 
 #include <algorithm>
 #include <utility>
@@ -102,7 +103,11 @@ bool LiveVideoEncoder::open(int width, int height, int fps, int kbps)
             if (x264.params)
                 av_opt_set(ctx->priv_data, "x264-params", x264.params, 0);
         }
-        if (avcodec_open2(ctx, found, nullptr) < 0) {
+        // The encoder's threads start here and keep the name they start with.
+        const std::string was = platform::nameThisThread("live-x264");
+        const bool opened = avcodec_open2(ctx, found, nullptr) >= 0;
+        platform::nameThisThread(was.c_str());
+        if (!opened) {
             avcodec_free_context(&ctx);
             continue;
         }

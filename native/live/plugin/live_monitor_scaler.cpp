@@ -6,6 +6,7 @@
 
 #include "live/sources/live_shown_reduction.h"
 #include "platform/thread_priority.h"
+#include "platform/thread_name.h"
 
 namespace tarnwicklive {
 
@@ -24,15 +25,25 @@ LiveMonitorScaler::~LiveMonitorScaler()
     thread_.join();
 }
 
-bool LiveMonitorScaler::offer(const uint8_t* rgba, int32_t width, int32_t height)
+bool LiveMonitorScaler::offer(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep)
 {
     if (!rgba || width <= 0 || height <= 0)
         return false;
+    std::shared_ptr<const void> released;
     {
         std::lock_guard lock(inLock_);
         if (pending_ || stopping_)
             return false;
-        in_.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+        // The picture before is let go outside the lock.
+        released = std::move(inKeep_);
+        if (keep) {
+            inKept_ = rgba;
+            inKeep_ = std::move(keep);
+            std::vector<uint8_t>().swap(in_);
+        } else {
+            inKept_ = nullptr;
+            in_.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+        }
         inSize_ = {width, height};
         pending_ = true;
     }
@@ -47,11 +58,11 @@ const engine::PixelBuffer* LiveMonitorScaler::lockPicture(size_t width, size_t h
     const bool whole = width == 0 || height == 0 || (width >= size_t(full.width) && height >= size_t(full.height));
     if (whole) {
         // Read beside the scaler's thread: a new picture waits for the release.
-        if (in_.empty()) {
+        if (inEmpty()) {
             inLock_.unlock();
             return nullptr;
         }
-        buffer_ = {in_.data(), size_t(full.width), size_t(full.height), [this] { inLock_.unlock(); }};
+        buffer_ = {inPixels(), size_t(full.width), size_t(full.height), [this] { inLock_.unlock(); }};
         return &buffer_;
     }
     shown_ = {int32_t(width), int32_t(height)};
@@ -67,10 +78,13 @@ const engine::PixelBuffer* LiveMonitorScaler::lockPicture(size_t width, size_t h
 
 void LiveMonitorScaler::clear()
 {
+    std::shared_ptr<const void> released;
     std::scoped_lock lock(inLock_, outLock_);
     // A picture being scaled now still lands: its reader fits any size into the view.
     if (!pending_) {
         in_.clear();
+        inKept_ = nullptr;
+        released = std::move(inKeep_);
         inSize_ = {};
     }
     out_.clear();
@@ -80,6 +94,7 @@ void LiveMonitorScaler::clear()
 void LiveMonitorScaler::run()
 {
     platform::runThisThreadBehindOthers();
+    platform::nameThisThread("monitor-scale");
     std::unique_lock lock(inLock_);
     for (;;) {
         wake_.wait(lock, [this] { return pending_ || stopping_; });
@@ -115,11 +130,11 @@ void LiveMonitorScaler::scale(Size to)
     const Size from = inSize_; // fixed while pending_
     back_.resize(size_t(to.width) * size_t(to.height) * 4);
     if (to == from) {
-        std::memcpy(back_.data(), in_.data(), back_.size());
+        std::memcpy(back_.data(), inPixels(), back_.size());
         return;
     }
     // One thread, SIMD, at the monitor's size; a picture that cannot be set up shows black.
-    if (!liveScaleRgba(in_.data(), from.width, from.height, back_.data(), to.width, to.height))
+    if (!liveScaleRgba(inPixels(), from.width, from.height, back_.data(), to.width, to.height))
         std::fill(back_.begin(), back_.end(), uint8_t(0));
 }
 

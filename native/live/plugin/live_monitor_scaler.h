@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,9 +24,10 @@ public:
     LiveMonitorScaler(const LiveMonitorScaler&) = delete;
     LiveMonitorScaler& operator=(const LiveMonitorScaler&) = delete;
 
-    // The engine's picture (copied); false, copying nothing, while the one before is still
-    // being scaled. `ready` runs on the scaler's thread once it is scaled.
-    bool offer(const uint8_t* rgba, int32_t width, int32_t height);
+    // The engine's picture (copied, unless `keep` holds it unchanged while it is kept);
+    // false, taking nothing, while the one before is still being scaled. `ready` runs on
+    // the scaler's thread once it is scaled.
+    bool offer(const uint8_t* rgba, int32_t width, int32_t height, std::shared_ptr<const void> keep = nullptr);
 
     // The picture for a reader asking `width` x `height` (device pixels; 0 x 0 or a size as
     // large as the picture: the picture at full size), locked until the buffer's release
@@ -51,6 +53,11 @@ private:
     std::mutex inLock_;
     std::condition_variable wake_;
     std::vector<uint8_t> in_;  // inLock_ (read without it by the thread while pending_)
+    // The picture when its owner keeps it (in_ stays empty then); same rule as in_.
+    const uint8_t* inKept_ = nullptr;
+    std::shared_ptr<const void> inKeep_;
+    const uint8_t* inPixels() const { return inKept_ ? inKept_ : in_.data(); }
+    bool inEmpty() const { return !inKept_ && in_.empty(); }
     Size inSize_;              // inLock_
     bool pending_ = false;     // inLock_
     bool stopping_ = false;    // inLock_

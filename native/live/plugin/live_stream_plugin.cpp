@@ -188,7 +188,7 @@ void LiveStreamPlugin::onEngineFrame(const uint8_t* rgba, int32_t width, int32_t
             return;
     }
     // Marked available once scaled for the monitor, behind the output's threads.
-    monitor_.offer(rgba, width, height);
+    monitor_.offer(rgba, width, height, engine_.deliveredPictureKeep());
 }
 
 void LiveStreamPlugin::onMonitorPicture()

@@ -3,6 +3,7 @@
 #include "core/video/video_decoder.h"
 #include "live/sources/live_decoder_budget.h"
 #include "live/sources/live_shown_reduction.h"
+#include "platform/thread_name.h"
 
 #include <algorithm>
 #include <cctype>
@@ -221,6 +222,8 @@ void LiveMediaSourceWin::setLoop(bool on)
 
 void LiveMediaSourceWin::decodeThread()
 {
+    // The decoder's own threads, started from here, carry the name too.
+    platform::nameThisThread("clip-decode");
     try {
         bool opened = false;
         const int32_t count = static_cast<int32_t>(playlist_.size());

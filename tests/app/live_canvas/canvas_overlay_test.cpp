@@ -1,11 +1,16 @@
 // The canvas overlay as the pointer meets it: topmost first, pass-through items never
 // hit, a click apart from a drag, one wheel handler per event, and a drag that survives
-// the list being rebuilt under it.
+// the list being rebuilt under it; its items drawn once for each list, however often the
+// picture under them repaints.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
 
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "canvas_fixtures.h"
@@ -106,4 +111,42 @@ TEST(CanvasOverlay, ARebuildDuringADragKeepsTheDrag)
     EXPECT_GT(builds, 10);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(overlay.draggedKey());
+}
+
+// The program picture under the overlay repaints with every picture, and the overlay with
+// it: the items are drawn once for each list they are given, and what shows is the list of
+// the moment.
+TEST(CanvasOverlay, ItemsAreDrawnOnceForEachListWhileThePictureUnderThemRepaints)
+{
+    QWidget surface;
+    surface.resize(200, 100);
+    QWidget picture(&surface);
+    picture.setGeometry(0, 0, 200, 100);
+    picture.setAutoFillBackground(true);
+    QPalette grey = picture.palette();
+    grey.setColor(QPalette::Window, Qt::gray);
+    picture.setPalette(grey);
+    PcOverlay overlay(&surface);
+    overlay.setGeometry(0, 0, 200, 100);
+    const auto square = [](QColor colour) {
+        PcOverlayItem item;
+        item.key = QStringLiteral("square");
+        item.rect = QRectF(10, 10, 40, 30);
+        item.paint = [colour](QPainter& p, const QRectF& r) { p.fillRect(r, colour); };
+        return std::vector<PcOverlayItem>{item};
+    };
+    const auto shown = [&](QPoint at) { return surface.grab().toImage().pixelColor(at); };
+
+    overlay.setItems(square(Qt::red));
+    EXPECT_EQ(shown(QPoint(20, 20)), QColor(Qt::red));
+    const int drawn = overlay.itemDraws();
+    // Each grab paints the surface whole, the picture and the overlay over it.
+    for (int frame = 0; frame < 10; ++frame)
+        EXPECT_EQ(shown(QPoint(20, 20)), QColor(Qt::red));
+    EXPECT_EQ(shown(QPoint(100, 60)), QColor(Qt::gray)) << "the picture shows around the items";
+    EXPECT_EQ(overlay.itemDraws(), drawn) << "the items were drawn again for repaints of the picture";
+
+    overlay.setItems(square(Qt::blue));
+    EXPECT_EQ(shown(QPoint(20, 20)), QColor(Qt::blue));
+    EXPECT_EQ(overlay.itemDraws(), drawn + 1);
 }

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +188,42 @@ TEST(LiveCpuCompositor, TheColourGoesWhereNoCopyLandedBeforeABlendAndNothingOfTh
     c.drawPicture(w, {0, 2, 4, 6});
     EXPECT_EQ(pixelAt(c, 1, 0)[2], 255);
     EXPECT_EQ(pixelAt(c, 1, 0)[0], 0);
+}
+
+// The encoder and the monitor take the finished picture uncopied: what they keep must stay
+// as it was drawn while later pictures are drawn, and canvases let go are drawn into again.
+TEST(LiveCpuCompositor, APictureKeptByAReaderStaysAsDrawnWhileTheNextOnesAreDrawn)
+{
+    LiveCpuCompositor c;
+    ASSERT_TRUE(c.begin(8, 8, 0xFFFF0000u));
+    std::shared_ptr<const void> kept = c.keepPixels();
+    const uint8_t* red = c.pixels();
+    ASSERT_TRUE(c.begin(8, 8, 0xFF0000FFu));
+    EXPECT_NE(c.pixels(), red) << "drawn over a picture a reader keeps";
+    EXPECT_EQ(red[0], 255);
+    EXPECT_EQ(red[2], 0);
+    EXPECT_EQ(pixelAt(c, 7, 7)[2], 255);
+    kept.reset();
+
+    // Readers keeping the two latest pictures: a few canvases go round.
+    std::set<const uint8_t*> canvases;
+    std::deque<std::shared_ptr<const void>> readers;
+    for (int frame = 0; frame < 30; ++frame) {
+        const uint32_t level = uint32_t(frame * 8);
+        ASSERT_TRUE(c.begin(8, 8, 0xFF000000u | level));
+        readers.push_back(c.keepPixels());
+        canvases.insert(c.pixels());
+        if (readers.size() > 2)
+            readers.pop_front();
+        EXPECT_EQ(pixelAt(c, 3, 3)[2], level);
+    }
+    EXPECT_LE(canvases.size(), 4u);
+    // Not kept by anyone: the same canvas every picture.
+    readers.clear();
+    ASSERT_TRUE(c.begin(8, 8, 0xFF000000u));
+    const uint8_t* alone = c.pixels();
+    ASSERT_TRUE(c.begin(8, 8, 0xFF000001u));
+    EXPECT_EQ(c.pixels(), alone);
 }
 
 namespace {

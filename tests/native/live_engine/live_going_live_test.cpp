@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <system_error>
@@ -27,6 +29,7 @@
 #include "live_fakes.h"
 #include "live_output_fixture.h"
 #include "live_test_locale.h"
+#include "steady_now.h"
 
 using namespace tarnwicklive;
 using namespace liveoutputtest;
@@ -545,6 +548,78 @@ TEST(LiveStatus, AnIdleEngineAndAStreamingOne)
                      "\"stopping\":false,\"recordingOk\":false,\"stopPhase\":0,\"diskError\":false,\"startError\":\"\","
                      "\"encoder\":\"CPU\",\"lastError\":\"\",\"outputs\":[]}");
     rig.engine.StopLive();
+}
+
+// The status's rate over at least 0.9 s of output from now on, with the slots sent and
+// repeated meanwhile.
+struct RateOverASecond {
+    int fps = -1;
+    int64_t sent = 0;
+    int64_t repeated = 0;
+};
+
+RateOverASecond rateOverASecond(LiveEngineWin& engine)
+{
+    const int64_t from = livetest::steadyNowNs();
+    engine.StatusAt(from);
+    const int64_t sentFrom = engine.framesSent.load(), repeatedFrom = engine.repeatedSlots.load();
+    waitUntil([&] { return engine.framesSent.load() >= sentFrom + 30; }, 20000);
+    const std::string text = engine.StatusAt(std::max<int64_t>(livetest::steadyNowNs(), from + 1000000000LL));
+    RateOverASecond got;
+    got.sent = engine.framesSent.load() - sentFrom;
+    got.repeated = engine.repeatedSlots.load() - repeatedFrom;
+    got.fps = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object()["fps"].toInt(-1);
+    return got;
+}
+
+// A camera, a page or a network stream on air that stays open yet brings no new picture
+// freezes the program as a stalled clip does: its slots are repeats and the rate falls.
+TEST(LiveStatus, AFrozenCameraPageOrStreamCountsItsSlotsAsRepeats)
+{
+    const struct {
+        const char* name;
+        const char* window;
+        std::function<void(livetest::FakeSourceFactory&)> freeze;
+    } cases[] = {
+        {"camera", R"({"win":1,"type":"camera","camId":1})",
+         [](livetest::FakeSourceFactory& f) {
+             std::lock_guard lock(f.cameraFigures->mutex);
+             f.cameraFigures->frozen.insert(1);
+         }},
+        {"page", R"({"win":1,"type":"browser","browserUrl":"http://127.0.0.1/page"})",
+         [](livetest::FakeSourceFactory& f) {
+             std::lock_guard lock(f.mutex);
+             for (const auto& page : f.pages)
+                 page->silent = true;
+         }},
+        {"network stream", R"({"win":1,"type":"network","path":"rtmp://127.0.0.1/in/a"})",
+         [](livetest::FakeSourceFactory& f) {
+             std::lock_guard lock(f.mutex);
+             for (const auto& network : f.networks)
+                 network->frozen = true;
+         }},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoLiveRig rig;
+        ASSERT_TRUE(rig.start());
+        rig.engine.SetScene(std::string(R"({"sceneId":"A","windows":[)") + c.window + "]}");
+        rig.engine.GoLive(600, "", "", true, (dir / (std::string(c.name) + ".part.mp4")).string());
+        ASSERT_TRUE(rig.started());
+        rig.engine.ArmRecording();
+        ASSERT_TRUE(rig.sent(15));
+        const RateOverASecond moving = rateOverASecond(rig.engine);
+        EXPECT_LT(moving.repeated, moving.sent / 4) << "a source bringing pictures counted as repeats";
+        EXPECT_GE(moving.fps, 20) << rig.engine.Status();
+
+        c.freeze(*rig.factory);
+        rateOverASecond(rig.engine); // the pictures taken before the freeze
+        const RateOverASecond frozen = rateOverASecond(rig.engine);
+        EXPECT_GE(frozen.repeated, frozen.sent - 1) << "slots of a frozen source counted as new pictures";
+        EXPECT_LE(frozen.fps, 1) << rig.engine.Status();
+        rig.engine.StopLive();
+    }
 }
 
 TEST(LiveStatus, NumbersIgnoreTheLocaleAndTextsStayReadable)

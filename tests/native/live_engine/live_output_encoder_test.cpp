@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -176,10 +177,15 @@ TEST(LiveVideoEncoder, ThreeSecondsRecordedLandAsNinetyFramesWithSound)
     EXPECT_NEAR(duration, 3.0, 0.03);
 }
 
-TEST(LiveEncoderThread, EncodesWhatItIsHandedInOrderFromItsOwnCopyAsTheCallerWould)
+TEST(LiveEncoderThread, EncodesWhatItIsHandedInOrderCopiedOrKeptAsTheCallerWould)
 {
-    // The stream the compose thread would have encoded itself: pictures and repeats.
-    const auto packetsOf = [](bool threaded) {
+    // The stream the compose thread would have encoded itself: pictures and repeats, each
+    // picture either copied (the caller writes its buffer again at once) or kept by its
+    // owner (the compositor's canvas, held until it is encoded, then let go).
+    enum class Way { Direct, Copied, Kept };
+    const auto packetsOf = [](Way way) {
+        const bool threaded = way != Way::Direct;
+        std::vector<std::shared_ptr<std::vector<uint8_t>>> kept;
         std::vector<std::pair<int64_t, int>> packets;
         const LivePacketSink sink = [&](AVPacket* p) {
             packets.emplace_back(p->pts, p->size);
@@ -196,6 +202,11 @@ TEST(LiveEncoderThread, EncodesWhatItIsHandedInOrderFromItsOwnCopyAsTheCallerWou
                     EXPECT_TRUE(threaded ? thread.repeat(stamp) : encoder.encodeFrame(stamp, sink));
                     continue;
                 }
+                if (way == Way::Kept) {
+                    kept.push_back(std::make_shared<std::vector<uint8_t>>(encoderTestPicture(160, 96, i)));
+                    EXPECT_TRUE(thread.encode(kept.back()->data(), 160, 96, stamp, kept.back()));
+                    continue;
+                }
                 reused = encoderTestPicture(160, 96, i);
                 EXPECT_TRUE(threaded ? thread.encode(reused.data(), 160, 96, stamp)
                                      : encoder.encode(reused.data(), stamp, sink));
@@ -206,13 +217,16 @@ TEST(LiveEncoderThread, EncodesWhatItIsHandedInOrderFromItsOwnCopyAsTheCallerWou
                 thread.drain();
                 EXPECT_EQ(packets.size(), 40u) << "all encoded once drained";
             }
+            for (const auto& picture : kept)
+                EXPECT_EQ(picture.use_count(), 1) << "a kept picture still held once encoded";
         }
         encoder.flush(sink);
         return packets;
     };
-    const auto direct = packetsOf(false);
+    const auto direct = packetsOf(Way::Direct);
     ASSERT_EQ(direct.size(), 40u);
-    EXPECT_EQ(packetsOf(true), direct);
+    EXPECT_EQ(packetsOf(Way::Copied), direct);
+    EXPECT_EQ(packetsOf(Way::Kept), direct);
 }
 
 TEST(LiveEncoderThread, EndingEncodesWhatIsQueuedAndAFailureIsToldToTheNextCaller)

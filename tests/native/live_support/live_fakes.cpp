@@ -186,6 +186,11 @@ void FakeCameraPool::want(const std::vector<int32_t>& ids)
 
 bool FakeCameraPool::takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out)
 {
+    if (figures_) {
+        std::lock_guard frozen(figures_->mutex);
+        if (figures_->frozen.count(cameraId))
+            return false;
+    }
     std::lock_guard lock(mutex_);
     for (int32_t id : wanted_) {
         if (id == cameraId) {
@@ -251,7 +256,7 @@ int64_t FakeCameraPool::msSinceLastPicture(int32_t cameraId) const
 
 bool FakeNetworkSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
 {
-    if (starts.load() <= stops.load())
+    if (starts.load() <= stops.load() || frozen.load())
         return false;
     pixels_ = solidRgba(48, 27, argb_);
     out.yuv = false;

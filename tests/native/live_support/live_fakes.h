@@ -183,6 +183,8 @@ struct CameraFigures {
     std::map<int32_t, int32_t> ageMs;
     std::map<int32_t, int32_t> captureDelayMs;
     std::map<int32_t, int64_t> sinceLastMs;
+    // Cameras that stay open but bring no new picture.
+    std::set<int32_t> frozen;
 };
 
 // Synthetic cameras: camera id n gives a solid picture of grey level n * 10.
@@ -227,6 +229,8 @@ public:
     std::string statusText() const override { return "1280x720 h264"; }
     int32_t reconnectCount() const override { return reconnects.load(); }
     std::atomic<int> reconnects{0};
+    // Live, yet no new picture comes.
+    std::atomic<bool> frozen{false};
 
 private:
     uint32_t argb_;

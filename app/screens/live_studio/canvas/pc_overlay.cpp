@@ -5,6 +5,8 @@
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
 #include <QPainter>
+#include <QPen>
+#include <QRegion>
 #include <QLineF>
 #include <QTimer>
 #include <QToolTip>
@@ -103,6 +105,7 @@ void PcOverlay::pinchEnd()
 void PcOverlay::setItems(std::vector<PcOverlayItem> items)
 {
     items_ = std::move(items);
+    drawnStale_ = true;
     repaintTurn_.request(this, [this] { update(); });
 }
 
@@ -130,7 +133,66 @@ std::optional<QString> PcOverlay::draggedKey() const
 
 void PcOverlay::paintEvent(QPaintEvent*)
 {
+    // The picture under the overlay repaints with every program picture, and the overlay
+    // with it; its items change only when they are set again, so they are drawn once into
+    // a picture that each repaint lays over (measured: a millisecond of the desk's thread
+    // a picture for the boxes' buttons, words and glyphs, against 0.07 ms for the lay).
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (drawnStale_ || drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr)
+        drawItems(pixels, dpr);
+    if (inked_.isEmpty())
+        return;
+    // Only where the items left ink: the overlay is mostly clear, and a lay of all of it
+    // cost nearly what drawing the items did.
     QPainter painter(this);
+    painter.setClipRegion(inked_);
+    painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+// The parts of the drawn items' picture that hold any ink, in bands of rows (widget pixels).
+QRegion PcOverlay::inkedRegion(const QImage& drawn, qreal dpr)
+{
+    constexpr int kBand = 8;
+    QRegion inked;
+    const int w = drawn.width(), h = drawn.height();
+    std::vector<char> used(size_t(std::max(w, 0)));
+    for (int top = 0; top < h; top += kBand) {
+        std::fill(used.begin(), used.end(), 0);
+        const int bottom = std::min(h, top + kBand);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                used[size_t(x)] |= qAlpha(row[x]) != 0;
+        }
+        for (int x = 0; x < w;) {
+            if (!used[size_t(x)]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < w && used[size_t(x)])
+                ++x;
+            // Widget pixels, grown outward to whole ones.
+            const QRectF part(from / dpr, top / dpr, (x - from) / dpr, (bottom - top) / dpr);
+            inked += part.toAlignedRect();
+        }
+    }
+    return inked;
+}
+
+void PcOverlay::drawItems(QSize pixels, qreal dpr)
+{
+    drawnStale_ = false;
+    if (drawn_.size() != pixels)
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn_.setDevicePixelRatio(dpr);
+    drawn_.fill(Qt::transparent);
+    QPainter painter(&drawn_);
+    // As a painter on the widget itself starts.
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    painter.setBackground(palette().brush(backgroundRole()));
+    painter.setFont(font());
     for (const PcOverlayItem& item : items_) {
         if (!item.paint)
             continue;
@@ -138,6 +200,9 @@ void PcOverlay::paintEvent(QPaintEvent*)
         item.paint(painter, item.rect);
         painter.restore();
     }
+    painter.end();
+    inked_ = inkedRegion(drawn_, dpr);
+    ++itemDraws_;
 }
 
 void PcOverlay::mousePressEvent(QMouseEvent* event)

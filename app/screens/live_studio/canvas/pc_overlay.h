@@ -8,6 +8,8 @@
 #include "app/screens/live_studio/canvas/pc_overlay_item.h"
 #include "app/utils/turn_once.h"
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 class QTimer;
@@ -37,6 +39,9 @@ public:
     std::optional<QString> draggedKey() const;
     // The key of the item under the pointer as the overlay last saw it.
     const QString& hoveredKey() const { return hovered_; }
+    // How often the items were drawn: once after each setItems (or resize), however often
+    // the picture under them repaints.
+    int itemDraws() const { return itemDraws_; }
 
     // The pinch handlers, as the gesture events call them (tests call these with values).
     void pinchBegin(QPointF at);
@@ -55,6 +60,8 @@ protected:
 
 private:
     const PcOverlayItem* byKey(const QString& key) const;
+    void drawItems(QSize pixels, qreal dpr);
+    static QRegion inkedRegion(const QImage& drawn, qreal dpr);
     void showCursorFor(QPointF at);
     void hoverAt(std::optional<QPointF> at);
     void showTooltip();
@@ -77,4 +84,9 @@ private:
     std::optional<Pinch> pinch_;
     QPointF hoverPoint_;
     QTimer* tooltipTimer_ = nullptr;
+    // The items as last drawn, laid over each repaint until they are set again.
+    QImage drawn_;
+    QRegion inked_; // where drawn_ holds any ink
+    bool drawnStale_ = true;
+    int itemDraws_ = 0;
 };
