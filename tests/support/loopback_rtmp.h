@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -92,15 +91,11 @@ inline bool loopbackPortTakenBy(pid_t pid, int port)
 // last answer.
 inline bool blockUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    // Checked again after 1, 2, 4, 8, 16 ms, then every 20: what comes at once (a queue the
-    // writer drains) is seen at once, and a long wait costs no more checks than before.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int pauseMs = 1;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        pauseMs = std::min(pauseMs * 2, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
 }
