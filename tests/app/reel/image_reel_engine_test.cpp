@@ -143,7 +143,7 @@ TEST_F(ReelEngineClient, ExportFailuresEndInAResult)
     // bound is a count of polls, so a short period shows it as the app's own does.
     fake.scripts["exportStart"] = {{EncodableValue()}};
     fake.scripts["getExportStatus"] = {{EncodableValue(), "", true}};
-    ImageReelEngine::setExportPollMs(20);
+    ImageReelEngine::setExportPollMs(2);
     ReelExportResult silent = exportAndWait(&progress);
     ImageReelEngine::setExportPollMs(0);
     EXPECT_FALSE(silent.success);
