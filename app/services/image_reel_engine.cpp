@@ -21,8 +21,7 @@ using engine::EncodableValue;
 namespace {
 
 constexpr int kExportStartTimeoutMs = 15000;
-// A status call unanswered for one poll period counts as a failed poll.
-constexpr int kStatusTimeoutMs = ImageReelEngine::kExportPollMs;
+int exportPollPeriodMs = ImageReelEngine::kExportPollMs;
 
 EncodableValue key(const char* k) { return EncodableValue(k); }
 
@@ -142,14 +141,14 @@ QCoro::Task<std::optional<EncodableValue>> pollStatus(std::shared_ptr<ReelExport
 {
     if (run->cancelRequested) {
         try {
-            auto cancel = call("cancelExport", {}, kStatusTimeoutMs);
+            auto cancel = call("cancelExport", {}, ImageReelEngine::exportPollMs());
             co_await cancel;
         } catch (const std::exception&) {
             // Sent again on the next pass.
         }
     }
     try {
-        auto status = call("getExportStatus", {}, kStatusTimeoutMs);
+        auto status = call("getExportStatus", {}, ImageReelEngine::exportPollMs());
         EncodableValue reply = co_await status;
         if (reply.getIf<EncodableMap>())
             co_return reply;
@@ -171,7 +170,7 @@ QCoro::Task<void> runExport(std::shared_ptr<ReelExportHandle::Run> run, Encodabl
     int failedPolls = 0;
     EncodableValue last;
     for (;;) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(ImageReelEngine::kExportPollMs));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(ImageReelEngine::exportPollMs()));
         auto poll = pollStatus(run);
         std::optional<EncodableValue> reply = co_await poll;
         if (!reply) {
@@ -206,6 +205,10 @@ QCoro::Task<void> runExportDetached(std::shared_ptr<ReelExportHandle::Run> run, 
 }
 
 } // namespace
+
+int ImageReelEngine::exportPollMs() { return exportPollPeriodMs; }
+
+void ImageReelEngine::setExportPollMs(int ms) { exportPollPeriodMs = ms > 0 ? ms : kExportPollMs; }
 
 QCoro::Task<ReelExportResult> ReelExportHandle::result() const
 {

@@ -50,6 +50,11 @@ class ImageReelEngine {
 public:
     static constexpr const char* kChannel = "com.orv.pellorin.tarnwickapp/image_reel_engine";
     static constexpr int kExportPollMs = 150;
+    // The period an export polls its status with, kExportPollMs unless set: a status call
+    // unanswered for one period counts as a failed poll. Tests of the give-up bound set a
+    // short one, so forty silent polls do not take twelve seconds.
+    static int exportPollMs();
+    static void setExportPollMs(int ms);
     // Consecutive failed or empty status replies after which an export gives up.
     static constexpr int kExportMaxFailedPolls = 40;
 

@@ -1,12 +1,16 @@
 #pragma once
 // The demo backend makes its catalogue's pictures and graphics clips with ffmpeg in its
-// data folder (3-4 s on two cores) and keeps them there while the catalogue's list of
-// media stays the same (a stamp beside them says which list made them). Cases that each
-// start it in a fresh folder share one making per test process: the first start's media
-// are kept aside, and each later folder gets a copy before its start, which the stamp
-// then accepts. A copy that does not match the list is made anew by the backend.
+// data folder (about 4 s of CPU) and keeps them there while the catalogue's list of media
+// stays the same (a stamp beside them says which list made them). Tests start it in fresh
+// folders, in many processes, so the media one start made are kept in the build tree and
+// each later folder gets a copy before its start, which the stamp then accepts. A copy
+// that does not match the list (the catalogue changed) is made anew by the backend, and
+// what it made replaces the kept media.
+#include <unistd.h>
+
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -16,32 +20,40 @@ namespace testsupport {
 
 class DemoMediaSeed {
 public:
-    // Copies the media kept by an earlier start into `dataFolder`, when there are some.
+    // Copies the kept media into `dataFolder`, when there are some.
     static void into(const std::string& dataFolder)
     {
         const std::filesystem::path kept = keptMedia();
-        std::error_code ec;
-        if (!std::filesystem::exists(kept / "made.txt", ec))
+        if (stampOf(kept).empty())
             return;
+        std::error_code ec;
         std::filesystem::create_directories(dataFolder, ec);
         std::filesystem::copy(kept, std::filesystem::path(dataFolder) / "media",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
     }
 
-    // Keeps the media a started backend made in `dataFolder`, unless some are kept already.
+    // Keeps the media a started backend made in `dataFolder`, unless the same are kept.
     static void keepFrom(const std::string& dataFolder)
     {
         const std::filesystem::path kept = keptMedia();
         const std::filesystem::path made = std::filesystem::path(dataFolder) / "media";
-        std::error_code ec;
-        if (std::filesystem::exists(kept / "made.txt", ec) || !std::filesystem::exists(made / "made.txt", ec))
+        const std::string stamp = stampOf(made);
+        if (stamp.empty() || stamp == stampOf(kept))
             return;
-        // Copied under another name first, so a half copy is never taken for the media.
-        const std::filesystem::path partial = kept.parent_path() / "partial";
+        // Copied under a name of this process first and then renamed, so another process
+        // never takes a half copy for the media; stale media are moved aside the same way.
+        const std::string self = std::to_string(::getpid());
+        const std::filesystem::path partial = kept.parent_path() / ("partial." + self);
+        const std::filesystem::path stale = kept.parent_path() / ("stale." + self);
+        std::error_code ec;
         std::filesystem::remove_all(partial, ec);
         std::filesystem::copy(made, partial, std::filesystem::copy_options::recursive, ec);
-        if (!ec)
-            std::filesystem::rename(partial, kept, ec);
+        if (ec)
+            return;
+        std::filesystem::rename(kept, stale, ec);
+        std::filesystem::rename(partial, kept, ec);
+        std::filesystem::remove_all(partial, ec);
+        std::filesystem::remove_all(stale, ec);
     }
 
     // Starts `server` (a demobackend::DemoServer) in `dataFolder` with the kept media;
@@ -59,8 +71,15 @@ public:
 private:
     static std::filesystem::path keptMedia()
     {
-        static const std::unique_ptr<TempDir> folder = std::make_unique<TempDir>();
-        return folder->path() / "media";
+        const std::filesystem::path folder = buildDir() / "test-cache";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        return folder / "demo-media";
+    }
+    static std::string stampOf(const std::filesystem::path& media)
+    {
+        std::ifstream in(media / "made.txt", std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
     }
 };
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -42,6 +43,12 @@ int main(int argc, char** argv)
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("TARNWICK_SOURCE_DIR", TARNWICK_SOURCE_DIR_DEFAULT, 0);
     setenv("TARNWICK_BUILD_DIR", TARNWICK_BUILD_DIR_DEFAULT, 0);
+    // Tests give the application fresh cache homes, where GStreamer would keep its plugin
+    // registry: one registry in the build tree spares each process a scan of every plugin.
+    const std::filesystem::path registry = std::filesystem::path(std::getenv("TARNWICK_BUILD_DIR")) / "test-cache" / "gst-registry.bin";
+    std::error_code ec;
+    std::filesystem::create_directories(registry.parent_path(), ec);
+    setenv("GST_REGISTRY", registry.c_str(), 0);
     // No test ever reaches past this machine: a backend a test did not start is a
     // closed port on the loopback address.
     setenv("TARNWICK_BACKEND_URL", "http://127.0.0.1:9", 0);

@@ -4,6 +4,9 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 #include "app/data/countries.h"
 #include "app/data/world_languages.h"
@@ -33,7 +36,17 @@ protected:
         panel = new AdminPanelScreen();
         nav->push(panel);
         nav->show();
-        testsupport::waitUntil([&] { return nav->pages().size() > 1; }, 1500);
+        // The panel decides on its first show, from the user it signed in with, in a call it
+        // queues then: a call queued once it is shown runs after that decision.
+        auto decided = std::make_shared<bool>(false);
+        bool marked = false;
+        testsupport::waitUntil([&] {
+            if (panel->isVisible() && !marked) {
+                marked = true;
+                QTimer::singleShot(0, panel, [decided] { *decided = true; });
+            }
+            return *decided || nav->pages().size() > 1;
+        }, 5000);
         return nav->pages().size() > 1 ? nav->currentPage() : nullptr;
     }
 };

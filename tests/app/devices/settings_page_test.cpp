@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -83,8 +84,10 @@ TEST_F(SettingsPageTest, DebugModeOnTwiceStartsTwoSessions)
     auto* page = open();
     for (bool on : {true, false, true}) {
         testsupport::run(page->toggleDebugMode(on));
-        if (on) // session files are named by the second
-            waitUntil([] { return false; }, 1100);
+        if (on) { // session files are named by the second: the next start is named anew
+            const QString named = SmartLogger::sessionFileName(QDateTime::currentDateTime());
+            waitUntil([&named] { return SmartLogger::sessionFileName(QDateTime::currentDateTime()) != named; }, 1500);
+        }
     }
     SmartLogger::flushNow();
     const QStringList files = QDir(logs()).entryList({QStringLiteral("session_*.json")}, QDir::Files);

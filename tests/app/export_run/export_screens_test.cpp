@@ -195,7 +195,7 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
         EditorGlobals::setLiveFrameMode(v.liveFrame);
         screen->resize(v.width, 760);
         screen->rebuildResult();
-        testsupport::spin(300);
+        testsupport::settle(); // the new view is built at once; its layout and first paint are queued
         ExportResultView* view = screen->resultView();
         ASSERT_TRUE(view);
         EXPECT_EQ(view->wide(), v.width >= ExportScreen::kWideFrom);
@@ -219,7 +219,7 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
     EditorGlobals::setLiveFrameMode(false);
     screen->resize(1280, 760);
     screen->rebuildResult();
-    testsupport::spin(300);
+    testsupport::settle();
     ExportResultView* view = screen->resultView();
     ASSERT_TRUE(view);
     FrameView* picture = view->videoView();

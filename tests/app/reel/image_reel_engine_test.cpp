@@ -139,10 +139,13 @@ TEST_F(ReelEngineClient, ExportFailuresEndInAResult)
     EXPECT_FALSE(busy.success);
     EXPECT_TRUE(busy.error.contains("Another export already running"));
 
-    // An engine that stops answering after the start gives up within the poll bound.
+    // An engine that stops answering after the start gives up within the poll bound. The
+    // bound is a count of polls, so a short period shows it as the app's own does.
     fake.scripts["exportStart"] = {{EncodableValue()}};
     fake.scripts["getExportStatus"] = {{EncodableValue(), "", true}};
+    ImageReelEngine::setExportPollMs(2);
     ReelExportResult silent = exportAndWait(&progress);
+    ImageReelEngine::setExportPollMs(0);
     EXPECT_FALSE(silent.success);
     EXPECT_FALSE(silent.cancelled);
     EXPECT_FALSE(silent.error.isEmpty());

@@ -57,6 +57,7 @@
 #include "app/widgets/template_card.h"
 #include "demo_server.h"
 #include "dialog_openers.h"
+#include "support/demo_media_seed.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/look_faults.h"
@@ -84,7 +85,7 @@ protected:
         world_ = new World;
         TarnwickApp::setThemeFadeForTesting(false);
         QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "roles_contrast.txt").string()));
-        world_->ready = world_->server.start(world_->home.path("backend").toStdString()) > 0;
+        world_->ready = testsupport::DemoMediaSeed::start(world_->server, world_->home.path("backend").toStdString()) > 0;
     }
     static void TearDownTestSuite()
     {

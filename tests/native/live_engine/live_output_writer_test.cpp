@@ -361,11 +361,18 @@ TEST(LiveMuxerFile, ACloseWhoseWriterNeverReturnsGivesUpAtItsDeadlineAndLeavesTh
     // Packets go on until one stays queued: the writer is then stuck in a write. How soon that
     // happens depends on the encoder (the muxer sends a fragment only at a key picture or after a
     // second), so the case feeds rounds of the clip rather than a fixed count.
+    // A writer that is not stuck takes a packet within a millisecond or two: the queue is
+    // looked at every millisecond, so each packet costs that, not a 20 ms poll.
+    const auto drains = [&writer](int withinMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+        while (writer.queuedPackets() > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return writer.queuedPackets() == 0;
+    };
     bool stuck = false;
     for (size_t i = 0; i < 20 * clip.packets.size() && !stuck; ++i) {
         clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
-        stuck = writer.queuedPackets() > 0
-                && waitUntil([&] { return writer.queuedPackets() == 0; }, 300) == false;
+        stuck = !drains(300);
     }
     ASSERT_TRUE(stuck);
     ASSERT_GT(writer.bytesWritten(), 0);
