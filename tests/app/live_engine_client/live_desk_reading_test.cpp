@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@
 #include "support/run_task.h"
 #include "support/test_paths.h"
 #include "support/test_pki.h"
+#include "support/wheel_pages.h"
 
 using testsupport::waitUntil;
 using ReadingAnswer = testsupport::FakeLiveChannel::Answer;
@@ -205,25 +207,135 @@ protected:
     // the whole desk.
     void look(const QString& part, QWidget* root = nullptr)
     {
-        testsupport::settle();
-        // The "in program" dot blinks between a dot and a ring (the ring is its dark
-        // phase, not a mark to read): read while it is lit. Nothing repaints before the
-        // check is done, as it runs without the event loop.
-        for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
-            if (tag->isVisible() && (!root || root->isAncestorOf(tag)))
-                waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
         QWidget* what = root ? root : screen_.data();
-        const testsupport::ReadingReport reading = testsupport::readingFaults(what);
+        readyToRead(what);
+        judge(part, testsupport::readingFaults(what));
+        photograph(part);
+        readScrolledPages(part, what);
+    }
+
+    // Drawn and still. The "in program" dot blinks between a dot and a ring (the ring is
+    // its dark phase, not a mark to read): read while it is lit. Nothing repaints before
+    // the check is done, as it runs without the event loop.
+    void readyToRead(QWidget* root)
+    {
+        testsupport::settle();
+        for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
+            if (tag->isVisible() && (root == screen_.data() || root->isAncestorOf(tag)))
+                waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
+    }
+
+    // No fault in what was read, and its lowest figures on the list.
+    void judge(const QString& part, const testsupport::ReadingReport& reading)
+    {
         EXPECT_TRUE(reading.faults.isEmpty()) << part.toStdString() << " (" << lookName_.toStdString() << "):\n  "
                                               << reading.faults.join(QStringLiteral("\n  ")).toStdString();
+        note(QStringLiteral("desk / %1 / %2: %3\n").arg(part, lookName_, reading.summary()));
+    }
+    static void note(const QString& line)
+    {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
         QFile file(dir + QStringLiteral("/desk_contrast.txt"));
         if (file.open(QIODevice::Append | QIODevice::Text))
-            file.write(QStringLiteral("desk / %1 / %2: %3\n").arg(part, lookName_, reading.summary()).toUtf8());
+            file.write(line.toUtf8());
+    }
+    void photograph(const QString& part)
+    {
         QString name = QStringLiteral("desk_%1_%2").arg(lookName_, part.toLower());
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
         EXPECT_TRUE(testsupport::saveRootShot(name));
+    }
+
+    // What a scroll area holds, as far as it tells one panel's content from another's:
+    // the content widget, its height and the words it shows. A panel paged once in this
+    // look is not paged again when a later part shows it unchanged.
+    static QString contentKey(QScrollArea* area)
+    {
+        QWidget* content = area->widget();
+        QStringList words;
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(content))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                words << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                words << button->text();
+        }
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(quintptr(area))
+            .arg(quintptr(content))
+            .arg(content->height())
+            .arg(qHash(words.join(QChar(0x1F))));
+    }
+
+    // The scroll areas under `root` whose content runs past their view and that no other
+    // such area holds (an inner one moves with the page of the outer).
+    QList<QPointer<QScrollArea>> overflowingAreas(QWidget* root)
+    {
+        QList<QScrollArea*> found;
+        QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
+        if (auto* self = qobject_cast<QScrollArea*>(root))
+            areas.prepend(self);
+        for (QScrollArea* area : areas)
+            if (area->isVisible() && !area->viewport()->visibleRegion().isEmpty() && area->widget()
+                && area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum())
+                found << area;
+        QList<QPointer<QScrollArea>> outer;
+        for (QScrollArea* area : found) {
+            const bool inner = std::any_of(found.begin(), found.end(), [area](QScrollArea* o) { return o != area && o->isAncestorOf(area); });
+            if (!inner && !paged_.contains(contentKey(area)))
+                outer << area;
+        }
+        return outer;
+    }
+
+    // The rest of each panel under `root` that runs past its view: every overflowing
+    // panel turned down one page with the wheel at a time, all of them together, each
+    // panel read on each of its pages (the rest of the part stays as it was read) and
+    // the page photographed once for all; then each back at its top by the wheel.
+    void readScrolledPages(const QString& part, QWidget* root)
+    {
+        const QList<QPointer<QScrollArea>> areas = overflowingAreas(root);
+        if (areas.isEmpty())
+            return;
+        QStringList keys;
+        for (QScrollArea* area : areas) {
+            keys << contentKey(area);
+            if (area->verticalScrollBar()->value() != area->verticalScrollBar()->minimum()) {
+                EXPECT_TRUE(testsupport::wheelPage(area, false)) << part.toStdString() << ": " << testsupport::inkWidgetName(area).toStdString() << " back to its top";
+            }
+        }
+        QHash<QScrollArea*, int> pages;
+        for (int page = 2;; ++page) {
+            QList<QScrollArea*> turned;
+            for (QScrollArea* area : areas)
+                if (area && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum()) {
+                    const bool moved = testsupport::wheelPage(area, true);
+                    EXPECT_TRUE(moved) << part.toStdString() << ": " << testsupport::inkWidgetName(area).toStdString() << " turns with the wheel";
+                    if (moved)
+                        turned << area;
+                }
+            if (turned.isEmpty())
+                break;
+            const QString pagePart = QStringLiteral("%1_page%2").arg(part).arg(page);
+            readyToRead(root);
+            for (QScrollArea* area : turned) {
+                if (!area)
+                    continue;
+                pages[area] = page;
+                judge(pagePart + QStringLiteral(" / ") + testsupport::inkWidgetName(area), testsupport::readingFaults(area));
+            }
+            photograph(pagePart);
+        }
+        for (QScrollArea* area : areas)
+            if (area) {
+                note(QStringLiteral("desk / %1 / %2: %3 pages of %4\n").arg(part, lookName_).arg(pages.value(area, 1)).arg(testsupport::inkWidgetName(area)));
+                testsupport::wheelPage(area, false);
+            }
+        for (const QString& key : keys)
+            paged_.insert(key);
+        testsupport::settle();
     }
 
     // A click where the widget shows.
@@ -345,6 +457,7 @@ protected:
                 sheet->close(std::nullopt);
         settle(desk);
         lookName_ = QStringLiteral("light");
+        paged_.clear();
     }
 
     // Each inspector panel the desk routes to, as a tap on its item opens it (the first
@@ -609,6 +722,8 @@ protected:
     QPointer<LiveStreamScreen> screen_;
     std::unique_ptr<testsupport::DarkAppearance> dark_;
     QString lookName_ = QStringLiteral("dark");
+    // Panels paged in this look (a look's panels apart from the other look's).
+    QSet<QString> paged_;
     QTemporaryDir studioHome_;
     QByteArray oldHome_;
 };
