@@ -479,6 +479,40 @@ protected:
         }
     }
 
+    // The output settings' sections form an accordion: each folded one opened by a click
+    // on its header (which folds the one open before) and read, page by page where it
+    // runs past the panel; then the first opened again, as the panel was.
+    void walkOutputSections(LiveStudioDesk& desk)
+    {
+        QWidget* sidePanel = screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
+        const auto sections = [&] {
+            QList<ZqSection*> shown;
+            if (QWidget* output = shownChild(screen_, QStringLiteral("outputSettingsPanel")))
+                for (ZqSection* section : output->findChildren<ZqSection*>())
+                    if (section->isVisible() && section->hasHeader() && !section->title().isEmpty())
+                        shown << section;
+            return shown;
+        };
+        const auto openSection = [&](const QString& title) {
+            for (ZqSection* section : sections())
+                if (section->title() == title && section->isFolded()) {
+                    scrollIntoView(section);
+                    click(section->header());
+                    settle(desk);
+                    return true;
+                }
+            return false;
+        };
+        QStringList titles;
+        for (ZqSection* section : sections())
+            titles << section->title();
+        ASSERT_FALSE(titles.isEmpty()) << "the output settings show their sections";
+        for (const QString& title : titles)
+            if (openSection(title))
+                look(QStringLiteral("output_settings_") + title, sidePanel);
+        openSection(titles.first());
+    }
+
     // The desk's button of these words, clicked.
     void clickButton(const QString& words)
     {
@@ -704,6 +738,7 @@ protected:
         lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
         // The output settings open in the side panel, not as a sheet.
         lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"), 200);
+        walkOutputSections(desk);
         walkTeleprompter(desk);
         walkDataDesk(desk);
         walkStudioWorkspace(desk);
