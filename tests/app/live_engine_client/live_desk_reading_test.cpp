@@ -6,7 +6,9 @@
 // page (against the stand-in call server on 127.0.0.1) and the IP cameras, each judged by
 // the reading check (every text run, placeholder and icon against the ground around it)
 // and photographed from the X root window (<build>/screenshots/desk_<look>_<part>_root.png,
-// the worst figures per part in <build>/screenshots/desk_contrast.txt).
+// the worst figures per part in <build>/screenshots/desk_contrast.txt). A panel that runs
+// past its view is turned on with the mouse wheel and read page by page (<part>_page<n>),
+// and each folded section of the side panel's accordions is opened by its header and read.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -479,38 +481,49 @@ protected:
         }
     }
 
-    // The output settings' sections form an accordion: each folded one opened by a click
-    // on its header (which folds the one open before) and read, page by page where it
-    // runs past the panel; then the first opened again, as the panel was.
-    void walkOutputSections(LiveStudioDesk& desk)
+    // The titled sections of a side panel form an accordion: each folded one opened by a
+    // click on its header (which folds the one open before) and read, page by page where
+    // it runs past the panel; then the one open before opened again, as the panel was.
+    void walkFoldedSections(LiveStudioDesk& desk, const QString& part, const QString& panelName)
     {
         QWidget* sidePanel = screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
         const auto sections = [&] {
             QList<ZqSection*> shown;
-            if (QWidget* output = shownChild(screen_, QStringLiteral("outputSettingsPanel")))
-                for (ZqSection* section : output->findChildren<ZqSection*>())
+            if (QWidget* panel = panelName.isEmpty() ? sidePanel : shownChild(screen_, panelName))
+                for (ZqSection* section : panel->findChildren<ZqSection*>())
                     if (section->isVisible() && section->hasHeader() && !section->title().isEmpty())
                         shown << section;
             return shown;
         };
-        const auto openSection = [&](const QString& title) {
+        // Looked up again after it is scrolled to: the panel may rebuild while events run.
+        const auto folded = [&](const QString& title) -> ZqSection* {
             for (ZqSection* section : sections())
-                if (section->title() == title && section->isFolded()) {
-                    scrollIntoView(section);
-                    click(section->header());
-                    settle(desk);
-                    return true;
-                }
-            return false;
+                if (section->title() == title && section->isFolded())
+                    return section;
+            return nullptr;
+        };
+        const auto openSection = [&](const QString& title) {
+            if (ZqSection* section = folded(title))
+                scrollIntoView(section);
+            ZqSection* section = folded(title);
+            if (!section)
+                return false;
+            click(section->header());
+            settle(desk);
+            return true;
         };
         QStringList titles;
-        for (ZqSection* section : sections())
+        QString openBefore;
+        for (ZqSection* section : sections()) {
             titles << section->title();
-        ASSERT_FALSE(titles.isEmpty()) << "the output settings show their sections";
+            if (!section->isFolded() && openBefore.isEmpty())
+                openBefore = section->title();
+        }
         for (const QString& title : titles)
             if (openSection(title))
-                look(QStringLiteral("output_settings_") + title, sidePanel);
-        openSection(titles.first());
+                look(part + QLatin1Char('_') + title, sidePanel);
+        if (!openBefore.isEmpty())
+            openSection(openBefore);
     }
 
     // The desk's button of these words, clicked.
@@ -606,13 +619,21 @@ protected:
         clickButton(QStringLiteral("Exit studio mode"));
         settle(desk);
         openTextBox(QStringLiteral("liveDeskTextPlateButton"));
-        // Its Data section, unfolded by a click on its header when folded.
-        for (ZqSection* section : sidePanel->findChildren<ZqSection*>())
-            if (section->isVisible() && section->title() == QLatin1String("Data") && section->isFolded() && section->header()) {
-                scrollIntoView(section);
-                click(section->header());
+        // Its Data section, unfolded by a click on its header when folded. Looked up again
+        // after it is scrolled to: the side panel may rebuild while events run.
+        const auto dataSection = [&]() -> ZqSection* {
+            for (ZqSection* section : sidePanel->findChildren<ZqSection*>())
+                if (section->isVisible() && section->title() == QLatin1String("Data") && section->header())
+                    return section;
+            return nullptr;
+        };
+        if (ZqSection* data = dataSection(); data && data->isFolded()) {
+            scrollIntoView(data);
+            if ((data = dataSection()) && data->isFolded()) {
+                click(data->header());
                 settle(desk);
             }
+        }
         // Looked up again after the reading: the side panel may rebuild while events run,
         // and the button read is then gone.
         auto openCharacters = [&]() -> QWidget* {
@@ -686,6 +707,7 @@ protected:
         screen_->state().inspector = StudioInspector::source;
         settle(desk);
         look(QStringLiteral("inspector_3d_studio"), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
+        walkFoldedSections(desk, QStringLiteral("inspector_3d_studio"), QString());
         QWidget* edit = nullptr;
         for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("studioEdit")))
             if (w->isVisible())
@@ -738,7 +760,7 @@ protected:
         lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
         // The output settings open in the side panel, not as a sheet.
         lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"), 200);
-        walkOutputSections(desk);
+        walkFoldedSections(desk, QStringLiteral("output_settings"), QStringLiteral("outputSettingsPanel"));
         walkTeleprompter(desk);
         walkDataDesk(desk);
         walkStudioWorkspace(desk);
