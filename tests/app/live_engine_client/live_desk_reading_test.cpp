@@ -210,7 +210,7 @@ protected:
     void look(const QString& part, QWidget* root = nullptr)
     {
         QWidget* what = root ? root : screen_.data();
-        readyToRead(what);
+        readyToRead({what});
         judge(part, testsupport::readingFaults(what));
         photograph(part);
         readScrolledPages(part, what);
@@ -219,11 +219,14 @@ protected:
     // Drawn and still. The "in program" dot blinks between a dot and a ring (the ring is
     // its dark phase, not a mark to read): read while it is lit. Nothing repaints before
     // the check is done, as it runs without the event loop.
-    void readyToRead(QWidget* root)
+    void readyToRead(const QList<QPointer<QWidget>>& roots)
     {
         testsupport::settle();
+        const auto holds = [&](ZqTag* tag) {
+            return std::any_of(roots.begin(), roots.end(), [&](const QPointer<QWidget>& r) { return r && (r == screen_.data() || r->isAncestorOf(tag)); });
+        };
         for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
-            if (tag->isVisible() && (root == screen_.data() || root->isAncestorOf(tag)))
+            if (tag->isVisible() && holds(tag))
                 waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
     }
 
@@ -308,9 +311,9 @@ protected:
                 EXPECT_TRUE(testsupport::wheelPage(area, false)) << part.toStdString() << ": " << testsupport::inkWidgetName(area).toStdString() << " back to its top";
             }
         }
-        QHash<QScrollArea*, int> pages;
+        QHash<QWidget*, int> pages;
         for (int page = 2;; ++page) {
-            QList<QScrollArea*> turned;
+            QList<QPointer<QWidget>> turned;
             for (QScrollArea* area : areas)
                 if (area && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum()) {
                     const bool moved = testsupport::wheelPage(area, true);
@@ -321,8 +324,9 @@ protected:
             if (turned.isEmpty())
                 break;
             const QString pagePart = QStringLiteral("%1_page%2").arg(part).arg(page);
-            readyToRead(root);
-            for (QScrollArea* area : turned) {
+            // Only the turned panels are read again: the rest of the part is as it was.
+            readyToRead(turned);
+            for (QWidget* area : turned) {
                 if (!area)
                     continue;
                 pages[area] = page;
