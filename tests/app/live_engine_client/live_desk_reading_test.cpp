@@ -6,7 +6,9 @@
 // page (against the stand-in call server on 127.0.0.1) and the IP cameras, each judged by
 // the reading check (every text run, placeholder and icon against the ground around it)
 // and photographed from the X root window (<build>/screenshots/desk_<look>_<part>_root.png,
-// the worst figures per part in <build>/screenshots/desk_contrast.txt).
+// the worst figures per part in <build>/screenshots/desk_contrast.txt). A panel that runs
+// past its view is turned on with the mouse wheel and read page by page (<part>_page<n>),
+// and each folded section of the side panel's accordions is opened by its header and read.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -64,6 +67,7 @@
 #include "support/run_task.h"
 #include "support/test_paths.h"
 #include "support/test_pki.h"
+#include "support/wheel_pages.h"
 
 using testsupport::waitUntil;
 using ReadingAnswer = testsupport::FakeLiveChannel::Answer;
@@ -205,25 +209,139 @@ protected:
     // the whole desk.
     void look(const QString& part, QWidget* root = nullptr)
     {
-        testsupport::settle();
-        // The "in program" dot blinks between a dot and a ring (the ring is its dark
-        // phase, not a mark to read): read while it is lit. Nothing repaints before the
-        // check is done, as it runs without the event loop.
-        for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
-            if (tag->isVisible() && (!root || root->isAncestorOf(tag)))
-                waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
         QWidget* what = root ? root : screen_.data();
-        const testsupport::ReadingReport reading = testsupport::readingFaults(what);
+        readyToRead({what});
+        judge(part, testsupport::readingFaults(what));
+        photograph(part);
+        readScrolledPages(part, what);
+    }
+
+    // Drawn and still. The "in program" dot blinks between a dot and a ring (the ring is
+    // its dark phase, not a mark to read): read while it is lit. Nothing repaints before
+    // the check is done, as it runs without the event loop.
+    void readyToRead(const QList<QPointer<QWidget>>& roots)
+    {
+        testsupport::settle();
+        const auto holds = [&](ZqTag* tag) {
+            return std::any_of(roots.begin(), roots.end(), [&](const QPointer<QWidget>& r) { return r && (r == screen_.data() || r->isAncestorOf(tag)); });
+        };
+        for (ZqTag* tag : screen_->findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
+            if (tag->isVisible() && holds(tag))
+                waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
+    }
+
+    // No fault in what was read, and its lowest figures on the list.
+    void judge(const QString& part, const testsupport::ReadingReport& reading)
+    {
         EXPECT_TRUE(reading.faults.isEmpty()) << part.toStdString() << " (" << lookName_.toStdString() << "):\n  "
                                               << reading.faults.join(QStringLiteral("\n  ")).toStdString();
+        note(QStringLiteral("desk / %1 / %2: %3\n").arg(part, lookName_, reading.summary()));
+    }
+    static void note(const QString& line)
+    {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
         QFile file(dir + QStringLiteral("/desk_contrast.txt"));
         if (file.open(QIODevice::Append | QIODevice::Text))
-            file.write(QStringLiteral("desk / %1 / %2: %3\n").arg(part, lookName_, reading.summary()).toUtf8());
+            file.write(line.toUtf8());
+    }
+    void photograph(const QString& part)
+    {
         QString name = QStringLiteral("desk_%1_%2").arg(lookName_, part.toLower());
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
         EXPECT_TRUE(testsupport::saveRootShot(name));
+    }
+
+    // What a scroll area holds, as far as it tells one panel's content from another's:
+    // the content widget, its height and the words it shows. A panel paged once in this
+    // look is not paged again when a later part shows it unchanged.
+    static QString contentKey(QScrollArea* area)
+    {
+        QWidget* content = area->widget();
+        QStringList words;
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(content))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                words << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                words << button->text();
+        }
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(quintptr(area))
+            .arg(quintptr(content))
+            .arg(content->height())
+            .arg(qHash(words.join(QChar(0x1F))));
+    }
+
+    // The scroll areas under `root` whose content runs past their view and that no other
+    // such area holds (an inner one moves with the page of the outer).
+    QList<QPointer<QScrollArea>> overflowingAreas(QWidget* root)
+    {
+        QList<QScrollArea*> found;
+        QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
+        if (auto* self = qobject_cast<QScrollArea*>(root))
+            areas.prepend(self);
+        for (QScrollArea* area : areas)
+            if (area->isVisible() && !area->viewport()->visibleRegion().isEmpty() && area->widget()
+                && area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum())
+                found << area;
+        QList<QPointer<QScrollArea>> outer;
+        for (QScrollArea* area : found) {
+            const bool inner = std::any_of(found.begin(), found.end(), [area](QScrollArea* o) { return o != area && o->isAncestorOf(area); });
+            if (!inner && !paged_.contains(contentKey(area)))
+                outer << area;
+        }
+        return outer;
+    }
+
+    // The rest of each panel under `root` that runs past its view: every overflowing
+    // panel turned down one page with the wheel at a time, all of them together, each
+    // panel read on each of its pages (the rest of the part stays as it was read) and
+    // the page photographed once for all; then each back at its top by the wheel.
+    void readScrolledPages(const QString& part, QWidget* root)
+    {
+        const QList<QPointer<QScrollArea>> areas = overflowingAreas(root);
+        if (areas.isEmpty())
+            return;
+        QStringList keys;
+        for (QScrollArea* area : areas) {
+            keys << contentKey(area);
+            if (area->verticalScrollBar()->value() != area->verticalScrollBar()->minimum()) {
+                EXPECT_TRUE(testsupport::wheelPage(area, false)) << part.toStdString() << ": " << testsupport::inkWidgetName(area).toStdString() << " back to its top";
+            }
+        }
+        QHash<QWidget*, int> pages;
+        for (int page = 2;; ++page) {
+            QList<QPointer<QWidget>> turned;
+            for (QScrollArea* area : areas)
+                if (area && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum()) {
+                    const bool moved = testsupport::wheelPage(area, true);
+                    EXPECT_TRUE(moved) << part.toStdString() << ": " << testsupport::inkWidgetName(area).toStdString() << " turns with the wheel";
+                    if (moved)
+                        turned << area;
+                }
+            if (turned.isEmpty())
+                break;
+            const QString pagePart = QStringLiteral("%1_page%2").arg(part).arg(page);
+            // Only the turned panels are read again: the rest of the part is as it was.
+            readyToRead(turned);
+            for (QWidget* area : turned) {
+                if (!area)
+                    continue;
+                pages[area] = page;
+                judge(pagePart + QStringLiteral(" / ") + testsupport::inkWidgetName(area), testsupport::readingFaults(area));
+            }
+            photograph(pagePart);
+        }
+        for (QScrollArea* area : areas)
+            if (area) {
+                note(QStringLiteral("desk / %1 / %2: %3 pages of %4\n").arg(part, lookName_).arg(pages.value(area, 1)).arg(testsupport::inkWidgetName(area)));
+                testsupport::wheelPage(area, false);
+            }
+        for (const QString& key : keys)
+            paged_.insert(key);
+        testsupport::settle();
     }
 
     // A click where the widget shows.
@@ -345,6 +463,7 @@ protected:
                 sheet->close(std::nullopt);
         settle(desk);
         lookName_ = QStringLiteral("light");
+        paged_.clear();
     }
 
     // Each inspector panel the desk routes to, as a tap on its item opens it (the first
@@ -364,6 +483,51 @@ protected:
             settle(desk);
             look(QStringLiteral("inspector_") + InspectorRouter::titleFor(kind), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
         }
+    }
+
+    // The titled sections of a side panel form an accordion: each folded one opened by a
+    // click on its header (which folds the one open before) and read, page by page where
+    // it runs past the panel; then the one open before opened again, as the panel was.
+    void walkFoldedSections(LiveStudioDesk& desk, const QString& part, const QString& panelName)
+    {
+        QWidget* sidePanel = screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
+        const auto sections = [&] {
+            QList<ZqSection*> shown;
+            if (QWidget* panel = panelName.isEmpty() ? sidePanel : shownChild(screen_, panelName))
+                for (ZqSection* section : panel->findChildren<ZqSection*>())
+                    if (section->isVisible() && section->hasHeader() && !section->title().isEmpty())
+                        shown << section;
+            return shown;
+        };
+        // Looked up again after it is scrolled to: the panel may rebuild while events run.
+        const auto folded = [&](const QString& title) -> ZqSection* {
+            for (ZqSection* section : sections())
+                if (section->title() == title && section->isFolded())
+                    return section;
+            return nullptr;
+        };
+        const auto openSection = [&](const QString& title) {
+            if (ZqSection* section = folded(title))
+                scrollIntoView(section);
+            ZqSection* section = folded(title);
+            if (!section)
+                return false;
+            click(section->header());
+            settle(desk);
+            return true;
+        };
+        QStringList titles;
+        QString openBefore;
+        for (ZqSection* section : sections()) {
+            titles << section->title();
+            if (!section->isFolded() && openBefore.isEmpty())
+                openBefore = section->title();
+        }
+        for (const QString& title : titles)
+            if (openSection(title))
+                look(part + QLatin1Char('_') + title, sidePanel);
+        if (!openBefore.isEmpty())
+            openSection(openBefore);
     }
 
     // The desk's button of these words, clicked.
@@ -459,13 +623,21 @@ protected:
         clickButton(QStringLiteral("Exit studio mode"));
         settle(desk);
         openTextBox(QStringLiteral("liveDeskTextPlateButton"));
-        // Its Data section, unfolded by a click on its header when folded.
-        for (ZqSection* section : sidePanel->findChildren<ZqSection*>())
-            if (section->isVisible() && section->title() == QLatin1String("Data") && section->isFolded() && section->header()) {
-                scrollIntoView(section);
-                click(section->header());
+        // Its Data section, unfolded by a click on its header when folded. Looked up again
+        // after it is scrolled to: the side panel may rebuild while events run.
+        const auto dataSection = [&]() -> ZqSection* {
+            for (ZqSection* section : sidePanel->findChildren<ZqSection*>())
+                if (section->isVisible() && section->title() == QLatin1String("Data") && section->header())
+                    return section;
+            return nullptr;
+        };
+        if (ZqSection* data = dataSection(); data && data->isFolded()) {
+            scrollIntoView(data);
+            if ((data = dataSection()) && data->isFolded()) {
+                click(data->header());
                 settle(desk);
             }
+        }
         // Looked up again after the reading: the side panel may rebuild while events run,
         // and the button read is then gone.
         auto openCharacters = [&]() -> QWidget* {
@@ -539,6 +711,7 @@ protected:
         screen_->state().inspector = StudioInspector::source;
         settle(desk);
         look(QStringLiteral("inspector_3d_studio"), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
+        walkFoldedSections(desk, QStringLiteral("inspector_3d_studio"), QString());
         QWidget* edit = nullptr;
         for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("studioEdit")))
             if (w->isVisible())
@@ -591,6 +764,7 @@ protected:
         lookAtSheetOf(desk, QStringLiteral("Go Live"), QStringLiteral("go_live_sheet"));
         // The output settings open in the side panel, not as a sheet.
         lookAtSheetOf(desk, QStringLiteral("Output settings"), QStringLiteral("output_settings"), 200);
+        walkFoldedSections(desk, QStringLiteral("output_settings"), QStringLiteral("outputSettingsPanel"));
         walkTeleprompter(desk);
         walkDataDesk(desk);
         walkStudioWorkspace(desk);
@@ -609,6 +783,8 @@ protected:
     QPointer<LiveStreamScreen> screen_;
     std::unique_ptr<testsupport::DarkAppearance> dark_;
     QString lookName_ = QStringLiteral("dark");
+    // Panels paged in this look (a look's panels apart from the other look's).
+    QSet<QString> paged_;
     QTemporaryDir studioHome_;
     QByteArray oldHome_;
 };
