@@ -37,6 +37,7 @@ public:
         if (!source) {
             source = std::make_shared<LiveMediaSourceWin>();
             source->paused = pausedWanted_;
+            source->behindOthers = owner_ && !onAir_;
             ok = source->open(paths, loop);
             if (ok && owner_)
                 reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
@@ -185,6 +186,7 @@ private:
         stop();
         auto own = std::make_shared<LiveMediaSourceWin>();
         own->paused = paused;
+        own->behindOthers = owner_ && !onAir_;
         own->openAt(paths, loop, clip, seconds);
         std::fprintf(stderr, "[LiveSrc] a window leaves a shared clip for its own decoder\n");
         take(own, LiveClipShare::process().add(own, loop, owner_, onAir_));

@@ -42,6 +42,9 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
             source->loop.load() != loop || source->playlist() != paths || source->clipInfo() != 0 ||
             source->positionSeconds() > kJoinSeconds)
             continue;
+        // The output's clips decode at full priority: a playback running behind stays the monitor's.
+        if (onAir && source->behindOthers.load())
+            continue;
         reader = nextReader_++;
         seat(e.readers, {reader, owner, onAir});
         std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder)\n", e.readers.size());

@@ -16,6 +16,8 @@ class LiveMediaSourceWin;
 // owner (the engine) and a number; one reader holds the playback's clock (its sound pulls
 // move it, the others' give silence): an on-air reader (the program engine's window, whose
 // sound goes out) before the others, else the first; the next one takes over when it leaves.
+// A playback an off-air window opened decodes behind the others and is never joined by an
+// on-air reader, which decodes the clips itself at full priority.
 class LiveClipShare {
 public:
     // A joined playback is at most this far into its clip, so that neither window misses

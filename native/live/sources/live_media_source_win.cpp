@@ -4,6 +4,7 @@
 #include "live/sources/live_decoder_budget.h"
 #include "live/sources/live_shown_reduction.h"
 #include "platform/thread_name.h"
+#include "platform/thread_priority.h"
 
 #include <algorithm>
 #include <cctype>
@@ -224,6 +225,9 @@ void LiveMediaSourceWin::decodeThread()
 {
     // The decoder's own threads, started from here, carry the name too.
     platform::nameThisThread("clip-decode");
+    // Before any decoder opens: its threads inherit the nice value of this one.
+    if (behindOthers.load())
+        platform::runThisThreadBehindOthers();
     try {
         bool opened = false;
         const int32_t count = static_cast<int32_t>(playlist_.size());

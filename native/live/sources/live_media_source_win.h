@@ -96,6 +96,10 @@ public:
 
     std::atomic<bool> loop{false};
     std::atomic<bool> paused{false};
+    // Set before open: the decode thread and the decoder's own threads run behind the
+    // process's other threads (a playback only a monitor shows gives way to the output's).
+    // A thread lowered cannot be raised back, so an on-air reader never joins such a one.
+    std::atomic<bool> behindOthers{false};
     std::atomic<bool> ended{false};
 
 private:

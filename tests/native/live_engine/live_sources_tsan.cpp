@@ -1,6 +1,7 @@
 // The window sources' threads under ThreadSanitizer: the clip source with both consumers
 // and its owner at work at once, one playback read by two engines' windows (each with its
-// compose and desk threads) until one leaves for its own decoder, the music source, a network source stopped while both
+// compose and desk threads) until one leaves for its own decoder, a preview's playback
+// decoding behind the program's, the music source, a network source stopped while both
 // of its threads wait in an open that never answers, and one whose sender serves a single
 // client, so that its picture thread decodes the sound.
 #include "live/engine/live_source_factory.h"
@@ -15,7 +16,9 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +27,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +65,32 @@ bool sourcesTsanWait(const std::function<bool()>& done, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The nice values of this process's clip decode threads (the decode threads and the
+// decoder threads they start, which carry their name).
+std::set<int> clipDecodeNiceValues()
+{
+    std::set<int> values;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "clip-decode")
+            continue;
+        std::ifstream statFile(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 > stat.size())
+            continue;
+        // After the name: the state is field 3, the nice value field 19.
+        std::istringstream fields(stat.substr(paren + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i)
+            if (i == 19)
+                values.insert(std::stoi(field));
+    }
+    return values;
 }
 
 class LiveSourcesTsan : public testing::Test {
@@ -179,6 +212,52 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
     program->stop();
     preview->stop();
     EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 20000));
+}
+
+// The program engine's windows and the preview engine's open the same clips at the same
+// moment, in either order. Whatever came first, the program's clip decodes at the
+// process's own priority: a preview that opened first decodes behind it, and the program
+// does not join that playback (a lowered thread cannot be raised back) but decodes its own.
+TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndTheProgramNeverJoinsThem)
+{
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    if (base > 9)
+        GTEST_SKIP() << "the test runs at nice " << base << ": no room below";
+    const std::string clip = dir_ + "/ten.mp4";
+    ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=10", "-f", "lavfi",
+                                   "-i", "sine=duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                   "yuv420p", "-c:a", "aac", clip}));
+    struct Case {
+        bool previewFirst;
+        int32_t decoders;
+        std::set<int> niceValues;
+    };
+    for (const Case& c : {Case{true, 2, {base, base + 10}}, Case{false, 1, {base}}}) {
+        SCOPED_TRACE(c.previewFirst ? "preview first" : "program first");
+        const int programOwner = 0, previewOwner = 0;
+        std::shared_ptr<LiveClipSource> program = makeStandardClipSource(&programOwner, true);
+        std::shared_ptr<LiveClipSource> preview = makeStandardClipSource(&previewOwner, false);
+        const int32_t before = LiveMediaSourceWin::runningDecoders();
+        for (LiveClipSource* source :
+             c.previewFirst ? std::vector{preview.get(), program.get()} : std::vector{program.get(), preview.get()})
+            ASSERT_TRUE(source->open({clip}, true));
+        EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, c.decoders);
+        EXPECT_TRUE(sourcesTsanWait([&] { return clipDecodeNiceValues() == c.niceValues; }, 20000));
+        // The program's window gets its pictures, from a decoder of its own or the one it joined.
+        LiveSourcePicture picture;
+        EXPECT_TRUE(sourcesTsanWait(
+            [&] {
+                std::vector<float> block(960 * 2);
+                program->pullAudio(block.data(), 960);
+                picture.resetLent();
+                return program->currentPicture(picture) && picture.planeY;
+            },
+            20000));
+        picture.resetLent();
+        program->stop();
+        preview->stop();
+        EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 20000));
+    }
 }
 
 TEST_F(LiveSourcesTsan, MusicSourceStartPullStop)
