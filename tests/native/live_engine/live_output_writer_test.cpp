@@ -142,8 +142,12 @@ TEST(LiveMuxerStream, DropModeDropsTheBacklogAtFullQueueAndWaitsForAKeyFrame)
             soundDropped += at(i).isVideo ? 0 : 1;
         }
         EXPECT_GT(soundDropped, 0);
-        offer(i++); // the key frame
-        EXPECT_EQ(writer.queuedPackets(), 1u);
+        // The key frame is taken again (the writer, if it was only slow rather than stuck,
+        // may already have sent it on).
+        const int64_t before = writer.droppedPackets();
+        offer(i++);
+        EXPECT_EQ(writer.droppedPackets(), before);
+        EXPECT_LE(writer.queuedPackets(), 1u);
     }
     const std::string text = log.text();
     EXPECT_EQ(countOf(text, "destination too slow - backlog dropped, waiting for the next keyframe"), 1) << text;
