@@ -69,6 +69,7 @@ public:
     // The pictures stay the source's own: planes and pixels are lent while `keep` is held.
     bool currentPicture(LiveSourcePicture& out) override
     {
+        followTheOutput();
         LiveClipPicture picture;
         LiveMediaSourceWin* source = source_.get();
         if (!source || !source->currentPicture(picture, seen_) || picture.width <= 0 || picture.height <= 0)
@@ -179,6 +180,26 @@ private:
         reader_ = reader;
         seen_ = 0;
     }
+    // An off-air window whose playback the output opened again at full priority reads the
+    // output's instead, and its own stops: the clips are decoded once.
+    void followTheOutput()
+    {
+        LiveClipShare& share = LiveClipShare::process();
+        if (onAir_ || !reader_ || share.handovers() == handoversSeen_)
+            return;
+        handoversSeen_ = share.handovers();
+        uint64_t reader = 0;
+        bool orphaned = false;
+        std::shared_ptr<LiveMediaSourceWin> next = share.follow(source_.get(), reader_, reader, orphaned);
+        if (!next)
+            return;
+        std::shared_ptr<LiveMediaSourceWin> old = source_;
+        old->askShownPart(this, LiveShownPart{});
+        if (orphaned)
+            old->stop();
+        take(std::move(next), reader);
+        source_->askShownPart(this, asked_);
+    }
     // A decoder of this window's own, from that point of the playlist on.
     void leaveShared(int32_t clip, double seconds, bool loop, bool paused)
     {
@@ -200,6 +221,7 @@ private:
     std::shared_ptr<LiveMediaSourceWin> source_;
     uint64_t reader_ = 0;
     uint64_t seen_ = 0;
+    uint64_t handoversSeen_ = 0;
     bool pausedWanted_ = false;
     LiveShownPart asked_; // compose thread
 };

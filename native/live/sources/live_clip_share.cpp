@@ -26,6 +26,15 @@ void LiveClipShare::seat(std::vector<Reader>& readers, Reader reader)
     readers.insert(at, reader);
 }
 
+bool LiveClipShare::atItsStart(LiveMediaSourceWin& source, const std::vector<std::string>& paths, bool loop,
+                               double withinSeconds)
+{
+    // Same course only: playing, not paused, never sought, still at its start.
+    return source.running() && !source.paused.load() && !source.ended.load() && source.untouched() &&
+           source.loop.load() == loop && source.clipInfo() == 0 && source.positionSeconds() <= withinSeconds &&
+           source.playlist() == paths;
+}
+
 std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::string>& paths, bool loop,
                                                         const void* owner, bool onAir, uint64_t& reader)
 {
@@ -37,10 +46,7 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
         if (ownerReads || e.loop != loop)
             continue;
         std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
-        // Same course only: playing, not paused, never sought, still at its start.
-        if (!source || !source->running() || source->paused.load() || source->ended.load() || !source->untouched() ||
-            source->loop.load() != loop || source->playlist() != paths || source->clipInfo() != 0 ||
-            source->positionSeconds() > kJoinSeconds)
+        if (!source || !atItsStart(*source, paths, loop, kJoinSeconds))
             continue;
         // The output's clips decode at full priority: a playback running behind stays the monitor's.
         if (onAir && source->behindOthers.load())
@@ -62,8 +68,50 @@ uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, b
         seat(e->readers, {reader, owner, onAir});
         return reader;
     }
-    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}});
+    if (onAir)
+        nameSuccessor(source, loop, owner);
+    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}, {}});
     return reader;
+}
+
+void LiveClipShare::nameSuccessor(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner)
+{
+    const std::vector<std::string> paths = source->playlist();
+    for (Entry& e : entries_) {
+        const bool offAirOthers = !e.readers.empty() && std::none_of(e.readers.begin(), e.readers.end(), [owner](const Reader& r) {
+            return r.onAir || r.owner == owner;
+        });
+        std::shared_ptr<LiveMediaSourceWin> lowered = e.source.lock();
+        if (!offAirOthers || e.loop != loop || !e.successor.expired() || !lowered || !lowered->behindOthers.load() ||
+            !atItsStart(*lowered, paths, loop, kFollowSeconds))
+            continue;
+        e.successor = source;
+        handovers_.fetch_add(1, std::memory_order_release);
+    }
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::follow(const LiveMediaSourceWin* source, uint64_t reader,
+                                                          uint64_t& next, bool& orphaned)
+{
+    std::lock_guard guard(lock_);
+    Entry* old = find(source);
+    if (!old)
+        return nullptr;
+    std::shared_ptr<LiveMediaSourceWin> successor = old->successor.lock();
+    Entry* e = successor ? find(successor.get()) : nullptr;
+    const auto me = std::find_if(old->readers.begin(), old->readers.end(), [reader](const Reader& r) { return r.id == reader; });
+    // The successor moved on (sought, paused) or went: this reader stays where it is.
+    if (!e || me == old->readers.end() || !atItsStart(*successor, successor->playlist(), e->loop, kFollowSeconds))
+        return nullptr;
+    next = nextReader_++;
+    seat(e->readers, {next, me->owner, me->onAir});
+    std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder): the monitor follows the output\n",
+                 e->readers.size());
+    old->readers.erase(me);
+    orphaned = old->readers.empty();
+    if (orphaned)
+        std::erase_if(entries_, [source](const Entry& x) { return x.key == source; });
+    return successor;
 }
 
 void LiveClipShare::leave(const LiveMediaSourceWin* source, uint64_t reader)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,12 +18,16 @@ class LiveMediaSourceWin;
 // move it, the others' give silence): an on-air reader (the program engine's window, whose
 // sound goes out) before the others, else the first; the next one takes over when it leaves.
 // A playback an off-air window opened decodes behind the others and is never joined by an
-// on-air reader, which decodes the clips itself at full priority.
+// on-air reader, which decodes the clips itself at full priority; the off-air readers then
+// follow that playback and theirs stops, so that the clips are still decoded once.
 class LiveClipShare {
 public:
     // A joined playback is at most this far into its clip, so that neither window misses
     // more of its start than one frame slot apart of two engines' scene changes.
     static constexpr double kJoinSeconds = 0.25;
+    // A monitor following the output's playback jumps at most this far: the monitor's
+    // engine may come to it a few slots late on a loaded machine.
+    static constexpr double kFollowSeconds = 2.0;
 
     static LiveClipShare& process();
 
@@ -30,8 +35,16 @@ public:
     // moment ago and nobody moved since, or null. The caller becomes one of its readers.
     std::shared_ptr<LiveMediaSourceWin> join(const std::vector<std::string>& paths, bool loop, const void* owner,
                                              bool onAir, uint64_t& reader);
-    // Lists a playback that the caller just opened as its first reader.
+    // Lists a playback that the caller just opened as its first reader. An on-air caller
+    // becomes the successor of a lowered playback of the same clips opened a moment ago.
     uint64_t add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner, bool onAir);
+    // Counts successors named so far: a reader asks `follow` only when it moved.
+    uint64_t handovers() const { return handovers_.load(std::memory_order_acquire); }
+    // The successor of the reader's playback, with the caller seated as its reader under
+    // a new number, or null. The caller has left its old playback then; `orphaned` says
+    // that nobody reads it any more (the caller stops it).
+    std::shared_ptr<LiveMediaSourceWin> follow(const LiveMediaSourceWin* source, uint64_t reader, uint64_t& next,
+                                               bool& orphaned);
     // The reader leaves; the clock passes to a reader that stays.
     void leave(const LiveMediaSourceWin* source, uint64_t reader);
     // Whether the reader moves the clock (the others' pulls give silence).
@@ -50,14 +63,21 @@ private:
         const LiveMediaSourceWin* key = nullptr;
         bool loop = false;
         std::vector<Reader> readers; // the first holds the clock
+        std::weak_ptr<LiveMediaSourceWin> successor;
     };
     Entry* find(const LiveMediaSourceWin* source);
+    // Marks the source, just opened on air, as the successor of lowered playbacks of its clips.
+    void nameSuccessor(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner);
+    // Playing these clips from their start, untouched, at most this far into them.
+    static bool atItsStart(LiveMediaSourceWin& source, const std::vector<std::string>& paths, bool loop,
+                           double withinSeconds);
     // On-air readers go before the others, each kind in the order it came.
     static void seat(std::vector<Reader>& readers, Reader reader);
 
     std::mutex lock_;
     std::vector<Entry> entries_;
     uint64_t nextReader_ = 1;
+    std::atomic<uint64_t> handovers_{0};
 };
 
 } // namespace tarnwicklive

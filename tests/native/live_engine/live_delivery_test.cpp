@@ -408,10 +408,10 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 } // namespace
 
-// The preview engine cueing the clip the program has just opened joins the program's
-// playback: one decoder, both pictures follow it (red, then blue) and its sound is the
-// program's; a window that seeks leaves for its own decoder. (A playback the preview opens
-// first runs behind the others and the program never joins it: see the sources' tsan case.)
+// The program and the preview engine showing the same clip at once decode it once, both
+// pictures follow it (red, then blue) and its sound is the program's, whichever engine
+// opened it first (a preview's own playback gives way to the program's); a window that
+// seeks leaves for its own decoder.
 TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
 {
     const std::string folder = ::testing::TempDir() + "live_shared_clip_" + std::to_string(getpid());
@@ -434,11 +434,10 @@ TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
 
     const std::string scene = R"({"sceneId":"S","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" +
                               clip + R"("],"audioOn":true}]})";
-    program.SetScene(scene);
-    ASSERT_TRUE(waitFor([&] { return LiveMediaSourceWin::runningDecoders() - before == 1; }, 10000));
     preview.SetScene(scene);
+    program.SetScene(scene);
     EXPECT_TRUE(waitFor([&] { return isRed(centreOf(program)) && isRed(centreOf(preview)); }, 10000));
-    EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+    EXPECT_TRUE(waitFor([&] { return LiveMediaSourceWin::runningDecoders() - before == 1; }, 5000));
     EXPECT_TRUE(waitFor([&] { return isBlue(centreOf(program)) && isBlue(centreOf(preview)); }, 10000));
     EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
     EXPECT_TRUE(waitFor([&] { return livetest::deskLevel(program.SourceLevels(), "win:1") > 0.02; }, 5000))

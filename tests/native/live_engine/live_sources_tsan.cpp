@@ -216,9 +216,10 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
 
 // The program engine's windows and the preview engine's open the same clips at the same
 // moment, in either order. Whatever came first, the program's clip decodes at the
-// process's own priority: a preview that opened first decodes behind it, and the program
-// does not join that playback (a lowered thread cannot be raised back) but decodes its own.
-TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndTheProgramNeverJoinsThem)
+// process's own priority and once: a preview that opened first decodes behind it, the
+// program does not join that playback (a lowered thread cannot be raised back) but decodes
+// its own, and the preview's window then follows the program's, its own playback stopped.
+TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndThenFollowThem)
 {
     const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
     if (base > 9)
@@ -229,7 +230,7 @@ TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndTheProgramNeverJ
                                    "yuv420p", "-c:a", "aac", clip}));
     struct Case {
         bool previewFirst;
-        int32_t decoders;
+        int32_t decoders; // before the preview's next picture
         std::set<int> niceValues;
     };
     for (const Case& c : {Case{true, 2, {base, base + 10}}, Case{false, 1, {base}}}) {
@@ -254,6 +255,16 @@ TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndTheProgramNeverJ
             },
             20000));
         picture.resetLent();
+        // The preview's window reads pictures of the one playback left, decoded at full priority.
+        EXPECT_TRUE(sourcesTsanWait(
+            [&] {
+                picture.resetLent();
+                return preview->currentPicture(picture) && picture.planeY;
+            },
+            20000));
+        picture.resetLent();
+        EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() - before == 1; }, 20000));
+        EXPECT_TRUE(sourcesTsanWait([&] { return clipDecodeNiceValues() == std::set<int>{base}; }, 20000));
         program->stop();
         preview->stop();
         EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 20000));
