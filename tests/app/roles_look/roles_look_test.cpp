@@ -638,9 +638,11 @@ protected:
         }
     }
 
-    // Every page of the user panel: the side menu's pages, then each entry of the
-    // account list that opens a page of the app (not the file dialogs of export and
-    // import, nor the studio of Go Live).
+    // Every page of the user panel: each entry of the account list that opens a page of
+    // the app (not the file dialogs of export and import, nor the studio of Go Live),
+    // then the side menu's pages. The frames' page shows web views, and a window that
+    // held one is drawn through the GL compositor (software on the virtual screen) for
+    // the rest of its life, at about twice the CPU per page: that page comes last.
     void walkUserPanel(const QString& role)
     {
         auto* panel = waitForPage<UserPanelScreen>();
@@ -656,24 +658,6 @@ protected:
             const size_t before = testsupport::run(ProjectService::listProjectIds()).size();
             openInBoth(role, QStringLiteral("Import"), import);
             EXPECT_EQ(testsupport::run(ProjectService::listProjectIds()).size(), before) << "a file dialog left by Escape imported something";
-        }
-        QStringList navNames;
-        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
-            if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
-                navNames << b->objectName();
-        for (const QString& name : navNames) {
-            auto* b = panel->findChild<QAbstractButton*>(name);
-            if (!b || name.endsWith(QLatin1String("Create")))
-                continue;
-            const int tab = b->property("tab").toInt();
-            b->click();
-            // The panel shows the tab, or a page of its own came over it.
-            waitUntil([&] { return current() != panel || panel->currentTab() == tab; }, kPageMs);
-            if (current() != panel) // a page of its own (the new project): back to the panel
-                app_->navigator()->pop();
-            ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
-            look(role, name.mid(11), nullptr, panel);
-            walkSelectMode(role, name.mid(11), panel);
         }
         static const QStringList skipped = {QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Go Live")};
         QStringList entryNames;
@@ -699,6 +683,24 @@ protected:
                 }
             panel->closeMenuPane();
             testsupport::settle();
+        }
+        QStringList navNames;
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+            if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
+                navNames << b->objectName();
+        for (const QString& name : navNames) {
+            auto* b = panel->findChild<QAbstractButton*>(name);
+            if (!b || name.endsWith(QLatin1String("Create")))
+                continue;
+            const int tab = b->property("tab").toInt();
+            b->click();
+            // The panel shows the tab, or a page of its own came over it.
+            waitUntil([&] { return current() != panel || panel->currentTab() == tab; }, kPageMs);
+            if (current() != panel) // a page of its own (the new project): back to the panel
+                app_->navigator()->pop();
+            ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
+            look(role, name.mid(11), nullptr, panel);
+            walkSelectMode(role, name.mid(11), panel);
         }
         confirmLogoutAndStay(role, panel);
     }
