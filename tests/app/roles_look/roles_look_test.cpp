@@ -36,6 +36,7 @@
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/login_screen.h"
 #include "app/screens/sales_manager_screen.h"
+#include "app/screens/splash_screen.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/user_panel_screen.h"
@@ -84,12 +85,16 @@ protected:
     {
         world_ = new World;
         TarnwickApp::setThemeFadeForTesting(false);
+        // The splash's least time on screen is a pause for the eye that the start-up cases
+        // check; each role's sign-in here would only sit through it.
+        SplashSteps::active().minimumMs = 0;
         QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "roles_contrast.txt").string()));
         world_->ready = testsupport::DemoMediaSeed::start(world_->server, world_->home.path("backend").toStdString()) > 0;
     }
     static void TearDownTestSuite()
     {
         TarnwickApp::setThemeFadeForTesting(true);
+        SplashSteps::active().minimumMs = SplashSteps::kMinimumMs;
         world_->server.stop();
         delete world_;
         world_ = nullptr;
