@@ -168,7 +168,8 @@ inline bool saveShot(QWidget* w, const QString& fileName)
     QDir().mkpath(dir);
     settle();
     const QImage image = w->grab().toImage();
-    return !image.isNull() && image.save(dir + QLatin1Char('/') + fileName + QStringLiteral(".png"));
+    // Quality 80 is zlib's fastest level: the pictures are for people to look at.
+    return !image.isNull() && image.save(dir + QLatin1Char('/') + fileName + QStringLiteral(".png"), "PNG", 80);
 }
 
 } // namespace testsupport

@@ -36,6 +36,7 @@
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/login_screen.h"
 #include "app/screens/sales_manager_screen.h"
+#include "app/screens/splash_screen.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/user_panel_screen.h"
@@ -84,12 +85,16 @@ protected:
     {
         world_ = new World;
         TarnwickApp::setThemeFadeForTesting(false);
+        // The splash's least time on screen is a pause for the eye that the start-up cases
+        // check; each role's sign-in here would only sit through it.
+        SplashSteps::active().minimumMs = 0;
         QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "roles_contrast.txt").string()));
         world_->ready = testsupport::DemoMediaSeed::start(world_->server, world_->home.path("backend").toStdString()) > 0;
     }
     static void TearDownTestSuite()
     {
         TarnwickApp::setThemeFadeForTesting(true);
+        SplashSteps::active().minimumMs = SplashSteps::kMinimumMs;
         world_->server.stop();
         delete world_;
         world_ = nullptr;
@@ -201,12 +206,16 @@ protected:
     // drawn in the light appearance and again in the dark one (switched at run time, as
     // the settings page does), and keeps a picture of the whole screen in each. With
     // `dialogsOf`, every dialog, sheet and menu its controls open is opened in each
-    // appearance too (see openDialogs): one switch of the appearance per page, the
-    // dearest step of the walk, however many dialogs the page has.
+    // appearance too (see openDialogs). Inside walkInBoth the page is looked at in the
+    // appearance of the pass alone (see there).
     void look(const QString& role, const QString& page, QWidget* part = nullptr, QWidget* dialogsOf = nullptr)
     {
         waitUntil([this] { return !pageLoading(); }, kPageMs);
         testsupport::drawQueued();
+        if (inPasses_) {
+            lookInPass(role, page, part, dialogsOf);
+            return;
+        }
         // The page is looked at in the appearance in force, then in the other one; the
         // next page starts in that one (one switch per page).
         QPointer<QWidget> shown(part);
@@ -220,6 +229,56 @@ protected:
         lookIn(appearanceName(), role, page, part ? shown.data() : nullptr);
         if (host && !openers.isEmpty())
             openDialogs(role, page, host, openers);
+    }
+
+    // A page of a walk in two passes: looked at in the pass's appearance; its dialogs found
+    // in the first pass, and the same ones opened again in the second.
+    void lookInPass(const QString& role, const QString& page, QWidget* part, QWidget* dialogsOf)
+    {
+        QStringList& pages = passPages_[second_ ? 1 : 0];
+        // A page's name may come twice in one walk: its dialogs are kept per visit.
+        const QString visit = QStringLiteral("%1|%2|%3").arg(role, page).arg(pages.count(page));
+        pages << page;
+        QPointer<QWidget> host(dialogsOf);
+        lookIn(appearanceName(), role, page, part);
+        if (!host)
+            return;
+        if (!second_) {
+            passOpeners_.insert(visit, openDialogs(role, page, host, {}));
+            return;
+        }
+        const QStringList kinds = passOpeners_.value(visit);
+        if (kinds.isEmpty())
+            return;
+        QStringList again = openDialogs(role, page, host, kinds);
+        QStringList first = kinds;
+        again.sort();
+        first.sort();
+        EXPECT_EQ(again, first) << page.toStdString() << ": the " << appearanceName().toStdString()
+                                << " pass opened other dialogs than the first";
+    }
+
+    // Runs `walk` in the appearance in force, switches the appearance once at run time
+    // with the walk's last page still shown (that screen read again as it comes out of
+    // the switch), and runs the walk again: every page, dialog and question of the walk
+    // reached by the same clicks in each appearance. For the admin panel, whose switch
+    // restyles about a thousand widgets (most of a second, against the fifth of one a
+    // user panel takes): making each tab's page a second time costs less than a switch
+    // per tab. The user panel's walks keep one switch per page, the cheaper way there.
+    void walkInBoth(const QString& role, const std::function<void()>& walk)
+    {
+        inPasses_ = true;
+        walk();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        dark_ = !dark_;
+        setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
+        waitUntil([this] { return !pageLoading(); }, kPageMs);
+        lookIn(appearanceName(), role, passPages_[0].value(passPages_[0].size() - 1) + QStringLiteral(" after the switch"), nullptr);
+        second_ = true;
+        walk();
+        EXPECT_EQ(passPages_[1], passPages_[0]) << role.toStdString() << ": the second appearance's walk reached other pages";
+        inPasses_ = second_ = false;
     }
 
     QString appearanceName() const { return dark_ ? QStringLiteral("dark") : QStringLiteral("light"); }
@@ -584,9 +643,11 @@ protected:
         }
     }
 
-    // Every page of the user panel: the side menu's pages, then each entry of the
-    // account list that opens a page of the app (not the file dialogs of export and
-    // import, nor the studio of Go Live).
+    // Every page of the user panel: each entry of the account list that opens a page of
+    // the app (not the file dialogs of export and import, nor the studio of Go Live),
+    // then the side menu's pages. The frames' page shows web views, and a window that
+    // held one is drawn through the GL compositor (software on the virtual screen) for
+    // the rest of its life, at about twice the CPU per page: that page comes last.
     void walkUserPanel(const QString& role)
     {
         auto* panel = waitForPage<UserPanelScreen>();
@@ -602,24 +663,6 @@ protected:
             const size_t before = testsupport::run(ProjectService::listProjectIds()).size();
             openInBoth(role, QStringLiteral("Import"), import);
             EXPECT_EQ(testsupport::run(ProjectService::listProjectIds()).size(), before) << "a file dialog left by Escape imported something";
-        }
-        QStringList navNames;
-        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
-            if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
-                navNames << b->objectName();
-        for (const QString& name : navNames) {
-            auto* b = panel->findChild<QAbstractButton*>(name);
-            if (!b || name.endsWith(QLatin1String("Create")))
-                continue;
-            const int tab = b->property("tab").toInt();
-            b->click();
-            // The panel shows the tab, or a page of its own came over it.
-            waitUntil([&] { return current() != panel || panel->currentTab() == tab; }, kPageMs);
-            if (current() != panel) // a page of its own (the new project): back to the panel
-                app_->navigator()->pop();
-            ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
-            look(role, name.mid(11), nullptr, panel);
-            walkSelectMode(role, name.mid(11), panel);
         }
         static const QStringList skipped = {QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Go Live")};
         QStringList entryNames;
@@ -646,16 +689,37 @@ protected:
             panel->closeMenuPane();
             testsupport::settle();
         }
+        QStringList navNames;
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+            if (b->objectName().startsWith(QLatin1String("sidebarNav:")) && b->isVisible())
+                navNames << b->objectName();
+        for (const QString& name : navNames) {
+            auto* b = panel->findChild<QAbstractButton*>(name);
+            if (!b || name.endsWith(QLatin1String("Create")))
+                continue;
+            const int tab = b->property("tab").toInt();
+            b->click();
+            // The panel shows the tab, or a page of its own came over it.
+            waitUntil([&] { return current() != panel || panel->currentTab() == tab; }, kPageMs);
+            if (current() != panel) // a page of its own (the new project): back to the panel
+                app_->navigator()->pop();
+            ASSERT_TRUE(waitUntil([&] { return current() == panel; }, kPageMs));
+            look(role, name.mid(11), nullptr, panel);
+            walkSelectMode(role, name.mid(11), panel);
+        }
         confirmLogoutAndStay(role, panel);
     }
 
     // Opens `opener`'s dialog in the appearance in force and again in the other one, each
     // closed by Escape or its Cancel: for the confirmations of what deletes or leaves,
-    // which wait for the user and change nothing when declined.
+    // which wait for the user and change nothing when declined. Inside walkInBoth, once
+    // in the pass's appearance.
     void openInBoth(const QString& role, const QString& page, QWidget* opener)
     {
         QPointer<QWidget> control(opener);
         EXPECT_TRUE(openOne(role, page, control)) << page.toStdString() << " > " << roleslook::openerLabel(control).toStdString() << " asked nothing";
+        if (inPasses_)
+            return;
         dark_ = !dark_;
         setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
         if (control && control->isVisible()) {
@@ -782,6 +846,12 @@ protected:
     int depth_ = 0;     // 1 while the rows of an open sheet are opened
     int rowIndex_ = 0;  // which of a sheet's rows that open something this opening opens
     bool asked_ = false; // a question before a delete or a sign-out was opened (and declined)
+    bool inPasses_ = false; // inside walkInBoth: each page looked at in the pass's appearance
+    bool second_ = false;   // in walkInBoth's second pass
+    QStringList passPages_[2]; // the pages each pass looked at, in order
+    // The kinds of control that opened something on each page of the first pass,
+    // "role|page|visit" (see lookInPass).
+    QHash<QString, QStringList> passOpeners_;
     // The kinds of the rows of each sheet ("page > control") that open something.
     static inline QHash<QString, QStringList> deeper_;
 };
@@ -793,7 +863,7 @@ World* RolesLook::world_ = nullptr;
 TEST_F(RolesLook, AdminOnXvfb)
 {
     signInAs("admin");
-    walkAdminPanel(QStringLiteral("admin"));
+    walkInBoth(QStringLiteral("admin"), [this] { walkAdminPanel(QStringLiteral("admin")); });
 }
 
 TEST_F(RolesLook, AdminOpensUsersAndDevicesFromTheAgencyDirectoryOnXvfb)
@@ -849,7 +919,7 @@ TEST_F(RolesLook, ResellerOnXvfb)
 {
     signInAs("reseller");
     if (qobject_cast<AdminPanelScreen*>(current()))
-        walkAdminPanel(QStringLiteral("reseller"));
+        walkInBoth(QStringLiteral("reseller"), [this] { walkAdminPanel(QStringLiteral("reseller")); });
     else
         walkUserPanel(QStringLiteral("reseller"));
 }
