@@ -1,10 +1,7 @@
 #include "app/services/aac_file_writer.h"
 
 #include "app/services/aac_encoder.h"
-
-#include <dlfcn.h>
-
-#include <string>
+#include "app/utils/sibling_module.h"
 
 namespace {
 
@@ -13,27 +10,12 @@ struct EncoderModule {
     QString error;
 };
 
-// The module sits beside the application module, wherever that was loaded from; it stays
-// loaded once found.
 const EncoderModule& encoderModule()
 {
     static const EncoderModule module = [] {
         EncoderModule found;
-        Dl_info self {};
-        if (!dladdr(reinterpret_cast<const void*>(&encoderModule), &self) || !self.dli_fname) {
-            found.error = QStringLiteral("the aac encoder module cannot be found: the application module has no path");
-            return found;
-        }
-        std::string path = self.dli_fname;
-        path = path.substr(0, path.find_last_of('/') + 1) + "libapp_aac_encoder.so";
-        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            found.error = QStringLiteral("the aac encoder module cannot load: ") + QString::fromUtf8(dlerror());
-            return found;
-        }
-        found.factory = reinterpret_cast<AacEncoderFactory>(dlsym(library, kAacEncoderFactoryName));
-        if (!found.factory)
-            found.error = QStringLiteral("the aac encoder module has no ") + QString::fromLatin1(kAacEncoderFactoryName);
+        found.factory = reinterpret_cast<AacEncoderFactory>(
+            SiblingModule::resolve("libapp_aac_encoder.so", kAacEncoderFactoryName, found.error));
         return found;
     }();
     return module;
