@@ -27,7 +27,10 @@ set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
-  libavcodec libavformat libavutil libswscale libswresample libavdevice libavfilter)
+  libavcodec libavformat libavutil libswscale libswresample)
+# The camera inputs load libavdevice when a camera first opens (live_av_camera_stream.cpp):
+# linked, it and libavfilter bring some sixty libraries into the start of every process.
+pkg_check_modules(AVDEVICE REQUIRED libavdevice)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)

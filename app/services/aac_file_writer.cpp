@@ -1,173 +1,69 @@
 #include "app/services/aac_file_writer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
+#include "app/services/aac_encoder.h"
+#include "app/utils/sibling_module.h"
+
+namespace {
+
+struct EncoderModule {
+    AacEncoderFactory factory = nullptr;
+    QString error;
+};
+
+const EncoderModule& encoderModule()
+{
+    static const EncoderModule module = [] {
+        EncoderModule found;
+        found.factory = reinterpret_cast<AacEncoderFactory>(
+            SiblingModule::resolve("libapp_aac_encoder.so", kAacEncoderFactoryName, found.error));
+        return found;
+    }();
+    return module;
 }
 
-#include <vector>
-
-struct AacFileWriter::Codec {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* encoder = nullptr;
-    AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    std::vector<float> pending; // samples waiting for a whole encoder frame
-    std::int64_t nextPts = 0;
-    std::int64_t written = 0;
-    bool headerWritten = false;
-
-    ~Codec()
-    {
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
-        avcodec_free_context(&encoder);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-    }
-};
+} // namespace
 
 AacFileWriter::AacFileWriter() = default;
 AacFileWriter::~AacFileWriter() { abort(); }
 
-bool AacFileWriter::isOpen() const { return c_ != nullptr; }
-std::int64_t AacFileWriter::samplesWritten() const { return c_ ? c_->written : 0; }
+bool AacFileWriter::isOpen() const { return encoder_ && encoder_->isOpen(); }
+std::int64_t AacFileWriter::samplesWritten() const { return encoder_ ? encoder_->samplesWritten() : 0; }
 
-bool AacFileWriter::fail(const QString& what, int code)
+bool AacFileWriter::takeError(bool ok)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    error_ = what + QStringLiteral(": ") + QString::fromUtf8(text);
-    return false;
+    if (!ok)
+        error_ = QString::fromStdString(encoder_->error());
+    return ok;
 }
 
 bool AacFileWriter::open(const QString& path, int sampleRate, int bitRate)
 {
     abort();
-    auto c = std::make_unique<Codec>();
-    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
-    if (!aac) {
-        error_ = QStringLiteral("the aac encoder is missing");
+    const EncoderModule& module = encoderModule();
+    if (!module.factory) {
+        error_ = module.error;
         return false;
     }
-    const QByteArray file = path.toUtf8();
-    // "ipod" is the .m4a flavour of MP4; the name may not end in .m4a (a .part file).
-    int rc = avformat_alloc_output_context2(&c->format, nullptr, "ipod", file.constData());
-    if (rc < 0 || !c->format)
-        return fail(QStringLiteral("cannot make the m4a container"), rc);
-    c->encoder = avcodec_alloc_context3(aac);
-    c->encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    c->encoder->sample_rate = sampleRate;
-    c->encoder->bit_rate = bitRate;
-    c->encoder->profile = FF_PROFILE_AAC_LOW;
-    av_channel_layout_default(&c->encoder->ch_layout, 1);
-    c->encoder->time_base = AVRational{1, sampleRate};
-    if (c->format->oformat->flags & AVFMT_GLOBALHEADER)
-        c->encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((rc = avcodec_open2(c->encoder, aac, nullptr)) < 0)
-        return fail(QStringLiteral("cannot open the aac encoder"), rc);
-    c->stream = avformat_new_stream(c->format, nullptr);
-    c->stream->time_base = AVRational{1, sampleRate};
-    if ((rc = avcodec_parameters_from_context(c->stream->codecpar, c->encoder)) < 0)
-        return fail(QStringLiteral("cannot describe the audio stream"), rc);
-    if ((rc = avio_open(&c->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
-        return fail(QStringLiteral("cannot create ") + path, rc);
-    if ((rc = avformat_write_header(c->format, nullptr)) < 0)
-        return fail(QStringLiteral("cannot write the m4a header"), rc);
-    c->headerWritten = true;
-    c->frame = av_frame_alloc();
-    c->frame->format = AV_SAMPLE_FMT_FLTP;
-    c->frame->sample_rate = sampleRate;
-    c->frame->nb_samples = c->encoder->frame_size;
-    av_channel_layout_default(&c->frame->ch_layout, 1);
-    if ((rc = av_frame_get_buffer(c->frame, 0)) < 0)
-        return fail(QStringLiteral("cannot allocate an audio frame"), rc);
-    c->packet = av_packet_alloc();
-    c_ = std::move(c);
+    if (!encoder_)
+        encoder_.reset(module.factory());
+    if (!takeError(encoder_->open(path.toStdString(), sampleRate, bitRate)))
+        return false;
     error_.clear();
     return true;
 }
 
 bool AacFileWriter::write(const std::int16_t* samples, std::size_t count)
 {
-    if (!c_)
-        return false;
-    c_->pending.reserve(c_->pending.size() + count);
-    for (std::size_t i = 0; i < count; ++i)
-        c_->pending.push_back(float(samples[i]) / 32768.0f);
-    c_->written += std::int64_t(count);
-    return encodeFrames(false);
-}
-
-bool AacFileWriter::encodeFrames(bool flush)
-{
-    const std::size_t frameSize = std::size_t(c_->encoder->frame_size);
-    std::size_t used = 0;
-    while (c_->pending.size() - used >= frameSize || (flush && c_->pending.size() > used)) {
-        const std::size_t n = std::min(frameSize, c_->pending.size() - used);
-        int rc = av_frame_make_writable(c_->frame);
-        if (rc < 0)
-            return fail(QStringLiteral("audio frame busy"), rc);
-        auto* out = reinterpret_cast<float*>(c_->frame->data[0]);
-        std::copy_n(c_->pending.data() + used, n, out);
-        std::fill(out + n, out + frameSize, 0.0f);
-        c_->frame->nb_samples = int(n);
-        c_->frame->pts = c_->nextPts;
-        c_->nextPts += std::int64_t(n);
-        used += n;
-        if ((rc = avcodec_send_frame(c_->encoder, c_->frame)) < 0)
-            return fail(QStringLiteral("cannot encode audio"), rc);
-        if (!drainPackets())
-            return false;
-    }
-    c_->pending.erase(c_->pending.begin(), c_->pending.begin() + std::ptrdiff_t(used));
-    return true;
-}
-
-bool AacFileWriter::drainPackets()
-{
-    for (;;) {
-        int rc = avcodec_receive_packet(c_->encoder, c_->packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0)
-            return fail(QStringLiteral("cannot encode audio"), rc);
-        av_packet_rescale_ts(c_->packet, c_->encoder->time_base, c_->stream->time_base);
-        c_->packet->stream_index = c_->stream->index;
-        rc = av_interleaved_write_frame(c_->format, c_->packet);
-        av_packet_unref(c_->packet);
-        if (rc < 0)
-            return fail(QStringLiteral("cannot write audio"), rc);
-    }
+    return encoder_ && takeError(encoder_->write(samples, count));
 }
 
 bool AacFileWriter::finish()
 {
-    if (!c_)
-        return false;
-    bool ok = encodeFrames(true);
-    if (ok) {
-        int rc = avcodec_send_frame(c_->encoder, nullptr);
-        ok = rc >= 0 ? drainPackets() : fail(QStringLiteral("cannot end the audio stream"), rc);
-    }
-    if (ok) {
-        int rc = av_write_trailer(c_->format);
-        if (rc < 0)
-            ok = fail(QStringLiteral("cannot finish the m4a file"), rc);
-    }
-    if (ok && c_->format->pb) {
-        avio_flush(c_->format->pb);
-        if (c_->format->pb->error < 0)
-            ok = fail(QStringLiteral("cannot write the m4a file"), c_->format->pb->error);
-    }
-    c_.reset();
-    return ok;
+    return encoder_ && takeError(encoder_->finish());
 }
 
-void AacFileWriter::abort() { c_.reset(); }
+void AacFileWriter::abort()
+{
+    if (encoder_)
+        encoder_->abort();
+}

@@ -1,11 +1,16 @@
 #pragma once
 // Encodes mono 16-bit samples with FFmpeg's AAC-LC encoder into an MPEG-4 audio file
 // (.m4a). The caller names the file it writes; nothing is renamed here.
+// The encoder lives in its own module beside this one (libapp_aac_encoder.so), loaded at
+// the first open: linked here, FFmpeg and the fifty libraries behind it would load with
+// every start of the application module, for the one screen that records a voice.
 
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+
+class AacEncoder;
 
 class AacFileWriter {
 public:
@@ -26,11 +31,8 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    struct Codec;
-    bool encodeFrames(bool flush);
-    bool drainPackets();
-    bool fail(const QString& what, int code);
+    bool takeError(bool ok);
 
-    std::unique_ptr<Codec> c_;
+    std::unique_ptr<AacEncoder> encoder_;
     QString error_;
 };

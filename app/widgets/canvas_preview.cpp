@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include <qcoro/qcorotask.h>
 
@@ -236,7 +235,7 @@ void CanvasPreview::createPage()
             return;
         }
         AppLogger::info(kCanvasPreviewTag, QStringLiteral("[CanvasPreview] Page loaded: ") + url.toString());
-        if (QWidget* proxy = page_->view()->focusProxy(); proxy && proxy != tapSource_) {
+        if (QWidget* proxy = page_->viewWidget()->focusProxy(); proxy && proxy != tapSource_) {
             tapSource_ = proxy;
             proxy->installEventFilter(this);
         }

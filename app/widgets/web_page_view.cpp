@@ -3,29 +3,32 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/utils/process_environment.h"
+#include "app/utils/sibling_module.h"
 #include "app/widgets/web_host_channel.h"
+#include "app/widgets/web_page_engine.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QQuickWidget>
+#include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
-
-#include <QBuffer>
-#include <QFile>
-
 
 namespace {
 
-// The page scheme and the engine's environment, set before its first use.
+// The engine of the module, loaded on the first call. Without it no page can show: the
+// module is part of the application as much as this one is.
+WebPageEngine& webPageEngine()
+{
+    static WebPageEngine* const engine = [] {
+        QString error;
+        auto instance = reinterpret_cast<WebPageEngineInstance>(
+            SiblingModule::resolve("libapp_web_engine.so", kWebPageEngineInstanceName, error));
+        if (!instance)
+            qFatal("The web pages cannot show: %s", qPrintable(error));
+        return instance();
+    }();
+    return *engine;
+}
+
+// The engine's environment, set before its first use.
 void prepareWebEngineOnce()
 {
     static bool done = false;
@@ -33,145 +36,58 @@ void prepareWebEngineOnce()
         return;
     done = true;
     ProcessEnvironment::prepare();
-    QWebEngineUrlScheme scheme(WebPageView::kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
-                    | QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
 }
-
-// Our pages under "tarnwick-page:<name>": the files of the module's ":/web/" resources
-// and the web channel's script, nothing else. The scheme may show local files (the
-// user's pictures and clips by file URL), which resource pages ("qrc:") may not.
-class WebPageSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const QString name = job->requestUrl().path();
-        const QString resource = name == QLatin1String("qwebchannel.js") ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
-                                                                          : QStringLiteral(":/web/") + name;
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
-            return;
-        }
-        QFile file(resource);
-        if (!file.open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* body = new QBuffer(job);
-        body->setData(file.readAll());
-        body->open(QIODevice::ReadOnly);
-        const QByteArray type = name.endsWith(QLatin1String(".js")) ? QByteArrayLiteral("text/javascript")
-                                                                     : QByteArrayLiteral("text/html");
-        job->reply(type, body);
-    }
-};
-
-class WebPageViewPage : public QWebEnginePage {
-public:
-    WebPageViewPage(QWebEngineProfile* profile, WebPageView* owner) : QWebEnginePage(profile, owner), owner_(owner) {}
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
-                                  const QString& source) override
-    {
-        emit owner_->consoleMessage(message, line, source);
-    }
-    // Links in our pages never navigate the view away.
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload)
-            return url.scheme() == QLatin1String(WebPageView::kScheme);
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-
-private:
-    WebPageView* owner_;
-};
 
 } // namespace
 
 QWebEngineProfile* WebPageView::sharedProfile()
 {
-    static QPointer<QWebEngineProfile> profile;
-    if (profile)
+    if (QWebEngineProfile* profile = webPageEngine().sharedProfile())
         return profile;
     const QString folder = AppDirs::cacheSubDirSync(QStringLiteral("tarnwick_webview"));
     if (folder.isEmpty())
         return nullptr;
     prepareWebEngineOnce();
-    profile = new QWebEngineProfile(QStringLiteral("tarnwick_webview"), QCoreApplication::instance());
-    profile->installUrlSchemeHandler(kScheme, new WebPageSchemeHandler(profile));
-    profile->setPersistentStoragePath(folder + QStringLiteral("/storage"));
-    profile->setCachePath(folder + QStringLiteral("/cache"));
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->setSpellCheckEnabled(false);
-    return profile;
+    return webPageEngine().createProfile(QStringLiteral("tarnwick_webview"), folder, kScheme);
 }
 
-WebPageView::WebPageView(QWidget* parent) : QWidget(parent)
+WebPageView::WebPageView(QWidget* parent) : QWidget(parent), engine_(&webPageEngine())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QWebEngineView(this);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    view_ = engine_->createView(this);
     layout->addWidget(view_);
-    auto* page = new WebPageViewPage(sharedProfile(), this);
-    page->setBackgroundColor(Qt::transparent);
-    QWebEngineSettings* settings = page->settings();
-    // Our pages show the user's own pictures and clips by file URL; they read nothing
-    // from other hosts and open no windows.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    channel_ = new WebHostChannel(this);
-    auto* webChannel = new QWebChannel(page);
-    webChannel->registerObject(QStringLiteral("HostChannel"), channel_);
-    page->setWebChannel(webChannel);
-    view_->setPage(page);
-    connect(channel_, &WebHostChannel::messageReceived, this, &WebPageView::messageReceived);
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        emit loadFinished(ok, view_->page()->url());
+    WebPageHooks hooks;
+    hooks.loadFinished = [this](bool ok, const QUrl& url) {
+        emit loadFinished(ok, url);
         if (ok)
             scheduleProbes();
-    });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                if (status != QWebEnginePage::NormalTerminationStatus)
-                    emit pageCrashed(QStringLiteral("render process ended (status %1, code %2)").arg(int(status)).arg(code));
-            });
+    };
+    hooks.consoleMessage = [this](const QString& message, int line, const QString& source) {
+        emit consoleMessage(message, line, source);
+    };
+    hooks.pageCrashed = [this](const QString& reason) { emit pageCrashed(reason); };
+    engine_->openPage(view_, sharedProfile(), kScheme, this, [this]() -> QObject* {
+        channel_ = new WebHostChannel(this);
+        return channel_;
+    }, std::move(hooks));
+    connect(channel_, &WebHostChannel::messageReceived, this, &WebPageView::messageReceived);
 }
 
 WebPageView::~WebPageView() = default;
 
-QWebEnginePage* WebPageView::page() const { return view_->page(); }
+QWebEngineView* WebPageView::view() const { return engine_->webView(view_); }
 
-void WebPageView::load(const QUrl& url) { view_->page()->load(url); }
+QWebEnginePage* WebPageView::page() const { return engine_->page(view_); }
+
+void WebPageView::load(const QUrl& url) { engine_->load(view_, url); }
 
 void WebPageView::runScript(const QString& script, std::function<void()> done)
 {
-    if (!done) {
-        view_->page()->runJavaScript(script);
-        return;
-    }
-    view_->page()->runJavaScript(script, [done = std::move(done)](const QVariant&) { done(); });
+    engine_->runScript(view_, script, std::move(done));
 }
 
-QImage WebPageView::grabWithAlpha() const
-{
-    auto* surface = qobject_cast<QQuickWidget*>(view_->focusProxy());
-    if (!surface)
-        return {};
-    QImage image = surface->grabFramebuffer();
-    if (!image.isNull() && image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
-    return image;
-}
+QImage WebPageView::grabWithAlpha() const { return engine_->grabWithAlpha(view_); }
 
 void WebPageView::setReadyProbes(std::vector<int> delaysMs, QString script, std::function<bool()> stillWaiting,
                                  std::function<void(int)> onProbe)

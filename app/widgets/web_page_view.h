@@ -3,6 +3,8 @@
 // browser profile whose data lives in the user's private folder, a transparent page
 // background, the message object "HostChannel" the page posts to, script evaluation,
 // and ready probes that ask a page again until it says it is ready.
+// The web engine itself is in the module libapp_web_engine.so beside the application
+// module (WebPageEngine), loaded when the first profile or view is made.
 
 #include <QImage>
 #include <QUrl>
@@ -18,6 +20,7 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class WebHostChannel;
+class WebPageEngine;
 
 class WebPageView : public QWidget, public WebScriptRunner {
     Q_OBJECT
@@ -48,7 +51,9 @@ public:
     // grab of the widget would lose the alpha); null before the first frame.
     QImage grabWithAlpha() const;
 
-    QWebEngineView* view() const { return view_; }
+    QWebEngineView* view() const;
+    // The view as a widget (its focus proxy is the surface that takes input).
+    QWidget* viewWidget() const { return view_; }
     QWebEnginePage* page() const;
     WebHostChannel* hostChannel() const { return channel_; }
 
@@ -62,7 +67,8 @@ signals:
 private:
     void scheduleProbes();
 
-    QWebEngineView* view_;
+    WebPageEngine* engine_;
+    QWidget* view_;
     WebHostChannel* channel_;
     std::vector<int> probeDelays_;
     QString probeScript_;

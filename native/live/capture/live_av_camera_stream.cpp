@@ -1,23 +1,46 @@
 #include "live/capture/live_av_camera_stream.h"
 
+#include <dlfcn.h>
+
 #include <cerrno>
-#include <mutex>
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavformat/avformat.h>
 }
 
 namespace tarnwicklive {
 
+namespace {
+
+// The capture inputs (v4l2, lavfi, x11grab) come from libavdevice, which brings libavfilter
+// and some sixty libraries behind it into the loader's work. Every process that links the
+// live engine would pay for them at start-up, while only one that opens a camera uses them:
+// the library is loaded at the first open instead, and stays loaded (libavformat keeps its
+// input list).
+bool captureDevicesRegistered()
+{
+    static const bool registered = [] {
+        void* library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        auto registerAll = reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all"));
+        if (!registerAll)
+            return false;
+        registerAll();
+        return true;
+    }();
+    return registered;
+}
+
+} // namespace
+
 std::unique_ptr<LiveAvCameraStream> LiveAvCameraStream::open(const std::string& url, const char* formatName,
                                                              AVDictionary** options, bool monotonicStamps,
                                                              int& errorCode)
 {
-    static std::once_flag devicesRegistered;
-    std::call_once(devicesRegistered, [] { avdevice_register_all(); });
     errorCode = 0;
-    const AVInputFormat* format = av_find_input_format(formatName);
+    const AVInputFormat* format = captureDevicesRegistered() ? av_find_input_format(formatName) : nullptr;
     if (!format) {
         av_dict_free(options);
         errorCode = ENODEV;
