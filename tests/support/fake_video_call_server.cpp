@@ -58,6 +58,9 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki, Connections connect
         // one down): a server that closed an idle one itself could race the client's next request.
         http_->set_keep_alive_max_count(std::numeric_limits<size_t>::max());
         http_->set_keep_alive_timeout(3600);
+        // An answer written in parts on a long-lived connection would otherwise wait for
+        // the client's delayed acknowledgement of the first part.
+        http_->set_tcp_nodelay(true);
     } else {
         http_->set_keep_alive_max_count(1);
     }
