@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "support/tls_connection_list.h"
@@ -42,7 +43,7 @@ std::string textOf(const nlohmann::json& body, const char* key)
 
 } // namespace
 
-FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
+FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki, Connections connections)
     : pki_(pki)
 {
     X509* cert = pemCert(pki.leafPem);
@@ -52,8 +53,17 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
     EVP_PKEY_free(key);
     if (!http_->is_valid())
         throw std::runtime_error("fake video-call server: TLS set-up failed");
-    // One request per connection, so stopping never waits on an idle keep-alive.
-    http_->set_keep_alive_max_count(1);
+    if (connections == Connections::keptOpen) {
+        // Open until the client or the server's end closes them (the end shuts every open
+        // one down): a server that closed an idle one itself could race the client's next request.
+        http_->set_keep_alive_max_count(std::numeric_limits<size_t>::max());
+        http_->set_keep_alive_timeout(3600);
+        // An answer written in parts on a long-lived connection would otherwise wait for
+        // the client's delayed acknowledgement of the first part.
+        http_->set_tcp_nodelay(true);
+    } else {
+        http_->set_keep_alive_max_count(1);
+    }
     connections_ = std::make_unique<TlsConnectionList>(http_->ssl_context());
     http_->Post("/api.php", [this](const httplib::Request& req, httplib::Response& res) {
         int status = 200;

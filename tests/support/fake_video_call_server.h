@@ -65,7 +65,12 @@ public:
         bool bySocket = false;
     };
 
-    explicit FakeVideoCallServer(const TestPki& pki);
+    // How the HTTPS connections live. One request each is the plain case a client must
+    // handle anyway; a client that polls the mailbox every few milliseconds would then
+    // pay a whole TLS handshake on both sides per poll, so such tests keep them open.
+    enum class Connections { onePerRequest, keptOpen };
+
+    explicit FakeVideoCallServer(const TestPki& pki, Connections connections = Connections::onePerRequest);
     ~FakeVideoCallServer() override;
 
     QString base() const;  // https://127.0.0.1:<port>

@@ -85,7 +85,8 @@ protected:
     }
 
     testsupport::IsolatedHome home;
-    testsupport::FakeVideoCallServer callServer{testsupport::TestPki::trusted()};
+    testsupport::FakeVideoCallServer callServer{testsupport::TestPki::trusted(),
+                                            testsupport::FakeVideoCallServer::Connections::keptOpen};
     testsupport::MailboxBook& mailbox = callServer.mailbox();
     phonetest::RecordingLan lan;
     testsupport::VirtualPollClock clock;

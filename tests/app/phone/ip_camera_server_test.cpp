@@ -125,7 +125,8 @@ protected:
     testsupport::IsolatedHome home;
     engine_qt::Embedding embedding;
     testsupport::FakeTeleprompter prompter{embedding};
-    testsupport::FakeVideoCallServer callServer{testsupport::TestPki::trusted()};
+    testsupport::FakeVideoCallServer callServer{testsupport::TestPki::trusted(),
+                                            testsupport::FakeVideoCallServer::Connections::keptOpen};
     testsupport::MailboxBook& mailbox = callServer.mailbox();
     RecordingLan lan;
     testsupport::VirtualPollClock clock;

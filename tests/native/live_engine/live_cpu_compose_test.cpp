@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -551,11 +552,18 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
                                    false, 45.0, true},
                                   {"six windows and the graphics on the clear colour 0", false, true, false, false, 40.0,
                                    false, 0x00000000u}};
+    // The scene without graphics that each graphics scene is set against: one picture,
+    // composed the first time it is needed.
+    std::vector<uint8_t> plain;
     for (const ParityScene& scene : scenes) {
         int64_t gpuCpuFrames = 0, gpuWholeFrames = 0, cpuFrames = 0, wholeFrames = 0;
-        const std::vector<uint8_t> gpu =
-            composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames, gpuWholeFrames);
+        // Two engines of their own, each mostly waiting for its next frames: the GPU's
+        // picture is composed beside the CPU's.
+        auto gpuPicture = std::async(std::launch::async, [&] {
+            return composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames, gpuWholeFrames);
+        });
         const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames, wholeFrames);
+        const std::vector<uint8_t> gpu = gpuPicture.get();
         ASSERT_FALSE(gpu.empty()) << scene.name;
         ASSERT_EQ(gpu.size(), cpu.size()) << scene.name;
         EXPECT_EQ(gpuCpuFrames, 0) << scene.name;
@@ -576,9 +584,10 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
             continue;
         // The graphics did show: the same scene without them differs where each lies (the
         // scroll band, the text on its strip, the sticker's border).
-        int64_t plainCpu = 0, plainWhole = 0;
-        const std::vector<uint8_t> plain =
-            composeParityScene({"plain", true, false}, LiveEngineWin::kCompositorCpu, plainCpu, plainWhole);
+        if (plain.empty()) {
+            int64_t plainCpu = 0, plainWhole = 0;
+            plain = composeParityScene({"plain", true, false}, LiveEngineWin::kCompositorCpu, plainCpu, plainWhole);
+        }
         const LiveCpuRect shown[] = {{40, 232, 380, 26}, {24, 194, 220, 40}, {260, 42, 50, 6}};
         for (const LiveCpuRect& r : shown)
             EXPECT_TRUE(differsIn(plain, cpu, r)) << r.x << "," << r.y;

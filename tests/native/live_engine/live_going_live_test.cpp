@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "live/audio/live_mix_desk.h"
 #include "live/engine/live_engine_win.h"
@@ -600,7 +601,7 @@ TEST(LiveStatus, AFrozenCameraPageOrStreamCountsItsSlotsAsRepeats)
          }},
     };
     testsupport::TempDir dir;
-    for (const auto& c : cases) {
+    const auto measure = [&dir](const auto& c) {
         SCOPED_TRACE(c.name);
         GoLiveRig rig;
         ASSERT_TRUE(rig.start());
@@ -619,7 +620,14 @@ TEST(LiveStatus, AFrozenCameraPageOrStreamCountsItsSlotsAsRepeats)
         EXPECT_GE(frozen.repeated, frozen.sent - 1) << "slots of a frozen source counted as new pictures";
         EXPECT_LE(frozen.fps, 1) << rig.engine.Status();
         rig.engine.StopLive();
-    }
+    };
+    // Each source has an engine of its own and measures its rates over real seconds in
+    // which that engine mostly waits for its next slot: the three run side by side.
+    std::vector<std::future<void>> runs;
+    for (const auto& c : cases)
+        runs.push_back(std::async(std::launch::async, [&measure, &c] { measure(c); }));
+    for (auto& run : runs)
+        run.get();
 }
 
 TEST(LiveStatus, NumbersIgnoreTheLocaleAndTextsStayReadable)
