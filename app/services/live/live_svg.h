@@ -56,8 +56,10 @@ public:
     // the budget lets through paints in under half a second on one busy core (about
     // 3 ns a unit); a paint that still runs past its deadline (CPU time of the painting
     // thread, so a busy machine does not cut a paint within bounds) stops and shows nothing.
+    // The deadline leaves three times that: the same paint takes up to about twice the CPU
+    // time while the core's other hardware thread is busy too.
     static constexpr double kPaintBudget = 150'000'000;
-    static constexpr int kPaintDeadlineMs = 700;
+    static constexpr int kPaintDeadlineMs = 1500;
     // Rasters with a longer side are never painted.
     static constexpr int kMaxRasterSide = 8192;
 
