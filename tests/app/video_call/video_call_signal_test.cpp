@@ -138,6 +138,13 @@ protected:
         startOk();
         ASSERT_TRUE(waitJoined());
     }
+    // The server's replies name the same address from now on, so a poll still on its
+    // way when the case moves the socket does not move it back.
+    void moveSocket(const std::string& address)
+    {
+        server->setWsUrl(address);
+        P::captureWsUrl(*call, OJson{{"wsUrl", address}});
+    }
 };
 
 TEST_F(SocketTest, ARepeatedAddressKeepsTheSocketAndOtherSchemesSwitchItOff)
@@ -149,11 +156,11 @@ TEST_F(SocketTest, ARepeatedAddressKeepsTheSocketAndOtherSchemesSwitchItOff)
     for (const char* address : {"ws://127.0.0.1:9/clear", "https://127.0.0.1/ws"}) {
         SCOPED_TRACE(address);
         if (!P::wsJoined(*call)) {
-            P::captureWsUrl(*call, OJson{{"wsUrl", server->wsUrl().toStdString()}});
+            moveSocket(server->wsUrl().toStdString());
             ASSERT_TRUE(waitJoined());
         }
         const auto closesBefore = server->socketCloses().size();
-        P::captureWsUrl(*call, OJson{{"wsUrl", address}});
+        moveSocket(address);
         EXPECT_FALSE(P::wsUrl(*call));
         ASSERT_TRUE(waitUntil([&] { return server->socketCloses().size() == closesBefore + 1; }));
         EXPECT_EQ(server->socketCloses().back(), std::make_pair(1000, QStringLiteral("moved")));
@@ -166,7 +173,7 @@ TEST_F(SocketTest, ARepeatedAddressKeepsTheSocketAndOtherSchemesSwitchItOff)
 TEST_F(SocketTest, LostSocketsBackOffAndARefusedJoinWaitsAMinute)
 {
     // The server's socket moves to an address where nobody listens: 1, 2, 3, 4, 5 s apart.
-    P::captureWsUrl(*call, OJson{{"wsUrl", "wss://127.0.0.1:1/gone"}});
+    moveSocket("wss://127.0.0.1:1/gone");
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
         ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call); }));
@@ -180,7 +187,7 @@ TEST_F(SocketTest, LostSocketsBackOffAndARefusedJoinWaitsAMinute)
     server->refuseJoin(true);
     const int connects = server->socketConnects();
     ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call); }));
-    P::captureWsUrl(*call, OJson{{"wsUrl", server->wsUrl().toStdString()}});
+    moveSocket(server->wsUrl().toStdString());
     clock.advance(6000); // the attempt already scheduled goes to the new address
     ASSERT_TRUE(waitUntil([&] { return server->socketConnects() == connects + 1 && P::wsRetryPending(*call); }));
     ASSERT_TRUE(waitUntil([&] { return server->socketCloses().back().second == QStringLiteral("refused"); }));
