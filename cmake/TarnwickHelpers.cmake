@@ -280,6 +280,26 @@ function(tarnwick_filter_matches out_var case patterns)
   endforeach()
 endfunction()
 
+# An entry's time from tests/entry-seconds.txt becomes its COST: CTest starts the longest
+# entries first even in a build tree that has run nothing yet.
+function(tarnwick_entry_cost entry)
+  get_property(loaded GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_LOADED)
+  if(NOT loaded)
+    set_property(GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_LOADED TRUE)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/entry-seconds.txt lines REGEX "^[^#]")
+    foreach(line ${lines})
+      string(REPLACE " " ";" pair "${line}")
+      list(GET pair 0 known)
+      list(GET pair 1 seconds)
+      set_property(GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_${known} ${seconds})
+    endforeach()
+  endif()
+  get_property(seconds GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_${entry})
+  if(seconds)
+    set_tests_properties(${entry} PROPERTIES COST ${seconds})
+  endif()
+endfunction()
+
 # The CTest entries of a test executable (see tarnwick_add_test). Cases that an Xvfb entry
 # runs on a real X server are not run offscreen as well: each case runs once.
 function(tarnwick_add_test_entries name)
@@ -310,6 +330,7 @@ function(tarnwick_add_test_entries name)
     add_test(NAME ${entry}
       COMMAND ${name} --gtest_filter=${filter} --gtest_output=xml:${results}/${entry}.xml)
     set_tests_properties(${entry} PROPERTIES LABELS ${labels} TIMEOUT ${case_timeout})
+    tarnwick_entry_cost(${entry})
     list(APPEND excluded ${filter})
   endforeach()
   # The rest entry also runs cases the sources declare in ways the case reader does not
@@ -333,6 +354,7 @@ function(tarnwick_add_test_entries name)
   endif()
   add_test(NAME ${name} COMMAND ${name} ${rest} --gtest_output=xml:${results}/${name}.xml)
   set_tests_properties(${name} PROPERTIES LABELS ${labels} TIMEOUT ${timeout})
+  tarnwick_entry_cost(${name})
 endfunction()
 
 # tarnwick_add_xvfb_test(NAME <name> TARGET <test executable> FILTER <gtest filter>
@@ -359,4 +381,5 @@ function(tarnwick_add_xvfb_test)
             --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${X_NAME}.xml)
   set(environment QT_QPA_PLATFORM=xcb TARNWICK_BUILD_DIR=${CMAKE_BINARY_DIR} ${X_ENVIRONMENT})
   set_tests_properties(${X_NAME} PROPERTIES LABELS ${X_LABELS} TIMEOUT ${X_TIMEOUT} ENVIRONMENT "${environment}")
+  tarnwick_entry_cost(${X_NAME})
 endfunction()
