@@ -27,6 +27,18 @@ void LiveClipDecoder::close()
     avformat_close_input(&format_);
     soundOk_ = false;
     streamIndex_ = -1;
+    soundEndSeconds_ = 0.0;
+}
+
+// The track's end from the container's own header (an MP4's edit list gives the sound's
+// exact length); a length guessed from the bit rate is no end to cut sound at.
+static double trackEndSeconds(const AVFormatContext* format, const AVStream* stream)
+{
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || stream->duration == AV_NOPTS_VALUE ||
+        stream->duration <= 0)
+        return 0.0;
+    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    return static_cast<double>(start + stream->duration) * av_q2d(stream->time_base);
 }
 
 static int32_t clipMatrixOf(const AVCodecParameters* par)
@@ -90,6 +102,7 @@ LiveClipDecoder::ColourPath LiveClipDecoder::open(const std::string& path)
         return colour;
     }
     streamIndex_ = sound;
+    soundEndSeconds_ = trackEndSeconds(format_, format_->streams[sound]);
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
     if (!frame_ || !packet_ || !resetAudio()) {

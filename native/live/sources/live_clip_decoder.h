@@ -42,6 +42,9 @@ public:
     bool resetAudio();
     void close();
     bool soundOk() const { return soundOk_; }
+    // Where the container says the sound track ends (0: it does not say). An AAC track
+    // decodes up to a frame of the encoder's padding past it.
+    double soundEndSeconds() const { return soundEndSeconds_; }
 
     // Reads one packet: a sound packet goes to the decoder; at the end of the file (or on
     // a read error) the decoder gets the end-of-stream flush.
@@ -56,6 +59,7 @@ private:
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     int32_t streamIndex_ = -1;
+    double soundEndSeconds_ = 0.0;
     bool soundOk_ = false;
 };
 

@@ -77,6 +77,22 @@ bool LiveMediaSourceWin::advanceAtEnd()
     return true;
 }
 
+// Within a clip each picture falls due a lead before its time; the first picture of the
+// clip that follows on does too, while the sound still plays the end of the one before.
+// Else the last picture of a clip would last a lead longer than the others and the next
+// clip's first one a lead shorter: a slot showing one twice and skipping the other at
+// every loop.
+bool LiveMediaSourceWin::followingPictureDue(const LiveClipFrame& front, double due) const
+{
+    if (front.generation != currentGeneration_ + 1)
+        return false;
+    const auto current = generations_.find(currentGeneration_);
+    const auto next = generations_.find(front.generation);
+    if (current == generations_.end() || next == generations_.end() || next->second.jump || paused)
+        return false;
+    return front.pts <= next->second.startSeconds + (due - current->second.endSeconds);
+}
+
 bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
 {
     return currentPicture(out, ownSeen_);
@@ -96,8 +112,16 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
                 pictures_.pop_front();
                 continue;
             }
-            if (front.generation > currentGeneration_)
+            if (front.generation > currentGeneration_) {
+                if (!followingPictureDue(front, due))
+                    break;
+                const int32_t following = front.generation;
+                shown_ = framePool_->share(std::move(front));
+                pictures_.pop_front();
+                shownSequence_ += 1;
+                lastShownGeneration_ = following;
                 break;
+            }
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
             if (front.pts > due && !pausedFirst)
                 break;
@@ -213,6 +237,10 @@ void LiveMediaSourceWin::pullLocked(float* out, int32_t frames)
         const double remainingSeconds = static_cast<double>(remaining) / 2.0 / kRate;
         if (sound_.empty() || sound_.front().generation != currentGeneration_) {
             if (advanceAtEnd()) {
+                // The clip that follows on plays on in the same pull when its sound is
+                // there already: waiting a pull would put 20 ms of silence into every loop.
+                if (waitingForFirstSound_ && !sound_.empty() && sound_.front().generation == currentGeneration_)
+                    waitingForFirstSound_ = false;
                 if (waitingForFirstSound_)
                     break;
                 continue;

@@ -508,9 +508,20 @@ bool LiveMediaSourceWin::drainSound()
                 continue;
             blockStart = startSeconds_;
         }
+        // The encoder's padding past the track's end is not the clip's sound: played, it
+        // would hold the clip's last picture over it, shown twice wherever the clip loops
+        // or the playlist goes on.
+        size_t kept = static_cast<size_t>(info.frames);
+        const double trackEnd = soundDecoder_.soundEndSeconds();
+        if (trackEnd > 0.0 && soundEnd_ > trackEnd) {
+            soundEnd_ = std::max(trackEnd, startSeconds_);
+            if (blockStart >= trackEnd)
+                continue;
+            kept = std::min(kept, skip + static_cast<size_t>((trackEnd - blockStart) * 48000.0 + 0.5));
+        }
         LiveSoundBlock block{decodeGeneration_, blockStart,
                              std::vector<float>(convertBuffer_.begin() + static_cast<std::ptrdiff_t>(skip * 2),
-                                                convertBuffer_.end())};
+                                                convertBuffer_.begin() + static_cast<std::ptrdiff_t>(kept * 2))};
         std::lock_guard lock(stateLock_);
         const auto it = generations_.find(decodeGeneration_);
         if (it != generations_.end())

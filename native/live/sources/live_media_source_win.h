@@ -138,6 +138,7 @@ private:
     void takePendingJump();
     void enterGeneration(int32_t generation);
     bool advanceAtEnd();
+    bool followingPictureDue(const LiveClipFrame& front, double due) const;
 
     // Control state.
     std::vector<std::string> playlist_; // written only while no decode thread runs

@@ -183,6 +183,43 @@ TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwe
     }
 }
 
+TEST(LiveClipClock, AtTheSeamOfALoopEveryPictureLastsOneSlot)
+{
+    // A one-second clip with sound, looping: the second playback is queued behind the first
+    // as the decode side does. Thirty slots a second between 20 ms pulls show the last picture
+    // of one playback and the first of the next once each, as they do every other picture.
+    for (const double slotOffset : {0.0013, 0.0107, 0.0153, 0.0261}) {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        for (int generation : {1, 2}) {
+            probe.generation(generation, 0.0, 1.0, true, generation == 1);
+            for (int n = 0; n < 30; ++n)
+                probe.picture(generation, n / 30.0, generation * 100 + n);
+            for (int block = 0; block < 50; ++block)
+                probe.sound(generation, block * 0.02, 960, 0.1f);
+        }
+        std::vector<int> tags;
+        int pulls = 0;
+        double lastPull = 0.0;
+        for (int k = 1; k < 55; ++k) {
+            const double slot = k / 30.0 + slotOffset;
+            while ((pulls + 1) * 0.02 <= slot) {
+                clockPull(source);
+                lastPull = ++pulls * 0.02;
+            }
+            probe.pulledAgo(slot - lastPull);
+            LiveClipPicture out;
+            tags.push_back(source.currentPicture(out) ? out.width : 0);
+        }
+        // The first slots catch up with the clock; from the tenth on, each shows the picture
+        // after the one before, across the seam too.
+        const auto order = [](int tag) { return tag >= 200 ? 30 + tag - 200 : tag - 100; };
+        for (size_t i = 9; i < tags.size(); ++i)
+            EXPECT_EQ(order(tags[i]), order(tags[i - 1]) + 1)
+                << "slot " << i + 1 << " at +" << slotOffset << " showed " << tags[i] << " after " << tags[i - 1];
+    }
+}
+
 TEST(LiveClipClock, GapsAreSilentBehindSoundIsSkippedAndShortfallsAreLogged)
 {
     testsupport::TempDir dir;

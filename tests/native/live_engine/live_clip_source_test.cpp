@@ -197,6 +197,17 @@ TEST_F(LiveClipSource, LoopingPlaylistFollowsOnWithoutJumps)
     EXPECT_FALSE(source.ended);
 }
 
+TEST_F(LiveClipSource, ALoopingClipsSoundEndsWhereItsTrackDoesNotAfterTheEncodersPadding)
+{
+    // The one-second clip's AAC track decodes 128 samples past the 1.000 s its container
+    // gives; played, they would hold its last picture over them at every loop.
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("a.mp4")}, true));
+    ASSERT_TRUE(play(source, [&] { return log.text().find("[LiveSrc] clip 0 gen 2 from 0.00s") != std::string::npos; }));
+    EXPECT_EQ(source.durationMs(), 1000);
+}
+
 TEST_F(LiveClipSource, StillPictureLastsFourSecondsAndStaysAfterTheEnd)
 {
     StderrCapture log(logDir_ / "log.txt");
