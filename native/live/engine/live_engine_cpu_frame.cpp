@@ -416,7 +416,7 @@ LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrameFor(int32_t W, const char
     if (layoutOnly.load())
         return gpu("layout boxes shown");
     if (holdOn)
-        return gpu("a scene switch is held");
+        return holdCpu_ && !outgoing.active ? CpuFramePlan::Held : gpu("a scene switch is held");
     if (outgoing.active)
         return gpu("an outgoing scene fades");
     if (frameSlotRequest.load() != 0)

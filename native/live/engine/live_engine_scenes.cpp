@@ -527,6 +527,12 @@ void LiveEngineWin::TakeHoldPicture()
     for (size_t alpha = 3; alpha < bytes; alpha += 4)
         opaque[alpha] = 0xFF;
     holdTexture = UploadPixels(holdTexture, opaque.data(), lastProgramWidth, lastProgramHeight);
+    // The CPU path shows the hold itself: a software renderer drawing whole frames for it
+    // stalled the compose loop for a third of a second a frame.
+    if (cpuCompose_) {
+        holdCpu_ = std::make_shared<LiveCpuPicture>();
+        holdCpu_->assign(opaque.data(), lastProgramWidth, lastProgramHeight);
+    }
     holdWidth = lastProgramWidth;
     holdHeight = lastProgramHeight;
 }
@@ -633,7 +639,7 @@ bool LiveEngineWin::SceneReady()
     return background_.generation.load() == appliedBackgroundGeneration.load() && !background_.fresh;
 }
 
-void LiveEngineWin::CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight)
+void LiveEngineWin::CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight, bool onGpu)
 {
     if (!holdOn || !renderer_)
         return;
@@ -663,11 +669,20 @@ void LiveEngineWin::CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight)
         if (draw)
             coverStartNs = now;
     }
-    if (draw) {
+    if (draw && onGpu) {
         renderer_->setOpaqueSource(true);
         renderer_->drawTexture(holdTexture, 0, 0, canvasWidth, canvasHeight, 1.0f);
         renderer_->setOpaqueSource(false);
     }
+}
+
+void LiveEngineWin::DrawCpuHold(int32_t W, int32_t H)
+{
+    // The held picture is opaque and covers the whole frame: nothing lies under it.
+    if (!cpu_->begin(W, H, 0xFF000000u, false))
+        return;
+    cpu_->drawPicture(*holdCpu_, {0.0, 0.0, double(W), double(H)}, 1.0f);
+    cpuFramesComposed.fetch_add(1);
 }
 
 void LiveEngineWin::ApplyPreparedScene()

@@ -725,7 +725,11 @@ void LiveEngineWin::ComposeLoop()
             const CpuFramePlan plan = PlanCpuFrame(width);
             // The picture delivered is the CPU's (with the GPU path's layers laid over it).
             const bool cpuFrame = plan != CpuFramePlan::Gpu;
-            if (plan == CpuFramePlan::Whole) {
+            if (plan == CpuFramePlan::Held) {
+                DrawCpuHold(width, height);
+                cpuFramesWhole.fetch_add(1);
+                CheckSceneHold(width, height, false);
+            } else if (plan == CpuFramePlan::Whole) {
                 DrawCpuFrame(width, height);
                 cpuLayers_ = true;
                 DrawProgramFrame(width, height, frameDelta);
@@ -742,7 +746,7 @@ void LiveEngineWin::ComposeLoop()
                     LayGpuLayersOverCpu(width, height);
                 }
                 cpuUnderLayers_ = false;
-                CheckSceneHold(width, height);
+                CheckSceneHold(width, height, true);
             }
 
             // Stamps count from going live (or from arming a recording).

@@ -272,7 +272,8 @@ public:
     bool composesOnCpu() const { return cpuCompose_; }
     // Who draws this frame: the GPU path whole, the CPU under the GPU path's text items
     // and graphics, or the CPU whole (each exactly as the GPU path would).
-    enum class CpuFramePlan { Gpu, UnderLayers, Whole };
+    // Held: a scene switch is held, the frame is the held picture alone.
+    enum class CpuFramePlan { Gpu, UnderLayers, Whole, Held };
     CpuFramePlan PlanCpuFrame(int32_t canvasWidth);
     // The plan, and for a GPU frame why the CPU cannot draw it.
     CpuFramePlan PlanCpuFrameFor(int32_t canvasWidth, const char*& gpuReason);
@@ -467,7 +468,9 @@ public:
     void ApplyPreparedScene();
     // Compose thread, after drawing while held: releases the hold once the new scene is ready
     // (or 700 ms passed); until then draws the frozen picture over the canvas.
-    void CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight);
+    // Ends a held switch when its scene is ready; on a GPU frame it draws the held picture.
+    void CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight, bool onGpu);
+    void DrawCpuHold(int32_t canvasWidth, int32_t canvasHeight);
     // The hold picture from the last program picture composed (compose thread).
     void TakeHoldPicture();
     bool SceneReady();
@@ -507,6 +510,7 @@ public:
     LiveSceneSpec currentScene; // compose
     int64_t holdStartNs = 0;    // compose
     uint32_t holdTexture = 0;   // compose
+    std::shared_ptr<LiveCpuPicture> holdCpu_; // compose: the same picture for the CPU path
     int32_t holdWidth = 0, holdHeight = 0;
     // The last program picture read back (rows top-down), published by the compose loop.
     const uint8_t* lastProgramPicture = nullptr;

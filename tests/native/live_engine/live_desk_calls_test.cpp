@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "frame_forge/frame_forge.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live/sources/live_media_source_win.h"
+#include "live_output_fixture.h"
 #include "support/spawned_process.h"
 #include "support/test_paths.h"
 
@@ -239,6 +241,35 @@ TEST(LiveDeskCalls, TheDesksScenesAreComposedWholeOnTheCpu)
         if (s.preview)
             expectComposedOnCpu(desk.preview(), s.file, "preview", 30);
     }
+}
+
+TEST(LiveDeskCalls, TheHeldSwitchOfATakeIsComposedOnTheCpu)
+{
+    const std::string clip = deskClip();
+    ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
+    liveoutputtest::StderrCapture log(clipFolder() / "take.log");
+    DeskSession desk;
+    const std::vector<DeskCall> calls = deskCalls("four_up.json", clip);
+    desk.replay(calls);
+    LiveEngineWin& program = desk.program();
+    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
+
+    // TAKE as the desk sends it for a cut: the next scene (the same boxes under another id)
+    // in a transaction, the last picture held until the new scene's pictures are there.
+    const auto scene = std::find_if(calls.begin(), calls.end(), [](const DeskCall& c) { return c.method == "setScene"; });
+    ASSERT_NE(scene, calls.end());
+    nlohmann::ordered_json next = nlohmann::ordered_json::parse(scene->args.value("scene", std::string()));
+    next["sceneId"] = "taken";
+    const FrameCounts before = countsOf(program);
+    desk.replay({{false, "sceneTxn", {{"open", true}}},
+                 {false, "setScene", {{"scene", next.dump()}}},
+                 {false, "sceneTxn", {{"open", false}}}});
+    ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= before.delivered + 30; }, 20000));
+    const FrameCounts after = countsOf(program);
+    EXPECT_NE(log.text().find("[LiveHold] scene switch held"), std::string::npos) << "no switch was held";
+    EXPECT_EQ(after.gpu - before.gpu, 0) << "frames of the hold drawn by the GPU path";
+    EXPECT_GE(after.cpuWhole - before.cpuWhole, after.delivered - before.delivered - 1)
+        << "frames of the hold not drawn whole by the CPU";
 }
 
 // The four-clip desk scene on the program, live and recording, its output sending frames.

@@ -226,7 +226,7 @@ TEST_F(LiveSceneSwitch, ReadySourcesReleaseAfter80MsSilentOnesAt700)
         engine->ApplyPendingScene();
         engine->PullWindowPictures();
         EXPECT_TRUE(engine->SceneReady());
-        engine->CheckSceneHold(kSwW, kSwH);
+        engine->CheckSceneHold(kSwW, kSwH, true);
         EXPECT_TRUE(engine->holdOn) << "ready, but 80 ms have not passed";
     });
     shiftNs += 80'000'000;
