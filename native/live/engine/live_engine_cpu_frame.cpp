@@ -415,9 +415,9 @@ LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrameFor(int32_t W, const char
         return gpu("no scene yet");
     if (layoutOnly.load())
         return gpu("layout boxes shown");
-    if (holdOn)
-        return holdCpu_ && !outgoing.active ? CpuFramePlan::Held : gpu("a scene switch is held");
-    if (outgoing.active)
+    if (holdOn && !outgoing.active)
+        return holdCpu_ ? CpuFramePlan::Held : gpu("a scene switch is held");
+    if (outgoing.active && !CpuDrawsOutgoing())
         return gpu("an outgoing scene fades");
     if (frameSlotRequest.load() != 0)
         return gpu("frame slots asked");
@@ -432,25 +432,23 @@ LiveEngineWin::CpuFramePlan LiveEngineWin::PlanCpuFrameFor(int32_t W, const char
         if (const char* why = CpuMissesWindow(window))
             return gpu(why);
     // The layers over them too, when each has its picture on the CPU; else the GPU path
-    // draws them over the CPU's picture.
-    return CpuDrawsLayers() ? CpuFramePlan::Whole : CpuFramePlan::UnderLayers;
+    // draws them over the CPU's picture. An outgoing scene lies between the texts and the
+    // layers above them: the CPU draws all of it or none.
+    if (CpuDrawsLayers())
+        return CpuFramePlan::Whole;
+    return outgoing.active ? gpu("an outgoing scene fades") : CpuFramePlan::UnderLayers;
 }
 
 bool LiveEngineWin::CpuDrawsLayers() const
 {
-    // A cover is drawn by the GPU path only.
-    if (fadeCoverRunning)
+    // A cover is drawn by the GPU path, but for a live fade's: the outgoing scene itself.
+    if (fadeCoverRunning && !(activeCoverType == 4 && outgoing.active))
         return false;
     auto kept = [](const std::shared_ptr<LiveCpuPicture>& p, int32_t w, int32_t h) {
         return p && p->width == w && p->height == h;
     };
-    for (const LiveTextItem& item : textItems) {
-        if (item.stripTexture && !kept(item.stripCpu, item.stripWidth, item.stripHeight))
-            return false;
-        for (const LiveTextPicture& picture : item.pictures)
-            if (picture.texture && !kept(picture.cpu, picture.width, picture.height))
-                return false;
-    }
+    if (!TextItemsKeptOnCpu())
+        return false;
     if (overlayShown.load() && overlayTexture && overlayWidth > 0 && !kept(overlayCpu_, overlayWidth, overlayHeight))
         return false;
     if (logoShown.load() && logoActive.load() && logoTexture && logoWidth > 0 &&
@@ -531,11 +529,65 @@ void LiveEngineWin::LayGpuLayersOverCpu(int32_t W, int32_t H)
     renderer_->setPremultipliedCanvas(false);
 }
 
+bool LiveEngineWin::TextItemsKeptOnCpu() const
+{
+    auto kept = [](const std::shared_ptr<LiveCpuPicture>& p, int32_t w, int32_t h) {
+        return p && p->width == w && p->height == h;
+    };
+    for (const LiveTextItem& item : textItems) {
+        if (item.stripTexture && !kept(item.stripCpu, item.stripWidth, item.stripHeight))
+            return false;
+        for (const LiveTextPicture& picture : item.pictures)
+            if (picture.texture && !kept(picture.cpu, picture.width, picture.height))
+                return false;
+    }
+    return true;
+}
+
+bool LiveEngineWin::CpuDrawsOutgoing()
+{
+    // A background or a frame layer the old scene kept for the fade lives on the GPU only.
+    if (outgoing.backgroundTexture || outgoing.frameTexture || (backgroundTexture && !CpuBackgroundCurrent()))
+        return false;
+    SwapOutgoingScene();
+    const bool windows = std::none_of(sceneWindows.begin(), sceneWindows.end(),
+                                      [this](const LiveComposedWindow& w) { return CpuMissesWindow(w) != nullptr; });
+    const bool texts = TextItemsKeptOnCpu();
+    SwapOutgoingScene();
+    return windows && texts;
+}
+
+void LiveEngineWin::DrawCpuOutgoing(int32_t W, int32_t H, float level)
+{
+    if (!cpuOutgoing_)
+        cpuOutgoing_ = std::make_unique<LiveCpuCompositor>();
+    // Made opaque as the GPU path copies it: the ground's colour shows whatever its alpha
+    // (a scene without a colour of its own sends one with none, and its colour is seen).
+    std::swap(cpu_, cpuOutgoing_);
+    SwapOutgoingScene();
+    DrawCpuScene(W, H, outgoing.backgroundColor | 0xFF000000u);
+    if (!textItems.empty())
+        DrawTextItems(W, H, nowNs() / 1000000);
+    SwapOutgoingScene();
+    std::swap(cpu_, cpuOutgoing_);
+    if (!cpuOutgoing_->pixels())
+        return;
+    LiveCpuPicture old;
+    old.lend(cpuOutgoing_->pixels(), W, H, cpuOutgoing_->keepPixels(), true);
+    cpu_->drawPicture(old, {0.0, 0.0, double(W), double(H)}, level);
+}
+
 void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
+{
+    DrawCpuScene(W, H, backgroundColor.load());
+    cpuFramesComposed.fetch_add(1);
+}
+
+void LiveEngineWin::DrawCpuScene(int32_t W, int32_t H, uint32_t colour)
 {
     // An opaque background picture covers the colour.
     const bool background = backgroundTexture && CpuBackgroundCurrent();
-    if (!cpu_->begin(W, H, backgroundColor.load(), !(background && backgroundCpu_->opaque)))
+    if (!cpu_->begin(W, H, colour, !(background && backgroundCpu_->opaque)))
         return;
     if (background)
         cpu_->drawPicture(*backgroundCpu_, {0.0, 0.0, double(W), double(H)}, 1.0f);
@@ -559,7 +611,6 @@ void LiveEngineWin::DrawCpuFrame(int32_t W, int32_t H)
     for (const LiveComposedWindow& w : sceneWindows)
         if (w.spec.aboveFrame)
             drawOne(w);
-    cpuFramesComposed.fetch_add(1);
 }
 
 void LiveEngineWin::DrawCpuReflection(const LiveComposedWindow& window, int32_t W, int32_t H)

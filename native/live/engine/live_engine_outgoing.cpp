@@ -52,14 +52,25 @@ void LiveEngineWin::PullOutgoingPictures()
     if (!outgoing.active)
         return;
     LiveSourcePicture picture;
-    for (LiveComposedWindow& w : outgoing.windows) {
-        if (!w.run.clip || !w.run.clip->currentPicture(picture) || !picture.present())
-            continue;
-        UploadPicture(&w.picture.texture, picture);
-        w.picture.width = picture.width;
-        w.picture.height = picture.height;
-        w.picture.storedRotation = picture.rotation;
-        w.picture.ownsClip = true;
+    if (cpuCompose_) {
+        // Kept in memory as the scene's are, each at the size its own box shows it.
+        SwapOutgoingScene();
+        for (LiveComposedWindow& w : sceneWindows)
+            if (w.run.clip && w.run.clip->currentPicture(picture) && picture.present()) {
+                TakeClipPicture(w, picture);
+                w.picture.ownsClip = true;
+            }
+        SwapOutgoingScene();
+    } else {
+        for (LiveComposedWindow& w : outgoing.windows) {
+            if (!w.run.clip || !w.run.clip->currentPicture(picture) || !picture.present())
+                continue;
+            UploadPicture(&w.picture.texture, picture);
+            w.picture.width = picture.width;
+            w.picture.height = picture.height;
+            w.picture.storedRotation = picture.rotation;
+            w.picture.ownsClip = true;
+        }
     }
     if (outgoing.frameTaken && outgoing.frameClip && outgoing.frameClip->currentPicture(picture) &&
         picture.present()) {

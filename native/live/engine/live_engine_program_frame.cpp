@@ -29,7 +29,8 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
         return;
     const int64_t nowMs = nowNs() / 1000000;
     // The CPU drawing the layers too leaves the rasteriser idle: no band squeezes such a
-    // frame, and no cover, outgoing scene or advertisement shows in it.
+    // frame, and no cover or advertisement shows in it (a live fade's outgoing scene the
+    // CPU draws itself).
     const bool gpuDraws = !cpuLayers_;
     if (gpuDraws)
         StartGpuCanvas(W, H);
@@ -73,7 +74,11 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
     }
     if (!textItems.empty())
         DrawTextItems(W, H, nowMs);
-    if (outgoing.active && liveFadeTexture) {
+    if (outgoing.active && cpuLayers_) {
+        const float level = OutgoingSceneLevel();
+        if (level > 0.0f)
+            DrawCpuOutgoing(W, H, level);
+    } else if (outgoing.active && liveFadeTexture) {
         const float level = OutgoingSceneLevel();
         if (level > 0.0f) {
             if (squeezed)

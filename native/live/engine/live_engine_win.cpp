@@ -722,6 +722,9 @@ void LiveEngineWin::ComposeLoop()
             RenderStudioWindows(width, height);
             SyncAdPictures();
 
+            // A live fade that ended lets its outgoing scene go, whichever path draws the frame.
+            if (outgoing.active && !holdOn && !fadeCoverRunning)
+                ReleaseOutgoingScene();
             const CpuFramePlan plan = PlanCpuFrame(width);
             // The picture delivered is the CPU's (with the GPU path's layers laid over it).
             const bool cpuFrame = plan != CpuFramePlan::Gpu;
@@ -735,6 +738,7 @@ void LiveEngineWin::ComposeLoop()
                 DrawProgramFrame(width, height, frameDelta);
                 cpuLayers_ = false;
                 cpuFramesWhole.fetch_add(1);
+                CheckSceneHold(width, height, false); // the hold of a live fade
             } else {
                 cpuUnderLayers_ = plan == CpuFramePlan::UnderLayers;
                 DrawProgramFrame(width, height, frameDelta);

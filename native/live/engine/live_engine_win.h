@@ -291,6 +291,11 @@ public:
     bool cpuLayers_ = false;      // compose: DrawProgramFrame draws its layers with the CPU
     // Every layer shown this frame has its picture kept on the CPU.
     bool CpuDrawsLayers() const;
+    bool TextItemsKeptOnCpu() const;
+    // Whether the CPU path draws the outgoing scene of a live fade: its windows and texts.
+    bool CpuDrawsOutgoing();
+    // The outgoing scene composed apart, laid over the frame at `level`.
+    void DrawCpuOutgoing(int32_t canvasWidth, int32_t canvasHeight, float level);
     // The copy of a layer picture the CPU draws (reset when the GPU composes).
     void KeepCpuCopy(std::shared_ptr<LiveCpuPicture>& kept, const uint8_t* rgba, int32_t width, int32_t height);
     // One layer picture into the box at `alpha`, only inside `clip` when given: by the CPU
@@ -304,6 +309,7 @@ public:
     const LiveComposedWindow* ReflectionTarget(const LiveComposedWindow& window) const;
     void DrawCpuReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     void DrawCpuFrame(int32_t canvasWidth, int32_t canvasHeight);
+    void DrawCpuScene(int32_t canvasWidth, int32_t canvasHeight, uint32_t colour);
     void DrawCpuWindow(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     void DrawCpuWindowPicture(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
     // Gives the textures the window pictures kept on the CPU only, before a GPU frame.
@@ -918,6 +924,7 @@ private:
     // CPU composing (compose thread)
     bool cpuCompose_ = false;
     std::unique_ptr<LiveCpuCompositor> cpu_;
+    std::unique_ptr<LiveCpuCompositor> cpuOutgoing_; // the outgoing scene of a live fade
     std::unique_ptr<LivePlaneScaler> planeScaler_; // compose: clip planes at their shown size
     LiveCpuPicture cpuWhite_, cpuBlack_;
     std::vector<uint8_t> cpuUpload_;

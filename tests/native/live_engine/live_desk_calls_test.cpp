@@ -243,33 +243,45 @@ TEST(LiveDeskCalls, TheDesksScenesAreComposedWholeOnTheCpu)
     }
 }
 
-TEST(LiveDeskCalls, TheHeldSwitchOfATakeIsComposedOnTheCpu)
+TEST(LiveDeskCalls, ATakesHoldAndFadeAreComposedOnTheCpu)
 {
     const std::string clip = deskClip();
     ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
-    liveoutputtest::StderrCapture log(clipFolder() / "take.log");
-    DeskSession desk;
     const std::vector<DeskCall> calls = deskCalls("four_up.json", clip);
-    desk.replay(calls);
-    LiveEngineWin& program = desk.program();
-    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
-
-    // TAKE as the desk sends it for a cut: the next scene (the same boxes under another id)
-    // in a transaction, the last picture held until the new scene's pictures are there.
     const auto scene = std::find_if(calls.begin(), calls.end(), [](const DeskCall& c) { return c.method == "setScene"; });
     ASSERT_NE(scene, calls.end());
-    nlohmann::ordered_json next = nlohmann::ordered_json::parse(scene->args.value("scene", std::string()));
-    next["sceneId"] = "taken";
-    const FrameCounts before = countsOf(program);
-    desk.replay({{false, "sceneTxn", {{"open", true}}},
-                 {false, "setScene", {{"scene", next.dump()}}},
-                 {false, "sceneTxn", {{"open", false}}}});
-    ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= before.delivered + 30; }, 20000));
-    const FrameCounts after = countsOf(program);
-    EXPECT_NE(log.text().find("[LiveHold] scene switch held"), std::string::npos) << "no switch was held";
-    EXPECT_EQ(after.gpu - before.gpu, 0) << "frames of the hold drawn by the GPU path";
-    EXPECT_GE(after.cpuWhole - before.cpuWhole, after.delivered - before.delivered - 1)
-        << "frames of the hold not drawn whole by the CPU";
+    // TAKE as the desk sends it: the next scene (the same boxes under another id) in a
+    // transaction, the last picture held until the new scene's pictures are there; with a
+    // fade, the scene before goes on playing under the new one (a live fade).
+    struct Take {
+        const char* what;
+        nlohmann::ordered_json cover;
+        const char* logged;
+    } takes[] = {{"a cut", nullptr, "[LiveHold] scene switch held"},
+                 {"a fade", {{"type", "fade"}, {"durMs", 600}}, "live fade)"}};
+    for (const Take& take : takes) {
+        SCOPED_TRACE(take.what);
+        liveoutputtest::StderrCapture log(clipFolder() / "take.log");
+        DeskSession desk;
+        desk.replay(calls);
+        LiveEngineWin& program = desk.program();
+        ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
+        nlohmann::ordered_json next = nlohmann::ordered_json::parse(scene->args.value("scene", std::string()));
+        next["sceneId"] = "taken";
+        std::vector<DeskCall> taking{{false, "sceneTxn", {{"open", true}}}};
+        if (!take.cover.is_null())
+            taking.push_back({false, "setNextCover", take.cover});
+        taking.push_back({false, "setScene", {{"scene", next.dump()}}});
+        taking.push_back({false, "sceneTxn", {{"open", false}}});
+        const FrameCounts before = countsOf(program);
+        desk.replay(taking);
+        ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= before.delivered + 36; }, 20000));
+        const FrameCounts after = countsOf(program);
+        EXPECT_NE(log.text().find(take.logged), std::string::npos) << "the switch was not held as asked";
+        EXPECT_EQ(after.gpu - before.gpu, 0) << "frames of the TAKE drawn by the GPU path";
+        EXPECT_GE(after.cpuWhole - before.cpuWhole, after.delivered - before.delivered - 1)
+            << "frames of the TAKE not drawn whole by the CPU";
+    }
 }
 
 // The four-clip desk scene on the program, live and recording, its output sending frames.
