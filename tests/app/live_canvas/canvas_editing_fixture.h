@@ -13,6 +13,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "canvas_bars.h"
 #include "canvas_fixtures.h"
@@ -63,6 +64,8 @@ protected:
 
     LiveStreamScreen& open(const SceneBook& book = canvasBook(), StudioHooks hooks = {})
     {
+        // The first-run microphone tip is a dialog over the desk that no canvas case reads.
+        run(SettingsService::setLiveMicTipSeen());
         project = run(LiveProjectService::create(QStringLiteral("Canvas show"), book.encode()));
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, std::move(hooks));
         EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));

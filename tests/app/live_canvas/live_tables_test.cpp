@@ -43,6 +43,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_slider_row.h"
@@ -84,6 +85,8 @@ protected:
         SceneBook book;
         book.landscape = LiveScenes({blankScene(QStringLiteral("a")), blankScene(QStringLiteral("b"))}, 0);
         project = run(LiveProjectService::create(QStringLiteral("Tables"), book.encode()));
+        // The first-run microphone tip is a dialog over the desk that no case here reads.
+        run(SettingsService::setLiveMicTipSeen());
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
         ASSERT_TRUE(waitUntil([&] { return screen->opened(); }));
         st().desk.studioMode = studioMode;

@@ -17,6 +17,7 @@
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
+#include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
@@ -37,6 +38,8 @@ protected:
     }
     LiveStreamScreen& reopenStudio()
     {
+        // The first-run microphone tip is a dialog over the desk that no case here reads.
+        testsupport::run(SettingsService::setLiveMicTipSeen());
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
         EXPECT_TRUE(testsupport::waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
         settle();

@@ -272,40 +272,68 @@ void LiveStudioDesk::buildNow()
     else
         layout_ = Layout::landscape;
 
+    // Layout mode in and out changes only the landscape page's top bar: the page and the
+    // panels it holds stay where they are, the bar alone is built again.
     const QString key = pageKey();
-    const bool rebuilt = !page_ || key != pageKey_;
-    if (rebuilt) {
-        pageKey_ = key;
-        if (page_) {
-            park(page_);
-            page_->hide();
-            page_->setParent(nullptr);
-            page_->deleteLater();
-        }
-        switch (layout_) {
-        case Layout::landscape:
-            page_ = buildLandscape();
-            break;
-        case Layout::portrait:
-            page_ = buildPortrait();
-            break;
-        case Layout::textFull:
-            page_ = buildTextFull();
-            break;
-        case Layout::fullscreenPreview:
-            page_ = buildFullscreenPreview();
-            break;
-        }
-        root_->addWidget(page_, 1);
-        page_->show();
-    }
+    const bool editsMoved = page_ && s.editBoxes != pageEditBoxes_;
+    const bool topBarOnly = editsMoved && key == pageKey_ && layout_ == Layout::landscape && topBar_
+                            && headKey() == headKey_;
+    const bool rebuilt = !page_ || key != pageKey_ || (editsMoved && !topBarOnly);
+    if (rebuilt)
+        rebuildPage(key);
+    else if (topBarOnly)
+        swapTopBar();
     side_->refresh();
     docks_->refresh();
     // The monitors share the tool rail with the portrait layout: they build only where they show.
     if (layout_ == Layout::landscape)
-        monitors_->refresh(rebuilt);
+        monitors_->refresh(rebuilt || topBarOnly);
     fileMenu_->refresh();
     ldp::runDeskStep(hooks().built);
+}
+
+void LiveStudioDesk::rebuildPage(const QString& key)
+{
+    pageKey_ = key;
+    pageEditBoxes_ = state().editBoxes;
+    headKey_ = headKey();
+    topBar_ = nullptr;
+    if (page_) {
+        park(page_);
+        page_->hide();
+        page_->setParent(nullptr);
+        page_->deleteLater();
+    }
+    switch (layout_) {
+    case Layout::landscape:
+        page_ = buildLandscape();
+        break;
+    case Layout::portrait:
+        page_ = buildPortrait();
+        break;
+    case Layout::textFull:
+        page_ = buildTextFull();
+        break;
+    case Layout::fullscreenPreview:
+        page_ = buildFullscreenPreview();
+        break;
+    }
+    root_->addWidget(page_, 1);
+    page_->show();
+}
+
+void LiveStudioDesk::swapTopBar()
+{
+    pageEditBoxes_ = state().editBoxes;
+    QWidget* old = topBar_;
+    QWidget* bar = buildTopBar(page_);
+    delete page_->layout()->replaceWidget(old, bar);
+    bar->show();
+    topBar_ = bar;
+    // Out of sight and out of the desk now; gone once the event that led here ends.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
 }
 
 QString LiveStudioDesk::selectionKey() const
@@ -326,7 +354,8 @@ QString LiveStudioDesk::pageKey() const
     const LiveStudioState& s = state();
     DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
     QStringList parts;
-    parts << QString::number(static_cast<int>(layout_)) << QString::number(s.desk.studioMode) << QString::number(s.editBoxes)
+    // Layout mode is kept beside the key (pageEditBoxes_): in landscape it changes the top bar alone.
+    parts << QString::number(static_cast<int>(layout_)) << QString::number(s.desk.studioMode)
           << QString::number(s.onAir) << s.projectName << s.desk.bottomView
           << QString::number(s.desk.layoutBottomH) << QString::number(s.desk.dockH.value_or(-1))
           << QString::number(s.desk.propsW) << QString::number(s.desk.propsPin || hasSelection())
@@ -339,6 +368,14 @@ QString LiveStudioDesk::pageKey() const
           // The timeline's page holds a stand-in until there is a scene to edit.
           << QString::number(h.hasDraft && h.hasDraft());
     return parts.join(QLatin1Char('|'));
+}
+
+// The head bar's parts that its page's key leaves out.
+QString LiveStudioDesk::headKey() const
+{
+    const LiveStudioState& s = state();
+    const bool news = !s.run.statusText.isEmpty() && LiveStatusPoll::statusIsNews(s.run.statusText);
+    return QString::number(s.recordMode) + QString::number(news);
 }
 
 QWidget* LiveStudioDesk::slot(const QString& name, const QString& title)
@@ -522,7 +559,8 @@ QWidget* LiveStudioDesk::buildLandscape()
     page->setObjectName(QStringLiteral("deskLandscape"));
     QVBoxLayout* layout = ldp::columnOf(page);
     layout->addWidget(buildHeadBar(page));
-    layout->addWidget(buildTopBar(page));
+    topBar_ = buildTopBar(page);
+    layout->addWidget(topBar_);
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(6, 6, 6, 0);
     middle->setSpacing(6);

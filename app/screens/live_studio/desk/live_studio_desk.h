@@ -150,6 +150,9 @@ protected:
 
 private:
     QString pageKey() const;
+    QString headKey() const;
+    void rebuildPage(const QString& key);
+    void swapTopBar();
     QWidget* buildLandscape();
     QWidget* buildPortrait();
     QWidget* buildTextFull();
@@ -171,6 +174,11 @@ private:
     QWidget* page_ = nullptr;
     QWidget* parking_ = nullptr;
     QString pageKey_;
+    // What the page's bars were built from beside its key: the head bar's tags and the
+    // top bar's layout-mode pills.
+    QString headKey_;
+    bool pageEditBoxes_ = false;
+    QPointer<QWidget> topBar_;
     Layout layout_ = Layout::landscape;
     QHash<QString, QPointer<QWidget>> slots_;
     DeskSidePanel* side_ = nullptr;
