@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <functional>
@@ -129,20 +130,27 @@ QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
     // painted without smoothing, which drops every other row and column and with them
     // the thin strokes of outlined glyphs.
     const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Sans Symbols"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(int(size * 0.82));
+    // The glyphs are painted on every repaint of the buttons that show them, and laying
+    // out a colour emoji decodes its bitmap each time: the same picture is kept instead.
+    const QString key = QStringLiteral("glyphIcon|%1|%2|%3|%4|%5").arg(glyph).arg(size).arg(colour.rgba(), 8, 16).arg(dpr).arg(f.key());
+    if (QPixmap kept; QPixmapCache::find(key, &kept))
+        return kept;
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Sans Symbols"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(int(size * 0.82));
     p.setFont(f);
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(0, 0, size, size), colour);
+    p.end();
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 

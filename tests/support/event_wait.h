@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "support/png_file.h"
 #include "support/test_paths.h"
 
 namespace testsupport {
@@ -168,8 +169,8 @@ inline bool saveShot(QWidget* w, const QString& fileName)
     QDir().mkpath(dir);
     settle();
     const QImage image = w->grab().toImage();
-    // Quality 80 is zlib's fastest level: the pictures are for people to look at.
-    return !image.isNull() && image.save(dir + QLatin1Char('/') + fileName + QStringLiteral(".png"), "PNG", 80);
+    // The pictures are for people to look at: written the fast way (see writePng).
+    return !image.isNull() && writePng(image, dir + QLatin1Char('/') + fileName + QStringLiteral(".png"));
 }
 
 } // namespace testsupport

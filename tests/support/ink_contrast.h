@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace testsupport {
 
@@ -25,22 +26,50 @@ Key mostCommon(const QHash<Key, int>& counts)
     return common;
 }
 
+// One picture of each window as drawn, grabbed once, for checks that read many widgets
+// of one screen at one moment: a grab per widget drew the window's tree again for each.
+class WindowPictures {
+public:
+    // The window's picture in Format_RGB32, at its device pixel ratio.
+    const QImage& of(QWidget* window)
+    {
+        auto it = pictures_.find(window);
+        if (it == pictures_.end())
+            it = pictures_.insert(window, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        return *it;
+    }
+
+private:
+    QHash<QWidget*, QImage> pictures_;
+};
+
 // How far the ink of a text widget stands out from what lies behind it, as drawn in its
 // window: the largest grey-level distance from the most common grey of its area (0 when
-// the text cannot be seen, 255 for black on white).
-inline int inkContrast(QWidget* text)
+// the text cannot be seen, 255 for black on white). With `pictures`, read from the
+// window's one picture there.
+inline int inkContrast(QWidget* text, WindowPictures* pictures = nullptr)
 {
     QWidget* window = text->window();
     const QRect area(text->mapTo(window, QPoint(0, 0)), text->size());
-    const QImage image = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    QHash<int, int> counts;
-    for (int y = 0; y < image.height(); ++y)
+    QImage image;
+    if (pictures) {
+        const QImage& whole = pictures->of(window);
+        const qreal dpr = whole.devicePixelRatio();
+        image = whole.copy(QRect((QPointF(area.topLeft()) * dpr).toPoint(), (QSizeF(area.size()) * dpr).toSize()));
+    } else {
+        image = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    int counts[256] = {};
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            ++counts[qGray(image.pixel(x, y))];
-    const int background = mostCommon(counts);
+            ++counts[qGray(line[x])];
+    }
+    const int background = int(std::max_element(std::begin(counts), std::end(counts)) - std::begin(counts));
     int contrast = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        contrast = std::max(contrast, std::abs(it.key() - background));
+    for (int grey = 0; grey < 256; ++grey)
+        if (counts[grey] > 0)
+            contrast = std::max(contrast, std::abs(grey - background));
     return contrast;
 }
 

@@ -78,8 +78,9 @@ inline QString widgetName(QWidget* w)
 // What a user would see wrong on `root` as the application draws it: every visible label
 // and button whose text stands out less than `minContrast` grey levels from what lies
 // behind it, whose text is cut, or which shows an icon's name as words. One line per
-// fault: "<kind>: <text> (<object name>)".
-inline QStringList lookFaults(QWidget* root, int minContrast = 60)
+// fault: "<kind>: <text> (<object name>)". With `pictures`, the widgets are read from
+// one picture of each window (see WindowPictures).
+inline QStringList lookFaults(QWidget* root, int minContrast = 60, WindowPictures* pictures = nullptr)
 {
     QStringList faults;
     const auto name = widgetName;
@@ -91,7 +92,7 @@ inline QStringList lookFaults(QWidget* root, int minContrast = 60)
         // Symbols and emoji alone (a colour glyph, a chevron) are held to a lower floor:
         // their grey level says little about how they read.
         const bool words = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
-        const int contrast = w->isEnabled() ? inkContrast(w) : 255;
+        const int contrast = w->isEnabled() ? inkContrast(w, pictures) : 255;
         if (contrast < (words ? minContrast : minContrast / 3))
             faults << QStringLiteral("low contrast %1: %2 (%3)").arg(contrast).arg(text, name(w));
     }

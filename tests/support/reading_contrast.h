@@ -289,7 +289,6 @@ inline std::vector<InkMark> inkMarksOf(QWidget* w, QPainter& painter, InkDevice&
 inline double markContrast(const InkMark& mark, const QImage& drawn)
 {
     QHash<QRgb, int> bare;
-    std::vector<QPoint> full;
     int most = 0;
     for (int y = 0; y < mark.box.height(); ++y) {
         const uchar* line = mark.coverage.constScanLine(y);
@@ -298,16 +297,18 @@ inline double markContrast(const InkMark& mark, const QImage& drawn)
     }
     if (most < 96)
         return 0.0;
-    for (int y = 0; y < mark.box.height(); ++y) {
-        const uchar* line = mark.coverage.constScanLine(y);
-        for (int x = 0; x < mark.box.width(); ++x) {
-            const QPoint at = mark.box.topLeft() + QPoint(x, y);
-            if (!drawn.rect().contains(at))
-                continue;
-            if (line[x] == 0)
-                ++bare[drawn.pixel(at) & 0xFFFFFF];
-            else if (line[x] >= most * 9 / 10)
-                full.push_back(at);
+    // The picture's pixels read straight from its lines (a 32-bit format, opaque).
+    const QRect inside = mark.box.intersected(drawn.rect());
+    std::vector<QRgb> full;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar* line = mark.coverage.constScanLine(y - mark.box.top());
+        const QRgb* shown = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const uchar cover = line[x - mark.box.left()];
+            if (cover == 0)
+                ++bare[shown[x] & 0xFFFFFF];
+            else if (cover >= most * 9 / 10)
+                full.push_back(shown[x] & 0xFFFFFF);
         }
     }
     int bareCount = 0;
@@ -318,8 +319,8 @@ inline double markContrast(const InkMark& mark, const QImage& drawn)
     const QRgb ground = mostCommon(bare);
     std::vector<double> ratios;
     ratios.reserve(full.size());
-    for (const QPoint& at : full)
-        ratios.push_back(contrastRatio(drawn.pixel(at) & 0xFFFFFF, ground));
+    for (const QRgb ink : full)
+        ratios.push_back(contrastRatio(ink, ground));
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     return ratios[ratios.size() / 2];
 }
@@ -374,8 +375,12 @@ inline bool markOnTop(QWidget* w, const InkMark& mark)
 // Every mark of every enabled widget shown under `root` (root included), judged on its
 // window's picture: text and placeholders 4.5:1 (3:1 when large: 24 px, or 19 px bold),
 // icons and symbols 3:1. Disabled controls may be dimmer and are left out.
-inline ReadingReport readingFaults(QWidget* root)
+// With `pictures`, each window is read from its one picture there (see WindowPictures).
+inline ReadingReport readingFaults(QWidget* root, WindowPictures* pictures = nullptr)
 {
+    WindowPictures own;
+    if (!pictures)
+        pictures = &own;
     ReadingReport report;
     QHash<QWidget*, QImage> drawn;
     QHash<QWidget*, InkDevice*> devices;
@@ -391,9 +396,10 @@ inline ReadingReport readingFaults(QWidget* root)
             continue;
         QWidget* window = w->window();
         if (!drawn.contains(window)) {
-            QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QImage picture = pictures->of(window);
             if (picture.devicePixelRatio() != 1.0)
-                picture = picture.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                picture = picture.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
             drawn.insert(window, picture);
             auto* device = new InkDevice(window);
             devices.insert(window, device);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "support/event_wait.h"
+#include "support/png_file.h"
 #include "support/test_paths.h"
 
 namespace testsupport {
@@ -26,8 +27,8 @@ inline bool saveRootShot(const QString& fileName)
     drawQueued();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
-    // Quality 80 is zlib's fastest level: the encoding was most of the shot's cost.
-    return !shot.isNull() && shot.save(dir + QLatin1Char('/') + fileName + QStringLiteral("_root.png"), "PNG", 80);
+    // The encoding was most of the shot's cost (see writePng).
+    return !shot.isNull() && writePng(shot.toImage(), dir + QLatin1Char('/') + fileName + QStringLiteral("_root.png"));
 }
 
 } // namespace testsupport

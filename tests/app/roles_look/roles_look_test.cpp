@@ -297,12 +297,14 @@ protected:
         // A sheet over the page is looked at alone: what it covers is not for reading.
         QWidget* root = part ? part : app_.get();
         const QString where = QStringLiteral("%1 / %2 / %3").arg(role, page, appearance);
+        // Both checks read the same screen at the same moment: from one picture of each window.
+        testsupport::WindowPictures pictures;
         // Cut text and icon names do not change with the colours: looked for in light.
         if (appearance == QLatin1String("light")) {
-            const QStringList faults = testsupport::lookFaults(root);
+            const QStringList faults = testsupport::lookFaults(root, 60, &pictures);
             EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
         }
-        const testsupport::ReadingReport reading = testsupport::readingFaults(root);
+        const testsupport::ReadingReport reading = testsupport::readingFaults(root, &pictures);
         EXPECT_TRUE(reading.faults.isEmpty()) << where.toStdString() << ":\n  " << reading.faults.join(QStringLiteral("\n  ")).toStdString();
         recordWorst(where, reading);
         QString name = QStringLiteral("role_%1_%2%3").arg(role, page, appearance == QLatin1String("dark") ? QStringLiteral("_dark") : QString()).toLower();
