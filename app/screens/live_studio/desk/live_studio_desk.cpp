@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_ids.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
@@ -276,25 +278,15 @@ void LiveStudioDesk::buildNow()
     const bool rebuilt = !page_ || key != pageKey_;
     if (rebuilt) {
         pageKey_ = key;
-        if (page_) {
-            park(page_);
-            page_->hide();
-            page_->setParent(nullptr);
-            page_->deleteLater();
-        }
-        switch (layout_) {
-        case Layout::landscape:
-            page_ = buildLandscape();
-            break;
-        case Layout::portrait:
-            page_ = buildPortrait();
-            break;
-        case Layout::textFull:
-            page_ = buildTextFull();
-            break;
-        case Layout::fullscreenPreview:
-            page_ = buildFullscreenPreview();
-            break;
+        // The new page is built while the old one still holds the kept widgets: each moves
+        // across once, instead of out to the parking and back, and a move restyles the
+        // whole panel. What the new page does not take is parked with the old one.
+        QWidget* old = std::exchange(page_, buildPage());
+        if (old) {
+            park(old);
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
         }
         root_->addWidget(page_, 1);
         page_->show();
@@ -306,6 +298,21 @@ void LiveStudioDesk::buildNow()
         monitors_->refresh(rebuilt);
     fileMenu_->refresh();
     ldp::runDeskStep(hooks().built);
+}
+
+QWidget* LiveStudioDesk::buildPage()
+{
+    switch (layout_) {
+    case Layout::portrait:
+        return buildPortrait();
+    case Layout::textFull:
+        return buildTextFull();
+    case Layout::fullscreenPreview:
+        return buildFullscreenPreview();
+    case Layout::landscape:
+        break;
+    }
+    return buildLandscape();
 }
 
 QString LiveStudioDesk::selectionKey() const

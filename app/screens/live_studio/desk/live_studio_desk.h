@@ -150,6 +150,7 @@ protected:
 
 private:
     QString pageKey() const;
+    QWidget* buildPage();
     QWidget* buildLandscape();
     QWidget* buildPortrait();
     QWidget* buildTextFull();
