@@ -348,15 +348,16 @@ QString LiveStudioDesk::pageKey() const
     return parts.join(QLatin1Char('|'));
 }
 
-QWidget* LiveStudioDesk::slot(const QString& name, const QString& title)
+QWidget* LiveStudioDesk::slot(const QString& name, const QString& title, QWidget* home)
 {
     if (QWidget* kept = slots_.value(name))
         return kept;
-    QWidget* w = hooks().fillSlot ? hooks().fillSlot(name, parking_) : nullptr;
+    QWidget* parent = home ? home : parking_;
+    QWidget* w = hooks().fillSlot ? hooks().fillSlot(name, parent) : nullptr;
     if (!w) {
         // Not kept: a part that has nothing to show yet (the timeline before the first
         // scene) is asked again on the next build instead of staying a stand-in for good.
-        auto* standIn = new DeskSlot(name, title, parking_);
+        auto* standIn = new DeskSlot(name, title, parent);
         standIn->setProperty("deskSlot", name);
         return standIn;
     }
