@@ -6,13 +6,18 @@
 #include <cmath>
 
 DeskAspectBox::DeskAspectBox(QWidget* content, double aspect, QWidget* parent)
+    : DeskAspectBox([content](QWidget*) { return content; }, aspect, parent)
+{
+}
+
+DeskAspectBox::DeskAspectBox(const std::function<QWidget*(QWidget*)>& build, double aspect, QWidget* parent)
     : QWidget(parent)
-    , content_(content)
     , aspect_(aspect > 0 && std::isfinite(aspect) ? aspect : 16.0 / 9.0)
 {
     setObjectName(QStringLiteral("deskAspectBox"));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setMinimumSize(32, 18);
+    content_ = build(this);
     content_->setParent(this);
     content_->show();
 }

@@ -8,10 +8,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class DeskAspectBox : public QWidget {
     Q_OBJECT
 public:
     DeskAspectBox(QWidget* content, double aspect, QWidget* parent = nullptr);
+    // A box whose picture `build` makes inside it: a picture made elsewhere and moved in
+    // is restyled whole by the move.
+    DeskAspectBox(const std::function<QWidget*(QWidget*)>& build, double aspect, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
     // A widget laid over the content at its place (drawn above it and above the

@@ -40,16 +40,17 @@ QWidget* DeskDocks::buildDock(const DockRowPlan::Dock& d)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(DeskKit::panelHead(d.title, {}, dock));
+    // The bodies are made in the dock they show in (the docks are not shown yet).
     QWidget* body = nullptr;
     if (d.key == QLatin1String("controls")) {
         controls_ = new DeskControls(desk_, dock);
         body = controls_;
     } else if (d.key == QLatin1String("scenes")) {
-        body = desk_.slot(QStringLiteral("pcScenesDock"), tr("Scenes"));
+        body = desk_.slot(QStringLiteral("pcScenesDock"), tr("Scenes"), dock);
     } else if (d.key == QLatin1String("sources")) {
-        body = desk_.slot(QStringLiteral("mSourcesView"), tr("Sources"));
+        body = desk_.slot(QStringLiteral("mSourcesView"), tr("Sources"), dock);
     } else {
-        body = desk_.slot(QStringLiteral("pcMixer"), tr("Audio mixer"));
+        body = desk_.slot(QStringLiteral("pcMixer"), tr("Audio mixer"), dock);
     }
     body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     auto* inner = new QVBoxLayout;

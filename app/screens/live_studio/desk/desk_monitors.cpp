@@ -134,7 +134,7 @@ void DeskMonitors::refresh(bool force)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (!s.desk.studioMode) {
-        row->addWidget(withHealth(shaped(buildProgram(body_))), 1);
+        row->addWidget(withHealth(shaped([this](QWidget* box) { return buildProgram(box); }, body_)), 1);
     } else if (s.desk.monLayout == QLatin1String("stage")) {
         QWidget* rail = desk_.slot(QStringLiteral("pcPresetTools"), tr("Tools"));
         rail->setFixedWidth(80);
@@ -169,8 +169,8 @@ void DeskMonitors::refresh(bool force)
         preview->addWidget(buildPreviewLabel(previewColumn));
         const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
         const bool adTrial = desk_.hooks().adTrying && desk_.hooks().adTrying();
-        auto* stage = new DeskAspectBox(previewStage(livePreview(s, s.stageIdx(), pvTexture, false, adTrial), previewColumn),
-                                        pictureAspect(), previewColumn);
+        const Picture picture = livePreview(s, s.stageIdx(), pvTexture, false, adTrial);
+        auto* stage = new DeskAspectBox([&](QWidget* box) { return previewStage(picture, box); }, pictureAspect(), previewColumn);
         stage->setObjectName(QStringLiteral("deskStage"));
         overlayAids(stage);
         // The ticker frames over a plain stage picture; a canvas stage surface brings its own.
@@ -230,10 +230,9 @@ double DeskMonitors::pictureAspect() const
     return s.portrait() ? 0.5625 : 16.0 / 9.0;
 }
 
-QWidget* DeskMonitors::shaped(QWidget* picture)
+QWidget* DeskMonitors::shaped(const std::function<QWidget*(QWidget*)>& build, QWidget* parent)
 {
-    QWidget* parent = picture->parentWidget();
-    return new DeskAspectBox(picture, pictureAspect(), parent);
+    return new DeskAspectBox(build, pictureAspect(), parent);
 }
 
 QWidget* DeskMonitors::buildStage(QWidget* parent)
@@ -241,10 +240,12 @@ QWidget* DeskMonitors::buildStage(QWidget* parent)
     const LiveStudioState& s = desk_.state();
     // The work area draws the Preview scene; an empty list has none to draw.
     const int index = s.scenes().scenes.empty() ? -1 : s.stageIdx();
-    QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
-    work->setProperty("stageIndex", index);
-    work->setProperty("stageAspect", pictureAspect());
-    auto* box = new DeskAspectBox(work, pictureAspect(), parent);
+    auto* box = new DeskAspectBox([&](QWidget* home) {
+        QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"), home);
+        work->setProperty("stageIndex", index);
+        work->setProperty("stageAspect", pictureAspect());
+        return work;
+    }, pictureAspect(), parent);
     box->setObjectName(QStringLiteral("deskStage"));
     overlayAids(box);
     return box;
@@ -312,7 +313,7 @@ QWidget* DeskMonitors::buildProgramColumn(QWidget* parent, bool besideAids)
         spacer->setFixedHeight(kAidsRowHeight);
         program->addWidget(spacer);
     }
-    program->addWidget(withHealth(shaped(buildProgram(column))), 1);
+    program->addWidget(withHealth(shaped([this](QWidget* box) { return buildProgram(box); }, column)), 1);
     return column;
 }
 

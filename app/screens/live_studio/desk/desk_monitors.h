@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class DeskAspectBox;
 class LiveStudioDesk;
 class PcViewTools;
@@ -56,7 +58,8 @@ private:
     // Width ÷ height of the output picture: 9:16 upright, else 16:9.
     double pictureAspect() const;
     // The picture in a box of the output's shape.
-    QWidget* shaped(QWidget* picture);
+    // The picture `build` makes, in a box of the output's shape inside `parent`.
+    QWidget* shaped(const std::function<QWidget*(QWidget*)>& build, QWidget* parent);
     QWidget* buildStage(QWidget* parent);
     // The canvas aids over a stage surface.
     void overlayAids(DeskAspectBox* stage);

@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_ids.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
@@ -298,28 +300,33 @@ void LiveStudioDesk::rebuildPage(const QString& key)
     pageEditBoxes_ = state().editBoxes;
     headKey_ = headKey();
     topBar_ = nullptr;
-    if (page_) {
-        park(page_);
-        page_->hide();
-        page_->setParent(nullptr);
-        page_->deleteLater();
-    }
-    switch (layout_) {
-    case Layout::landscape:
-        page_ = buildLandscape();
-        break;
-    case Layout::portrait:
-        page_ = buildPortrait();
-        break;
-    case Layout::textFull:
-        page_ = buildTextFull();
-        break;
-    case Layout::fullscreenPreview:
-        page_ = buildFullscreenPreview();
-        break;
+    // The new page is built while the old one still holds the kept widgets: each moves
+    // across once, instead of out to the parking and back, and a move restyles the whole
+    // panel. What the new page does not take is parked with the old one.
+    QWidget* old = std::exchange(page_, buildPage());
+    if (old) {
+        park(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     }
     root_->addWidget(page_, 1);
     page_->show();
+}
+
+QWidget* LiveStudioDesk::buildPage()
+{
+    switch (layout_) {
+    case Layout::portrait:
+        return buildPortrait();
+    case Layout::textFull:
+        return buildTextFull();
+    case Layout::fullscreenPreview:
+        return buildFullscreenPreview();
+    case Layout::landscape:
+        break;
+    }
+    return buildLandscape();
 }
 
 void LiveStudioDesk::swapTopBar()
@@ -378,15 +385,16 @@ QString LiveStudioDesk::headKey() const
     return QString::number(s.recordMode) + QString::number(news);
 }
 
-QWidget* LiveStudioDesk::slot(const QString& name, const QString& title)
+QWidget* LiveStudioDesk::slot(const QString& name, const QString& title, QWidget* home)
 {
     if (QWidget* kept = slots_.value(name))
         return kept;
-    QWidget* w = hooks().fillSlot ? hooks().fillSlot(name, parking_) : nullptr;
+    QWidget* parent = home ? home : parking_;
+    QWidget* w = hooks().fillSlot ? hooks().fillSlot(name, parent) : nullptr;
     if (!w) {
         // Not kept: a part that has nothing to show yet (the timeline before the first
         // scene) is asked again on the next build instead of staying a stand-in for good.
-        auto* standIn = new DeskSlot(name, title, parking_);
+        auto* standIn = new DeskSlot(name, title, parent);
         standIn->setProperty("deskSlot", name);
         return standIn;
     }

@@ -70,7 +70,9 @@ public:
     int builds() const { return builds_; }
     Layout layout() const { return layout_; }
     // The named slot's widget, kept for the desk's life (the filler's, or a placeholder).
-    QWidget* slot(const QString& name, const QString& title);
+    // A new one is made in `home`, the widget it goes into, when the caller names one
+    // that is not shown yet (else in the parking): moving a built panel restyles it whole.
+    QWidget* slot(const QString& name, const QString& title, QWidget* home = nullptr);
     // Moves the kept widgets inside `container` out of it before it goes.
     void park(QWidget* container);
 
@@ -152,6 +154,7 @@ private:
     QString pageKey() const;
     QString headKey() const;
     void rebuildPage(const QString& key);
+    QWidget* buildPage();
     void swapTopBar();
     QWidget* buildLandscape();
     QWidget* buildPortrait();
