@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <functional>
@@ -129,6 +130,18 @@ QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
     // painted without smoothing, which drops every other row and column and with them
     // the thin strokes of outlined glyphs.
     const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
+    // A themed icon draws its glyph on every paint and a list draws the same few glyphs in
+    // each row: shaping the text (a colour emoji decodes a PNG) cost more than the rest of
+    // a card. The same glyph, size, ink, density and application font draw the same pixels.
+    const QString key = QStringLiteral("glyph:%1:%2:%3:%4:%5")
+                            .arg(glyph)
+                            .arg(size)
+                            .arg(colour.rgba64().toArgb32(), 8, 16)
+                            .arg(dpr)
+                            .arg(QGuiApplication::font().key());
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -143,6 +156,8 @@ QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(0, 0, size, size), colour);
+    p.end();
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 
