@@ -227,7 +227,7 @@ private:
     void _build();
     QWidget* _scriptCard();
     QWidget* _rundownBar();
-    QWidget* _controlsColumn();
+    void _fillControls(QWidget* column);
     QWidget* _readingSection();
     QWidget* _lookSection();
     QWidget* _mirrorSection();

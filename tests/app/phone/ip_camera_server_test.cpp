@@ -39,7 +39,9 @@ using phonetest::RecordingLan;
 
 namespace {
 
-// A real picture in `format`, `side` pixels square.
+// A real picture in `format`, `side` pixels square. Quality 80 is zlib's fastest level for
+// a PNG: the default level spent most of a second on the large one, whose pixels and size
+// are what the case is about.
 QByteArray ipcPicture(const char* format, int side)
 {
     QImage image(side, side, QImage::Format_RGB32);
@@ -47,7 +49,7 @@ QByteArray ipcPicture(const char* format, int side)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
+    image.save(&buffer, format, 80);
     return bytes;
 }
 
