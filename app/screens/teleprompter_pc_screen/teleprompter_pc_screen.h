@@ -227,7 +227,7 @@ private:
     void _build();
     QWidget* _scriptCard();
     QWidget* _rundownBar();
-    void _fillControls(QWidget* column);
+    QWidget* _controlsColumn();
     QWidget* _readingSection();
     QWidget* _lookSection();
     QWidget* _mirrorSection();

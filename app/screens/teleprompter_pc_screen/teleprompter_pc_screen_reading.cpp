@@ -255,13 +255,9 @@ void TeleprompterPcScreen::_showViewY()
         colour = QStringLiteral("#c62828");
     else if (left && *left <= 15)
         colour = QStringLiteral("#ef6c00");
-    // Styled again only when the colour moves: this runs on every step of the reading, and
-    // each new style sheet re-polishes the label.
     const QString sheet = QStringLiteral("color: %1; font-weight: bold;").arg(colour);
-    const QString shown = ThemedStyle::resolve(sheet);
-    for (QLabel* label : {_timeLeft, _timeEnd})
-        if (label->styleSheet() != shown)
-            ThemedStyle::set(label, sheet);
+    ThemedStyle::set(_timeLeft, sheet);
+    ThemedStyle::set(_timeEnd, sheet);
 }
 
 // ---- times -----------------------------------------------------------------------------

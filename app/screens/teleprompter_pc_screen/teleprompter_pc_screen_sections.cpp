@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -126,29 +125,24 @@ void TeleprompterPcScreen::_build()
     _progress = progressBox;
     root->addWidget(progressBox, 1);
 
-    // The body's containers join the screen before they are filled: a widget with a style
-    // sheet re-polishes all it holds each time it moves to another parent, and a tree
-    // filled apart and then moved in level by level did so once per level.
     auto* outer = new QScrollArea;
     outer->setFrameShape(QFrame::NoFrame);
     outer->setWidgetResizable(true);
-    outer->setObjectName(QStringLiteral("tpBody"));
-    root->addWidget(outer, 1);
     _body = new QWidget;
     _bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, _body);
     _bodyLayout->setContentsMargins(16, 16, 16, 16);
     _bodyLayout->setSpacing(16);
-    outer->setWidget(_body);
     _card = _scriptCard();
-    _bodyLayout->addWidget(_card, 1);
     _controlsScroll = new QScrollArea;
     _controlsScroll->setFrameShape(QFrame::NoFrame);
     _controlsScroll->setWidgetResizable(true);
+    _controlsScroll->setWidget(_controlsColumn());
     _controlsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _bodyLayout->addWidget(_card, 1);
     _bodyLayout->addWidget(_controlsScroll, 0);
-    auto* controls = new QWidget;
-    _controlsScroll->setWidget(controls);
-    _fillControls(controls);
+    outer->setWidget(_body);
+    outer->setObjectName(QStringLiteral("tpBody"));
+    root->addWidget(outer, 1);
 
     _messageBar = new QLabel;
     _messageBar->setWordWrap(true);
@@ -321,8 +315,9 @@ QWidget* TeleprompterPcScreen::_rundownBar()
     return _rundownStrip;
 }
 
-void TeleprompterPcScreen::_fillControls(QWidget* column)
+QWidget* TeleprompterPcScreen::_controlsColumn()
 {
+    auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -342,6 +337,7 @@ void TeleprompterPcScreen::_fillControls(QWidget* column)
     _buildHotkeySection(slot("tpHotkeySlot"));
     layout->addWidget(_remoteSection());
     layout->addStretch();
+    return column;
 }
 
 QWidget* TeleprompterPcScreen::_slider(QVBoxLayout* into, const QString& label, std::function<QString()> valueText,
@@ -848,19 +844,14 @@ void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
         connect(clear, &QToolButton::clicked, this, [this, action] { _clearHotkey(action); });
         h->addWidget(clear);
         rows->addWidget(row);
-        // Styled again only when the warning comes or goes: every refresh re-polished the
-        // buttons for a look that had not changed.
-        _refreshers.push_back([this, action, failed, combo, clear, styledFailed = std::optional<bool>()]() mutable {
+        _refreshers.push_back([this, action, failed, combo, clear] {
             const bool isFailed = _failedHotkeys.contains(action);
             const QString text = _hotkeys.value(action);
             failed->setVisible(isFailed);
             combo->setText(text.isEmpty() ? QStringLiteral("Set") : text);
-            if (styledFailed != isFailed) {
-                combo->setProperty("variant", "text");
-                ThemedStyle::set(combo, isFailed ? QStringLiteral("color: @error; border: 1px solid @error; padding: 3px 8px;")
-                                              : QString());
-                styledFailed = isFailed;
-            }
+            combo->setProperty("variant", "text");
+            ThemedStyle::set(combo, isFailed ? QStringLiteral("color: @error; border: 1px solid @error; padding: 3px 8px;")
+                                          : QString());
             combo->setEnabled(LiveHotkeysOn::value());
             clear->setEnabled(!text.isEmpty());
         });
