@@ -25,6 +25,9 @@ namespace tarnwicklive {
 
 namespace {
 
+// The engine whose compose loop runs on this thread.
+thread_local const LiveEngineWin* composingEngine = nullptr;
+
 constexpr const char* kGraphicsFailed = "graphics could not start on this PC";
 
 int64_t liveEngineSteadyNs()
@@ -86,11 +89,17 @@ void LiveEngineWin::PostToRenderThread(std::function<void()> task)
 {
     if (!task)
         return;
+    // A task that posts itself again from the compose thread runs once a frame, as a
+    // frame's own step does; only the other threads' tasks wake the wait for the frame.
+    const bool fromLoop = composingEngine == this;
     {
         std::lock_guard lock(renderTaskLock);
         renderTasks.push_back(std::move(task));
+        if (fromLoop)
+            renderTasksHeldForFrame_ = true;
     }
-    renderTaskWake.notify_one();
+    if (!fromLoop)
+        renderTaskWake.notify_one();
 }
 
 void LiveEngineWin::RunRenderTasks()
@@ -99,6 +108,7 @@ void LiveEngineWin::RunRenderTasks()
     {
         std::lock_guard lock(renderTaskLock);
         tasks.swap(renderTasks);
+        renderTasksHeldForFrame_ = false;
     }
     for (auto& task : tasks) {
         try {
@@ -120,7 +130,7 @@ void LiveEngineWin::SleepUntilFrame(int64_t wakeNs)
     std::unique_lock lock(renderTaskLock);
     while (!composeStop.load()) {
         // An idle preview runs no tasks: they wait until it composes again.
-        if (!renderTasks.empty() && !(preview && idle.load())) {
+        if (!renderTasks.empty() && !renderTasksHeldForFrame_ && !(preview && idle.load())) {
             lock.unlock();
             RunRenderTasks();
             lock.lock();
@@ -630,6 +640,10 @@ void LiveEngineWin::agePass()
 void LiveEngineWin::ComposeLoop()
 {
     platform::nameThisThread(preview ? "live-preview" : "live-compose");
+    struct Composing {
+        explicit Composing(const LiveEngineWin* engine) { composingEngine = engine; }
+        ~Composing() { composingEngine = nullptr; }
+    } composing(this);
     LiveReadback readback;
     // The desk starts with every preview and a stop cleared its peers: the guests go to it
     // afresh, or a recording or stream after the first would carry their pictures only.

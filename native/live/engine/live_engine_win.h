@@ -1067,6 +1067,9 @@ private:
     std::vector<std::function<void()>> renderTasks;
     // Wakes the compose loop's wait for the next frame: a task came or the loop stops.
     std::condition_variable renderTaskWake;
+    // A task the compose thread posted waits for the next frame, and the tasks queued
+    // with it too (renderTaskLock).
+    bool renderTasksHeldForFrame_ = false;
 
     LiveVideoCall call_;
 
