@@ -327,13 +327,19 @@ protected:
         return QFileInfo::exists(live_->media.picture);
     }
     // The studio as the desktop panel shows it: a page of the panel's menu pane.
+    // The waits ask for it on every turn of the event loop: the studio found last answers
+    // while it is still on show in the application, and a walk over every widget of the
+    // application looks for it only when it is not.
     static LiveStreamScreen* studio()
     {
         if (!world_->app)
             return nullptr;
+        if (shownStudio_ && shownStudio_->isVisible() && world_->app->isAncestorOf(shownStudio_))
+            return shownStudio_;
+        shownStudio_ = nullptr;
         for (LiveStreamScreen* s : world_->app->findChildren<LiveStreamScreen*>())
             if (s->isVisible())
-                return s;
+                return shownStudio_ = s;
         return nullptr;
     }
     static LiveStudioState& st() { return studio()->state(); }
@@ -669,6 +675,7 @@ protected:
     }
 
     static inline LiveWorld* live_ = nullptr;
+    static inline QPointer<LiveStreamScreen> shownStudio_;
     // What the go-live flow said and the studio toasted; the sheet's answers. Static: the
     // studio's hooks outlive each stage's fixture object.
     static inline QStringList errors_;
