@@ -420,10 +420,13 @@ protected:
     bool startOutput(bool record)
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
-        // As a user does: wait until the desk offers the button, then press it.
+        // As a user does: wait until the desk offers the button, then press it. The desk
+        // greys it out on its next turn once its program preview restarts (1.5 s after a
+        // stop) and ignores a press meanwhile: it offers the button while it is not busy.
         const QString name = record ? QStringLiteral("deskRecord") : QStringLiteral("deskGoLive");
         QPointer<QAbstractButton> button;
-        if (!waitUntil([&] { return (button = visibleButton(name)) && button->isEnabled(); }, kStudioMs))
+        if (!waitUntil([&] { return (button = visibleButton(name)) && button->isEnabled() && !goLive->busy(); },
+                       kStudioMs))
             return false;
         button->click();
         waitUntil([&] { return st().onAir || (!goLive->run().toggling && !goLive->busy()); }, kStudioMs);
