@@ -327,13 +327,19 @@ protected:
         return QFileInfo::exists(live_->media.picture);
     }
     // The studio as the desktop panel shows it: a page of the panel's menu pane.
+    // The waits ask for it on every turn of the event loop: the studio found last answers
+    // while it is still on show in the application, and a walk over every widget of the
+    // application looks for it only when it is not.
     static LiveStreamScreen* studio()
     {
         if (!world_->app)
             return nullptr;
+        if (shownStudio_ && shownStudio_->isVisible() && world_->app->isAncestorOf(shownStudio_))
+            return shownStudio_;
+        shownStudio_ = nullptr;
         for (LiveStreamScreen* s : world_->app->findChildren<LiveStreamScreen*>())
             if (s->isVisible())
-                return s;
+                return shownStudio_ = s;
         return nullptr;
     }
     static LiveStudioState& st() { return studio()->state(); }
@@ -414,10 +420,13 @@ protected:
     bool startOutput(bool record)
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
-        // As a user does: wait until the desk offers the button, then press it.
+        // As a user does: wait until the desk offers the button, then press it. The desk
+        // greys it out on its next turn once its program preview restarts (1.5 s after a
+        // stop) and ignores a press meanwhile: it offers the button while it is not busy.
         const QString name = record ? QStringLiteral("deskRecord") : QStringLiteral("deskGoLive");
         QPointer<QAbstractButton> button;
-        if (!waitUntil([&] { return (button = visibleButton(name)) && button->isEnabled(); }, kStudioMs))
+        if (!waitUntil([&] { return (button = visibleButton(name)) && button->isEnabled() && !goLive->busy(); },
+                       kStudioMs))
             return false;
         button->click();
         waitUntil([&] { return st().onAir || (!goLive->run().toggling && !goLive->busy()); }, kStudioMs);
@@ -669,6 +678,7 @@ protected:
     }
 
     static inline LiveWorld* live_ = nullptr;
+    static inline QPointer<LiveStreamScreen> shownStudio_;
     // What the go-live flow said and the studio toasted; the sheet's answers. Static: the
     // studio's hooks outlive each stage's fixture object.
     static inline QStringList errors_;

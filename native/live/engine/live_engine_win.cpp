@@ -25,6 +25,9 @@ namespace tarnwicklive {
 
 namespace {
 
+// The engine whose compose loop runs on this thread.
+thread_local const LiveEngineWin* composingEngine = nullptr;
+
 constexpr const char* kGraphicsFailed = "graphics could not start on this PC";
 
 int64_t liveEngineSteadyNs()
@@ -86,8 +89,56 @@ void LiveEngineWin::PostToRenderThread(std::function<void()> task)
 {
     if (!task)
         return;
-    std::lock_guard lock(renderTaskLock);
-    renderTasks.push_back(std::move(task));
+    // A task that posts itself again from the compose thread runs once a frame, as a
+    // frame's own step does; only the other threads' tasks wake the wait for the frame.
+    const bool fromLoop = composingEngine == this;
+    {
+        std::lock_guard lock(renderTaskLock);
+        renderTasks.push_back(std::move(task));
+        if (fromLoop)
+            renderTasksHeldForFrame_ = true;
+    }
+    if (!fromLoop)
+        renderTaskWake.notify_one();
+}
+
+void LiveEngineWin::RunRenderTasks()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(renderTaskLock);
+        tasks.swap(renderTasks);
+        renderTasksHeldForFrame_ = false;
+    }
+    for (auto& task : tasks) {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[live-win] render task failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[live-win] render task failed\n");
+        }
+    }
+}
+
+void LiveEngineWin::SleepUntilFrame(int64_t wakeNs)
+{
+    const int64_t wait = wakeNs - nowNs();
+    if (wait <= 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait);
+    std::unique_lock lock(renderTaskLock);
+    while (!composeStop.load()) {
+        // An idle preview runs no tasks: they wait until it composes again.
+        if (!renderTasks.empty() && !renderTasksHeldForFrame_ && !(preview && idle.load())) {
+            lock.unlock();
+            RunRenderTasks();
+            lock.lock();
+            continue;
+        }
+        if (renderTaskWake.wait_until(lock, deadline) == std::cv_status::timeout)
+            return;
+    }
 }
 
 std::thread LiveEngineWin::startOutputThread(std::function<void()> body)
@@ -243,6 +294,11 @@ bool LiveEngineWin::StopLive()
     }
     stopPhase.store(3);
     composeStop.store(true);
+    {
+        // Under the lock: the loop cannot miss the wake between its check and its wait.
+        std::lock_guard lock(renderTaskLock);
+    }
+    renderTaskWake.notify_all();
     if (composeThread.joinable() && composeThread.get_id() != std::this_thread::get_id())
         composeThread.join();
     {
@@ -584,6 +640,10 @@ void LiveEngineWin::agePass()
 void LiveEngineWin::ComposeLoop()
 {
     platform::nameThisThread(preview ? "live-preview" : "live-compose");
+    struct Composing {
+        explicit Composing(const LiveEngineWin* engine) { composingEngine = engine; }
+        ~Composing() { composingEngine = nullptr; }
+    } composing(this);
     LiveReadback readback;
     // The desk starts with every preview and a stop cleared its peers: the guests go to it
     // afresh, or a recording or stream after the first would carry their pictures only.
@@ -668,21 +728,7 @@ void LiveEngineWin::ComposeLoop()
             frameStartNs = nowNs();
             const double frameDelta = double(frameStartNs - previousStartNs) / 1e9;
 
-            std::vector<std::function<void()>> tasks;
-            {
-                std::lock_guard lock(renderTaskLock);
-                tasks.swap(renderTasks);
-            }
-            for (auto& task : tasks) {
-                try {
-                    task();
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "[live-win] render task failed: %s\n", e.what());
-                } catch (...) {
-                    std::fprintf(stderr, "[live-win] render task failed\n");
-                }
-            }
-            tasks.clear();
+            RunRenderTasks();
 
             // Scene work first: the cameras a new scene shows are asked for in its first frame.
             ApplyPendingScene();
@@ -799,11 +845,8 @@ void LiveEngineWin::ComposeLoop()
             const ComposePace pace = paceAfterFrame(frameIndex, startNs, periodUs, nowNs());
             slotsSkipped.fetch_add(pace.frameIndex - frameIndex - 1);
             frameIndex = pace.frameIndex;
-            if (pace.wait) {
-                const int64_t wait = pace.wakeNs - nowNs();
-                if (wait > 0)
-                    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait));
-            }
+            if (pace.wait)
+                SleepUntilFrame(pace.wakeNs);
         }
 
         lastProgramPicture = nullptr;

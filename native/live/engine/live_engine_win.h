@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -205,6 +206,11 @@ public:
 
     // The body of the compose thread.
     void ComposeLoop();
+    // Runs the tasks posted to the compose thread (compose thread).
+    void RunRenderTasks();
+    // Sleeps until the next frame's slot starts; tasks posted meanwhile run at once, so a
+    // caller waiting for one is answered within the frame instead of after the next one.
+    void SleepUntilFrame(int64_t wakeNs);
 
     // --- compose thread only (posted tasks may use them)
     tarnwick::GlRenderer* renderer() { return renderer_.get(); }
@@ -1070,6 +1076,11 @@ private:
 
     std::mutex renderTaskLock;
     std::vector<std::function<void()>> renderTasks;
+    // Wakes the compose loop's wait for the next frame: a task came or the loop stops.
+    std::condition_variable renderTaskWake;
+    // A task the compose thread posted waits for the next frame, and the tasks queued
+    // with it too (renderTaskLock).
+    bool renderTasksHeldForFrame_ = false;
 
     LiveVideoCall call_;
 
