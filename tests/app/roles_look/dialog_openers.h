@@ -145,6 +145,10 @@ inline bool rowOpens(const QWidget* w)
 inline bool isOverlay(const QWidget* w)
 {
     static const QRegularExpression kind(QStringLiteral("(Sheet|Dialog|Overlay|Drawer|Popup|Menu|Picker)$"));
+    // The layers a page lays over its canvas (edit badges, sticker handles, a frame's
+    // guides) are the page's own, made anew whenever the canvas is (the editor's second
+    // try at the native canvas may land in the middle of a click): never what a click opened.
+    static const QRegularExpression canvasLayer(QStringLiteral("Canvas\\w*Overlay$"));
     // Asked of every widget of the window many times a second while a click is
     // awaited: the answer per class is kept.
     static QHash<const QMetaObject*, bool> kinds;
@@ -155,7 +159,9 @@ inline bool isOverlay(const QWidget* w)
     const QMetaObject* meta = w->metaObject();
     auto it = kinds.constFind(meta);
     if (it == kinds.constEnd())
-        it = kinds.insert(meta, w->inherits("QDialog") || QString::fromLatin1(meta->className()).contains(kind));
+        it = kinds.insert(meta, w->inherits("QDialog")
+                                    || (QString::fromLatin1(meta->className()).contains(kind)
+                                        && !QString::fromLatin1(meta->className()).contains(canvasLayer)));
     return *it;
 }
 
