@@ -180,18 +180,22 @@ bool LiveEngineWin::ConvertShownPart(LiveComposedWindow& window)
         pic.cpu->lend(ready->rgba.data(), part.outWidth, part.outHeight, picture.keep, true);
     else
         pic.cpu->lend(run.cpuRgba->data(), part.outWidth, part.outHeight, run.cpuRgba, true);
-    // The texture is given the full picture only when a GPU frame needs it (and once now,
-    // when there is none yet: an empty texture marks a window without a picture).
-    pic.cpu->textureStale = true;
-    if (!pic.texture) {
-        UploadPicture(&pic.texture, picture);
-        pic.cpu->textureStale = false;
-    }
+    // The texture is given the full picture only when a GPU frame needs it.
+    StandInTexture(pic);
     pic.cpuShown = true;
     pic.shownPart = part;
     pic.width = picture.width;
     pic.height = picture.height;
     return true;
+}
+
+void LiveEngineWin::StandInTexture(LiveWindowPicture& pic)
+{
+    pic.cpu->textureStale = true;
+    if (pic.texture)
+        return;
+    static const uint8_t black[4] = {0, 0, 0, 255};
+    pic.texture = UploadPixels(0, black, 1, 1);
 }
 
 bool LiveEngineWin::ConvertShownPixels(LiveComposedWindow& window, const LiveShownPart& part)

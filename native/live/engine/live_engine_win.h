@@ -272,6 +272,11 @@ public:
     // The window's kept planes converted at that part and size, for the CPU to draw.
     bool ConvertShownPart(LiveComposedWindow& window);
     bool ConvertShownPixels(LiveComposedWindow& window, const LiveShownPart& part);
+    // A window's texture marks that it has a picture. When the CPU draws a clip's planes,
+    // its first texture is a one-pixel stand-in, left stale for the GPU path to fill before
+    // it draws: converting a whole clip picture on a software renderer held the compose
+    // thread for a tenth of a second per window of a new scene.
+    void StandInTexture(LiveWindowPicture& pic);
     // Windows whose box or crop changed since their picture was converted get it again.
     void RefreshShownPictures();
     void ChooseCompositor();

@@ -28,6 +28,7 @@
 #include "app/screens/live_studio/base/desk_kit.h"
 #include "app/services/live_appearance.h"
 #include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_tag.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
@@ -904,6 +905,11 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
         const QPlainTextEdit* field = shownIn.operator()<QPlainTextEdit>("textEditField");
         ASSERT_NE(field, nullptr) << "the text panel is open";
         EXPECT_EQ(field->palette().color(QPalette::Text), QColor::fromRgba(want.text));
+        // The "in program" dot blinks between a dot and a ring, its dark phase and not a
+        // mark to read: read while it is lit (a loaded run reached the ring).
+        for (ZqTag* tag : desk.findChildren<ZqTag*>(QStringLiteral("deskProgramTag")))
+            if (tag->isVisible())
+                waitUntil([tag] { return tag->text().startsWith(QChar(0x25CF)); }, 2000);
         testsupport::expectReadable(screen.get(), QString::fromLatin1(shot));
     };
     deskLooks(ZqColors::light(), "live_desk_light");

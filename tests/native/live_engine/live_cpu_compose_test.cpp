@@ -419,7 +419,7 @@ std::vector<uint8_t> parityPattern(int seed)
 // The engine's delivered picture of the scene composed the given way, with the number of
 // frames its CPU composed.
 std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compositor, int64_t& cpuFrames,
-                                        int64_t& wholeFrames)
+                                        int64_t& wholeFrames, int32_t* colourPasses = nullptr)
 {
     LiveEngineWin engine;
     engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
@@ -507,6 +507,8 @@ std::vector<uint8_t> composeParityScene(const ParityScene& scene, int32_t compos
     cpuFrames = engine.cpuFramesComposed.load();
     wholeFrames = engine.cpuFramesWhole.load();
     engine.StopLive();
+    if (colourPasses)
+        *colourPasses = engine.yuvTargetDefinitions();
     if (scene.guestAndPage)
         engine.videoCall().release();
     EXPECT_EQ(w, kParityW);
@@ -562,7 +564,9 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
         auto gpuPicture = std::async(std::launch::async, [&] {
             return composeParityScene(scene, LiveEngineWin::kCompositorGpu, gpuCpuFrames, gpuWholeFrames);
         });
-        const std::vector<uint8_t> cpu = composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames, wholeFrames);
+        int32_t colourPasses = 0;
+        const std::vector<uint8_t> cpu =
+            composeParityScene(scene, LiveEngineWin::kCompositorCpu, cpuFrames, wholeFrames, &colourPasses);
         const std::vector<uint8_t> gpu = gpuPicture.get();
         ASSERT_FALSE(gpu.empty()) << scene.name;
         ASSERT_EQ(gpu.size(), cpu.size()) << scene.name;
@@ -571,6 +575,11 @@ TEST(LiveCpuCompose, TheCpuPictureMatchesTheGpuPictureOfTheSameScene)
         // The layers too: the last frames skip the GPU path altogether.
         EXPECT_GT(wholeFrames, 0) << scene.name;
         EXPECT_GE(psnrRgb(gpu, cpu), scene.minPsnr) << scene.name;
+        // Planes the CPU converts at their shown size never go through the GPU's colour
+        // pass while no GPU frame needs them, not even for a window's first picture.
+        if (scene.planesKept) {
+            EXPECT_EQ(colourPasses, 0) << scene.name;
+        }
         if (scene.guestAndPage) {
             // The guest's and the page's pictures did show: the scene with the same
             // pictures fed straight to the windows gives the same frame.
