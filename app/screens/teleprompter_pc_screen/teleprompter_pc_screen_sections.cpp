@@ -125,24 +125,26 @@ void TeleprompterPcScreen::_build()
     _progress = progressBox;
     root->addWidget(progressBox, 1);
 
+    // The containers go in place before they are filled: a widget that moves into a
+    // styled parent re-styles everything under it, once per level it climbs.
     auto* outer = new QScrollArea;
     outer->setFrameShape(QFrame::NoFrame);
     outer->setWidgetResizable(true);
+    outer->setObjectName(QStringLiteral("tpBody"));
+    root->addWidget(outer, 1);
     _body = new QWidget;
     _bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, _body);
     _bodyLayout->setContentsMargins(16, 16, 16, 16);
     _bodyLayout->setSpacing(16);
+    outer->setWidget(_body);
     _card = _scriptCard();
+    _bodyLayout->addWidget(_card, 1);
     _controlsScroll = new QScrollArea;
     _controlsScroll->setFrameShape(QFrame::NoFrame);
     _controlsScroll->setWidgetResizable(true);
-    _controlsScroll->setWidget(_controlsColumn());
     _controlsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _bodyLayout->addWidget(_card, 1);
     _bodyLayout->addWidget(_controlsScroll, 0);
-    outer->setWidget(_body);
-    outer->setObjectName(QStringLiteral("tpBody"));
-    root->addWidget(outer, 1);
+    _controlsScroll->setWidget(_controlsColumn());
 
     _messageBar = new QLabel;
     _messageBar->setWordWrap(true);

@@ -196,10 +196,14 @@ void LiveIpCameraScreen::_rebuild()
         _body->hide();
         lateDispose({_body});
     }
+    // Each container goes into the page before it is filled: a widget that moves into a
+    // styled parent re-styles everything under it, so a body put together apart and then
+    // handed in would be re-styled once per level it climbs (it is rebuilt every second).
     _body = new QWidget;
     auto* lay = new QVBoxLayout(_body);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    _page->addWidget(_body);
     lay->addWidget(_topBar());
     if (const std::optional<QString> failed = _server->writeError()) {
         QLabel* line = PhoneKit::text(*failed, kRed, 12);
@@ -209,7 +213,9 @@ void LiveIpCameraScreen::_rebuild()
         lay->addWidget(line);
     }
     QScrollArea* scroll = PhoneKit::scroll();
+    lay->addWidget(scroll, 1);
     auto* content = new QWidget;
+    scroll->setWidget(content);
     if (_wide) {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(16, 16, 16, 16);
@@ -226,9 +232,6 @@ void LiveIpCameraScreen::_rebuild()
         column->addWidget(_detail());
         column->addStretch(1);
     }
-    scroll->setWidget(content);
-    lay->addWidget(scroll, 1);
-    _page->addWidget(_body);
     _body->show();
 }
 

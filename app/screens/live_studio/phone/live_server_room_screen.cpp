@@ -134,14 +134,16 @@ void LiveServerRoomScreen::_rebuild()
     }
     _onlineBody = nullptr;
     _treeScroll = nullptr;
+    // The body goes into the page before it is filled: a widget that moves into a styled
+    // parent re-styles everything under it.
     _body = new QWidget;
     auto* lay = _wide ? static_cast<QBoxLayout*>(new QHBoxLayout(_body)) : new QVBoxLayout(_body);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    _page->addWidget(_body, 1);
     lay->addWidget(_navigation());
     lay->addWidget(roomDivider(_wide));
     lay->addWidget(_tab == 0 ? _settingsTab() : _filesTab(), 1);
-    _page->addWidget(_body, 1);
     _body->show();
 }
 
