@@ -294,6 +294,17 @@ Json LiveScene::toJson() const
     return m;
 }
 
+Json LiveScene::listingJson() const
+{
+    Json m = toJson();
+    if (auto it = m.find("customRects"); it != m.end() && it->is_array())
+        for (Json& rect : *it)
+            for (const char* k : {"x", "y", "w", "h"})
+                rect.erase(k);
+    m["drawOrder"] = Json::array({drawOrder(false), drawOrder(true)});
+    return m;
+}
+
 LiveScene LiveScene::copy() const
 {
     return fromJson(toJson());

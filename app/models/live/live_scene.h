@@ -46,6 +46,10 @@ public:
     Json toJson() const;
     // The scene read back from its own JSON: same id, nothing shared.
     LiveScene copy() const;
+    // toJson with the boxes' positions and sizes left out and their drawing order in both
+    // orientations put in: what the lists of the scene's sources show of it, so a box
+    // dragged or resized on the canvas leaves it alone unless the stacking moved.
+    Json listingJson() const;
 
     // toJson without id, name, altContent and oriPortrait.
     Json _contentJson() const;

@@ -430,6 +430,34 @@ TEST(SceneLayoutGeometry, PaddingAndDrawOrder)
     EXPECT_EQ(r.toJson().dump(), R"({"x":0.0,"y":0.0,"w":1.0,"h":1.0,"kind":"sticker","userAdded":true,"z":3})");
 }
 
+// The source lists rebuild on the listing: a box moved or resized alone leaves it as it
+// was, a resize that changes which box draws on top and any other edit change it.
+TEST(SceneLayoutGeometry, TheListingLeavesOutPlacesButNotTheStacking)
+{
+    LiveScene scene(QStringLiteral("l"), QStringLiteral("L"));
+    scene.customRects = std::vector<SceneRect>{{0, 0, 0.6, 0.6}, {0.5, 0.5, 0.3, 0.3}};
+    scene.windows.resize(2);
+    const Json before = scene.listingJson();
+
+    LiveScene moved = scene.copy();
+    (*moved.customRects)[1].x = 0.1;
+    (*moved.customRects)[0].w = 0.7;
+    EXPECT_EQ(moved.listingJson(), before);
+
+    LiveScene restacked = scene.copy();
+    (*restacked.customRects)[1].w = 0.9;
+    (*restacked.customRects)[1].h = 0.9;
+    EXPECT_NE(restacked.listingJson(), before);
+
+    LiveScene pinned = scene.copy();
+    (*pinned.customRects)[0].pinned = true;
+    EXPECT_NE(pinned.listingJson(), before);
+
+    LiveScene renamed = scene.copy();
+    renamed.name = QStringLiteral("Other");
+    EXPECT_NE(renamed.listingJson(), before);
+}
+
 TEST(LiveTableLayout, ShapesAndPlacesCellBoxes)
 {
     int made = 0;

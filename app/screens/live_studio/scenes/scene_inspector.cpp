@@ -90,38 +90,37 @@ QString SceneInspector::key() const
     if (!scene)
         return QStringLiteral("none");
     return QString::number(s.desk.studioMode) + QString::number(s.sceneOnAir(s.stageIdx())) + QString::number(s.portrait())
-           + QString::fromStdString(scene->toJson().dump());
+           + QString::fromStdString(scene->listingJson().dump());
 }
 
 void SceneInspector::build(QWidget* content, QVBoxLayout* column)
 {
-    content_ = content;
     column->setSpacing(10);
     const LiveStudioState& s = screen_.state();
     const LiveScene* scene = s.stageScene();
     if (!scene) {
-        column->addWidget(DeskKit::sectionLabel(tr("No scene"), content_));
+        column->addWidget(DeskKit::sectionLabel(tr("No scene"), content));
     } else {
-        column->addWidget(layoutSection(*scene));
-        column->addWidget(graphicsSection(*scene, !s.desk.studioMode));
-        column->addWidget(audioSection(*scene));
-        if (QWidget* texts = textSection(*scene))
+        column->addWidget(layoutSection(screen_, *scene, content, this));
+        column->addWidget(graphicsSection(screen_, *scene, !s.desk.studioMode, content, this));
+        column->addWidget(audioSection(screen_, *scene, content, this));
+        if (QWidget* texts = textSection(screen_, *scene, content, this))
             column->addWidget(texts);
-        column->addWidget(boxList(screen_, content_));
+        column->addWidget(boxList(screen_, content));
     }
     column->addStretch(1);
 }
 
-QWidget* SceneInspector::layoutSection(const LiveScene& scene)
+QWidget* SceneInspector::layoutSection(LiveStudio& studio, const LiveScene& scene, QWidget* parent, QWidget* owner)
 {
     QVBoxLayout* rows = nullptr;
-    QWidget* box = sip::section(tr("Layout"), content_, &rows);
+    QWidget* box = sip::section(tr("Layout"), parent, &rows);
     auto* change = new ZqButton(tr("Change layout"), box);
     change->setObjectName(QStringLiteral("msChangeLayout"));
     change->setIcon(ZqIcon::Glyph::layers);
-    QPointer<LiveStudio> screen(&screen_);
+    QPointer<LiveStudio> screen(&studio);
     const QString id = scene.id;
-    connect(change, &QAbstractButton::clicked, this, [screen, id] {
+    connect(change, &QAbstractButton::clicked, owner, [screen, id] {
         if (ScenePanels* panels = screen ? ScenePanels::of(*screen) : nullptr)
             panels->openLayoutMaker(id);
     });
@@ -129,26 +128,27 @@ QWidget* SceneInspector::layoutSection(const LiveScene& scene)
     return box;
 }
 
-QWidget* SceneInspector::graphicsSection(const LiveScene& scene, bool master)
+QWidget* SceneInspector::graphicsSection(LiveStudio& studio, const LiveScene& scene, bool master, QWidget* parent,
+                                         QWidget* owner)
 {
     QVBoxLayout* rows = nullptr;
-    QWidget* box = sip::section(tr("Graphics"), content_, &rows);
+    QWidget* box = sip::section(tr("Graphics"), parent, &rows);
     if (!master) {
-        const auto& list = screen_.hooks().scenes.sceneGraphicsList;
+        const auto& list = studio.hooks().scenes.sceneGraphicsList;
         QWidget* body = list ? list(scene.id, box) : nullptr;
         rows->addWidget(body ? body : DeskKit::sectionLabel(tr("The scene's graphics will be listed here."), box));
         return box;
     }
-    ScenePanels* panels = ScenePanels::of(screen_);
-    ScenePresets presets(screen_);
+    ScenePanels* panels = ScenePanels::of(studio);
+    ScenePresets presets(studio);
     for (const char* k : {"logo", "scroll0", "scroll1", "clock", "ads"}) {
         const QString key = QString::fromLatin1(k);
         auto* row = new ZqSwitchRow(graphicTitle(key), ScenePresets::sceneOn(scene, key) && presets.masterOn(key), box);
         row->setObjectName(QStringLiteral("msGraphic.") + key);
         row->setEnabled(presets.ready(key));
         const QString id = scene.id;
-        QPointer<LiveStudio> screen(&screen_);
-        connect(row, &ZqSwitchRow::toggled, this, [screen, id, key, panels](bool on) {
+        QPointer<LiveStudio> screen(&studio);
+        connect(row, &ZqSwitchRow::toggled, owner, [screen, id, key, panels](bool on) {
             if (screen && panels)
                 panels->presets().setScene(id, key, on);
         });
@@ -157,11 +157,11 @@ QWidget* SceneInspector::graphicsSection(const LiveScene& scene, bool master)
     return box;
 }
 
-QWidget* SceneInspector::audioSection(const LiveScene& scene)
+QWidget* SceneInspector::audioSection(LiveStudio& studio, const LiveScene& scene, QWidget* parent, QWidget* owner)
 {
     QVBoxLayout* rows = nullptr;
-    QWidget* box = sip::section(tr("Audio"), content_, &rows);
-    ScenePanels* panels = ScenePanels::of(screen_);
+    QWidget* box = sip::section(tr("Audio"), parent, &rows);
+    ScenePanels* panels = ScenePanels::of(studio);
     const QString id = scene.id;
     for (const LiveSceneAudio& audio : scene.audios) {
         auto* tile = new ZqTile(audio.preset ? sip::presetTitle(*audio.preset) : audio.name, box);
@@ -177,7 +177,7 @@ QWidget* SceneInspector::audioSection(const LiveScene& scene)
         tile->setTrailing(remove);
         if (audio.preset) {
             const QString preset = *audio.preset;
-            connect(tile, &ZqTile::clicked, this, [panels, preset] {
+            connect(tile, &ZqTile::clicked, owner, [panels, preset] {
                 if (panels)
                     panels->audio().openPresetAudio(preset);
             });
@@ -188,23 +188,23 @@ QWidget* SceneInspector::audioSection(const LiveScene& scene)
     add->setObjectName(QStringLiteral("msAddOwnAudio"));
     add->setIcon(ZqIcon::Glyph::add);
     add->setSmall(true);
-    connect(add, &QAbstractButton::clicked, this, [this, panels, id] {
+    connect(add, &QAbstractButton::clicked, owner, [owner, panels, id] {
         if (panels)
-            panels->audio().addOwnAudio(id, this);
+            panels->audio().addOwnAudio(id, owner);
     });
     rows->addWidget(add, 0, Qt::AlignLeft);
     return box;
 }
 
-QWidget* SceneInspector::textSection(const LiveScene& scene)
+QWidget* SceneInspector::textSection(LiveStudio& studio, const LiveScene& scene, QWidget* parent, QWidget* owner)
 {
     if (scene.texts.empty())
         return nullptr;
     QVBoxLayout* rows = nullptr;
-    QWidget* box = sip::section(tr("Texts"), content_, &rows);
-    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    QWidget* box = sip::section(tr("Texts"), parent, &rows);
+    const ScenePanelHooks& hooks = studio.hooks().scenes;
     const QString id = scene.id;
-    QPointer<LiveStudio> screen(&screen_);
+    QPointer<LiveStudio> screen(&studio);
     for (const LiveText& text : scene.texts) {
         if (text.tableId)
             continue;
@@ -212,11 +212,11 @@ QWidget* SceneInspector::textSection(const LiveScene& scene)
         for (int line = 0; line < int(text.items.size()); ++line) {
             auto* field = new QLineEdit(text.items[line], box);
             field->setObjectName(QStringLiteral("msTextLine.%1.%2").arg(textId).arg(line));
-            connect(field, &QLineEdit::editingFinished, this, [screen, id, textId, line, field] {
+            connect(field, &QLineEdit::editingFinished, owner, [screen, id, textId, line, field] {
                 if (screen && screen->hooks().scenes.commitSrcTextLine)
                     screen->hooks().scenes.commitSrcTextLine(id, textId, line, field->text());
             });
-            connect(field, &QLineEdit::selectionChanged, this, [screen, id, textId] {
+            connect(field, &QLineEdit::selectionChanged, owner, [screen, id, textId] {
                 if (screen && screen->hooks().scenes.selectSrcText)
                     screen->hooks().scenes.selectSrcText(id, textId);
             });
@@ -226,7 +226,7 @@ QWidget* SceneInspector::textSection(const LiveScene& scene)
         if (hooks.addSrcTextLine) {
             auto* addLine = new ZqButton(tr("Add line"), box);
             addLine->setSmall(true);
-            connect(addLine, &QAbstractButton::clicked, this, [screen, id, textId] {
+            connect(addLine, &QAbstractButton::clicked, owner, [screen, id, textId] {
                 if (screen && screen->hooks().scenes.addSrcTextLine)
                     screen->hooks().scenes.addSrcTextLine(id, textId);
             });

@@ -16,11 +16,14 @@ class SceneInspector : public KeyedPanel {
 public:
     SceneInspector(LiveStudio& screen, QWidget* parent = nullptr);
 
-    QWidget* layoutSection(const LiveScene& scene);
-    QWidget* graphicsSection(const LiveScene& scene, bool master);
-    QWidget* audioSection(const LiveScene& scene);
+    // The sections, made under parent; owner holds their actions (and parents the dialogs
+    // they open), so a view that shows one section needs no inspector of its own.
+    static QWidget* layoutSection(LiveStudio& studio, const LiveScene& scene, QWidget* parent, QWidget* owner);
+    static QWidget* graphicsSection(LiveStudio& studio, const LiveScene& scene, bool master, QWidget* parent,
+                                    QWidget* owner);
+    static QWidget* audioSection(LiveStudio& studio, const LiveScene& scene, QWidget* parent, QWidget* owner);
     // None for a scene without texts.
-    QWidget* textSection(const LiveScene& scene);
+    static QWidget* textSection(LiveStudio& studio, const LiveScene& scene, QWidget* parent, QWidget* owner);
     // The tiles of every box of the stage scene.
     static QWidget* boxList(LiveStudio& screen, QWidget* parent);
     static QWidget* srcBoxTile(LiveStudio& screen, int sceneIndex, int box, bool onAir, QWidget* parent);
@@ -33,7 +36,4 @@ public:
 protected:
     QString key() const override;
     void build(QWidget* content, QVBoxLayout* column) override;
-
-private:
-    QWidget* content_ = nullptr;
 };

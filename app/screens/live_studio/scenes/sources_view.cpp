@@ -53,7 +53,7 @@ QString SourcesView::key() const
                                               ? QString() : QStringList(s.canvas.multiSel.begin(), s.canvas.multiSel.end()).join(QLatin1Char(',')),
                                           QString::number(s.editLocked()), QString::number(s.portrait())}
                                   .join(QLatin1Char(','));
-    return QStringList{selection, scene ? QString::fromStdString(scene->toJson().dump()) : QString(),QString::number(s.desk.studioMode), s.desk.dockTab, s.desk.sourcesView,
+    return QStringList{selection, scene ? QString::fromStdString(scene->listingJson().dump()) : QString(),QString::number(s.desk.studioMode), s.desk.dockTab, s.desk.sourcesView,
                        scene ? scene->id : QString(), scene ? scene->name : QString(),
                        QString::number(s.sceneOnAir(s.edit())), QString::number(scene ? int(scene->windows.size()) : 0)}
         .join(QLatin1Char('\x1f'));

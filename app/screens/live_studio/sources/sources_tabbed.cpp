@@ -24,13 +24,10 @@ SourcesTabbed::SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("pcSourcesTabbed"));
-    // The scene panel's sections, made by a hidden inspector that lives with this view.
-    auto* sections = new SceneInspector(screen, this);
-    sections->hide();
-    QWidget* texts = sections->textSection(scene);
+    // The scene panel's sections; only the shown tab's is made, and this view holds its actions.
     QStringList ids{QStringLiteral("audio"), QStringLiteral("graphics"), QStringLiteral("layout"), QStringLiteral("boxes")};
     QStringList labels{tr("Audio"), tr("Graphics"), tr("Layout"), tr("Boxes (%1)").arg(boxCount)};
-    if (texts) {
+    if (!scene.texts.empty()) {
         ids << QStringLiteral("text");
         labels << tr("Text");
     }
@@ -60,13 +57,13 @@ SourcesTabbed::SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene
     auto* rows = new QVBoxLayout(inner);
     rows->setContentsMargins(8, 8, 8, 8);
     if (shown_ == QLatin1String("layout")) {
-        rows->addWidget(sections->layoutSection(scene));
+        rows->addWidget(SceneInspector::layoutSection(screen, scene, inner, this));
     } else if (shown_ == QLatin1String("graphics")) {
-        rows->addWidget(sections->graphicsSection(scene, true));
+        rows->addWidget(SceneInspector::graphicsSection(screen, scene, true, inner, this));
     } else if (shown_ == QLatin1String("audio")) {
-        rows->addWidget(sections->audioSection(scene));
+        rows->addWidget(SceneInspector::audioSection(screen, scene, inner, this));
     } else if (shown_ == QLatin1String("text")) {
-        rows->addWidget(texts);
+        rows->addWidget(SceneInspector::textSection(screen, scene, inner, this));
     } else {
         rows->addWidget(DeskKit::sectionLabel(tr("Boxes"), inner));
         if (boxCount == 0)
@@ -74,8 +71,6 @@ SourcesTabbed::SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene
         for (int box = 0; box < boxCount; ++box)
             rows->addWidget(SceneInspector::srcBoxTile(screen, sceneIndex, box, onAir, inner));
     }
-    if (texts && shown_ != QLatin1String("text"))
-        texts->deleteLater();
     rows->addStretch(1);
     panel->setWidget(new ZqSectionScope(true, inner));
     column->addWidget(panel, 1);
