@@ -81,6 +81,15 @@ void placeIn(QBoxLayout* layout, QWidget* w, int stretch = 0)
     w->show();
 }
 
+// The first page's children in the order a page built at once has them (its bars first):
+// the panels made in it before its bars go up to their places.
+void stackAsBuilt(std::initializer_list<QWidget*> inOrder)
+{
+    for (QWidget* w : inOrder)
+        if (w)
+            w->raise();
+}
+
 // A pill of the top bar: the kit's chip, or filled in `fill` with white text.
 QAbstractButton* topPill(const QString& name, const QString& label, std::optional<std::uint32_t> fill,
                          std::function<void()> action, QWidget* parent)
@@ -139,9 +148,18 @@ void LiveStudioDesk::applyOwnLook()
 
 void LiveStudioDesk::buildKeptPanels()
 {
-    side_ = new DeskSidePanel(*this, parking_);
-    docks_ = new DeskDocks(*this, parking_);
-    monitors_ = new DeskMonitors(*this, parking_);
+    // The panels are made where the first landscape page shows them (moving a built panel
+    // restyles it whole, and a first page has nothing to keep): in that page and its bottom
+    // holder, made now and filled by the first build. A first page of another layout
+    // takes what it shows and parks the rest, as a rebuild does with an old page.
+    firstPage_ = new QWidget(this);
+    firstPage_->setObjectName(QStringLiteral("deskLandscape"));
+    firstPage_->hide();
+    firstBottom_ = new QWidget(firstPage_);
+    firstBottom_->setObjectName(QStringLiteral("deskBottom"));
+    side_ = new DeskSidePanel(*this, firstPage_);
+    docks_ = new DeskDocks(*this, firstBottom_);
+    monitors_ = new DeskMonitors(*this, firstPage_);
 }
 
 void LiveStudioDesk::dropKeptPanels()
@@ -166,6 +184,9 @@ void LiveStudioDesk::dropKeptPanels()
     for (const QPointer<QWidget>& w : std::as_const(slots_))
         drop(w.data());
     slots_.clear();
+    drop(firstPage_.data());
+    firstPage_ = nullptr;
+    firstBottom_ = nullptr;
 }
 
 void LiveStudioDesk::restyle()
@@ -304,6 +325,11 @@ void LiveStudioDesk::rebuildPage(const QString& key)
     // across once, instead of out to the parking and back, and a move restyles the whole
     // panel. What the new page does not take is parked with the old one.
     QWidget* old = std::exchange(page_, buildPage());
+    // A first page of another layout leaves the one the panels were made in.
+    if (firstPage_ && firstPage_ != page_)
+        old = firstPage_;
+    firstPage_ = nullptr;
+    firstBottom_ = nullptr;
     if (old) {
         park(old);
         old->hide();
@@ -545,7 +571,7 @@ QWidget* LiveStudioDesk::buildBottomBar(QWidget* parent)
 QWidget* LiveStudioDesk::buildBottom(QWidget* parent)
 {
     const LiveStudioState& s = state();
-    auto* holder = new QWidget(parent);
+    auto* holder = firstBottom_ ? firstBottom_.data() : new QWidget(parent);
     holder->setObjectName(QStringLiteral("deskBottom"));
     holder->setFixedHeight(s.desk.studioMode ? s.desk.layoutBottomH : s.desk.dockH.value_or(ldp::kDeskDockDefaultH));
     QVBoxLayout* layout = ldp::columnOf(holder, 6);
@@ -555,6 +581,9 @@ QWidget* LiveStudioDesk::buildBottom(QWidget* parent)
         wrap->setObjectName(QString::fromLatin1(kTimelineDockName));
         ldp::placeIn(ldp::columnOf(wrap), slot(QStringLiteral("pcTimeline"), tr("Timeline")), 1);
         ldp::placeIn(layout, wrap, 1);
+        // Made in the first page's holder, the docks wait in the parking for their view.
+        if (docks_->parentWidget() == holder)
+            docks_->setParent(parking_);
     } else
         ldp::placeIn(layout, docks_, 1);
     return holder;
@@ -563,7 +592,11 @@ QWidget* LiveStudioDesk::buildBottom(QWidget* parent)
 QWidget* LiveStudioDesk::buildLandscape()
 {
     const LiveStudioState& s = state();
-    auto* page = new QWidget(this);
+    const bool first = !firstPage_.isNull();
+    QWidget* page = first ? firstPage_.data() : new QWidget(this);
+    // Last among the desk's children, as a page made now is.
+    if (first)
+        page->raise();
     page->setObjectName(QStringLiteral("deskLandscape"));
     QVBoxLayout* layout = ldp::columnOf(page);
     layout->addWidget(buildHeadBar(page));
@@ -573,14 +606,21 @@ QWidget* LiveStudioDesk::buildLandscape()
     middle->setContentsMargins(6, 6, 6, 0);
     middle->setSpacing(6);
     ldp::placeIn(middle, monitors_, 1);
-    if (s.desk.propsPin || hasSelection()) {
+    const bool withSide = s.desk.propsPin || hasSelection();
+    if (withSide) {
         side_->setFixedWidth(s.desk.propsW);
         ldp::placeIn(middle, side_);
+    } else if (side_->parentWidget() == page) {
+        side_->setParent(parking_);
     }
     layout->addLayout(middle, 1);
-    if (s.desk.studioMode)
-        layout->addWidget(buildBottomBar(page));
-    layout->addWidget(buildBottom(page));
+    QWidget* bottomBar = s.desk.studioMode ? buildBottomBar(page) : nullptr;
+    if (bottomBar)
+        layout->addWidget(bottomBar);
+    QWidget* bottom = buildBottom(page);
+    layout->addWidget(bottom);
+    if (first)
+        ldp::stackAsBuilt({monitors_, withSide ? side_ : nullptr, bottomBar, bottom});
     return page;
 }
 

@@ -176,6 +176,10 @@ private:
     QVBoxLayout* root_ = nullptr;
     QWidget* page_ = nullptr;
     QWidget* parking_ = nullptr;
+    // The landscape page and its bottom holder the kept panels are made in, until the
+    // first build takes them.
+    QPointer<QWidget> firstPage_;
+    QPointer<QWidget> firstBottom_;
     QString pageKey_;
     // What the page's bars were built from beside its key: the head bar's tags and the
     // top bar's layout-mode pills.
