@@ -47,6 +47,8 @@
 #include "app/screens/live_studio/scenes/scenes_panel.h"
 #include "app/screens/live_studio/scenes/sources_view.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/live/blank_frame_store.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
@@ -335,7 +337,11 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
             EXPECT_EQ(backend.requests().size(), requestsBefore) << "nothing is fetched";
         }
     }
-    // Closing the page with nothing leaves the scene as it is.
+    // Closing the page with nothing leaves the scene as it is. The last frame's texts are
+    // rendered (and fitted to their boxes) first: a render still on its way under load
+    // changed the scene after it was read.
+    if (auto* boxes = screen->findChild<LiveTextBoxes*>())
+        waitUntil([&] { return boxes->renderer()->idle(); }, 10000);
     const std::string before = scene(0).toJson().dump();
     bool done = false;
     auto runningBody = [&]() -> QCoro::Task<void> {
