@@ -25,8 +25,9 @@ bool StyleChangeHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::StyleChange || !watched->isWidgetType())
         return false;
-    if (!seen_.contains(watched)) {
-        seen_.insert(watched);
+    const auto found = at_.constFind(watched);
+    if (found == at_.constEnd() || held_[*found].data() != watched) {
+        at_.insert(watched, held_.size());
         held_.emplace_back(static_cast<QWidget*>(watched));
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QWidget>
 
 #include <vector>
@@ -24,5 +24,7 @@ protected:
 
 private:
     std::vector<QPointer<QWidget>> held_;
-    QSet<const QObject*> seen_;
+    // Where each widget stands in held_; a widget made at the address of one that went
+    // meanwhile is a new one.
+    QHash<const QObject*, size_t> at_;
 };
