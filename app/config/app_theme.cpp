@@ -1,6 +1,7 @@
 #include "app/config/app_theme.h"
 
 #include "app/config/app_style.h"
+#include "app/config/style_change_hold.h"
 
 #include "app/data/icon_font_glyphs.h"
 
@@ -283,8 +284,12 @@ void AppTheme::apply(const ThemeData& theme)
     QApplication::setFont(font);
     // Changing one sheet for another repolishes every widget once per widget above it
     // (about a second on a full window); going through no sheet restyles each once.
-    if (!qApp->styleSheet().isEmpty() && qApp->styleSheet() != theme.styleSheet)
+    if (!qApp->styleSheet().isEmpty() && qApp->styleSheet() != theme.styleSheet) {
+        const StyleChangeHold hold;
         qApp->setStyleSheet(QString());
+        qApp->setStyleSheet(theme.styleSheet);
+        return;
+    }
     qApp->setStyleSheet(theme.styleSheet);
 }
 

@@ -285,6 +285,11 @@ protected:
 
     void setAppearance(ThemeMode mode)
     {
+        // What the pages let go with deleteLater() is gone before the switch, as the app's
+        // own loop (and QTest::qWait) would have deleted it: the switch restyles every
+        // widget alive, and the walk's bare processEvents() turns leave a closed pane's
+        // or sheet's widgets (up to a few hundred) waiting.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         testsupport::run(ThemeNotifier::instance().setMode(mode));
         // Without the fade (switched off for the walk) no picture of the old look lies over
         // the window; one left would be waited out here.
