@@ -4,6 +4,7 @@
 #include "live/sources/live_media_source_win.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,12 @@ namespace tarnwicklive {
 
 namespace {
 constexpr double kPictureLead = 1.0 / 60.0;
+// A clip whose pictures come as often as the slots (within this share of a slot) holds its
+// phase: the next picture may show up to kPhaseHold of a slot early, and one is passed over
+// only when it is that much late.
+constexpr double kSameRateShare = 0.1;
+constexpr double kPhaseHold = 0.3;
+constexpr double kSlotSmoothing = 0.1;
 constexpr int32_t kFirstSoundPulls = 15;
 // How long a playback's clock waits for its first picture: a second of pulls (a decoder
 // opening a heavy clip on a busy machine), then it runs with or without one.
@@ -106,6 +113,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
         const double due = pictureClock() + kPictureLead;
         const double dueBefore = lastDue_;
         lastDue_ = due;
+        const double hold = phaseHold(due, dueBefore);
         while (!pictures_.empty()) {
             LiveClipFrame& front = pictures_.front();
             if (front.generation < currentGeneration_) {
@@ -123,14 +131,14 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
                 break;
             }
             const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
-            if (front.pts > due && !pausedFirst)
+            if (front.pts > due + hold && !pausedFirst)
                 break;
             // A due picture is passed over for the next one only when it was due at the
             // call before too: a slot composed a few milliseconds late on a busy machine
             // (two pictures fell due since the last) shows the first and leaves the second
             // to the next slot, instead of losing one and repeating another.
             if (!pausedFirst && front.pts <= dueBefore && pictures_.size() > 1 &&
-                pictures_[1].generation == currentGeneration_ && pictures_[1].pts <= due) {
+                pictures_[1].generation == currentGeneration_ && pictures_[1].pts <= due - hold) {
                 pictures_.pop_front();
                 continue;
             }
@@ -166,6 +174,25 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
         out.rgba = f.rgba.data();
     }
     return true;
+}
+
+// Slots come a few milliseconds early or late on a busy machine. Taken as they come, a
+// clip whose pictures fall due just as the slots do would show one picture twice and skip
+// the next every few seconds; with the same rate on both sides, holding the phase the clip
+// has shows every picture once, and a real difference of rates still repeats or skips.
+double LiveMediaSourceWin::phaseHold(double due, double dueBefore)
+{
+    const double step = due - dueBefore;
+    if (step <= 0.0 || step > 0.2)
+        return 0.0;
+    slotSeconds_ = slotSeconds_ <= 0.0 ? step : slotSeconds_ + kSlotSmoothing * (step - slotSeconds_);
+    if (paused || !shown_ || lastShownGeneration_ != currentGeneration_ || pictures_.empty() ||
+        pictures_.front().generation != currentGeneration_ || step < 0.5 * slotSeconds_)
+        return 0.0;
+    const double pictureStep = pictures_.front().pts - shown_->pts;
+    if (std::abs(pictureStep - slotSeconds_) > kSameRateShare * slotSeconds_)
+        return 0.0;
+    return kPhaseHold * slotSeconds_;
 }
 
 double LiveMediaSourceWin::pictureClock() const

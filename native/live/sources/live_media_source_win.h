@@ -139,6 +139,7 @@ private:
     void enterGeneration(int32_t generation);
     bool advanceAtEnd();
     bool followingPictureDue(const LiveClipFrame& front, double due) const;
+    double phaseHold(double due, double dueBefore);
 
     // Control state.
     std::vector<std::string> playlist_; // written only while no decode thread runs
@@ -167,6 +168,8 @@ private:
     double lastPullAdvance_ = 0.0;
     // How far the pictures were due at the last call for one.
     double lastDue_ = -1e9;
+    // The time between calls, smoothed: a slot as the compose thread keeps it.
+    double slotSeconds_ = 0.0;
     bool currentHasSound_ = false;
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;

@@ -183,6 +183,48 @@ TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwe
     }
 }
 
+TEST(LiveClipClock, AThirtyFpsClipWhoseTimesSitAtTheSlotsEdgeKeepsOnePictureASlotThroughJitter)
+{
+    // The clip's pictures fall due just as the slots come (its times sit on the edge of
+    // the lead): slots a few milliseconds early or late must not show a picture twice and
+    // skip the next, or one clip of a scene stutters a few times every second.
+    const double jitter[] = {0.004, -0.003, 0.0, -0.004, 0.003, 0.001, -0.002, 0.004, -0.004, 0.002, -0.001};
+    for (const double edge : {-0.0005, 0.0, 0.0005}) {
+        LiveMediaSourceWin source;
+        LiveClipClockProbe probe(source);
+        probe.generation(1, 0.0, 10.0, false, true);
+        constexpr int kPictures = 120;
+        const double slotOffset = 0.0013;
+        for (int n = 0; n < kPictures; ++n)
+            probe.picture(1, slotOffset + 1.0 / 60.0 + edge + n / 30.0, 100 + n);
+        int lastTag = -1, steps = 0, repeats = 0;
+        double lastPull = 0.0;
+        int pulls = 0;
+        for (int k = 1; k < kPictures - 4; ++k) {
+            const double slot = k / 30.0 + slotOffset + jitter[k % std::size(jitter)];
+            while ((pulls + 1) * 0.02 <= slot) {
+                clockPull(source);
+                lastPull = ++pulls * 0.02;
+            }
+            probe.pulledAgo(slot - lastPull);
+            LiveClipPicture out;
+            const bool got = source.currentPicture(out);
+            if (k <= 6) {
+                lastTag = got ? out.width : lastTag;
+                continue;
+            }
+            if (!got) {
+                ++repeats;
+                continue;
+            }
+            EXPECT_EQ(lastTag + 1, out.width) << "slot " << k << ", edge " << edge;
+            lastTag = out.width;
+            ++steps;
+        }
+        EXPECT_EQ(repeats, 0) << "edge " << edge << ", " << steps << " steps";
+    }
+}
+
 TEST(LiveClipClock, AtTheSeamOfALoopEveryPictureLastsOneSlot)
 {
     // A one-second clip with sound, looping: the second playback is queued behind the first
