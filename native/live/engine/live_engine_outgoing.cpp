@@ -93,11 +93,13 @@ void LiveEngineWin::ReleaseOutgoingScene()
 {
     if (!outgoing.active)
         return;
+    std::vector<std::shared_ptr<LiveClipSource>> leaving;
     for (LiveComposedWindow& w : outgoing.windows) {
         if (w.run.clip) {
             std::lock_guard lock(audioDeviceLock);
             if (desk_)
                 desk_->detach(outgoingDeskId(w.spec.id));
+            leaving.push_back(std::move(w.run.clip));
         }
         if (!w.run.pictureShared)
             RetireTexture(&w.picture.texture);
@@ -129,8 +131,8 @@ void LiveEngineWin::ReleaseOutgoingScene()
             for (const LiveComposedWindow& w : sceneWindows)
                 desk_->setGain(w.spec.id, outgoingVolume(w.spec.gain));
     }
-    // Dropping the old windows releases their clip sources (the last owner stops them).
     outgoing = LiveOutgoingScene<LiveComposedWindow>{};
+    ReleaseClipSources(std::move(leaving));
 }
 
 void LiveEngineWin::SwapOutgoingScene()

@@ -374,6 +374,7 @@ void LiveEngineWin::ApplyPendingScene()
     }
 
     // The old windows: kept for the fade, or released.
+    std::vector<std::shared_ptr<LiveClipSource>> leaving;
     if (liveFade) {
         outgoing = LiveOutgoingScene<LiveComposedWindow>{};
         outgoing.active = true;
@@ -394,6 +395,8 @@ void LiveEngineWin::ApplyPendingScene()
         outgoing.backgroundColor = onAir.backgroundColor;
     } else {
         for (LiveComposedWindow& o : sceneWindows) {
+            if (o.run.clip)
+                leaving.push_back(std::move(o.run.clip));
             RetireTexture(&o.picture.texture);
             sceneDeleteTexture(o.picture.bgTexture);
             if (o.run.studio) {
@@ -448,6 +451,7 @@ void LiveEngineWin::ApplyPendingScene()
     currentScene = std::move(next);
     sceneApplied = true;
     SyncAudioDesk();
+    ReleaseClipSources(std::move(leaving));
 
     // Cover start: an armed cover is taken by the first scene that parses.
     if (nextCoverArmed.exchange(false)) {
@@ -513,6 +517,16 @@ void LiveEngineWin::ApplyPendingScene()
             holdStartNs = nowNs();
         }
     }
+}
+
+// The last owner of a clip source stops it and waits for its decode thread: about ten
+// milliseconds a clip, which held the program's compose loop at every TAKE. The desk lets
+// go of the sources when the new scene's sound is attached; a queue of their own drops
+// the rest at once, so that a playback another window reads passes its clock on soon.
+void LiveEngineWin::ReleaseClipSources(std::vector<std::shared_ptr<LiveClipSource>> clips)
+{
+    if (!clips.empty())
+        releaseQueue_.post([clips = std::move(clips)]() mutable { clips.clear(); });
 }
 
 void LiveEngineWin::TakeHoldPicture()

@@ -60,6 +60,7 @@ LiveEngineWin::~LiveEngineWin()
     cameraQueue_.stop();
     audioQueue_.stop();
     assetQueue_.stop();
+    releaseQueue_.stop();
     joinStopThread();
     StopLive();
 }

@@ -437,6 +437,8 @@ public:
     // Refreshes the outgoing clip windows' pictures and cross-fades the window sounds.
     void PullOutgoingPictures();
     void ReleaseOutgoingScene();
+    // Lets go of clip sources that left the scene without waiting for them to stop.
+    void ReleaseClipSources(std::vector<std::shared_ptr<LiveClipSource>> clips);
     // Exchanges the live scene state with the outgoing scene's (the second call undoes it).
     void SwapOutgoingScene();
     bool drawingOutgoing() const { return drawingOutgoing_; }
@@ -1216,6 +1218,8 @@ private:
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};
     LiveTaskQueue assetQueue_{"asset"};
+    // Stops clip sources that left the scene (see ReleaseClipSources).
+    LiveTaskQueue releaseQueue_{"clip-release"};
 
     // --- capture-card preview and the projector
     mutable std::mutex deckLinkPreviewLock;
