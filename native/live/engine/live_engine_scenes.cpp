@@ -737,10 +737,12 @@ void LiveEngineWin::ApplyPreparedScene()
         clip->open(w.clips, w.loop);
         collected.push_back({w.clips, std::move(clip)});
     }
-    for (PreparedClip& left : preparedClips)
-        if (left.source)
-            left.source->stop();
+    std::vector<std::shared_ptr<LiveClipSource>> left;
+    for (PreparedClip& unused : preparedClips)
+        if (unused.source)
+            left.push_back(std::move(unused.source));
     preparedClips = std::move(collected);
+    ReleaseClipSources(std::move(left));
     PreparePages(request);
 }
 
