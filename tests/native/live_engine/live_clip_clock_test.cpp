@@ -75,6 +75,27 @@ std::vector<float> clockPull(LiveMediaSourceWin& source, int32_t frames = 960)
     return block;
 }
 
+// The desk's sound pulls of 20 ms from the clock's start up to a slot's time; the slot then
+// asks for its picture as long after the last pull as it comes.
+class TwentyMsPulls {
+public:
+    TwentyMsPulls(LiveMediaSourceWin& source, LiveClipClockProbe& probe) : source_(source), probe_(probe) {}
+    bool pictureAt(double slot, LiveClipPicture& out)
+    {
+        while ((pulls_ + 1) * 0.02 <= slot) {
+            clockPull(source_);
+            ++pulls_;
+        }
+        probe_.pulledAgo(slot - pulls_ * 0.02);
+        return source_.currentPicture(out);
+    }
+
+private:
+    LiveMediaSourceWin& source_;
+    LiveClipClockProbe& probe_;
+    int pulls_ = 0;
+};
+
 } // namespace
 
 TEST(LiveClipClock, LateSoundHoldsTheClockForFifteenPulls)
@@ -154,17 +175,11 @@ TEST(LiveClipClock, ThirtySlotsASecondShowEveryPictureOfAThirtyFpsClipBetweenTwe
         for (int n = 0; n < kPictures; ++n)
             probe.picture(1, c.clipOffset + n / 30.0, 100 + n);
         int shown = 0, asked = 0, lastTag = -1;
-        double lastPull = 0.0;
-        int pulls = 0;
+        TwentyMsPulls pulls(source, probe);
         for (int k = 1; k < kPictures - 2; ++k) {
             const double slot = k / 30.0 + c.slotOffset + (k % 3 == 0 ? c.late : 0.0);
-            while ((pulls + 1) * 0.02 <= slot) {
-                clockPull(source);
-                lastPull = ++pulls * 0.02;
-            }
-            probe.pulledAgo(slot - lastPull);
             LiveClipPicture out;
-            const bool got = source.currentPicture(out);
+            const bool got = pulls.pictureAt(slot, out);
             if (k <= 4) {
                 // The clock runs from the first pull after the generation came in: the
                 // first slots catch up.
@@ -198,17 +213,11 @@ TEST(LiveClipClock, AThirtyFpsClipWhoseTimesSitAtTheSlotsEdgeKeepsOnePictureASlo
         for (int n = 0; n < kPictures; ++n)
             probe.picture(1, slotOffset + 1.0 / 60.0 + edge + n / 30.0, 100 + n);
         int lastTag = -1, steps = 0, repeats = 0;
-        double lastPull = 0.0;
-        int pulls = 0;
+        TwentyMsPulls pulls(source, probe);
         for (int k = 1; k < kPictures - 4; ++k) {
             const double slot = k / 30.0 + slotOffset + jitter[k % std::size(jitter)];
-            while ((pulls + 1) * 0.02 <= slot) {
-                clockPull(source);
-                lastPull = ++pulls * 0.02;
-            }
-            probe.pulledAgo(slot - lastPull);
             LiveClipPicture out;
-            const bool got = source.currentPicture(out);
+            const bool got = pulls.pictureAt(slot, out);
             if (k <= 6) {
                 lastTag = got ? out.width : lastTag;
                 continue;
@@ -241,17 +250,11 @@ TEST(LiveClipClock, AtTheSeamOfALoopEveryPictureLastsOneSlot)
                 probe.sound(generation, block * 0.02, 960, 0.1f);
         }
         std::vector<int> tags;
-        int pulls = 0;
-        double lastPull = 0.0;
+        TwentyMsPulls pulls(source, probe);
         for (int k = 1; k < 55; ++k) {
             const double slot = k / 30.0 + slotOffset;
-            while ((pulls + 1) * 0.02 <= slot) {
-                clockPull(source);
-                lastPull = ++pulls * 0.02;
-            }
-            probe.pulledAgo(slot - lastPull);
             LiveClipPicture out;
-            tags.push_back(source.currentPicture(out) ? out.width : 0);
+            tags.push_back(pulls.pictureAt(slot, out) ? out.width : 0);
         }
         // The first slots catch up with the clock; from the tenth on, each shows the picture
         // after the one before, across the seam too.
