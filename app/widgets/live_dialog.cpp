@@ -183,6 +183,11 @@ void LiveDialog::setContent(QWidget* content)
     applySpacing();
 }
 
+QWidget* LiveDialog::contentHome() const
+{
+    return bodyArea_->widget();
+}
+
 void LiveDialog::setContentPadding(QMargins padding)
 {
     contentPadding_ = padding;

@@ -38,6 +38,9 @@ public:
     void setMessage(const QString& message);
     // Wins over a message.
     void setContent(QWidget* content);
+    // The parent setContent gives its content: content made in it is not moved (a styled
+    // widget moved to another parent is styled again, all its children with it).
+    QWidget* contentHome() const;
     void setContentPadding(QMargins padding);
     // Kept for callers; the studio's look does not use it.
     void setDarkSurface(quint32 argb) { darkSurface_ = argb; }

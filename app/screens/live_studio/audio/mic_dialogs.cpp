@@ -79,13 +79,14 @@ QCoro::Task<void> MicDialogs::micTip(QWidget* at)
     // The studio's look keeps its own surface: the words take the palette's colours.
     dialog->setDarkSurface(kTipSurface);
     const LivePalette& look = LivePalette::of(at);
-    auto* scroll = new QScrollArea;
+    // Made where they show: a styled part moved to another parent is styled again whole.
+    auto* scroll = new QScrollArea(dialog->contentHome());
     scroll->setObjectName(QStringLiteral("micTipContent"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setMaximumWidth(400);
-    auto* inner = new QWidget;
+    auto* inner = new QWidget(scroll->viewport());
     auto* col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);

@@ -20,15 +20,25 @@ DeskDocks::DeskDocks(LiveStudioDesk& desk, QWidget* parent)
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(DockRowPlan::kGap);
-    for (const DockRowPlan::Dock& d : DockRowPlan::docks())
-        docks_.insert(d.key, buildDock(d));
+    // The docks are made where the first plan places them: a built dock moved to another
+    // parent is styled again whole, its panels with it.
+    relayout(width());
     // Nothing wants less than the flex share: the widths follow the flex exactly.
     setMinimumWidth(0);
 }
 
-QWidget* DeskDocks::buildDock(const DockRowPlan::Dock& d)
+QWidget* DeskDocks::placedDock(const QString& key, QWidget* home)
 {
-    auto* dock = new QWidget(this);
+    if (QWidget* built = docks_.value(key))
+        return built;
+    QWidget* dock = buildDock(*DockRowPlan::dock(key), home);
+    docks_.insert(key, dock);
+    return dock;
+}
+
+QWidget* DeskDocks::buildDock(const DockRowPlan::Dock& d, QWidget* home)
+{
+    auto* dock = new QWidget(home);
     dock->setObjectName(QStringLiteral("deskDock.") + d.key);
     dock->setAttribute(Qt::WA_StyledBackground);
     const ZqColors& c = desk_.colors();
@@ -110,7 +120,7 @@ void DeskDocks::relayout(int rowWidth)
     }
     for (const DockRowPlan::Entry& e : plan_.entries) {
         if (!e.shared()) {
-            QWidget* dock = docks_.value(e.keys.first());
+            QWidget* dock = placedDock(e.keys.first(), this);
             row_->addWidget(dock, e.flex);
             dock->show();
             dock->findChild<QWidget*>(QStringLiteral("deskPanelHead"))->show();
@@ -133,7 +143,7 @@ void DeskDocks::relayout(int rowWidth)
         sharedStack_ = new QStackedWidget(shared_);
         sharedStack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
         for (const QString& k : e.keys) {
-            QWidget* dock = docks_.value(k);
+            QWidget* dock = placedDock(k, sharedStack_);
             sharedStack_->addWidget(dock);
             dock->show();
             // The tab strip names it.

@@ -1,7 +1,7 @@
 #pragma once
 // The bottom dock row: Scenes, Sources, Audio (the mixer) and Controls, laid out by
-// DockRowPlan for the row's width. The docks are built once and only moved between the
-// row and the shared dock when the plan changes; the shared dock shows one of its docks
+// DockRowPlan for the row's width. The docks are built once, where the first plan puts
+// them, and only moved between the row and the shared dock when the plan changes; the shared dock shows one of its docks
 // under a 30 px tab strip.
 
 #include "app/screens/live_studio/desk/dock_row_plan.h"
@@ -35,7 +35,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildDock(const DockRowPlan::Dock& d);
+    // The dock of `key`, made in `home` the first time it is placed.
+    QWidget* placedDock(const QString& key, QWidget* home);
+    QWidget* buildDock(const DockRowPlan::Dock& d, QWidget* home);
 
     LiveStudioDesk& desk_;
     QHBoxLayout* row_ = nullptr;

@@ -254,7 +254,7 @@ QWidget* DeskMonitors::buildStage(QWidget* parent)
 void DeskMonitors::overlayAids(DeskAspectBox* stage)
 {
     // The aids painter lies over the stage and lets every pointer event through to it.
-    QWidget* aids = desk_.slot(QStringLiteral("pcPreviewAids"), tr("Canvas aids"));
+    QWidget* aids = desk_.slot(QStringLiteral("pcPreviewAids"), tr("Canvas aids"), stage);
     aids->setAttribute(Qt::WA_TransparentForMouseEvents);
     aids->setAttribute(Qt::WA_NoSystemBackground);
     stage->addOverlay(aids);

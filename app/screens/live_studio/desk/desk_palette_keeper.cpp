@@ -52,17 +52,23 @@ void DeskPaletteKeeper::keep(QWidget* widget) const
     // Styling left the widget the app's colours in every role; a role whose colour is not
     // the app's was set by the widget or its style sheet and stays.
     const QPalette app = QApplication::palette(widget);
-    const QPalette desk = desk_->palette();
+    const QPalette& desk = desk_->palette();
     QPalette mine = widget->palette();
     bool changed = false;
     for (int g = 0; g < QPalette::NColorGroups; ++g)
         for (int r = 0; r < QPalette::NColorRoles; ++r) {
             const auto group = QPalette::ColorGroup(g);
             const auto role = QPalette::ColorRole(r);
-            if (mine.color(group, role) == app.color(group, role) && desk.color(group, role) != app.color(group, role)) {
-                mine.setColor(group, role, desk.color(group, role));
-                changed = true;
-            }
+            const QColor& appColour = app.color(group, role);
+            if (mine.color(group, role) != appColour || desk.color(group, role) == appColour)
+                continue;
+            // A plain colour is the desk's brush itself, shared rather than made again per widget.
+            const QBrush& brush = desk.brush(group, role);
+            if (brush.style() == Qt::SolidPattern)
+                mine.setBrush(group, role, brush);
+            else
+                mine.setColor(group, role, brush.color());
+            changed = true;
         }
     if (changed)
         widget->setPalette(mine);

@@ -59,31 +59,38 @@ void DeskSidePanel::refresh()
     }
     if (tab == QLatin1String("props"))
         body_ = buildProps(this);
-    else if (tab == QLatin1String("gfx"))
-        body_ = desk_.slot(QStringLiteral("presetsTab"), tr("Presets"));
-    else if (tab == QLatin1String("audio"))
-        body_ = desk_.slot(QStringLiteral("mAudio"), tr("Audio"));
-    else if (tab == QLatin1String("guests"))
-        body_ = desk_.slot(QStringLiteral("zqGuestsPanel"), tr("Guests"));
     else
-        body_ = desk_.slot(QStringLiteral("pcMediaPanel"), tr("Media"));
-    if (tab != QLatin1String("props")) {
-        // A slot is kept by the desk; the body wrapper owns only itself. A body taller
-        // than the panel scrolls instead of having its rows squeezed over each other.
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("deskSideScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* wrap = new QWidget;
-        auto* l = new QVBoxLayout(wrap);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(body_);
-        scroll->setWidget(wrap);
-        body_ = scroll;
-    }
+        body_ = buildSlotTab(tab);
     bodyHost_->addWidget(body_);
     body_->show();
+}
+
+QWidget* DeskSidePanel::buildSlotTab(const QString& tab)
+{
+    // A slot is kept by the desk; the body wrapper owns only itself. A body taller than the
+    // panel scrolls instead of having its rows squeezed over each other. The wrapper is made
+    // in the viewport and a new panel in the wrapper: a built panel moved to another parent
+    // is styled again whole.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("deskSideScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* wrap = new QWidget(scroll->viewport());
+    auto* l = new QVBoxLayout(wrap);
+    l->setContentsMargins(0, 0, 0, 0);
+    QWidget* panel = nullptr;
+    if (tab == QLatin1String("gfx"))
+        panel = desk_.slot(QStringLiteral("presetsTab"), tr("Presets"), wrap);
+    else if (tab == QLatin1String("audio"))
+        panel = desk_.slot(QStringLiteral("mAudio"), tr("Audio"), wrap);
+    else if (tab == QLatin1String("guests"))
+        panel = desk_.slot(QStringLiteral("zqGuestsPanel"), tr("Guests"), wrap);
+    else
+        panel = desk_.slot(QStringLiteral("pcMediaPanel"), tr("Media"), wrap);
+    l->addWidget(panel);
+    scroll->setWidget(wrap);
+    return scroll;
 }
 
 QWidget* DeskSidePanel::buildProps(QWidget* parent)
@@ -115,7 +122,8 @@ QWidget* DeskSidePanel::buildProps(QWidget* parent)
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(desk_.slot(desk_.propsCardSlot(), desk_.inspectorTitle()));
+        // Made where it shows the first time: a built panel moved to another parent is styled again whole.
+        scroll->setWidget(desk_.slot(desk_.propsCardSlot(), desk_.inspectorTitle(), scroll->viewport()));
         layout->addWidget(scroll, 1);
     }
     return card;

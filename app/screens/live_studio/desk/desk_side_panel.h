@@ -25,6 +25,8 @@ public:
 
 private:
     QWidget* buildProps(QWidget* parent);
+    // A tab that shows one of the desk's kept panels, in a scroll area.
+    QWidget* buildSlotTab(const QString& tab);
 
     LiveStudioDesk& desk_;
     DeskTabStrip* tabs_ = nullptr;
