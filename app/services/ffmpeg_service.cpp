@@ -382,7 +382,14 @@ QCoro::Task<double> FFmpegService::getVideoDuration(QString path)
 
 QCoro::Task<bool> FFmpegService::isEncoderAvailable(QString encoder)
 {
+    auto listing = encoderList();
+    const QString listed = co_await listing;
+    co_return listed.contains(encoder);
+}
+
+QCoro::Task<QString> FFmpegService::encoderList()
+{
     auto task = runToEnd(ffmpegPath(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
     const Output o = co_await task;
-    co_return o.started && QString::fromUtf8(o.out).contains(encoder);
+    co_return o.started ? QString::fromUtf8(o.out) : QString();
 }

@@ -48,6 +48,8 @@ public:
     // Seconds; the decode fallback when the container tells none; 0 when unknown.
     static QCoro::Task<double> getVideoDuration(QString path);
     static QCoro::Task<bool> isEncoderAvailable(QString encoder);
+    // What `ffmpeg -encoders` prints; empty when it could not start.
+    static QCoro::Task<QString> encoderList();
 
     // For a single-quoted path in a concat list or command text.
     static QString safePath(const QString& path);

@@ -212,9 +212,11 @@ QCoro::Task<bool> verifyEncoderRuns(QString encoder)
 
 QCoro::Task<QString> runDetection()
 {
+    // One listing answers for every candidate.
+    auto listing = FFmpegService::encoderList();
+    const QString listed = co_await listing;
     for (const QString& name : QStringList(encoderCandidates())) {
-        auto listed = FFmpegService::isEncoderAvailable(name);
-        if (!co_await listed)
+        if (!listed.contains(name))
             continue;
         auto verify = verifyEncoderRuns(name);
         if (co_await verify) {

@@ -146,6 +146,9 @@ QCoro::Task<std::optional<NormalizeProbe>> LiveVideoConvert::probeNow(QString pa
 {
     try {
         const ProbeFunction& fn = probeFunctionForTesting();
+        // A local file that is not there cannot be read: no tool is started to say so.
+        if (!fn && QDir::isAbsolutePath(path) && !path.contains(QLatin1String("://")) && !QFileInfo::exists(path))
+            co_return std::nullopt;
         auto probing = fn ? fn(path) : MediaNormalizeService::probe(path, true);
         co_return co_await probing;
     } catch (const std::exception&) {

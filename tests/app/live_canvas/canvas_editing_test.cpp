@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QImage>
+#include <QImageWriter>
+#include <QSize>
 #include <QMenu>
 #include <QPushButton>
 #include <QMimeData>
@@ -3178,37 +3180,68 @@ TEST_F(CanvasEditing, AReflectionIsPlacedOnItsTargetKeptOnTheCanvasAndRemoved)
 
 namespace {
 
-// A clip of w × h made with ffmpeg; with `rotate` stream-copied again with that display rotation.
-// One made before in the same folder is the same file: it is used again rather than made again.
-QString fitClip(const QString& dir, int w, int h, int rotate = 0)
+QString fitClipPath(const QString& dir, int w, int h, int rotate = 0)
 {
-    const QString path = QStringLiteral("%1/clip_%2x%3.mp4").arg(dir).arg(w).arg(h);
-    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
-    if (QFileInfo::exists(rotate == 0 ? path : turned))
-        return rotate == 0 ? path : turned;
-    QProcess p;
-    if (!QFileInfo::exists(path)) {
-        p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                           QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h),
-                                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
-        EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
-    }
-    if (rotate == 0)
-        return path;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                       QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
-                                       QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(rotate), turned});
-    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
-    return turned;
+    return rotate == 0 ? QStringLiteral("%1/clip_%2x%3.mp4").arg(dir).arg(w).arg(h)
+                       : QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
 }
 
+void runFfmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+                                                  QStringLiteral("error")} + args);
+    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+}
+
+// The clips of w × h, each a fifth of a second of blue, made in one run of ffmpeg: every
+// start of the tool costs more than the few pictures it writes.
+void makeFitClips(const QString& dir, const std::vector<QSize>& sizes)
+{
+    QStringList sources;
+    QStringList outputs;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const QString label = QStringLiteral("[c%1]").arg(i);
+        sources << QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(sizes[i].width()).arg(sizes[i].height()) + label;
+        outputs << QStringLiteral("-map") << label << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+                << fitClipPath(dir, sizes[i].width(), sizes[i].height());
+    }
+    runFfmpeg(QStringList{QStringLiteral("-filter_complex"), sources.join(QLatin1Char(';'))} + outputs);
+}
+
+// Stream copies of the w × h clip, one per display rotation, from one run of ffmpeg.
+void makeTurnedFitClips(const QString& dir, int w, int h, const std::vector<int>& rotations)
+{
+    QStringList args{QStringLiteral("-i"), fitClipPath(dir, w, h)};
+    for (int rotate : rotations)
+        args << QStringLiteral("-map") << QStringLiteral("0") << QStringLiteral("-c") << QStringLiteral("copy")
+             << QStringLiteral("-metadata:s:v:0") << QStringLiteral("rotate=%1").arg(rotate) << fitClipPath(dir, w, h, rotate);
+    runFfmpeg(args);
+}
+
+// A clip of w × h; with `rotate` stream-copied again with that display rotation. One made
+// before in the same folder is the same file: it is used again rather than made again.
+QString fitClip(const QString& dir, int w, int h, int rotate = 0)
+{
+    if (!QFileInfo::exists(fitClipPath(dir, w, h)))
+        makeFitClips(dir, {QSize(w, h)});
+    if (rotate != 0 && !QFileInfo::exists(fitClipPath(dir, w, h, rotate)))
+        makeTurnedFitClips(dir, w, h, {rotate});
+    return fitClipPath(dir, w, h, rotate);
+}
+
+// A picture of w × h, one colour, kept for later calls; written with quick compression,
+// which a one-colour picture needs no more than.
 QString fitPicture(const QString& dir, int w, int h)
 {
     const QString path = QStringLiteral("%1/pic_%2x%3.png").arg(dir).arg(w).arg(h);
+    if (QFileInfo::exists(path))
+        return path;
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    EXPECT_TRUE(image.save(path));
+    QImageWriter writer(path, "png");
+    writer.setCompression(1);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
     return path;
 }
 
@@ -3241,6 +3274,8 @@ TEST_F(CanvasEditing, ABoxFitsItsMediaOnlyWhileTheSameSceneHoldsTheSameSource)
     studio(1);
     st().outputQuality = 1080;   // the figures below are of a 1920 × 1080 output
     const QString dir = home.path("");
+    makeFitClips(dir, {QSize(1280, 720), QSize(320, 240), QSize(320, 180), QSize(180, 320), QSize(640, 480)});
+    makeTurnedFitClips(dir, 320, 180, {90, 270});
     const auto fitWith = [&](LiveSource source) {
         (*scene(1).customRects)[2] = canvasRect(0.3, 0.3, 0.34, 0.34);
         scene(1).windows[2] = std::move(source);

@@ -73,17 +73,29 @@ QString probeOf(const QString& file, const QStringList& select)
     return testsupport::ffprobe(select + QStringList{"-of", "csv=p=0", file});
 }
 
-// The codecs of a file's streams, then its picture as "1280x720@30" (the frame rate
-// rounded from the average).
+// The codecs of a file's streams, then its first picture stream as "1280x720@30" (the
+// frame rate rounded from the average); one run of ffprobe reads them all.
 QStringList streamsOf(const QString& file)
 {
-    QStringList out = probeOf(file, {"-show_entries", "stream=codec_name"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList v = probeOf(file, {"-select_streams", "v:0", "-show_entries", "stream=width,height,avg_frame_rate"})
-                              .split(QLatin1Char(','));
-    if (v.size() == 3) {
-        const QStringList rate = v[2].split(QLatin1Char('/'));
+    const QString shown =
+        testsupport::ffprobe({"-show_entries", "stream=codec_name,codec_type,width,height,avg_frame_rate", "-of", "json", file});
+    const nlohmann::json doc = nlohmann::json::parse(shown.toStdString(), nullptr, false);
+    const nlohmann::json streams = doc.is_object() ? doc.value("streams", nlohmann::json::array()) : nlohmann::json::array();
+    QStringList out;
+    const nlohmann::json* picture = nullptr;
+    for (const nlohmann::json& s : streams) {
+        if (!s.is_object())
+            continue;
+        if (const std::string codec = s.value("codec_name", std::string()); !codec.empty())
+            out << QString::fromStdString(codec);
+        if (!picture && s.value("codec_type", std::string()) == "video")
+            picture = &s;
+    }
+    if (picture && picture->contains("width") && picture->contains("height") && picture->contains("avg_frame_rate")) {
+        const QStringList rate =
+            QString::fromStdString(picture->value("avg_frame_rate", std::string())).split(QLatin1Char('/'));
         const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0;
-        out << QStringLiteral("%1x%2@%3").arg(v[0], v[1]).arg(qRound(fps));
+        out << QStringLiteral("%1x%2@%3").arg(picture->value("width", 0)).arg(picture->value("height", 0)).arg(qRound(fps));
     }
     return out;
 }
@@ -677,10 +689,11 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillIsOfferedAtTheNextOpeningAn
     ASSERT_TRUE(decode.waitForFinished(60000));
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
     EXPECT_GE(framesOf(part), 24);
-    EXPECT_EQ(streamsOf(part).value(0), QStringLiteral("h264"));
+    const QStringList partStreams = streamsOf(part);
+    EXPECT_EQ(partStreams.value(0), QStringLiteral("h264"));
     // A live recorder on a busy machine drops a late picture rather than fall behind, so
     // the average rate of three seconds may round to 23.
-    const QString picture = streamsOf(part).value(2);
+    const QString picture = partStreams.value(2);
     EXPECT_TRUE(picture == QStringLiteral("1920x1080@24") || picture == QStringLiteral("1920x1080@23")) << picture.toStdString();
     // The killed studio left its home behind.
 

@@ -136,8 +136,13 @@ QCoro::Task<void> SceneFrameOverlay::pickFrame()
 QCoro::Task<std::optional<FrameTrimDialog::Result>> SceneFrameOverlay::trimOverlayFile(QString path)
 {
     QPointer<LiveStudio> screen(&layout_.screen());
-    auto probing = FFmpegService::getVideoDuration(path);
-    double probed = co_await probing;
+    // A local file that is not there has no length to read: no tool is started for it.
+    const bool missing = QDir::isAbsolutePath(path) && !path.contains(QLatin1String("://")) && !QFileInfo::exists(path);
+    double probed = 0;
+    if (!missing) {
+        auto probing = FFmpegService::getVideoDuration(path);
+        probed = co_await probing;
+    }
     if (!screen)
         co_return std::nullopt;
     if (!(probed > 0) || !std::isfinite(probed))
