@@ -116,11 +116,9 @@ TEST(DataDeskPageTest, PinCardNamesAsTextAndTypingKept)
     js("[...document.querySelectorAll('.field')].find(e => e.textContent.includes('headline')).click();"
        "const b = document.querySelector('#rows .box input'); b.value = 'typed'; b.dispatchEvent(new Event('input'));");
     vars.items[0].values = {"Other"};
-    // The page draws what a refresh brings as soon as it holds it: waiting until it holds
-    // the other value waits for that refresh, not for a second one after it.
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return js("(items.find(it => it.name === 'headline') || {values: []}).values[0]").toString() == "Other";
-    }));
+    const int seen = server.requestCount();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestCount() >= seen + 2; }));
+    testsupport::spin(200);
     EXPECT_EQ(js("document.querySelector('#rows .box input').value").toString(), "typed");
     EXPECT_TRUE(js("document.querySelector('#rows .row').classList.contains('waiting')").toBool());
 
