@@ -125,10 +125,11 @@ bool waitSocketUntilStopped(int sock, short events, std::chrono::milliseconds ti
 class PhoneSocketStream : public httplib::Stream {
 public:
     PhoneSocketStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
-                      std::function<bool()> stopped)
+                      std::chrono::milliseconds bodyGrace, std::function<bool()> stopped)
         : _sock(sock)
         , _readTimeout(readTimeout)
         , _writeTimeout(writeTimeout)
+        , _bodyGrace(bodyGrace)
         , _stopped(std::move(stopped))
     {
     }
@@ -205,7 +206,7 @@ private:
         if (!_bodyOpen)
             return _readTimeout;
         const unsigned long long received = _consumed - _bodyFrom;
-        const Clock::time_point due = _bodyStart + PhoneHttpServer::kBodyGrace
+        const Clock::time_point due = _bodyStart + _bodyGrace
             + std::chrono::milliseconds(received * 1000 / PhoneHttpServer::kMinBodyRate);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
         return std::min(left, _readTimeout);
@@ -223,6 +224,7 @@ private:
     int _sock;
     std::chrono::milliseconds _readTimeout;
     std::chrono::milliseconds _writeTimeout;
+    std::chrono::milliseconds _bodyGrace;
     std::function<bool()> _stopped;
     std::array<char, 4096> _buffer{};
     size_t _at = 0;
@@ -288,7 +290,8 @@ Head awaitHead(int sock, Clock::time_point firstByte, Clock::time_point complete
 // own that sockets without one never take.
 class PhoneHttpd : public httplib::Server {
 public:
-    PhoneHttpd()
+    explicit PhoneHttpd(std::chrono::milliseconds bodyGrace)
+        : _bodyGrace(bodyGrace)
     {
         new_task_queue = [] { return new ConnectionThreads; };
         set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -370,7 +373,7 @@ private:
         for (size_t left = keep_alive_max_count_; left > 0 && !stopped(); --left) {
             if (awaitHead(sock, firstByte, complete, stopped) != Head::Complete || !markIdle(at, false))
                 break;
-            PhoneSocketStream stream(sock, readTimeout, writeTimeout, stopped);
+            PhoneSocketStream stream(sock, readTimeout, writeTimeout, _bodyGrace, stopped);
             tServing->stream = &stream;
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
@@ -501,6 +504,7 @@ private:
         _open.erase(at);
     }
 
+    const std::chrono::milliseconds _bodyGrace;
     PhoneHttpServer::Gate _gate;
     std::vector<Route> _routes; // filled before the server listens, read-only after
 
@@ -516,9 +520,10 @@ thread_local PhoneHttpd::Serving* PhoneHttpd::tServing = nullptr;
 
 } // namespace
 
-PhoneHttpServer::PhoneHttpServer(QObject* ui)
-    : _hop(std::make_shared<PhoneUiHop>(ui))
-    , _http(std::make_shared<PhoneHttpd>())
+PhoneHttpServer::PhoneHttpServer(QObject* ui, std::chrono::milliseconds bodyGrace)
+    : _bodyGrace(bodyGrace)
+    , _hop(std::make_shared<PhoneUiHop>(ui))
+    , _http(std::make_shared<PhoneHttpd>(bodyGrace))
 {
     // Only SO_REUSEADDR: the library's default SO_REUSEPORT lets a second server bind
     // the same port and the kernel would split the phones between them.

@@ -51,8 +51,9 @@ private:
 
 class PhoneHttpServer {
 public:
-    // `ui` is the object whose thread runs the hand-offs (the UI thread).
-    explicit PhoneHttpServer(QObject* ui);
+    // `ui` is the object whose thread runs the hand-offs (the UI thread); `bodyGrace` is
+    // how long a body may take before it must keep up with kMinBodyRate.
+    explicit PhoneHttpServer(QObject* ui, std::chrono::milliseconds bodyGrace = kBodyGrace);
     // Stops; hand-offs in flight answer 503 at once.
     ~PhoneHttpServer();
 
@@ -85,6 +86,7 @@ public:
     void stop();
     bool stopping() const { return _hop->stopping(); }
     bool listening() const { return _serving; }
+    std::chrono::milliseconds bodyGrace() const { return _bodyGrace; }
     const std::shared_ptr<PhoneUiHop>& hop() const { return _hop; }
 
     // 0 when a request may go on, else the status to answer without a body (403).
@@ -113,13 +115,14 @@ public:
     // complete kHeadDeadline after that.
     static constexpr std::chrono::milliseconds kHeadDeadline{3000};
     static constexpr std::chrono::milliseconds kKeepAlive{2000};
-    // A body must keep up with kMinBodyRate bytes a second once kBodyGrace has passed
-    // since its head was in; until it is whole its connection can be closed for a newer
+    // A body must keep up with kMinBodyRate bytes a second once its grace (kBodyGrace
+    // unless the constructor was given another) has passed since its head was in; until it is whole its connection can be closed for a newer
     // one like one that waits for a head.
     static constexpr std::chrono::milliseconds kBodyGrace{5000};
     static constexpr long long kMinBodyRate = 8 * 1024;
 
 private:
+    std::chrono::milliseconds _bodyGrace;
     std::shared_ptr<PhoneUiHop> _hop;
     std::shared_ptr<httplib::Server> _http;
     std::thread _listen;

@@ -68,6 +68,7 @@
 #include "support/ffmpeg_tool.h"
 #include "support/test_files.h"
 #include "support/isolated_home.h"
+#include "support/png_file.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 
@@ -220,7 +221,8 @@ protected:
             kScreenMs);
         testsupport::settle();
         const QImage image = world_->app->grab().toImage();
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+        // For people to look at: written the fast way (see writePng).
+        EXPECT_TRUE(testsupport::writePng(image, dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
     }
 
     // Builds the root view as a start of the application does: fresh service state in

@@ -280,8 +280,8 @@ TEST_F(Journey, Stage3ExportMakesAProbedMp4WithTheHeadline)
     const QImage first = journeyFrameAt(video, step0 * 0.4, work);
     const QImage second = journeyFrameAt(video, step0 + (total - step0) * 0.4, work);
     const QString shots = QString::fromStdString((testsupport::buildDir() / "journey").string());
-    first.save(shots + QStringLiteral("/13-export-frame-step1.png"));
-    second.save(shots + QStringLiteral("/13-export-frame-step2.png"));
+    testsupport::writePng(first, shots + QStringLiteral("/13-export-frame-step1.png"));
+    testsupport::writePng(second, shots + QStringLiteral("/13-export-frame-step2.png"));
     const double inFirst = journeyTextDistance(first, text, at);
     const double inSecond = journeyTextDistance(second, text, at);
     std::printf("headline distance: first step %.1f, second step %.1f\n", inFirst, inSecond);

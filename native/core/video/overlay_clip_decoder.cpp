@@ -66,6 +66,8 @@ void OverlayDecoder::close() {
     durationSec = 0.0;
     decodedCount = 0;
     atEnd = false;
+    framesInClip = 0;
+    passes = 0;
     streamIndex = -1;
     decoderName.clear();
     hasAlpha = false;
@@ -155,6 +157,7 @@ bool OverlayDecoder::open(const std::string& path, int32_t fps) {
         return false;
     }
     isOpen = true;
+    passes = 1;
     std::fprintf(stderr,
                  "[OverlayDecoder] Opened: %s (%dx%d, %.1fs, %d frames, skip=%d, mode=%s, "
                  "cacheCap=%d, estCacheMiB=%.1f)\n",
@@ -223,6 +226,9 @@ bool OverlayDecoder::decodeNext() {
     while (avcodec_receive_frame(codec, picture) >= 0)
         handlePicture(false, false);
     atEnd = true;
+    // Every pass starts at the first picture, so this is all the clip holds.
+    if (decodedCount > 0)
+        framesInClip = (decodedCount - 1) / skip + 1;
     return false;
 }
 
@@ -270,6 +276,7 @@ bool OverlayDecoder::rewind() {
     decodedCount = 0;
     atEnd = false;
     clearCache();
+    ++passes;
     return true;
 }
 
@@ -278,6 +285,10 @@ const uint8_t* OverlayDecoder::getFrame(int32_t index) {
         return nullptr;
     if (cache.count(index))
         return decodeCached(index);
+    // A frame the rate promised past the clip's last picture: decoding it all again (and
+    // dropping what is kept) would not bring it.
+    if (framesInClip > 0 && index >= framesInClip)
+        return nullptr;
     if (atEnd ||
         (!cacheOrder.empty() && (index < cacheOrder.front() || index < decodedCount / skip))) {
         if (!rewind())

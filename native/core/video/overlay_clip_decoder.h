@@ -54,6 +54,8 @@ public:
     // Name of the decoder in use ("libvpx-vp9" for VP9 with alpha, ...).
     std::string decoderName;
     bool hasAlpha = false;
+    // How often the clip was decoded from its first picture since it was opened.
+    int32_t passes = 0;
 
 private:
     bool decodeNext();
@@ -72,6 +74,9 @@ private:
     int32_t streamIndex = -1;
     int32_t decodedCount = 0;
     bool atEnd = false;
+    // Output frames the clip yields, once a pass reached its end (0 until then): the
+    // frame count from its duration can promise more than skipping pictures leaves.
+    int32_t framesInClip = 0;
     std::map<int32_t, std::vector<uint8_t>> cache;
     std::deque<int32_t> cacheOrder;
     std::vector<uint8_t> output;

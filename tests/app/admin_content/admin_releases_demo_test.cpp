@@ -33,11 +33,15 @@
 #include "demo_server.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
+#include "support/isolated_home.h"
 #include "support/run_task.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -78,8 +82,41 @@ bool anyFileHolds(const QString& folder, const QByteArray& needle)
     return false;
 }
 
+// The data, cache and config roots of the app in a fresh folder while a case runs, and as
+// they were after it: the look for secrets reads what the app wrote, not every cache the
+// machine holds (a compiler cache of gigabytes took it seconds).
+class CaseHome {
+public:
+    CaseHome()
+    {
+        for (const char* name : kRoots)
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, std::string(value));
+            else
+                saved_.emplace_back(name, std::nullopt);
+        home_.emplace();
+    }
+    ~CaseHome()
+    {
+        home_.reset();
+        for (const auto& [name, value] : saved_)
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+    }
+    CaseHome(const CaseHome&) = delete;
+    CaseHome& operator=(const CaseHome&) = delete;
+
+private:
+    static constexpr const char* kRoots[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+    std::optional<testsupport::IsolatedHome> home_;
+};
+
 class ReleasesDemoBase : public DemoPanelFixture {
 protected:
+    CaseHome home;
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startDemo());

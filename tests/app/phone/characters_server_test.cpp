@@ -463,11 +463,12 @@ TEST_F(CharactersServerTest, ASignedInPhoneKeepsWorkingBesideSlowBodies)
 // The layer under both servers, with a route that reads bodies without a PIN: 64 bodies
 // that dribble from one address fill its room, yet a new connection there is served (the
 // oldest of them is closed for it), and a body that does not keep up with the minimum
-// rate is closed once the grace has passed. A body that keeps up is read whole.
-TEST(PhoneHttpServerBodies, DribblingBodiesStayEvictableAndMustKeepUpTheRate)
+// rate is closed once the grace has passed (a short one for that part, so that it is
+// the grace and not the read timeout that ends them). A body that keeps up is read whole.
+namespace {
+
+void serveTakeAndPing(PhoneHttpServer& http)
 {
-    QObject ui;
-    PhoneHttpServer http(&ui);
     http.post("/take", 1 << 20, [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader) {
         size_t got = 0;
         reader([&got](const char*, size_t n) {
@@ -477,37 +478,69 @@ TEST(PhoneHttpServerBodies, DribblingBodiesStayEvictableAndMustKeepUpTheRate)
         res.set_content(std::to_string(got), "text/plain");
     });
     http.get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+}
+
+int serveOnFreePort(PhoneHttpServer& http)
+{
     const int base = phonetest::freePortRange(2);
     const int port = http.bind(QStringLiteral("127.0.0.1"), base, base + 1);
-    ASSERT_GT(port, 0);
-    http.serve();
+    if (port > 0)
+        http.serve();
+    return port;
+}
 
+size_t closedCount(const phonetest::SlowBodySockets& slow)
+{
+    size_t closed = 0;
+    for (size_t i = 0; i < slow.fds.size(); ++i)
+        closed += slow.closedWithin(i, 1) ? 1 : 0;
+    return closed;
+}
+
+} // namespace
+
+TEST(PhoneHttpServerBodies, DribblingBodiesStayEvictableAndMustKeepUpTheRate)
+{
+    QObject ui;
+    {
+        // The servers of the app give a body five seconds before it must keep up.
+        PhoneHttpServer http(&ui);
+        EXPECT_EQ(http.bodyGrace(), std::chrono::seconds(5));
+        serveTakeAndPing(http);
+        const int port = serveOnFreePort(http);
+        ASSERT_GT(port, 0);
+
+        phonetest::SlowBodySockets slow(port, PhoneHttpServer::kConnectionsPerLoopback, "127.0.0.1", "/take");
+        ASSERT_EQ(slow.fds.size(), size_t(PhoneHttpServer::kConnectionsPerLoopback));
+        // A phone from the same address, its connection kept open: one of them makes room.
+        const int phone = phonetest::connectFrom("127.0.0.1", port);
+        ASSERT_GE(phone, 0);
+        bool closes = false;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(phonetest::keptAliveExchange(phone, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &closes), 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount(slow) >= 1; }, 3000));
+        EXPECT_EQ(closedCount(slow), 1u);
+        ::close(phone);
+
+        const std::string body(300000, 'b');
+        const phonetest::Reply whole = send("127.0.0.2", port, request("POST", "/take", port, {}, body));
+        EXPECT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.body, "300000");
+        http.stop();
+    }
+
+    const std::chrono::milliseconds grace(300);
+    PhoneHttpServer http(&ui, grace);
+    EXPECT_EQ(http.bodyGrace(), grace);
+    serveTakeAndPing(http);
+    const int port = serveOnFreePort(http);
+    ASSERT_GT(port, 0);
     phonetest::SlowBodySockets slow(port, PhoneHttpServer::kConnectionsPerLoopback, "127.0.0.1", "/take");
     ASSERT_EQ(slow.fds.size(), size_t(PhoneHttpServer::kConnectionsPerLoopback));
-    // A phone from the same address, its connection kept open: one of them makes room.
-    const int phone = phonetest::connectFrom("127.0.0.1", port);
-    ASSERT_GE(phone, 0);
-    bool closes = false;
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(phonetest::keptAliveExchange(phone, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &closes), 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
-    const auto closedCount = [&slow] {
-        size_t closed = 0;
-        for (size_t i = 0; i < slow.fds.size(); ++i)
-            closed += slow.closedWithin(i, 1) ? 1 : 0;
-        return closed;
-    };
-    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount() >= 1; }, 3000));
-    EXPECT_EQ(closedCount(), 1u);
-    ::close(phone);
-    // The others wait for bodies that do not keep up: closed once the grace has passed.
-    const int grace = int(PhoneHttpServer::kBodyGrace.count());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount() == slow.fds.size(); }, grace + 3000));
-
-    const std::string body(300000, 'b');
-    const phonetest::Reply whole = send("127.0.0.2", port, request("POST", "/take", port, {}, body));
-    EXPECT_EQ(whole.status, 200);
-    EXPECT_EQ(whole.body, "300000");
+    // Bodies that do not keep up: closed once the grace has passed, long before the read
+    // timeout (5 s) would close them.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closedCount(slow) == slow.fds.size(); }, int(grace.count()) + 3000));
     http.stop();
 }
 

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -280,19 +281,27 @@ public:
     }
 
     // Whether the server closed socket `index` within `ms` (an answer may come first).
+    // Waits in poll, whose timer is exact: a receive time-out is rounded up to the
+    // kernel's tick, which made a look over a crowd of open sockets take half a second.
     bool closedWithin(size_t index, int ms) const
     {
         if (index >= fds.size())
             return false;
-        timeval tv{ms / 1000, (ms % 1000) * 1000};
-        ::setsockopt(fds[index], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         char buffer[512];
         for (;;) {
-            const ssize_t n = ::recv(fds[index], buffer, sizeof buffer, 0);
+            const ssize_t n = ::recv(fds[index], buffer, sizeof buffer, MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno == ECONNRESET))
                 return true;
-            if (n < 0)
+            if (n > 0 || errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{fds[index], POLLIN, 0};
+            ::poll(&p, 1, int(left.count()));
         }
     }
 

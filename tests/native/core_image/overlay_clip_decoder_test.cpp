@@ -93,6 +93,33 @@ TEST_F(OverlayClip, ServesFramesByIndexForwardBackwardAndAfterTheEnd) {
     EXPECT_EQ(dec.getFrame(0), nullptr);
 }
 
+// At 25 pictures a second a 2 s clip promises 30 frames at 15 a second, yet every second
+// picture leaves 25. Those past the last are not there however often they are asked for,
+// and asking keeps what was decoded: the clip is not decoded again for them.
+TEST(OverlayDecoder, FramesPromisedPastTheLastPictureAreMissingWithoutDecodingAgain) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "short.mkv").string();
+    ASSERT_TRUE(mediatest::makeLavfi("color=c=black:s=16x8:r=25:d=2,format=rgba,geq=r='4*N':g='128':b='0':a='200'",
+                                     path, {"-c:v", "png"}));
+    OverlayDecoder dec;
+    ASSERT_TRUE(dec.open(path, 15));
+    ASSERT_EQ(dec.skip, 2);
+    ASSERT_EQ(dec.outputFrameCount, 30);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int32_t i = 0; i < dec.outputFrameCount; ++i) {
+            const uint8_t* f = dec.getFrame(i);
+            if (i < 25) {
+                ASSERT_NE(f, nullptr) << i;
+                EXPECT_EQ(f[0], 4 * 2 * i) << i;
+            } else {
+                EXPECT_EQ(f, nullptr) << i;
+            }
+        }
+    }
+    EXPECT_EQ(dec.passes, 1);
+}
+
 struct AlphaCase {
     const char* label;
     const char* encoder;

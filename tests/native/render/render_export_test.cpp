@@ -956,6 +956,14 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
     ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=40x30:r=25:d=1.6,gblur=sigma=1.5", "-vf",
                                     "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264", "-qp",
                                     "0", "-colorspace", "bt709", "-color_range", "tv", box.string()}));
+    // Pictures of the clips and of the command's results, which the canvases share: decoded once.
+    std::map<std::string, rendertest::DecodedVideo> decoded;
+    const auto decodedOnce = [&decoded](const fs::path& video, int width, int height) -> const rendertest::DecodedVideo& {
+        auto it = decoded.find(video.string());
+        if (it == decoded.end())
+            it = decoded.emplace(video.string(), rendertest::decodeAll(video, width, height)).first;
+        return it->second;
+    };
     for (const Case c : {Case{"CPU canvas, BT.709 clip", true, true}, Case{"GL canvas, BT.709 clip", false, true},
                          Case{"CPU canvas, untagged clip", true, false},
                          Case{"GL canvas, scaled BT.709 clip and a boxed one", false, true, true},
@@ -978,7 +986,9 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
         const std::string under = c.scaled ? "[0:v]scale=320:180:flags=bicubic[bg];[3:v]scale=80:60:flags=bicubic[box];"
                                              "[bg][box]overlay=20:20:shortest=1,format=gbrp[clip];"
                                            : "[0:v]format=gbrp[clip];";
-        ASSERT_TRUE(rendertest::ffmpeg(
+        // The command's picture depends on the clip only: the CPU and the GL canvas share it.
+        if (!fs::exists(reference)) {
+            ASSERT_TRUE(rendertest::ffmpeg(
             {"-i", clip.string(), "-loop", "1", "-i", third.string(), "-loop", "1", "-i", ring.string(), "-i", box.string(),
              "-filter_complex",
              "sws_flags=neighbor;" + under + "[clip][1:v]overlay=" + std::to_string(thirdX) + ":" + std::to_string(thirdY)
@@ -987,6 +997,7 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
              "-map", "[out]", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "fast", "-b:v",
              std::to_string(bitrate), "-g", std::to_string(fps), "-pix_fmt", "yuv420p", "-colorspace", "smpte170m",
              "-color_range", "tv", reference.string()}));
+        }
 
         ExportStepParams job = baseJob(seconds);
         job.outputPath = (dir / (std::string(c.cpu ? "cpu_" : "gl_") + tag + ".mp4")).string();
@@ -1039,7 +1050,7 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
         // ffmpeg reads it), to within two steps.
         const auto ours = rendertest::decodeAll(job.outputPath, W, H);
         const int half = c.scaled ? 2 : 1;
-        const auto shown = rendertest::decodeAll(clip, W / half, H / half);
+        const auto& shown = decodedOnce(clip, W / half, H / half);
         ASSERT_EQ(ours.frames.size(), shown.frames.size());
         const double a = thirdAlpha / 255.0;
         for (const auto& [x, y] : {std::pair{100, 150}, std::pair{220, 150}}) {
@@ -1049,7 +1060,7 @@ TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
             EXPECT_TRUE(near(ours.at(10, x, y), want, 2)) << "at " << x << "," << y << " over (" << under.r << ","
                                                            << under.g << "," << under.b << ")";
         }
-        const auto theirs = rendertest::decodeAll(reference, W, H);
+        const auto& theirs = decodedOnce(reference, W, H);
         EXPECT_TRUE(near(ours.at(10, 303, 40), theirs.at(10, 303, 40), 12)) << "on the ring";
     }
 }
