@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+class LiveScene;
 class LiveSource;
 class PcLayout;
 
