@@ -523,10 +523,18 @@ void LiveEngineWin::ApplyPendingScene()
 // milliseconds a clip, which held the program's compose loop at every TAKE. The desk lets
 // go of the sources when the new scene's sound is attached; a queue of their own drops
 // the rest at once, so that a playback another window reads passes its clock on soon.
-void LiveEngineWin::ReleaseClipSources(std::vector<std::shared_ptr<LiveClipSource>> clips)
+// A window's source may live on elsewhere (a preset video plays on across scenes) and is
+// only let go; a prepared one nobody asks for any more is stopped.
+void LiveEngineWin::ReleaseClipSources(std::vector<std::shared_ptr<LiveClipSource>> clips, bool stop)
 {
-    if (!clips.empty())
-        releaseQueue_.post([clips = std::move(clips)]() mutable { clips.clear(); });
+    if (clips.empty())
+        return;
+    releaseQueue_.post([clips = std::move(clips), stop]() mutable {
+        if (stop)
+            for (const auto& clip : clips)
+                clip->stop();
+        clips.clear();
+    });
 }
 
 void LiveEngineWin::TakeHoldPicture()
@@ -742,7 +750,7 @@ void LiveEngineWin::ApplyPreparedScene()
         if (unused.source)
             left.push_back(std::move(unused.source));
     preparedClips = std::move(collected);
-    ReleaseClipSources(std::move(left));
+    ReleaseClipSources(std::move(left), true);
     PreparePages(request);
 }
 

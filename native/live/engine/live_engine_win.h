@@ -437,8 +437,9 @@ public:
     // Refreshes the outgoing clip windows' pictures and cross-fades the window sounds.
     void PullOutgoingPictures();
     void ReleaseOutgoingScene();
-    // Lets go of clip sources that left the scene without waiting for them to stop.
-    void ReleaseClipSources(std::vector<std::shared_ptr<LiveClipSource>> clips);
+    // Lets go of clip sources that left the scene (stopping them when `stop`) without
+    // waiting for them.
+    void ReleaseClipSources(std::vector<std::shared_ptr<LiveClipSource>> clips, bool stop = false);
     // Exchanges the live scene state with the outgoing scene's (the second call undoes it).
     void SwapOutgoingScene();
     bool drawingOutgoing() const { return drawingOutgoing_; }

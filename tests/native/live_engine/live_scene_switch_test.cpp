@@ -331,6 +331,9 @@ TEST_F(LiveSceneSwitch, PreparedClipsOpenPausedAndASwitchTakesThem)
         engine->ApplyPreparedScene();
         EXPECT_TRUE(engine->preparedClips.empty());
     });
+    // Stopped off the compose thread, soon after.
+    for (int i = 0; i < 400 && clip(2)->running(); ++i)
+        std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(clip(2)->running()) << "a prepared clip no longer asked for stops";
 }
 
