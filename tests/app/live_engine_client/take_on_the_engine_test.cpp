@@ -451,7 +451,10 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
                     return b;
             return nullptr;
         };
+        // The slots the program engine itself repeated around each TAKE (composed late).
+        std::vector<int64_t> lateSlots;
         for (const char* take : takes) {
+            const int64_t lateBefore = plugins.program->engine().repeatedSlots.load();
             s.desk.take = QString::fromLatin1(take);
             QAbstractButton* button = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (button = takeButton()) != nullptr; }, 15000)) << "TAKE never came back";
@@ -460,6 +463,7 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
             ASSERT_TRUE(waitUntil([&] { return s.scenes().active != before; }, 10000)) << "the click took nothing";
             // The fade ends well before the desk offers TAKE again.
             testsupport::spin(1300);
+            lateSlots.push_back(plugins.program->engine().repeatedSlots.load() - lateBefore);
         }
         testsupport::spin(800);
         run(LiveStreamService::stopLive());
@@ -477,15 +481,19 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
         // or last mixed slot can be lost (13.0 frames a fade measured at load 30); together
         // they keep the length within a slot. A stall of a few slots at one fade's end
         // lengthens that fade alone (19 seen once in a full-width run of every entry, the
-        // other fades 14): each fade is bound more loosely than their mean.
+        // other fades 14), and a longer stall at one fade's end holds a mixed picture over
+        // it (27 then 9 seen once, the next fade's start held on the scene before it): each
+        // fade is bound more loosely than their mean, and widened by the slots the engine
+        // says it repeated around that TAKE, which a quiet machine does not have.
         int fadeFrames = 0, fades = 0;
         for (std::size_t i = 0; i < takes.size(); ++i) {
             SCOPED_TRACE(std::string("TAKE ") + std::to_string(i + 1) + " " + takes[i] + ": " + found.frames);
-            std::fprintf(stderr, "%s: TAKE %zu (%s): %d frames between the scenes\n", path.name, i + 1, takes[i],
-                         found.between[i]);
+            std::fprintf(stderr, "%s: TAKE %zu (%s): %d frames between the scenes, %lld slots repeated\n", path.name,
+                         i + 1, takes[i], found.between[i], static_cast<long long>(lateSlots[i]));
             if (std::string(takes[i]) == "fade") {
-                EXPECT_GE(found.between[i], 12);
-                EXPECT_LE(found.between[i], 20);
+                const int late = int(lateSlots[i]);
+                EXPECT_GE(found.between[i], 12 - late) << late << " slots repeated";
+                EXPECT_LE(found.between[i], 20 + late) << late << " slots repeated";
                 fadeFrames += found.between[i];
                 ++fades;
             } else {
