@@ -148,6 +148,9 @@ TEST_F(LiveSceneSwitch, MatchingKeepsOrOpensSourcesByTheRules)
             onCompose([&] { EXPECT_EQ(engine->sceneWindows.at(0).picture.texture, texture) << "texture kept"; });
             EXPECT_TRUE(clip(0)->running());
         } else {
+            // Let go off the compose thread, soon after.
+            for (int i = 0; i < 400 && clip(0).use_count() > 2; ++i)
+                std::this_thread::sleep_for(5ms);
             EXPECT_EQ(clip(0).use_count(), 2) << "the old source is released (only the fake list holds it)";
         }
     }
