@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -121,13 +122,9 @@ void DeskMonitors::refresh(bool force)
     if (body_ && key == key_ && !force)
         return;
     key_ = key;
-    // The slots (the scrub bars among them) go back to the desk before the rebuild.
-    desk_.park(this);
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
+    // The new body is built while the old one still holds the slots: each moves across
+    // once, and a move restyles the whole slot under a style sheet.
+    QWidget* old = std::exchange(body_, nullptr);
     const LiveStudioState& s = desk_.state();
     body_ = new QWidget(this);
     auto* row = new QHBoxLayout(body_);
@@ -190,8 +187,23 @@ void DeskMonitors::refresh(bool force)
             scrub->setFixedHeight(32);
         layout_->addWidget(scrub);
         scrub->show();
+        scrub_ = scrub;
+    } else if (scrub_ && scrub_->parentWidget() == this) {
+        desk_.parkKept(scrub_);
     }
+    dropBody(old);
     body_->show();
+}
+
+void DeskMonitors::dropBody(QWidget* old)
+{
+    if (!old)
+        return;
+    // What the new body did not take goes back to the desk. The old body goes at once:
+    // only a desk build (a queued call, never an event inside the body) rebuilds it, and
+    // taking it out of the desk first would restyle all of it for nothing.
+    desk_.park(old);
+    delete old;
 }
 
 QWidget* DeskMonitors::buildTakeButton(QWidget* parent)

@@ -79,11 +79,15 @@ private:
     // "IN PROGRAM" with its blinking dot.
     QWidget* buildProgramTag(QWidget* parent);
     QString currentKey() const;
+    // Parks the kept widgets the old body still holds and deletes it.
+    void dropBody(QWidget* old);
 
     LiveStudioDesk& desk_;
     QBoxLayout* layout_ = nullptr;
     // The work area's view tools while the stage layout shows them.
     QPointer<PcViewTools> viewTools_;
     QWidget* body_ = nullptr;
+    // The scrub bars while on air, kept under the body across its rebuilds.
+    QPointer<QWidget> scrub_;
     QString key_;
 };

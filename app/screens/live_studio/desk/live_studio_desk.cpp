@@ -178,6 +178,7 @@ void LiveStudioDesk::dropKeptPanels()
         page_ = nullptr;
     }
     pageKey_.clear();
+    shapeKey_.clear();
     drop(side_);
     drop(docks_);
     drop(monitors_);
@@ -295,32 +296,43 @@ void LiveStudioDesk::buildNow()
     else
         layout_ = Layout::landscape;
 
-    // Layout mode in and out changes only the landscape page's top bar: the page and the
-    // panels it holds stay where they are, the bar alone is built again.
+    // What only the landscape page's bars show builds those bars alone again: layout mode
+    // in and out the top bar; the air, the show's name and the head buttons the head bar.
+    // The page and the panels it holds stay where they are.
     const QString key = pageKey();
+    const QString shape = shapeKey();
     const bool editsMoved = page_ && s.editBoxes != pageEditBoxes_;
-    const bool topBarOnly = editsMoved && key == pageKey_ && layout_ == Layout::landscape && topBar_
-                            && headKey() == headKey_;
-    const bool rebuilt = !page_ || key != pageKey_ || (editsMoved && !topBarOnly);
-    if (rebuilt)
-        rebuildPage(key);
-    else if (topBarOnly)
-        swapTopBar();
+    const bool barsKept = page_ && shape == shapeKey_ && layout_ == Layout::landscape && topBar_ && headBar_;
+    const bool headMoved = page_ && (barKey() != barKey_ || (editsMoved && headKey() != headKey_));
+    const bool rebuilt = !page_ || shape != shapeKey_ || ((editsMoved || headMoved) && !barsKept);
+    // The monitors are built again with any change of what the page is made of.
+    const bool reshaped = rebuilt || editsMoved || key != pageKey_;
+    pageKey_ = key;
+    if (rebuilt) {
+        rebuildPage(shape);
+    } else {
+        if (editsMoved)
+            swapTopBar();
+        if (headMoved)
+            swapHeadBar();
+    }
     side_->refresh();
     docks_->refresh();
     // The monitors share the tool rail with the portrait layout: they build only where they show.
     if (layout_ == Layout::landscape)
-        monitors_->refresh(rebuilt || topBarOnly);
+        monitors_->refresh(reshaped);
     fileMenu_->refresh();
     ldp::runDeskStep(hooks().built);
 }
 
-void LiveStudioDesk::rebuildPage(const QString& key)
+void LiveStudioDesk::rebuildPage(const QString& shape)
 {
-    pageKey_ = key;
+    shapeKey_ = shape;
     pageEditBoxes_ = state().editBoxes;
     headKey_ = headKey();
+    barKey_ = barKey();
     topBar_ = nullptr;
+    headBar_ = nullptr;
     // The new page is built while the old one still holds the kept widgets: each moves
     // across once, instead of out to the parking and back, and a move restyles the whole
     // panel. What the new page does not take is parked with the old one.
@@ -369,6 +381,24 @@ void LiveStudioDesk::swapTopBar()
     old->deleteLater();
 }
 
+void LiveStudioDesk::swapHeadBar()
+{
+    headKey_ = headKey();
+    barKey_ = barKey();
+    QWidget* old = headBar_;
+    // Built while the old bar still holds its slots (the on-air lines, the preview's
+    // buttons): each moves across once; what the new bar does not take is parked.
+    QWidget* bar = buildHeadBar(page_);
+    delete page_->layout()->replaceWidget(old, bar);
+    bar->show();
+    headBar_ = bar;
+    park(old);
+    // Out of sight and out of the desk now; gone once the event that led here ends.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+}
+
 QString LiveStudioDesk::selectionKey() const
 {
     const LiveStudioState& s = state();
@@ -384,22 +414,45 @@ QString LiveStudioDesk::selectionKey() const
 
 QString LiveStudioDesk::pageKey() const
 {
+    DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
+    return pageParts() + QLatin1Char('|') + barKey() + QLatin1Char('|') + QString::number(h.hasDraft && h.hasDraft());
+}
+
+QString LiveStudioDesk::shapeKey() const
+{
+    const LiveStudioState& s = state();
+    DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
+    const bool landscape = layout_ == Layout::landscape;
+    // The timeline's page holds a stand-in until there is a scene to edit.
+    const bool timeline = landscape && s.desk.studioMode && s.desk.bottomView == QLatin1String("timeline");
+    return pageParts() + QLatin1Char('|') + (landscape ? QString() : barKey()) + QLatin1Char('|')
+           + QString::number(timeline && h.hasDraft && h.hasDraft());
+}
+
+QString LiveStudioDesk::pageParts() const
+{
     const LiveStudioState& s = state();
     DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
     QStringList parts;
     // Layout mode is kept beside the key (pageEditBoxes_): in landscape it changes the top bar alone.
-    parts << QString::number(static_cast<int>(layout_)) << QString::number(s.desk.studioMode)
-          << QString::number(s.onAir) << s.projectName << s.desk.bottomView
+    parts << QString::number(static_cast<int>(layout_)) << QString::number(s.desk.studioMode) << s.desk.bottomView
           << QString::number(s.desk.layoutBottomH) << QString::number(s.desk.dockH.value_or(-1))
           << QString::number(s.desk.propsW) << QString::number(s.desk.propsPin || hasSelection())
           << QString::number(s.portraitScenesTab) << QString::number(h.sourcesOpen && h.sourcesOpen())
-          << QString::number(h.textSettingsOpen && h.textSettingsOpen())
+          << QString::number(h.textSettingsOpen && h.textSettingsOpen());
+    return parts.join(QLatin1Char('|'));
+}
+
+QString LiveStudioDesk::barKey() const
+{
+    const LiveStudioState& s = state();
+    DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
+    QStringList parts;
+    parts << QString::number(s.onAir) << s.projectName
           << QString::number(h.browserWindowsInScene ? h.browserWindowsInScene() : 0)
           << QString::number(h.browserMarked && h.browserMarked())
           << QString::number(h.phoneCameraConnected && h.phoneCameraConnected())
-          << QString::number(h.monitorOn && h.monitorOn()) << QString::number(static_cast<bool>(h.toggleMonitor))
-          // The timeline's page holds a stand-in until there is a scene to edit.
-          << QString::number(h.hasDraft && h.hasDraft());
+          << QString::number(h.monitorOn && h.monitorOn()) << QString::number(static_cast<bool>(h.toggleMonitor));
     return parts.join(QLatin1Char('|'));
 }
 
@@ -443,6 +496,16 @@ void LiveStudioDesk::park(QWidget* container)
     parkOne(monitors_);
     for (const QPointer<QWidget>& w : std::as_const(slots_))
         parkOne(w.data());
+}
+
+void LiveStudioDesk::parkKept(QWidget* kept)
+{
+    // A stand-in is not kept: it stays where it was put, as park() leaves it.
+    for (const QPointer<QWidget>& w : std::as_const(slots_))
+        if (kept && w == kept) {
+            kept->setParent(parking_);
+            return;
+        }
 }
 
 void LiveStudioDesk::resizeEvent(QResizeEvent* event)
@@ -599,7 +662,8 @@ QWidget* LiveStudioDesk::buildLandscape()
         page->raise();
     page->setObjectName(QStringLiteral("deskLandscape"));
     QVBoxLayout* layout = ldp::columnOf(page);
-    layout->addWidget(buildHeadBar(page));
+    headBar_ = buildHeadBar(page);
+    layout->addWidget(headBar_);
     topBar_ = buildTopBar(page);
     layout->addWidget(topBar_);
     auto* middle = new QHBoxLayout;

@@ -75,6 +75,8 @@ public:
     QWidget* slot(const QString& name, const QString& title, QWidget* home = nullptr);
     // Moves the kept widgets inside `container` out of it before it goes.
     void park(QWidget* container);
+    // Sends one kept slot widget back to the parking.
+    void parkKept(QWidget* kept);
 
     // ---- Side panel and inspector ----
     void setSideTab(const QString& tab) override;
@@ -151,11 +153,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Everything the page shows; what its widgets are made of besides the landscape
+    // page's bars (shapeKey); the parts that page shows in its head bar alone (barKey).
     QString pageKey() const;
+    QString shapeKey() const;
+    QString pageParts() const;
+    QString barKey() const;
     QString headKey() const;
-    void rebuildPage(const QString& key);
+    void rebuildPage(const QString& shape);
     QWidget* buildPage();
     void swapTopBar();
+    void swapHeadBar();
     QWidget* buildLandscape();
     QWidget* buildPortrait();
     QWidget* buildTextFull();
@@ -181,9 +189,12 @@ private:
     QPointer<QWidget> firstPage_;
     QPointer<QWidget> firstBottom_;
     QString pageKey_;
-    // What the page's bars were built from beside its key: the head bar's tags and the
+    QString shapeKey_;
+    // What the page's bars were built from beside its shape: the head bar's tags and the
     // top bar's layout-mode pills.
     QString headKey_;
+    QString barKey_;
+    QPointer<QWidget> headBar_;
     bool pageEditBoxes_ = false;
     QPointer<QWidget> topBar_;
     Layout layout_ = Layout::landscape;
