@@ -10,6 +10,10 @@ class TapArea : public QWidget {
     Q_OBJECT
 public:
     TapArea(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr);
+    // With a view of its own to fill (content()), made in place: a built view moved into
+    // the area would be styled again whole.
+    TapArea(std::function<void()> onTap, QWidget* parent);
+    QWidget* content() const { return content_; }
     void tap();
 
 protected:
@@ -17,4 +21,5 @@ protected:
 
 private:
     std::function<void()> onTap_;
+    QWidget* content_ = nullptr;
 };

@@ -57,7 +57,8 @@ struct DockRow {
 QWidget* dockRow(DockRow r, QWidget* parent)
 {
     const ZqColors& c = ZqColors::of(parent);
-    auto* content = new QWidget;
+    auto* row = new TapArea(std::move(r.onTap), parent);
+    QWidget* content = row->content();
     auto* line = new QHBoxLayout(content);
     line->setContentsMargins(8, 0, 6, 0);
     line->setSpacing(8);
@@ -84,7 +85,6 @@ QWidget* dockRow(DockRow r, QWidget* parent)
         r.trailing->setParent(content);
         line->addWidget(r.trailing);
     }
-    auto* row = new TapArea(content, std::move(r.onTap), parent);
     row->setObjectName(r.objectName);
     row->setFixedHeight(LiveSceneGraphicsView::kRowHeight);
     row->setAttribute(Qt::WA_StyledBackground);
