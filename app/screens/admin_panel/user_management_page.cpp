@@ -1039,6 +1039,7 @@ QCoro::Task<void> UserManagementPage::loadUsers(int page, bool preserveScroll)
                 }
             const std::pair<const char*, QStringList*> optionLists[] = {
                 {"countries", &countries_}, {"professions", &professions_}, {"app_versions", &appVersions_}};
+            const QStringList optionsBefore[] = {countries_, professions_, appVersions_};
             for (auto [key, list] : optionLists) {
                 const auto it = reply.find(key);
                 if (it == reply.end() || !it->is_array())
@@ -1050,7 +1051,10 @@ QCoro::Task<void> UserManagementPage::loadUsers(int page, bool preserveScroll)
             }
             rebuildList();
             rebuildHeader();
-            rebuildFilterBar();
+            // Every other change of what the filter bar shows rebuilds it where it is made:
+            // of a reply only the option lists reach it, and most replies repeat them.
+            if (countries_ != optionsBefore[0] || professions_ != optionsBefore[1] || appVersions_ != optionsBefore[2])
+                rebuildFilterBar();
             rebuildCountStrip();
             if (preserveScroll) {
                 // The kept offset is put back once the new rows are laid out, clamped

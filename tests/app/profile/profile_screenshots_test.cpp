@@ -25,6 +25,7 @@
 #include "app/widgets/state_search_sheet.h"
 #include "app/widgets/state_picker_field.h"
 #include "profile_test_support.h"
+#include "support/png_file.h"
 #include "support/test_paths.h"
 
 using namespace profiletest;
@@ -43,7 +44,9 @@ protected:
         const QImage image = w->grab().toImage();
         EXPECT_FALSE(image.isNull());
         const QString suffix = QStringLiteral("_%1").arg(w->window()->width());
-        EXPECT_TRUE(image.save(dir + QStringLiteral("/profile_") + name + suffix + QStringLiteral(".png"))) << name.toStdString();
+        // The pictures are for people to look at: written the fast way.
+        EXPECT_TRUE(testsupport::writePng(image, dir + QStringLiteral("/profile_") + name + suffix + QStringLiteral(".png")))
+            << name.toStdString();
     }
 
     static Json partlyKnownUser()
