@@ -145,6 +145,7 @@ QWidget* StudioViewport::viewTools()
             refresh();
         };
     };
+    toolsOrbit_ = m.leftDragOrbits;
     return glass({
         toolButton(QStringLiteral("3d_rotation"), QStringLiteral("Rotate (left drag)"), after([&m] { m.leftDragOrbits = true; }), m.leftDragOrbits),
         toolButton(QStringLiteral("pan_tool"), QStringLiteral("Pan (right drag)"), after([&m] { m.leftDragOrbits = false; }), !m.leftDragOrbits),
@@ -195,15 +196,17 @@ void StudioViewport::refresh()
     errorBadge_->setVisible(model_.engineState == QLatin1String("error"));
     placingBadge_->setVisible(!model_.placing.isEmpty());
     box_->setCursor(model_.placing.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
-    // The bars are small; rebuilding them keeps the marked tool and the presenter
-    // button right without tracking each.
+    // A bar is made anew when what it shows changes (the marked tool, the presenter
+    // button); every edit refreshes the viewport, and each new bar styles its buttons.
     // Later: refresh may run inside a click of one of these buttons.
-    if (tools_) {
-        tools_->hide();
-        tools_->deleteLater();
+    if (!tools_ || toolsOrbit_ != model_.leftDragOrbits) {
+        if (tools_) {
+            tools_->hide();
+            tools_->deleteLater();
+        }
+        tools_ = viewTools();
+        tools_->setParent(box_);
     }
-    tools_ = viewTools();
-    tools_->setParent(box_);
     if (!cube_ || cubeHadPresenter_ != !model_.anchors().empty()) {
         if (cube_) {
             cube_->hide();

@@ -79,4 +79,5 @@ private:
     QWidget* addBar_ = nullptr;
     QWidget* dropFrame_;
     bool cubeHadPresenter_ = false;
+    bool toolsOrbit_ = false; // the tool marked on tools_: rotate (true) or pan
 };

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <numbers>
@@ -97,6 +100,49 @@ TEST_F(StudioPointerTest, ButtonsAndModifiersChooseOrbitOrPan)
         const bool panned = StudioVec::len(StudioVec::sub(m().goal.target, before.target)) > 1e-9;
         EXPECT_EQ(turned, std::string(c.mode) == "orbit") << c.what;
         EXPECT_EQ(panned, std::string(c.mode) == "pan") << c.what;
+        m().setGoal(before, true);
+    }
+}
+
+// The rotate and pan tools of the viewport's bar, clicked: the one in use is the one
+// marked, and it stays marked through edits made elsewhere.
+TEST_F(StudioPointerTest, TheToolInUseIsTheMarkedOneOfTheViewportBar)
+{
+    const auto tool = [this](const char* tip) -> QToolButton* {
+        for (QToolButton* b : ws()->viewport()->findChildren<QToolButton*>())
+            if (b->toolTip() == QLatin1String(tip) && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    const auto marked = [](const QToolButton* b) { return b->styleSheet().contains(QLatin1String("rgba(255,255,255,56)")); };
+    const auto click = [this](QToolButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        settle();
+    };
+    struct Step {
+        const char* click;
+        bool orbits;
+    };
+    for (const Step step : {Step{"Pan (right drag)", false}, Step{"Pan (right drag)", false}, Step{"Rotate (left drag)", true}}) {
+        QToolButton* b = tool(step.click);
+        ASSERT_TRUE(b) << step.click;
+        click(b);
+        EXPECT_EQ(m().leftDragOrbits, step.orbits) << step.click;
+        for (int edits = 0; edits < 2; ++edits) {
+            QToolButton* rotate = tool("Rotate (left drag)");
+            QToolButton* pan = tool("Pan (right drag)");
+            ASSERT_TRUE(rotate && pan);
+            EXPECT_EQ(marked(rotate), step.orbits) << step.click << " then " << edits << " edits";
+            EXPECT_EQ(marked(pan), !step.orbits) << step.click << " then " << edits << " edits";
+            EXPECT_FALSE(marked(tool("Zoom in (wheel)")));
+            ws()->edit([&] { ws()->asset()["lights"][0]["pos"] = {0.0, 1.0 + edits, 0.0}; });
+            settle();
+        }
+        const QPointF start = sky();
+        const StudioCam before = m().goal;
+        press(start);
+        EXPECT_EQ(m().drag, step.orbits ? "orbit" : "pan") << "a left drag after " << step.click;
+        release(start);
         m().setGoal(before, true);
     }
 }
