@@ -6,9 +6,6 @@
 #include <QAbstractButton>
 #include "engine_qt/texture_view.h"
 #include <QDirIterator>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -112,61 +109,31 @@ bool makeLiveJourneyMedia(const QString& dir, LiveJourneyMedia* out)
 {
     QDir().mkpath(dir);
     const LiveJourneyMedia m = liveJourneyMediaIn(dir);
-    // Two patterns that are cheap to draw, each picture carrying its clip's number and its
-    // own: a stream's new pictures are counted from them. The clips are made side by side:
-    // each ffmpeg run is one thread of filtering.
-    const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "testsrc=size=640x360:rate=30:duration=6"};
-    QProcess clips[2];
-    for (int i = 0; i < 2; ++i)
-        clips[i].start(QStringLiteral("ffmpeg"),
-                       {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
-                        QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-vf",
-                        testsupport::FrameIndex::burnFilter(i, kIndexBlock, kIndexClipX), "-t", "6", "-c:v", "libx264",
-                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", m.clips[i]});
     bool made = testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", m.picture});
-    for (QProcess& clip : clips) {
-        const bool ended = clip.waitForFinished(300000);
-        if (!ended || clip.exitStatus() != QProcess::NormalExit || clip.exitCode() != 0) {
-            std::cerr << "[journey] a clip was not made: " << clip.readAllStandardError().toStdString() << std::endl;
-            made = false;
-        }
-    }
+    // Two patterns that are cheap to draw, each picture carrying its clip's number and its
+    // own: a stream's new pictures are counted from them.
+    const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "testsrc=size=640x360:rate=30:duration=6"};
+    for (int i = 0; i < 2 && made; ++i)
+        made = testsupport::ffmpeg({"-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
+                                    QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-vf",
+                                    testsupport::FrameIndex::burnFilter(i, kIndexBlock, kIndexClipX), "-t", "6",
+                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                    m.clips[i]});
     *out = m;
     return made;
 }
 
-struct LiveProbed {
-    QStringList streams; // the codecs of the file's streams, then its picture as "1280x720"
-    double duration = 0; // seconds, as the container tells
-};
-
-// One run of ffprobe reads the streams and the length of a file.
-LiveProbed liveProbeOf(const QString& file)
+QString liveProbe(const QString& file, const QStringList& select)
 {
-    const QString shown = testsupport::ffprobe(
-        {"-show_entries", "stream=codec_name,codec_type,width,height:format=duration", "-of", "json", file});
-    const QJsonObject doc = QJsonDocument::fromJson(shown.toUtf8()).object();
-    LiveProbed out;
-    QString picture;
-    bool pictureSeen = false;
-    for (const QJsonValue& value : doc.value(QStringLiteral("streams")).toArray()) {
-        const QJsonObject stream = value.toObject();
-        if (const QString codec = stream.value(QStringLiteral("codec_name")).toString(); !codec.isEmpty())
-            out.streams << codec;
-        if (!pictureSeen && stream.value(QStringLiteral("codec_type")).toString() == QStringLiteral("video")) {
-            pictureSeen = true;
-            picture = QStringLiteral("%1x%2").arg(stream.value(QStringLiteral("width")).toInt())
-                          .arg(stream.value(QStringLiteral("height")).toInt());
-        }
-    }
-    out.streams << picture;
-    out.duration = doc.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
-    return out;
+    return testsupport::ffprobe(select + QStringList{"-of", "csv=p=0", file}).trimmed();
 }
 
+// The codecs of a file's streams, then its picture as "1280x720".
 QStringList liveStreamsOf(const QString& file)
 {
-    return liveProbeOf(file).streams;
+    QStringList out = liveProbe(file, {"-show_entries", "stream=codec_name"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out << liveProbe(file, {"-select_streams", "v:0", "-show_entries", "stream=width,height"}).replace(QLatin1Char(','), QLatin1Char('x'));
+    return out;
 }
 
 // The mean volume of a file's sound from `fromSec` on, in dB (-1000 when there is none).
@@ -182,23 +149,25 @@ double liveMeanVolumeDb(const QString& file, double fromSec)
     return m.hasMatch() ? m.captured(1).toDouble() : -1000;
 }
 
-// Every frame of the file decodes (its picture and its sound), in one run that also counts
-// the pictures decoded; -1 when the decode failed or was cut short.
-int liveDecodedPictures(const QString& file, QString* errors)
+double liveDurationOf(const QString& file)
+{
+    return liveProbe(file, {"-show_entries", "format=duration"}).toDouble();
+}
+
+int liveFramesOf(const QString& file)
+{
+    return liveProbe(file, {"-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames"}).toInt();
+}
+
+// Every frame of the file decodes.
+bool liveDecodesWhole(const QString& file, QString* errors)
 {
     QProcess decode;
-    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostats", "-progress", "pipe:1", "-i", file, "-fps_mode",
-                                            "passthrough", "-f", "null", "-"});
+    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-f", "null", "-"});
     if (!decode.waitForFinished(120000))
-        return -1;
+        return false;
     *errors = QString::fromUtf8(decode.readAllStandardError());
-    if (decode.exitStatus() != QProcess::NormalExit || decode.exitCode() != 0)
-        return -1;
-    int pictures = -1;
-    for (const QString& line : QString::fromUtf8(decode.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("frame=")))
-            pictures = line.mid(6).trimmed().toInt();
-    return pictures;
+    return decode.exitCode() == 0;
 }
 
 // What a listener received, counted from the clips' burnt-in frame numbers, clip by clip.
@@ -919,9 +888,8 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
     shot(QStringLiteral("06-on-air"));
     ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(listener.finish(60000));
-    const LiveProbed received = liveProbeOf(got);
-    EXPECT_EQ(received.streams, (QStringList{"h264", "aac", "1280x720"}));
-    EXPECT_GE(received.duration, 4.0);
+    EXPECT_EQ(liveStreamsOf(got), (QStringList{"h264", "aac", "1280x720"}));
+    EXPECT_GE(liveDurationOf(got), 4.0);
     const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
     testsupport::ffmpeg({"-y", "-ss", "3", "-i", got, "-frames:v", "1", dir + "/07-received-frame.png"});
 
@@ -942,9 +910,8 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
         kStudioMs))
         << saved.join(QLatin1Char(' ')).toStdString() << errors_.join(QStringLiteral("\n")).toStdString();
     live().recording = saved[0];
-    const LiveProbed recorded = liveProbeOf(saved[0]);
-    EXPECT_EQ(recorded.streams.mid(0, 2), (QStringList{"h264", "aac"}));
-    EXPECT_GE(recorded.duration, 1.5);
+    EXPECT_EQ(liveStreamsOf(saved[0]).mid(0, 2), (QStringList{"h264", "aac"}));
+    EXPECT_GE(liveDurationOf(saved[0]), 1.5);
     const QString name = QFileInfo(saved[0]).fileName();
     EXPECT_NE(testsupport::run(LiveRecordingFiles::saved()).dump().find(name.toStdString()), std::string::npos);
     auto listing = LiveOutput::of(studio())->openRecordings(studio());
@@ -1301,12 +1268,11 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
                           + LiveRecordingFiles::finalPathFor(QFileInfo(part).fileName());
     ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
     QString decodeErrors;
-    const int pictures = liveDecodedPictures(saved, &decodeErrors);
-    EXPECT_GE(pictures, 0) << "the saved recording does not decode whole: " << decodeErrors.toStdString();
+    EXPECT_TRUE(liveDecodesWhole(saved, &decodeErrors)) << decodeErrors.toStdString();
     EXPECT_EQ(liveStreamsOf(saved).value(0), QStringLiteral("h264"));
     // Every frame written before the kill, give or take the last second's fragment and the
     // frames counted as written while its fragment was still open (91 of 123 seen).
-    EXPECT_GE(pictures, framesAtKill - 45) << "frames written at the kill: " << framesAtKill;
+    EXPECT_GE(liveFramesOf(saved), framesAtKill - 45) << "frames written at the kill: " << framesAtKill;
 }
 
 // Stage 5: the first scene taken back, then a multistream to two listeners, one of which
