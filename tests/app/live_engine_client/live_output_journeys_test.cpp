@@ -74,11 +74,10 @@ QString probeOf(const QString& file, const QStringList& select)
 }
 
 // The codecs of a file's streams, then its first picture stream as "1280x720@30" (the
-// frame rate rounded from the average); one run of ffprobe reads them all.
-QStringList streamsOf(const QString& file)
+// frame rate rounded from the average), as ffprobe's JSON lists them; `frames` is what that
+// picture stream counted, when ffprobe was asked to count.
+QStringList streamsIn(const QString& shown, int* frames = nullptr)
 {
-    const QString shown =
-        testsupport::ffprobe({"-show_entries", "stream=codec_name,codec_type,width,height,avg_frame_rate", "-of", "json", file});
     const nlohmann::json doc = nlohmann::json::parse(shown.toStdString(), nullptr, false);
     const nlohmann::json streams = doc.is_object() ? doc.value("streams", nlohmann::json::array()) : nlohmann::json::array();
     QStringList out;
@@ -97,6 +96,32 @@ QStringList streamsOf(const QString& file)
         const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0;
         out << QStringLiteral("%1x%2@%3").arg(picture->value("width", 0)).arg(picture->value("height", 0)).arg(qRound(fps));
     }
+    if (frames)
+        *frames = picture ? QString::fromStdString(picture->value("nb_read_frames", std::string())).toInt() : 0;
+    return out;
+}
+
+// A file's streams (see streamsIn); one run of ffprobe reads them all.
+QStringList streamsOf(const QString& file)
+{
+    return streamsIn(testsupport::ffprobe(
+        {"-show_entries", "stream=codec_name,codec_type,width,height,avg_frame_rate", "-of", "json", file}));
+}
+
+// A file's streams and the pictures its first picture stream decodes to, in one run of
+// ffprobe.
+struct Probed {
+    QStringList streams;
+    int frames = 0;
+};
+
+Probed probedOf(const QString& file)
+{
+    Probed out;
+    out.streams = streamsIn(testsupport::ffprobe({"-count_frames", "-show_entries",
+                                                  "stream=codec_name,codec_type,width,height,avg_frame_rate,nb_read_frames",
+                                                  "-of", "json", file}),
+                            &out.frames);
     return out;
 }
 
@@ -133,11 +158,6 @@ double writtenSecondsOf(const QString& file)
     std::printf("full disk: the part ends inside a fragment's header at byte %lld of %lld\n",
                 static_cast<long long>(lastHeader), static_cast<long long>(bytes.size()));
     return writtenSecondsOf(whole.fileName());
-}
-
-int framesOf(const QString& file)
-{
-    return probeOf(file, {"-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames"}).toInt();
 }
 
 constexpr const char* kChildDirVariable = "TARNWICK_JOURNEY_CHILD_DIR";
@@ -276,8 +296,9 @@ TEST_F(LiveOutputJourney, ACustomServerReceivesTheStudiosStream)
     ASSERT_TRUE(sends(60));
     ASSERT_TRUE(stop());
     ASSERT_TRUE(listener.finish());
-    EXPECT_EQ(streamsOf(got), kStream720);
-    EXPECT_GT(framesOf(got), 30);
+    const Probed received = probedOf(got);
+    EXPECT_EQ(received.streams, kStream720);
+    EXPECT_GT(received.frames, 30);
 }
 
 TEST_F(LiveOutputJourney, FacebookWithAnOwnKeyStreamsOverRtmpsOnlyToACertificateItTrusts)
@@ -521,8 +542,9 @@ TEST_F(LiveOutputJourney, AMultistreamReachesBothListeners)
     ASSERT_TRUE(second.finish());
     for (const QString& got : {firstGot, secondGot}) {
         SCOPED_TRACE(got.toStdString());
-        EXPECT_EQ(streamsOf(got), kStream720);
-        EXPECT_GT(framesOf(got), 30);
+        const Probed received = probedOf(got);
+        EXPECT_EQ(received.streams, kStream720);
+        EXPECT_GT(received.frames, 30);
     }
 }
 
@@ -624,8 +646,9 @@ TEST_F(LiveOutputJourney, ARecordingAt1080pAndAManual24Fps)
     for (QDirIterator it(home.path("saved"), {QStringLiteral("*.mp4")}, QDir::Files); it.hasNext();)
         saved << it.next();
     ASSERT_EQ(saved.size(), 1) << errors.join(QStringLiteral("\n")).toStdString();
-    EXPECT_EQ(streamsOf(saved[0]), (QStringList{QStringLiteral("h264"), QStringLiteral("aac"), QStringLiteral("1920x1080@24")}));
-    EXPECT_GE(framesOf(saved[0]), 60);
+    const Probed recorded = probedOf(saved[0]);
+    EXPECT_EQ(recorded.streams, (QStringList{QStringLiteral("h264"), QStringLiteral("aac"), QStringLiteral("1920x1080@24")}));
+    EXPECT_GE(recorded.frames, 60);
     // The saved recording has its index entry.
     EXPECT_TRUE(run(LiveRecordingFiles::saved()).dump().find(QFileInfo(saved[0]).fileName().toStdString()) !=
                 std::string::npos)
@@ -688,8 +711,9 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillIsOfferedAtTheNextOpeningAn
     decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", part, "-f", "null", "-"});
     ASSERT_TRUE(decode.waitForFinished(60000));
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
-    EXPECT_GE(framesOf(part), 24);
-    const QStringList partStreams = streamsOf(part);
+    const Probed partProbed = probedOf(part);
+    EXPECT_GE(partProbed.frames, 24);
+    const QStringList& partStreams = partProbed.streams;
     EXPECT_EQ(partStreams.value(0), QStringLiteral("h264"));
     // A live recorder on a busy machine drops a late picture rather than fall behind, so
     // the average rate of three seconds may round to 23.

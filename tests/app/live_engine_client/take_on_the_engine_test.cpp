@@ -461,8 +461,9 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
             const int before = s.scenes().active;
             QTest::mouseClick(button, Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return s.scenes().active != before; }, 10000)) << "the click took nothing";
-            // The fade ends well before the desk offers TAKE again.
-            testsupport::spin(1300);
+            // The fade ends well before the desk's hold after a switch lets TAKE go again;
+            // the next TAKE is clicked once the desk offers its button.
+            ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 15000)) << "the desk kept holding the switch";
             lateSlots.push_back(plugins.program->engine().repeatedSlots.load() - lateBefore);
         }
         testsupport::spin(800);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,53 +75,53 @@ double meanVolumeDb(const std::string& file)
     return m.hasMatch() ? m.captured(1).toDouble() : -1000;
 }
 
-// When (s, stream time) the box turns white: showinfo's mean luma of the cropped box.
-std::vector<double> flashesIn(const std::string& file)
+// When (s, stream time) the box turns white and when a beep starts, from one decode of
+// the received file. The flashes: showinfo's mean luma of the cropped box. The beeps: a
+// sound that starts after at least 300 ms of quiet, the sound decoded to 48 kHz mono
+// from its first packet, whose time ashowinfo gives.
+struct FlashesAndBeeps {
+    std::vector<double> flashes;
+    std::vector<double> beeps;
+};
+
+FlashesAndBeeps flashesAndBeepsIn(const std::string& file, const std::filesystem::path& raw)
 {
     const QString box = QStringLiteral("crop=%1:%2:%3:%4,showinfo").arg(kW / 2).arg(kH / 2).arg(kW / 2).arg(kH / 4);
-    const QString log = ffmpegLog({"-i", QString::fromStdString(file), "-map", "0:v", "-vf", box, "-f", "null", "-"});
-    static const QRegularExpression line(QStringLiteral(R"(pts_time:\s*([-0-9.]+).*mean:\[(\d+))"));
-    std::vector<double> flashes;
+    const QString log = ffmpegLog({"-i", QString::fromStdString(file), "-map", "0:v", "-vf", box, "-f", "null", "-", "-map",
+                                   "0:a", "-af", "ashowinfo", "-ac", "1", "-ar", "48000", "-f", "s16le", "-y",
+                                   QString::fromStdString(raw.string())});
+    FlashesAndBeeps found;
+    static const QRegularExpression picture(QStringLiteral(R"(Parsed_showinfo_.*pts_time:\s*([-0-9.]+).*mean:\[(\d+))"));
+    static const QRegularExpression sound(QStringLiteral(R"(Parsed_ashowinfo_.*pts_time:\s*([-0-9.]+))"));
     bool lit = false;
+    std::optional<double> start;
     for (const QString& text : log.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        const bool bright = m.captured(2).toInt() > 128;
-        if (bright && !lit)
-            flashes.push_back(m.captured(1).toDouble());
-        lit = bright;
+        if (const QRegularExpressionMatch m = picture.match(text); m.hasMatch()) {
+            const bool bright = m.captured(2).toInt() > 128;
+            if (bright && !lit)
+                found.flashes.push_back(m.captured(1).toDouble());
+            lit = bright;
+        } else if (const QRegularExpressionMatch a = sound.match(text); a.hasMatch() && !start) {
+            start = a.captured(1).toDouble();
+        }
     }
-    return flashes;
-}
-
-// When (s, stream time) a beep starts after at least 300 ms of quiet: the sound decoded to
-// 48 kHz mono from its first packet, whose time showinfo gives.
-std::vector<double> beepsIn(const std::string& file, const std::filesystem::path& raw)
-{
-    const QString log = ffmpegLog({"-i", QString::fromStdString(file), "-map", "0:a", "-af", "ashowinfo", "-ac", "1", "-ar",
-                                   "48000", "-f", "s16le", "-y", QString::fromStdString(raw.string())});
-    static const QRegularExpression first(QStringLiteral(R"(pts_time:\s*([-0-9.]+))"));
-    const QRegularExpressionMatch m = first.match(log);
-    if (!m.hasMatch())
-        return {};
-    const double start = m.captured(1).toDouble();
+    if (!start)
+        return found;
     std::ifstream in(raw, std::ios::binary);
     std::vector<int16_t> samples;
     for (int16_t s = 0; in.read(reinterpret_cast<char*>(&s), sizeof s);)
         samples.push_back(s);
-    std::vector<double> beeps;
     std::size_t quiet = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (std::abs(int(samples[i])) > 1600) {
             if (quiet >= 48000 * 3 / 10)
-                beeps.push_back(start + double(i) / 48000.0);
+                found.beeps.push_back(*start + double(i) / 48000.0);
             quiet = 0;
         } else {
             ++quiet;
         }
     }
-    return beeps;
+    return found;
 }
 
 // The picture of a received file at `atS` seconds as kW×kH RGB; empty when ffmpeg failed.
@@ -288,7 +289,8 @@ TEST_F(LiveGuestOutputSync, TheStreamKeepsTheGuestsPictureAndSoundTogetherFromTh
     runOutput(false, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", 16 * 30);
     ASSERT_TRUE(listener.finish(60000));
 
-    const std::vector<Pair> pairs = pairsOf(flashesIn(received), beepsIn(received, dir / "sound.raw"));
+    const FlashesAndBeeps found = flashesAndBeepsIn(received, dir / "sound.raw");
+    const std::vector<Pair> pairs = pairsOf(found.flashes, found.beeps);
     std::vector<double> early, later;
     std::string each;
     for (const Pair& p : pairs) {
