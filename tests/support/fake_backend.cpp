@@ -3,10 +3,12 @@
 #include <atomic>
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <set>
 
 namespace testsupport {
 
@@ -107,6 +109,49 @@ bool provideBody(const FakeResponse& out, size_t offset, httplib::DataSink& sink
     return sink.write(out.body.data() + offset, end - offset);
 }
 
+// The library answers a client that accepts brotli with brotli at its slowest setting:
+// most of a second for a few hundred KB of JSON, on the server's worker. The fake
+// compresses as a plain web server does instead: gzip at zlib's default level, for the
+// text types the library would have compressed.
+bool compressible(const std::string& type)
+{
+    static const std::set<std::string> kTypes{"image/svg+xml",   "application/javascript", "application/json",
+                                              "application/xml", "application/protobuf",   "application/xhtml+xml"};
+    return (type.rfind("text/", 0) == 0 && type != "text/event-stream") || kTypes.count(type) > 0;
+}
+
+std::string gzip(const std::string& plain)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, plain.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    zs.avail_in = static_cast<uInt>(plain.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+void sendWhole(const RecordedRequest& r, const FakeResponse& out, httplib::Response& res)
+{
+    const auto accepted = r.headers.find("accept-encoding");
+    const bool gzipped = accepted != r.headers.end() && accepted->second.find("gzip") != std::string::npos;
+    if (!gzipped || out.body.empty() || !compressible(out.contentType)) {
+        res.set_content(out.body, out.contentType);
+        return;
+    }
+    // A reply with a provider and a length goes out as it is: the library compresses only
+    // whole bodies and chunked ones.
+    auto body = std::make_shared<const std::string>(gzip(out.body));
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content_provider(body->size(), out.contentType, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+    });
+}
+
 } // namespace
 
 FakeBackend::FakeBackend() : server_(std::make_unique<httplib::Server>()) {}
@@ -128,7 +173,7 @@ bool FakeBackend::start(int port)
         for (const auto& [k, v] : out.headers)
             res.set_header(k, v);
         if (!out.streamed()) {
-            res.set_content(out.body, out.contentType);
+            sendWhole(r, out, res);
             return;
         }
         const int now = ++inFlight_;
