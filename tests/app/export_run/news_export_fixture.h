@@ -11,10 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "support/fake_backend.h"
 
@@ -30,11 +32,32 @@ inline testsupport::FakeResponse jsonReply(const char* body)
     return r;
 }
 
-inline bool ffmpeg(const QStringList& args)
+inline bool runFfmpeg(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")} + args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Makes the file named by the last argument from generated inputs. A case may make its
+// project more than once (a fresh one for each of its runs): the same command made
+// earlier in this process is not run again, its file is copied.
+inline bool ffmpeg(const QStringList& args)
+{
+    static QTemporaryDir made;
+    static QHash<QString, QString> files;
+    const QString out = args.last();
+    const QString suffix = out.mid(out.lastIndexOf(QLatin1Char('.')));
+    const QString key = QStringList(args.mid(0, args.size() - 1)).join(QLatin1Char('\n')) + QLatin1Char('\n') + suffix;
+    QString file = files.value(key);
+    if (file.isEmpty()) {
+        file = made.filePath(QString::number(files.size()) + suffix);
+        if (!made.isValid() || !runFfmpeg(args.mid(0, args.size() - 1) + QStringList{file}))
+            return false;
+        files.insert(key, file);
+    }
+    QFile::remove(out);
+    return QFile::copy(file, out);
 }
 
 struct NewsProject {

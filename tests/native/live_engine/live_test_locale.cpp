@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,16 +38,32 @@ std::string ensureGermanLocaleDir(std::string& error)
         return {};
     }
     const std::string target = tmpl + "/de_DE.UTF-8";
-    const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
+    // The tests switch only the numbers: a definition of LC_NUMERIC alone compiles in a
+    // quarter of the time of the whole German locale (its character classes and collation
+    // are most of that). localedef warns about the other categories and, with -c, still
+    // writes this one.
+    const std::string definition = tmpl + "/numeric.def";
+    const std::string log = tmpl + "/localedef.log";
+    std::ofstream(definition) << "LC_NUMERIC\ncopy \"de_DE\"\nEND LC_NUMERIC\n";
+    const char* argv[] = {"localedef", "-c", "-i", definition.c_str(), "-f", "UTF-8", target.c_str(), nullptr};
+    posix_spawn_file_actions_t output;
+    posix_spawn_file_actions_init(&output);
+    posix_spawn_file_actions_addopen(&output, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&output, 1, 2);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    const int started = posix_spawnp(&pid, "localedef", &output, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&output);
+    if (started != 0) {
         error = "localedef could not be started (package locales)";
+        fs::remove_all(tmpl, ec);
         return {};
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!fs::exists(fs::path(target) / "LC_NUMERIC", ec)) {
-        error = "localedef did not write de_DE.UTF-8 (status " + std::to_string(status) + ")";
+        std::ifstream said(log);
+        error = "localedef did not write de_DE.UTF-8 (status " + std::to_string(status) + "): "
+                + std::string(std::istreambuf_iterator<char>(said), {});
         fs::remove_all(tmpl, ec);
         return {};
     }

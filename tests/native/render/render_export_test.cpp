@@ -41,6 +41,45 @@ const Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
                                          << ") want (" << want.r << "," << want.g << "," << want.b << ")";
 }
 
+// An ffmpeg command whose inputs are all generated (lavfi) and whose last argument is the
+// one file it writes: many cases make the same pictures and clips, so each command runs
+// once per process into a shared folder and its file is copied to where a case asks.
+bool ffmpegMadeOnce(const rendertest::Args& args)
+{
+    static testsupport::TempDir made;
+    static std::map<std::string, fs::path> files;
+    const fs::path out = args.back();
+    std::string key = out.extension().string();
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        key += '\n' + args[i];
+    auto found = files.find(key);
+    if (found == files.end()) {
+        const fs::path file = made.path() / (std::to_string(files.size()) + out.extension().string());
+        rendertest::Args run(args.begin(), args.end() - 1);
+        run.push_back(file.string());
+        if (!rendertest::ffmpeg(run))
+            return false;
+        found = files.emplace(key, file).first;
+    }
+    std::error_code error;
+    fs::copy_file(found->second, out, fs::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+bool solidPng(const fs::path& path, int w, int h, const std::string& colour)
+{
+    return ffmpegMadeOnce({"-f", "lavfi", "-i", "color=c=" + colour + ":s=" + std::to_string(w) + "x" + std::to_string(h),
+                           "-frames:v", "1", path.string()});
+}
+
+bool solidClip(const fs::path& path, int w, int h, const std::string& colour, double seconds, int fps = 30)
+{
+    return ffmpegMadeOnce({"-f", "lavfi", "-i",
+                           "color=c=" + colour + ":s=" + std::to_string(w) + "x" + std::to_string(h) + ":r="
+                               + std::to_string(fps) + ":d=" + std::to_string(seconds),
+                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path.string()});
+}
+
 class RenderExport : public ::testing::Test {
 protected:
     void SetUp() override { dir = tmp.path(); }
@@ -48,7 +87,7 @@ protected:
     fs::path png(const std::string& name, int w, int h, const std::string& colour)
     {
         fs::path p = dir / (name + ".png");
-        EXPECT_TRUE(rendertest::solidPng(p, w, h, colour)) << p;
+        EXPECT_TRUE(solidPng(p, w, h, colour)) << p;
         return p;
     }
 
@@ -140,7 +179,7 @@ protected:
 TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
 {
     fs::path clip = dir / "wide.mp4";
-    ASSERT_TRUE(rendertest::solidClip(clip, 320, 180, "red", 1.0));
+    ASSERT_TRUE(solidClip(clip, 320, 180, "red", 1.0));
     ExportStepParams job = baseJob(1.0);
     job.canvasWidth = kW + 1; // odd sizes are rounded down to even
     job.canvasHeight = kH + 1;
@@ -148,7 +187,7 @@ TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
     file.scaleMode = "fit";
     // A second, stretched box of a blue clip in the lower left corner.
     fs::path blue = dir / "blue.mp4";
-    ASSERT_TRUE(rendertest::solidClip(blue, 64, 48, "blue", 1.0));
+    ASSERT_TRUE(solidClip(blue, 64, 48, "blue", 1.0));
     VideoInputSpec corner;
     corner.posX = 0;
     corner.posY = 244;
@@ -321,8 +360,8 @@ TEST_F(RenderExport, AnimatedLogoSequenceShowsThePictureOfItsTime)
     job.videoInputs = {canvasInput({stillFile("backdrop", "blue", 2.0)})};
     fs::path seq = dir / "logo";
     fs::create_directories(seq);
-    ASSERT_TRUE(rendertest::solidPng(seq / "logo_0001.png", 100, 50, "red"));
-    ASSERT_TRUE(rendertest::solidPng(seq / "logo_0002.png", 100, 50, "white"));
+    ASSERT_TRUE(solidPng(seq / "logo_0001.png", 100, 50, "red"));
+    ASSERT_TRUE(solidPng(seq / "logo_0002.png", 100, 50, "white"));
     job.logoPngDir = seq.string();
     job.logoTotalFrames = 2;
     job.logoLoopDurationSec = 1.0;
@@ -452,7 +491,7 @@ TEST_F(RenderExport, TextOverAShortGraphicsClipKeepsTheTemplateLoop)
     // clip's own turn at 2 s must not hide it or play its entry again.
     ExportStepParams job = baseJob(4.0);
     const fs::path gfx = dir / "gfx2s.mp4";
-    ASSERT_TRUE(rendertest::solidClip(gfx, kW, kH, "black", 2.0));
+    ASSERT_TRUE(solidClip(gfx, kW, kH, "black", 2.0));
     job.gfxClipPath = gfx.string();
     job.gfxLoopDurationSec = 10;
     TextInputSpec text = textBox();
@@ -679,7 +718,7 @@ TEST_F(RenderExport, TooShortJobAndCancelGiveNoResultAndNoFile)
     EXPECT_FALSE(fs::exists(tiny.outputPath));
 
     fs::path clip = dir / "long.mp4";
-    ASSERT_TRUE(rendertest::solidClip(clip, 64, 48, "red", 20.0, 10));
+    ASSERT_TRUE(solidClip(clip, 64, 48, "red", 20.0, 10));
     ExportStepParams job = baseJob(20.0);
     job.videoInputs = {canvasInput({clipFile(clip, 20.0)})};
     double lastProgress = 0;
@@ -779,7 +818,7 @@ TEST_P(ExportPicture, KeepsGeometryLevelsAndSharpChroma)
 {
     constexpr int W = 320, H = 180;
     const fs::path clip = dir / "edge.mp4";
-    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=10:d=1,drawbox=x=160:w=160:h=180:c=blue:t=fill",
+    ASSERT_TRUE(ffmpegMadeOnce({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=10:d=1,drawbox=x=160:w=160:h=180:c=blue:t=fill",
                                     "-vf", std::string("scale=out_color_matrix=") + GetParam().scaleMatrix + ":out_range=tv,format=yuv420p",
                                     "-c:v", "libx264", "-qp", "0", "-colorspace", GetParam().colorspace, "-color_range", "tv",
                                     clip.string()}));
@@ -804,7 +843,7 @@ TEST_P(ExportPicture, KeepsGeometryLevelsAndSharpChroma)
     job.logoPosY = 30.25 / H;
     StickerInputSpec shade = third; // black at alpha 128, (20, 20) to (59, 39)
     shade.path = (dir / "shade.png").string();
-    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=black@0.5:s=40x20,format=rgba", "-frames:v", "1",
+    ASSERT_TRUE(ffmpegMadeOnce({"-f", "lavfi", "-i", "color=c=black@0.5:s=40x20,format=rgba", "-frames:v", "1",
                                     shade.path}));
     shade.scale = 40.5 / W;
     shade.posX = 40.25 / W;
