@@ -286,7 +286,9 @@ QNetworkRequest ApiService::request(const QString& path, bool json, const std::o
     return req;
 }
 
-QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, int timeoutMs)
+// `closedUnanswered`, when given, is set instead of a failure for a reply whose connection
+// closed before any answer came.
+QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, int timeoutMs, bool* closedUnanswered)
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
     bool timedOut = false;
@@ -313,6 +315,10 @@ QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, i
         // Qt's own transfer time-out (multipart idle limit) ends as a cancelled reply.
         if (reply->error() == QNetworkReply::OperationCanceledError)
             throw NetworkFailure::timeout(NetworkFailure::shownAddress(url));
+        if (closedUnanswered && reply->error() == QNetworkReply::RemoteHostClosedError) {
+            *closedUnanswered = true;
+            co_return RawReply{};
+        }
         if (reply->error() != QNetworkReply::NoError)
             throw NetworkFailure::fromReply(*reply);
     }
@@ -321,6 +327,20 @@ QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, i
     raw.body = reply->readAll();
     raw.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     co_return raw;
+}
+
+// When one connection to a host breaks, Qt ends every request still waiting for a free
+// connection to it with the same "closed" error, though none of them was sent. A GET that
+// ends so is sent once more: it asks for nothing to change, and the server may never have
+// seen it.
+QCoro::Task<ApiService::RawReply> ApiService::fetch(QNetworkRequest req)
+{
+    bool closedUnanswered = false;
+    RawReply first = co_await awaitReply(nam()->get(req), timeoutMs_, &closedUnanswered);
+    if (!closedUnanswered)
+        co_return first;
+    log(QStringLiteral("[API GET] sent again: its connection closed before an answer"));
+    co_return co_await awaitReply(nam()->get(req), timeoutMs_);
 }
 
 ApiService::Json ApiService::parse(const RawReply& reply, bool allow401)
@@ -388,9 +408,7 @@ QCoro::Task<ApiService::Json> ApiService::get(QString path, bool allow401)
     log(QStringLiteral("[API GET] ") + maskUrlForLog(url));
     RawReply reply;
     try {
-        const QNetworkRequest req = request(path, false, std::nullopt, 0);
-        QNetworkReply* sent = nam()->get(req);
-        reply = co_await awaitReply(sent, timeoutMs_);
+        reply = co_await fetch(request(path, false, std::nullopt, 0));
     } catch (...) {
         std::rethrow_exception(NetworkErrorHandler::handle(std::current_exception()));
     }
@@ -509,9 +527,7 @@ QCoro::Task<BytesResult> ApiService::getBytes(QString path)
     RawReply reply;
     std::exception_ptr failure;
     try {
-        const QNetworkRequest req = request(path, false, std::nullopt, 0);
-        QNetworkReply* sent = nam()->get(req);
-        reply = co_await awaitReply(sent, timeoutMs_);
+        reply = co_await fetch(request(path, false, std::nullopt, 0));
     } catch (...) {
         failure = NetworkErrorHandler::handle(std::current_exception());
     }

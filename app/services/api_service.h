@@ -115,7 +115,8 @@ private:
 
     ApiService();
     QNetworkRequest request(const QString& path, bool json, const std::optional<QString>& opCode, int timeoutMs) const;
-    QCoro::Task<RawReply> awaitReply(QNetworkReply* reply, int timeoutMs);
+    QCoro::Task<RawReply> awaitReply(QNetworkReply* reply, int timeoutMs, bool* closedUnanswered = nullptr);
+    QCoro::Task<RawReply> fetch(QNetworkRequest req);
     QCoro::Task<Json> send(Builder builder, int timeoutMs, bool allow401);
     Json parse(const RawReply& reply, bool allow401);
     void log(const QString& line) const;

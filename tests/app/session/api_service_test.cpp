@@ -254,6 +254,36 @@ TEST_F(ApiServiceTest, TimeOutRaisesTheTooSlowFailure)
     }
 }
 
+// Qt ends every request still waiting for one of its six connections to a host when
+// another of them breaks mid-reply: such a GET never reached the server and is sent again.
+TEST_F(ApiServiceTest, AGetWaitingBehindABrokenConnectionIsSentAgain)
+{
+    FakeResponse slow = FakeResponse::json({{"status", true}});
+    slow.delayMs = 600;
+    FakeResponse broken = FakeResponse::json({{"status", true}, {"pad", std::string(400, 'x')}});
+    broken.stallAfterBytes = (long long)broken.body.size() / 2;
+    broken.stallMs = 200;
+    backend.on("GET", "/v19/index.php/slow", slow);
+    backend.on("GET", "/v19/index.php/broken", broken);
+    backend.on("GET", "/v19/index.php/waiting", FakeResponse::json({{"status", true}, {"answer", 42}}));
+
+    std::vector<QCoro::Task<Json>> busy;
+    for (int i = 0; i < 5; ++i)
+        busy.push_back(api().get(QStringLiteral("slow")));
+    busy.push_back(api().get(QStringLiteral("broken")));
+    QCoro::Task<Json> waiting = api().get(QStringLiteral("waiting"));
+
+    Json answer = Json::object();
+    EXPECT_NO_THROW(answer = run(std::move(waiting)));
+    EXPECT_EQ(answer.value("answer", 0), 42);
+    EXPECT_EQ(backend.requestsTo("/v19/index.php/waiting").size(), 1u);
+    for (auto& task : busy)
+        EXPECT_NO_THROW(run(std::move(task)));
+    const size_t before = backend.requestsTo("/v19/index.php/broken").size();
+    EXPECT_FALSE(run(api().get(QStringLiteral("broken"))).value("status", true));
+    EXPECT_EQ(backend.requestsTo("/v19/index.php/broken").size(), before + 1) << "a reply cut short is not sent again";
+}
+
 // A signed one-time address keeps its secret in the query: no failure text that is shown
 // or logged carries the query, nor a user name and password of the address.
 TEST_F(ApiServiceTest, FailureTextsOfASignedAddressCarryNeitherQueryNorPassword)
