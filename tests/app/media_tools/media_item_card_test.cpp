@@ -217,7 +217,7 @@ TEST_F(MediaItemCardTest, ClipPlayerPlaysToTheEndAndShowsWhyItCannot)
     testsupport::spin(600);
     saveShot(&player, "clip_player_playing");
     ASSERT_TRUE(waitUntil([&] { return player.controller()->isCompleted(); }, 20000));
-    EXPECT_TRUE(player.errorText().isEmpty());
+    EXPECT_TRUE(player.errorText().isEmpty()) << player.errorText().toStdString();
 
     const QString broken = home.path("broken.mp4");
     testsupport::writeFile(broken, QByteArray(2048, 'x'));
