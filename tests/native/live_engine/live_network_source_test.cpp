@@ -160,16 +160,17 @@ private:
 
 // A virtual clock per thread: sleeping moves it on at once, with a real pause of a
 // millisecond so that threads polling on it do not spin. While held, a sleep goes on in
-// real time until let go: the test acts inside a wait without racing it.
-LiveNetworkClock virtualNetClock(const std::atomic<bool>& held)
+// real time until let go: the test acts inside a wait without racing it. The flag is
+// shared: the source's threads may still sleep on it after the case has ended.
+LiveNetworkClock virtualNetClock(std::shared_ptr<const std::atomic<bool>> held)
 {
     static thread_local int64_t now = 0;
     return LiveNetworkClock{[] { return now; },
-                            [&held](int64_t ms) {
+                            [held](int64_t ms) {
                                 now += ms;
                                 do
                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                while (held.load());
+                                while (held->load());
                             }};
 }
 
@@ -247,7 +248,7 @@ TEST(LiveNetworkSource, LogsNameAStreamWithoutItsSecrets)
 TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
 {
     const int port = freeLoopbackPort(); // refused at once
-    std::atomic<bool> held{false};
+    const auto held = std::make_shared<std::atomic<bool>>(false);
     auto source = std::make_shared<LiveNetworkSourceWin>("http://127.0.0.1:" + std::to_string(port) + "/s.ts", 1.0,
                                                          virtualNetClock(held));
     std::mutex lock;
@@ -256,7 +257,7 @@ TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
         std::lock_guard guard(lock);
         attempts.push_back(at);
         if (attempts.size() == 6)
-            held = true; // the wait after this attempt lasts until the test reconnects
+            *held = true; // the wait after this attempt lasts until the test reconnects
     });
     const auto count = [&] {
         std::lock_guard guard(lock);
@@ -269,7 +270,7 @@ TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
     EXPECT_EQ(source->stateName(), "reconnecting");
     EXPECT_EQ(source->statusText(), "could not open the stream (address, network or server)");
     source->reconnect(); // during the wait after the sixth attempt
-    held = false;
+    *held = false;
     ASSERT_TRUE(waitUntil([&] { return count() >= 8; }, 20000));
     source->stop();
     std::lock_guard guard(lock);
@@ -480,9 +481,9 @@ TEST(LiveNetworkSource, SoundHoldingTheOnlyClientPlaceGivesItBackToThePictures)
     // sender comes up while the picture thread is backing off.
     auto source = std::make_shared<LiveNetworkSourceWin>("rtmp://127.0.0.1:" + std::to_string(front.port()) + "/live/s",
                                                          1.0, fastNetClock());
-    std::atomic<int> attempts{0};
-    source->setAttemptObserver([&](int64_t) {
-        if (++attempts == 2)
+    const auto attempts = std::make_shared<std::atomic<int>>(0);
+    source->setAttemptObserver([attempts, &front](int64_t) {
+        if (++*attempts == 2)
             waitUntil([&] { return front.admitted() >= 1; }, 10000);
     });
     source->start();
