@@ -36,6 +36,7 @@ struct Options {
     int fps = 30;
     int kbps = 4000;
     double seconds = 0; // 0: until stopped
+    int reportMs = 1000;
     std::string record;
     std::vector<std::string> rtmp;
     bool multi = false;
@@ -61,6 +62,8 @@ bool parse(int argc, char** argv, Options& o)
             o.fps = std::atoi(argv[++i]);
         } else if (arg == "--kbps" && hasValue) {
             o.kbps = std::atoi(argv[++i]);
+        } else if (arg == "--report-ms" && hasValue) {
+            o.reportMs = std::atoi(argv[++i]);
         } else if (arg == "--seconds" && hasValue) {
             o.seconds = std::strtod(argv[++i], nullptr);
         } else if (arg == "--record" && hasValue) {
@@ -75,7 +78,7 @@ bool parse(int argc, char** argv, Options& o)
             return false;
         }
     }
-    return o.width >= 16 && o.height >= 16 && o.fps > 0 && o.kbps > 0;
+    return o.width >= 16 && o.height >= 16 && o.fps > 0 && o.kbps > 0 && o.reportMs > 0;
 }
 
 // A picture that changes every frame (so the encoder does real work) without costing
@@ -125,8 +128,8 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: live_record [--size WxH] [--fps N] [--kbps K] [--seconds S] [--record file.mp4] "
-                     "[--rtmp URL ...] [--multi] [--ca-file PEM]\n");
+                     "usage: live_record [--size WxH] [--fps N] [--kbps K] [--seconds S] [--report-ms MS] "
+                     "[--record file.mp4] [--rtmp URL ...] [--multi] [--ca-file PEM]\n");
         return 2;
     }
     if (o.record.empty() && o.rtmp.empty()) {
@@ -221,7 +224,8 @@ int main(int argc, char** argv)
     const auto frameTime = std::chrono::nanoseconds(1000000000LL / o.fps);
     int64_t frames = 0;
     int64_t late = 0;
-    auto nextReport = start + std::chrono::seconds(1);
+    const auto reportEvery = std::chrono::milliseconds(o.reportMs);
+    auto nextReport = start + reportEvery;
     while (!stopRequested.load()) {
         if (frames >= lastFrame)
             break;
@@ -235,7 +239,7 @@ int main(int argc, char** argv)
         video.encode(picture.frame(frames), ptsUs, videoSink);
         ++frames;
         if (Clock::now() >= nextReport) {
-            nextReport += std::chrono::seconds(1);
+            nextReport += reportEvery;
             std::printf("t=%llds frames=%lld late=%lld",
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count()),
                         static_cast<long long>(frames), static_cast<long long>(late));

@@ -129,8 +129,8 @@ TEST_F(LiveMusicSource, GainJustBelowOnePassesSamplesUnchanged)
     LiveMusicSourceWin half("c", path("short.wav"), 0.5, false);
     for (auto* s : {&full, &almost, &half})
         ASSERT_TRUE(s->start());
-    ASSERT_TRUE(waitUntil([&] { return full.ready && almost.ready && half.ready; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // all 0.2 s decoded
+    // Ended: all 0.2 s decoded.
+    ASSERT_TRUE(waitUntil([&] { return full.ended && almost.ended && half.ended; }, 5000));
     for (int i = 0; i < 5; ++i) {
         const auto a = pull(full), b = pull(almost), c = pull(half);
         ASSERT_EQ(a, b);

@@ -95,6 +95,8 @@ public:
             ::close(fd);
     }
     int port() const { return port_; }
+    // Connections relayed to a sender so far (those shut at once not counted).
+    size_t admitted() const { return admitted_.load(); }
 
 private:
     void acceptLoop()
@@ -118,6 +120,7 @@ private:
                 continue;
             }
             serving_ += 1;
+            admitted_ += 1;
             auto directionsLeft = std::make_shared<std::atomic<int>>(2);
             const auto relayOne = [this, directionsLeft](int from, int to) {
                 relay(from, to);
@@ -146,6 +149,7 @@ private:
     std::vector<int> upstream_;
     NetTestAdmission admission_;
     std::atomic<int> serving_{0};
+    std::atomic<size_t> admitted_{0};
     int listener_ = -1;
     int port_ = 0;
     std::thread acceptor_;
@@ -154,15 +158,33 @@ private:
     std::vector<std::thread> relays_;
 };
 
-// A virtual clock per thread: sleeping moves it on at once (with a short real pause).
-LiveNetworkClock virtualNetClock()
+// A virtual clock per thread: sleeping moves it on at once, with a real pause of a
+// millisecond so that threads polling on it do not spin. While held, a sleep goes on in
+// real time until let go: the test acts inside a wait without racing it. The flag is
+// shared: the source's threads may still sleep on it after the case has ended.
+LiveNetworkClock virtualNetClock(std::shared_ptr<const std::atomic<bool>> held)
 {
     static thread_local int64_t now = 0;
     return LiveNetworkClock{[] { return now; },
-                            [](int64_t ms) {
+                            [held](int64_t ms) {
                                 now += ms;
-                                // Slow enough in real time for the test to act inside a wait.
-                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                do
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                while (held->load());
+                            }};
+}
+
+// The real clock run ten times as fast: back-off waits of seconds pass in tenths, while
+// the senders, the network and the decoders keep their own pace.
+LiveNetworkClock fastNetClock()
+{
+    constexpr int64_t kPace = 10;
+    return LiveNetworkClock{[] {
+                                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                                return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * kPace;
+                            },
+                            [](int64_t ms) {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int64_t>(ms / kPace, 1)));
                             }};
 }
 
@@ -226,13 +248,16 @@ TEST(LiveNetworkSource, LogsNameAStreamWithoutItsSecrets)
 TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
 {
     const int port = freeLoopbackPort(); // refused at once
+    const auto held = std::make_shared<std::atomic<bool>>(false);
     auto source = std::make_shared<LiveNetworkSourceWin>("http://127.0.0.1:" + std::to_string(port) + "/s.ts", 1.0,
-                                                         virtualNetClock());
+                                                         virtualNetClock(held));
     std::mutex lock;
     std::vector<int64_t> attempts;
     source->setAttemptObserver([&](int64_t at) {
         std::lock_guard guard(lock);
         attempts.push_back(at);
+        if (attempts.size() == 6)
+            *held = true; // the wait after this attempt lasts until the test reconnects
     });
     const auto count = [&] {
         std::lock_guard guard(lock);
@@ -240,10 +265,12 @@ TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
     };
     EXPECT_EQ(source->stateName(), "connecting");
     source->start();
-    ASSERT_TRUE(waitUntil([&] { return count() >= 6; }, 20000));
+    // Six failures counted: the picture thread has gone on into the wait after the sixth.
+    ASSERT_TRUE(waitUntil([&] { return count() >= 6 && source->failures() >= 6; }, 20000));
     EXPECT_EQ(source->stateName(), "reconnecting");
     EXPECT_EQ(source->statusText(), "could not open the stream (address, network or server)");
     source->reconnect(); // during the wait after the sixth attempt
+    *held = false;
     ASSERT_TRUE(waitUntil([&] { return count() >= 8; }, 20000));
     source->stop();
     std::lock_guard guard(lock);
@@ -371,8 +398,10 @@ TEST(LiveNetworkSource, StopDuringASilentOpenEndsBothThreads)
                                                 "/live/s",
                                             1.0);
         std::weak_ptr<LiveNetworkSourceWin> gone = source;
+        const int before = listener.connectionsMade();
         source->start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // both threads wait in their open
+        // Connected and left without an answer: the open waits on the silent peer.
+        ASSERT_TRUE(waitUntil([&] { return listener.connectionsMade() > before; }, 10000)) << scheme;
         source->stop();
         source.reset();
         // Well before the 10 s read time-out: the interrupt broke both opens off.
@@ -447,7 +476,16 @@ TEST(LiveNetworkSource, SoundHoldingTheOnlyClientPlaceGivesItBackToThePictures)
     for (int p : ports)
         ASSERT_TRUE(waitUntil([p] { return liveoutputtest::loopbackListening(p); }, 10000));
     NetTestFanOut front(ports, {.oneAtATime = true, .shutFirst = 1});
-    auto source = makeLiveNetworkSource("rtmp://127.0.0.1:" + std::to_string(front.port()) + "/live/s", 1.0);
+    // The back-off waits between the picture thread's attempts run on a fast clock. Its
+    // second attempt waits until the sound thread holds the sender, as it does whenever the
+    // sender comes up while the picture thread is backing off.
+    auto source = std::make_shared<LiveNetworkSourceWin>("rtmp://127.0.0.1:" + std::to_string(front.port()) + "/live/s",
+                                                         1.0, fastNetClock());
+    const auto attempts = std::make_shared<std::atomic<int>>(0);
+    source->setAttemptObserver([attempts, &front](int64_t) {
+        if (++*attempts == 2)
+            waitUntil([&] { return front.admitted() >= 1; }, 10000);
+    });
     source->start();
     NetPlayback playback{*source};
     ASSERT_TRUE(playback.bothArrive(25)) << log.text();

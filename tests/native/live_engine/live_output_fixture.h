@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,12 +64,31 @@ public:
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
     }
-    ~SilentListener() { ::close(fd_); }
+    ~SilentListener()
+    {
+        for (int fd : held_)
+            ::close(fd);
+        ::close(fd_);
+    }
     int port() const { return port_; }
+    // Connections the kernel completed so far. Taken off the queue and held open, still
+    // without a word, so that the next one counts apart from those before it.
+    int connectionsMade()
+    {
+        pollfd queue{fd_, POLLIN, 0};
+        while (::poll(&queue, 1, 0) > 0 && (queue.revents & POLLIN)) {
+            const int fd = ::accept(fd_, nullptr, nullptr);
+            if (fd < 0)
+                break;
+            held_.push_back(fd);
+        }
+        return static_cast<int>(held_.size());
+    }
 
 private:
     int fd_ = -1;
     int port_ = 0;
+    std::vector<int> held_;
 };
 
 // Everything written to stderr (by this process, FFmpeg included) while it lives.

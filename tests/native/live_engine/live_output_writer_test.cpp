@@ -411,30 +411,36 @@ namespace {
 struct RecorderFigures {
     int64_t queued = -1, dropped = -1, bytes = -1;
     int failed = -1;
+    int64_t frames = -1; // of the program so far
 };
 
 RecorderFigures recorderFigures(const std::string& line, const std::string& writer)
 {
     RecorderFigures f;
     const size_t at = line.find(writer + "[");
-    if (at == std::string::npos)
+    const size_t framesAt = line.find(" frames=");
+    if (at == std::string::npos || framesAt == std::string::npos)
         return f;
-    long long queued = 0, dropped = 0, bytes = 0;
+    long long queued = 0, dropped = 0, bytes = 0, frames = 0;
     int failed = 0;
     if (std::sscanf(line.c_str() + at + writer.size(), "[queued=%lld dropped=%lld bytes=%lld failed=%d]", &queued,
-                    &dropped, &bytes, &failed) == 4)
-        f = {queued, dropped, bytes, failed};
+                    &dropped, &bytes, &failed) == 4 &&
+        std::sscanf(line.c_str() + framesAt, " frames=%lld", &frames) == 1)
+        f = {queued, dropped, bytes, failed, frames};
     return f;
 }
 
-// live_record in real time at a small size; its report lines as they come.
+// live_record in real time at a small size (30 frames a second); its report lines, one
+// each reportMs, as they come.
 class Recorder {
 public:
-    explicit Recorder(const QStringList& destination)
+    explicit Recorder(const QStringList& destination, int reportMs = 1000)
     {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QString::fromStdString(testsupport::builtProgram("bin/live_record")),
-                       QStringList{"--size", "320x180", "--fps", "30", "--kbps", "600"} + destination);
+                       QStringList{"--size", "320x180", "--fps", "30", "--kbps", "600", "--report-ms",
+                                   QString::number(reportMs)} +
+                           destination);
         started_ = process_.waitForStarted(10000);
     }
     ~Recorder()
@@ -507,7 +513,8 @@ TEST(LiveDeadOutput, AfterTheFirstFailedWriteTheFiguresStandStill)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.setUp());
-        Recorder recorder(c.destination);
+        // Five reports a second: each moment below shows within a fifth of a second.
+        Recorder recorder(c.destination, 200);
         ASSERT_TRUE(recorder.started());
         ASSERT_TRUE(recorder.next([&](const std::string& l) { return recorderFigures(l, c.writer).bytes > 20000; }))
             << recorder.seen() << recorder.errors().toStdString();
@@ -518,9 +525,10 @@ TEST(LiveDeadOutput, AfterTheFirstFailedWriteTheFiguresStandStill)
             return failedAt.failed == 1;
         })) << recorder.seen();
         EXPECT_EQ(failedAt.queued, 0);
-        // Two more seconds of program: the writer takes none of it.
-        for (int report = 0; report < 2; ++report) {
-            RecorderFigures later;
+        // Two more seconds of program (60 frames), every report on the way: the writer takes
+        // none of it.
+        RecorderFigures later;
+        do {
             ASSERT_TRUE(recorder.next([&](const std::string& l) {
                 later = recorderFigures(l, c.writer);
                 return later.failed >= 0;
@@ -528,7 +536,7 @@ TEST(LiveDeadOutput, AfterTheFirstFailedWriteTheFiguresStandStill)
             EXPECT_EQ(later.bytes, failedAt.bytes) << recorder.seen();
             EXPECT_EQ(later.queued, 0) << recorder.seen();
             EXPECT_EQ(later.dropped, failedAt.dropped) << recorder.seen();
-        }
+        } while (later.frames < failedAt.frames + 60);
         const std::string errors = recorder.errors().toStdString();
         EXPECT_EQ(countOf(errors, "every later write will be refused too"), 1) << errors;
     }
