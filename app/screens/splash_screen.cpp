@@ -424,7 +424,7 @@ void SplashScreen::replaceNow()
             steps.showUpdateDialog(w, offer);
     };
     if (disclaimer && steps.showDisclaimer) {
-        QTimer::singleShot(kDisclaimerDelayMs, nav, [steps, currentScreen, gate, showUpdate] {
+        QTimer::singleShot(steps.disclaimerDelayMs, nav, [steps, currentScreen, gate, showUpdate] {
             QWidget* w = currentScreen();
             if (!w)
                 return;
@@ -447,7 +447,7 @@ void SplashScreen::replaceNow()
         });
     }
     if (offer && steps.showUpdateDialog) {
-        QTimer::singleShot(kUpdateDelayMs, nav, [gate, showUpdate] {
+        QTimer::singleShot(steps.updateDelayMs, nav, [gate, showUpdate] {
             if (gate->open)
                 gate->updateWaiting = true;
             else
@@ -455,7 +455,7 @@ void SplashScreen::replaceNow()
         });
     }
     if (steps.storageCheck) {
-        QTimer::singleShot(kStorageDelayMs, nav, [steps, currentScreen] {
+        QTimer::singleShot(steps.storageDelayMs, nav, [steps, currentScreen] {
             AppErrorHooks::runGuarded([](SplashSteps s, std::function<QWidget*()> screenNow) -> QCoro::Task<void> {
                 const bool ok = co_await s.storageCheck();
                 if (ok)

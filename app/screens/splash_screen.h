@@ -53,6 +53,14 @@ struct SplashSteps {
     // follows the splash waits for that, not for the pause.
     static constexpr int kMinimumMs = 1200;
     int minimumMs = kMinimumMs;
+    // How long after the first screen opens the disclaimer, the update dialog and the
+    // storage check follow; a test of their order alone may shorten them.
+    static constexpr int kDisclaimerDelayMs = 600;
+    static constexpr int kUpdateDelayMs = 1000;
+    static constexpr int kStorageDelayMs = 1500;
+    int disclaimerDelayMs = kDisclaimerDelayMs;
+    int updateDelayMs = kUpdateDelayMs;
+    int storageDelayMs = kStorageDelayMs;
 
     static SplashSteps standard();
     // The steps new splash screens take (standard() until a test or a later start-up
@@ -72,9 +80,9 @@ public:
     static constexpr int kLogoMs = 600;
     static constexpr int kElementsMs = 900;
     static constexpr int kMinimumMs = SplashSteps::kMinimumMs;
-    static constexpr int kDisclaimerDelayMs = 600;
-    static constexpr int kUpdateDelayMs = 1000;
-    static constexpr int kStorageDelayMs = 1500;
+    static constexpr int kDisclaimerDelayMs = SplashSteps::kDisclaimerDelayMs;
+    static constexpr int kUpdateDelayMs = SplashSteps::kUpdateDelayMs;
+    static constexpr int kStorageDelayMs = SplashSteps::kStorageDelayMs;
     // The build's version text, as the settings store remembers it for the catalogue
     // reset after an update.
     static QString appVersion();

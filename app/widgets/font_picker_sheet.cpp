@@ -42,7 +42,6 @@ namespace {
 constexpr int kPickerMaxWidth = 520;
 constexpr int kPickerMaxHeight = 640;
 constexpr int kPickerScrollPauseMs = 150;
-constexpr int kPickerMessageMs = 3000;
 constexpr int kPickerRowsAhead = 5;
 const char* const kPangram = "The quick brown fox jumps over the lazy dog";
 
@@ -850,7 +849,7 @@ void FontPickerSheet::showMessage(const QString& text)
     message_->move((this->width() - width) / 2, height() - message_->height() - 20);
     message_->raise();
     message_->show();
-    messageTimer_->start(kPickerMessageMs);
+    messageTimer_->start(messageMs_);
 }
 
 void FontPickerSheet::resizeEvent(QResizeEvent* event)

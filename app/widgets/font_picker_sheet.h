@@ -82,6 +82,10 @@ public:
     // Answers the import's file chooser in tests: a path, or nothing for a cancel.
     static void setFileChooserForTesting(std::function<std::optional<QString>(QWidget*)> chooser);
 
+    // How long a message stays up; a test of what follows it may shorten it.
+    static constexpr int kMessageMs = 3000;
+    void setMessageMsForTesting(int ms) { messageMs_ = ms; }
+
     void reject() override;
     void done(int result) override;
 
@@ -120,6 +124,7 @@ private:
     bool importing_ = false;
     bool busy_ = false;
     bool closed_ = false;
+    int messageMs_ = kMessageMs;
     std::optional<FontPickResult> result_;
     std::vector<bool> bestExpanded_;
 

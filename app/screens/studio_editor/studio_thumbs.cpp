@@ -42,19 +42,35 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
+int& engineTimeoutSetting()
+{
+    static int ms = StudioThumbs::kEngineTimeoutMs;
+    return ms;
+}
+
 } // namespace
+
+int StudioThumbs::engineTimeoutMs()
+{
+    return engineTimeoutSetting();
+}
+
+void StudioThumbs::setEngineTimeoutForTesting(int ms)
+{
+    engineTimeoutSetting() = ms > 0 ? ms : kEngineTimeoutMs;
+}
 
 QCoro::Task<std::optional<QByteArray>> StudioThumbs::buildStudioThumb(Stage onStage)
 {
     studioThumbsReport(onStage, 0.3, "Capturing preview…");
     std::optional<QByteArray> frame;
     for (int attempt = 0; attempt < 5 && !frame; ++attempt) {
-        auto grab = FrameForgeService::requestPreviewGrab(kEngineTimeoutMs);
+        auto grab = FrameForgeService::requestPreviewGrab(engineTimeoutMs());
         if (!co_await grab)
             break; // no answer in time: the engine is not there
         auto wait = studioThumbsWait(80);
         co_await wait;
-        auto full = FrameForgeService::getPreviewFrameFull(kEngineTimeoutMs);
+        auto full = FrameForgeService::getPreviewFrameFull(engineTimeoutMs());
         std::optional<QByteArray> bytes = co_await full;
         if (bytes && bytes->size() >= 8)
             frame = std::move(bytes);
@@ -143,7 +159,7 @@ QCoro::Task<std::optional<QString>> StudioThumbs::buildLogoThumb(const StudioEdi
         }
         studioThumbsReport(onStage, 0.6, "Removing background…");
         auto key = FrameForgeService::processChromaFrame(data.chroma.color, src, data.chroma.softness,
-                                                         data.chroma.similarity, kEngineTimeoutMs);
+                                                         data.chroma.similarity, engineTimeoutMs());
         const std::optional<QByteArray> keyed = co_await key;
         QFile::remove(src);
         if (!keyed || keyed->size() < 8)

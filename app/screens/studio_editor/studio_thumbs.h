@@ -19,6 +19,10 @@ public:
     using Stage = std::function<void(double progress, const QString& label)>;
     // A call to the engine that gives no answer within this time counts as failed.
     static constexpr int kEngineTimeoutMs = 5000;
+    // The limit the calls use (kEngineTimeoutMs); a test of what follows a silent engine
+    // may shorten it, 0 gives the standard one back.
+    static int engineTimeoutMs();
+    static void setEngineTimeoutForTesting(int ms);
 
     // JPEG of the running preview (up to 5 grab attempts), or null.
     static QCoro::Task<std::optional<QByteArray>> buildStudioThumb(Stage onStage = {});

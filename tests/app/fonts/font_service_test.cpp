@@ -15,12 +15,18 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "app/services/font_service.h"
 #include "app/utils/font_name_table.h"
 #include "app/utils/pango_text_probe.h"
 
 #include <QFontMetricsF>
 #include <QTimer>
+#include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -103,14 +109,42 @@ TEST_F(Fonts, PickerDownloadsThreeAtATimeAndDrawTheDownloadedFace)
 
 TEST_F(Fonts, NewSessionCompletesWaitingRequestsWithoutDownloading)
 {
+    // The answers are held until the new session has begun, so that the first three
+    // are surely in flight then; they end at once after it.
+    struct Held {
+        std::atomic<int> arrived{0};
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto held = std::make_shared<Held>();
+    auto heldEntry = [&](const QString& family, int font) {
+        const std::string path = "/held/" + std::to_string(served_++) + ".ttf";
+        backend.onHandler("GET", path, [held, body = readAll(kFonts[font])](const testsupport::RecordedRequest&) {
+            ++held->arrived;
+            std::unique_lock lock(held->mutex);
+            held->cv.wait_for(lock, std::chrono::seconds(20), [&] { return held->open; });
+            return FakeResponse::bytes(body, "font/ttf");
+        });
+        FontEntry e;
+        e.family = family;
+        e.variants = {QStringLiteral("regular")};
+        e.files = {{QStringLiteral("regular"), QString::fromStdString(backend.baseUrl() + path)}};
+        return e;
+    };
+    auto openTheAnswers = [held] {
+        std::lock_guard lock(held->mutex);
+        held->open = true;
+        held->cv.notify_all();
+    };
     const int session = FontService::startNewPreviewSession();
     std::vector<QCoro::Task<void>> waits;
-    for (int i = 0; i < 5; ++i) {
-        FontEntry e = serve(QStringLiteral("Slow %1").arg(i), i % 2, 300);
-        waits.push_back(FontService::ensureFontReady(e, session, false));
-    }
-    ASSERT_TRUE(backend.waitForRequests(3));
+    for (int i = 0; i < 5; ++i)
+        waits.push_back(FontService::ensureFontReady(heldEntry(QStringLiteral("Slow %1").arg(i), i % 2), session, false));
+    const bool threeAsked = testsupport::waitUntil([&] { return held->arrived.load() >= 3; }, 5000);
     EXPECT_EQ(FontService::startNewPreviewSession(), session + 1);
+    openTheAnswers();
+    ASSERT_TRUE(threeAsked);
     for (auto& w : waits)
         run(std::move(w));
     EXPECT_EQ(backend.requestCount(), 3u) << "the two queued ones never asked";

@@ -43,6 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 // Named apart from the synthesis tests that share a unity batch with these.
 namespace cloud_tts_page_test {
@@ -533,10 +537,27 @@ TEST_F(CloudTtsPage, AMinuteWaitIsShownAndADailyRefusalReturnsToReady)
 TEST_F(CloudTtsPage, LeavingDuringARunSendsNoFurtherRequestAndKeepsNoFile)
 {
     testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
-    FakeResponse slow = fake.groqWav(0.5);
-    slow.stallAfterBytes = 100;
-    slow.stallMs = 1500;
-    fake.server.onSequence("POST", fake.kGroqPath, {fake.groqWav(0.5), slow, fake.groqWav(0.5)});
+    // The second answer is held until the page has been left, so that it is surely
+    // still coming then.
+    struct Held {
+        std::atomic<int> asked{0};
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto held = std::make_shared<Held>();
+    fake.server.onHandler("POST", fake.kGroqPath, [held, wav = fake.groqWav(0.5)](const testsupport::RecordedRequest&) {
+        if (++held->asked == 2) {
+            std::unique_lock lock(held->mutex);
+            held->cv.wait_for(lock, std::chrono::seconds(20), [&] { return held->open; });
+        }
+        return wav;
+    });
+    auto answerTheSecond = [held] {
+        std::lock_guard lock(held->mutex);
+        held->open = true;
+        held->cv.notify_all();
+    };
     open(CloudTtsProvider::groq);
     find<QPlainTextEdit>("cttsTextBox")->setPlainText(wordsOf(5000));
     const QStringList before = attemptFiles();
@@ -547,8 +568,10 @@ TEST_F(CloudTtsPage, LeavingDuringARunSendsNoFurtherRequestAndKeepsNoFile)
         finished = true;
     };
     auto task = run();
-    ASSERT_TRUE(waitUntil([&] { return fake.server.requestsTo(fake.kGroqPath).size() == 2u; }));
+    const bool secondAsked = waitUntil([&] { return held->asked.load() == 2; });
     page->leave();
+    answerTheSecond();
+    ASSERT_TRUE(secondAsked);
     ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
     spin(200);
     EXPECT_EQ(fake.server.requestsTo(fake.kGroqPath).size(), 2u);

@@ -73,14 +73,33 @@ TEST_P(FirstScreenTable, ChoosesByRole)
 INSTANTIATE_TEST_SUITE_P(Roles, FirstScreenTable, ::testing::ValuesIn(kRoutes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What users see: the splash's least time on screen and the pauses before the follow-ups.
+TEST(SplashPauses, StandardStepsKeepTheFullPauses)
+{
+    const SplashSteps s = SplashSteps::standard();
+    EXPECT_EQ(s.minimumMs, 1200);
+    EXPECT_EQ(s.disclaimerDelayMs, 600);
+    EXPECT_EQ(s.updateDelayMs, 1000);
+    EXPECT_EQ(s.storageDelayMs, 1500);
+    EXPECT_EQ(SplashScreen::kMinimumMs, s.minimumMs);
+    EXPECT_EQ(SplashScreen::kDisclaimerDelayMs, s.disclaimerDelayMs);
+    EXPECT_EQ(SplashScreen::kUpdateDelayMs, s.updateDelayMs);
+    EXPECT_EQ(SplashScreen::kStorageDelayMs, s.storageDelayMs);
+}
+
 // ---- through the real root view, session service and backend ---------------------------
+
+// The least time on screen does not depend on the role: the table by role holds a
+// shorter one, and the cases below that keep the splash minimum hold the full 1200 ms.
+constexpr int kShortMinimumMs = 300;
 
 class SplashRouting : public AppFixture, public ::testing::WithParamInterface<RouteCase> {};
 
-TEST_P(SplashRouting, OpensTheRolesScreenNoSoonerThan1200Ms)
+TEST_P(SplashRouting, OpensTheRolesScreenNoSoonerThanTheSplashMinimum)
 {
     const RouteCase& c = GetParam();
-    keepTheSplashMinimum();
+    steps.minimumMs = kShortMinimumMs;
+    SplashSteps::active() = steps;
     if (c.role) {
         signInAndRestart(userWith(c.role, c.userType));
         backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", userWith(c.role, c.userType)}}));
@@ -88,7 +107,7 @@ TEST_P(SplashRouting, OpensTheRolesScreenNoSoonerThan1200Ms)
     startApp();
     ASSERT_TRUE(qobject_cast<SplashScreen*>(current()));
     const qint64 at = waitForFirstScreen();
-    EXPECT_GE(at, SplashScreen::kMinimumMs);
+    EXPECT_GE(at, kShortMinimumMs);
     EXPECT_EQ(current()->objectName().toStdString(), nameOf(c.expected));
     EXPECT_EQ(app->navigator()->depth(), 1) << "the splash is replaced, not covered";
     EXPECT_EQ(configRefreshes, c.role ? 1 : 0) << "the signed-in configuration is fetched only with a session";
@@ -254,7 +273,8 @@ TEST_F(AppFixture, RefusedTokenOpensLoginRouteAndTheSplashNavigatesNowhere)
 {
     signInAndRestart(userWith("admin"));
     backend.on("GET", kMe, FakeResponse::json({{"status", false}, {"message", "expired"}}, 401));
-    keepTheSplashMinimum();
+    steps.minimumMs = kShortMinimumMs;
+    SplashSteps::active() = steps;
     startApp();
     ASSERT_TRUE(waitUntil([this] { return current() && Navigator::routeNameOf(current()) == QLatin1String("/login"); }));
     QWidget* login = current();
@@ -262,7 +282,7 @@ TEST_F(AppFixture, RefusedTokenOpensLoginRouteAndTheSplashNavigatesNowhere)
     EXPECT_EQ(app->navigator()->depth(), 1) << "every other route removed";
     EXPECT_FALSE(QFile::exists(AuthService::tokenFile())) << "the token is gone";
     EXPECT_FALSE(auth().isSignedIn());
-    spin(SplashScreen::kMinimumMs + 300);
+    spin(kShortMinimumMs + 300);
     EXPECT_EQ(current(), login) << "the closed splash must not navigate afterwards";
     EXPECT_EQ(app->navigator()->depth(), 1);
 }
@@ -340,9 +360,14 @@ TEST_F(AppFixture, AnUpdateOfferWaitsUntilTheTermsAreAnswered)
         co_return std::make_shared<const Json>(Json{{"latest_version", "6.2.0"}, {"is_mandatory", false}});
     };
     steps.showUpdateDialog = [this, &updateAt](QWidget*, SplashSteps::Offer) { updateAt = sinceStart(); };
-    steps.showDisclaimer = [this, &termsClosedAt](QWidget*) -> QCoro::Task<void> {
+    // Only the order counts here: shorter pauses, the terms still open before the update
+    // falls due and read until well after it.
+    steps.disclaimerDelayMs = 100;
+    steps.updateDelayMs = 200;
+    const int readingMs = steps.updateDelayMs + 300;
+    steps.showDisclaimer = [this, &termsClosedAt, readingMs](QWidget*) -> QCoro::Task<void> {
         disclaimerAt = sinceStart();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(SplashScreen::kUpdateDelayMs + 800)); // the user reads
+        co_await QCoro::sleepFor(std::chrono::milliseconds(readingMs)); // the user reads
         termsClosedAt = sinceStart();
     };
     SplashSteps::active() = steps;
@@ -356,6 +381,11 @@ TEST_F(AppFixture, AnUpdateOfferWaitsUntilTheTermsAreAnswered)
 TEST_F(AppFixture, AcceptedDisclaimerAndNoOfferShowNothingButTheStorageCheck)
 {
     run(SettingsService::setDisclaimerAccepted());
+    // Shorter pauses in their order: a disclaimer wrongly scheduled would fall due
+    // before the storage check.
+    steps.disclaimerDelayMs = 50;
+    steps.updateDelayMs = 100;
+    steps.storageDelayMs = 150;
     SplashSteps::active() = steps;
     startApp();
     waitForFirstScreen();

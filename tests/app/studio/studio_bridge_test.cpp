@@ -26,6 +26,7 @@
 #include "app/screens/studio_editor/studio_preview_maps.h"
 #include "app/screens/studio_editor/studio_proxy_manager.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
+#include "app/screens/studio_editor/studio_thumbs.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/settings_service.h"
 #include "app/services/live/live_frame_store.h"
@@ -81,6 +82,7 @@ protected:
                 r->success();
         });
     }
+    void TearDown() override { StudioThumbs::setEngineTimeoutForTesting(0); }
     int count(const std::string& method) const { return int(std::count(calls.begin(), calls.end(), method)); }
     void answerHeld()
     {
@@ -364,6 +366,12 @@ TEST_F(RecordingForge, HandOverWithAFailingKeyerAndARefusedRender)
 TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
 {
     answerGrab = false;
+    // The engine has five seconds to answer (a loaded one answers late, and still gives
+    // its picture), then the save goes on without one; here a shorter limit shows that.
+    EXPECT_EQ(StudioThumbs::kEngineTimeoutMs, 5000);
+    EXPECT_EQ(StudioThumbs::engineTimeoutMs(), StudioThumbs::kEngineTimeoutMs);
+    constexpr int kLimitMs = 1000;
+    StudioThumbs::setEngineTimeoutForTesting(kLimitMs);
     StudioEditorScreen::Request r;
     r.data = goldenModel(false).data;
     r.canvasWidth = 640;
@@ -376,11 +384,9 @@ TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
     auto saving = s.save();
     ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 10000));
     testsupport::saveShot(&s, "studio_busy_overlay");
-    // The engine has five seconds to answer (a loaded one answers late, and still gives
-    // its picture), then the save goes on without one. The limit is a coarse timer, which
-    // may fire up to 5 % early.
+    // The limit is a coarse timer, which may fire up to 5 % early.
     ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 12000));
-    EXPECT_GE(saved.elapsed(), 4700) << "the save gave up on the engine before five seconds";
+    EXPECT_GE(saved.elapsed(), kLimitMs * 94 / 100) << "the save gave up on the engine before its limit";
     EXPECT_FALSE(s.busyOverlay()->isVisible());
     ASSERT_TRUE(s.result());
     EXPECT_FALSE(s.result()->thumbBytes); // no picture, as for any failed grab

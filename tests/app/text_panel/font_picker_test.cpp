@@ -323,21 +323,27 @@ TEST_F(Picker, ImportRefusesNonFontsAndListsAFamilyOnce)
     f.close();
     std::optional<QString> next = junk;
     FontPickerSheet::setFileChooserForTesting([&](QWidget*) { return next; });
+    // Messages stay up 3 s; here only their going counts.
+    EXPECT_EQ(FontPickerSheet::kMessageMs, 3000);
     FontPickerSheet sheet(std::nullopt, std::nullopt);
+    sheet.setMessageMsForTesting(300);
     sheet.show();
     sheet.tabBar()->setCurrentIndex(FontPickerSheet::CustomTab);
     EXPECT_EQ(sheet.customTexts(), QStringList{QStringLiteral("No custom fonts yet\nTap \"Import Font\" to add")});
     sheet.importFont();
     ASSERT_TRUE(waitUntil([&] { return sheet.message()->isVisible(); }, 5000));
     EXPECT_EQ(sheet.message()->text(), QStringLiteral("Invalid font file. Only .ttf and .otf files are supported."));
-    ASSERT_TRUE(waitUntil([&] { return !sheet.message()->isVisible(); }, 5000)) << "gone after 3 s";
+    ASSERT_TRUE(waitUntil([&] { return !sheet.message()->isVisible(); }, 5000)) << "gone after its time";
+    // A message shown wrongly below stays up long enough to be seen.
+    sheet.setMessageMsForTesting(FontPickerSheet::kMessageMs);
 
     next = QString::fromLatin1(kLatoItalic);
     sheet.importFont();
     ASSERT_TRUE(waitUntil([&] { return FontService::customFonts().size() == 1; }, 5000));
     spin(50);
     sheet.importFont();
-    spin(500);
+    // The import is over once its progress card is gone; a message would be up by then.
+    ASSERT_TRUE(waitUntil([&] { return sheet.progressText().isEmpty(); }, 5000));
     EXPECT_EQ(FontService::customFonts().size(), 1);
     EXPECT_FALSE(sheet.message()->isVisible()) << "no message for a family already imported";
     EXPECT_EQ(sheet.customTexts(), QStringList{FontService::customFonts().first().family});

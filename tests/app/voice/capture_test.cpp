@@ -30,6 +30,12 @@ protected:
     {
         pulseHome_ = new testsupport::TempDir;
         pulse_ = new voicetest::PrivatePulse(QString::fromStdString((*pulseHome_ / "pulse").string()));
+        // The tone every case plays, made once: cases only read it.
+        sine_ = QString::fromStdString((*pulseHome_ / "sine.wav").string());
+        if (voicetest::sineWav(sine_, 1000, 30))
+            playedDb_ = voicetest::rmsDb(sine_);
+        else
+            sine_.clear();
     }
     static void TearDownTestSuite()
     {
@@ -37,15 +43,14 @@ protected:
         pulse_ = nullptr;
         delete pulseHome_;
         pulseHome_ = nullptr;
+        sine_.clear();
     }
 
     void SetUp() override
     {
         VoiceRecorderService::resetForTesting();
         ASSERT_TRUE(pulse_ && pulse_->ready()) << "the private PulseAudio server did not start";
-        sine_ = home_.path("sine.wav");
-        ASSERT_TRUE(voicetest::sineWav(sine_, 1000, 30));
-        playedDb_ = voicetest::rmsDb(sine_);
+        ASSERT_FALSE(sine_.isEmpty()) << "the tone could not be made";
         // The cases that need the tone wait for the microphone to hear it (waitForSound).
         ASSERT_TRUE(pulse_->play(sine_));
     }
@@ -85,9 +90,9 @@ protected:
 
     static inline testsupport::TempDir* pulseHome_ = nullptr;
     static inline voicetest::PrivatePulse* pulse_ = nullptr;
+    static inline QString sine_;
+    static inline double playedDb_ = 0;
     testsupport::IsolatedHome home_;
-    QString sine_;
-    double playedDb_ = 0;
 };
 
 TEST_F(VoiceCapture, TheTestMicrophoneIsListedWithItsDescription)
@@ -113,11 +118,13 @@ TEST_P(VoiceCaptureQuality, ATakeIsMonoAacWithTheToneAndLevelPlayed)
     ASSERT_FALSE(take.isEmpty());
     ASSERT_TRUE(QFile::exists(take));
     EXPECT_TRUE(take.startsWith(AppDirs::files() + QStringLiteral("/vo_recording_")));
-    EXPECT_EQ(voicetest::streamField(take, "codec_name"), QStringLiteral("aac"));
-    EXPECT_EQ(voicetest::streamField(take, "profile"), QStringLiteral("LC"));
-    EXPECT_EQ(voicetest::streamField(take, "channels"), QStringLiteral("1"));
-    EXPECT_EQ(voicetest::streamField(take, "sample_rate").toInt(), q.rate);
-    const double kbps = voicetest::streamField(take, "bit_rate").toDouble() / 1000.0;
+    const QMap<QString, QString> stream =
+        voicetest::streamFields(take, {"codec_name", "profile", "channels", "sample_rate", "bit_rate"});
+    EXPECT_EQ(stream.value("codec_name"), QStringLiteral("aac"));
+    EXPECT_EQ(stream.value("profile"), QStringLiteral("LC"));
+    EXPECT_EQ(stream.value("channels"), QStringLiteral("1"));
+    EXPECT_EQ(stream.value("sample_rate").toInt(), q.rate);
+    const double kbps = stream.value("bit_rate").toDouble() / 1000.0;
     // FFmpeg's AAC encoder spends less than its target on a pure tone (about 80 % at
     // 192k), never more.
     EXPECT_GT(kbps, q.bitRate / 1000.0 * 0.75);

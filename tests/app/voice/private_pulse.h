@@ -48,6 +48,13 @@ public:
         keeper_.setStandardOutputFile(QProcess::nullDevice());
         keeper_.start(QStringLiteral("parec"), {QStringLiteral("--device=tmic"), QStringLiteral("--latency-msec=40")});
         ready_ = ready_ && keeper_.waitForStarted(5000);
+        // The null sink renders in blocks of the latency its listeners ask for, but its
+        // first block was armed before anyone listened and lasts two seconds: nothing
+        // reaches a new microphone stream until it ends. Suspended and resumed once the
+        // keeper listens, the sink starts over at the keeper's latency.
+        ready_ = ready_ && testsupport::waitUntil([this] { return keeperListens(); }, 10000) &&
+                 pactl({QStringLiteral("suspend-sink"), QStringLiteral("tsink"), QStringLiteral("1")}) &&
+                 pactl({QStringLiteral("suspend-sink"), QStringLiteral("tsink"), QStringLiteral("0")});
     }
 
     ~PrivatePulse()
@@ -99,6 +106,21 @@ private:
         QProcess info;
         info.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
         return info.waitForFinished(3000) && info.exitCode() == 0 && info.readAllStandardOutput().contains("tmic");
+    }
+
+    bool keeperListens()
+    {
+        QProcess info;
+        info.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+        return info.waitForFinished(3000) && info.exitCode() == 0 &&
+               info.readAllStandardOutput().contains("application.name = \"parec\"");
+    }
+
+    static bool pactl(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), args);
+        return p.waitForFinished(3000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     QString folder_;

@@ -3,6 +3,7 @@
 // back (overall RMS level, tone from the zero-crossing rate).
 
 #include <QDir>
+#include <QMap>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "app/audio_editor/audio_fixtures.h"
@@ -19,18 +21,6 @@ namespace voicetest {
 
 using audiofixtures::toneOf;
 
-// The tone of a captured take: the median over short windows, so a moment where a busy
-// machine's sound server dropped a few samples (a phase jump adds crossings) does not
-// move the figure.
-inline double capturedToneOf(const QString& path, double from, double to, int windows = 6)
-{
-    std::vector<double> tones;
-    const double step = (to - from) / windows;
-    for (int i = 0; i < windows; ++i)
-        tones.push_back(toneOf(path, from + i * step, from + (i + 1) * step));
-    std::sort(tones.begin(), tones.end());
-    return (tones[(windows - 1) / 2] + tones[windows / 2]) / 2;
-}
 using testsupport::ffmpeg;
 using testsupport::ffprobe;
 
@@ -71,6 +61,66 @@ inline double rmsDb(const QString& path, double from = 0, double to = 0, const Q
 inline QString streamField(const QString& path, const QString& field)
 {
     return ffprobe({"-select_streams", "a:0", "-show_entries", "stream=" + field, "-of", "csv=p=0", path});
+}
+
+// Several fields of the first audio stream from one ffprobe run, by name.
+inline QMap<QString, QString> streamFields(const QString& path, const QStringList& fields)
+{
+    QMap<QString, QString> out;
+    const QString text = ffprobe({"-select_streams", "a:0", "-show_entries", "stream=" + fields.join(QLatin1Char(',')),
+                                  "-of", "default=noprint_wrappers=1", path});
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            out.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return out;
+}
+
+// The dominant tone of each of `windows` equal parts of [from, to), from astats'
+// zero-crossing rate as toneOf reads it, all parts in one ffmpeg run (-1 for a part
+// without a figure).
+inline std::vector<double> tonesOf(const QString& path, double from, double to, int windows)
+{
+    const double step = (to - from) / windows;
+    QString graph = QStringLiteral("[0:a]asplit=%1").arg(windows);
+    for (int i = 0; i < windows; ++i)
+        graph += QStringLiteral("[s%1]").arg(i);
+    QStringList args{"-hide_banner", "-i", path};
+    for (int i = 0; i < windows; ++i) {
+        graph += QStringLiteral(";[s%1]atrim=start=%2:end=%3,astats[o%1]").arg(i).arg(from + i * step).arg(from + (i + 1) * step);
+        args << "-map" << QStringLiteral("[o%1]").arg(i) << "-f" << "null" << "-";
+    }
+    args.insert(3, QStringLiteral("-filter_complex"));
+    args.insert(4, graph);
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), args);
+    p.waitForFinished(60000);
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    // Each astats instance reports under its own name, numbered in the order of the parts.
+    std::map<int, double> rateByInstance;
+    const QRegularExpression line(QStringLiteral("\\[Parsed_astats_([0-9]+) @ [^\\]]*\\] Zero crossings rate: ([0-9.]+)"));
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const auto m = it.next();
+        rateByInstance.try_emplace(m.captured(1).toInt(), m.captured(2).toDouble());
+    }
+    const double sampleRate = streamField(path, QStringLiteral("sample_rate")).toDouble();
+    std::vector<double> tones(size_t(windows), -1.0);
+    size_t i = 0;
+    for (const auto& [instance, rate] : rateByInstance)
+        if (i < tones.size())
+            tones[i++] = rate * sampleRate / 2;
+    return tones;
+}
+
+// The tone of a captured take: the median over short windows, so a moment where a busy
+// machine's sound server dropped a few samples (a phase jump adds crossings) does not
+// move the figure.
+inline double capturedToneOf(const QString& path, double from, double to, int windows = 6)
+{
+    std::vector<double> tones = tonesOf(path, from, to, windows);
+    std::sort(tones.begin(), tones.end());
+    return (tones[(windows - 1) / 2] + tones[windows / 2]) / 2;
 }
 
 inline double durationSec(const QString& path)
