@@ -598,7 +598,12 @@ TEST_F(PublicRelay, APhoneOnAnotherNetworkReachesTheLocalServerOnlyThroughTheRel
     const std::string s = lan.meet().code().toStdString();
     {
         TunnelPhonePage refused(server->mailbox(), s, "phone-far", true);
-        EXPECT_FALSE(waitUntil([&] { return refused.connected() || !refused.gathered.empty(); }, 6000));
+        // Refused, the relay leaves the phone's gathering to end with nothing: no candidate of
+        // its own comes after, so it has nothing to connect with.
+        const auto gatheringEnded = [&] { return refused.phone.iceGatheringState() == "complete"; };
+        EXPECT_FALSE(waitUntil([&] { return refused.connected() || !refused.gathered.empty() || gatheringEnded(); }, 6000)
+                     && !gatheringEnded());
+        EXPECT_FALSE(refused.connected());
         EXPECT_TRUE(refused.gathered.empty());
         EXPECT_EQ(refused.phone.connectionState(), "new");
     }
