@@ -500,10 +500,12 @@ TEST_F(CallLoopback, AGuestWhoOpensTheLinkAgainIsAdmittedBackIntoItsBox)
     // The new page offers as soon as it opens, before the host has read the join.
     const std::string second = server->guestJoin(invite, "Ann");
     GuestPage again(*server, second);
-    waitUntil([&] {
+    // Its offer reached the host, and every candidate it gathered went after it.
+    ASSERT_TRUE(waitUntil([&] {
+        const bool gathered = again.guest.iceGatheringState() == "complete";
         again.pump();
-        return false;
-    }, 1500);
+        return gathered && VideoCallServiceProbe::keepsEarlyOffer(*call, QString::fromStdString(second));
+    }, 15000)) << "the new page's offer never reached the host";
     ASSERT_NO_FATAL_FAILURE(admit(second));
     EXPECT_TRUE(waitUntil([&] { return inTheBox(again); }, 60000))
         << "the guest who came back is not in their box: " << call->guests[0].connectStage().toStdString() << ", ice "
