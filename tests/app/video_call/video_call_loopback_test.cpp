@@ -168,6 +168,8 @@ public:
     QImage photo;
 };
 
+constexpr std::chrono::milliseconds kLinkDeadAfter{2500};
+
 QCoro::Task<OJson> loopbackTunnelIce(const OJson* list)
 {
     co_return *list;
@@ -186,6 +188,9 @@ public:
             tarnwicklive::LibWebrtcTransport::Options o;
             o.defaultStun.clear();
             o.loopbackOnly = true;
+            // A guest's silent link counts as failed sooner than a real call's five seconds;
+            // the call goes the same way from there.
+            o.linkDeadAfterForTesting = kLinkDeadAfter;
             return std::make_unique<tarnwicklive::LibWebrtcTransport>(o);
         });
         server = std::make_unique<testsupport::FakeVideoCallServer>(trustedPki());
@@ -368,6 +373,8 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
     const double hiddenMs = std::chrono::duration<double, std::milli>(Clock::now() - cut).count();
     std::fprintf(stderr, "broken link: the guest's picture left both engines after %.0f ms\n", hiddenMs);
     EXPECT_TRUE(hidden && hiddenMs < 1000) << "the engines keep the last picture of a guest whose link broke";
+    EXPECT_EQ(tarnwicklive::LibWebrtcTransport::Options{}.linkDeadAfterForTesting, std::chrono::milliseconds(5000))
+        << "a real call's link counts as failed after five seconds of silence";
     const int asked = page.reoffers;
     ASSERT_TRUE(waitUntil([&] { return call->guests[0].iceState == QLatin1String("failed") || page.reoffers > asked; }, 20000))
         << "ice " << call->guests[0].iceState.toStdString();
