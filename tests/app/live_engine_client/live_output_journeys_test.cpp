@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -619,6 +620,14 @@ TEST_F(LiveOutputJourney, AMultistreamShowsEachOutputAndFollowsADroppedListener)
         retry << offerRetry;
         co_return false;
     };
+    // The destinations' clock: the steady clock, moved on past the reconnect delay below.
+    tarnwicklive::LiveMultistream& destinations = plugins.program->engine().multistreamForTesting();
+    const auto skippedNs = std::make_shared<std::atomic<int64_t>>(0);
+    destinations.setClock([skippedNs] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count()
+               + skippedNs->load();
+    });
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !notLive.isEmpty(); }, 60000));
     EXPECT_EQ(notLive, QStringList{QStringLiteral("Not live on Custom server")});
@@ -643,9 +652,16 @@ TEST_F(LiveOutputJourney, AMultistreamShowsEachOutputAndFollowsADroppedListener)
         << toasts.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(chipStates().value(1), QStringLiteral("reconnecting"));
     EXPECT_EQ(Multistream::dotColor(QStringLiteral("reconnecting")), Multistream::kWaitingColor);
+    // The try at once has failed (the first connection and that one), so the reconnect
+    // delay runs; the listener comes back and the delay is passed on the clock: the
+    // destination reconnects by itself once it is due.
+    ASSERT_TRUE(waitUntil([&] { return destinations.attemptCount("facebook") >= 2; }, 30000))
+        << destinations.attemptCount("facebook") << " attempts";
+    EXPECT_EQ(tarnwicklive::LiveMultistream::kBackoffStartMs, 2000);
     const QString fbAgain = home.path("facebook-again.flv");
     facebook = std::make_unique<testsupport::LoopbackRtmpServer>(fbPort, fbAgain.toStdString(), "fk", "", "", "rtmp");
     ASSERT_TRUE(facebook->started());
+    skippedNs->fetch_add(int64_t(tarnwicklive::LiveMultistream::kBackoffStartMs) * 1000000);
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Facebook is live again.")); }, 90000))
         << toasts.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(chipStates().value(1), QStringLiteral("live"));
