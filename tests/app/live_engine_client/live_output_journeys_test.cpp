@@ -172,7 +172,8 @@ QCoro::Task<void> settlingWait(int ms, std::vector<int>* passed)
         passed->push_back(ms);
         co_return;
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_await sleeping;
 }
 
 // The wall clock, but for the studio's two settling pauses, which pass at once: the
