@@ -251,6 +251,14 @@ std::string LoopbackGuest::connectionState()
     return unsigned(state) < std::size(names) ? names[state] : "unknown";
 }
 
+std::string LoopbackGuest::iceGatheringState()
+{
+    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+    g_object_get(webrtc_, "ice-gathering-state", &state, nullptr);
+    static const char* const names[] = {"new", "gathering", "complete"};
+    return unsigned(state) < std::size(names) ? names[state] : "unknown";
+}
+
 std::vector<std::string> LoopbackGuest::receivedTexts()
 {
     std::lock_guard guard(lock_);

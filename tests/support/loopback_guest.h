@@ -46,6 +46,9 @@ public:
     bool channelOpen(GstWebRTCDataChannel* channel = nullptr);
     // The peer connection's state ("new", "connecting", "connected", …).
     std::string connectionState();
+    // ICE gathering ("new", "gathering", "complete"): once complete no further local
+    // candidate comes.
+    std::string iceGatheringState();
     // The texts the guest received on its data channels, in order.
     std::vector<std::string> receivedTexts();
 

@@ -916,6 +916,8 @@ public:
     static std::string Ping();
     engine::WindowService* projectorWindows = nullptr;
     engine::TaskRunner* projectorUi = nullptr;
+    // The destinations of a multistream, for tests that drive its reconnect clock.
+    LiveMultistream& multistreamForTesting() { return multistream_; }
 
 private:
     struct LayerSlot {

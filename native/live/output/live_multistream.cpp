@@ -33,7 +33,7 @@ struct LiveMultistream::Output {
 namespace {
 
 constexpr int kMultiPollMs = 250;
-constexpr int kMultiBackoffStartMs = 2000;
+constexpr int kMultiBackoffStartMs = LiveMultistream::kBackoffStartMs;
 constexpr int kMultiBackoffMaxMs = 30000;
 
 void appendJsonText(std::string& out, const std::string& text)

@@ -27,6 +27,9 @@ class LiveMultistream {
 public:
     // Steady-clock nanoseconds; tests drive the back-off with their own.
     using Clock = std::function<int64_t()>;
+    // The first delay before a destination that was live and dropped is tried again (the
+    // one attempt at once failing); it doubles with each further failure.
+    static constexpr int kBackoffStartMs = 2000;
 
     LiveMultistream();
     ~LiveMultistream();

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -22,8 +23,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/config/env.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -162,6 +166,33 @@ double writtenSecondsOf(const QString& file)
 
 constexpr const char* kChildDirVariable = "TARNWICK_JOURNEY_CHILD_DIR";
 
+QCoro::Task<void> settlingWait(int ms, std::vector<int>* passed)
+{
+    if (ms == LiveGoLive::kArmDelayMs || ms == LiveStreamScreen::kAfterFirstFrameMs) {
+        passed->push_back(ms);
+        co_return;
+    }
+    auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_await sleeping;
+}
+
+// The wall clock, but for the studio's two settling pauses, which pass at once: the
+// recording's arming after its start and the pause after a studio's first picture. They
+// wait for nothing these journeys have (a user's first look); pictures, sound, outputs,
+// polls and deadlines all keep their real time. The pauses passed are kept in `passed`.
+class SettledPollClock {
+public:
+    SettledPollClock()
+    {
+        LivePollClock::install({{}, [this](int ms) { return settlingWait(ms, &passed); }, {}});
+    }
+    ~SettledPollClock() { LivePollClock::install({}); }
+    SettledPollClock(const SettledPollClock&) = delete;
+    SettledPollClock& operator=(const SettledPollClock&) = delete;
+
+    std::vector<int> passed;
+};
+
 class LiveOutputJourney : public ::testing::Test {
 protected:
     void SetUp() override
@@ -261,6 +292,7 @@ protected:
     }
 
     testsupport::IsolatedHome home;
+    SettledPollClock clock;
     engine_qt::Embedding embedding;
     tarnwicklive::LiveStreamPlugin::Registered plugins;
     testsupport::FakeBackend backend;
@@ -589,6 +621,14 @@ TEST_F(LiveOutputJourney, AMultistreamShowsEachOutputAndFollowsADroppedListener)
         retry << offerRetry;
         co_return false;
     };
+    // The destinations' clock: the steady clock, moved on past the reconnect delay below.
+    tarnwicklive::LiveMultistream& destinations = plugins.program->engine().multistreamForTesting();
+    const auto skippedNs = std::make_shared<std::atomic<int64_t>>(0);
+    destinations.setClock([skippedNs] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count()
+               + skippedNs->load();
+    });
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !notLive.isEmpty(); }, 60000));
     EXPECT_EQ(notLive, QStringList{QStringLiteral("Not live on Custom server")});
@@ -613,9 +653,16 @@ TEST_F(LiveOutputJourney, AMultistreamShowsEachOutputAndFollowsADroppedListener)
         << toasts.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(chipStates().value(1), QStringLiteral("reconnecting"));
     EXPECT_EQ(Multistream::dotColor(QStringLiteral("reconnecting")), Multistream::kWaitingColor);
+    // The try at once has failed (the first connection and that one), so the reconnect
+    // delay runs; the listener comes back and the delay is passed on the clock: the
+    // destination reconnects by itself once it is due.
+    ASSERT_TRUE(waitUntil([&] { return destinations.attemptCount("facebook") >= 2; }, 30000))
+        << destinations.attemptCount("facebook") << " attempts";
+    EXPECT_EQ(tarnwicklive::LiveMultistream::kBackoffStartMs, 2000);
     const QString fbAgain = home.path("facebook-again.flv");
     facebook = std::make_unique<testsupport::LoopbackRtmpServer>(fbPort, fbAgain.toStdString(), "fk", "", "", "rtmp");
     ASSERT_TRUE(facebook->started());
+    skippedNs->fetch_add(int64_t(tarnwicklive::LiveMultistream::kBackoffStartMs) * 1000000);
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Facebook is live again.")); }, 90000))
         << toasts.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(chipStates().value(1), QStringLiteral("live"));
@@ -639,6 +686,9 @@ TEST_F(LiveOutputJourney, ARecordingAt1080pAndAManual24Fps)
     run(SettingsService::setExportPath(home.path("saved")));
     useQuality(1080, 24);
     ASSERT_TRUE(start(true)) << errors.join(QStringLiteral("\n")).toStdString();
+    // The start armed the recording after the studio's arming pause (passed at once here).
+    EXPECT_EQ(LiveGoLive::kArmDelayMs, 1200);
+    EXPECT_EQ(std::count(clock.passed.begin(), clock.passed.end(), LiveGoLive::kArmDelayMs), 1);
     ASSERT_TRUE(sends(72));
     ASSERT_TRUE(stop());
     ASSERT_TRUE(waitUntil([&] { return !goLive->busy(); }, 60000));
@@ -743,6 +793,9 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillIsOfferedAtTheNextOpeningAn
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Recording saved to your files.")); }, 60000))
         << toasts.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(offered, 1);
+    // The offer came after the pause that follows the studio's first picture (passed at once here).
+    EXPECT_EQ(LiveStreamScreen::kAfterFirstFrameMs, 600);
+    EXPECT_EQ(std::count(clock.passed.begin(), clock.passed.end(), LiveStreamScreen::kAfterFirstFrameMs), 1);
     const QString saved = saves + QLatin1Char('/') + LiveRecordingFiles::finalPathFor(QFileInfo(part).fileName());
     ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
     QProcess check;

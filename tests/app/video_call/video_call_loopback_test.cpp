@@ -168,6 +168,8 @@ public:
     QImage photo;
 };
 
+constexpr std::chrono::milliseconds kLinkDeadAfter{2500};
+
 QCoro::Task<OJson> loopbackTunnelIce(const OJson* list)
 {
     co_return *list;
@@ -186,6 +188,9 @@ public:
             tarnwicklive::LibWebrtcTransport::Options o;
             o.defaultStun.clear();
             o.loopbackOnly = true;
+            // A guest's silent link counts as failed sooner than a real call's five seconds;
+            // the call goes the same way from there.
+            o.linkDeadAfterForTesting = kLinkDeadAfter;
             return std::make_unique<tarnwicklive::LibWebrtcTransport>(o);
         });
         server = std::make_unique<testsupport::FakeVideoCallServer>(trustedPki());
@@ -368,6 +373,8 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
     const double hiddenMs = std::chrono::duration<double, std::milli>(Clock::now() - cut).count();
     std::fprintf(stderr, "broken link: the guest's picture left both engines after %.0f ms\n", hiddenMs);
     EXPECT_TRUE(hidden && hiddenMs < 1000) << "the engines keep the last picture of a guest whose link broke";
+    EXPECT_EQ(tarnwicklive::LibWebrtcTransport::Options{}.linkDeadAfterForTesting, std::chrono::milliseconds(5000))
+        << "a real call's link counts as failed after five seconds of silence";
     const int asked = page.reoffers;
     ASSERT_TRUE(waitUntil([&] { return call->guests[0].iceState == QLatin1String("failed") || page.reoffers > asked; }, 20000))
         << "ice " << call->guests[0].iceState.toStdString();
@@ -500,10 +507,12 @@ TEST_F(CallLoopback, AGuestWhoOpensTheLinkAgainIsAdmittedBackIntoItsBox)
     // The new page offers as soon as it opens, before the host has read the join.
     const std::string second = server->guestJoin(invite, "Ann");
     GuestPage again(*server, second);
-    waitUntil([&] {
+    // Its offer reached the host, and every candidate it gathered went after it.
+    ASSERT_TRUE(waitUntil([&] {
+        const bool gathered = again.guest.iceGatheringState() == "complete";
         again.pump();
-        return false;
-    }, 1500);
+        return gathered && VideoCallServiceProbe::keepsEarlyOffer(*call, QString::fromStdString(second));
+    }, 15000)) << "the new page's offer never reached the host";
     ASSERT_NO_FATAL_FAILURE(admit(second));
     EXPECT_TRUE(waitUntil([&] { return inTheBox(again); }, 60000))
         << "the guest who came back is not in their box: " << call->guests[0].connectStage().toStdString() << ", ice "
@@ -598,7 +607,12 @@ TEST_F(PublicRelay, APhoneOnAnotherNetworkReachesTheLocalServerOnlyThroughTheRel
     const std::string s = lan.meet().code().toStdString();
     {
         TunnelPhonePage refused(server->mailbox(), s, "phone-far", true);
-        EXPECT_FALSE(waitUntil([&] { return refused.connected() || !refused.gathered.empty(); }, 6000));
+        // Refused, the relay leaves the phone's gathering to end with nothing: no candidate of
+        // its own comes after, so it has nothing to connect with.
+        const auto gatheringEnded = [&] { return refused.phone.iceGatheringState() == "complete"; };
+        EXPECT_FALSE(waitUntil([&] { return refused.connected() || !refused.gathered.empty() || gatheringEnded(); }, 6000)
+                     && !gatheringEnded());
+        EXPECT_FALSE(refused.connected());
         EXPECT_TRUE(refused.gathered.empty());
         EXPECT_EQ(refused.phone.connectionState(), "new");
     }

@@ -60,6 +60,8 @@ public:
     static bool onSocket(const VideoCallService& c, const QString& peer) { return c._wsPeers.contains(peer); }
     static std::int64_t lastHeardMs(const VideoCallService& c) { return c._wsLastMs; }
     static std::size_t resendable(const VideoCallService& c) { return c._wsSent.size(); }
+    // An offer of `peer` that came before its join was read, kept for when it is admitted.
+    static bool keepsEarlyOffer(const VideoCallService& c, const QString& peer) { return c._earlyOffers.count(peer) > 0; }
 };
 
 namespace vctest {

@@ -94,7 +94,10 @@ GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char
 
 } // namespace
 
-LibWebrtcTransport::Peer::Peer(Setup setup) : setup_(std::move(setup)), feed_(std::make_shared<LiveGstHostFeed>()) {}
+LibWebrtcTransport::Peer::Peer(Setup setup)
+    : setup_(std::move(setup)), feed_(std::make_shared<LiveGstHostFeed>()), link_(setup_.linkDeadMs)
+{
+}
 
 LibWebrtcTransport::Peer::~Peer()
 {

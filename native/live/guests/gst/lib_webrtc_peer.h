@@ -38,6 +38,7 @@ public:
         bool hostVideo = false, hostAudio = false; // the host tracks this peer may carry
         LiveTransportCallbacks callbacks;
         std::shared_ptr<LiveTaskQueue> reaper;
+        int64_t linkDeadMs = LiveLinkWatch::kDeadMs;
     };
 
     // A sender's moment (NTP ms) and when we handed it on (our monotonic ms).

@@ -157,6 +157,7 @@ std::shared_ptr<LibWebrtcTransport::Peer> LibWebrtcTransport::makePeer(const std
         }
         setup.loopbackOnly = options_.loopbackOnly;
         setup.stallAnswers = options_.stallAnswers;
+        setup.linkDeadMs = options_.linkDeadAfterForTesting.count();
         setup.hostVideo = hostVideo_;
         setup.hostAudio = hostAudio_;
         setup.callbacks = callbacks_;

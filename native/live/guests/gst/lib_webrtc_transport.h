@@ -15,6 +15,7 @@
 #include "live/guests/gst/live_call_stats.h"
 #include "live/guests/gst/live_host_sound_chunker.h"
 #include "live/guests/gst/live_ice_servers.h"
+#include "live/guests/gst/live_link_watch.h"
 #include "live/guests/live_webrtc_transport.h"
 
 typedef struct _GstBuffer GstBuffer;
@@ -38,6 +39,8 @@ public:
         std::chrono::milliseconds answerWait = std::chrono::seconds(6);
         // Holds the answer chain (tests of the time-out).
         bool stallAnswers = false;
+        // How long a link that delivered media may stay silent before it counts as failed.
+        std::chrono::milliseconds linkDeadAfterForTesting{LiveLinkWatch::kDeadMs};
     };
 
     class Peer;

@@ -25,7 +25,7 @@ std::string LiveLinkWatch::check(int64_t nowMs, int64_t& silentMs)
     silentMs = nowMs - lastMs_;
     if (!connected_ || !hadMedia_)
         return {};
-    const Level now = silentMs >= kDeadMs ? Level::Dead : silentMs >= kQuietMs ? Level::Quiet : Level::Live;
+    const Level now = silentMs >= deadMs_ ? Level::Dead : silentMs >= kQuietMs ? Level::Quiet : Level::Live;
     // A failed link stays failed until media comes back; it never drops to "disconnected".
     if (now == level_ || (level_ == Level::Dead && now == Level::Quiet))
         return {};

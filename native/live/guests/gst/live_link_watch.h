@@ -18,6 +18,9 @@ public:
     static constexpr int64_t kQuietMs = 600;
     static constexpr int64_t kDeadMs = 5000;
 
+    // deadMs: the silence after which the link counts as failed (tests shorten it).
+    explicit LiveLinkWatch(int64_t deadMs = kDeadMs) : deadMs_(deadMs) {}
+
     // webrtcbin's own state of the peer; any but "connected" stands the watch down, and
     // "connected" counts as something received.
     void onState(const std::string& state, int64_t nowMs);
@@ -34,6 +37,7 @@ private:
     bool hadMedia_ = false;
     int64_t lastMs_ = 0;
     Level level_ = Level::Live;
+    int64_t deadMs_;
 };
 
 } // namespace tarnwicklive
