@@ -599,6 +599,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    ASSERT_TRUE(pulse.keepShortBlocks()) << "the private PulseAudio server kept its two-second clock";
     const std::string clip = folder + "/tone.mkv";
     ASSERT_TRUE(livetest::makeToneClip(clip, 30, 60000));
 
@@ -670,6 +671,7 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    ASSERT_TRUE(pulse.keepShortBlocks()) << "the private PulseAudio server kept its two-second clock";
     const std::string tone = folder + "/tone.wav";
     // 440 periods fill one second exactly: that second is worked out once and looped to a
     // minute, the same samples as evaluating all of them.
