@@ -252,7 +252,9 @@ TEST(LiveGoLive, AStopWhoseRecordingWriterNeverReturnsEndsAtItsDeadlineAsAFailur
     EXPECT_EQ(LiveMuxer::kStallMs, 2000);
     const int stallMs = 400;
     rig.engine.setOutputStallMsForTesting(stallMs);
-    rig.engine.setOutputCloseDeadlineMs(1500);
+    // The writer hangs for good: any deadline runs out, a short one sooner.
+    const int closeDeadlineMs = 1000;
+    rig.engine.setOutputCloseDeadlineMs(closeDeadlineMs);
     StderrCapture capture(dir / "stderr.txt");
     ASSERT_TRUE(rig.recordingArmed(fifo, 20)) << rig.engine.Status();
     // The pipe is full: the writer sits in its write and the queue behind it fills up.
@@ -265,7 +267,7 @@ TEST(LiveGoLive, AStopWhoseRecordingWriterNeverReturnsEndsAtItsDeadlineAsAFailur
     ASSERT_TRUE(waitUntil([&] { return !rig.engine.stopping.load(); }, 20000));
     // The producers' longest wait at a full queue, then the close deadline, and margin.
     EXPECT_LT(std::chrono::steady_clock::now() - asked,
-              std::chrono::milliseconds(stallMs * 2 + 1500 + 3000));
+              std::chrono::milliseconds(stallMs * 2 + closeDeadlineMs + 3000));
     EXPECT_FALSE(rig.engine.recordingOk.load());
     const QJsonObject after = rig.status();
     EXPECT_FALSE(after["running"].toBool());
@@ -275,7 +277,9 @@ TEST(LiveGoLive, AStopWhoseRecordingWriterNeverReturnsEndsAtItsDeadlineAsAFailur
     EXPECT_NE(logged.find("the output stalled for " + std::to_string(stallMs) + " ms"), std::string::npos) << logged;
     EXPECT_NE(logged.find("left behind"), std::string::npos);
 
-    // The next recording starts on a fresh writer while the old one still hangs.
+    // The next recording starts on a fresh writer while the old one still hangs; its own
+    // close has the whole of the usual deadline.
+    rig.engine.setOutputCloseDeadlineMs(LiveMuxer::kCloseDeadlineMs);
     const std::string next = (dir / "next.part.mp4").string();
     ASSERT_TRUE(rig.recordingArmed(next, 20)) << rig.engine.Status();
     EXPECT_TRUE(rig.engine.StopLive());
