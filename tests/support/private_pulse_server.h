@@ -7,7 +7,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "support/spawned_process.h"
 
@@ -42,7 +47,7 @@ public:
                                folder_ + "/pulse.log");
         for (int i = 0; ready_ && i < 150; ++i) {
             if (SpawnedProcess::run({"pactl", "info"}))
-                return true;
+                return ready_ = !shortBlocks_ || startShortBlocks();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return ready_ = false;
@@ -50,16 +55,47 @@ public:
 
     void kill() { server_.kill(); }
 
+    // A null sink that no client asks for short blocks runs on a two-second clock, and a
+    // client of its monitor that comes later waits for the next tick, up to two seconds,
+    // before it hears anything. A quiet recorder asking for 20 ms blocks, then a suspend
+    // and resume that restarts the clock at that pace, make the sink answer as a sound card
+    // does. It holds over a restart of the server.
+    bool keepShortBlocks()
+    {
+        shortBlocks_ = true;
+        return ready_ && startShortBlocks();
+    }
+
     // Plays a sound file into the null sink (its monitor source hears it) in the background.
     bool play(const std::string& file) { return player_.start({"paplay", "--device=tsink", file}); }
 
 private:
+    bool startShortBlocks()
+    {
+        const std::string log = folder_ + "/short-blocks.log";
+        std::remove(log.c_str());
+        if (!keeper_.start({"parec", "-v", "--latency-msec=20", "--device=tsink.monitor", "/dev/null"}, log))
+            return false;
+        bool connected = false;
+        for (int i = 0; !connected && i < 1000; ++i) {
+            std::ifstream in(log);
+            const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            connected = said.find("Stream successfully created") != std::string::npos;
+            if (!connected)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return connected && SpawnedProcess::run({"pactl", "suspend-sink", "tsink", "1"})
+               && SpawnedProcess::run({"pactl", "suspend-sink", "tsink", "0"});
+    }
+
     std::string folder_;
     std::string runtime_;
     std::string socket_;
     SpawnedProcess server_;
     SpawnedProcess player_;
+    SpawnedProcess keeper_;
     bool ready_ = false;
+    bool shortBlocks_ = false;
 };
 
 } // namespace testsupport

@@ -819,6 +819,9 @@ public:
     void StopLiveAsync();
     // Tests shorten the wait for a writer that does not come back at the stop.
     void setOutputCloseDeadlineMs(int ms) { muxer_.setCloseDeadlineMs(ms); }
+    // Tests shorten the producers' longest wait at a full output queue.
+    void setOutputStallMsForTesting(int ms) { muxer_.setStallMsForTesting(ms); }
+    int outputStallMs() const { return muxer_.stallMs(); }
     // Packets handed to the output but not yet written by its writer thread (sound too).
     size_t outputPacketsQueued() const { return muxer_.queuedPackets(); }
     // The status text (one JSON object) at the engine's clock, or at `nowNs`.

@@ -51,6 +51,7 @@ public:
     bool close(int deadlineMs, bool* trailer);
 
     void setDropMode(bool on) { dropMode_ = on; }
+    void setStallMs(int ms) { stallMs_.store(ms); }
     void setCaFile(std::string path) { caFile_ = std::move(path); }
     void setAbort(bool on) { abort_.store(on); }
     void noteError(std::string text);
@@ -94,6 +95,7 @@ private:
     bool abandoned_ = false;
     std::atomic<bool> writeFailed_{false};
     bool dropMode_ = false;
+    std::atomic<int> stallMs_{kStallMs};
     bool waitForKeyframe_ = false;
     std::atomic<bool> abort_{false};
     std::atomic<int64_t> droppedPackets_{0};
@@ -168,6 +170,7 @@ bool LiveMuxer::close()
     std::fprintf(stderr, "[LiveMux] %s\n", why.c_str());
     auto fresh = std::make_shared<Session>();
     fresh->setDropMode(dropMode_);
+    fresh->setStallMs(stallMs_);
     fresh->setCaFile(caFile_);
     fresh->noteError(why);
     std::lock_guard guard(sessionLock_);
@@ -179,6 +182,12 @@ void LiveMuxer::setDropMode(bool on)
 {
     dropMode_ = on;
     current()->setDropMode(on);
+}
+
+void LiveMuxer::setStallMsForTesting(int ms)
+{
+    stallMs_ = ms;
+    current()->setStallMs(ms);
 }
 
 void LiveMuxer::setCaFile(std::string path)
@@ -430,7 +439,7 @@ bool LiveMuxer::Session::write(const AVPacket* packet, bool isVideo)
             }
         }
     } else if (queue_.size() >= kQueueFull) {
-        const bool space = spaceFree_.wait_for(guard, std::chrono::milliseconds(kStallMs), [this] {
+        const bool space = spaceFree_.wait_for(guard, std::chrono::milliseconds(stallMs_.load()), [this] {
             return queue_.size() < kQueueFull || !accepting_ || stalled_;
         });
         if (!space && accepting_ && !stalled_) {
@@ -482,7 +491,7 @@ void LiveMuxer::Session::failStalled()
         ++errorCount_;
     }
     std::fprintf(stderr, "[LiveMux] the output stalled for %d ms - %zu queued packets dropped, later packets refused\n",
-                 kStallMs, dropped);
+                 stallMs_.load(), dropped);
 }
 
 // The first failed write ends the output: a full disk or a closed connection refuses

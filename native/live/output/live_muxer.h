@@ -61,6 +61,9 @@ public:
     void setAbort(bool on);
     // Tests shorten the close deadline.
     void setCloseDeadlineMs(int ms) { closeDeadlineMs_ = ms; }
+    // Tests shorten the longest wait for space, on this output and every later one.
+    void setStallMsForTesting(int ms);
+    int stallMs() const { return stallMs_; }
 
     std::string lastError() const;
     bool writeFailed() const;
@@ -81,6 +84,7 @@ private:
     bool dropMode_ = false;
     std::string caFile_ = kSystemCaBundle;
     int closeDeadlineMs_ = kCloseDeadlineMs;
+    int stallMs_ = kStallMs;
     std::atomic<bool> leftBehind_{false};
 };
 

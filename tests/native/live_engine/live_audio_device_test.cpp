@@ -599,6 +599,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    ASSERT_TRUE(pulse.keepShortBlocks()) << "the private PulseAudio server kept its two-second clock";
     const std::string clip = folder + "/tone.mkv";
     ASSERT_TRUE(livetest::makeToneClip(clip, 30, 60000));
 
@@ -670,11 +671,14 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
     noSoundServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    ASSERT_TRUE(pulse.keepShortBlocks()) << "the private PulseAudio server kept its two-second clock";
     const std::string tone = folder + "/tone.wav";
-    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                  "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t):s=48000:d=60",
-                                                  tone},
-                                                 20000));
+    // 440 periods fill one second exactly: that second is worked out once and looped to a
+    // minute, the same samples as evaluating all of them.
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t):s=48000:d=1,aloop=loop=59:size=48000", tone},
+        20000));
     ASSERT_TRUE(pulse.play(tone));
 
     LiveEngineWin engine;

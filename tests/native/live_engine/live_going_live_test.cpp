@@ -246,7 +246,15 @@ TEST(LiveGoLive, AStopWhoseRecordingWriterNeverReturnsEndsAtItsDeadlineAsAFailur
     ASSERT_GE(reader, 0);
     ::fcntl(reader, F_SETPIPE_SZ, 4096);
     GoLiveRig rig;
-    rig.engine.setOutputCloseDeadlineMs(1500);
+    // The producers' wait at a full queue is the same code at any length: the real two
+    // seconds are only the starting value, and a shorter one reaches the stop sooner.
+    EXPECT_EQ(rig.engine.outputStallMs(), 2000);
+    EXPECT_EQ(LiveMuxer::kStallMs, 2000);
+    const int stallMs = 400;
+    rig.engine.setOutputStallMsForTesting(stallMs);
+    // The writer hangs for good: any deadline runs out, a short one sooner.
+    const int closeDeadlineMs = 1000;
+    rig.engine.setOutputCloseDeadlineMs(closeDeadlineMs);
     StderrCapture capture(dir / "stderr.txt");
     ASSERT_TRUE(rig.recordingArmed(fifo, 20)) << rig.engine.Status();
     // The pipe is full: the writer sits in its write and the queue behind it fills up.
@@ -259,15 +267,19 @@ TEST(LiveGoLive, AStopWhoseRecordingWriterNeverReturnsEndsAtItsDeadlineAsAFailur
     ASSERT_TRUE(waitUntil([&] { return !rig.engine.stopping.load(); }, 20000));
     // The producers' longest wait at a full queue, then the close deadline, and margin.
     EXPECT_LT(std::chrono::steady_clock::now() - asked,
-              std::chrono::milliseconds(LiveMuxer::kStallMs * 2 + 1500 + 3000));
+              std::chrono::milliseconds(stallMs * 2 + closeDeadlineMs + 3000));
     EXPECT_FALSE(rig.engine.recordingOk.load());
     const QJsonObject after = rig.status();
     EXPECT_FALSE(after["running"].toBool());
     EXPECT_FALSE(after["stopping"].toBool());
     EXPECT_NE(after["lastError"].toString().indexOf("left behind"), -1) << rig.engine.Status();
-    EXPECT_NE(capture.release().find("left behind"), std::string::npos);
+    const std::string logged = capture.release();
+    EXPECT_NE(logged.find("the output stalled for " + std::to_string(stallMs) + " ms"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("left behind"), std::string::npos);
 
-    // The next recording starts on a fresh writer while the old one still hangs.
+    // The next recording starts on a fresh writer while the old one still hangs; its own
+    // close has the whole of the usual deadline.
+    rig.engine.setOutputCloseDeadlineMs(LiveMuxer::kCloseDeadlineMs);
     const std::string next = (dir / "next.part.mp4").string();
     ASSERT_TRUE(rig.recordingArmed(next, 20)) << rig.engine.Status();
     EXPECT_TRUE(rig.engine.StopLive());

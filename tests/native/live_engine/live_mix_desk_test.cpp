@@ -528,7 +528,13 @@ TEST(LiveMixDeskThread, TheDeskBehindTheEnginePortMakesFiftyBlocksASecond)
     const std::string log = deskLog([&] {
         port.start();
         port.desk().start([](const float*, int32_t) { ADD_FAILURE() << "a second start replaced the callback"; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        // Once a block came after the first second, that second's count is final.
+        const auto pastTheFirstSecond = [&] {
+            std::lock_guard guard(lock);
+            return blocks.size() >= 51 && blocks.back() >= blocks.front() + std::chrono::seconds(1);
+        };
+        for (int waited = 0; waited < 10000 && !pastTheFirstSecond(); waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         port.stop();
     });
     EXPECT_NE(log.find("[LiveMix] desk thread: timer hrtimer, audio priority "), std::string::npos);
