@@ -342,12 +342,13 @@ TEST_F(AdminDashboardTest, ASlowOlderReplyIsDropped)
     ASSERT_TRUE(waitUntil([this] { return settled(); }));
     org->setFault("admin/stats", {Fault::Kind::delay, 700, {{"status", true}, {"stats", {{"total_users", 1}}}}, 1});
     AdminDashboard* dash = panel->dashboard();
-    AppErrorHooks::runGuarded(dash->loadStats());
+    auto older = dash->loadStats();
     ASSERT_TRUE(waitUntil([&] { return calls("admin/stats") == 2; }));
     testsupport::run(dash->loadStats());
     const QString newest = dash->cardValues().value(0);
     EXPECT_FALSE(dash->statsLoading());
-    spin(900);
+    testsupport::run(std::move(older)); // its reply has come and been handled
+    testsupport::drawQueued();
     EXPECT_EQ(dash->cardValues().value(0), newest) << "the older reply arrived last and was dropped";
     EXPECT_NE(newest, QStringLiteral("1"));
     EXPECT_EQ(dash->refreshContentButton(), nullptr) << "only administrators refresh content";
