@@ -47,6 +47,7 @@
 #include "platform/url_launcher.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
+#include "support/pictures_arrived.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/org_data_set.h"
@@ -177,7 +178,7 @@ protected:
                 panel->switchTab(int(i));
         page = panel->usersPage();
         EXPECT_TRUE(waitUntil([this] { return !page->usersLoading(); }));
-        spin(50);
+        answered(); // the panel's other first loads are in before the requests are forgotten
         backend.clearRequests();
         return page;
     }
@@ -196,7 +197,16 @@ protected:
     void waitLoaded()
     {
         ASSERT_TRUE(waitUntil([this] { return !page->usersLoading(); }));
-        spin(30);
+        ASSERT_TRUE(answered());
+    }
+
+    // Whether every request sent so far has had its answer, and what the answers led to
+    // (the rows, a kept offset put back) has run.
+    static bool answered()
+    {
+        const bool done = waitUntil([] { return !testsupport::repliesRunning(); });
+        testsupport::drawQueued();
+        return done;
     }
 
     testsupport::IsolatedHome home;
