@@ -24,6 +24,7 @@
 #include "org_screen_test.h"
 #include "platform/url_launcher.h"
 #include "support/event_wait.h"
+#include "support/pictures_arrived.h"
 #include "support/root_shot.h"
 
 namespace {
@@ -91,7 +92,12 @@ TEST_F(SalesDeskTest, QuickEditsAskOnceAndTheClearButtonAsksAtOnce)
     EXPECT_EQ(userCalls(), 0u) << "nothing before the pause";
     ASSERT_TRUE(waitUntil([&] { return userCalls() == 1 && !desk->isLoading(); }));
     EXPECT_EQ(backend.requestsTo(api("admin/users"))[0].param("search"), "abc");
-    testsupport::spin(SalesManagerScreen::kSearchDelayMs + 100);
+    // The request came a full pause after the last edit, so a wait an earlier edit started
+    // has run out by now: with nothing pending and every answer in, a second request would
+    // have reached the backend.
+    EXPECT_FALSE(desk->searchTimer()->isActive());
+    ASSERT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }));
+    testsupport::drawQueued();
     EXPECT_EQ(userCalls(), 1u) << "three edits, one request";
 
     backend.clearRequests();
