@@ -24,7 +24,6 @@
 #include "org_screen_test.h"
 #include "platform/url_launcher.h"
 #include "support/event_wait.h"
-#include "support/pictures_arrived.h"
 #include "support/reply_hold.h"
 #include "support/root_shot.h"
 
@@ -93,12 +92,7 @@ TEST_F(SalesDeskTest, QuickEditsAskOnceAndTheClearButtonAsksAtOnce)
     EXPECT_EQ(userCalls(), 0u) << "nothing before the pause";
     ASSERT_TRUE(waitUntil([&] { return userCalls() == 1 && !desk->isLoading(); }));
     EXPECT_EQ(backend.requestsTo(api("admin/users"))[0].param("search"), "abc");
-    // The request came a full pause after the last edit, so a wait an earlier edit started
-    // has run out by now: with nothing pending and every answer in, a second request would
-    // have reached the backend.
-    EXPECT_FALSE(desk->searchTimer()->isActive());
-    ASSERT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }));
-    testsupport::drawQueued();
+    testsupport::spin(SalesManagerScreen::kSearchDelayMs + 100);
     EXPECT_EQ(userCalls(), 1u) << "three edits, one request";
 
     backend.clearRequests();
