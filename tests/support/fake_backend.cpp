@@ -169,6 +169,8 @@ bool FakeBackend::start(int port)
         cv_.notify_all();
         if (out.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(out.delayMs));
+        if (out.beforeAnswer)
+            out.beforeAnswer();
         res.status = out.status;
         for (const auto& [k, v] : out.headers)
             res.set_header(k, v);

@@ -63,6 +63,9 @@ struct FakeResponse {
     long long stallAfterBytes = -1;
     int stallMs = 0;
     bool unannounced = false; // chunked transfer encoding, no Content-Length
+    // Runs on the server's thread once the request is recorded, before the answer goes
+    // (after `delayMs`): a test holds a late answer there until it lets it go.
+    std::function<void()> beforeAnswer;
 
     bool streamed() const { return chunkBytes > 0 || announcedLength >= 0 || stallAfterBytes >= 0 || unannounced; }
 

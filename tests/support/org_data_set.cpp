@@ -313,8 +313,10 @@ void OrgDataSet::route(const std::string& method, const std::string& call,
         FakeResponse out = fault && fault->kind == Fault::Kind::delay && !fault->reply.is_null()
                                ? FakeResponse::json(fault->reply)
                                : answer(r);
-        if (fault && fault->kind == Fault::Kind::delay)
+        if (fault && fault->kind == Fault::Kind::delay) {
             out.delayMs = fault->delayMs;
+            out.beforeAnswer = fault->beforeAnswer;
+        }
         if (fault && fault->kind == Fault::Kind::drop) {
             // Promise more than is sent and stop halfway: the connection ends mid-reply.
             out.announcedLength = (long long)out.body.size() + 100;

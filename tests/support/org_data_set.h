@@ -54,6 +54,8 @@ public:
         Json reply{};        // refuse: status false and a message by default
         int times = -1;      // how many requests it hits; -1 every one
         int httpStatus = 200; // refuse and answer: the HTTP status of the reply
+        // delay: runs before the answer goes (after `delayMs`), to hold it until the test lets it go.
+        std::function<void()> beforeAnswer{};
     };
     void setFault(const std::string& call, Fault fault);
     void clearFaults();

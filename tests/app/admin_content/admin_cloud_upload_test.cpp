@@ -23,6 +23,7 @@
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/reply_hold.h"
 #include "support/run_task.h"
 
 #include <memory>
@@ -92,8 +93,10 @@ TEST_F(CloudUpload, ScriptedBatchesAddUpAndFailuresComeUpAtTheEnd)
 TEST_F(CloudUpload, StopInTheFirstBatchKeepsItsCountsAndFailuresWithoutEntriesOpenNoDialog)
 {
     backend.on("GET", cloudApi("admin/cloud_pending_count"), FakeResponse::json({{"status", false}}));
+    // The first batch is answered once the stop was pressed.
+    auto held = std::make_shared<testsupport::ReplyHold>();
     FakeResponse slow = FakeResponse::json(cloudBatch(3, 0, 1, 9, false));
-    slow.delayMs = 300;
+    slow.beforeAnswer = [held] { held->waitForRelease(); };
     backend.onSequence("POST", cloudApi("admin/cloud_upload_batch"), {slow, FakeResponse::json(cloudBatch(1, 0, 0, 10, false))});
     AdminCloudUploadScreen* page = open();
     auto sweeping = page->startSweep();
@@ -103,6 +106,7 @@ TEST_F(CloudUpload, StopInTheFirstBatchKeepsItsCountsAndFailuresWithoutEntriesOp
     page->stopButton()->click();
     EXPECT_EQ(page->sweepTitle(), QStringLiteral("Finishing the current batch…"));
     EXPECT_FALSE(page->stopButton()->isEnabled());
+    held->release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !page->sweeping(); }));
     EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_upload_batch")).size(), 1u);
     ASSERT_TRUE(testsupport::waitUntil([&] { return snack() == QStringLiteral("Stopped. 3 file(s) uploaded so far."); }));

@@ -38,6 +38,7 @@
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/reply_hold.h"
 #include "support/run_task.h"
 
 #include <qcoro/qcorotask.h>
@@ -470,8 +471,10 @@ TEST_F(OrderedLists, DropsDuringAHangingSaveGiveTwoSavesAndTheLastOrderIsStored)
 {
     backend.on("GET", contentApi("tutorial_videos/list_admin"),
                FakeResponse::json({{"status", true}, {"videos", {video(1, "a"), video(2, "b"), video(3, "c")}}}));
+    // The first save is answered once the drops during it were made.
+    auto held = std::make_shared<testsupport::ReplyHold>();
     FakeResponse hanging = FakeResponse::json({{"status", true}});
-    hanging.delayMs = 700;
+    hanging.beforeAnswer = [held] { held->waitForRelease(); };
     backend.onSequence("POST", contentApi("tutorial_videos/reorder"), {hanging, FakeResponse::json({{"status", true}})});
     auto* screen = openList<AdminTutorialVideosScreen>();
     screen->onReorder(0, 2); // b a c, sent at once
@@ -479,6 +482,7 @@ TEST_F(OrderedLists, DropsDuringAHangingSaveGiveTwoSavesAndTheLastOrderIsStored)
     screen->onReorder(2, 0); // c b a
     screen->onReorder(0, 3); // b a c
     screen->onReorder(1, 0); // a b c
+    held->release();
     ASSERT_TRUE(waitUntil([screen] { return !screen->savingOrder(); }));
     const auto saves = backend.requestsTo(contentApi("tutorial_videos/reorder"));
     ASSERT_EQ(saves.size(), 2u);
@@ -488,10 +492,12 @@ TEST_F(OrderedLists, DropsDuringAHangingSaveGiveTwoSavesAndTheLastOrderIsStored)
 
 TEST_F(OrderedLists, ARefusedReorderIsToldAndAListOfTheEditionBeforeIsNeverReordered)
 {
-    backend.onHandler("GET", contentApi("tutorial_videos/list_admin"), [](const RecordedRequest& r) {
+    // The DEMO list is answered once a reorder was tried on the list before it.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    backend.onHandler("GET", contentApi("tutorial_videos/list_admin"), [held](const RecordedRequest& r) {
         FakeResponse reply = FakeResponse::json({{"status", true}, {"videos", {video(1, "a"), video(2, "b")}}});
         if (r.param("reseller_key") == "DEMO")
-            reply.delayMs = 500;
+            reply.beforeAnswer = [held] { held->waitForRelease(); };
         return reply;
     });
     backend.on("POST", contentApi("tutorial_videos/reorder"), FakeResponse::json({{"status", false}}));
@@ -500,6 +506,7 @@ TEST_F(OrderedLists, ARefusedReorderIsToldAndAListOfTheEditionBeforeIsNeverReord
     ASSERT_TRUE(waitUntil([&] { return snack() == QStringLiteral("Could not save new order"); }));
     screen->scope()->choose(QStringLiteral("DEMO"));
     screen->onReorder(0, 2);
+    held->release();
     ASSERT_TRUE(waitUntil([screen] { return !screen->loading(); }));
     EXPECT_EQ(backend.requestsTo(contentApi("tutorial_videos/reorder")).size(), 1u);
     EXPECT_EQ(backend.requestsTo(contentApi("tutorial_videos/list_admin")).back().param("reseller_key"), "DEMO");
@@ -518,8 +525,10 @@ TEST_F(OrderedLists, AListClosedWhileALoadIsPendingLogsItsLateFailureUnderItsOwn
     ApiService::instance().setTimeoutsForTesting(150, 150, 150);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slowRoute);
+        // Answered only once the late failure was logged.
+        auto held = std::make_shared<testsupport::ReplyHold>();
         FakeResponse late = FakeResponse::json({{"status", true}, {"videos", Json::array()}, {"resellers", Json::array()}});
-        late.delayMs = 800;
+        late.beforeAnswer = [held] { held->waitForRelease(); };
         backend.on("GET", contentApi(c.slowRoute), late);
         open<AdminTutorialVideosScreen>();
         ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo(contentApi(c.slowRoute)).empty(); }));
@@ -530,6 +539,7 @@ TEST_F(OrderedLists, AListClosedWhileALoadIsPendingLogsItsLateFailureUnderItsOwn
             logged = logged || (e.tag == QStringLiteral("AdminTutorialVideosScreen") && e.message.startsWith(c.logged));
         });
         EXPECT_TRUE(waitUntil([&] { return logged; }, 3000));
+        held->release();
         AppLogger::instance().removeListener(listener);
         backend.on("GET", contentApi(c.slowRoute), FakeResponse::json({{"status", true}, {"videos", Json::array()}, {"resellers", Json::array()}}));
     }
@@ -687,8 +697,10 @@ TEST_F(DeletionRequests, ThreePendingOneEligibleAndOnlyItsFinalizeIsEnabled)
 TEST_F(DeletionRequests, ARefusedRestoreSaysFailedInRedAndTheBusyLayerSwallowsClicks)
 {
     serveThree();
+    // The refusal is answered once the click on the busy layer was made.
+    auto held = std::make_shared<testsupport::ReplyHold>();
     FakeResponse refused = FakeResponse::json({{"status", false}});
-    refused.delayMs = 500;
+    refused.beforeAnswer = [held] { held->waitForRelease(); };
     backend.on("POST", contentApi("admin/deletion_requests/restore"), refused);
     auto* screen = openRequests();
     const size_t loads = backend.requestsTo(contentApi("admin/deletion_requests")).size();
@@ -701,6 +713,7 @@ TEST_F(DeletionRequests, ARefusedRestoreSaysFailedInRedAndTheBusyLayerSwallowsCl
     QWidget* hit = screen->childAt(screen->mapFromGlobal(refresh->mapToGlobal(refresh->rect().center())));
     EXPECT_TRUE(hit == screen->busyLayer() || screen->busyLayer()->isAncestorOf(hit));
     QTest::mouseClick(hit, Qt::LeftButton);
+    held->release();
     testsupport::run(std::move(restoring));
     EXPECT_EQ(confirmations.back(), QStringLiteral("Restore account? / Restore"));
     EXPECT_EQ(backend.requestsTo(contentApi("admin/deletion_requests/restore")).back().json(), (Json{{"user_id", 2}}));

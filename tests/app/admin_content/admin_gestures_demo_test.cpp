@@ -31,6 +31,7 @@
 #include "app/widgets/tap_outside_overlay.h"
 #include "demo_panel_fixture.h"
 #include "support/event_wait.h"
+#include "support/pictures_arrived.h"
 
 namespace {
 using testsupport::spin;
@@ -126,7 +127,10 @@ protected:
                 }
             return false;
         })) << "a list that can be pulled, loaded by " << listCall << "; calls: " << lastCalls();
-        spin(100);
+        // The list is built from its reply once that is handled: no answer on its way and
+        // what its end queued run (within the pause this took before, should a poll run on).
+        waitUntil([] { return !testsupport::repliesRunning(); }, 100);
+        testsupport::drawQueued();
         return {pull, area};
     }
 

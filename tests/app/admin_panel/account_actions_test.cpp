@@ -684,7 +684,8 @@ TEST_F(ContactActionsTest, CallAsksToLogOnlyAfterADialerStarted)
     testsupport::run(page->placeCall(user, QStringLiteral("+91 98765 43210")));
     EXPECT_EQ(launched, QStringList{QStringLiteral("tel:+91%2098765%2043210")});
     EXPECT_TRUE(noticeIs(QStringLiteral("No dialer app available"), true));
-    EXPECT_FALSE(shownTop<QDialog>("callLogDialog", 900));
+    // The call has ended: a question it asks after its pause would be up by now.
+    EXPECT_FALSE(shownTop<QDialog>("callLogDialog", 0));
     // No number: nothing.
     testsupport::run(page->placeCall(user, QString()));
     EXPECT_EQ(launched.size(), 1);
@@ -694,18 +695,26 @@ TEST_F(ContactActionsTest, CallAsksToLogOnlyAfterADialerStarted)
         SCOPED_TRACE(button);
         QElapsedTimer clock;
         clock.start();
-        AppErrorHooks::runGuarded(page->placeCall(user, QStringLiteral("98765 43210")));
+        auto calling = page->placeCall(user, QStringLiteral("98765 43210"));
         QDialog* d = shownTop<QDialog>("callLogDialog");
         ASSERT_TRUE(d);
         EXPECT_GE(clock.elapsed(), 590);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("callLogName"))->toolTip(), QString::fromStdString(user.value("name", "")));
         EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("callLogEmail")));
         clickIn(d, button);
+        const bool add = std::string(button) == "callLogAdd";
         FollowupSheet* sheet = nullptr;
-        const bool opened = waitUntil([&] { return (sheet = host->findChild<FollowupSheet*>()) != nullptr; }, std::string(button) == "callLogAdd" ? 5000 : 300);
-        EXPECT_EQ(opened, std::string(button) == "callLogAdd");
+        if (add) {
+            waitUntil([&] { return (sheet = host->findChild<FollowupSheet*>()) != nullptr; }, 5000);
+        } else {
+            testsupport::run(std::move(calling)); // the call has ended: a sheet it opens is open by now
+            sheet = host->findChild<FollowupSheet*>();
+        }
+        EXPECT_EQ(sheet != nullptr, add);
         if (sheet)
             sheet->finish(-1);
+        if (add)
+            testsupport::run(std::move(calling));
     }
     // The dialog of a user without name and e-mail.
     CallLogDialog* bare = new CallLogDialog(host.get(), QString(), QString(), QStringLiteral("123"));

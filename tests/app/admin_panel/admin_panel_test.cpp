@@ -30,6 +30,7 @@
 #include "app/widgets/notice.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
+#include "support/pictures_arrived.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/org_data_set.h"
@@ -92,6 +93,16 @@ protected:
         nav->show();
         QApplication::processEvents();
         return panel;
+    }
+
+    // Whether every request sent so far has had its answer, and what the answers led to
+    // has run: a request a step sends goes out at once, so after this it has reached the
+    // backend if it was sent at all.
+    static bool answered()
+    {
+        const bool done = waitUntil([] { return !testsupport::repliesRunning(); });
+        testsupport::drawQueued();
+        return done;
     }
 
     size_t calls(const std::string& call) const { return backend.requestsTo(adminApi(call)).size(); }
@@ -195,7 +206,9 @@ TEST_F(AdminPanelShell, EachRoleSeesItsTabsLooksAndLoads)
         EXPECT_EQ(panel->drawer()->nav()->roleText(), c.line.toUpper());
         EXPECT_EQ(int(panel->sidebar()->tabButtons().size()), int(c.tabs.size()));
         EXPECT_EQ(panel->titleLabel()->text(), c.tabs.front()) << "the first tab is chosen at start";
-        spin(300);
+        // The loads start with the panel: once no reply is on its way, each one it started
+        // has reached the backend.
+        ASSERT_TRUE(answered());
         EXPECT_EQ(calls("admin/stats") > 0, c.stats);
         EXPECT_EQ(calls("admin/resellers") > 0, c.editions);
         if (c.editions) {
@@ -258,13 +271,13 @@ TEST_F(AdminPanelShell, WidthTabsAndSignOut)
     const size_t before = calls("admin/stats");
     panel->switchTab(0);
     panel->sidebar()->tabButtons()[0]->click();
-    spin(200);
+    ASSERT_TRUE(answered());
     EXPECT_EQ(calls("admin/stats"), before);
 
     // Declining "Logout" keeps the session and the panel.
     panel->logoutButton()->click();
     press(question(), QStringLiteral("Cancel"));
-    spin(100);
+    ASSERT_TRUE(answered());
     EXPECT_TRUE(AuthService::instance().isSignedIn());
     EXPECT_EQ(nav->currentPage(), panel);
     panel->sidebar()->logoutItem()->click();
@@ -288,7 +301,10 @@ TEST_F(AdminPanelShell, LocationIsAskedOnlyWithoutCountryAndWithoutAPendingPassw
         SCOPED_TRACE(c.extra.dump());
         signIn("admin", c.extra);
         open();
-        spin(150);
+        // The question comes from the turn after the panel shows.
+        testsupport::drawQueued();
+        if (c.asked)
+            waitUntil([this] { return qobject_cast<LocaleSetupPage*>(nav->currentPage()) != nullptr; }, 5000);
         EXPECT_EQ(qobject_cast<LocaleSetupPage*>(nav->currentPage()) != nullptr, c.asked);
         nav.reset();
         AuthService::instance().resetForTesting();
@@ -342,12 +358,13 @@ TEST_F(AdminDashboardTest, ASlowOlderReplyIsDropped)
     ASSERT_TRUE(waitUntil([this] { return settled(); }));
     org->setFault("admin/stats", {Fault::Kind::delay, 700, {{"status", true}, {"stats", {{"total_users", 1}}}}, 1});
     AdminDashboard* dash = panel->dashboard();
-    AppErrorHooks::runGuarded(dash->loadStats());
+    auto older = dash->loadStats();
     ASSERT_TRUE(waitUntil([&] { return calls("admin/stats") == 2; }));
     testsupport::run(dash->loadStats());
     const QString newest = dash->cardValues().value(0);
     EXPECT_FALSE(dash->statsLoading());
-    spin(900);
+    testsupport::run(std::move(older)); // its reply has come and been handled
+    testsupport::drawQueued();
     EXPECT_EQ(dash->cardValues().value(0), newest) << "the older reply arrived last and was dropped";
     EXPECT_NE(newest, QStringLiteral("1"));
     EXPECT_EQ(dash->refreshContentButton(), nullptr) << "only administrators refresh content";
@@ -363,7 +380,7 @@ TEST_F(AdminDashboardTest, AdministratorsRefreshContentAfterConfirming)
     EXPECT_EQ(button->text(), QStringLiteral("Refresh app content"));
     button->click();
     press(question(), QStringLiteral("Cancel"));
-    spin(100);
+    ASSERT_TRUE(answered());
     EXPECT_EQ(calls("admin/refresh_content"), 0u);
 
     org->setFault("admin/refresh_content", {Fault::Kind::delay, 400, {}, 1});

@@ -47,6 +47,8 @@
 #include "platform/url_launcher.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
+#include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/org_data_set.h"
@@ -177,7 +179,7 @@ protected:
                 panel->switchTab(int(i));
         page = panel->usersPage();
         EXPECT_TRUE(waitUntil([this] { return !page->usersLoading(); }));
-        spin(50);
+        answered(); // the panel's other first loads are in before the requests are forgotten
         backend.clearRequests();
         return page;
     }
@@ -196,7 +198,16 @@ protected:
     void waitLoaded()
     {
         ASSERT_TRUE(waitUntil([this] { return !page->usersLoading(); }));
-        spin(30);
+        ASSERT_TRUE(answered());
+    }
+
+    // Whether every request sent so far has had its answer, and what the answers led to
+    // (the rows, a kept offset put back) has run.
+    static bool answered()
+    {
+        const bool done = waitUntil([] { return !testsupport::repliesRunning(); });
+        testsupport::drawQueued();
+        return done;
     }
 
     testsupport::IsolatedHome home;
@@ -430,10 +441,17 @@ TEST_F(AdminUsersList, PagesTotalsCountsScopesAndStaleReplies)
     EXPECT_EQ(lastQuery("admin/users"), "page=2&reseller_filter=ALL");
 
     // A slow reply of the old filter never fills the list under the new chips.
-    org->setFault("admin/users", fault(Fault::Kind::delay, 700, Json(), 1));
+    // The old filter's reply is answered once the new one has loaded.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    Fault slow = fault(Fault::Kind::delay, 0, Json(), 1);
+    slow.beforeAnswer = [held] { held->waitForRelease(); };
+    org->setFault("admin/users", slow);
+    const size_t asked = backend.requestsTo(usersApi("admin/users")).size();
     auto old = page->loadUsers(1);
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(usersApi("admin/users")).size() > asked; }));
     page->chooseFilter(QStringLiteral("Reseller"), QStringLiteral("RIVERSIDE"));
+    ASSERT_TRUE(waitUntil([this] { return !page->usersLoading(); }));
+    held->release();
     waitLoaded();
     const qint64 riverside = qint64(org->matchingUsers({{"reseller_filter", "RIVERSIDE"}}, "admin", "MASTER").size());
     testsupport::run(std::move(old));
@@ -679,11 +697,16 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Export failed: Exports are paused"));
 
     // The panel closed during the download saves nothing.
-    org->setFault("admin/users_export", fault(Fault::Kind::delay, 500));
+    // The workbook is answered once the panel has closed.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    Fault slow = fault(Fault::Kind::delay);
+    slow.beforeAnswer = [held] { held->waitForRelease(); };
+    org->setFault("admin/users_export", slow);
     const int before = int(QDir(AppDirs::files()).entryList({QStringLiteral("users_all_*.xlsx")}, QDir::Files).size());
     auto running = page->exportUsersExcel();
-    spin(100);
+    ASSERT_TRUE(waitUntil([this] { return !backend.requestsTo(usersApi("admin/users_export")).empty(); }));
     nav.reset();
+    held->release();
     testsupport::run(std::move(running));
     spin(600);
     EXPECT_EQ(int(QDir(AppDirs::files()).entryList({QStringLiteral("users_all_*.xlsx")}, QDir::Files).size()), before);

@@ -18,6 +18,7 @@
 #include "support/event_wait.h"
 #include "support/root_shot.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -141,11 +142,13 @@ TEST_F(AgencyContentTest, LoadsStartTogetherAndFailuresKeepWhatWasShown)
     EXPECT_TRUE(page->controller()->isCategoryAllowed(11));
     EXPECT_TRUE(Notice::current(page) && Notice::current(page)->isError());
     // Both calls were asked before either answered.
-    org->setFault("agency/content", {OrgDataSet::Fault::Kind::delay, 400, {}, 1});
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("agency/content", {OrgDataSet::Fault::Kind::delay, 0, {}, 1, 200, [held] { held->waitForRelease(); }});
     backend.clearRequests();
     AppErrorHooks::runGuarded(page->load());
     ASSERT_TRUE(waitUntil([&] { return sent("agency/content_ids") == 1; }));
     EXPECT_TRUE(page->isLoading());
+    held->release();
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
 }
 
@@ -153,13 +156,17 @@ TEST_F(AgencyContentTest, ALoadLandingDuringASwitchIsUndoneOnWhatItLoaded)
 {
     openPage();
     AgencyAssignController* assign = page->controller();
-    org->setFault("agency/content_toggle", {OrgDataSet::Fault::Kind::delay, 600, {{"status", false}}, 1});
+    // The refusal of the switch comes once the load has landed.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("agency/content_toggle",
+                  {OrgDataSet::Fault::Kind::delay, 0, {{"status", false}}, 1, 200, [held] { held->waitForRelease(); }});
     AppErrorHooks::runGuarded(assign->toggle(QStringLiteral("category"), 11, false));
     EXPECT_FALSE(assign->isCategoryAllowed(11));
     assign->setActivated({}, {}, {}, {});
     testsupport::run(assign->load());
     EXPECT_TRUE(assign->isCategoryAllowed(11)) << "the backend still has it";
     EXPECT_TRUE(assign->isBusy(QStringLiteral("category"), 11));
+    held->release();
     ASSERT_TRUE(waitUntil([&] { return !assign->isBusy(QStringLiteral("category"), 11); }));
     EXPECT_TRUE(assign->isCategoryAllowed(11)) << "the refusal's undo adds it to the loaded set";
     EXPECT_TRUE(shownAllowed(11));

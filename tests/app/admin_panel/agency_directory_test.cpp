@@ -36,6 +36,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -230,10 +231,11 @@ TEST_F(AgencyDirectoryTest, SearchRunsOnEnterOnlyAndOpensEveryDistributor)
 
 TEST_F(AgencyDirectoryTest, AnOlderSlowerLoadNeverReplacesTheNewest)
 {
-    // The first load's reply comes late, after the search's.
+    // The first load's reply comes late, once the search's is shown.
+    auto late = std::make_shared<testsupport::ReplyHold>();
     OrgDataSet::Fault slow;
     slow.kind = OrgDataSet::Fault::Kind::delay;
-    slow.delayMs = 700;
+    slow.beforeAnswer = [late] { late->waitForRelease(); };
     slow.times = 1;
     org->setFault("admin/agencies", slow);
     screen = new AdminAgenciesScreen(host.get());
@@ -245,6 +247,7 @@ TEST_F(AgencyDirectoryTest, AnOlderSlowerLoadNeverReplacesTheNewest)
     ASSERT_TRUE(waitUntil([&] { return agencyReplies() == 1; }));
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(cardNames(), QStringList({"Metro Pulse"}));
+    late->release();
     ASSERT_TRUE(waitUntil([&] { return agencyReplies() == 2; }));
     QApplication::processEvents();
     EXPECT_EQ(cardNames(), QStringList({"Metro Pulse"})) << "the slow unfiltered reply was dropped";
@@ -439,9 +442,11 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     const std::string someName = org->users()[3].value("name", "");
     const QString two = QString::fromStdString(someName.substr(0, 2));
     const QString three = QString::fromStdString(someName.substr(0, 3));
+    // The two-letter answer comes late, once the three-letter one is shown.
+    auto late = std::make_shared<testsupport::ReplyHold>();
     OrgDataSet::Fault slow;
     slow.kind = OrgDataSet::Fault::Kind::delay;
-    slow.delayMs = 700;
+    slow.beforeAnswer = [late] { late->waitForRelease(); };
     slow.reply = {{"status", true}, {"users", Json::array({{{"id", 1}, {"name", "Stale"}, {"email", "stale@x"}}})}};
     slow.times = 1;
     org->setFault("admin/search_users", slow);
@@ -459,6 +464,7 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     ASSERT_TRUE(waitUntil([&] { return !sheet->isSearching(); }));
     ASSERT_FALSE(sheet->results().empty());
     EXPECT_NE(sheet->results()[0].value("name", ""), "Stale");
+    late->release();
     ASSERT_TRUE(waitUntil([&] {
         int n = 0;
         for (const QString& line : logLines)

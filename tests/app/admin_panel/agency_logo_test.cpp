@@ -36,6 +36,7 @@
 #include "support/event_wait.h"
 #include "support/root_shot.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -340,7 +341,9 @@ TEST_F(AgencyLogoTest, ASecondOperationIsRefusedWhileOneRuns)
 {
     picked = file("logo.png");
     AgencyLogoSheet* sheet = openSheet(kAbc);
-    org->setFault("agency/sub_agency_logo", {OrgDataSet::Fault::Kind::delay, 400, {}, 1});
+    // The upload is answered once the other operations were tried.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("agency/sub_agency_logo", {OrgDataSet::Fault::Kind::delay, 0, {}, 1, 200, [held] { held->waitForRelease(); }});
     AppErrorHooks::runGuarded(sheet->pickUpload());
     ASSERT_TRUE(waitUntil([&] { return sheet->isBusy(); }));
     EXPECT_FALSE(sheet->updateButton()->isEnabled());
@@ -350,6 +353,7 @@ TEST_F(AgencyLogoTest, ASecondOperationIsRefusedWhileOneRuns)
     testsupport::run(sheet->saveMinScale());
     testsupport::run(sheet->remove());
     EXPECT_EQ(picks, before) << "no second picker";
+    held->release();
     ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
     EXPECT_EQ(sent("agency/sub_agency_logo"), 1u);
     EXPECT_EQ(sent("agency/sub_agency_logo_min_scale") + sent("agency/sub_agency_logo_delete"), 0u);
@@ -361,7 +365,9 @@ TEST_F(AgencyLogoTest, ClosedMidUploadTheOwnerReloadsAndShowsTheMessage)
     nav->push(detail);
     ASSERT_TRUE(waitUntil([&] { return !detail->isLoading(); }));
     picked = file("logo.png");
-    org->setFault("agency/sub_agency_logo", {OrgDataSet::Fault::Kind::delay, 500, {}, 1});
+    // The upload is answered once the owner has reloaded.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("agency/sub_agency_logo", {OrgDataSet::Fault::Kind::delay, 0, {}, 1, 200, [held] { held->waitForRelease(); }});
     AppErrorHooks::runGuarded(detail->openLogo());
     AgencyLogoSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = nav->findChild<AgencyLogoSheet*>()) && sheet->isVisible(); }));
@@ -370,6 +376,7 @@ TEST_F(AgencyLogoTest, ClosedMidUploadTheOwnerReloadsAndShowsTheMessage)
     backend.clearRequests();
     sheet->finish(-1);
     ASSERT_TRUE(waitUntil([&] { return sent("agency/sub_agencies") == 1; })) << "the owner reloads as soon as the sheet closes";
+    held->release();
     ASSERT_TRUE(waitUntil([&] {
         Notice* n = Notice::current(detail);
         return n && n->text() == QLatin1String("Logo updated") && !n->isError();

@@ -27,6 +27,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -278,9 +279,11 @@ TEST_F(FollowupSheetTest, RefusalsAndFailuresKeepTheSheetOpen)
 
 TEST_F(FollowupSheetTest, SavingDisablesEveryControlAndSendsOnce)
 {
+    // The save is answered once the second press was tried.
+    auto held = std::make_shared<testsupport::ReplyHold>();
     OrgDataSet::Fault slow;
     slow.kind = OrgDataSet::Fault::Kind::delay;
-    slow.delayMs = 400;
+    slow.beforeAnswer = [held] { held->waitForRelease(); };
     org->setFault("admin/followup_add", slow);
     FollowupSheet* s = sheet();
     s->chooseOutcome(QStringLiteral("busy"));
@@ -294,6 +297,7 @@ TEST_F(FollowupSheetTest, SavingDisablesEveryControlAndSendsOnce)
     s->chooseOutcome(QStringLiteral("other"));
     EXPECT_EQ(s->chosenOutcome(), QStringLiteral("busy"));
     s->saveButton()->click();
+    held->release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(sentBodies().size(), 1u);

@@ -24,6 +24,7 @@
 #include "support/event_wait.h"
 #include "support/root_shot.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -235,7 +236,9 @@ TEST_F(CreateReporterTest, AWrongAgencyPasswordIsARefusalAndALateReplyIsDropped)
     EXPECT_EQ(sheet->nameField()->text(), "Dev Rao");
 
     snacks.clear();
-    org->setFault("agency/reporter_create", {OrgDataSet::Fault::Kind::delay, 300});
+    // The create is answered once the sheet has closed.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("agency/reporter_create", {OrgDataSet::Fault::Kind::delay, 0, {}, -1, 200, [held] { held->waitForRelease(); }});
     sheet->ownPasswordField()->setText(QString::fromLatin1(OrgDataSet::kAgencyPassword));
     bool handled = false;
     AppErrorHooks::runGuarded([](CreateReporterSheet* s, bool* done) -> QCoro::Task<void> {
@@ -245,6 +248,7 @@ TEST_F(CreateReporterTest, AWrongAgencyPasswordIsARefusalAndALateReplyIsDropped)
     }(sheet, &handled));
     ASSERT_TRUE(waitUntil([&] { return sent("agency/reporter_create") == 2; }));
     sheet->finish(-1);
+    held->release();
     ASSERT_TRUE(waitUntil([&] { return handled; }));
     EXPECT_EQ(org->reporters().size(), 5u) << "created all the same";
     EXPECT_TRUE(snacks.empty()) << "no message after the sheet closed";

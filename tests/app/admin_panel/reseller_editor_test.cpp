@@ -35,6 +35,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -378,7 +379,9 @@ TEST_F(ResellerEditorTest, MasterKeepsItsTypeAndSwitch)
 
 TEST_F(ResellerEditorTest, ClosingWhileSavingLetsTheRequestFinishAndNothingFollows)
 {
-    org->setFault("admin/reseller_update", {OrgDataSet::Fault::Kind::delay, 400});
+    // The save is answered once the sheet has closed.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("admin/reseller_update", {OrgDataSet::Fault::Kind::delay, 0, {}, -1, 200, [held] { held->waitForRelease(); }});
     openSheet(stored(2));
     bool finished = false;
     AppErrorHooks::runGuarded([](ResellerEditSheet* s, bool* done) -> QCoro::Task<void> {
@@ -390,6 +393,7 @@ TEST_F(ResellerEditorTest, ClosingWhileSavingLetsTheRequestFinishAndNothingFollo
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     EXPECT_EQ(sheet->saveButton()->text(), "◌  Saving…");
     sheet->findChild<QToolButton*>(QStringLiteral("resellerEditClose"))->click();
+    held->release();
     // The reply reaches the client after the sheet closed; nothing may follow it.
     ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
     QApplication::processEvents();

@@ -24,6 +24,7 @@
 #include "org_screen_test.h"
 #include "platform/url_launcher.h"
 #include "support/event_wait.h"
+#include "support/reply_hold.h"
 #include "support/root_shot.h"
 
 namespace {
@@ -117,11 +118,14 @@ TEST_F(SalesDeskTest, AStalePageNeverJoinsTheNewLens)
 {
     openDesk(QSize(900, 500));
     ASSERT_GT(desk->pages(), 1);
-    org->setFault("admin/users", {OrgDataSet::Fault::Kind::delay, 500, {}, 1});
+    // The next page of the old lens is answered once the new lens has loaded.
+    auto late = std::make_shared<testsupport::ReplyHold>();
+    org->setFault("admin/users", {OrgDataSet::Fault::Kind::delay, 0, {}, 1, 200, [late] { late->waitForRelease(); }});
     desk->findChild<CardColumn*>()->verticalScrollBar()->setValue(desk->findChild<CardColumn*>()->verticalScrollBar()->maximum());
     ASSERT_TRUE(waitUntil([&] { return desk->isLoadingMore(); }));
     desk->pickLens(QStringLiteral("overdue"));
     ASSERT_TRUE(waitUntil([&] { return !desk->isLoading() && !desk->isLoadingMore(); }));
+    late->release();
     // Every request has had its reply, the slow page of the old lens included. (At least as
     // many replies as requests: a page the previous case left in flight may land here too.)
     ASSERT_TRUE(waitUntil([&] {

@@ -37,6 +37,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -239,18 +240,23 @@ TEST_F(UserTemplatesTest, TheLastPageAskedForIsShownWhateverOrderRepliesCome)
 {
     serve(Json::array({tplRecord(1, "")}), 1, 3);
     ASSERT_TRUE(opened(1));
-    backend.onHandler("GET", tplApi("admin/user_templates"), [](const testsupport::RecordedRequest& r) {
+    // Page 2 is answered only once page 3 is shown.
+    auto late = std::make_shared<testsupport::ReplyHold>();
+    backend.onHandler("GET", tplApi("admin/user_templates"), [late](const testsupport::RecordedRequest& r) {
         const int page = std::stoi(r.param("page"));
-        FakeResponse reply = FakeResponse::json(
+        if (page == 2)
+            late->waitForRelease();
+        return FakeResponse::json(
             {{"status", true}, {"templates", Json::array({tplRecord(page * 10, "")})}, {"page", page}, {"pages", 3}});
-        reply.delayMs = page == 2 ? 600 : 0;
-        return reply;
     });
     screen->loadTemplates(2);
     screen->loadTemplates(3);
+    ASSERT_TRUE(waitUntil([&] { return screen->page() == 3; }));
+    late->release();
     ASSERT_TRUE(backend.waitForRequests(3));
-    ASSERT_TRUE(waitUntil([&] { return backend.inFlight() == 0 && screen->page() == 3; }));
-    testsupport::spin(700); // the late page 2 has been answered by now
+    // The late page 2 has been answered: once no reply is on its way, its handling has run.
+    ASSERT_TRUE(waitUntil([&] { return backend.inFlight() == 0 && !testsupport::repliesRunning(); }));
+    testsupport::drawQueued();
     EXPECT_EQ(screen->page(), 3);
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("templateCard_30")));
 }

@@ -17,6 +17,7 @@
 #include "app/services/template_converter.h"
 #include "app/widgets/staggered_item.h"
 #include "support/pictures_arrived.h"
+#include "support/reply_hold.h"
 
 using namespace browsescreens;
 
@@ -202,13 +203,11 @@ TEST_F(BrowseGallery, LoadingEmptyFailedAndOffline)
         backend.on("GET", api("reseller/public_info"), FakeResponse::json(Json{{"status", false}}));
         run(ResellerConfigService::instance().retryNow()); // the contact error card
 
-        // Loading: every reply is late.
+        // Loading: every reply is held until the loading pages were photographed.
+        auto hold = std::make_shared<testsupport::ReplyHold>();
         for (const char* path : {"home_data", "templates_by_subcategory", "templates_by_category", "categories", "my_templates",
-                                 "free_templates"}) {
-            FakeResponse late = FakeResponse::json(ok({{"templates", Json::array()}}));
-            late.delayMs = 2500;
-            backend.on("GET", api(path), late);
-        }
+                                 "free_templates"})
+            backend.onHandler("GET", api(path), testsupport::ReplyHold::held(hold, FakeResponse::json(ok({{"templates", Json::array()}}))));
         SubcategoryScreenArgs sub;
         sub.id = 7;
         sub.name = QStringLiteral("Weather");
@@ -222,6 +221,7 @@ TEST_F(BrowseGallery, LoadingEmptyFailedAndOffline)
         loadingShot(new TemplatePickerScreen(*ProjectTypeConfig::lookup(1280, 720), false), QStringLiteral("picker_loading"));
         loadingShot(new FreeTemplatesScreen(FreeTemplatesScreen::Variant::wideOnly), QStringLiteral("free_loading"));
         // The late answers land before the routes change under them.
+        hold->release();
         EXPECT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }, 8000)) << "a late answer never came";
 
         // Empty.

@@ -5,6 +5,7 @@
 #include "app/services/user_roles.h"
 #include "app/widgets/luma_gfx_thumb.h"
 #include "support/isolated_home.h"
+#include "support/pictures_arrived.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -177,7 +178,9 @@ TEST_F(AllTemplates, CachedListsShowWhenTheBackendIsDownAndALateCategoryReplyIsD
     screen->onCategoryChanged(1);
     screen->onCategoryChanged(2);
     ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(api("admin/subcategories")).size() >= 4 && !screen->subcategoriesLoading(); }));
-    testsupport::spin(500);
+    // Category 1's late lists have come too once no reply is on its way; their handling has run.
+    ASSERT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }));
+    testsupport::drawQueued();
     EXPECT_EQ(screen->subcategories().front()["id"], 20);
 }
 

@@ -8,6 +8,7 @@
 #include "app/services/admin_reply.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/reorder_list.h"
+#include "support/reply_hold.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -52,8 +53,10 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
 {
     signInAs("admin");
     backend.on("GET", api("admin/import_user_preview"), FakeResponse::json({{"status", true}, {"templates", previewRows(5)}}));
+    // The import is answered once closing the busy view was tried.
+    auto held = std::make_shared<testsupport::ReplyHold>();
     FakeResponse slow = FakeResponse::json({{"status", true}, {"results", {{"success", 3}, {"failed", 1}, {"errors", {"Old 4: no file"}}}}});
-    slow.delayMs = 600;
+    slow.beforeAnswer = [held] { held->waitForRelease(); };
     backend.on("POST", api("admin/import_user_templates"), slow);
     ImportOldTemplatesDialog* dialog = openFor(ImportOldTemplatesDialog::Variant::user);
     QPointer<ImportOldTemplatesDialog> guarded = dialog;
@@ -83,6 +86,7 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
     QApplication::processEvents();
     ASSERT_TRUE(guarded);
     EXPECT_TRUE(dialog->isVisible());
+    held->release();
     testsupport::run(std::move(importing));
     EXPECT_EQ(backend.requestsTo(api("admin/import_user_templates")).back().json(),
               (Json{{"old_id", 12}, {"user_id", 77}, {"indices", {0, 2, 4}}}));
@@ -169,8 +173,10 @@ TEST_F(HomeOrder, DropsDuringAHangingSaveEndInOneMoreSaveWithTheFinalOrder)
     rows.push_back({{"id", "12"}, {"name", "Texted"}, {"first_template_image", "t/12.png"}});
     rows.push_back({{"name", "No id"}});
     backend.on("GET", api("admin/home_subcategories"), FakeResponse::json({{"status", true}, {"subcategories", rows}}));
+    // The first save is answered once the drops during it were made.
+    auto held = std::make_shared<testsupport::ReplyHold>();
     FakeResponse hanging = FakeResponse::json({{"status", true}});
-    hanging.delayMs = 700;
+    hanging.beforeAnswer = [held] { held->waitForRelease(); };
     backend.onSequence("POST", api("admin/home_subcategories_reorder"), {hanging, FakeResponse::json({{"status", false}})});
     AdminHomeOrderScreen* screen = openHome();
     ASSERT_EQ(screen->reorderList()->count(), 5);
@@ -184,6 +190,7 @@ TEST_F(HomeOrder, DropsDuringAHangingSaveEndInOneMoreSaveWithTheFinalOrder)
     EXPECT_TRUE(screen->saving());
     screen->onReorder(0, 2);
     screen->onReorder(4, 0);
+    held->release();
     ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(api("admin/home_subcategories_reorder")).size() == 2 && !screen->saving(); }));
     const auto saves = backend.requestsTo(api("admin/home_subcategories_reorder"));
     EXPECT_EQ(saves[0].json(), (Json{{"ordered_ids", {2, 1, 3, 12}}}));

@@ -8,6 +8,7 @@
 #include "app/services/user_roles.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/tap_outside_overlay.h"
+#include "support/reply_hold.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -139,13 +140,15 @@ protected:
 TEST_F(CategoryManage, ThePagerRaceEndsOnTheLastPageAskedAndTotalsReadAsText)
 {
     signInAs("admin");
-    backend.onHandler("GET", api("admin/categories"), [](const RecordedRequest& r) {
+    // Page 2 is answered once page 3 has landed.
+    auto held = std::make_shared<testsupport::ReplyHold>();
+    backend.onHandler("GET", api("admin/categories"), [held](const RecordedRequest& r) {
         const int page = std::stoi(r.param("page"));
         FakeResponse reply = FakeResponse::json({{"status", true},
                                                  {"categories", {category(page * 10, "Page " + std::to_string(page))}},
                                                  {"page", page}, {"pages", 3}, {"total", "12"}});
         if (page == 2)
-            reply.delayMs = 700;
+            reply.beforeAnswer = [held] { held->waitForRelease(); };
         return reply;
     });
     CategoryManageScreen* screen = openManager();
@@ -154,6 +157,7 @@ TEST_F(CategoryManage, ThePagerRaceEndsOnTheLastPageAskedAndTotalsReadAsText)
     auto late = screen->loadCategories(2);
     auto last = screen->loadCategories(3);
     testsupport::run(std::move(last));
+    held->release();
     testsupport::run(std::move(late));
     EXPECT_EQ(screen->state().categoryPage, 3);
     EXPECT_EQ(AdminReply::text(screen->state().categories.front(), "name"), QStringLiteral("Page 3"));

@@ -15,6 +15,7 @@
 #include "app/data/world_languages.h"
 #include "app/widgets/shake_host.h"
 #include "profile_test_support.h"
+#include "support/pictures_arrived.h"
 
 using namespace profiletest;
 
@@ -273,7 +274,9 @@ TEST_F(ProfileDialog, AReplyAfterThePageWasTakenAwayChangesNothing)
     ASSERT_TRUE(waitUntil([this] { return result.has_value(); }));
     EXPECT_FALSE(*result);
     ASSERT_TRUE(waitUntil([this] { return backend.requestsTo(kLocale).size() == 1; }));
-    spin(500);
+    // The answer has been sent: once no reply is on its way, what it led to has run.
+    EXPECT_TRUE(waitUntil([] { return !testsupport::repliesRunning(); }));
+    testsupport::drawQueued();
     EXPECT_EQ(app->navigator()->depth(), 1);
 }
 

@@ -90,8 +90,7 @@ TEST_F(ProfileScreenshots, DialogSteps)
         save(app.get(), QStringLiteral("step2"));
         page->next();
         page->mainButton()->click();
-        spin(500);
-        save(app.get(), QStringLiteral("step3_error"));
+        save(app.get(), QStringLiteral("step3_error")); // its settling runs the scroll to the field and the shake
         QTest::keyClicks(page->channelEdit(), QStringLiteral("Asha News Karnataka"));
         page->next();
         page->youTubeEdit()->setText(QStringLiteral("https://youtube.com/@ashanews"));

@@ -32,6 +32,7 @@
 #include "app/widgets/report_dialogs.h"
 #include "reports_test_fixture.h"
 #include "support/fake_drive.h"
+#include "support/reply_hold.h"
 #include "support/ffmpeg_tool.h"
 #include "support/test_paths.h"
 
@@ -642,11 +643,12 @@ TEST_F(NewsScreen, SendNowHandsTheVideoToTheQueueOrSaysWhy)
     EXPECT_EQ(store().items().size(), 1u);
 
     // A token request that fails without a reply: the friendly text, the entry stays.
-    FakeResponse late = FakeResponse::json({{"status", true}});
-    late.delayMs = 1500;
-    backend.on("GET", kReporterToken, late);
+    // The answer is held past the time-out, and let go once the screen gave up on it.
+    auto hold = std::make_shared<testsupport::ReplyHold>();
+    backend.onHandler("GET", kReporterToken, testsupport::ReplyHold::held(hold, FakeResponse::json({{"status", true}})));
     ApiService::instance().setTimeoutsForTesting(300, 300, 300);
     run(page->sendNotSent(idOf(kept)));
+    hold->release();
     ApiService::instance().setTimeoutsForTesting(ApiService::kTimeoutMs, ApiService::kLongTimeoutMs, ApiService::kMultipartIdleMs);
     EXPECT_FALSE(shown().isEmpty());
     EXPECT_NE(shown(), QStringLiteral("This video is no longer on the device."));

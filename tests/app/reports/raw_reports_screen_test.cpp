@@ -35,6 +35,7 @@
 #include "app/widgets/report_dialogs.h"
 #include "reports_test_fixture.h"
 #include "support/fake_drive.h"
+#include "support/reply_hold.h"
 #include "support/test_paths.h"
 
 using namespace reportstest;
@@ -277,11 +278,12 @@ TEST_F(RawList, ReporterDeleteAsksTheBackendFirstAndNamesWhatStayedInDrive)
 TEST_F(RawList, AgencyDeleteThatFailsShowsTheFriendlyText)
 {
     open(rawReports(), "agency");
-    FakeResponse late = FakeResponse::json({{"status", true}});
-    late.delayMs = 1500;
-    backend.on("POST", kRawDelete, late);
+    // The answer is held past the time-out, and let go once the screen gave up on it.
+    auto hold = std::make_shared<testsupport::ReplyHold>();
+    backend.onHandler("POST", kRawDelete, testsupport::ReplyHold::held(hold, FakeResponse::json({{"status", true}})));
     ApiService::instance().setTimeoutsForTesting(300, 300, 300);
     run(screen->confirmDelete(2));
+    hold->release();
     ApiService::instance().setTimeoutsForTesting(ApiService::kTimeoutMs, ApiService::kLongTimeoutMs, ApiService::kMultipartIdleMs);
     EXPECT_EQ(asked.back(), QStringLiteral("Delete raw report?"));
     EXPECT_TRUE(Notice::current(screen.get())->isError());
