@@ -19,7 +19,13 @@ public:
     // still ends instead of leaving a server thread blocked.
     static constexpr std::chrono::seconds kBound{15};
 
-    // Lets the waiting answers (and every later one) through.
+    // Answers from now on wait for release() again.
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    // Lets the waiting answers (and every later one until hold()) through.
     void release()
     {
         {

@@ -12,13 +12,17 @@
 #include "app/services/settings_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/upload_queue/upload_queue_support.h"
-#include "queue_token_hold.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
+#include "support/reply_hold.h"
 #include "support/run_task.h"
 
 namespace uploadtest {
+
+// Keeps the queue's tasks at their start: the Drive token is answered only once the
+// test lets it go, so a case sees a running task for as long as it looks at it.
+using QueueTokenHold = testsupport::ReplyHold;
 
 // Both servers must have started.
 inline void useFakeUploadServers(testsupport::FakeBackend& backend, testsupport::FakeDrive& drive)
