@@ -138,10 +138,11 @@ protected:
         startOk();
         ASSERT_TRUE(waitJoined());
     }
-    // The server's replies name the same address from now on, so a poll still on its
-    // way when the case moves the socket does not move it back.
+    // The server's replies name the same address from now on, so a later poll does not
+    // move the socket back; a poll already answered with the old one is waited out first.
     void moveSocket(const std::string& address)
     {
+        EXPECT_TRUE(waitUntil([&] { return !P::polling(*call); }));
         server->setWsUrl(address);
         P::captureWsUrl(*call, OJson{{"wsUrl", address}});
     }
