@@ -7,9 +7,8 @@
 #include <QNetworkReply>
 #include <QThread>
 
-#include <algorithm>
-
 #include "app/config/app_theme.h"
+#include "support/replies_running.h"
 
 extern "C" void tarnwick_test_app_look()
 {
@@ -17,15 +16,22 @@ extern "C" void tarnwick_test_app_look()
 }
 
 // A manager with a reply still running keeps its connections: the reply is to meet the
-// server's end as it would in use, not to be cut off by the cache's clearing.
+// server's end as it would in use, not to be cut off by the cache's clearing. Such a
+// reply is marked as left by the case that ends here, so that a later case's wait for
+// its own answers does not wait for it.
 extern "C" void tarnwick_test_close_client_connections()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return;
     for (QNetworkAccessManager* manager : app->findChildren<QNetworkAccessManager*>()) {
-        const auto replies = manager->findChildren<QNetworkReply*>();
-        if (std::none_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isRunning(); }))
+        bool running = false;
+        for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>())
+            if (reply->isRunning()) {
+                reply->setProperty(testsupport::kLeftByAnEndedCase, true);
+                running = true;
+            }
+        if (!running)
             manager->clearConnectionCache();
     }
 }

@@ -10,6 +10,7 @@
 #include "app/widgets/luma_gfx_thumb.h"
 #include "app/widgets/network_picture.h"
 #include "support/event_wait.h"
+#include "support/replies_running.h"
 
 namespace testsupport {
 
@@ -34,15 +35,6 @@ inline bool picturesOnTheirWay(QWidget* root)
 {
     const QList<QWidget*> widgets = root->findChildren<QWidget*>();
     return std::any_of(widgets.begin(), widgets.end(), pictureOnItsWay);
-}
-
-// Whether any request of the application is still unanswered.
-inline bool repliesRunning()
-{
-    for (QNetworkReply* reply : QCoreApplication::instance()->findChildren<QNetworkReply*>())
-        if (reply->isRunning())
-            return true;
-    return false;
 }
 
 // Runs the event loop until the pictures shown under `root` came (or failed) and the
