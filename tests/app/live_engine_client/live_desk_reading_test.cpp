@@ -209,8 +209,14 @@ protected:
     // the whole desk.
     void look(const QString& part, QWidget* root = nullptr)
     {
-        QWidget* what = root ? root : screen_.data();
+        QPointer<QWidget> what = root ? root : screen_.data();
+        const QString name = what->objectName();
         readyToRead({what});
+        // The desk may make a panel again while events run: the one shown now is read.
+        if ((!what || !what->isVisible()) && !name.isEmpty())
+            if (QWidget* now = shownChild(host_.get(), name))
+                what = now;
+        ASSERT_TRUE(what) << part.toStdString() << " is still there to read";
         judge(part, testsupport::readingFaults(what));
         photograph(part);
         readScrolledPages(part, what);
@@ -355,6 +361,15 @@ protected:
         return nullptr;
     }
 
+    // The desk's side panel as it shows now: leaving or entering studio mode may make a
+    // new one while the old waits hidden for its deletion.
+    QWidget* sidePanel()
+    {
+        QWidget* panel = shownChild(screen_, QStringLiteral("deskSidePanel"));
+        EXPECT_TRUE(panel) << "the desk shows its side panel";
+        return panel;
+    }
+
     // Each tab of each strip shown on the desk, picked with the mouse.
     void walkTabStrips(LiveStudioDesk& desk)
     {
@@ -376,6 +391,9 @@ protected:
                     continue;
                 QTest::mouseClick(tab, Qt::LeftButton, {}, tab->visibleRegion().boundingRect().center());
                 settle(desk);
+                // The strip as it shows after the pick: the desk may have made it again.
+                strip = shownChild<DeskTabStrip>(screen_, stripName);
+                ASSERT_TRUE(strip) << stripName.toStdString() << " shows after its tab " << id.toStdString();
                 look(stripName + QLatin1Char('_') + id, strip->parentWidget());
             }
         }
@@ -430,9 +448,8 @@ protected:
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->visibleRegion().boundingRect().center());
         ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() != screen_.data() && settled(nav_->currentPage()); }, 15000))
             << part.toStdString() << " opens";
-        QWidget* page = nav_->currentPage();
         testsupport::settle();
-        look(part, page);
+        look(part, nav_->currentPage());
         nav_->pop();
         ASSERT_TRUE(waitUntil([&] { return nav_->currentPage() == screen_.data(); }));
         settle(desk);
@@ -481,7 +498,7 @@ protected:
             const auto kind = StudioInspector(k);
             screen_->state().inspector = kind;
             settle(desk);
-            look(QStringLiteral("inspector_") + InspectorRouter::titleFor(kind), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
+            look(QStringLiteral("inspector_") + InspectorRouter::titleFor(kind), sidePanel());
         }
     }
 
@@ -490,10 +507,9 @@ protected:
     // it runs past the panel; then the one open before opened again, as the panel was.
     void walkFoldedSections(LiveStudioDesk& desk, const QString& part, const QString& panelName)
     {
-        QWidget* sidePanel = screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
         const auto sections = [&] {
             QList<ZqSection*> shown;
-            if (QWidget* panel = panelName.isEmpty() ? sidePanel : shownChild(screen_, panelName))
+            if (QWidget* panel = panelName.isEmpty() ? sidePanel() : shownChild(screen_, panelName))
                 for (ZqSection* section : panel->findChildren<ZqSection*>())
                     if (section->isVisible() && section->hasHeader() && !section->title().isEmpty())
                         shown << section;
@@ -525,7 +541,7 @@ protected:
         }
         for (const QString& title : titles)
             if (openSection(title))
-                look(part + QLatin1Char('_') + title, sidePanel);
+                look(part + QLatin1Char('_') + title, sidePanel());
         if (!openBefore.isEmpty())
             openSection(openBefore);
     }
@@ -599,61 +615,75 @@ protected:
     // its chip, and back to the studio by its back button.
     void walkDataDesk(LiveStudioDesk& desk)
     {
-        QWidget* sidePanel = screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
         const auto openTextBox = [&](const QString& opener) {
             screen_->state().inspector = StudioInspector::scene;
             settle(desk);
             screen_->state().selText = 0;
             screen_->state().inspector = StudioInspector::text;
             settle(desk);
-            // The panel keeps the box settings open from the last visit: back to the text first.
-            if (QWidget* toText = shownChild(screen_, QStringLiteral("liveDeskTextBack"))) {
+            // The text panel follows the pick on a later turn of events: its opener, or the
+            // back button of the box settings it keeps open from the last visit, shows then.
+            const QString back = QStringLiteral("liveDeskTextBack");
+            waitUntil([&] { return shownChild(screen_, back) || shownChild(screen_, opener); }, 3000);
+            if (QWidget* toText = shownChild(screen_, back)) {
                 click(toText);
                 settle(desk);
             }
-            QWidget* flip = shownChild(screen_, opener);
-            EXPECT_TRUE(flip) << opener.toStdString();
+            QWidget* flip = nullptr;
+            EXPECT_TRUE(waitUntil([&] { return (flip = shownChild(screen_, opener)) != nullptr; }, 3000)) << opener.toStdString();
             if (flip)
                 click(flip);
             settle(desk);
         };
         openTextBox(QStringLiteral("liveDeskTextMore"));
-        look(QStringLiteral("inspector_Text_more"), sidePanel);
+        look(QStringLiteral("inspector_Text_more"), sidePanel());
         // The plain desk binds texts to the data desk's variables; studio mode to sources.
         clickButton(QStringLiteral("Exit studio mode"));
         settle(desk);
         openTextBox(QStringLiteral("liveDeskTextPlateButton"));
-        // Its Data section, unfolded by a click on its header when folded. Looked up again
-        // after it is scrolled to: the side panel may rebuild while events run.
+        // Its Data section, unfolded by a click on its header when folded, and its "Open
+        // Characters" in view. Each looked up again after every run of events (a scroll, a
+        // click, a reading): the box settings are made again when the studio changes, with
+        // their sections folded as they start (or the text shown instead), and what was
+        // found before is then gone.
         const auto dataSection = [&]() -> ZqSection* {
-            for (ZqSection* section : sidePanel->findChildren<ZqSection*>())
-                if (section->isVisible() && section->title() == QLatin1String("Data") && section->header())
-                    return section;
+            if (QWidget* panel = sidePanel())
+                for (ZqSection* section : panel->findChildren<ZqSection*>())
+                    if (section->isVisible() && section->title() == QLatin1String("Data") && section->header())
+                        return section;
             return nullptr;
         };
-        if (ZqSection* data = dataSection(); data && data->isFolded()) {
-            scrollIntoView(data);
-            if ((data = dataSection()) && data->isFolded()) {
-                click(data->header());
-                settle(desk);
-            }
-        }
-        // Looked up again after the reading: the side panel may rebuild while events run,
-        // and the button read is then gone.
-        auto openCharacters = [&]() -> QWidget* {
+        const auto shownOpenCharacters = [&]() -> QWidget* {
             QWidget* open = nullptr;
             for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("liveDeskTextOpenCharacters")))
                 if (w->isVisible())
                     open = w;
             return open;
         };
+        const auto openCharacters = [&]() -> QWidget* {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                // A change of the studio may also have put the panel back on the text.
+                if (!dataSection())
+                    openTextBox(QStringLiteral("liveDeskTextPlateButton"));
+                if (ZqSection* data = dataSection(); data && data->isFolded()) {
+                    scrollIntoView(data);
+                    if ((data = dataSection()) && data->isFolded()) {
+                        click(data->header());
+                        settle(desk);
+                    }
+                }
+                if (QWidget* open = shownOpenCharacters()) {
+                    scrollIntoView(open);
+                    if ((open = shownOpenCharacters()))
+                        return open;
+                }
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(openCharacters()) << "the text panel offers the data desk";
+        look(QStringLiteral("inspector_Text_box"), sidePanel());
         QWidget* open = openCharacters();
         ASSERT_TRUE(open) << "the text panel offers the data desk";
-        scrollIntoView(open);
-        look(QStringLiteral("inspector_Text_box"), sidePanel);
-        open = openCharacters();
-        ASSERT_TRUE(open) << "the text panel offers the data desk";
-        scrollIntoView(open);
         click(open);
         LiveDataDeskScreen* data = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (data = qobject_cast<LiveDataDeskScreen*>(nav_->currentPage())) != nullptr; }, 10000));
@@ -710,7 +740,7 @@ protected:
         screen_->state().selWindow = 0;
         screen_->state().inspector = StudioInspector::source;
         settle(desk);
-        look(QStringLiteral("inspector_3d_studio"), screen_->findChild<QWidget*>(QStringLiteral("deskSidePanel")));
+        look(QStringLiteral("inspector_3d_studio"), sidePanel());
         walkFoldedSections(desk, QStringLiteral("inspector_3d_studio"), QString());
         QWidget* edit = nullptr;
         for (QWidget* w : screen_->findChildren<QWidget*>(QStringLiteral("studioEdit")))
