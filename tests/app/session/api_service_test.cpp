@@ -279,9 +279,13 @@ TEST_F(ApiServiceTest, AGetWaitingBehindABrokenConnectionIsSentAgain)
     EXPECT_EQ(backend.requestsTo("/v19/index.php/waiting").size(), 1u);
     for (auto& task : busy)
         EXPECT_NO_THROW(run(std::move(task)));
-    const size_t before = backend.requestsTo("/v19/index.php/broken").size();
+    // Counted in what the app sends, by its log: Qt itself may send a request again on a
+    // new connection when the one it went out on ends before Qt read from it (seen on a
+    // loaded machine), which is not the app's doing.
+    logLines.clear();
     EXPECT_FALSE(run(api().get(QStringLiteral("broken"))).value("status", true));
-    EXPECT_EQ(backend.requestsTo("/v19/index.php/broken").size(), before + 1) << "a reply cut short is not sent again";
+    const auto sends = std::count_if(logLines.begin(), logLines.end(), [](const QString& l) { return l.startsWith(QLatin1String("[API GET]")); });
+    EXPECT_EQ(sends, 1) << "a reply cut short is not sent again: " << logLines.join(QLatin1Char('\n')).toStdString();
 }
 
 // A signed one-time address keeps its secret in the query: no failure text that is shown
