@@ -57,6 +57,12 @@ struct Walk {
     void object(Json& doc)
     {
         for (auto it = doc.begin(); it != doc.end();) {
+            // A step's template is the server's record: its files are joined to its
+            // address ("/uploads/…" included) and never opened on this machine.
+            if (it.key() == "templateSource") {
+                ++it;
+                continue;
+            }
             const bool fileKey = ImportedPathFilter::keyNamesFile(it.key());
             if (foreign(*it, fileKey)) {
                 it = doc.erase(it);

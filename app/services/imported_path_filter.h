@@ -7,7 +7,9 @@
 // A string counts as a local path in the absolute ("/…", "~/…"), drive-letter ("C:\…",
 // "C:/…"), network ("\\…"), "file:" or "content:" form, under a key that names a file or
 // medium (…Path, filePath, clips, bgMusicPath, …; the elements of a list take the list's
-// key). Typed text, Base64 pictures and server addresses are never such keys or forms.
+// key). Typed text, Base64 pictures and server addresses are never such keys or forms;
+// a step's "templateSource", the server's record whose paths are joined to its address,
+// is left as it is.
 
 #include <nlohmann/json_fwd.hpp>
 

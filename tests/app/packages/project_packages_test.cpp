@@ -281,13 +281,15 @@ TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedReportedAndNeverWrittenAg
     doc["frameStudioJson"] = {{"boxes", Json::array({{{"type", "video"}, {"path", frame.toStdString()},
                                                       {"clips", Json::array({foreign.toStdString(), "~/clip.mp4"})}}})},
                               {"browserUrl", "file://" + foreign.toStdString()}};
+    // A picture's Base64 may begin with "/" (a JPEG's with "/9j/"): it is no path.
+    const QByteArray jpegStart("\xff\xd8\xff\xe0", 4);
     Json& step = doc["steps"][0];
     step["bgMusicPath"] = music.toStdString();
     step["voiceOverPath"] = "C:\\Users\\ana\\voice.m4a";
-    step["templateSource"]["json"]["path"] = "media/gfx/frame.png"; // the server's, not a file here
+    step["templateSource"]["json"]["path"] = "/uploads/gfx/frame.png"; // the server's, joined to its address
     step["templateSource"]["json"]["input"].push_back({{"type", "video"}, {"name", "Clip"}});
     step["inputStates"] = {{"1", {{"videoFiles", Json::array({{{"id", "v1"}, {"filePath", foreign.toStdString()}, {"name", "secret.png"},
-                                                               {"thumbnailPath", "file://" + foreign.toStdString()}, {"isImage", true}}})}}}};
+                                                               {"isImage", true}, {"thumbnail", jpegStart.toBase64().toStdString()}}})}}}};
     step["stickers"] = Json::array({{{"id", "s1"}, {"type", "image"}, {"imagePath", "\\\\server\\share\\sticker.png"}}});
     const Json package = {{"version", 1}, {"projects", {{{"project", doc}, {"files", {{"lband_0", carried("band.png", band)}}}}}}};
 
@@ -298,8 +300,12 @@ TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedReportedAndNeverWrittenAg
     EXPECT_EQ(p.lbandItems[0].filePath, folderOf(p) + QStringLiteral("/lband_0_band.png"));
     EXPECT_FALSE(p.scrollImagePath || p.exclusiveImagePath || p.frameExportPath);
     EXPECT_FALSE(p.steps[0].bgMusicPath || p.steps[0].voiceOverPath);
+    ASSERT_EQ(p.steps[0].inputs().size(), 2u);
+    ASSERT_EQ(p.steps[0].inputs()[1].videoFiles.size(), 1u);
+    EXPECT_TRUE(p.steps[0].inputs()[1].videoFiles[0].path.isEmpty());
+    EXPECT_EQ(p.steps[0].inputs()[1].videoFiles[0].thumbnail, jpegStart);
     EXPECT_EQ(run(ProjectService::loadProject(p.id))->toJson(), p.toJson());
-    EXPECT_EQ(result.droppedPaths.size(), 14) << result.droppedPaths.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.droppedPaths.size(), 13) << result.droppedPaths.join(QLatin1Char('\n')).toStdString();
 
     // No trace of a foreign path in what is stored, in a backup of everything, nor in an
     // export of the project; what the package carried, and the server's paths, stay.
@@ -308,7 +314,7 @@ TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedReportedAndNeverWrittenAg
         for (const QByteArray& trace : {foreignDir, QByteArray("/etc/hostname"), QByteArray("/gone/"), QByteArray("Users"),
                                         QByteArray("share"), QByteArray("~/clip"), secret.toBase64()})
             EXPECT_FALSE(text.contains(trace)) << trace.toStdString();
-        EXPECT_TRUE(text.contains("media/gfx/frame.png"));
+        EXPECT_TRUE(text.contains("/uploads/gfx/frame.png"));
     };
     noForeignText(readFile(folderOf(p) + QStringLiteral("/project.json")));
     for (const QString& output : {run(ProjectExportService::exportAllProjects()), run(ProjectExportService::exportSingleProject(p))}) {
@@ -321,7 +327,7 @@ TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedReportedAndNeverWrittenAg
 
     // The user reads what was left out under the import's own sentence.
     EXPECT_EQ(UserPanelActions::importedMessage(1, result.droppedPaths),
-              "Imported 1 project successfully\nLeft out 14 file paths that led outside the backup: secret.png, frame.mp4, "
+              "Imported 1 project successfully\nLeft out 13 file paths that led outside the backup: secret.png, frame.mp4, "
               "clip.mp4 and 4 more");
 }
 
