@@ -12,6 +12,8 @@
 //   the package first and time the import alone:
 //     live_package_bench make strings62deep /tmp/s.mbproj
 //     /usr/bin/time -v live_package_bench import /tmp/s.mbproj
+//   The command-line reader (/usr/bin/time -v live_package read /tmp/s.mbproj) prints the
+//   data as it walks it, so its peak stays that of the import.
 //
 //   live_package_bench [MiB=2048] [work folder=$TMPDIR or /tmp]
 //   live_package_bench lists|strings62|strings62deep|strings1 [work folder]

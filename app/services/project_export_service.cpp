@@ -25,6 +25,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/models/global_logo_state.h"
+#include "app/services/imported_path_filter.h"
 #include "app/services/project_package_reader.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"
@@ -218,39 +219,23 @@ std::optional<CarriedLogo> writeCarriedFiles(const QString& folder, const Packag
     return logo;
 }
 
-// Whether `path` leads to a file inside `folder` once links are followed.
-bool leadsInto(const QString& path, const QString& folder)
-{
-    const QString file = QFileInfo(path).canonicalFilePath();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
-}
-
-// An imported project names only the files it carried, which now lie in its own folder.
-// Any other path is the writing machine's, or whoever crafted the package chose it, and
-// a later backup or export of the project would pack the file found there: L-band items
-// at such a path are dropped and the ticker's and band's pictures cleared. Answers what
-// went, for the log.
+// An imported project names only the files it carried, which now lie in its own folder
+// (see ImportedPathFilter). An L-band item at any other path goes whole; every other such
+// path is taken out of the document. Answers what went.
 QStringList dropForeignPaths(ProjectModel& project, const QString& folder)
 {
     QStringList dropped;
     std::vector<LBandItem> kept;
-    for (size_t i = 0; i < project.lbandItems.size(); ++i) {
-        const LBandItem& item = project.lbandItems[i];
-        if (item.filePath.isEmpty() || leadsInto(item.filePath, folder))
+    for (const LBandItem& item : project.lbandItems) {
+        if (item.filePath.isEmpty() || ImportedPathFilter::leadsInto(item.filePath, folder))
             kept.push_back(item);
         else
-            dropped << QStringLiteral("L-band item %1 (%2)").arg(i).arg(item.filePath);
+            dropped << item.filePath;
     }
     project.lbandItems = std::move(kept);
-    const auto clear = [&](std::optional<QString>& path, const char* what) {
-        if (path && !path->isEmpty() && !leadsInto(*path, folder)) {
-            dropped << QStringLiteral("%1 (%2)").arg(QLatin1String(what), *path);
-            path.reset();
-        }
-    };
-    clear(project.scrollImagePath, "ticker picture");
-    clear(project.exclusiveImagePath, "band picture");
+    Json doc = project.toJson();
+    dropped << ImportedPathFilter::dropForeign(doc, folder);
+    project = ProjectModel::fromJson(doc);
     return dropped;
 }
 
@@ -399,8 +384,7 @@ QCoro::Task<QString> ProjectExportService::exportSingleProject(const ProjectMode
     co_return co_await write;
 }
 
-QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QString path,
-                                                                          std::shared_ptr<std::atomic<bool>> cancelled)
+QCoro::Task<ProjectImport> ProjectExportService::importProjects(QString path, std::shared_ptr<std::atomic<bool>> cancelled)
 {
     if (!cancelled)
         cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -421,6 +405,7 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
     co_await GlobalLogoState::init();
     const QString store = co_await ProjectService::projectsDir();
     std::vector<ProjectModel> imported;
+    QStringList dropped;
     std::optional<CarriedLogo> firstLogo;
     for (size_t i = 0; i < projects.size(); ++i) {
         if (cancelled->load()) {
@@ -444,10 +429,12 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
         try {
             const QString folder = store + QLatin1Char('/') + project.id;
             const std::optional<CarriedLogo> logo = writeCarriedFiles(folder, contents.entries[i], project);
-            if (const QStringList dropped = dropForeignPaths(project, folder); !dropped.isEmpty())
+            const QStringList left = dropForeignPaths(project, folder);
+            if (!left.isEmpty())
                 AppLogger::warn(kPackageLogTag, QStringLiteral("imported project %1: dropped paths outside the package: %2")
-                                                    .arg(project.id, dropped.join(QStringLiteral(", "))));
+                                                    .arg(project.id, left.join(QStringLiteral(", "))));
             co_await ProjectService::saveProject(project);
+            dropped << left;
             if (!firstLogo && logo)
                 firstLogo = logo;
         } catch (const std::exception& e) {
@@ -465,5 +452,5 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
     } catch (const std::exception& e) {
         AppLogger::warn(kPackageLogTag, QStringLiteral("station logo not taken: %1").arg(QString::fromUtf8(e.what())));
     }
-    co_return imported;
+    co_return ProjectImport{std::move(imported), std::move(dropped)};
 }

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -29,6 +30,13 @@ struct PackageLimits;
 // newer version; nothing to export): its text is the sentence the user sees.
 struct ProjectPackageError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// What an import brought in: the new projects in package order, and the local paths
+// their documents named that did not lead into the package, which were left out.
+struct ProjectImport {
+    std::vector<ProjectModel> projects;
+    QStringList droppedPaths;
 };
 
 class ProjectExportService {
@@ -51,13 +59,13 @@ public:
     // all (temporary name, then rename) and never replaces another file.
     static QCoro::Task<QString> exportSingleProject(const ProjectModel& project);
     // The projects of the package, each saved as a new project named "<name> (Imported)",
-    // in package order. A refused package fails with the sentence for the user and
-    // creates nothing. A write failure part-way removes that project's folder and fails
+    // in package order. Each names only the files the package carried: every other local
+    // path in its document is left out and listed in the answer. A refused package fails
+    // with the sentence for the user and creates nothing. A write failure part-way removes that project's folder and fails
     // with a sentence that says how many projects came in (those stay). Setting
     // `cancelled` stops the import at its next chunk or project and removes what it had
     // created; it then fails with the cancel sentence.
-    static QCoro::Task<std::vector<ProjectModel>> importProjects(QString path,
-                                                                 std::shared_ptr<std::atomic<bool>> cancelled = {});
+    static QCoro::Task<ProjectImport> importProjects(QString path, std::shared_ptr<std::atomic<bool>> cancelled = {});
 
     // "Mayor's Visit: Day 2" -> "Mayors_Visit_Day_2": only ASCII letters, digits, "_",
     // "-" and white space kept, white-space runs as "_"; empty when nothing is left.

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <set>
 
 namespace testsupport {
@@ -77,6 +80,76 @@ FakeResponse FakeResponse::bytes(std::string body, std::string contentType)
 
 namespace {
 
+// The number of a range bound; none when it is not all digits. A number too large for
+// 64 bits counts as the largest.
+std::optional<unsigned long long> rangeBound(const std::string& text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    unsigned long long value = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+    return read.ec == std::errc::result_out_of_range ? std::numeric_limits<unsigned long long>::max() : value;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(" \t");
+    const size_t last = s.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+FakeResponse unsatisfiable(unsigned long long size, FakeResponse out)
+{
+    out.status = 416;
+    out.headers["Content-Range"] = "bytes */" + std::to_string(size);
+    out.body.clear();
+    return out;
+}
+
+} // namespace
+
+FakeResponse FakeResponse::byteRange(const RecordedRequest& request, std::string body, std::string contentType)
+{
+    FakeResponse out = bytes(std::move(body), std::move(contentType));
+    out.rangeAnswered = true;
+    out.headers["Accept-Ranges"] = "bytes";
+    const std::string header = trimmed(request.header("Range"));
+    if (lower(header.substr(0, 6)) != "bytes=" || header.find(',') != std::string::npos)
+        return out;
+    const std::string spec = trimmed(header.substr(6));
+    const size_t dash = spec.find('-');
+    if (dash == std::string::npos)
+        return out;
+    const std::string firstText = trimmed(spec.substr(0, dash));
+    const std::string lastText = trimmed(spec.substr(dash + 1));
+    const std::optional<unsigned long long> first = rangeBound(firstText);
+    const std::optional<unsigned long long> last = rangeBound(lastText);
+    const unsigned long long size = out.body.size();
+    unsigned long long from = 0;
+    unsigned long long to = 0;
+    if (firstText.empty()) { // "-n": the last n bytes
+        if (!last)
+            return out;
+        if (*last == 0 || size == 0)
+            return unsatisfiable(size, std::move(out));
+        from = size - std::min(*last, size);
+        to = size - 1;
+    } else {
+        if (!first || (!lastText.empty() && (!last || *last < *first)))
+            return out;
+        if (*first >= size)
+            return unsatisfiable(size, std::move(out));
+        from = *first;
+        to = lastText.empty() ? size - 1 : std::min(*last, size - 1);
+    }
+    out.status = 206;
+    out.headers["Content-Range"] = "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" + std::to_string(size);
+    out.body = out.body.substr(size_t(from), size_t(to - from + 1));
+    return out;
+}
+
+namespace {
+
 // Sends nothing for `ms`, or until the client has hung up: a stall nobody waits for any
 // more would only hold the server's worker (and the test's stop) for the rest of it.
 void holdStalled(int ms, httplib::DataSink& sink)
@@ -139,7 +212,8 @@ void sendWhole(const RecordedRequest& r, const FakeResponse& out, httplib::Respo
 {
     const auto accepted = r.headers.find("accept-encoding");
     const bool gzipped = accepted != r.headers.end() && accepted->second.find("gzip") != std::string::npos;
-    if (!gzipped || out.body.empty() || !compressible(out.contentType)) {
+    // A part of a body is sent as it is: its Content-Range counts the plain bytes.
+    if (!gzipped || out.body.empty() || !compressible(out.contentType) || out.status == 206) {
         res.set_content(out.body, out.contentType);
         return;
     }
@@ -160,8 +234,12 @@ FakeBackend::~FakeBackend() { stop(); }
 
 bool FakeBackend::start(int port)
 {
-    auto answer = [this](RecordedRequest r, httplib::Response& res) {
+    auto answer = [this](const httplib::Request& req, RecordedRequest r, httplib::Response& res) {
         FakeResponse out = dispatch(r);
+        // The range is answered: the library would cut the body again by the raw header
+        // and announce a range past the end of the body.
+        if (out.rangeAnswered)
+            const_cast<httplib::Request&>(req).ranges.clear();
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(std::move(r));
@@ -221,7 +299,7 @@ bool FakeBackend::start(int port)
     auto handle = [=](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r = record(req);
         r.body = req.body;
-        answer(std::move(r), res);
+        answer(req, std::move(r), res);
     };
     // Bodies are read here, so multipart parts are kept in the order they were sent
     // (the library's own map sorts them by name).
@@ -249,7 +327,7 @@ bool FakeBackend::start(int port)
             if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
                 httplib::detail::parse_query_text(r.body, r.params);
         }
-        answer(std::move(r), res);
+        answer(req, std::move(r), res);
     };
     server_->Get(".*", handle);
     server_->Post(".*", handleWithBody);

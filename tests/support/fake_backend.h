@@ -63,6 +63,9 @@ struct FakeResponse {
     long long stallAfterBytes = -1;
     int stallMs = 0;
     bool unannounced = false; // chunked transfer encoding, no Content-Length
+    // The body already is what the request's Range asked for (see byteRange): the
+    // library must not cut it again by the raw header.
+    bool rangeAnswered = false;
     // Runs on the server's thread once the request is recorded, before the answer goes
     // (after `delayMs`): a test holds a late answer there until it lets it go.
     std::function<void()> beforeAnswer;
@@ -73,6 +76,13 @@ struct FakeResponse {
     static FakeResponse text(std::string body, int status = 200,
                              std::string contentType = "text/plain");
     static FakeResponse bytes(std::string body, std::string contentType = "application/octet-stream");
+    // Stored bytes answered as storage answers a GET: without a Range header the whole
+    // body (200); one "bytes=" range as 206 with its Content-Range, a range that runs past
+    // the end cut at the last byte, one that starts past it (or a suffix of 0) 416 with
+    // "bytes */<size>". Several ranges, another unit or a malformed range get the whole
+    // body, as a server may answer them. Every answer says Accept-Ranges: bytes.
+    static FakeResponse byteRange(const RecordedRequest& request, std::string body,
+                                  std::string contentType = "application/octet-stream");
 };
 
 // A real HTTP server on 127.0.0.1 with a free port, answering from per-test tables

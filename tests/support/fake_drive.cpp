@@ -393,7 +393,7 @@ FakeResponse FakeDrive::receive(const RecordedRequest& request)
         {{"id", upload.id}, {"name", upload.name}, {"webViewLink", "https://drive.example/file/d/" + upload.id + "/view"}});
 }
 
-// GET ?alt=media of a file's body, DELETE of a file.
+// GET ?alt=media of a file's body (a Range answered as Drive does), DELETE of a file.
 FakeResponse FakeDrive::fileById(const RecordedRequest& request)
 {
     FakeResponse refusal;
@@ -417,9 +417,9 @@ FakeResponse FakeDrive::fileById(const RecordedRequest& request)
     auto body = contents_.find(id);
     if (body == contents_.end() && !bodyFolder_.empty()) {
         std::ifstream in(bodyFolder_ + "/" + id, std::ios::binary);
-        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}));
+        return FakeResponse::byteRange(request, std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    return FakeResponse::bytes(body == contents_.end() ? std::string() : body->second);
+    return FakeResponse::byteRange(request, body == contents_.end() ? std::string() : body->second);
 }
 
 } // namespace testsupport

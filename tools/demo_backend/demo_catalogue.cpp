@@ -258,36 +258,6 @@ std::vector<std::string> DemoCatalogue::clipFiles() const
     return out;
 }
 
-namespace {
-// One "bytes=a-b" or "bytes=a-" range of a served file as 206, the whole file otherwise:
-// a looping video player seeks back to the start with such a request.
-FakeResponse demoMediaRange(const RecordedRequest& r, std::string body, const std::string& type)
-{
-    const std::string range = r.header("Range");
-    const size_t total = body.size();
-    long long first = -1, last = -1;
-    if (range.rfind("bytes=", 0) == 0 && range.find(',') == std::string::npos) {
-        const std::string spec = range.substr(6);
-        const size_t dash = spec.find('-');
-        if (dash != std::string::npos && dash > 0) {
-            first = std::atoll(spec.substr(0, dash).c_str());
-            last = dash + 1 < spec.size() ? std::atoll(spec.substr(dash + 1).c_str()) : (long long)total - 1;
-        }
-    }
-    if (first < 0 || first >= (long long)total || last < first) {
-        FakeResponse whole = FakeResponse::bytes(std::move(body), type);
-        whole.headers["Accept-Ranges"] = "bytes";
-        return whole;
-    }
-    last = std::min(last, (long long)total - 1);
-    FakeResponse part = FakeResponse::bytes(body.substr(size_t(first), size_t(last - first + 1)), type);
-    part.status = 206;
-    part.headers["Accept-Ranges"] = "bytes";
-    part.headers["Content-Range"] = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
-    return part;
-}
-} // namespace
-
 void DemoCatalogue::setAdminAdditions(AdminAdditions additions)
 {
     d_->additions = std::move(additions);
@@ -366,7 +336,7 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
         if (std::find(served.begin(), served.end(), name) == served.end())
             return FakeResponse::text("not found", 404);
         std::ifstream in(dataFolder + "/" + name, std::ios::binary);
-        return demoMediaRange(r, std::string(std::istreambuf_iterator<char>(in), {}), contentTypeOf(name));
+        return FakeResponse::byteRange(r, std::string(std::istreambuf_iterator<char>(in), {}), contentTypeOf(name));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <iostream>
 
 #include "app/services/live_package.h"
 #include "app/utils/json_reader.h"
@@ -25,6 +26,17 @@ int usage()
 int fail(const QString& line)
 {
     return toolFail("live_package", line);
+}
+
+// The data line is written as the JSON is walked: a package's data may be tens of MB,
+// and its text built whole (then widened to a QString and narrowed back) held several
+// copies of it at once beside the parsed data.
+void printData(const nlohmann::ordered_json& data)
+{
+    std::fputs("data=", stdout);
+    std::fflush(stdout);
+    std::cout << data << '\n';
+    std::cout.flush();
 }
 
 QCoro::Task<int> runWrite(const QStringList& args)
@@ -55,7 +67,7 @@ QCoro::Task<int> runRead(const QString& path)
     if (!package)
         co_return fail(path + QStringLiteral(": not a readable live package"));
     toolSay(QStringLiteral("name=") + package->name);
-    toolSay(QStringLiteral("data=") + QString::fromStdString(package->data.dump()));
+    printData(package->data);
     toolSay(QStringLiteral("folder=") + package->folder);
     co_return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <atomic>
@@ -136,9 +137,25 @@ bool UserPanelActions::isPackagePath(const QString& path)
     return lower.endsWith(QLatin1String(".ntd")) || lower.endsWith(QLatin1String(".tke")) || lower.endsWith(QLatin1String(".twk"));
 }
 
-QString UserPanelActions::importedMessage(int count)
+QString UserPanelActions::importedMessage(int count, const QStringList& droppedPaths)
 {
-    return QStringLiteral("Imported %1 project%2 successfully").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+    const QString done = QStringLiteral("Imported %1 project%2 successfully").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+    if (droppedPaths.isEmpty())
+        return done;
+    constexpr qsizetype kNamed = 3;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QStringList names;
+    for (const QString& path : droppedPaths)
+        if (const QString name = path.section(separators, -1); !name.isEmpty() && !names.contains(name))
+            names << name;
+    QString named = names.mid(0, kNamed).join(QStringLiteral(", "));
+    if (names.size() > kNamed)
+        named += QStringLiteral(" and %1 more").arg(names.size() - kNamed);
+    const qsizetype n = droppedPaths.size();
+    return done + QStringLiteral("\nLeft out %1 file path%2 that led outside the backup: %3")
+                      .arg(n)
+                      .arg(n == 1 ? QString() : QStringLiteral("s"))
+                      .arg(named);
 }
 
 QCoro::Task<void> UserPanelActions::importProject()
@@ -161,7 +178,9 @@ QCoro::Task<void> UserPanelActions::importProject()
     if (!imported)
         co_return;
     panel->showReloadedProjects();
-    Notice::show(panel, importedMessage(int(imported->size())), 4000);
+    // What was left out takes longer to read.
+    Notice::show(panel, importedMessage(int(imported->projects.size()), imported->droppedPaths),
+                 imported->droppedPaths.isEmpty() ? 4000 : 10000);
 }
 
 QString UserPanelActions::copyPackage(const QString& source, const QString& target)

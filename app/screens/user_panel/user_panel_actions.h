@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class UserPanelScreen;
 
@@ -33,8 +34,10 @@ public:
     // renamed on success: a failed copy leaves nothing and an older file as it was.
     // Answers the failure's text, empty on success.
     static QString copyPackage(const QString& source, const QString& target);
-    // "Imported 1 project successfully", "Imported 2 projects successfully".
-    static QString importedMessage(int count);
+    // "Imported 1 project successfully", "Imported 2 projects successfully"; when the
+    // import left out paths that led outside the package, a second line says so and
+    // names their files.
+    static QString importedMessage(int count, const QStringList& droppedPaths = {});
 
 private:
     void startGuarded(QCoro::Task<void>&& task);

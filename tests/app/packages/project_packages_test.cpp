@@ -24,6 +24,7 @@
 #include "app/models/project_model.h"
 #include "app/utils/app_dirs.h"
 #include "app/models/global_logo_state.h"
+#include "app/screens/user_panel/user_panel_actions.h"
 #include "app/services/project_export_service.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"
@@ -142,7 +143,7 @@ protected:
         EXPECT_TRUE(writeFile(path, bytes));
         return path;
     }
-    std::vector<ProjectModel> importPackage(const QString& path) { return run(ProjectExportService::importProjects(path)); }
+    std::vector<ProjectModel> importPackage(const QString& path) { return run(ProjectExportService::importProjects(path)).projects; }
     QString folderOf(const ProjectModel& p) const { return store + QLatin1Char('/') + p.id; }
 
     testsupport::IsolatedHome home;
@@ -261,37 +262,73 @@ TEST_F(ProjectPackages, PackageOfAnIndependentWriterImports)
     EXPECT_EQ(logo.logoPath, adopted);
 }
 
-// A crafted backup names files of this machine outside the package (another user's
-// picture as an L-band item, a system file as the band picture): the import keeps none of
-// those paths, and neither a backup of everything nor an export of the project packs them.
-TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedAndNeverPackedAgain)
+// A crafted backup names files of this machine outside the package in every place a
+// project keeps a path (another user's files, a system file, the writing machine's
+// drive, a "file:" address): the import keeps none of that path text, says what it left
+// out, and neither a backup of everything nor an export of the project writes it again.
+TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedReportedAndNeverWrittenAgain)
 {
     const QByteArray secret = pngBytes(21, 7, qRgb(1, 2, 3));
     const QString foreign = mediaFile(QStringLiteral("other_user/secret.png"), secret);
+    const QString music = mediaFile(QStringLiteral("other_user/music.mp3"), "ID3 music");
+    const QString frame = mediaFile(QStringLiteral("other_user/frame.mp4"), "frame video");
     const QByteArray band = pngBytes(12, 3, qRgb(9, 9, 9));
     Json doc = projectDocument("1600000000001", "Crafted", {QStringLiteral("/gone/band.png"), foreign, foreign});
     doc["exclusiveImagePath"] = foreign.toStdString();
     doc["scrollImagePath"] = "/etc/hostname";
+    doc["liveFrame"] = true;
+    doc["frameExportPath"] = frame.toStdString();
+    doc["frameStudioJson"] = {{"boxes", Json::array({{{"type", "video"}, {"path", frame.toStdString()},
+                                                      {"clips", Json::array({foreign.toStdString(), "~/clip.mp4"})}}})},
+                              {"browserUrl", "file://" + foreign.toStdString()}};
+    // A picture's Base64 may begin with "/" (a JPEG's with "/9j/"): it is no path.
+    const QByteArray jpegStart("\xff\xd8\xff\xe0", 4);
+    Json& step = doc["steps"][0];
+    step["bgMusicPath"] = music.toStdString();
+    step["voiceOverPath"] = "C:\\Users\\ana\\voice.m4a";
+    step["templateSource"]["json"]["path"] = "/uploads/gfx/frame.png"; // the server's, joined to its address
+    step["templateSource"]["json"]["input"].push_back({{"type", "video"}, {"name", "Clip"}});
+    step["inputStates"] = {{"1", {{"videoFiles", Json::array({{{"id", "v1"}, {"filePath", foreign.toStdString()}, {"name", "secret.png"},
+                                                               {"isImage", true}, {"thumbnail", jpegStart.toBase64().toStdString()}}})}}}};
+    step["stickers"] = Json::array({{{"id", "s1"}, {"type", "image"}, {"imagePath", "\\\\server\\share\\sticker.png"}}});
     const Json package = {{"version", 1}, {"projects", {{{"project", doc}, {"files", {{"lband_0", carried("band.png", band)}}}}}}};
-    const std::vector<ProjectModel> imported = importPackage(packageFile(writeTestPackage(package)));
-    ASSERT_EQ(imported.size(), 1u);
-    const ProjectModel& p = imported[0];
+
+    const ProjectImport result = run(ProjectExportService::importProjects(packageFile(writeTestPackage(package))));
+    ASSERT_EQ(result.projects.size(), 1u);
+    const ProjectModel& p = result.projects[0];
     ASSERT_EQ(p.lbandItems.size(), 1u);
     EXPECT_EQ(p.lbandItems[0].filePath, folderOf(p) + QStringLiteral("/lband_0_band.png"));
-    EXPECT_FALSE(p.scrollImagePath.has_value());
-    EXPECT_FALSE(p.exclusiveImagePath.has_value());
+    EXPECT_FALSE(p.scrollImagePath || p.exclusiveImagePath || p.frameExportPath);
+    EXPECT_FALSE(p.steps[0].bgMusicPath || p.steps[0].voiceOverPath);
+    ASSERT_EQ(p.steps[0].inputs().size(), 2u);
+    ASSERT_EQ(p.steps[0].inputs()[1].videoFiles.size(), 1u);
+    EXPECT_TRUE(p.steps[0].inputs()[1].videoFiles[0].path.isEmpty());
+    EXPECT_EQ(p.steps[0].inputs()[1].videoFiles[0].thumbnail, jpegStart);
     EXPECT_EQ(run(ProjectService::loadProject(p.id))->toJson(), p.toJson());
+    EXPECT_EQ(result.droppedPaths.size(), 13) << result.droppedPaths.join(QLatin1Char('\n')).toStdString();
 
-    const QByteArray secretText = secret.toBase64();
+    // No trace of a foreign path in what is stored, in a backup of everything, nor in an
+    // export of the project; what the package carried, and the server's paths, stay.
+    const QByteArray foreignDir = (media + QStringLiteral("/other_user")).toUtf8();
+    const auto noForeignText = [&](const QByteArray& text) {
+        for (const QByteArray& trace : {foreignDir, QByteArray("/etc/hostname"), QByteArray("/gone/"), QByteArray("Users"),
+                                        QByteArray("share"), QByteArray("~/clip"), secret.toBase64()})
+            EXPECT_FALSE(text.contains(trace)) << trace.toStdString();
+        EXPECT_TRUE(text.contains("/uploads/gfx/frame.png"));
+    };
+    noForeignText(readFile(folderOf(p) + QStringLiteral("/project.json")));
     for (const QString& output : {run(ProjectExportService::exportAllProjects()), run(ProjectExportService::exportSingleProject(p))}) {
         SCOPED_TRACE(output.toStdString());
-        const Json written = ProjectExportService::decodePackage(readFile(output), ProjectExportService::defaultKey());
-        const QByteArray text = QByteArray::fromStdString(written.dump());
-        EXPECT_FALSE(text.contains(secretText));
-        EXPECT_FALSE(text.contains(foreign.toUtf8()));
-        EXPECT_FALSE(text.contains("/etc/hostname"));
-        EXPECT_TRUE(text.contains(band.toBase64())); // what it did carry goes on
+        const QByteArray text =
+            QByteArray::fromStdString(ProjectExportService::decodePackage(readFile(output), ProjectExportService::defaultKey()).dump());
+        noForeignText(text);
+        EXPECT_TRUE(text.contains(band.toBase64()));
     }
+
+    // The user reads what was left out under the import's own sentence.
+    EXPECT_EQ(UserPanelActions::importedMessage(1, result.droppedPaths),
+              "Imported 1 project successfully\nLeft out 13 file paths that led outside the backup: secret.png, frame.mp4, "
+              "clip.mp4 and 4 more");
 }
 
 TEST_F(ProjectPackages, HostilePackagesAreRefusedWholeAndCreateNothing)

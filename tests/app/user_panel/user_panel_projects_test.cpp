@@ -9,6 +9,7 @@
 #include "app/screens/project_list_page.h"
 #include "app/screens/user_panel/busy_dialog.h"
 #include "app/screens/user_panel/user_panel_actions.h"
+#include "app/services/project_export_service.h"
 #include "app/utils/app_dirs.h"
 #include "app/widgets/notice.h"
 #include "user_panel_support.h"
@@ -93,6 +94,33 @@ TEST_F(UserPanelProjects, ExportedPackageImportsUnderAnyCaseOfItsSuffix)
     EXPECT_EQ(all.size(), 4u);
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const ProjectModel& p) { return p.name.endsWith(" (Imported)"); }), 2);
     EXPECT_TRUE(waitUntilSettled([this] { return panel->findChildren<BusyDialog*>().isEmpty(); })) << "the progress dialog is gone";
+}
+
+// A backup whose project names a file of this machine outside the package: the file
+// path is left out, and the user reads that under the import's sentence.
+TEST_F(UserPanelProjects, AnImportThatLeftOutAPathSaysSoUnderItsSentence)
+{
+    const QString outsider = userDir + "/elsewhere/music.mp3";
+    ASSERT_TRUE(QDir().mkpath(userDir + "/elsewhere"));
+    QFile file(outsider);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ID3 music");
+    file.close();
+    const QDateTime now = QDateTime::currentDateTime();
+    nlohmann::ordered_json doc = ProjectModel(ProjectService::nextId(), QStringLiteral("Crafted"), now, now, {}, 45, true).toJson();
+    doc["frameExportPath"] = outsider.toStdString();
+    const nlohmann::ordered_json package = {{"version", 1}, {"projects", {{{"project", doc}, {"files", nlohmann::ordered_json::object()}}}}};
+    QFile crafted(userDir + "/crafted.ntd");
+    ASSERT_TRUE(crafted.open(QIODevice::WriteOnly));
+    crafted.write(ProjectExportService::encodePackage(package, ProjectExportService::defaultKey()));
+    crafted.close();
+
+    importFrom(crafted.fileName());
+    EXPECT_EQ(noticeText(), "Imported 1 project successfully\nLeft out 1 file path that led outside the backup: music.mp3");
+    const auto all = run(ProjectService::loadAllProjects());
+    const auto imported = std::find_if(all.begin(), all.end(), [](const ProjectModel& p) { return p.name == "Crafted (Imported)"; });
+    ASSERT_NE(imported, all.end());
+    EXPECT_FALSE(imported->frameExportPath.has_value());
 }
 
 TEST_F(UserPanelProjects, CancellingTheImportDialogLeavesNoProject)

@@ -1149,6 +1149,86 @@ TEST_F(DemoBackendTest, SeededNewsReportsCanBeReviewedWatchedAndDownloaded)
 }
 
 // The profile answers ("Tell us about you") are kept and come back with the account.
+// A player seeks with Range requests: the seeded uploads on the Drive and the
+// catalogue's clips answer them as storage does, whatever the range asks for.
+TEST_F(DemoBackendTest, UploadsAndClipsAnswerRangesAsStorageDoes)
+{
+    const fs::path seededData = root / "seeded";
+    ASSERT_TRUE(MadeMedia::ofThisRun().copyInto(seededData));
+    DemoServer seeded;
+    seeded.setSeedNewsReports(true);
+    ASSERT_GT(seeded.start(seededData.string()), 0) << seeded.lastError();
+    httplib::Client api("127.0.0.1", seeded.port());
+    api.set_read_timeout(30, 0);
+    const auto account = seeded.account("agency");
+    auto login = api.Post(kApi + "auth/login", Json{{"email", account.email}, {"password", account.password}}.dump(),
+                          "application/json");
+    ASSERT_EQ(statusOf(login), 200);
+    const httplib::Headers agency = bearer(Json::parse(login->body).value("token", ""));
+    const std::string driveToken = Json::parse(api.Get(kApi + "agency/drive_access_token", agency)->body).value("access_token", "");
+    const Json upload = Json::parse(api.Get(kApi + "report/uploads", agency)->body)["uploads"][0];
+    const std::vector<std::string> media = seeded.mediaFiles();
+    const auto clip = std::find_if(media.begin(), media.end(), [](const std::string& f) { return f.size() > 4 && f.substr(f.size() - 4) == ".mp4"; });
+    ASSERT_NE(clip, media.end());
+    std::ifstream in(seededData / *clip, std::ios::binary);
+    const std::string clipBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    struct Source {
+        const char* what;
+        std::string base;
+        std::string target;
+        httplib::Headers headers;
+    };
+    const std::vector<Source> sources = {
+        {"Drive upload", seeded.driveBaseUrl(), "/drive/v3/files/" + upload["drive_file_id"].get<std::string>() + "?alt=media",
+         bearer(driveToken)},
+        {"catalogue clip", seeded.baseUrl(), "/" + *clip, {}}};
+    for (const Source& source : sources) {
+        httplib::Client c(source.base);
+        c.set_read_timeout(30, 0);
+        auto whole = c.Get(source.target, source.headers);
+        ASSERT_EQ(statusOf(whole), 200) << source.what;
+        const std::string body = whole->body;
+        ASSERT_GT(body.size(), 200u);
+        EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes") << source.what;
+        if (std::string(source.what) == "Drive upload") {
+            EXPECT_EQ(body, clipBytes) << "the seeded upload is the first clip";
+        }
+        const std::string size = std::to_string(body.size());
+        const std::string last = std::to_string(body.size() - 1);
+        struct Case {
+            std::string range;
+            int status;
+            std::string contentRange; // empty: none
+            std::string expected;
+        };
+        const std::vector<Case> cases = {
+            {"bytes=0-9", 206, "bytes 0-9/" + size, body.substr(0, 10)},
+            {"bytes=100-", 206, "bytes 100-" + last + "/" + size, body.substr(100)},
+            {"bytes=-50", 206, "bytes " + std::to_string(body.size() - 50) + "-" + last + "/" + size, body.substr(body.size() - 50)},
+            {"bytes=10-99999999", 206, "bytes 10-" + last + "/" + size, body.substr(10)},
+            {"bytes=-99999999", 206, "bytes 0-" + last + "/" + size, body},
+            {"bytes=" + last + "-", 206, "bytes " + last + "-" + last + "/" + size, body.substr(body.size() - 1)},
+            {"bytes=" + size + "-", 416, "bytes */" + size, ""},
+            {"bytes=999999999-1000000000", 416, "bytes */" + size, ""},
+            {"bytes=0-1,5-6", 200, "", body},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(source.what) + " " + k.range);
+            httplib::Headers headers = source.headers;
+            headers.emplace("Range", k.range);
+            auto part = c.Get(source.target, headers);
+            ASSERT_EQ(statusOf(part), k.status);
+            EXPECT_EQ(part->get_header_value_count("Content-Range"), k.contentRange.empty() ? 0u : 1u);
+            EXPECT_EQ(part->get_header_value("Content-Range"), k.contentRange);
+            EXPECT_EQ(part->get_header_value("Content-Length"), std::to_string(k.expected.size()));
+            EXPECT_EQ(part->body, k.expected);
+            EXPECT_EQ(part->get_header_value("Accept-Ranges"), "bytes");
+        }
+    }
+    seeded.stop();
+}
+
 TEST_F(DemoBackendTest, ProfileAnswersComeBackWithTheAccount)
 {
     const httplib::Headers admin = bearer(signIn("admin"));
