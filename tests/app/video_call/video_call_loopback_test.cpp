@@ -575,8 +575,8 @@ TEST_F(CallLoopback, AGuestIsOnTheProgramOnlyOnceAdmittedAndStaysThroughAFreshOf
             page.pump();
             return page.guest.iceGatheringState() == "complete" && emptyBox();
         }, 15000)) << "the box still shows the guest before";
-        // Long enough for an answered offer to have connected (well under a second here).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // Long enough for an answered offer to have connected (under 100 ms on this machine).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
         bool keptOff = true;
         while (std::chrono::steady_clock::now() < until && keptOff) {
             page.pump();
