@@ -35,6 +35,9 @@ struct VcGuest {
     VcGuest(QString slotId, QString boxLabel) : slot(std::move(slotId)), label(std::move(boxLabel)) {}
 
     bool waiting() const { return state == QLatin1String("waiting"); }
+    // The host let the guest in (the server reports them live): only then may the engine
+    // put them into their box.
+    bool admitted() const { return state == QLatin1String("live"); }
     bool joined() const;
     bool hasLink() const { return !link.isEmpty() && !inviteId.isEmpty(); }
     bool isOn() const { return state == QLatin1String("live") || iceState == QLatin1String("connected"); }

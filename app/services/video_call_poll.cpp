@@ -127,6 +127,9 @@ void VideoCallService::_applyRoomState(const Json& state)
         it->peerId = peer;
         it->dropPicture();
         it->iceState = QStringLiteral("new");
+        // Another connection on the link: it waits to be admitted unless the room's guests
+        // below say the server let it in.
+        it->state = QStringLiteral("waiting");
         any = true;
         _spawn(_signal(peer, QStringLiteral("ctrl"), Json{{"t", "reoffer"}}), "reoffer");
     }
@@ -148,10 +151,69 @@ void VideoCallService::_applyRoomState(const Json& state)
         g->muted = muted;
         g->micLocked = locked;
         g->camOff = camOff;
+        _offAirUnlessAdmitted(*g);
         any = true;
     }
     if (any)
         emit changed();
+    _attachAdmitted();
+}
+
+// A call guest the room no longer reports as let in leaves the engine: its box shows the
+// photo or stays empty, as its card says.
+void VideoCallService::_offAirUnlessAdmitted(VcGuest& g)
+{
+    if (g.admitted() || g.textureId < 0 || !g.peerId || _lanPeers.contains(*g.peerId))
+        return;
+    _spawn(LiveStreamService::vcRemoveGuest(*g.peerId), "remove guest");
+    g.dropPicture();
+    g.iceState = QStringLiteral("new");
+}
+
+// Guests the host has just admitted: the offers they made while waiting reach the engine.
+void VideoCallService::_attachAdmitted()
+{
+    for (const VcGuest& g : allPeers()) {
+        if (!g.peerId || !g.admitted())
+            continue;
+        const auto held = _earlyOffers.find(*g.peerId);
+        if (held == _earlyOffers.end())
+            continue;
+        const QString sdp = held->second;
+        _earlyOffers.erase(held);
+        _spawn(_attachOffer(*g.peerId, sdp), "admitted offer");
+    }
+}
+
+void VideoCallService::_keepOffer(const QString& peer, const QString& sdp)
+{
+    if (_earlyOffers.size() >= kEarlyOffersKept && !_earlyOffers.count(peer)) {
+        _heldCandidates.erase(_earlyOffers.begin()->first);
+        _earlyOffers.erase(_earlyOffers.begin());
+    }
+    _earlyOffers[peer] = sdp;
+}
+
+// A candidate of a peer whose offer the engine does not have yet would be lost there:
+// it waits for the offer. True when kept.
+bool VideoCallService::_keepCandidate(const QString& peer, const Json& data)
+{
+    if (!_earlyOffers.count(peer) && !_answering.contains(peer))
+        return false;
+    std::vector<Json>& kept = _heldCandidates[peer];
+    if (kept.size() < kHeldCandidatesKept)
+        kept.push_back(data);
+    return true;
+}
+
+QCoro::Task<void> VideoCallService::_addCandidate(QString peer, Json data)
+{
+    std::optional<QString> mid;
+    if (data.contains("sdpMid") && !data["sdpMid"].is_null())
+        mid = vcJsonText(data, "sdpMid");
+    auto adding = LiveStreamService::vcAddCandidate(peer, vcJsonText(data, "candidate"), mid,
+                                                    int(vcPollInt(data, "sdpMLineIndex", 0)));
+    co_await adding;
 }
 
 QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
@@ -195,6 +257,11 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
             g->name = name;
         const QString st = vcJsonText(data, "state");
         g->state = st.isEmpty() ? QStringLiteral("waiting") : st;
+        // The same peer joining again to wait is no longer on air either.
+        if (!previous && g->textureId >= 0 && !g->admitted()) {
+            previous = peer;
+            g->dropPicture();
+        }
         g->iceState = QStringLiteral("new");
         emit changed();
         if (previous) {
@@ -215,9 +282,7 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
         if (from.isEmpty() || !data.is_object())
             co_return;
         if (!guestByPeer(from)) {
-            if (_earlyOffers.size() >= kEarlyOffersKept && !_earlyOffers.count(from))
-                _earlyOffers.erase(_earlyOffers.begin());
-            _earlyOffers[from] = vcJsonText(data, "sdp");
+            _keepOffer(from, vcJsonText(data, "sdp"));
             co_return;
         }
         auto attaching = _attachOffer(from, vcJsonText(data, "sdp"));
@@ -233,13 +298,9 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
         co_return;
     }
     if (type == QLatin1String("candidate")) {
-        if (from.isEmpty() || !data.is_object())
+        if (from.isEmpty() || !data.is_object() || _keepCandidate(from, data))
             co_return;
-        std::optional<QString> mid;
-        if (data.contains("sdpMid") && !data["sdpMid"].is_null())
-            mid = vcJsonText(data, "sdpMid");
-        auto adding = LiveStreamService::vcAddCandidate(from, vcJsonText(data, "candidate"), mid,
-                                                        int(vcPollInt(data, "sdpMLineIndex", 0)));
+        auto adding = _addCandidate(from, data);
         co_await adding;
         co_return;
     }
@@ -265,9 +326,53 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
 QCoro::Task<void> VideoCallService::_attachOffer(QString from, QString sdp)
 {
     QPointer<VideoCallService> self(this);
-    VcGuest* g = guestByPeer(from);
+    const VcGuest* g = guestByPeer(from);
     // Admission stays with the server, but a guest the host turned away is not answered.
-    if (!g || g->state == QLatin1String("removed"))
+    if (!g || g->state == QLatin1String("removed")) {
+        _heldCandidates.erase(from);
+        co_return;
+    }
+    // A new connection on a link reaches the engine only once the host admitted it: until
+    // then the box keeps the guest's photo or stays empty, as the card says. A guest
+    // already in renews its connection at once.
+    if (!g->admitted()) {
+        if (!sdp.isEmpty())
+            _keepOffer(from, sdp);
+        co_return;
+    }
+    _answering.insert(from);
+    try {
+        auto answering = _answerOffer(from, sdp);
+        co_await answering;
+    } catch (...) {
+        if (self) {
+            _answering.remove(from);
+            _heldCandidates.erase(from);
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    _answering.remove(from);
+    const auto held = _heldCandidates.find(from);
+    if (held == _heldCandidates.end())
+        co_return;
+    const std::vector<Json> candidates = std::move(held->second);
+    _heldCandidates.erase(held);
+    for (const Json& c : candidates) {
+        auto adding = _addCandidate(from, c);
+        co_await adding;
+        if (!self)
+            co_return;
+    }
+}
+
+// Attaches the guest's picture on its first offer and hands the offer to the engine.
+QCoro::Task<void> VideoCallService::_answerOffer(QString from, QString sdp)
+{
+    QPointer<VideoCallService> self(this);
+    VcGuest* g = guestByPeer(from);
+    if (!g)
         co_return;
     const QString slot = g->slot;
     if (g->textureId < 0) {

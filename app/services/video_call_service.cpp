@@ -463,6 +463,8 @@ QCoro::Task<void> VideoCallService::endCall(int closeCutMs)
     _cursor = 0;
     guests.clear();
     _earlyOffers.clear();
+    _heldCandidates.clear();
+    _answering.clear();
     const QString path = _sessionFile();
     auto wiping = AtomicJsonFile::runExclusive(path, [path]() -> QCoro::Task<void> {
         QFile::remove(path);

@@ -216,6 +216,12 @@ private:
     void _applyRoomState(const Json& state);
     QCoro::Task<void> _handleServerMessage(Json message);
     QCoro::Task<void> _attachOffer(QString from, QString sdp);
+    QCoro::Task<void> _answerOffer(QString from, QString sdp);
+    void _keepOffer(const QString& peer, const QString& sdp);
+    bool _keepCandidate(const QString& peer, const Json& data);
+    QCoro::Task<void> _addCandidate(QString peer, Json data);
+    void _attachAdmitted();
+    void _offAirUnlessAdmitted(VcGuest& g);
 
     // Push socket.
     void _captureWsUrl(const Json& reply);
@@ -290,10 +296,16 @@ private:
     std::map<QString, std::unique_ptr<VcTimer>> _candTimers;
     int _sentWs = 0, _sentHttp = 0, _recvWs = 0, _recvPoll = 0;
     std::map<QString, std::int64_t> _offerAt;
-    // Offers of peers the call does not know yet (a page offers as soon as it opens, and
-    // its offer can overtake the join the host polls for), by peer, until the peer joins.
+    // Offers not handed to the engine yet, by peer: of peers the call does not know yet (a
+    // page offers as soon as it opens, and its offer can overtake the join the host polls
+    // for), until the peer joins; of peers the host has not admitted, until admitted.
     std::map<QString, QString> _earlyOffers;
     static constexpr std::size_t kEarlyOffersKept = 8;
+    // The candidates of those peers, and of peers whose offer the engine is answering,
+    // until the engine has the offer.
+    std::map<QString, std::vector<Json>> _heldCandidates;
+    static constexpr std::size_t kHeldCandidatesKept = 64;
+    QSet<QString> _answering;
     int _nativeTicks = 0;
     bool _draining = false;
     int _pollTicks = 0;

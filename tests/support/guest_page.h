@@ -54,6 +54,13 @@ public:
                 relayed_.push_back(s.data.dump());
         }
     }
+    // The page's own fresh peer connection on the same peer, as after a short drop: its
+    // new offer goes out on the next pump.
+    void renew()
+    {
+        guest.restart();
+        offered_ = false;
+    }
     // A control text that reached the guest, on its data channel or relayed by the server.
     bool heard(const std::string& piece)
     {

@@ -687,8 +687,10 @@ TEST_F(LiveScenePanels, ThePanelsOnAVirtualScreen)
     hooks.scenes.masterOn = [](const QString& k) { return k != QLatin1String("ads"); };
     hooks.scenes.ready = [](const QString&) { return true; };
     hooks.scenes.guests = [] {
-        return std::vector<ScenePanelHooks::Guest>{{QStringLiteral("i1"), QStringLiteral("Ana Reyes"), {}, std::nullopt, true},
-                                                   {QStringLiteral("i2"), {}, QStringLiteral("Caller 2"), std::nullopt, false}};
+        return std::vector<ScenePanelHooks::Guest>{{QStringLiteral("i1"), QStringLiteral("Ana Reyes"), {}, std::nullopt, true, {}},
+                                                   {QStringLiteral("i2"), {}, QStringLiteral("Caller 2"), std::nullopt, false,
+                                                    QStringLiteral("Opened the link — admit them")},
+                                                   {QStringLiteral("i3"), {}, QStringLiteral("Caller 3"), std::nullopt, false, {}}};
     };
     hooks.scenes.commitSrcTextLine = [](const QString&, const QString&, int, const QString&) {};
     open(std::move(hooks), 6);
@@ -766,6 +768,12 @@ TEST_F(LiveScenePanels, ThePanelsOnAVirtualScreen)
         column->addWidget(DeskSheets::tipLine(ZqIcon::Glyph::infoOutline, QStringLiteral("Tip: drag a guest onto a box."), &gallery));
         auto* guests = new GuestsPanel(*screen, &gallery);
         column->addWidget(guests);
+        // A guest who waits to be admitted says so on the desk as on the call page.
+        QStringList lines;
+        for (const QLabel* label : guests->findChildren<QLabel*>())
+            lines << label->text();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Opened the link — admit them"))) << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Not connected"))) << lines.join(u'|').toStdString();
         column->addStretch(1);
         shoot(&gallery, 460, 900, "live_desk_sheets");
     }

@@ -129,7 +129,7 @@ TEST_F(GuestsTest, JoinsOffersAndRoomStateMoveTheSlot)
     engine.script("vcTakeAnswer", {Answer::of(std::string("v=0 host answer"))});
     int attached = 0;
     call->onGuestAttached = [&](const VcGuest&) { ++attached; };
-    const QString a = joinGuest();
+    const QString a = joinAdmittedGuest();
     // A join for an invite no slot has fills the first free slot.
     run(P::handle(*call, OJson{{"type", "peer_join"}, {"data", {{"peerId", "stray"}, {"invite", "nope"}}}}));
     EXPECT_EQ(call->guests[1].peerId, QStringLiteral("stray"));
@@ -173,11 +173,99 @@ TEST_F(GuestsTest, JoinsOffersAndRoomStateMoveTheSlot)
     EXPECT_EQ(notices, 1);
 }
 
+// A guest reaches the engine, and so the programme, only once the host admitted them:
+// the offer and candidates of a connection that waits are kept until the room reports it
+// in. A connection of an admitted guest that renews its transport goes straight on; a
+// new connection on the link (a second client, the link opened again, the invite taken
+// by another peer) waits again, with the old one off air meanwhile.
+TEST_F(GuestsTest, ANewConnectionOnALinkReachesTheEngineOnlyOnceAdmitted)
+{
+    engine.script("vcAddGuest", {Answer::of(int64_t(9)), Answer::of(int64_t(11)), Answer::of(int64_t(13))});
+    engine.script("vcTakeAnswer", {Answer::of(std::string("v=0 host answer"))});
+    auto offer = [&](const std::string& from, const char* sdp) {
+        run(P::handle(*call, OJson{{"type", "offer"}, {"from", from}, {"data", {{"sdp", sdp}}}}));
+    };
+    auto candidate = [&](const std::string& from, const std::string& c) {
+        run(P::handle(*call, OJson{{"type", "candidate"}, {"from", from}, {"data", {{"candidate", c}, {"sdpMLineIndex", 0}}}}));
+    };
+    auto offAirAndWaiting = [&](const QString& peer) {
+        EXPECT_EQ(first().peerId, peer);
+        EXPECT_EQ(first().textureId, -1);
+        EXPECT_FALSE(first().isOn());
+        EXPECT_EQ(first().connectStage(), QStringLiteral("Opened the link — admit them"));
+    };
+    const std::string invite = first().inviteId.toStdString();
+
+    const QString a = joinGuest();
+    offer(a.toStdString(), "v=0 a");
+    candidate(a.toStdString(), "a1");
+    candidate(a.toStdString(), "a2");
+    testsupport::spin(30);
+    EXPECT_EQ(engine.count("vcAddGuest") + engine.count("vcHandleOfferAsync") + engine.count("vcAddCandidate"), 0)
+        << "a waiting guest's offer reached the engine";
+    offAirAndWaiting(a);
+
+    // Admitted: the kept offer, then its candidates in their order.
+    admit(a);
+    ASSERT_TRUE(waitUntil([&] { return engine.count("vcAddCandidate") == 2; }));
+    EXPECT_EQ(first().textureId, 9);
+    EXPECT_EQ(engineText(engine.lastArgs("vcAddCandidate"), "candidate"), "a2");
+    const auto methods = engine.methods();
+    auto at = [&](const char* m) { return std::find(methods.begin(), methods.end(), m) - methods.begin(); };
+    EXPECT_LT(at("vcAddGuest"), at("vcHandleOfferAsync"));
+    EXPECT_LT(at("vcHandleOfferAsync"), at("vcAddCandidate"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sent = server->sentTo(a.toStdString());
+        return std::any_of(sent.begin(), sent.end(), [](const auto& m) { return m.type == "answer"; });
+    }));
+
+    // The same connection renews its transport (a short drop, an ICE restart): on at once.
+    offer(a.toStdString(), "v=0 a restart");
+    candidate(a.toStdString(), "a3");
+    EXPECT_EQ(engine.count("vcHandleOfferAsync"), 2);
+    EXPECT_EQ(engine.count("vcAddCandidate"), 3);
+    EXPECT_EQ(engine.count("vcAddGuest"), 1);
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 0);
+    EXPECT_EQ(first().textureId, 9);
+
+    // A second client on the link: the first goes off air, the second waits to be admitted.
+    run(P::handle(*call, OJson{{"type", "peer_join"}, {"data", {{"peerId", "b"}, {"invite", invite}}}}));
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 1);
+    EXPECT_EQ(engineText(engine.lastArgs("vcRemoveGuest"), "guest"), a.toStdString());
+    offer("b", "v=0 b");
+    offAirAndWaiting(QStringLiteral("b"));
+    EXPECT_EQ(engine.count("vcAddGuest"), 1);
+    admit(QStringLiteral("b"));
+    ASSERT_TRUE(waitUntil([&] { return first().textureId == 11; }));
+    EXPECT_EQ(engineText(engine.lastArgs("vcAddGuest"), "guest"), "b");
+
+    // The same peer joins again to wait (its page was opened anew): off air until admitted.
+    run(P::handle(*call, OJson{{"type", "peer_join"}, {"data", {{"peerId", "b"}, {"invite", invite}}}}));
+    EXPECT_EQ(engine.count("vcRemoveGuest"), 2);
+    offer("b", "v=0 b again");
+    offAirAndWaiting(QStringLiteral("b"));
+    EXPECT_EQ(engine.count("vcAddGuest"), 2);
+
+    // The room reports the invite taken by another peer it has not let in: that one waits.
+    P::applyState(*call, Json{{"invites", Json::array({Json{{"id", invite}, {"peerId", "c"}}})}});
+    EXPECT_EQ(first().state, QStringLiteral("waiting"));
+    offer("c", "v=0 c");
+    offAirAndWaiting(QStringLiteral("c"));
+    EXPECT_EQ(engine.count("vcAddGuest"), 2);
+    // A room that says a guest in the box is waiting again takes them off air as well.
+    admit(QStringLiteral("c"));
+    ASSERT_TRUE(waitUntil([&] { return first().textureId == 13; }));
+    const int removed = engine.count("vcRemoveGuest");
+    P::applyState(*call, Json{{"guests", Json::array({Json{{"id", "c"}, {"state", "waiting"}}})}});
+    EXPECT_EQ(first().textureId, -1);
+    ASSERT_TRUE(waitUntil([&] { return engine.count("vcRemoveGuest") == removed + 1; }));
+}
+
 TEST_F(GuestsTest, AGuestWhoClosesTheirSideLeavesNoPictureOnAirAndMayComeBack)
 {
     engine.script("vcAddGuest", {Answer::of(int64_t(9)), Answer::of(int64_t(11))});
     engine.script("vcTakeAnswer", {Answer::of(std::string("v=0 host answer"))});
-    const QString a = joinGuest();
+    const QString a = joinAdmittedGuest();
     run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 offer"}}}}));
     ASSERT_EQ(first().textureId, 9);
     first().videoW = 640;
@@ -200,19 +288,20 @@ TEST_F(GuestsTest, AGuestWhoClosesTheirSideLeavesNoPictureOnAirAndMayComeBack)
     // The same message again finds nothing left to take off.
     run(P::handle(*call, OJson{{"type", "peer_gone"}, {"from", a.toStdString()}}));
     EXPECT_EQ(engine.count("vcRemoveGuest"), 1);
-    // The guest comes back and offers again: attached afresh.
+    // The guest comes back and offers again: attached afresh once the room has them in again.
     run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 back"}}}}));
+    EXPECT_EQ(engine.count("vcAddGuest"), 1) << "a guest who left is not on air before the room has them back";
+    admit(a);
+    ASSERT_TRUE(waitUntil([&] { return first().textureId == 11; }));
     EXPECT_EQ(engine.count("vcAddGuest"), 2);
-    EXPECT_EQ(first().textureId, 11);
 }
 
 TEST_F(GuestsTest, AGuestWhoseLinkFailsLeavesNoPictureOnAirAndIsAttachedAfreshByTheirNextOffer)
 {
     engine.script("vcAddGuest", {Answer::of(int64_t(9)), Answer::of(int64_t(11))});
     engine.script("vcTakeAnswer", {Answer::of(std::string("v=0 host answer"))});
-    const QString a = joinGuest();
+    const QString a = joinAdmittedGuest();
     run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 offer"}}}}));
-    first().state = QStringLiteral("live");
     first().videoW = 640;
     first().videoH = 360;
     auto state = [&](const char* s) {

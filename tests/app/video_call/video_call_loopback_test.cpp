@@ -520,6 +520,128 @@ TEST_F(CallLoopback, AGuestWhoOpensTheLinkAgainIsAdmittedBackIntoItsBox)
     EXPECT_NE(call->guests[0].connectStage(), QStringLiteral("Joining"));
 }
 
+// What the programme shows: the guest box of the first slot on the right half of the
+// program engine's canvas, read back from its composed picture while a guest comes, waits,
+// is admitted, renews its transport and while other clients open the same link.
+TEST_F(CallLoopback, AGuestIsOnTheProgramOnlyOnceAdmittedAndStaysThroughAFreshOffer)
+{
+    tarnwicklive::LiveEngineWin& program = plugins.program->engine();
+    tarnwicklive::LivePreviewConfig canvas;
+    canvas.width = 640;
+    canvas.height = 360;
+    ASSERT_TRUE(program.StartPreview(canvas)) << program.previewError();
+    program.SetScene(R"({"sceneId":"guests","windows":[{"win":7,"type":"guest","path":"s1","x":0.5,"y":0.25,)"
+                     R"("w":0.5,"h":0.5,"srcFit":2}]})");
+    struct Rgb {
+        int r, g, b;
+    };
+    auto colourAt = [&](double x, double y) {
+        const uint32_t argb = program.PickColor(x, y);
+        return Rgb{int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+    };
+    // The SMPTE picture's white and blue bars where the box puts them; the other client's
+    // green picture fills the box; the empty box is a faint veil over black.
+    auto showsBars = [&] {
+        const Rgb white = colourAt(0.5 + 0.5 / 14, 0.4), blue = colourAt(0.5 + 0.5 * 13 / 14, 0.4);
+        return white.r > 200 && white.g > 200 && white.b > 200 && blue.b > 200 && blue.r < 60 && blue.g < 60;
+    };
+    auto showsGreen = [&] {
+        const Rgb c = colourAt(0.75, 0.5);
+        return c.g > 200 && c.r < 60 && c.b < 60;
+    };
+    auto emptyBox = [&] {
+        const Rgb c = colourAt(0.75, 0.5);
+        return c.r + c.g + c.b < 120;
+    };
+
+    screen = std::make_unique<VideoCallScreen>(call.get());
+    screen->resize(1280, 760);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Make link")) != nullptr; }));
+    QTest::mouseClick(button(QStringLiteral("Make link")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].hasLink(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return VideoCallServiceProbe::wsJoined(*call); }, 15000));
+    const std::string invite = call->guests[0].inviteId.toStdString();
+    const std::string slot = call->guests[0].slot.toStdString();
+
+    // A client opens the link and offers at once; until the host admits it, the call page
+    // says so and the box stays empty on the program, the engine holding no guest for it.
+    auto waitsOffAir = [&](GuestPage& page, const char* who) {
+        SCOPED_TRACE(who);
+        run(VideoCallServiceProbe::poll(*call));
+        ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Admit")) != nullptr; }, 15000));
+        ASSERT_TRUE(waitUntil([&] {
+            page.pump();
+            return page.guest.iceGatheringState() == "complete" && emptyBox();
+        }, 15000)) << "the box still shows the guest before";
+        // Long enough for an answered offer to have connected (under 100 ms on this machine).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        bool keptOff = true;
+        while (std::chrono::steady_clock::now() < until && keptOff) {
+            page.pump();
+            testsupport::spin(50);
+            keptOff = emptyBox() && !program.FindGuestShare(slot) && page.guest.connectionState() != "connected";
+        }
+        EXPECT_TRUE(keptOff) << "on the program before being admitted: " << call->guests[0].connectStage().toStdString();
+        EXPECT_EQ(call->guests[0].connectStage().toStdString(), "Opened the link — admit them");
+        EXPECT_TRUE(button(QStringLiteral("Reject")));
+    };
+    auto admit = [&](const std::string& peer) {
+        QTest::mouseClick(button(QStringLiteral("Admit")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            const Json body = server->last("host_control").body;
+            return body.is_object() && body.value("cmd", "") == "admit" && body.value("peer", "") == peer;
+        }, 15000));
+        VideoCallServiceProbe::applyState(*call, Json{{"guests", Json::array({Json{{"id", peer}, {"state", "live"}}})}});
+    };
+    auto onAir = [&](GuestPage& page, const std::function<bool()>& shows) {
+        return waitUntil([&] {
+            page.pump();
+            return shows() && call->guests[0].hasPicture();
+        }, 60000);
+    };
+
+    const std::string first = server->guestJoin(invite, "Ann");
+    GuestPage ann(*server, first, "smpte");
+    ASSERT_NO_FATAL_FAILURE(waitsOffAir(ann, "first client"));
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_waiting_guest")));
+    ASSERT_NO_FATAL_FAILURE(admit(first));
+    ASSERT_TRUE(onAir(ann, showsBars)) << "ice " << call->guests[0].iceState.toStdString();
+    EXPECT_EQ(button(QStringLiteral("Admit")), nullptr);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_admitted_guest")));
+
+    // A short drop: the page makes a fresh peer connection and offers on its own. Back on
+    // the program without the host, and never shown as waiting.
+    ann.renew();
+    bool askedToAdmit = false;
+    ASSERT_TRUE(waitUntil([&] {
+        ann.pump();
+        askedToAdmit = askedToAdmit || button(QStringLiteral("Admit")) != nullptr;
+        return ann.guest.connectionState() == "connected" && showsBars() && call->guests[0].hasPicture();
+    }, 60000)) << "the renewed connection is not on air: ice " << call->guests[0].iceState.toStdString();
+    EXPECT_FALSE(askedToAdmit) << "a renewed connection was shown as waiting";
+    EXPECT_TRUE(call->guests[0].admitted());
+
+    // A second client on the connected guest's link: the box empties and waits for the
+    // host; admitted, the second client is on the program.
+    const std::string second = server->guestJoin(invite, "Ann");
+    GuestPage other(*server, second, "green");
+    ASSERT_NO_FATAL_FAILURE(waitsOffAir(other, "second client"));
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_second_client_waiting")));
+    ASSERT_NO_FATAL_FAILURE(admit(second));
+    ASSERT_TRUE(onAir(other, showsGreen)) << "ice " << call->guests[0].iceState.toStdString();
+
+    // The admitted guest's tab goes and the link is opened again: waits, then on air.
+    other.guest.restart();
+    const std::string third = server->guestJoin(invite, "Ann");
+    GuestPage again(*server, third, "smpte");
+    ASSERT_NO_FATAL_FAILURE(waitsOffAir(again, "link opened again"));
+    ASSERT_NO_FATAL_FAILURE(admit(third));
+    EXPECT_TRUE(onAir(again, showsBars)) << "ice " << call->guests[0].iceState.toStdString();
+    program.StopLive();
+}
+
 // A phone camera without a call: its offer through the camera slot, the engine's answer
 // and candidates back through the camera server's path, its picture on the slot.
 TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)

@@ -101,6 +101,7 @@ TEST_F(SignalTest, SocketSignalsAreHandledInArrivalOrderWhileTheEngineIsBusy)
     server->setWsUrl(server->wsUrl().toStdString());
     run(VideoCallServiceProbe::poll(*call));
     ASSERT_TRUE(waitJoined());
+    admit(peer);
     engine.script("vcAddGuest", {Answer::held()});
     server->guestSignal(peer.toStdString(), "offer", Json{{"sdp", "v=0 offer"}}, true);
     server->guestSignal(peer.toStdString(), "candidate", Json{{"candidate", "c1"}, {"sdpMid", "0"}, {"sdpMLineIndex", 0}}, true);

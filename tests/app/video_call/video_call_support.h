@@ -149,6 +149,18 @@ public:
         run(VideoCallServiceProbe::poll(*call));
         return QString::fromStdString(peer);
     }
+    // The room state the server reports once the host admitted `peer`.
+    void admit(const QString& peer)
+    {
+        VideoCallServiceProbe::applyState(*call, OJson{{"guests", OJson::array({OJson{{"id", peer.toStdString()}, {"state", "live"}}})}});
+    }
+    // A guest on the first slot whom the host let in.
+    QString joinAdmittedGuest(const std::string& name = "Ann")
+    {
+        const QString peer = joinGuest(name);
+        admit(peer);
+        return peer;
+    }
 
     testsupport::IsolatedHome home;
     testsupport::VirtualPollClock clock;

@@ -88,6 +88,9 @@ struct ScenePanelHooks {
         QString label;
         std::optional<QString> photoPath;
         bool connected = false;
+        // Where the guest stands while not connected ("Opened the link — admit them"), as
+        // the call page's tile says it; empty when not known.
+        QString stage;
     };
     std::function<std::vector<Guest>()> guests;
     std::function<void(const QString& inviteId)> openVideoCall;

@@ -143,6 +143,7 @@ void LiveGuests::installSceneHooks()
                 row.label = g.label;
                 row.photoPath = g.photo;
                 row.connected = g.isOn();
+                row.stage = g.connectStage();
                 rows.push_back(row);
             }
             return rows;

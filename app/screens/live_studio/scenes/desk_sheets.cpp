@@ -322,7 +322,7 @@ QWidget* DeskSheets::guestCard(LiveStudio& screen, const QString& inviteId, QWid
     words->addWidget(dsp::bodyText(shown.isEmpty() ? tr("Guest") : shown, c, true, card));
     const int box = hooks.guestWindowIndex ? hooks.guestWindowIndex(inviteId) : -1;
     words->addWidget(dsp::bodyText(guest.connected ? (box >= 0 ? tr("In box %1").arg(box + 1) : tr("Connected"))
-                                                   : tr("Not connected"),
+                                                   : guest.stage.isEmpty() ? tr("Not connected") : guest.stage,
                                    c, false, card));
     row->addLayout(words, 1);
     QPointer<LiveStudio> guard(&screen);
