@@ -59,6 +59,7 @@ public:
         if (!source)
             return;
         source->askShownPart(this, LiveShownPart{});
+        source->forgetReader(this);
         const bool others = reader && LiveClipShare::process().otherReaders(source.get(), reader) > 0;
         if (reader)
             LiveClipShare::process().leave(source.get(), reader);
@@ -72,7 +73,7 @@ public:
         followTheOutput();
         LiveClipPicture picture;
         LiveMediaSourceWin* source = source_.get();
-        if (!source || !source->currentPicture(picture, seen_) || picture.width <= 0 || picture.height <= 0)
+        if (!source || !source->currentPicture(picture, this) || picture.width <= 0 || picture.height <= 0)
             return false;
         out.width = picture.width;
         out.height = picture.height;
@@ -178,7 +179,6 @@ private:
         std::lock_guard lock(sourceLock_);
         source_ = std::move(source);
         reader_ = reader;
-        seen_ = 0;
     }
     // An off-air window whose playback the output opened again at full priority reads the
     // output's instead, and its own stops: the clips are decoded once.
@@ -195,6 +195,7 @@ private:
             return;
         std::shared_ptr<LiveMediaSourceWin> old = source_;
         old->askShownPart(this, LiveShownPart{});
+        old->forgetReader(this);
         if (orphaned)
             old->stop();
         take(std::move(next), reader);
@@ -220,7 +221,6 @@ private:
     mutable std::mutex sourceLock_;
     std::shared_ptr<LiveMediaSourceWin> source_;
     uint64_t reader_ = 0;
-    uint64_t seen_ = 0;
     uint64_t handoversSeen_ = 0;
     bool pausedWanted_ = false;
     LiveShownPart asked_; // compose thread
