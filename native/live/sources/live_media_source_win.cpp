@@ -185,6 +185,12 @@ double LiveMediaSourceWin::positionSeconds()
     return position_;
 }
 
+bool LiveMediaSourceWin::pictureQueued()
+{
+    std::lock_guard lock(stateLock_);
+    return !pictures_.empty();
+}
+
 bool LiveMediaSourceWin::picturesDue()
 {
     if (!running_.load() || paused.load() || ended.load())

@@ -89,6 +89,8 @@ public:
     bool untouched() const { return !commanded_.load(); }
     // Seconds played since the current clip's start (the clock the sound pulls move).
     double positionSeconds();
+    // A decoded picture waits to be shown (a paused playback opened ahead has its first).
+    bool pictureQueued();
     // Whether the playback should be bringing new pictures: a video opening or playing,
     // neither paused nor at its end. One that brings none has frozen (a file that stopped
     // delivering, a decoder held up): what a viewer sees as a stopped picture.
