@@ -7,8 +7,11 @@
 #include "live/sources/live_media_source_win.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include "live/sources/live_network_source_win.h"
 #include "live/sources/live_screen_source_win.h"
@@ -16,6 +19,11 @@
 namespace tarnwicklive {
 
 namespace {
+
+// Output windows whose own decoder is opening ahead of a shared playback: one at a time, as
+// each seeks and decodes up to its point at full priority (four at once took the compose
+// thread's CPU on two cores).
+std::atomic<bool> aheadOpening{false};
 
 // A window's clip playlist. With an owner (the engine), a playback another engine's window
 // opened at the same moment is joined rather than decoded again; a window that then
@@ -61,6 +69,7 @@ public:
         dropAhead();
         aheadTries_ = 0;
         aheadWanted_ = false;
+        aheadFrom_.reset();
         if (!source)
             return;
         source->askShownPart(this, LiveShownPart{});
@@ -233,6 +242,8 @@ private:
     // it opens again further on.
     static constexpr double kAheadLateSeconds = 0.1;
     static constexpr int kAheadTries = 3;
+    // How long the window reads the shared playback before its own decoder opens.
+    static constexpr double kAheadAfterSeconds = 1.0;
     std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, uint64_t& reader)
     {
         std::shared_ptr<LiveMediaSourceWin> source = LiveClipShare::process().takeOver(paths, loop, owner_, onAir_, reader);
@@ -241,28 +252,29 @@ private:
         aheadWanted_ = source && onAir_ && source->behindOthers.load();
         return source;
     }
-    void openAhead(LiveMediaSourceWin& shared)
+    bool openAhead(LiveMediaSourceWin& shared)
     {
         const int32_t clip = shared.clipInfo();
         const double at = shared.positionSeconds() + kAheadSeconds * (1 + aheadTries_);
         const double length = double(shared.durationMs()) / 1000.0;
-        // Too near the clip's end: the shared playback stays the window's.
         if (length > 0.0 && at + kAheadSeconds > length)
-            return;
+            return false;
         auto own = std::make_shared<LiveMediaSourceWin>();
         own->paused = true;
         if (!own->openAt(shared.playlist(), shared.loop.load(), clip, at))
-            return;
+            return false;
         own->askShownPart(this, asked_);
         ahead_ = std::move(own);
         aheadClip_ = clip;
         aheadAt_ = at;
         aheadTries_ += 1;
+        return true;
     }
     void dropAhead()
     {
         if (!ahead_)
             return;
+        aheadOpening.store(false);
         ahead_->askShownPart(this, LiveShownPart{});
         ahead_->stop();
         ahead_.reset();
@@ -272,9 +284,24 @@ private:
     // monitor.
     void catchUpAhead()
     {
+        // Not at once: the TAKE's fade runs in the first moments, and a decoder opening then
+        // would take the CPU its blends need.
         if (aheadWanted_ && source_ && !ahead_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!aheadFrom_)
+                aheadFrom_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(kAheadAfterSeconds));
+            bool idle = false;
+            if (now < *aheadFrom_ || !aheadOpening.compare_exchange_strong(idle, true))
+                return;
             aheadWanted_ = false;
-            openAhead(*source_);
+            aheadFrom_.reset();
+            if (!openAhead(*source_)) {
+                aheadOpening.store(false);
+                // Near the clip's end: tried again in a moment, after the loop.
+                aheadWanted_ = aheadTries_ < kAheadTries;
+                return;
+            }
         }
         if (!ahead_ || !source_)
             return;
@@ -282,13 +309,13 @@ private:
         const double at = source_->positionSeconds();
         if (clip != aheadClip_ || at > aheadAt_ + kAheadLateSeconds) {
             dropAhead();
-            if (aheadTries_ < kAheadTries)
-                openAhead(*source_);
+            aheadWanted_ = aheadTries_ < kAheadTries;
             return;
         }
         if (at < aheadAt_ - 0.5 / 30.0 || !ahead_->pictureQueued())
             return;
         std::shared_ptr<LiveMediaSourceWin> own = std::move(ahead_);
+        aheadOpening.store(false);
         std::shared_ptr<LiveMediaSourceWin> shared = source_;
         shared->askShownPart(this, LiveShownPart{});
         shared->forgetReader(this);
@@ -330,6 +357,7 @@ private:
     double aheadAt_ = 0.0;
     int aheadTries_ = 0;
     bool aheadWanted_ = false;
+    std::optional<std::chrono::steady_clock::time_point> aheadFrom_;
     LiveShownPart asked_; // compose thread
 };
 
