@@ -211,6 +211,13 @@ void LiveEngineWin::ApplyPendingScene()
 
         // What is still missing.
         if (n.spec.kind == kLiveSourceClips && !n.run.clip && !n.spec.clips.empty()) {
+            // The clips the other engine shows go on where they are, with their pictures
+            // there at once: a TAKE shows on Program what Preview showed, without a decoder
+            // opening or a prepared clip starting over.
+            if (factory_ && !sceneCuePaused(next, n.spec))
+                n.run.clip = factory_->takeShownClip(this, !preview, n.spec.clips, n.spec.loop);
+        }
+        if (n.spec.kind == kLiveSourceClips && !n.run.clip && !n.spec.clips.empty()) {
             for (auto it = preparedClips.begin(); it != preparedClips.end(); ++it)
                 if (it->clips == n.spec.clips) {
                     n.run.clip = std::move(it->source);

@@ -54,6 +54,11 @@ public:
     {
         return makeStandardClipSource(owner, onAir);
     }
+    std::shared_ptr<LiveClipSource> takeShownClip(const void* owner, bool onAir, const std::vector<std::string>& paths,
+                                                  bool loop) override
+    {
+        return takeStandardShownClip(owner, onAir, paths, loop);
+    }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
@@ -91,6 +96,12 @@ public:
 std::shared_ptr<LiveClipSource> LiveSourceFactory::makeClipSourceFor(const void*, bool)
 {
     return makeClipSource();
+}
+
+std::shared_ptr<LiveClipSource> LiveSourceFactory::takeShownClip(const void*, bool, const std::vector<std::string>&,
+                                                                 bool)
+{
+    return nullptr;
 }
 
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()

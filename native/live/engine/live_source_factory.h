@@ -457,6 +457,10 @@ public:
     // playback between engines, its sound coming from the program engine's (`onAir`)
     // window; by default it is makeClipSource's.
     virtual std::shared_ptr<LiveClipSource> makeClipSourceFor(const void* owner, bool onAir);
+    // A window's clip opened on the playback of these clips that another engine shows, or
+    // null when there is none (by default there never is).
+    virtual std::shared_ptr<LiveClipSource> takeShownClip(const void* owner, bool onAir,
+                                                          const std::vector<std::string>& paths, bool loop);
     virtual std::shared_ptr<LivePageSource> makePageSource() = 0;
     virtual std::unique_ptr<LiveDeskPort> makeDesk() = 0;
     virtual std::unique_ptr<LiveCameraPool> makeCameraPool() = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwicklive {
 
@@ -15,6 +16,10 @@ struct LiveScreenSettings;
 // playback of another owner; without one it always decodes for itself.
 // An on-air owner's window gives the shared playback's sound (and moves its clock).
 std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner = nullptr, bool onAir = false);
+// A clip for the owner's window on the playback of these clips that another owner's window
+// shows or left a moment ago (its pictures are there at once), or null.
+std::shared_ptr<LiveClipSource> takeStandardShownClip(const void* owner, bool onAir,
+                                                      const std::vector<std::string>& paths, bool loop);
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url);
 std::shared_ptr<LiveScreenSource> makeStandardScreenSource(const LiveScreenSettings& settings);
 

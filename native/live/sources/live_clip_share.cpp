@@ -1,9 +1,12 @@
 #include "live/sources/live_clip_share.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "live/sources/live_media_source_win.h"
+#include "live/sources/live_thread_reaper.h"
 
 namespace tarnwicklive {
 
@@ -39,7 +42,7 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
                                                         const void* owner, bool onAir, uint64_t& reader)
 {
     std::lock_guard guard(lock_);
-    std::erase_if(entries_, [](const Entry& e) { return e.source.expired() || e.readers.empty(); });
+    std::erase_if(entries_, [](const Entry& e) { return e.source.expired() || (e.readers.empty() && !e.kept); });
     for (Entry& e : entries_) {
         const bool ownerReads = std::any_of(e.readers.begin(), e.readers.end(),
                                             [owner](const Reader& r) { return r.owner == owner; });
@@ -53,10 +56,72 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
             continue;
         reader = nextReader_++;
         seat(e.readers, {reader, owner, onAir});
+        e.kept.reset();
         std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder)\n", e.readers.size());
         return source;
     }
     return nullptr;
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<std::string>& paths, bool loop,
+                                                            const void* owner, bool onAir, uint64_t& reader)
+{
+    std::lock_guard guard(lock_);
+    for (Entry& e : entries_) {
+        // Read by the other engine, or left a moment ago: a playback only the caller's
+        // engine reads (a second window of one clip) is not shared with itself. The caller's
+        // engine may read it too, in the window of the scene it is leaving.
+        const bool othersRead = std::any_of(e.readers.begin(), e.readers.end(),
+                                            [owner](const Reader& r) { return r.owner != owner; });
+        if ((!othersRead && !e.kept) || e.loop != loop)
+            continue;
+        std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+        if (!source || !source->running() || source->paused.load() || source->ended.load() ||
+            source->playlist() != paths)
+            continue;
+        // A lowered playback that opened a moment ago follows the output's own instead.
+        if (onAir && !e.readers.empty() && source->behindOthers.load() && atItsStart(*source, paths, loop, kFollowSeconds))
+            continue;
+        reader = nextReader_++;
+        seat(e.readers, {reader, owner, onAir});
+        e.kept.reset();
+        std::fprintf(stderr, "[LiveSrc] clip taken over from the other engine at %.2fs (%zu reader(s), no new decoder)\n",
+                     source->positionSeconds(), e.readers.size());
+        return source;
+    }
+    return nullptr;
+}
+
+void LiveClipShare::linger(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (find(source.get()))
+            return;
+        Entry e;
+        e.source = source;
+        e.key = source.get();
+        e.loop = loop;
+        e.kept = source;
+        entries_.push_back(std::move(e));
+    }
+    const bool spawned = LiveThreadReaper::instance().spawn("clip-linger", [source] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(kLingerSeconds));
+        if (LiveClipShare::process().endLinger(source.get()))
+            source->stop();
+    });
+    if (!spawned && endLinger(source.get()))
+        source->stop();
+}
+
+bool LiveClipShare::endLinger(const LiveMediaSourceWin* source)
+{
+    std::lock_guard guard(lock_);
+    Entry* e = find(source);
+    if (!e || !e->kept || !e->readers.empty())
+        return false;
+    std::erase_if(entries_, [source](const Entry& x) { return x.key == source; });
+    return true;
 }
 
 uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner,
@@ -70,7 +135,7 @@ uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, b
     }
     if (onAir)
         nameSuccessor(source, loop, owner);
-    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}, {}});
+    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}, {}, {}});
     return reader;
 }
 

@@ -35,6 +35,17 @@ public:
     // moment ago and nobody moved since, or null. The caller becomes one of its readers.
     std::shared_ptr<LiveMediaSourceWin> join(const std::vector<std::string>& paths, bool loop, const void* owner,
                                              bool onAir, uint64_t& reader);
+    // The playback of these clips (same list, same loop) another owner's window plays now,
+    // or left a moment ago, wherever it is in them, or null: at a TAKE each engine reads
+    // what the other one showed at once instead of waiting for a decoder of its own. The
+    // caller becomes its reader (an on-air one holding the clock).
+    std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, const void* owner,
+                                                 bool onAir, uint64_t& reader);
+    // The last reader of a playing playback left: it stays open this long for the other
+    // engine's next scene to take over (the two engines switch scenes a frame or two
+    // apart), then stops unless someone took it.
+    static constexpr double kLingerSeconds = 1.5;
+    void linger(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop);
     // Lists a playback that the caller just opened as its first reader. An on-air caller
     // becomes the successor of a lowered playback of the same clips opened a moment ago.
     uint64_t add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner, bool onAir);
@@ -64,7 +75,11 @@ private:
         bool loop = false;
         std::vector<Reader> readers; // the first holds the clock
         std::weak_ptr<LiveMediaSourceWin> successor;
+        // Held while the playback lingers without readers.
+        std::shared_ptr<LiveMediaSourceWin> kept;
     };
+    // Ends the linger of a playback nobody took: true when the caller stops it.
+    bool endLinger(const LiveMediaSourceWin* source);
     Entry* find(const LiveMediaSourceWin* source);
     // Marks the source, just opened on air, as the successor of lowered playbacks of its clips.
     void nameSuccessor(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner);

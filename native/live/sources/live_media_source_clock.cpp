@@ -38,7 +38,8 @@ void LiveMediaSourceWin::enterGeneration(int32_t generation)
     currentGeneration_ = generation;
     position_ = it->second.startSeconds;
     lastPullAdvance_ = 0.0;
-    lastDue_ = -1e9;
+    for (auto& [reader, pace] : paces_)
+        pace.lastDue = -1e9;
     currentHasSound_ = it->second.hasSound;
     waitingForFirstSound_ = it->second.hasSound;
     firstSoundBudget_ = kFirstSoundPulls;
@@ -102,58 +103,99 @@ bool LiveMediaSourceWin::followingPictureDue(const LiveClipFrame& front, double 
 
 bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
 {
-    return currentPicture(out, ownSeen_);
+    return currentPicture(out, nullptr);
 }
 
-bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
+size_t LiveMediaSourceWin::candidateCount(const ReaderPace& pace) const
+{
+    const size_t after = static_cast<size_t>(std::count_if(
+        released_.begin(), released_.end(), [&](const auto& r) { return r.first > pace.shownNumber; }));
+    return after + pictures_.size();
+}
+
+const LiveClipFrame& LiveMediaSourceWin::candidate(const ReaderPace& pace, size_t index) const
+{
+    const size_t passed = released_.size() - (candidateCount(pace) - pictures_.size());
+    const size_t at = passed + index;
+    return at < released_.size() ? *released_[at].second : pictures_[at - released_.size()];
+}
+
+void LiveMediaSourceWin::takeCandidate(ReaderPace& pace, size_t index)
+{
+    const size_t passed = released_.size() - (candidateCount(pace) - pictures_.size());
+    const size_t at = passed + index;
+    while (released_.size() <= at) {
+        released_.emplace_back(++releasedCount_, framePool_->share(std::move(pictures_.front())));
+        pictures_.pop_front();
+    }
+    pace.shown = released_[at].second;
+    pace.shownNumber = released_[at].first;
+    pace.shownGeneration = pace.shown->generation;
+    lastShownGeneration_ = std::max(lastShownGeneration_, pace.shownGeneration);
+}
+
+// A released picture stays while a reader has not passed it, up to a few (a reader that
+// stopped asking holds nobody up), and the newest taken one always stays: a reader that
+// joins starts from the picture the others show.
+void LiveMediaSourceWin::trimReleased()
+{
+    constexpr size_t kKeptForOthers = 4;
+    uint64_t passedByAll = released_.empty() ? 0 : released_.back().first - 1;
+    for (const auto& [reader, pace] : paces_)
+        passedByAll = std::min(passedByAll, pace.shownNumber);
+    while (!released_.empty() && released_.size() > 1 &&
+           (released_.front().first <= passedByAll || released_.size() > kKeptForOthers ||
+            released_.front().second->generation < currentGeneration_))
+        released_.pop_front();
+}
+
+bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, const void* reader)
 {
     std::lock_guard lock(stateLock_);
     takePendingJump();
+    const bool joining = paces_.count(reader) == 0;
+    ReaderPace& pace = paces_[reader];
+    if (joining && !released_.empty())
+        pace.shownNumber = released_.back().first - 1;
+    const uint64_t before = pace.shownNumber;
     if (currentGeneration_ >= 0) {
+        while (!pictures_.empty() && pictures_.front().generation < currentGeneration_)
+            pictures_.pop_front();
         const double due = pictureClock() + kPictureLead;
-        const double dueBefore = lastDue_;
-        lastDue_ = due;
-        const double hold = phaseHold(due, dueBefore);
-        while (!pictures_.empty()) {
-            LiveClipFrame& front = pictures_.front();
-            if (front.generation < currentGeneration_) {
-                pictures_.pop_front();
+        const double dueBefore = pace.lastDue;
+        pace.lastDue = due;
+        const double hold = phaseHold(pace, due, dueBefore);
+        const size_t count = candidateCount(pace);
+        for (size_t i = 0; i < count; ++i) {
+            const LiveClipFrame& front = candidate(pace, i);
+            if (front.generation < currentGeneration_)
                 continue;
-            }
             if (front.generation > currentGeneration_) {
-                if (!followingPictureDue(front, due))
-                    break;
-                const int32_t following = front.generation;
-                shown_ = framePool_->share(std::move(front));
-                pictures_.pop_front();
-                shownSequence_ += 1;
-                lastShownGeneration_ = following;
+                if (followingPictureDue(front, due))
+                    takeCandidate(pace, i);
                 break;
             }
-            const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
+            const bool pausedFirst = paused && pace.shownGeneration != currentGeneration_;
             if (front.pts > due + hold && !pausedFirst)
                 break;
             // A due picture is passed over for the next one only when it was due at the
-            // call before too: a slot composed a few milliseconds late on a busy machine
-            // (two pictures fell due since the last) shows the first and leaves the second
-            // to the next slot, instead of losing one and repeating another.
-            if (!pausedFirst && front.pts <= dueBefore && pictures_.size() > 1 &&
-                pictures_[1].generation == currentGeneration_ && pictures_[1].pts <= due - hold) {
-                pictures_.pop_front();
-                continue;
+            // reader's call before too: a slot composed a few milliseconds late on a busy
+            // machine (two pictures fell due since the last) shows the first and leaves the
+            // second to the next slot, instead of losing one and repeating another.
+            if (!pausedFirst && front.pts <= dueBefore && i + 1 < count) {
+                const LiveClipFrame& next = candidate(pace, i + 1);
+                if (next.generation == currentGeneration_ && next.pts <= due - hold)
+                    continue;
             }
-            shown_ = framePool_->share(std::move(front));
-            pictures_.pop_front();
-            shownSequence_ += 1;
-            lastShownGeneration_ = currentGeneration_;
+            takeCandidate(pace, i);
             break;
         }
+        trimReleased();
     }
-    if (!shown_ || seen == shownSequence_)
+    if (!pace.shown || pace.shownNumber == before)
         return false;
-    seen = shownSequence_;
     out = LiveClipPicture{};
-    const LiveClipFrame& f = *shown_;
+    const LiveClipFrame& f = *pace.shown;
     out.width = f.width;
     out.height = f.height;
     out.rotation = f.rotation;
@@ -161,7 +203,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     out.nv12 = f.nv12;
     out.matrix = f.matrix;
     out.fullRange = f.fullRange;
-    out.keep = shown_;
+    out.keep = pace.shown;
     out.shown = &f.shown;
     if (f.yuv) {
         const LiveYuvPlanes planes = f.planes();
@@ -176,23 +218,34 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     return true;
 }
 
+void LiveMediaSourceWin::forgetReader(const void* reader)
+{
+    std::lock_guard lock(stateLock_);
+    paces_.erase(reader);
+    trimReleased();
+}
+
 // Slots come a few milliseconds early or late on a busy machine. Taken as they come, a
 // clip whose pictures fall due just as the slots do would show one picture twice and skip
 // the next every few seconds; with the same rate on both sides, holding the phase the clip
 // has shows every picture once, and a real difference of rates still repeats or skips.
-double LiveMediaSourceWin::phaseHold(double due, double dueBefore)
+// Each reader holds its own phase: two engines composing at different rates share a clip.
+double LiveMediaSourceWin::phaseHold(ReaderPace& pace, double due, double dueBefore)
 {
     const double step = due - dueBefore;
     if (step <= 0.0 || step > 0.2)
         return 0.0;
-    slotSeconds_ = slotSeconds_ <= 0.0 ? step : slotSeconds_ + kSlotSmoothing * (step - slotSeconds_);
-    if (paused || !shown_ || lastShownGeneration_ != currentGeneration_ || pictures_.empty() ||
-        pictures_.front().generation != currentGeneration_ || step < 0.5 * slotSeconds_)
+    pace.slotSeconds = pace.slotSeconds <= 0.0 ? step : pace.slotSeconds + kSlotSmoothing * (step - pace.slotSeconds);
+    if (paused || !pace.shown || pace.shownGeneration != currentGeneration_ || candidateCount(pace) == 0 ||
+        step < 0.5 * pace.slotSeconds)
         return 0.0;
-    const double pictureStep = pictures_.front().pts - shown_->pts;
-    if (std::abs(pictureStep - slotSeconds_) > kSameRateShare * slotSeconds_)
+    const LiveClipFrame& next = candidate(pace, 0);
+    if (next.generation != currentGeneration_)
         return 0.0;
-    return kPhaseHold * slotSeconds_;
+    const double pictureStep = next.pts - pace.shown->pts;
+    if (std::abs(pictureStep - pace.slotSeconds) > kSameRateShare * pace.slotSeconds)
+        return 0.0;
+    return kPhaseHold * pace.slotSeconds;
 }
 
 double LiveMediaSourceWin::pictureClock() const

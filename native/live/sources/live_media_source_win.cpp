@@ -134,13 +134,14 @@ void LiveMediaSourceWin::stop()
         currentGeneration_ = -1;
         position_ = 0.0;
         lastPullAdvance_ = 0.0;
-        lastDue_ = -1e9;
+        for (auto& [reader, pace] : paces_)
+            pace = ReaderPace{};
+        released_.clear();
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
         waitingForFirstPicture_ = false;
         silenceSeconds_ = 0.0;
         silenceLogged_ = false;
-        shown_.reset();
     }
     {
         std::lock_guard lock(commandLock_);
@@ -182,6 +183,12 @@ double LiveMediaSourceWin::positionSeconds()
 {
     std::lock_guard lock(stateLock_);
     return position_;
+}
+
+bool LiveMediaSourceWin::pictureQueued()
+{
+    std::lock_guard lock(stateLock_);
+    return !pictures_.empty();
 }
 
 bool LiveMediaSourceWin::picturesDue()

@@ -56,9 +56,12 @@ public:
     // is the one that reader was last given.
     bool currentPicture(LiveClipPicture& out);
     // The same for one of several readers (compose threads of different engines), each
-    // remembering in `seen` the picture it was last given. The pictures stay valid while
+    // known by its key and paced by its own calls: a reader composing 20 slots a second
+    // passes over pictures that one composing 30 still shows. The pictures stay valid while
     // the reader holds `out.keep`.
-    bool currentPicture(LiveClipPicture& out, uint64_t& seen);
+    bool currentPicture(LiveClipPicture& out, const void* reader);
+    // The reader reads no more: the pictures kept for it go.
+    void forgetReader(const void* reader);
     // Audio desk thread only; always fills 2 * frames floats.
     void pullAudio(float* out, int32_t frames);
     // A reader asks for its pictures as RGBA of the part and size its window shows: the
@@ -86,6 +89,8 @@ public:
     bool untouched() const { return !commanded_.load(); }
     // Seconds played since the current clip's start (the clock the sound pulls move).
     double positionSeconds();
+    // A decoded picture waits to be shown (a paused playback opened ahead has its first).
+    bool pictureQueued();
     // Whether the playback should be bringing new pictures: a video opening or playing,
     // neither paused nor at its end. One that brings none has frozen (a file that stopped
     // delivering, a decoder held up): what a viewer sees as a stopped picture.
@@ -139,7 +144,25 @@ private:
     void enterGeneration(int32_t generation);
     bool advanceAtEnd();
     bool followingPictureDue(const LiveClipFrame& front, double due) const;
-    double phaseHold(double due, double dueBefore);
+    // One reader's pacing: when it last asked, its slot and the picture it was given.
+    struct ReaderPace {
+        // How far the pictures were due at the reader's last call.
+        double lastDue = -1e9;
+        // The time between its calls, smoothed: a slot as its compose thread keeps it.
+        double slotSeconds = 0.0;
+        std::shared_ptr<const LiveClipFrame> shown;
+        // The number the shown picture was released under (0: none yet).
+        uint64_t shownNumber = 0;
+        int32_t shownGeneration = -1;
+    };
+    // The pictures a reader may still take, oldest first: the released ones after its own,
+    // then the queued ones.
+    size_t candidateCount(const ReaderPace& pace) const;
+    const LiveClipFrame& candidate(const ReaderPace& pace, size_t index) const;
+    // Gives the reader the candidate, releasing the queued pictures up to it for the others.
+    void takeCandidate(ReaderPace& pace, size_t index);
+    void trimReleased();
+    double phaseHold(ReaderPace& pace, double due, double dueBefore);
 
     // Control state.
     std::vector<std::string> playlist_; // written only while no decode thread runs
@@ -166,10 +189,12 @@ private:
     // The last sound pull: when it came and how far it moved the clock.
     std::chrono::steady_clock::time_point lastPullAt_{};
     double lastPullAdvance_ = 0.0;
-    // How far the pictures were due at the last call for one.
-    double lastDue_ = -1e9;
-    // The time between calls, smoothed: a slot as the compose thread keeps it.
-    double slotSeconds_ = 0.0;
+    // Each reader's pacing, by its key (the playback's own reader: null).
+    std::map<const void*, ReaderPace> paces_;
+    // Pictures some reader took out of the queue, numbered in their order, kept while
+    // another reader may still show them; the newest taken one stays for a reader that joins.
+    std::deque<std::pair<uint64_t, std::shared_ptr<const LiveClipFrame>>> released_;
+    uint64_t releasedCount_ = 0;
     bool currentHasSound_ = false;
     uint64_t soundReadOffset_ = 0;
     bool waitingForFirstSound_ = false;
@@ -178,13 +203,9 @@ private:
     int32_t firstPictureBudget_ = 0;
     double silenceSeconds_ = 0.0;
     bool silenceLogged_ = false;
-    // The shown frame, shared with whoever draws it after the next picture; its number
-    // tells each reader whether it has it already.
-    std::shared_ptr<const LiveClipFrame> shown_;
     // Frames the readers let go, filled again by the decode thread.
     std::shared_ptr<LiveClipFramePool> framePool_ = std::make_shared<LiveClipFramePool>();
-    uint64_t shownSequence_ = 0;
-    uint64_t ownSeen_ = 0;
+    // The newest generation any reader was shown a picture of.
     int32_t lastShownGeneration_ = -1;
 
     // Decode-thread state.

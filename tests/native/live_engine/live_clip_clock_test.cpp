@@ -234,6 +234,68 @@ TEST(LiveClipClock, AThirtyFpsClipWhoseTimesSitAtTheSlotsEdgeKeepsOnePictureASlo
     }
 }
 
+TEST(LiveClipClock, AClipSharedByEnginesOfThirtyAndTwentySlotsKeepsEachOnesPace)
+{
+    // Program (30 slots a second) and preview (20) read one playback of a 30 fps clip whose
+    // pictures fall due just as the program's slots come; the desk's 20 ms pulls move its
+    // clock. Each reader must get the pictures its own slots fall on, through a few
+    // milliseconds of jitter on either compose thread: the program every picture once, the
+    // preview two of three, neither a repeat beside a skip.
+    const double jitter[] = {0.004, -0.003, 0.0, -0.004, 0.003, 0.001, -0.002, 0.004, -0.004, 0.002, -0.001};
+    const double programOffset = 0.0013;
+    for (const double edge : {-0.0005, 0.0, 0.0005}) {
+        for (const double previewOffset : {0.0, 0.0071, 0.0163, 0.0252}) {
+            LiveMediaSourceWin source;
+            LiveClipClockProbe probe(source);
+            probe.generation(1, 0.0, 20.0, false, true);
+            constexpr int kPictures = 150;
+            for (int n = 0; n < kPictures; ++n)
+                probe.picture(1, programOffset + 1.0 / 60.0 + edge + n / 30.0, 100 + n);
+            const char program = 0, preview = 0;
+            struct Reader {
+                const void* key;
+                double rate, offset;
+                int next = 1, lastTag = -1, repeats = 0, skips = 0, asked = 0;
+            } readers[] = {{&program, 30.0, programOffset}, {&preview, 20.0, programOffset + previewOffset}};
+            int pulls = 0;
+            for (;;) {
+                const auto slotOf = [&](const Reader& r) {
+                    return r.next / r.rate + r.offset + jitter[(r.rate >= 30.0 ? r.next : r.next * 7 + 3) % std::size(jitter)];
+                };
+                Reader& r = slotOf(readers[0]) <= slotOf(readers[1]) ? readers[0] : readers[1];
+                const double slot = slotOf(r);
+                if (slot > 4.5)
+                    break;
+                while ((pulls + 1) * 0.02 <= slot) {
+                    clockPull(source);
+                    ++pulls;
+                }
+                probe.pulledAgo(slot - pulls * 0.02);
+                LiveClipPicture out;
+                const bool got = source.currentPicture(out, r.key);
+                if (r.next++ <= 6) {
+                    r.lastTag = got ? out.width : r.lastTag;
+                    continue;
+                }
+                ++r.asked;
+                if (!got) {
+                    ++r.repeats;
+                    continue;
+                }
+                const int most = r.rate >= 30.0 ? 1 : 2;
+                r.skips += out.width - r.lastTag > most ? 1 : 0;
+                r.lastTag = out.width;
+            }
+            for (const Reader& r : readers) {
+                EXPECT_GT(r.asked, 80);
+                EXPECT_EQ(r.repeats + r.skips, 0) << r.rate << " slots a second: " << r.repeats << " repeats, "
+                                                  << r.skips << " skips in " << r.asked << "; edge " << edge
+                                                  << ", preview at +" << previewOffset;
+            }
+        }
+    }
+}
+
 TEST(LiveClipClock, AtTheSeamOfALoopEveryPictureLastsOneSlot)
 {
     // A one-second clip with sound, looping: the second playback is queued behind the first

@@ -26,6 +26,7 @@
 #include "live/sources/live_media_source_win.h"
 #include "desk_level.h"
 #include "live_fakes.h"
+#include "live_output_fixture.h"
 #include "support/spawned_process.h"
 
 using namespace tarnwicklive;
@@ -448,6 +449,63 @@ TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
     EXPECT_TRUE(waitFor([&] { return LiveMediaSourceWin::runningDecoders() - before == 2; }, 5000));
     EXPECT_TRUE(waitFor([&] { return isRed(centreOf(preview)); }, 10000));
     EXPECT_TRUE(isBlue(centreOf(program)));
+
+    preview.StopLive();
+    program.StopLive();
+    EXPECT_TRUE(waitFor([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 5000));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The program taking a clip the preview has been showing for a while goes on with the
+// preview's playback: its first picture is the one the preview shows (blue), never the
+// clip's start (red), and no decoder opens for it at once. A moment later the program's
+// own decoder, opened ahead at full priority, takes over where the shared one stands.
+TEST(LiveExchange, TheProgramTakingThePreviewsClipGoesOnWithItsPlayback)
+{
+    const std::string folder = ::testing::TempDir() + "live_taken_clip_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string clip = folder + "/red_then_blue.mp4";
+    ASSERT_TRUE(makeRedThenBlueClip(clip));
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    factory->realClips = true;
+    factory->realDesk = true;
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, preview;
+    program.setSourceFactory(factory);
+    preview.setSourceFactory(factory);
+    program.camShare = share;
+    preview.preview = true;
+    preview.camShareProgram = share;
+    ASSERT_TRUE(program.StartPreview(deliveryCanvas())) << program.previewError();
+    ASSERT_TRUE(preview.StartPreview(deliveryCanvas())) << preview.previewError();
+    const int32_t before = LiveMediaSourceWin::runningDecoders();
+    liveoutputtest::StderrCapture log(std::filesystem::path(folder) / "take.log");
+
+    const std::string scene = R"({"sceneId":"S","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" +
+                              clip + R"("],"audioOn":true}]})";
+    preview.SetScene(scene);
+    ASSERT_TRUE(waitFor([&] { return isBlue(centreOf(preview)); }, 10000));
+    std::this_thread::sleep_for(900ms); // past the start a joining window may share
+    ASSERT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+
+    program.SetScene(scene);
+    bool red = false;
+    int blue = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto c = centreOf(program);
+        red = red || isRed(c);
+        blue += isBlue(c) ? 1 : 0;
+    }
+    EXPECT_FALSE(red) << "the program started the clip over";
+    EXPECT_GE(blue, 8);
+    EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1) << "a decoder opened for the TAKE";
+    EXPECT_TRUE(waitFor([&] { return log.text().find("goes on with its own decoder") != std::string::npos; }, 8000))
+        << log.text();
+    EXPECT_TRUE(isBlue(centreOf(program)));
+    EXPECT_TRUE(waitFor([&] { return livetest::deskLevel(program.SourceLevels(), "win:1") > 0.02; }, 5000))
+        << program.SourceLevels();
+    log.release();
 
     preview.StopLive();
     program.StopLive();

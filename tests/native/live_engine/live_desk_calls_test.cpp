@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,18 @@ std::string deskClip()
     return path;
 }
 
+// Another clip of the desk's boxes.
+std::string otherDeskClip()
+{
+    const std::string path = (clipFolder() / "other.mp4").string();
+    if (!fs::exists(path))
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc=size=320x180:rate=30", "-t", "3", "-c:v", "libx264", "-preset",
+                                          "ultrafast", "-pix_fmt", "yuv420p", path},
+                                         60000);
+    return path;
+}
+
 // A clip that one decoder thread does not keep up with: 1080p noise, 60 pictures a second.
 std::string heavyClip()
 {
@@ -108,7 +121,15 @@ private:
 // The recorded calls of one desk session, the clip paths in them replaced by `clip`. The
 // polls ("status") and the stream's own calls are left out: the test takes the output live
 // itself.
+std::vector<DeskCall> deskCalls(const std::string& name, const std::vector<std::string>& clips);
+
 std::vector<DeskCall> deskCalls(const std::string& name, const std::string& clip)
+{
+    return deskCalls(name, std::vector<std::string>{clip});
+}
+
+// The same with "@CLIPn@" replaced by clips[n], round the list.
+std::vector<DeskCall> deskCalls(const std::string& name, const std::vector<std::string>& clips)
 {
     std::ifstream file(testsupport::sourceDir() / "tests/fixtures/live_desk_calls" / name, std::ios::binary);
     std::stringstream text;
@@ -117,6 +138,7 @@ std::vector<DeskCall> deskCalls(const std::string& name, const std::string& clip
     // "@CLIP0@" to "@CLIP3@": the clips of the recording, in the order of their boxes.
     for (char n = '0'; n <= '3'; ++n) {
         const std::string mark = std::string("@CLIP") + n + "@";
+        const std::string& clip = clips[size_t(n - '0') % clips.size()];
         for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at + clip.size()))
             body.replace(at, mark.size(), clip);
     }
@@ -282,6 +304,55 @@ TEST(LiveDeskCalls, ATakesHoldAndFadeAreComposedOnTheCpu)
         EXPECT_GE(after.cpuWhole - before.cpuWhole, after.delivered - before.delivered - 1)
             << "frames of the TAKE not drawn whole by the CPU";
     }
+}
+
+// Studio mode: the program shows one four-clip scene, the preview another of the same clips
+// in other boxes. At a TAKE (the program gets the preview's scene, the preview the
+// program's) each engine goes on with the playbacks the other one showed: no decoder opens,
+// and the program's hold ends at its floor.
+TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
+{
+    const std::vector<std::string> clips{deskClip(), otherDeskClip()};
+    ASSERT_TRUE(fs::exists(clips[0]) && fs::exists(clips[1])) << "ffmpeg made no clip";
+    const std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
+    auto sceneOf = [&](bool preview, const char* id) {
+        for (const DeskCall& c : calls)
+            if (c.preview == preview && (c.method == "setScene" || c.method == "prepareScene") &&
+                c.args.value("scene", std::string()).find(std::string("\"sceneId\":\"") + id + "\"") != std::string::npos)
+                return c.args.value("scene", std::string());
+        return std::string();
+    };
+    const std::string programNext = sceneOf(false, "s2"), previewNext = sceneOf(true, "s1");
+    ASSERT_FALSE(programNext.empty());
+    ASSERT_FALSE(previewNext.empty());
+    liveoutputtest::StderrCapture log(clipFolder() / "studio_take.log");
+    DeskSession desk;
+    desk.replay(calls);
+    LiveEngineWin& program = desk.program();
+    LiveEngineWin& preview = desk.preview();
+    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 30 && preview.cpuFramesWhole.load() > 20; }, 20000));
+    waitFor([] { return false; }, 1500);
+    const size_t takenAt = log.text().size();
+    desk.replay({{false, "sceneTxn", {{"open", true}}},
+                 {false, "setScene", {{"scene", programNext}}},
+                 {false, "sceneTxn", {{"open", false}}},
+                 {true, "setScene", {{"scene", previewNext}}}});
+    const int64_t delivered = program.framesDelivered.load();
+    ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= delivered + 30; }, 20000));
+    const std::string after = log.text().substr(takenAt);
+    log.release();
+    EXPECT_EQ(after.find("[VideoDecoder] Opened"), std::string::npos) << after;
+    size_t takenOver = 0;
+    for (size_t at = after.find("clip taken over"); at != std::string::npos; at = after.find("clip taken over", at + 1))
+        ++takenOver;
+    EXPECT_EQ(takenOver, 8u) << "four windows on each engine\n" << after;
+    std::vector<int> holds;
+    const std::string held = "[LiveHold] scene switch held ";
+    for (size_t at = after.find(held); at != std::string::npos; at = after.find(held, at + 1))
+        holds.push_back(std::atoi(after.c_str() + at + held.size()));
+    ASSERT_FALSE(holds.empty()) << after;
+    for (int ms : holds)
+        EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
 }
 
 // The four-clip desk scene on the program, live and recording, its output sending frames.

@@ -293,6 +293,18 @@ std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSourceF
     return makeClipSource();
 }
 
+std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::takeShownClip(const void* owner, bool onAir,
+                                                                               const std::vector<std::string>& paths,
+                                                                               bool loop)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!realClips)
+            return nullptr;
+    }
+    return tarnwicklive::takeStandardShownClip(owner, onAir, paths, loop);
+}
+
 std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
 {
     std::lock_guard lock(mutex);

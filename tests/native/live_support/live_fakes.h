@@ -282,6 +282,9 @@ class FakeSourceFactory final : public tarnwicklive::LiveSourceFactory {
 public:
     std::shared_ptr<tarnwicklive::LiveClipSource> makeClipSource() override;
     std::shared_ptr<tarnwicklive::LiveClipSource> makeClipSourceFor(const void* owner, bool onAir) override;
+    std::shared_ptr<tarnwicklive::LiveClipSource> takeShownClip(const void* owner, bool onAir,
+                                                                const std::vector<std::string>& paths,
+                                                                bool loop) override;
     std::shared_ptr<tarnwicklive::LivePageSource> makePageSource() override;
     std::unique_ptr<tarnwicklive::LiveDeskPort> makeDesk() override;
     std::unique_ptr<tarnwicklive::LiveCameraPool> makeCameraPool() override;
