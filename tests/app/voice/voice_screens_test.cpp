@@ -406,7 +406,7 @@ TEST_F(VoiceScreens, TheBoostCopyIsMadeOnceAndIsThreeDecibelsLouder)
     auto* vo = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, &window_);
     const auto first = testsupport::run(vo->resolvePlaybackPath());
     ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(first->endsWith(QStringLiteral("_141.m4a")));
+    EXPECT_TRUE(first->endsWith(QStringLiteral("_141.wav"))) << first->toStdString();
     const QDateTime made = QFileInfo(*first).lastModified();
     testsupport::spin(20);
     EXPECT_EQ(testsupport::run(vo->resolvePlaybackPath()), first);
