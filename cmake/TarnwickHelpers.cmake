@@ -264,6 +264,7 @@ function(tarnwick_add_test)
   # The entries are made when the folder's CMakeLists ends, once the Xvfb runs of the
   # executable (tarnwick_add_xvfb_test, later in the same file) are known.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL tarnwick_add_test_entries [[${T_NAME}]])")
+  tarnwick_time_entries()
 endfunction()
 
 # A case is matched by a gtest filter pattern ("*" and "?" wildcards).
@@ -280,24 +281,67 @@ function(tarnwick_filter_matches out_var case patterns)
   endforeach()
 endfunction()
 
-# An entry's time from tests/entry-seconds.txt becomes its COST: CTest starts the longest
-# entries first even in a build tree that has run nothing yet.
-function(tarnwick_entry_cost entry)
+# What each entry takes on two cores (tests/entry-seconds.txt) sets its COST, so CTest
+# starts the longest entries first even in a build tree that has run nothing yet, and its
+# TIMEOUT: five times that, at least kTarnwickShortestTimeout (a Qt process alone takes
+# seconds to start on a loaded machine) and never more than TARNWICK_LONGEST_TIMEOUT, so
+# a hung entry is named within minutes; a smaller time-out its CMakeLists gives stays. An
+# entry the file does not know keeps the time-out its CMakeLists gives, within the same
+# bound. Sanitizer builds run slower: TARNWICK_TEST_TIME_SCALE (a whole number) widens
+# the times they are measured against. scripts/check-test-timeouts checks the outcome.
+set(TARNWICK_TEST_TIME_SCALE 1 CACHE STRING "How many times slower than the ordinary build the tests of this build run")
+set(TARNWICK_LONGEST_TIMEOUT 600)
+set(kTarnwickShortestTimeout 15)
+
+function(tarnwick_load_entry_seconds)
   get_property(loaded GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_LOADED)
-  if(NOT loaded)
-    set_property(GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_LOADED TRUE)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/entry-seconds.txt lines REGEX "^[^#]")
-    foreach(line ${lines})
-      string(REPLACE " " ";" pair "${line}")
-      list(GET pair 0 known)
-      list(GET pair 1 seconds)
-      set_property(GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_${known} ${seconds})
-    endforeach()
+  if(loaded)
+    return()
   endif()
-  get_property(seconds GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_${entry})
-  if(seconds)
-    set_tests_properties(${entry} PROPERTIES COST ${seconds})
+  set_property(GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_LOADED TRUE)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/tests/entry-seconds.txt lines REGEX "^[^#]")
+  foreach(line ${lines})
+    string(REPLACE " " ";" pair "${line}")
+    list(GET pair 0 known)
+    list(GET pair 1 seconds)
+    set_property(GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_${known} ${seconds})
+  endforeach()
+endfunction()
+
+# The time-out and cost of every entry of the current folder, once all its entries exist.
+function(tarnwick_time_folder_entries)
+  tarnwick_load_entry_seconds()
+  get_property(entries DIRECTORY PROPERTY TESTS)
+  foreach(entry ${entries})
+    get_test_property(${entry} TIMEOUT timeout)
+    if(NOT timeout OR timeout GREATER TARNWICK_LONGEST_TIMEOUT)
+      set(timeout ${TARNWICK_LONGEST_TIMEOUT})
+    endif()
+    get_property(seconds GLOBAL PROPERTY TARNWICK_ENTRY_SECONDS_${entry})
+    if(seconds)
+      set_tests_properties(${entry} PROPERTIES COST ${seconds})
+      math(EXPR allowed "(5 * ${seconds} * ${TARNWICK_TEST_TIME_SCALE})")
+      if(allowed LESS kTarnwickShortestTimeout)
+        set(allowed ${kTarnwickShortestTimeout})
+      endif()
+      if(allowed LESS timeout)
+        set(timeout ${allowed})
+      endif()
+    endif()
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+  endforeach()
+endfunction()
+
+# Times the current folder's entries when the folder's CMakeLists ends: called by every
+# helper that adds entries, and by a folder that adds entries only through add_test.
+# Deferred twice, so that it runs after the entries the helpers defer themselves.
+function(tarnwick_time_entries)
+  get_property(scheduled DIRECTORY PROPERTY TARNWICK_ENTRIES_TIMED)
+  if(scheduled)
+    return()
   endif()
+  set_property(DIRECTORY PROPERTY TARNWICK_ENTRIES_TIMED TRUE)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL cmake_language DEFER CALL tarnwick_time_folder_entries)")
 endfunction()
 
 # The CTest entries of a test executable (see tarnwick_add_test). Cases that an Xvfb entry
@@ -330,7 +374,6 @@ function(tarnwick_add_test_entries name)
     add_test(NAME ${entry}
       COMMAND ${name} --gtest_filter=${filter} --gtest_output=xml:${results}/${entry}.xml)
     set_tests_properties(${entry} PROPERTIES LABELS ${labels} TIMEOUT ${case_timeout})
-    tarnwick_entry_cost(${entry})
     list(APPEND excluded ${filter})
   endforeach()
   # The rest entry also runs cases the sources declare in ways the case reader does not
@@ -339,13 +382,13 @@ function(tarnwick_add_test_entries name)
     return()
   endif()
   # The rest in one process: its time-out allows each of its cases the case's time,
-  # up to half an hour (a ONE_PROCESS walk has its own).
+  # within the longest time-out (a ONE_PROCESS walk has its own).
   list(LENGTH cases count)
   math(EXPR timeout "${case_timeout} * (${count} - ${count_apart})")
   if(one_process OR timeout LESS case_timeout)
     set(timeout ${case_timeout})
-  elseif(timeout GREATER 1800)
-    set(timeout 1800)
+  elseif(timeout GREATER TARNWICK_LONGEST_TIMEOUT)
+    set(timeout ${TARNWICK_LONGEST_TIMEOUT})
   endif()
   set(rest)
   if(excluded)
@@ -354,7 +397,6 @@ function(tarnwick_add_test_entries name)
   endif()
   add_test(NAME ${name} COMMAND ${name} ${rest} --gtest_output=xml:${results}/${name}.xml)
   set_tests_properties(${name} PROPERTIES LABELS ${labels} TIMEOUT ${timeout})
-  tarnwick_entry_cost(${name})
 endfunction()
 
 # tarnwick_add_xvfb_test(NAME <name> TARGET <test executable> FILTER <gtest filter>
@@ -381,5 +423,5 @@ function(tarnwick_add_xvfb_test)
             --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${X_NAME}.xml)
   set(environment QT_QPA_PLATFORM=xcb TARNWICK_BUILD_DIR=${CMAKE_BINARY_DIR} ${X_ENVIRONMENT})
   set_tests_properties(${X_NAME} PROPERTIES LABELS ${X_LABELS} TIMEOUT ${X_TIMEOUT} ENVIRONMENT "${environment}")
-  tarnwick_entry_cost(${X_NAME})
+  tarnwick_time_entries()
 endfunction()

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 
@@ -332,15 +333,21 @@ QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, i
 // When one connection to a host breaks, Qt ends every request still waiting for a free
 // connection to it with the same "closed" error, though none of them was sent. A GET that
 // ends so is sent once more: it asks for nothing to change, and the server may never have
-// seen it.
+// seen it. The second sending stays within the first one's deadline: one GET waits
+// one time-out at most.
 QCoro::Task<ApiService::RawReply> ApiService::fetch(QNetworkRequest req)
 {
+    QElapsedTimer sent;
+    sent.start();
     bool closedUnanswered = false;
     RawReply first = co_await awaitReply(nam()->get(req), timeoutMs_, &closedUnanswered);
     if (!closedUnanswered)
         co_return first;
+    const qint64 left = timeoutMs_ - sent.elapsed();
+    if (left <= 0)
+        throw NetworkFailure::timeout(NetworkFailure::shownAddress(req.url()));
     log(QStringLiteral("[API GET] sent again: its connection closed before an answer"));
-    co_return co_await awaitReply(nam()->get(req), timeoutMs_);
+    co_return co_await awaitReply(nam()->get(req), int(left));
 }
 
 ApiService::Json ApiService::parse(const RawReply& reply, bool allow401)

@@ -30,10 +30,13 @@ QString repairTextOf(const Json* value)
     return value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString::fromStdString(value->dump());
 }
 
-std::optional<qint64> repairSubcategoryOf(const Json& source)
+// The step's subcategory, 0 when it names none. A plain number, not an optional: GCC 12
+// with the sanitizers' instrumentation took an inlined optional's empty state for an
+// uninitialised value.
+qint64 repairSubcategoryOf(const Json& source)
 {
     if (!source.is_object() || !source.contains("subcategory_id"))
-        return std::nullopt;
+        return 0;
     const Json& v = source["subcategory_id"];
     qint64 id = 0;
     if (v.is_number_integer())
@@ -42,11 +45,9 @@ std::optional<qint64> repairSubcategoryOf(const Json& source)
         bool ok = false;
         id = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
         if (!ok)
-            return std::nullopt;
-    } else {
-        return std::nullopt;
+            return 0;
     }
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+    return std::max<qint64>(id, 0);
 }
 
 // Takes the rows of a counting reply that answer a wanted id not found yet.
@@ -187,9 +188,9 @@ QCoro::Task<std::map<QString, Json>> ProjectFrameRepairService::fetchTemplateRow
     std::map<QString, Json> rows;
     std::vector<qint64> subcategories;
     for (size_t i : affected)
-        if (const auto sub = repairSubcategoryOf(project.steps[i].templateSource);
-            sub && std::find(subcategories.begin(), subcategories.end(), *sub) == subcategories.end())
-            subcategories.push_back(*sub);
+        if (const qint64 sub = repairSubcategoryOf(project.steps[i].templateSource);
+            sub > 0 && std::find(subcategories.begin(), subcategories.end(), sub) == subcategories.end())
+            subcategories.push_back(sub);
     AuthService& auth = AuthService::instance();
     for (qint64 sub : subcategories) {
         if (rows.size() >= wanted.size())

@@ -73,6 +73,7 @@ constexpr const char* kKillChildVariable = "TARNWICK_JOURNEY_LIVE_CHILD_DIR";
 constexpr const char* kKillChildMediaVariable = "TARNWICK_JOURNEY_LIVE_CHILD_MEDIA";
 constexpr int kStudioMs = 120000;
 // A second of a recording's packets: 30 pictures and 47 blocks of sound.
+constexpr int64_t kPicturesASecond = 30;
 constexpr int64_t kWriterBacklogPackets = 77;
 // How long a listener that stays on air may go without receiving while another drops.
 constexpr int kKeptListenerMs = 5000;
@@ -347,6 +348,8 @@ protected:
     // Packets, pictures and sound, handed to the output that its writer has not written
     // yet: a killed run loses them with the process.
     static int64_t packetsQueued() { return int64_t(live_->plugins.program->engine().outputPacketsQueued()); }
+    // The pictures among them.
+    static int64_t picturesQueued() { return int64_t(live_->plugins.program->engine().outputPicturesQueued()); }
     static bool sends(int64_t frames, int ms = kStudioMs)
     {
         return waitUntil([&] { return framesSent() >= frames; }, ms);
@@ -1194,9 +1197,10 @@ TEST_F(JourneyLive, RecordingStudioForTheKillStage)
         waitUntil([] { return false; }, 200);
         if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
             continue;
-        // The pictures written so far (the queue holds the rest), and the queue.
+        // The pictures the writer has taken so far (the queue holds the rest), and the
+        // queue's packets of either kind.
         const int64_t queued = packetsQueued();
-        const int64_t written = std::max<int64_t>(0, framesSent() - queued);
+        const int64_t written = std::max<int64_t>(0, framesSent() - picturesQueued());
         report.write(QStringLiteral("%1\n%2\n%3\n%4\n").arg(part, ownHome).arg(written).arg(queued).toUtf8());
         report.close();
     }
@@ -1270,9 +1274,11 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     QString decodeErrors;
     EXPECT_TRUE(liveDecodesWhole(saved, &decodeErrors)) << decodeErrors.toStdString();
     EXPECT_EQ(liveStreamsOf(saved).value(0), QStringLiteral("h264"));
-    // Every frame written before the kill, give or take the last second's fragment and the
-    // frames counted as written while its fragment was still open (91 of 123 seen).
-    EXPECT_GE(liveFramesOf(saved), framesAtKill - 45) << "frames written at the kill: " << framesAtKill;
+    // Every picture the writer had taken before the kill, but for at most a second of them:
+    // the fragment still open at the kill.
+    const int64_t recovered = liveFramesOf(saved);
+    std::cout << "[journey] recovered " << recovered << " of the " << framesAtKill << " pictures written" << std::endl;
+    EXPECT_GE(recovered, framesAtKill - kPicturesASecond) << "pictures written at the kill: " << framesAtKill;
 }
 
 // Stage 5: the first scene taken back, then a multistream to two listeners, one of which

@@ -7,7 +7,7 @@
 #include "app/services/editor_globals.h"
 #include "app/services/media_service.h"
 #include "app/services/saved_parts_store.h"
-#include "app/services/video_controller.h"
+#include "app/services/wav_player.h"
 #include "app/widgets/reported_task.h"
 #include "app/widgets/ad_banner_widget.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"

@@ -23,7 +23,7 @@
 
 struct StepData;
 class QVBoxLayout;
-class VideoController;
+class WavPlayer;
 class QLabel;
 
 class AudioEditPanel : public QWidget {
@@ -86,10 +86,10 @@ public:
     static QString volumeLabel(double factor);
     static double dbToVol(double db);
     static QString fileNameOf(const QString& path);
-    // The boosted copy of `path` at `percent`: named by a SHA-256 of the path, its size
-    // and its modification time, in the private temporary folder.
+    // The boosted copy of `path` at `percent`: a WAV named by a SHA-256 of the path, its
+    // size and its modification time, in the private temporary folder.
     static QString boostCopyPath(const QString& path, int percent);
-    // Removes every boosted copy (panel closing, start-up).
+    // Removes every boosted or decoded copy (panel closing, start-up).
     static void removeBoostCopies();
 
 signals:
@@ -114,7 +114,9 @@ private:
     Config config_;
     double lengthSec_ = 0;
     std::optional<QString> measuredPath_;
-    std::unique_ptr<VideoController> player_;
+    // Generated and recorded sound plays from memory, never through a media pipeline
+    // (whose loading can deadlock on the UI thread): other formats play from a decoded copy.
+    std::unique_ptr<WavPlayer> player_;
     std::optional<QString> playerPath_;
     bool playing_ = false;
     bool boosting_ = false;

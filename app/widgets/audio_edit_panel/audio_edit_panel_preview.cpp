@@ -4,9 +4,9 @@
 #include "app/models/step_data.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
-#include "app/services/ffmpeg_service.h"
 #include "app/services/recent_files_service.h"
-#include "app/services/video_controller.h"
+#include "app/services/playable_wav.h"
+#include "app/services/wav_player.h"
 #include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"
@@ -14,7 +14,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -140,8 +139,7 @@ QWidget* AudioEditPanel::buildVolumeControls(QWidget* parent)
 void AudioEditPanel::releasePlayer()
 {
     if (player_) {
-        player_->pause();
-        player_->release();
+        player_->stop();
         player_.reset();
     }
     playerPath_.reset();
@@ -156,62 +154,52 @@ void AudioEditPanel::stopPreview()
     }
 }
 
-QString AudioEditPanel::boostCopyPath(const QString& path, int percent)
-{
-    const QFileInfo info(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(path.toUtf8());
-    hash.addData(QByteArray::number(info.size()));
-    hash.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
-    const QByteArray digest = hash.result();
-    quint64 key = 0;
-    for (int i = 0; i < 8; ++i)
-        key = (key << 8) | quint8(digest[i]);
-    return AppDirs::cacheSync() + QStringLiteral("/vo_boost_%1_%2.m4a").arg(key).arg(percent);
-}
+QString AudioEditPanel::boostCopyPath(const QString& path, int percent) { return PlayableWav::copyPath(path, percent / 100.0); }
 
 void AudioEditPanel::removeBoostCopies()
 {
     const QString dir = AppDirs::cacheSync();
     if (dir.isEmpty())
         return;
+    // Boosted copies of earlier versions were AAC files of their own name.
     for (const QString& name : QDir(dir).entryList({QStringLiteral("vo_boost_*")}, QDir::Files))
         QFile::remove(dir + QLatin1Char('/') + name);
+    PlayableWav::removeCopies();
 }
 
+// The WAV to play: the track's own file when it is one and needs no boost, else its copy
+// (louder above full level, decoded from other formats). A boost that cannot be made
+// plays the file unboosted.
 QCoro::Task<std::optional<QString>> AudioEditPanel::resolvePlaybackPath()
 {
     const std::optional<QString> path = filePath();
     if (!path)
         co_return std::nullopt;
     const double v = currentVolume();
-    if (!(v > 1.0))
+    const double gain = v > 1.0 ? double(std::lround(v * 100)) / 100.0 : 1.0;
+    if (gain <= 1.0 && PlayableWav::isWav(*path))
         co_return path;
-    const QString copy = boostCopyPath(*path, int(std::lround(v * 100)));
-    if (QFile::exists(copy))
-        co_return copy;
+    if (QFile::exists(PlayableWav::copyPath(*path, gain)))
+        co_return PlayableWav::copyPath(*path, gain);
     QPointer<AudioEditPanel> self(this);
     boosting_ = true;
     rebuild();
-    const QString part = copy + QStringLiteral(".part");
-    bool ok = false;
+    std::optional<QString> copy;
     try {
-        const QStringList args{QStringLiteral("-y"), QStringLiteral("-i"), FFmpegService::ffmpegInputPath(*path), QStringLiteral("-vn"),
-                               QStringLiteral("-af"), QStringLiteral("volume=") + QString::number(v, 'f', 2), QStringLiteral("-c:a"),
-                               QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-f"),
-                               QStringLiteral("ipod"), part};
-        auto run = FFmpegService::run(args);
-        const FFmpegService::RunResult r = co_await run;
-        ok = r.ok && QFile::exists(part) && QFile::rename(part, copy);
+        auto making = PlayableWav::of(*path, gain);
+        copy = co_await making;
+        if (!copy && gain > 1.0) {
+            auto plain = PlayableWav::of(*path);
+            copy = co_await plain;
+        }
     } catch (const std::exception& e) {
-        AppLogger::error(kPreviewTag, QStringLiteral("[AudioPanel] boost: ") + QString::fromUtf8(e.what()));
+        AppLogger::error(kPreviewTag, QStringLiteral("[AudioPanel] preview copy: ") + QString::fromUtf8(e.what()));
     }
-    QFile::remove(part);
     if (self && !closed_) {
         boosting_ = false;
         rebuild();
     }
-    co_return ok ? copy : *path;
+    co_return copy;
 }
 
 QCoro::Task<void> AudioEditPanel::togglePreview()
@@ -227,10 +215,10 @@ QCoro::Task<void> AudioEditPanel::togglePreview()
     QPointer<AudioEditPanel> self(this);
     auto resolve = resolvePlaybackPath();
     const std::optional<QString> playPath = co_await resolve;
-    if (!playPath || !self || closed_)
+    if (!self || closed_)
         co_return;
     const double level = std::min(1.0, currentVolume());
-    if (player_ && playerPath_ == playPath) {
+    if (player_ && playPath && playerPath_ == playPath) {
         player_->setVolume(level);
         player_->play();
         playing_ = true;
@@ -238,31 +226,28 @@ QCoro::Task<void> AudioEditPanel::togglePreview()
         co_return;
     }
     releasePlayer();
-    player_ = videoControllerForPath(*playPath);
-    VideoController* player = player_.get();
-    auto init = player->initialize();
-    const bool ok = co_await init;
-    if (!self || closed_)
-        co_return;
-    if (!ok || player_.get() != player) {
-        if (player_.get() == player)
-            releasePlayer();
+    auto player = std::make_unique<WavPlayer>();
+    if (!playPath || !player->load(*playPath)) {
+        if (playPath)
+            AppLogger::error(kPreviewTag, QStringLiteral("[AudioPanel] preview: ") + player->errorText());
         notice(QStringLiteral("Cannot play audio"), 1000);
         playing_ = false;
         rebuild();
         co_return;
     }
+    player_ = std::move(player);
     playerPath_ = playPath;
-    player->setVolume(level);
-    connect(player, &VideoController::completed, this, [this, player] {
-        if (player_.get() == player && playing_) {
+    WavPlayer* playing = player_.get();
+    playing->setVolume(level);
+    connect(playing, &WavPlayer::completed, this, [this, playing] {
+        if (player_.get() == playing && playing_) {
             playing_ = false;
             rebuild();
         }
     });
     if (const auto range = splitData())
-        player->seekTo(std::llround(range->startSec * 1000.0));
-    player->play();
+        playing->seekTo(std::llround(range->startSec * 1000.0));
+    playing->play();
     playing_ = true;
     rebuild();
 }

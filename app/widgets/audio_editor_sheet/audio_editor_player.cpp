@@ -1,55 +1,52 @@
 #include "app/widgets/audio_editor_sheet/audio_editor_player.h"
 
-#include <QAudioDevice>
-#include <QMediaPlayer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include "app/services/video_controller.h"
-#include "app/utils/await_within.h"
+#include "app/services/playable_wav.h"
+#include "app/services/wav_player.h"
 
 namespace {
 
-constexpr int kAudioPlayerPrepareMs = 10000;
-
-// The application's one local-file player, used for its sound.
-class VideoControllerAudioPlayer final : public AudioEditorPlayer {
+// Plays the file from memory through WavPlayer: a WAV as it is, any other sound from the
+// copy ffmpeg decodes once (a child process; the window goes on meanwhile). Never a
+// media pipeline, whose loading can deadlock on the UI thread.
+class WavAudioPlayer final : public AudioEditorPlayer {
 public:
-    explicit VideoControllerAudioPlayer(const QString& path)
-        : controller_(videoControllerForPath(path))
+    explicit WavAudioPlayer(const QString& path)
+        : path_(path)
     {
-        controller_->keepSoundClockWithoutDevice();
     }
-    ~VideoControllerAudioPlayer() override { controller_->release(); }
 
     QCoro::Task<bool> prepare() override
     {
-        auto loading = awaitWithin(controller_->initialize(), kAudioPlayerPrepareMs);
-        const std::optional<bool> loaded = co_await loading;
-        if (!loaded)
-            controller_->release(); // ends the wait that ran out of time
-        co_return loaded.value_or(false) && !controller_->hasError();
+        auto decoding = PlayableWav::of(path_);
+        const std::optional<QString> wav = co_await decoding;
+        co_return wav && player_.load(*wav);
     }
     bool play() override
     {
-        controller_->play();
-        return !controller_->hasError();
+        if (!player_.isLoaded())
+            return false;
+        player_.play();
+        return player_.isPlaying();
     }
-    void pause() override { controller_->pause(); }
-    void seekMs(qint64 ms) override { controller_->seekTo(ms); }
-    qint64 positionMs() const override { return controller_->positionMs(); }
-    qint64 durationMs() const override { return controller_->durationMs(); }
-    bool isPlaying() const override { return controller_->isPlaying(); }
-    bool isBuffering() const override { return controller_->isBuffering(); }
+    void pause() override { player_.pause(); }
+    void seekMs(qint64 ms) override { player_.seekTo(ms); }
+    qint64 positionMs() const override { return player_.positionMs(); }
+    qint64 durationMs() const override { return player_.durationMs(); }
+    bool isPlaying() const override { return player_.isPlaying(); }
+    bool isBuffering() const override { return false; }
 
 private:
-    std::unique_ptr<VideoController> controller_;
+    QString path_;
+    WavPlayer player_;
 };
 
 } // namespace
 
 std::unique_ptr<AudioEditorPlayer> AudioEditorPlayer::forFile(const QString& path)
 {
-    return std::make_unique<VideoControllerAudioPlayer>(path);
+    return std::make_unique<WavAudioPlayer>(path);
 }

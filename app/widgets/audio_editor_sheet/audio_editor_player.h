@@ -26,6 +26,6 @@ public:
     virtual bool isBuffering() const = 0;
 
     using Factory = std::function<std::unique_ptr<AudioEditorPlayer>(const QString& path)>;
-    // The application's VideoController for the file (its sound; no picture is shown).
+    // The file's sound through WavPlayer (other formats than WAV from a decoded copy).
     static std::unique_ptr<AudioEditorPlayer> forFile(const QString& path);
 };

@@ -4,7 +4,8 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/services/ffmpeg_service.h"
-#include "app/services/video_controller.h"
+#include "app/services/playable_wav.h"
+#include "app/services/wav_player.h"
 #include "app/services/voice_recorder_service.h"
 #include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
@@ -473,7 +474,7 @@ QCoro::Task<void> VoiceRecorderSheet::handleTeleprompterResult(std::optional<QVa
 void VoiceRecorderSheet::releasePlayer()
 {
     if (player_) {
-        player_->release();
+        player_->stop();
         player_.reset();
     }
     playing_ = false;
@@ -495,20 +496,23 @@ QCoro::Task<void> VoiceRecorderSheet::togglePlayback()
         refresh();
         co_return;
     }
+    // The take plays from memory, through the WAV copy decoded for it: a media pipeline's
+    // loading can deadlock on the UI thread.
     QPointer<VoiceRecorderSheet> self(this);
-    player_ = videoControllerForPath(*takePath_);
-    VideoController* player = player_.get();
-    auto init = player->initialize();
-    const bool ok = co_await init;
-    if (!self || finished_ || player_.get() != player)
+    const QString take = *takePath_;
+    auto decoding = PlayableWav::of(take);
+    const std::optional<QString> wav = co_await decoding;
+    if (!self || finished_ || player_ || takePath_ != take)
         co_return;
-    if (!ok) {
-        releasePlayer();
+    auto loaded = std::make_unique<WavPlayer>();
+    if (!wav || !loaded->load(*wav)) {
         notice(QStringLiteral("Cannot play recording"), 1000);
         co_return;
     }
-    connect(player, &VideoController::playingChanged, this, [this, player](bool nowPlaying) {
-        if (player_.get() == player && !nowPlaying && playing_ && !player->isBuffering()) {
+    player_ = std::move(loaded);
+    WavPlayer* player = player_.get();
+    connect(player, &WavPlayer::completed, this, [this, player] {
+        if (player_.get() == player && playing_) {
             playing_ = false;
             refresh();
         }

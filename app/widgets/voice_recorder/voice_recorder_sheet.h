@@ -23,7 +23,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class Spinner;
-class VideoController;
+class WavPlayer;
 
 class VoiceRecorderSheet : public QWidget {
     Q_OBJECT
@@ -98,7 +98,7 @@ private:
     qint64 labelMs_ = 0;
     std::array<double, 16> levels_{};
     std::optional<QString> takePath_;
-    std::unique_ptr<VideoController> player_;
+    std::unique_ptr<WavPlayer> player_;
     bool playing_ = false;
     bool enhancing_ = false;
     bool handedOver_ = false;

@@ -824,6 +824,7 @@ public:
     int outputStallMs() const { return muxer_.stallMs(); }
     // Packets handed to the output but not yet written by its writer thread (sound too).
     size_t outputPacketsQueued() const { return muxer_.queuedPackets(); }
+    size_t outputPicturesQueued() const { return muxer_.queuedPictures(); }
     // The status text (one JSON object) at the engine's clock, or at `nowNs`.
     std::string Status();
     std::string StatusAt(int64_t nowNs);

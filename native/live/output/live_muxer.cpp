@@ -3,6 +3,7 @@
 #include "core/util/ffmpeg_log.h"
 #include "platform/thread_name.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +62,7 @@ public:
     int64_t droppedPackets() const { return droppedPackets_.load(); }
     int64_t bytesWritten() const { return bytesWritten_.load(); }
     size_t queuedPackets() const;
+    size_t queuedPictures() const;
 
 private:
     struct Entry {
@@ -226,6 +228,11 @@ size_t LiveMuxer::queuedPackets() const
     return current()->queuedPackets();
 }
 
+size_t LiveMuxer::queuedPictures() const
+{
+    return current()->queuedPictures();
+}
+
 // ---- The session ----
 
 LiveMuxer::Session::~Session()
@@ -276,6 +283,12 @@ size_t LiveMuxer::Session::queuedPackets() const
 {
     std::lock_guard guard(queueLock_);
     return queue_.size();
+}
+
+size_t LiveMuxer::Session::queuedPictures() const
+{
+    std::lock_guard guard(queueLock_);
+    return static_cast<size_t>(std::count_if(queue_.begin(), queue_.end(), [](const Entry& e) { return e.isVideo; }));
 }
 
 bool LiveMuxer::Session::open(const std::string& target, const char* formatName, bool isNetwork,
@@ -371,7 +384,10 @@ bool LiveMuxer::Session::open(const std::string& target, const char* formatName,
         // has no edit list to hide it).
         output_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
         av_dict_set(&headerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set(&headerOptions, "frag_duration", "1000000", 0);
+        // A fragment reaches the disk whole, when the next one starts: a killed run loses
+        // the one still open. Half a second each keeps that loss under a second of
+        // pictures with the packets the interleaving still holds.
+        av_dict_set(&headerOptions, "frag_duration", "500000", 0);
     }
     const int header = avformat_write_header(output_, &headerOptions);
     av_dict_free(&headerOptions);

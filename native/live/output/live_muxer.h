@@ -72,6 +72,8 @@ public:
     int64_t droppedPackets() const;
     int64_t bytesWritten() const;
     size_t queuedPackets() const;
+    // The pictures among them.
+    size_t queuedPictures() const;
 
 private:
     class Session;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -41,15 +40,17 @@ uint64_t bigEndian(const unsigned char* bytes, int count)
 // killed writer) may end anywhere: inside a fragment's media data only the missing
 // samples are lost, but inside a fragment header FFmpeg refuses the whole file, with
 // every whole fragment before it. Walks the top-level boxes and answers where a cut box
-// other than media data starts; nothing when no such box ends the file, or when the
-// boxes make no sense (FFmpeg then judges the file as it is).
-std::optional<int64_t> cutHeaderAt(const std::string& path)
+// other than media data starts; 0 when no such box ends the file, or when the boxes make
+// no sense (FFmpeg then judges the file as it is). A plain offset, not an optional: GCC
+// 12 with the sanitizers' instrumentation took an inlined optional's empty state for an
+// uninitialised value.
+int64_t cutHeaderAt(const std::string& path)
 {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream file(path, std::ios::binary);
     if (error || !file)
-        return std::nullopt;
+        return 0;
     uint64_t at = 0;
     while (at < size) {
         unsigned char head[16];
@@ -66,12 +67,12 @@ std::optional<int64_t> cutHeaderAt(const std::string& path)
             headerSize = 16;
         }
         if (boxSize == 0 || boxSize < headerSize)
-            return std::nullopt; // the last box runs to the end, or no box at all
+            return 0; // the last box runs to the end, or no box at all
         if (boxSize > left)
-            return std::memcmp(head + 4, "mdat", 4) == 0 ? std::nullopt : std::optional<int64_t>(at);
+            return std::memcmp(head + 4, "mdat", 4) == 0 ? 0 : static_cast<int64_t>(at);
         at += boxSize;
     }
-    return std::nullopt;
+    return 0;
 }
 
 // The first `length` bytes of a file, through FFmpeg's own reader of a part of a file.
@@ -102,10 +103,10 @@ std::string LiveMuxer::repackFile(const std::string& sourcePath, const std::stri
         AVDictionary* inputOptions = nullptr;
         av_dict_set(&inputOptions, "protocol_whitelist", "file", 0);
         std::string source = sourcePath;
-        if (const std::optional<int64_t> cut = cutHeaderAt(sourcePath); cut && *cut > 0) {
+        if (const int64_t cut = cutHeaderAt(sourcePath); cut > 0) {
             std::fprintf(stderr, "[LiveMux] repack: the recording ends inside a box header; reading its first %lld bytes\n",
-                         static_cast<long long>(*cut));
-            source = readableSource(sourcePath, *cut);
+                         static_cast<long long>(cut));
+            source = readableSource(sourcePath, cut);
             av_dict_set(&inputOptions, "protocol_whitelist", "subfile,file", 0);
         }
         int ret = avformat_open_input(&input, source.c_str(), nullptr, &inputOptions);

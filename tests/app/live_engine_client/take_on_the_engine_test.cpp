@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -321,12 +322,23 @@ std::vector<FrameMean> frameMeans(const QString& video)
 // counted for each switch from one scene to the other, in order.
 struct Switches {
     std::vector<int> between;
+    // The different pictures among them: a picture the output repeats (a slot composed
+    // late) shows a viewer nothing new.
+    std::vector<int> blends;
     int black = 0;     // frames with neither scene's colour in them
     int flickers = 0;  // pictures between the scenes that fell back to the scene they left
     // Frames of one scene's ground with the other scene's text on it, or without its own.
     int mixed = 0;
     std::string frames; // one letter a frame: R red, B blue, x between, K black, m mixed
 };
+
+// Two pictures of a fade whose grounds differ by less than this (of the 510 between the
+// two scenes; a fade's step is about 34) are the same picture, encoded twice.
+constexpr double kSameBlend = 8.0;
+// A fade of 0.5 s at 30 pictures a second shows 15 blends (14 to 16 as the switch falls
+// between two frames); one a third short, or longer at all, is what a viewer notices.
+constexpr int kFewestBlends = 10;
+constexpr int kMostBlends = 16;
 
 // Light pixels in a text box from which on the box shows its text (the words cover a few
 // hundred of the box's 64 × 18).
@@ -346,6 +358,8 @@ Switches readSwitches(const std::vector<FrameMean>& frames, double tolerance)
     }
     int side = 0;  // +1 red, −1 blue
     int run = 0;
+    int distinct = 0;
+    double last = 0;
     for (const FrameMean& f : frames) {
         if (f.r + f.g + f.b < 128) {
             ++found.black;
@@ -360,15 +374,20 @@ Switches readSwitches(const std::vector<FrameMean>& frames, double tolerance)
         found.mixed += mixed;
         found.frames += mixed ? 'm' : now > 0 ? 'R' : now < 0 ? 'B' : 'x';
         if (now == 0) {
+            distinct += run == 0 || std::abs(d - last) >= kSameBlend;
+            last = d;
             ++run;
             continue;
         }
-        if (side != 0 && now != side)
+        if (side != 0 && now != side) {
             found.between.push_back(run);
-        else if (side != 0 && run > 0)
+            found.blends.push_back(distinct);
+        } else if (side != 0 && run > 0) {
             ++found.flickers;
+        }
         side = now;
         run = 0;
+        distinct = 0;
     }
     return found;
 }
@@ -451,10 +470,7 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
                     return b;
             return nullptr;
         };
-        // The slots the program engine itself repeated around each TAKE (composed late).
-        std::vector<int64_t> lateSlots;
         for (const char* take : takes) {
-            const int64_t lateBefore = plugins.program->engine().repeatedSlots.load();
             s.desk.take = QString::fromLatin1(take);
             QAbstractButton* button = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (button = takeButton()) != nullptr; }, 15000)) << "TAKE never came back";
@@ -464,7 +480,6 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
             // The fade ends well before the desk's hold after a switch lets TAKE go again;
             // the next TAKE is clicked once the desk offers its button.
             ASSERT_TRUE(waitUntil([&] { return !screen->switchHeld(); }, 15000)) << "the desk kept holding the switch";
-            lateSlots.push_back(plugins.program->engine().repeatedSlots.load() - lateBefore);
         }
         testsupport::spin(800);
         run(LiveStreamService::stopLive());
@@ -477,33 +492,27 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
         EXPECT_EQ(found.flickers, 0) << "a switch went back to the scene it left: " << found.frames;
         EXPECT_EQ(found.mixed, 0) << "frames of one scene with the other's text, or without its own: " << found.frames;
         ASSERT_EQ(found.between.size(), takes.size()) << "one switch for every TAKE: " << found.frames;
-        // The recording's slots repeat the last picture when a loaded machine composes
-        // late, so one fade's edges move by a slot or two, and on a busy machine its first
-        // or last mixed slot can be lost (13.0 frames a fade measured at load 30); together
-        // they keep the length within a slot. A stall of a few slots at one fade's end
-        // lengthens that fade alone (19 seen once in a full-width run of every entry, the
-        // other fades 14), and a longer stall at one fade's end holds a mixed picture over
-        // it (27 then 9 seen once, the next fade's start held on the scene before it): each
-        // fade is bound more loosely than their mean, and widened by the slots the engine
-        // says it repeated around that TAKE, which a quiet machine does not have.
-        int fadeFrames = 0, fades = 0;
+        // What a viewer sees of each fade: its different pictures. A loaded machine that
+        // composes late repeats a picture (one more frame between the scenes, nothing new
+        // to see) or skips a step of the blend; a fade at its length shows 14 to 16 blends
+        // and never more, whatever the machine did around it.
+        int blends = 0, fades = 0;
         for (std::size_t i = 0; i < takes.size(); ++i) {
             SCOPED_TRACE(std::string("TAKE ") + std::to_string(i + 1) + " " + takes[i] + ": " + found.frames);
-            std::fprintf(stderr, "%s: TAKE %zu (%s): %d frames between the scenes, %lld slots repeated\n", path.name,
-                         i + 1, takes[i], found.between[i], static_cast<long long>(lateSlots[i]));
+            std::fprintf(stderr, "%s: TAKE %zu (%s): %d frames between the scenes, %d blends\n", path.name, i + 1,
+                         takes[i], found.between[i], found.blends[i]);
             if (std::string(takes[i]) == "fade") {
-                const int late = int(lateSlots[i]);
-                EXPECT_GE(found.between[i], 12 - late) << late << " slots repeated";
-                EXPECT_LE(found.between[i], 20 + late) << late << " slots repeated";
-                fadeFrames += found.between[i];
+                EXPECT_GE(found.blends[i], kFewestBlends);
+                EXPECT_LE(found.blends[i], kMostBlends);
+                blends += found.blends[i];
                 ++fades;
             } else {
                 EXPECT_EQ(found.between[i], 0);
             }
         }
-        const double mean = double(fadeFrames) / fades;
+        const double mean = double(blends) / fades;
         EXPECT_GE(mean, 12.5) << found.frames;
-        EXPECT_LE(mean, 16.5) << found.frames;
+        EXPECT_LE(mean, 16.0) << found.frames;
 
         screen.reset();
         run(LivePreviewSession::instance().stop());

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QTimer>
 
@@ -286,6 +289,56 @@ TEST_F(ApiServiceTest, AGetWaitingBehindABrokenConnectionIsSentAgain)
     EXPECT_FALSE(run(api().get(QStringLiteral("broken"))).value("status", true));
     const auto sends = std::count_if(logLines.begin(), logLines.end(), [](const QString& l) { return l.startsWith(QLatin1String("[API GET]")); });
     EXPECT_EQ(sends, 1) << "a reply cut short is not sent again: " << logLines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Six GETs hold Qt's six connections to a server that never answers them; one of them
+// breaks mid-reply late in the time-out, which ends the seventh GET, still waiting for a
+// connection, unanswered. That one is sent again, and still ends at its first sending's
+// deadline (the app's 30 s and 25 s, shortened tenfold).
+TEST_F(ApiServiceTest, AGetSentAgainEndsWithinItsOneTimeOut)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int waitingSends = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &waitingSends] {
+                const QByteArray request = socket->readAll();
+                waitingSends += request.contains("/waiting ");
+                if (!request.contains("/broken "))
+                    return; // never answered
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"status\":");
+                QTimer::singleShot(2500, socket, [socket] { socket->abort(); });
+            });
+        }
+    });
+    Env::setOverrides(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("test-app-secret"));
+    api().setTimeoutsForTesting(3000, 3000, 300);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QCoro::Task<Json>> busy;
+    for (int i = 0; i < 5; ++i)
+        busy.push_back(api().get(QStringLiteral("slow")));
+    busy.push_back(api().get(QStringLiteral("broken")));
+    QCoro::Task<Json> waiting = api().get(QStringLiteral("waiting"));
+    try {
+        run(std::move(waiting));
+        ADD_FAILURE() << "no failure";
+    } catch (const NetworkFailure& f) {
+        EXPECT_EQ(f.kind(), NetworkFailure::Kind::Timeout);
+    }
+    const qint64 took = clock.elapsed();
+    for (auto& task : busy) {
+        try {
+            run(std::move(task));
+        } catch (const NetworkFailure&) {
+        }
+    }
+    EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("sent again"))) << "the app did not send it again";
+    EXPECT_EQ(waitingSends, 1) << "the GET sent again did not reach the server";
+    EXPECT_GE(took, 2900);
+    EXPECT_LT(took, 4500) << "the GET sent again waited a time-out of its own (5.5 s)";
 }
 
 // A signed one-time address keeps its secret in the query: no failure text that is shown

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -143,6 +144,13 @@ TEST_F(VoiceScreens, TheVoiceOverRoadEndsWithTheTakeAsTheStepsVoiceOver)
     EXPECT_TRUE(review->takePath()->contains(QStringLiteral("vo_enhanced_")));
     EXPECT_FALSE(QFile::exists(take)) << "the enhanced copy replaces the take";
     EXPECT_EQ(voicetest::streamField(*review->takePath(), "codec_type"), QStringLiteral("audio"));
+    // The take plays (from the WAV copy decoded for it) and stops on a second click.
+    auto* play = review->findChild<QPushButton*>(QStringLiteral("playTake"));
+    ASSERT_TRUE(play);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return review->isPlaying(); }, 15000)) << "the take never played";
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !review->isPlaying(); }, 5000)) << "the take did not stop";
     review->useRecording();
     ASSERT_TRUE(waitUntil([&] { return step.voiceOverPath.has_value(); }, 5000));
     EXPECT_TRUE(step.voiceOverPath->contains(QStringLiteral("vo_enhanced_")));
@@ -406,7 +414,7 @@ TEST_F(VoiceScreens, TheBoostCopyIsMadeOnceAndIsThreeDecibelsLouder)
     auto* vo = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, &window_);
     const auto first = testsupport::run(vo->resolvePlaybackPath());
     ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(first->endsWith(QStringLiteral("_141.m4a")));
+    EXPECT_TRUE(first->endsWith(QStringLiteral("_141.wav"))) << first->toStdString();
     const QDateTime made = QFileInfo(*first).lastModified();
     testsupport::spin(20);
     EXPECT_EQ(testsupport::run(vo->resolvePlaybackPath()), first);
