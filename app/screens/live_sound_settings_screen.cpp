@@ -48,7 +48,7 @@ QWidget* soundCard(const QString& title, const QString& description, QWidget* co
         column->addWidget(soundText(description, pal.textSoft, 12));
     }
     column->addWidget(content);
-    return new GlassContainer(inner, 16, QMargins(0, 0, 0, 8), 14);
+    return new GlassContainer(inner, 16, QMargins(0, 8, 0, 8), 12);
 }
 
 SegmentedChoice* soundSegments(const std::vector<SegmentedChoice::Segment>& segments, const char* name,

@@ -118,7 +118,7 @@ QWidget* SettingsPage::emptyState(const QPixmap& picture, const QString& title, 
     return empty;
 }
 
-QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidget* content, QWidget* trailing)
+QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidget* content, QWidget* trailing, CardRoom room)
 {
     auto* inner = new QWidget;
     auto* v = new QVBoxLayout(inner);
@@ -141,7 +141,7 @@ QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidg
         v->addSpacing(6);
         v->addWidget(content);
     }
-    return new GlassContainer(inner, 16);
+    return new GlassContainer(inner, room.padding, QMargins(0, room.marginY, 0, room.marginY), 12);
 }
 
 SegmentedChoice::SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent)

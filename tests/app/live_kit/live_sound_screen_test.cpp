@@ -15,6 +15,7 @@
 
 #include "app/screens/live_sound_settings_screen.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/glass_container.h"
 #include "app/widgets/notice.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
@@ -141,4 +142,22 @@ TEST_F(LiveSoundScreen, AnEmptyReportLeavesTheClipboardAlone)
     run(s->copyReport());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "mic: pulse 48000 Hz");
     EXPECT_EQ(Notice::current(s)->text(), "Sound report copied");
+}
+
+// Each of the three cards: radius 12, 8 above and 8 below.
+TEST_F(LiveSoundScreen, CardsKeepEightAboveAndBelow)
+{
+    auto* s = opened();
+    int cards = 0;
+    for (GlassContainer* card : s->findChildren<GlassContainer*>()) {
+        const QRect inner = card->child()->geometry();
+        const int padding = inner.left();
+        constexpr int kPanelShadow = 6;
+        EXPECT_EQ(inner.top() - padding, 8);
+        EXPECT_EQ(card->height() - inner.bottom() - 1 - padding - kPanelShadow, 8);
+        EXPECT_EQ(card->radius(), 12);
+        ++cards;
+    }
+    EXPECT_EQ(cards, 3);
+    delete s;
 }
