@@ -93,6 +93,11 @@ bool TeleprompterWindow::createWindow(const engine::WindowPlacement& placement, 
     if (id < 0)
         return false;
     service_->setCursor(id, engine::WindowCursor::PointingHand);
+    if (sizable) {
+        int32_t minW = 0, minH = 0;
+        minimumWindowSize(minW, minH);
+        service_->setMinimumSize(id, minW, minH);
+    }
     int32_t w = placement.width, h = placement.height;
     service_->surfaceSize(id, w, h);
     {
