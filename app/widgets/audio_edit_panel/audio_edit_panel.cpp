@@ -590,8 +590,15 @@ QCoro::Task<std::optional<AudioEditPanel::TtsSource>> AudioEditPanel::showTtsSou
         auto* icon = new QLabel(button);
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,40);border-radius:10px").arg(r.tint.red()).arg(r.tint.green()).arg(r.tint.blue()));
-        icon->setPixmap(VoiceIcons::pixmap(r.icon, 22, r.tint));
+        // The source's colour as the theme shows it, standing out from its own tint.
+        const QColor tint = AppTheme::ink(r.tint);
+        constexpr double kTileTint = 40.0 / 255.0;
+        const QColor card = AppTheme::textGround(AppTheme::current().colors);
+        const QColor tile = QColor::fromRgbF(card.redF() + (tint.redF() - card.redF()) * kTileTint,
+                                             card.greenF() + (tint.greenF() - card.greenF()) * kTileTint,
+                                             card.blueF() + (tint.blueF() - card.blueF()) * kTileTint);
+        icon->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,40);border-radius:10px").arg(tint.red()).arg(tint.green()).arg(tint.blue()));
+        icon->setPixmap(VoiceIcons::pixmap(r.icon, 22, AppTheme::readableOn(tint, tile, 3.5)));
         auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:12px'>%2</span>").arg(r.title, r.note), button);
         auto* chevron = new QLabel(button);
         chevron->setPixmap(VoiceIcons::pixmap(VoiceIcons::Chevron, 18, palette().color(QPalette::WindowText)));

@@ -852,14 +852,21 @@ protected:
                 audio = editor->findChild<AudioEditPanel*>();
                 return audio && audio->isVisible() && audio->isBg() == (QLatin1String(track) == QLatin1String("bg"));
             }, kPageMs)) << name << " opens";
-            look(role, QString::fromLatin1(name), nullptr, editor);
-            if (QLatin1String(track) == QLatin1String("vo")) {
+            // Read in both appearances without its pickers: a file picker's waiting sheet
+            // stays over the panel a while after the picker is left.
+            look(role, QString::fromLatin1(name));
+            // The panel is made again in the other appearance: its chip is found anew.
+            for (int pass = 0; QLatin1String(track) == QLatin1String("vo") && pass < 2; ++pass) {
+                if (pass == 1) {
+                    dark_ = !dark_;
+                    setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
+                }
                 QPushButton* tts = nullptr;
-                for (QPushButton* b : audio->findChildren<QPushButton*>(QStringLiteral("chip_TTS")))
+                for (QPushButton* b : editor->findChildren<QPushButton*>(QStringLiteral("chip_TTS")))
                     if (b->isVisible() && !b->visibleRegion().isEmpty())
                         tts = b;
                 ASSERT_TRUE(tts) << "the voice-over offers text to speech";
-                openInBoth(role, QStringLiteral("editor_text_to_speech"), tts);
+                EXPECT_TRUE(openOne(role, QStringLiteral("editor_text_to_speech"), tts)) << "TTS opens its choice of sources";
             }
             editor->closeAudioEdit();
             testsupport::settle();
