@@ -13,6 +13,7 @@ class QPixmap;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+struct ThemeColors;
 
 // The room of a settings card: its inner padding and its margin above and below.
 struct CardRoom {
@@ -66,7 +67,9 @@ public:
         QString label;
         QIcon icon = {};
     };
-    SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent = nullptr);
+    // `colours`: the scheme it is drawn in (a page in a look of its own); none: the theme's.
+    SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent = nullptr,
+                    const ThemeColors* colours = nullptr);
 
     void setValue(const QString& value); // no segment checked for an unknown value
     QString value() const;
