@@ -305,6 +305,8 @@ ThemeData AppTheme::build(const QColor& seed, bool dark)
     auto N = [&](double t) { return tone(seed, nc, t); };
     auto NV = [&](double t) { return tone(seed, nvc, t); };
     auto E = [&](double t) { return tone(errorHue, 84, t); };
+    const QColor successHue(0x2E, 0x7D, 0x32);
+    auto G = [&](double t) { return tone(successHue, 56, t); };
 
     ThemeColors c;
     c.dark = dark;
@@ -313,6 +315,7 @@ ThemeData AppTheme::build(const QColor& seed, bool dark)
         c.secondary = S(40); c.onSecondary = S(100); c.secondaryContainer = S(90); c.onSecondaryContainer = S(10);
         c.tertiary = tone(tertiaryHue, 24, 40);
         c.error = E(40); c.onError = E(100); c.errorContainer = E(90); c.onErrorContainer = E(10);
+        c.success = G(40);
         c.surface = N(98); c.onSurface = N(10); c.surfaceVariant = NV(90); c.onSurfaceVariant = NV(30);
         c.surfaceContainer = N(94); c.surfaceContainerHigh = N(92);
         c.outline = NV(50); c.outlineVariant = NV(80);
@@ -322,6 +325,7 @@ ThemeData AppTheme::build(const QColor& seed, bool dark)
         c.secondary = S(80); c.onSecondary = S(20); c.secondaryContainer = S(30); c.onSecondaryContainer = S(90);
         c.tertiary = tone(tertiaryHue, 24, 80);
         c.error = E(80); c.onError = E(20); c.errorContainer = E(30); c.onErrorContainer = E(90);
+        c.success = G(80);
         c.surface = N(6); c.onSurface = N(90); c.surfaceVariant = NV(30); c.onSurfaceVariant = NV(80);
         c.surfaceContainer = N(12); c.surfaceContainerHigh = N(17);
         c.outline = NV(60); c.outlineVariant = NV(30);

@@ -15,6 +15,7 @@ struct ThemeColors {
     QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
     QColor tertiary;
     QColor error, onError, errorContainer, onErrorContainer;
+    QColor success; // what went well or is let through (an approval), at the accent tone
     QColor surface, onSurface, surfaceVariant, onSurfaceVariant, surfaceContainer, surfaceContainerHigh;
     QColor outline, outlineVariant;
     QColor inverseSurface, onInverseSurface;

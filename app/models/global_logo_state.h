@@ -31,7 +31,7 @@ public:
     bool logoIsImage = true;
     std::int64_t logoDurationMs = 0;
     std::optional<QString> logoThumbnailPath;
-    double logoAspectRatio = 1;       // drawn width to drawn height factor
+    double logoAspectRatio = 1;       // the logo's shape: its width divided by its height
     std::optional<StudioData> studio;
     std::map<QString, LogoPosition> positions;
 
@@ -40,6 +40,11 @@ public:
     // Stores the label's entry (missing values as 0.5, 0.5, 0.15); nothing without one.
     QCoro::Task<bool> persistPosition(QString ratioLabel);
     bool isStudio() const { return studio && !studio->fgPath.isEmpty(); }
+    // The logo's height for a width of 1 (1 for a shape that is not a positive number).
+    double heightPerWidth() const
+    {
+        return logoAspectRatio > 0 && logoAspectRatio < 1e6 ? 1.0 / logoAspectRatio : 1.0;
+    }
 
     // Sets the logo, empties the positions, notifies, and stores the logo with empty positions.
     QCoro::Task<bool> setMeta(std::optional<QString> path, bool isImage, std::int64_t durationMs,

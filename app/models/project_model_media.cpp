@@ -172,7 +172,7 @@ void ProjectModel::clampLogoInsideCanvas(bool brandEdition)
     const double scale = logoScale();
     const double hx = scale / 2;
     writeCurrentPos(hx <= 1 - hx ? clampTo(logoPosX(), hx, 1 - hx) : 0.5);
-    const double hy = W * scale * GlobalLogoState::instance().logoAspectRatio / 2 / H;
+    const double hy = W * scale * GlobalLogoState::instance().heightPerWidth() / 2 / H;
     writeCurrentPos(std::nullopt, hy <= 1 - hy ? clampTo(logoPosY(), hy, 1 - hy) : 0.5);
 }
 

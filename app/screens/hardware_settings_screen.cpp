@@ -214,7 +214,7 @@ QWidget* HardwareSettingsScreen::hardwareCard()
                               QStringLiteral("Graphics cards and H.264 encoders found on this computer, detected "
                                              "directly from the system — the export offloads encoding to these for "
                                              "much faster, cooler renders."),
-                              content, again);
+                              content, again, SettingsPage::kDenseCard);
 }
 
 QWidget* HardwareSettingsScreen::decoderCard()
@@ -233,7 +233,7 @@ QWidget* HardwareSettingsScreen::decoderCard()
     return SettingsPage::card(QStringLiteral("Video Decoder"),
                               QStringLiteral("How your source videos are read, in both the editor preview and the "
                                              "export. One setting — no more conflicting toggles."),
-                              content);
+                              content, nullptr, SettingsPage::kDenseCard);
 }
 
 QWidget* HardwareSettingsScreen::zeroCopyCard()
@@ -257,7 +257,7 @@ QWidget* HardwareSettingsScreen::zeroCopyCard()
                                     QStringLiteral("Keeps overlays, studio and logo video fully on the graphics card "
                                                    "during preview and export — no copying back to the CPU. Fastest "
                                                    "and lowest CPU use."),
-                                    content);
+                                    content, nullptr, SettingsPage::kDenseCard);
     card->setObjectName(QStringLiteral("zeroCopyCard"));
     return card;
 }
@@ -278,7 +278,7 @@ QWidget* HardwareSettingsScreen::gpuCard()
     auto* card = SettingsPage::card(QStringLiteral("Export GPU"),
                                     QStringLiteral("On laptops with two graphics cards (Intel + NVIDIA/AMD), which one "
                                                    "the app runs on. Takes effect after you restart the app."),
-                                    content);
+                                    content, nullptr, SettingsPage::kDenseCard);
     card->setObjectName(QStringLiteral("exportGpuCard"));
     return card;
 }
@@ -334,7 +334,7 @@ QWidget* HardwareSettingsScreen::encoderCard()
     auto* card = SettingsPage::card(QStringLiteral("Export Encoder"),
                                     QStringLiteral("Which encoder turns your project into the final H.264 video. "
                                                    "Automatic picks the fastest one your hardware supports."),
-                                    content);
+                                    content, nullptr, SettingsPage::kDenseCard);
     card->setObjectName(QStringLiteral("exportEncoderCard"));
     return card;
 }

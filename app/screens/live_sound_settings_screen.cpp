@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
 #include "app/config/live_palette.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
@@ -48,13 +49,19 @@ QWidget* soundCard(const QString& title, const QString& description, QWidget* co
         column->addWidget(soundText(description, pal.textSoft, 12));
     }
     column->addWidget(content);
-    return new GlassContainer(inner, 16, QMargins(0, 0, 0, 8), 14);
+    // The cards carry the studio's words: drawn in the studio's look, whatever the app's.
+    auto* card = new GlassContainer(inner, 16, QMargins(0, 8, 0, 8), 12);
+    card->setDarkLook(pal.isDark());
+    return card;
 }
 
 SegmentedChoice* soundSegments(const std::vector<SegmentedChoice::Segment>& segments, const char* name,
-                               const QString& value)
+                               const QString& value, const LivePalette& pal)
 {
-    auto* choice = new SegmentedChoice(segments, QString::fromLatin1(name));
+    // Drawn in the studio's look, as the card it sits on.
+    static const ThemeColors lightLook = AppTheme::buildLight().colors;
+    static const ThemeColors darkLook = AppTheme::buildDark().colors;
+    auto* choice = new SegmentedChoice(segments, QString::fromLatin1(name), nullptr, pal.isDark() ? &darkLook : &lightLook);
     choice->setValue(value);
     return choice;
 }
@@ -115,7 +122,7 @@ void LiveSoundSettingsScreen::build()
     cushionChoice_ = soundSegments({{QStringLiteral("low"), tr("Tight"), ZqIcon(ZqIcon::Glyph::send).toIcon(14, QColor::fromRgba(pal.text))},
                                     {QStringLiteral("auto"), tr("Automatic")},
                                     {QStringLiteral("safe"), tr("Steady"), ZqIcon(ZqIcon::Glyph::lock).toIcon(14, QColor::fromRgba(pal.text))}},
-                                   "guestCushion", guestCushion_);
+                                   "guestCushion", guestCushion_, pal);
     connect(cushionChoice_, &SegmentedChoice::chosen, this,
             [this](const QString& v) { runLogged(setGuestCushion(v), "LiveSound"); });
     callColumn->addWidget(cushionChoice_);
@@ -150,7 +157,7 @@ void LiveSoundSettingsScreen::build()
                                    {QStringLiteral("pulse"), tr("Modern")},
                                    {QStringLiteral("alsa"), tr("Older")},
                                    {QStringLiteral("jack"), tr("Oldest")}},
-                                  "soundEngine", engine_);
+                                  "soundEngine", engine_, pal);
     connect(engineChoice_, &SegmentedChoice::chosen, this, [this](const QString& v) { runLogged(setEngine(v), "LiveSound"); });
     adv->addWidget(engineChoice_);
     adv->addWidget(soundText(tr("Automatic tries the modern way first and drops to an older one by itself. Pick one only "
@@ -161,7 +168,7 @@ void LiveSoundSettingsScreen::build()
                                   {QStringLiteral("30"), tr("Short")},
                                   {QStringLiteral("60"), tr("Longer")},
                                   {QStringLiteral("0"), tr("Whatever the device wants")}},
-                                 "monitorBuffer", QString::number(monitorMs_));
+                                 "monitorBuffer", QString::number(monitorMs_), pal);
     connect(delayChoice_, &SegmentedChoice::chosen, this,
             [this](const QString& v) { runLogged(setMonitorMs(v.toInt()), "LiveSound"); });
     adv->addWidget(delayChoice_);

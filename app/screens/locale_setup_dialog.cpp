@@ -671,7 +671,8 @@ void LocaleSetupPage::refresh()
         spinner_->show();
     } else {
         AccountChrome::setButtonBusy(main_, spinner_, false, last ? QStringLiteral("Save") : QStringLiteral("Next"));
-        main_->setIcon(GlyphIcons::icon(last ? GlyphIcons::Check : GlyphIcons::Forward, c.onPrimary));
+        // In the theme's colour on the filled button, drawn again after a theme change.
+        main_->setIcon(GlyphIcons::strongRoleIcon(last ? QStringLiteral("✓") : QStringLiteral("→"), 20, &ThemeColors::onPrimary));
         // The forward arrow follows the word; the check mark leads it.
         main_->setLayoutDirection(last ? Qt::LeftToRight : Qt::RightToLeft);
     }

@@ -51,7 +51,8 @@ QLineEdit* MyAgenciesScreen::searchBox(const QString& hint, const QString& name,
     field->setPlaceholderText(hint);
     field->setClearButtonEnabled(true);
     field->setMinimumHeight(36);
-    field->addAction(QIcon(GlyphIcons::pixmap(GlyphIcons::Search, 18, QColor(0x75, 0x75, 0x75))), QLineEdit::LeadingPosition);
+    // In the field's grey as the theme in force shows it, also after a switch.
+    field->addAction(GlyphIcons::themedIcon(QStringLiteral("🔍"), 18, QColor(0x75, 0x75, 0x75)), QLineEdit::LeadingPosition);
     ThemedStyle::set(field, QStringLiteral("QLineEdit { border: 1px solid #cfd8dc; border-radius: 18px; padding: 2px 10px; background: white; }"
                                         "QLineEdit:focus { border-color: #1565c0; }"));
     return field;

@@ -49,6 +49,7 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/report_dialogs.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 #include "app/widgets/video_popup.h"
 
 namespace {
@@ -523,13 +524,16 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
                                                                       : QColor(0xEF6C00);
     auto* badge = new QLabel(NewsReportList::badgeText(status), card);
     badge->setObjectName(QStringLiteral("newsReportBadge"));
-    QColor tint = badgeColour;
-    tint.setAlpha(30);
-    badge->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,30);border-radius:8px;padding:2px 8px;")
-                             .arg(badgeColour.name())
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue()));
+    // The status colour as the theme in force shows it, dark or light enough to be read
+    // as words on its own tint; again after a theme change.
+    ThemedStyle::follow(badge, [badge, badgeColour] {
+        const QColor ink = AppTheme::readableOn(AppTheme::ink(badgeColour), AppTheme::textGround(AppTheme::current().colors), 5.0);
+        badge->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,30);border-radius:8px;padding:2px 8px;")
+                                 .arg(ink.name())
+                                 .arg(ink.red())
+                                 .arg(ink.green())
+                                 .arg(ink.blue()));
+    });
     first->addWidget(badge, 0, Qt::AlignTop);
     v->addLayout(first);
     if (const QString url = NewsReportList::text(r, "published_url"); !url.isEmpty()) {
@@ -845,13 +849,15 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
         // Each action draws its own text colour on no fill of the theme's.
         b->setProperty("variant", "text");
         if (!style.isEmpty())
-            b->setStyleSheet(style);
+            ThemedStyle::set(b, style);
         connect(b, &QPushButton::clicked, this, onClick);
         h->addWidget(b);
         return b;
     };
-    const QString green = QStringLiteral("#2E7D32");
-    const QString red = QStringLiteral("#E53935");
+    // The theme's roles, so each reads in either appearance and follows a switch.
+    const QString green = QStringLiteral("@success");
+    const QString red = QStringLiteral("@error");
+    const QString primary = QStringLiteral("@primary");
     const QString outlined = QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:4px 10px;}");
     const QString flat = QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;}"
                                         "QPushButton:disabled{color:#9E9E9E;}");
@@ -861,7 +867,7 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
         button(QStringLiteral("✕ Reject"), QStringLiteral("newsReportReject"), outlined.arg(red),
                [this, id] { AppErrorHooks::runGuarded(reject(id)); });
     } else if (status == QLatin1String("approved")) {
-        button(QStringLiteral("✎ Edit link"), QStringLiteral("newsReportEditLink"), flat.arg(c.primary.name()),
+        button(QStringLiteral("✎ Edit link"), QStringLiteral("newsReportEditLink"), flat.arg(primary),
                [this, id] { AppErrorHooks::runGuarded(editLink(id)); });
     } else if (status == QLatin1String("rejected")) {
         button(QStringLiteral("✓ Approve"), QStringLiteral("newsReportApprove"), flat.arg(green),
@@ -875,7 +881,7 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
             spin->setColour(c.primary);
             h->addWidget(spin);
         } else {
-            button(QStringLiteral("▶ View"), QStringLiteral("newsReportView"), flat.arg(c.primary.name()),
+            button(QStringLiteral("▶ View"), QStringLiteral("newsReportView"), flat.arg(primary),
                    [this, id] { AppErrorHooks::runGuarded(view(id)); })
                 ->setEnabled(!viewingId_);
         }
@@ -884,12 +890,12 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
             ring->setProgress(downloadProgress_);
             h->addWidget(ring);
         } else {
-            button(QStringLiteral("⤓ Download"), QStringLiteral("newsReportDownload"), flat.arg(c.primary.name()),
+            button(QStringLiteral("⤓ Download"), QStringLiteral("newsReportDownload"), flat.arg(primary),
                    [this, id] { AppErrorHooks::runGuarded(download(id)); })
                 ->setEnabled(!downloadingId_);
         }
         if (const QString link = NewsReportList::text(r, "drive_link"); !link.isEmpty())
-            button(QStringLiteral("↗ Open in Drive"), QStringLiteral("newsReportOpenDrive"), flat.arg(c.primary.name()),
+            button(QStringLiteral("↗ Open in Drive"), QStringLiteral("newsReportOpenDrive"), flat.arg(primary),
                    [this, link] { open(link); });
     }
     button(QStringLiteral("🗑"), QStringLiteral("newsReportDelete"), flat.arg(red), [this, id] {

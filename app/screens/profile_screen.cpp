@@ -206,7 +206,7 @@ QWidget* ProfileScreen::profileCard(bool reporter)
         connect(save_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(saveProfile()); });
         v->addWidget(save_);
     }
-    return SettingsPage::card(QStringLiteral("Profile Information"), {}, content);
+    return SettingsPage::card(QStringLiteral("Profile Information"), {}, content, nullptr, SettingsPage::kRoomyCard);
 }
 
 QWidget* ProfileScreen::passwordCard()
@@ -229,7 +229,7 @@ QWidget* ProfileScreen::passwordCard()
     change_->setProperty("variant", QStringLiteral("outlined"));
     connect(change_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(changePassword()); });
     v->addWidget(change_);
-    return SettingsPage::card(QStringLiteral("Change Password"), {}, content);
+    return SettingsPage::card(QStringLiteral("Change Password"), {}, content, nullptr, SettingsPage::kRoomyCard);
 }
 
 QWidget* ProfileScreen::localeCard()
@@ -278,7 +278,8 @@ QWidget* ProfileScreen::localeCard()
             self->locale_ = fresh;
         }(self));
     });
-    auto* card = SettingsPage::card(QStringLiteral("Locale & News Language"), {}, content, edit);
+    auto* card =
+        SettingsPage::card(QStringLiteral("Locale & News Language"), {}, content, edit, SettingsPage::kRoomyCard);
     card->setObjectName(QStringLiteral("localeCard"));
     return card;
 }
@@ -302,7 +303,7 @@ QWidget* ProfileScreen::deleteCard()
                                .arg(red.name()));
     connect(delete_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(deleteAccount()); });
     v->addWidget(delete_);
-    auto* card = SettingsPage::card(QString(), {}, content);
+    auto* card = SettingsPage::card(QString(), {}, content, nullptr, SettingsPage::kRoomyCard);
     card->setObjectName(QStringLiteral("deleteCard"));
     return card;
 }

@@ -140,7 +140,8 @@ QWidget* SettingsScreen::appearanceCard()
     connect(choice, &SegmentedChoice::chosen, this, [](const QString& v) {
         AppErrorHooks::runGuarded(ThemeNotifier::instance().setMode(ThemeNotifier::parse(v)));
     });
-    return SettingsPage::card(QStringLiteral("Appearance"), QStringLiteral("Choose your preferred theme mode"), choice);
+    return SettingsPage::card(QStringLiteral("Appearance"), QStringLiteral("Choose your preferred theme mode"), choice,
+                              nullptr, SettingsPage::kRoomyCard);
 }
 
 QWidget* SettingsScreen::exportFolderCard()
@@ -183,7 +184,7 @@ QWidget* SettingsScreen::exportFolderCard()
     connect(open, &QPushButton::clicked, this, &SettingsScreen::openExportFolder);
     v->addWidget(open);
     return SettingsPage::card(QStringLiteral("Export Folder"), QStringLiteral("Exported videos will be saved to this folder"),
-                              content);
+                              content, nullptr, SettingsPage::kRoomyCard);
 }
 
 QWidget* SettingsScreen::navigationTile(const QString& title, const QString& subtitle, const QString& glyph,
@@ -214,7 +215,9 @@ QWidget* SettingsScreen::navigationTile(const QString& title, const QString& sub
         if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->push(page());
     });
-    return new GlassContainer(tile, 6);
+    // The tile's own row keeps its content off the panel's edge.
+    const int marginY = SettingsPage::kRoomyCard.marginY;
+    return new GlassContainer(tile, 0, QMargins(0, marginY, 0, marginY), 12);
 }
 
 QWidget* SettingsScreen::debugCard()
@@ -246,7 +249,7 @@ QWidget* SettingsScreen::debugCard()
     connect(logs, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(sendAppLogs()); });
     v->addWidget(logs);
     return SettingsPage::card(QStringLiteral("Debug Report"), QStringLiteral("Send recent app logs to help diagnose issues"),
-                              content);
+                              content, nullptr, SettingsPage::kRoomyCard);
 }
 
 QCoro::Task<void> SettingsScreen::pickExportFolder()

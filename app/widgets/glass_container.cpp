@@ -36,9 +36,15 @@ void GlassContainer::resizeEvent(QResizeEvent* event)
     }
 }
 
+void GlassContainer::setDarkLook(std::optional<bool> dark)
+{
+    darkLook_ = dark;
+    update();
+}
+
 void GlassContainer::paintEvent(QPaintEvent*)
 {
-    const bool dark = AppTheme::current().colors.dark;
+    const bool dark = darkLook_.value_or(AppTheme::current().colors.dark);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect().marginsRemoved(margin_)).adjusted(0.5, 0.5, -0.5, -0.5 - kShadow);

@@ -88,6 +88,16 @@ private:
     std::function<QColor()> colour_;
 };
 
+// The symbol fonts, colour emoji first, at the glyphs' size in an icon of `size`.
+QFont glyphFont(int size)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Sans Symbols"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(int(size * 0.82));
+    return f;
+}
+
 ThemedGlyphEngine::Draw glyphDraw(const QString& glyph)
 {
     return [glyph](int side, const QColor& ink) { return pixmapOf(glyph, side, ink); };
@@ -103,6 +113,12 @@ QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour)
 QIcon roleIcon(const QString& glyph, int size, QColor ThemeColors::*role)
 {
     return QIcon(new ThemedGlyphEngine(glyphDraw(glyph), size, [role] { return AppTheme::current().colors.*role; }));
+}
+
+QIcon strongRoleIcon(const QString& glyph, int size, QColor ThemeColors::*role)
+{
+    const auto draw = [glyph](int side, const QColor& ink) { return strongPixmapOf(glyph, side, ink); };
+    return QIcon(new ThemedGlyphEngine(draw, size, [role] { return AppTheme::current().colors.*role; }));
 }
 
 QIcon roleStandardIcon(QStyle::StandardPixmap picture, QColor ThemeColors::*role)
@@ -124,16 +140,41 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour)
     return pixmapOf(glyphOf(kind), size, colour);
 }
 
+QPixmap strongPixmapOf(const QString& glyph, int size, const QColor& colour)
+{
+    const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
+    const QFont f = glyphFont(size);
+    const QString key = QStringLiteral("strongGlyphIcon|%1|%2|%3|%4|%5").arg(glyph).arg(size).arg(colour.rgba(), 8, 16).arg(dpr).arg(f.key());
+    if (QPixmap kept; QPixmapCache::find(key, &kept))
+        return kept;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(f);
+    // The glyph drawn again around itself, a third of a pixel and more each way per
+    // 18 px, thickens its strokes by about a pixel; text drawing alone, no outlines asked
+    // of the fonts (a colour emoji font asked for a path drew blank emoji elsewhere).
+    const double reach = size / 28.0;
+    for (const double dy : {-reach, 0.0, reach})
+        for (const double dx : {-reach, 0.0, reach})
+            p.drawText(QRectF(dx, dy, size, size), Qt::AlignCenter, glyph);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(0, 0, size, size), colour);
+    p.end();
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
 QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
 {
     // Drawn at the screens' own density: a denser pixmap is scaled down where it is
     // painted without smoothing, which drops every other row and column and with them
     // the thin strokes of outlined glyphs.
     const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Sans Symbols"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(int(size * 0.82));
+    const QFont f = glyphFont(size);
     // The glyphs are painted on every repaint of the buttons that show them, and laying
     // out a colour emoji decodes its bitmap each time: the same picture is kept instead.
     const QString key = QStringLiteral("glyphIcon|%1|%2|%3|%4|%5").arg(glyph).arg(size).arg(colour.rgba(), 8, 16).arg(dpr).arg(f.key());

@@ -21,12 +21,17 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour);
 QIcon icon(Kind kind, const QColor& colour);
 // The same silhouette of any symbol or emoji text.
 QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour);
+// The same with its strokes thickened by about a pixel at 18 px, so that the hairlines
+// of an outlined symbol cover their pixels and show in their colour.
+QPixmap strongPixmapOf(const QString& glyph, int size, const QColor& colour);
 // An icon of the glyph in a colour chosen for the light theme, drawn each time in that
 // colour as the theme in force shows it (AppTheme::ink), so it follows a theme change.
 QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour);
 // An icon of the glyph in one colour role of the theme in force (&ThemeColors::onPrimary
 // for an icon on a filled button), drawn again in the new theme's after a change.
 QIcon roleIcon(const QString& glyph, int size, QColor ThemeColors::*role);
+// The same drawn with firmer strokes (strongPixmapOf): for thin outlined symbols.
+QIcon strongRoleIcon(const QString& glyph, int size, QColor ThemeColors::*role);
 // The style's standard picture as a silhouette in one colour role, drawn the same way: the
 // style's own pictures keep fixed tones that sink into a filled button's blue or a dark page.
 QIcon roleStandardIcon(QStyle::StandardPixmap picture, QColor ThemeColors::*role);

@@ -21,6 +21,7 @@
 #include "app/widgets/unified_picker_sheet.h"
 
 #include "app/widgets/dialog_style.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -36,9 +37,10 @@ QPushButton* reportDialogButton(QDialog* dialog, QHBoxLayout* row, const QString
     auto* b = new QPushButton(text, dialog);
     if (filled) {
         DialogStyle::makeFilled(b);
+        // The theme's error colours: white words on the old fixed red read 4.2:1.
         if (red)
-            b->setStyleSheet(QStringLiteral("QPushButton{background:#E53935;color:white;border:none;border-radius:8px;"
-                                            "padding:8px 16px;font-weight:600;}"));
+            ThemedStyle::set(b, QStringLiteral("QPushButton{background:@error;color:@onError;border:none;border-radius:8px;"
+                                               "padding:8px 16px;font-weight:600;}"));
     } else {
         DialogStyle::makeText(b);
     }

@@ -118,7 +118,7 @@ QWidget* SettingsPage::emptyState(const QPixmap& picture, const QString& title, 
     return empty;
 }
 
-QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidget* content, QWidget* trailing)
+QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidget* content, QWidget* trailing, CardRoom room)
 {
     auto* inner = new QWidget;
     auto* v = new QVBoxLayout(inner);
@@ -141,10 +141,11 @@ QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidg
         v->addSpacing(6);
         v->addWidget(content);
     }
-    return new GlassContainer(inner, 16);
+    return new GlassContainer(inner, room.padding, QMargins(0, room.marginY, 0, room.marginY), 12);
 }
 
-SegmentedChoice::SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent)
+SegmentedChoice::SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent,
+                                 const ThemeColors* colours)
     : QWidget(parent)
     , group_(new QButtonGroup(this))
     , segments_(segments)
@@ -153,7 +154,7 @@ SegmentedChoice::SegmentedChoice(const std::vector<Segment>& segments, const QSt
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const auto& c = AppTheme::current().colors;
+    const ThemeColors& c = colours ? *colours : AppTheme::current().colors;
     for (int i = 0; i < int(segments.size()); ++i) {
         auto* b = new QPushButton(segments[i].label, this);
         if (!segments[i].icon.isNull())

@@ -13,6 +13,13 @@ class QPixmap;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+struct ThemeColors;
+
+// The room of a settings card: its inner padding and its margin above and below.
+struct CardRoom {
+    int padding = 16;
+    int marginY = 0;
+};
 
 // The frame of a settings page: a title bar with the back arrow, a centred progress
 // indicator while loading, then a scrolling column of cards at most `maxWidth` wide.
@@ -30,10 +37,13 @@ public:
     // Leaves the navigator the page stands in.
     void leave();
 
+    // The settings and profile pages' cards, and the denser ones of the hardware page.
+    static constexpr CardRoom kRoomyCard{20, 8};
+    static constexpr CardRoom kDenseCard{13, 4};
     // A card: bold title, small grey subtitle (none when empty), then `content`.
     // `trailing` sits at the right of the title.
     static QWidget* card(const QString& title, const QString& subtitle, QWidget* content,
-                         QWidget* trailing = nullptr);
+                         QWidget* trailing = nullptr, CardRoom room = {});
     // A small grey text line.
     static QLabel* smallText(const QString& text, QWidget* parent = nullptr);
     // The centred "nothing here yet" block: a large grey picture, a bold line and an
@@ -57,7 +67,9 @@ public:
         QString label;
         QIcon icon = {};
     };
-    SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent = nullptr);
+    // `colours`: the scheme it is drawn in (a page in a look of its own); none: the theme's.
+    SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent = nullptr,
+                    const ThemeColors* colours = nullptr);
 
     void setValue(const QString& value); // no segment checked for an unknown value
     QString value() const;

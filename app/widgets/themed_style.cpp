@@ -53,6 +53,7 @@ RoleList rolesOf(const ThemeColors& c)
         {"secondaryContainer", &c.secondaryContainer},
         {"onSecondaryContainer", &c.onSecondaryContainer},
         {"error", &c.error},
+        {"success", &c.success},
         {"surface", &c.surface},
         {"onSurface", &c.onSurface},
         {"onSurfaceVariant", &c.onSurfaceVariant},

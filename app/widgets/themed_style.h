@@ -12,7 +12,7 @@ class QWidget;
 // set(): a style sheet written for the light theme. Every colour it names is shown as
 // the theme in force shows it (AppTheme::inkCss), and the names "@primary",
 // "@onSurface", "@onSurfaceVariant", "@surface", "@surfaceContainer",
-// "@surfaceContainerHigh", "@outline", "@outlineVariant", "@error", "@onPrimary",
+// "@surfaceContainerHigh", "@outline", "@outlineVariant", "@error", "@onPrimary", "@success",
 // "@primaryContainer", "@onPrimaryContainer", "@secondaryContainer" and
 // "@onSecondaryContainer" stand for the theme's own colours of those roles ("@primary/35":
 // the same at 35 % opacity). The widget

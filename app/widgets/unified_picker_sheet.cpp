@@ -4,6 +4,7 @@
 #include "app/services/media_service.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -82,7 +83,7 @@ UnifiedPickerSheet::UnifiedPickerSheet(QWidget* context, PickerMode mode, bool a
     auto* text = new QLabel(QStringLiteral("Opening file picker..."), card());
     text->setObjectName(QStringLiteral("pickerWaitingText"));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: #808080;"));
+    ThemedStyle::set(text, QStringLiteral("font-size: 12px; color: @onSurfaceVariant;"));
     auto* bar = new QProgressBar(card());
     bar->setRange(0, 0); // indeterminate
     bar->setTextVisible(false);

@@ -129,8 +129,29 @@ private:
         return false;
     }
 
-    // Icons are small pictures of one colour on a see-through ground; photos, thumbnails
-    // and backgrounds are not kept.
+    // Icons are small pictures of one colour on a see-through ground; photos, thumbnails,
+    // backgrounds and soft shadows are not kept. A thin outlined glyph may cover no pixel
+    // fully: its strokes are the pixels it covers well (kInkAlpha and up) with a crisp
+    // edge (a bare pixel within two), and the figure is read from what they show,
+    // blended with the ground as the user sees them. A shadow fades over more than that.
+    static constexpr int kInkAlpha = 96;
+    static int crispInk(const QImage& part)
+    {
+        int crisp = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                if (qAlpha(part.pixel(x, y)) < kInkAlpha)
+                    continue;
+                bool edge = false;
+                for (int dy = -2; dy <= 2 && !edge; ++dy)
+                    for (int dx = -2; dx <= 2 && !edge; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        edge = part.rect().contains(nx, ny) && qAlpha(part.pixel(nx, ny)) < 16;
+                    }
+                crisp += edge;
+            }
+        return crisp;
+    }
     void keepGlyph(const QRectF& r, const QImage& image, const QRectF& sr)
     {
         const QRectF target = transform_.mapRect(r);
@@ -138,13 +159,14 @@ private:
             return;
         const QImage part = image.copy(sr.toAlignedRect()).convertToFormat(QImage::Format_ARGB32);
         QHash<QRgb, int> colours;
-        int solid = 0, clear = 0;
+        int inked = 0, solid = 0, clear = 0;
         for (int y = 0; y < part.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(part.constScanLine(y));
             for (int x = 0; x < part.width(); ++x) {
                 const int a = qAlpha(line[x]);
-                if (a >= 240) {
-                    ++solid;
+                if (a >= kInkAlpha) {
+                    ++inked;
+                    solid += a >= 240;
                     ++colours[line[x] & 0xF0F0F0];
                 } else if (a < 16) {
                     ++clear;
@@ -152,7 +174,9 @@ private:
             }
         }
         const int pixels = part.width() * part.height();
-        if (solid < 4 || clear < pixels / 8 || colours.value(mostCommon(colours)) < solid * 6 / 10)
+        if (inked < 4 || clear < pixels / 8 || colours.value(mostCommon(colours)) < inked * 6 / 10)
+            return;
+        if (solid < 4 && crispInk(part) < 4)
             return;
         glyphs.push_back({target, part});
     }

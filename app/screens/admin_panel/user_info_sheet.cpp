@@ -37,9 +37,10 @@ QPixmap infoPixmap(const QString& glyph, int size, const QColor& colour)
 {
     if (glyph == QStringLiteral("📅"))
         return PaintedIcons::calendar(size, colour);
+    // Outlined symbols with firmer strokes: their hairlines showed paler than their colour.
     if (glyph == QStringLiteral("↗"))
-        return GlyphIcons::pixmap(GlyphIcons::Forward, size, colour);
-    return GlyphIcons::pixmapOf(glyph, size, colour);
+        return GlyphIcons::strongPixmapOf(QStringLiteral("→"), size, colour);
+    return GlyphIcons::strongPixmapOf(glyph, size, colour);
 }
 
 QLabel* infoGlyph(QWidget* parent, const QString& glyph, const QColor& colour, int size = 18)

@@ -114,6 +114,18 @@ QToolButton* usersIconButton(QWidget* parent, const QString& glyph, const QStrin
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
+// A page arrow in the theme's primary colour, drawn again after a theme change: the
+// thin chevrons with firmer strokes.
+QToolButton* usersPageButton(QWidget* parent, const QString& glyph, const QString& tip)
+{
+    auto* b = new QToolButton(parent);
+    b->setIcon(GlyphIcons::strongRoleIcon(glyph, 20, &ThemeColors::primary));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
 } // namespace
 
 // ---- option tables ----
@@ -275,8 +287,9 @@ UserManagementPage::UserManagementPage(AdminPanelScreen* panel, QWidget* parent)
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("usersSearch"));
     search_->setPlaceholderText(QStringLiteral("Search by name, email or phone..."));
-    search_->addAction(QIcon(GlyphIcons::pixmap(GlyphIcons::Search, 18, kUsersMuted)), QLineEdit::LeadingPosition);
-    auto* clear = search_->addAction(QIcon(GlyphIcons::pixmap(GlyphIcons::Cross, 16, kUsersMuted)), QLineEdit::TrailingPosition);
+    // In the field's grey as the theme in force shows it (the field itself is re-inked).
+    search_->addAction(GlyphIcons::themedIcon(QStringLiteral("🔍"), 18, kUsersMuted), QLineEdit::LeadingPosition);
+    auto* clear = search_->addAction(GlyphIcons::themedIcon(QStringLiteral("✕"), 16, kUsersMuted), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("usersSearchClear"));
     clear->setToolTip(QStringLiteral("Clear"));
     clear->setVisible(false);
@@ -399,14 +412,14 @@ void UserManagementPage::rebuildHeader()
     title_->setText(QStringLiteral("All Users"));
     row->addWidget(title_, 1);
     if (pages_ >= 2) {
-        prev_ = usersIconButton(header_, QStringLiteral("‹"), QStringLiteral("Previous page"), kUsersPrimary);
+        prev_ = usersPageButton(header_, QStringLiteral("‹"), QStringLiteral("Previous page"));
         prev_->setObjectName(QStringLiteral("usersPrev"));
         prev_->setEnabled(page_ > 1);
         connect(prev_, &QToolButton::clicked, this, [this] { AppErrorHooks::runGuarded(loadUsers(page_ - 1)); });
         pageLabel_ = new QLabel(QStringLiteral("%1 / %2").arg(page_).arg(pages_), header_);
         pageLabel_->setObjectName(QStringLiteral("usersPageLabel"));
         ThemedStyle::set(pageLabel_, QStringLiteral("font-weight: 600;"));
-        next_ = usersIconButton(header_, QStringLiteral("›"), QStringLiteral("Next page"), kUsersPrimary);
+        next_ = usersPageButton(header_, QStringLiteral("›"), QStringLiteral("Next page"));
         next_->setObjectName(QStringLiteral("usersNext"));
         next_->setEnabled(page_ < pages_);
         connect(next_, &QToolButton::clicked, this, [this] { AppErrorHooks::runGuarded(loadUsers(page_ + 1)); });
@@ -453,7 +466,8 @@ void UserManagementPage::rebuildHeader()
     row->addSpacing(8);
     addButton_ = new QPushButton(QStringLiteral("Add User"), header_);
     addButton_->setObjectName(QStringLiteral("usersAdd"));
-    addButton_->setIcon(QIcon(GlyphIcons::pixmap(GlyphIcons::Plus, 18, Qt::white)));
+    // The plus in the button's own word colour, re-inked with it in the dark theme.
+    addButton_->setIcon(GlyphIcons::themedIcon(QStringLiteral("＋"), 18, Qt::white));
     ThemedStyle::set(addButton_, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px;"
                                              " padding: 7px 14px; border: none; font-weight: 600; }"));
     connect(addButton_, &QPushButton::clicked, this, [this] { showAddEditDialog(); });

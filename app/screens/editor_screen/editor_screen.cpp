@@ -451,7 +451,8 @@ void EditorScreen::sendLogoToBridge()
     const bool isImage = studio || logo.logoIsImage;
     const StepData& step = currentStep();
     if ((logoLockedForStep(step) || step.logoVisible) && !picture.isEmpty() && QFileInfo::exists(picture)) {
-        bridge->updateLogo(isImage, Env::localFileUrl(picture), logo.logoAspectRatio, project_->logoPosX(),
+        // The canvases take the logo's shape as its height for a width of 1.
+        bridge->updateLogo(isImage, Env::localFileUrl(picture), logo.heightPerWidth(), project_->logoPosX(),
                            project_->logoPosY(), project_->logoScale());
         return;
     }

@@ -463,7 +463,7 @@ QCoro::Task<void> LogoEditPanel::onLogoMediaSelected(std::vector<VideoFileItem> 
     if (((rotation % 180) + 180) % 180 == 90)
         std::swap(width, height);
     const QSize box = OverlayMath::logoStudioBox(width, height);
-    const double aspect = box.width() < 1 ? 1.0 : double(box.height()) / box.width();
+    const double aspect = box.height() < 1 ? 1.0 : double(box.width()) / box.height();
     if (!(duration > 0.1))
         duration = item.durationMs < 1 ? 5.0 : item.durationMs / 1000.0;
 
@@ -571,7 +571,7 @@ void LogoEditPanel::editStudioLogo()
     const GlobalLogoState& logo = GlobalLogoState::instance();
     if (!logo.studio)
         return;
-    runReported(composeInStudio(logo.studio->copy(), OverlayMath::logoStudioBox(1, logo.logoAspectRatio), false,
+    runReported(composeInStudio(logo.studio->copy(), OverlayMath::logoStudioBox(logo.logoAspectRatio, 1), false,
                                 logo.logoAspectRatio),
                 this, "[Logo]");
 }

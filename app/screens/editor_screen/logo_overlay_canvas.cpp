@@ -380,10 +380,9 @@ QRectF LogoOverlayCanvas::logoRect() const
 {
     const ProjectModel& p = *inputs_.project;
     const GlobalLogoState& logo = GlobalLogoState::instance();
-    const double aspect = logo.logoAspectRatio > 0 && std::isfinite(logo.logoAspectRatio) ? logo.logoAspectRatio : 1.0;
     const QRectF b = box();
     const double w = b.width() * p.logoScale();
-    const double h = w * aspect;
+    const double h = w * logo.heightPerWidth();
     const QPointF centre = logoDrag_ ? *logoDrag_ + b.topLeft() : QPointF(b.left() + b.width() * p.logoPosX(), b.top() + b.height() * p.logoPosY());
     return QRectF(centre - QPointF(w / 2, h / 2), QSizeF(w, h));
 }

@@ -30,8 +30,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -768,6 +771,10 @@ void LiveStudioWorkspace::rebuildPanel(bool force)
             refresh();
         return;
     }
+    // The same tab showing the same item (a pick that added or removed rows, a switch
+    // between Simple and Advanced) keeps the place the user scrolled to.
+    const QString place = shape.section(QLatin1Char('|'), 0, 2);
+    const int keptScroll = place == panelShape_.section(QLatin1Char('|'), 0, 2) ? panelArea_->verticalScrollBar()->value() : 0;
     panelShape_ = shape;
     ++panelBuilds_;
     refreshers_.clear();
@@ -784,6 +791,17 @@ void LiveStudioWorkspace::rebuildPanel(bool force)
     // The rebuild is often asked for by a control of the old panel (a drop-down's choice,
     // a switch, a typed number) that is still inside its own signal.
     setScrollWidgetLater(panelArea_, content);
+    if (keptScroll > 0) {
+        // The new rows give the bar its range once they are laid out.
+        content->adjustSize();
+        panelArea_->verticalScrollBar()->setValue(keptScroll);
+        QPointer<QScrollArea> area(panelArea_);
+        QPointer<QWidget> shown(content);
+        QTimer::singleShot(0, panelArea_, [area, shown, keptScroll] {
+            if (area && shown && area->widget() == shown)
+                area->verticalScrollBar()->setValue(keptScroll);
+        });
+    }
 }
 
 void LiveStudioWorkspace::refreshTopBar()

@@ -57,7 +57,7 @@ protected:
             p.drawRoundedRect(QRectF(width() / 2.0 - w / 2, 4, w, 3), 1.5, 1.5);
         }
         const int size = 24 + int(3 * level_);
-        p.drawPixmap(QPointF(width() / 2.0 - size / 2.0, 12), GlyphIcons::pixmapOf(selected_ ? item_.filled : item_.outlined, size, ink));
+        p.drawPixmap(QPointF(width() / 2.0 - size / 2.0, 12), GlyphIcons::strongPixmapOf(selected_ ? item_.filled : item_.outlined, size, ink));
         QFont f = font();
         f.setPixelSize(11);
         f.setBold(selected_);

@@ -59,7 +59,8 @@ void PanelMenuButton::paintEvent(QPaintEvent*)
     const bool useHighlightSymbol = highlighted_ && !highlightSymbol_.isEmpty();
     const int s = look_.symbolSize;
     const QPointF iconAt(box.left() + 12, box.center().y() - s / 2.0);
-    p.drawPixmap(iconAt, GlyphIcons::pixmapOf(useHighlightSymbol ? highlightSymbol_ : symbol_, s, symbolColour));
+    // The outlined symbols are hairlines at the menu's size: drawn with firmer strokes.
+    p.drawPixmap(iconAt, GlyphIcons::strongPixmapOf(useHighlightSymbol ? highlightSymbol_ : symbol_, s, symbolColour));
     QFont f = font();
     f.setPixelSize(look_.fontPx);
     f.setWeight(QFont::Weight(highlighted_ ? 700 : look_.fontWeight));

@@ -1,6 +1,7 @@
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/saved_parts_sheet.h"
 
+#include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
 #include "app/models/video_file_item.h"
@@ -17,6 +18,7 @@
 #include "app/widgets/unified_picker_sheet.h"
 #include "app/widgets/voice_recorder/floating_recorder_bar.h"
 #include "app/widgets/voice_recorder/recorder_result.h"
+#include "app/widgets/themed_style.h"
 #include "app/widgets/voice_recorder/voice_icons.h"
 #include "app/widgets/voice_recorder/voice_recorder_sheet.h"
 
@@ -30,9 +32,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr auto kPanelTag = "AudioPanel";
+// How much of the track's colour tints the header.
+constexpr double kAudioHeaderTint = 36.0 / 255.0;
 
 // A wrapping row: lays its children left to right and starts a new line when full.
 class ChipFlow : public QWidget {
@@ -144,6 +149,14 @@ AudioEditPanel::AudioEditPanel(Config config, QWidget* parent) : QWidget(parent)
     column_->setSpacing(0);
     column_->addWidget(buildHeader());
     rebuild();
+    // The accent is chosen for the theme: a switch draws the header and the view again.
+    ThemedStyle::follow(this, [this, first = true]() mutable {
+        if (std::exchange(first, false) || closed_)
+            return;
+        delete column_->takeAt(0)->widget();
+        column_->insertWidget(0, buildHeader());
+        rebuild();
+    });
     runReported(probeAudioDuration(), nullptr, kPanelTag);
     runReported(loadQuickFiles(), nullptr, kPanelTag);
     runReported(checkIfSaved(), nullptr, kPanelTag);
@@ -197,7 +210,13 @@ double AudioEditPanel::currentVolume() const
 }
 
 QString AudioEditPanel::title() const { return isBg() ? QStringLiteral("Background Music") : QStringLiteral("Voice Over"); }
-QColor AudioEditPanel::accentColor() const { return isBg() ? QColor(0xFB, 0x8C, 0x00) : QColor(0x00, 0x96, 0x88); }
+QColor AudioEditPanel::accentColor() const
+{
+    // The track's colour as the theme in force shows it, and dark or light enough to be
+    // read on the theme's ground as text.
+    const QColor base = isBg() ? QColor(0xFB, 0x8C, 0x00) : QColor(0x00, 0x96, 0x88);
+    return AppTheme::readableOn(AppTheme::ink(base), AppTheme::textGround(AppTheme::current().colors), 4.5);
+}
 
 void AudioEditPanel::setFilePath(std::optional<QString> path)
 {
@@ -232,7 +251,7 @@ QWidget* AudioEditPanel::buildHeader()
     const QColor accent = accentColor();
     header->setAutoFillBackground(true);
     QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, QColor(accent.red(), accent.green(), accent.blue(), 36));
+    pal.setColor(QPalette::Window, QColor(accent.red(), accent.green(), accent.blue(), int(kAudioHeaderTint * 255)));
     header->setPalette(pal);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 8, 8, 8);
@@ -244,7 +263,12 @@ QWidget* AudioEditPanel::buildHeader()
     f.setPixelSize(13);
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
-    title->setStyleSheet(QStringLiteral("color:%1").arg(accent.name()));
+    // On the header's tint the title is moved further from its ground where it must be.
+    const QColor ground = AppTheme::textGround(AppTheme::current().colors);
+    const QColor tinted = QColor::fromRgbF(ground.redF() * (1 - kAudioHeaderTint) + accent.redF() * kAudioHeaderTint,
+                                           ground.greenF() * (1 - kAudioHeaderTint) + accent.greenF() * kAudioHeaderTint,
+                                           ground.blueF() * (1 - kAudioHeaderTint) + accent.blueF() * kAudioHeaderTint);
+    title->setStyleSheet(QStringLiteral("color:%1").arg(AppTheme::readableOn(accent, tinted, 4.5).name()));
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("audioPanelClose"));
     close->setIcon(VoiceIcons::icon(VoiceIcons::Close, accent));
@@ -566,8 +590,15 @@ QCoro::Task<std::optional<AudioEditPanel::TtsSource>> AudioEditPanel::showTtsSou
         auto* icon = new QLabel(button);
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,40);border-radius:10px").arg(r.tint.red()).arg(r.tint.green()).arg(r.tint.blue()));
-        icon->setPixmap(VoiceIcons::pixmap(r.icon, 22, r.tint));
+        // The source's colour as the theme shows it, standing out from its own tint.
+        const QColor tint = AppTheme::ink(r.tint);
+        constexpr double kTileTint = 40.0 / 255.0;
+        const QColor card = AppTheme::textGround(AppTheme::current().colors);
+        const QColor tile = QColor::fromRgbF(card.redF() + (tint.redF() - card.redF()) * kTileTint,
+                                             card.greenF() + (tint.greenF() - card.greenF()) * kTileTint,
+                                             card.blueF() + (tint.blueF() - card.blueF()) * kTileTint);
+        icon->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,40);border-radius:10px").arg(tint.red()).arg(tint.green()).arg(tint.blue()));
+        icon->setPixmap(VoiceIcons::pixmap(r.icon, 22, AppTheme::readableOn(tint, tile, 3.5)));
         auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:12px'>%2</span>").arg(r.title, r.note), button);
         auto* chevron = new QLabel(button);
         chevron->setPixmap(VoiceIcons::pixmap(VoiceIcons::Chevron, 18, palette().color(QPalette::WindowText)));

@@ -73,6 +73,14 @@ public:
         return createWindow(placement, resizable, title, std::move(handler));
     }
     virtual void setGeometry(int64_t window, const WindowPlacement& placement) = 0;
+    // The smallest size, in logical pixels, the user can size a resizable window to;
+    // where the windowing system offers no such limit, nothing.
+    virtual void setMinimumSize(int64_t window, int32_t width, int32_t height)
+    {
+        (void)window;
+        (void)width;
+        (void)height;
+    }
     virtual void show(int64_t window) = 0;
     // After destroy() no more events are delivered for the window.
     virtual void destroy(int64_t window) = 0;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine_qt {
@@ -273,6 +274,12 @@ void QtWindowService::setGeometry(int64_t window, const engine::WindowPlacement&
 {
     if (SurfaceWindow* w = find(window))
         place(w, placement);
+}
+
+void QtWindowService::setMinimumSize(int64_t window, int32_t width, int32_t height)
+{
+    if (SurfaceWindow* w = find(window))
+        w->setMinimumSize(std::max(0, width), std::max(0, height));
 }
 
 void QtWindowService::show(int64_t window)

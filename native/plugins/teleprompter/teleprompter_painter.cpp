@@ -367,6 +367,14 @@ void paintOverlay(cairo_t* cr, const WindowFrameState& st)
 
 } // namespace
 
+void minimumWindowSize(int32_t& width, int32_t& height)
+{
+    constexpr int32_t kCompactButton = 44, kGap = 8, kBarMargins = 32;
+    constexpr int32_t kBar = 60, kExtendedRow = 50, kInfoLine = 26, kScriptRoom = 120;
+    width = 9 * kCompactButton + 8 * kGap + kBarMargins;
+    height = kBar + kExtendedRow + kInfoLine + kScriptRoom;
+}
+
 std::vector<BarButton> layoutButtons(int32_t width, int32_t height, float s, bool extendedOpen,
                                      bool isOperator, int32_t& barTop)
 {

@@ -22,6 +22,11 @@ struct BarButton {
 std::vector<BarButton> layoutButtons(int32_t width, int32_t height, float scale, bool extendedOpen,
                                      bool isOperator, int32_t& barTop);
 
+// The least client size, in logical pixels, at which the bar's nine buttons stand apart
+// at their compact width, the open extended row fits, the reading time has its line over
+// the bar and some script still shows.
+void minimumWindowSize(int32_t& width, int32_t& height);
+
 // Draws one whole window frame (picture, red mark, cue line, overlay text, control bar)
 // into premultiplied BGRA of state.width x state.height, rows top first.
 void paintTeleprompterFrame(const WindowFrameState& state, std::vector<uint8_t>& bgra);

@@ -93,6 +93,13 @@ bool TeleprompterWindow::createWindow(const engine::WindowPlacement& placement, 
     if (id < 0)
         return false;
     service_->setCursor(id, engine::WindowCursor::PointingHand);
+    // The windowed output keeps the room its bar needs; the operator window is made small
+    // on purpose and narrows its buttons instead.
+    if (sizable && !link_) {
+        int32_t minW = 0, minH = 0;
+        minimumWindowSize(minW, minH);
+        service_->setMinimumSize(id, minW, minH);
+    }
     int32_t w = placement.width, h = placement.height;
     service_->surfaceSize(id, w, h);
     {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "app/widgets/glass_container.h"
 #include "app/widgets/navigator.h"
 #include "app/services/media_capabilities_service.h"
 #include "app/widgets/notice.h"
@@ -66,6 +67,29 @@ inline void saveShot(QWidget* w, const QString& name)
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(w->grab().toImage().save(dir + QStringLiteral("/devices_") + name + QStringLiteral(".png")));
+}
+
+// The room of each kind of card the page shows, as laid out: "padding P, above A, below B,
+// radius R" (the panel's shadow, below its margin, left out), each kind once, sorted.
+inline QStringList cardRooms(QWidget* page)
+{
+    constexpr int kPanelShadow = 6;
+    QStringList rooms;
+    for (GlassContainer* card : page->findChildren<GlassContainer*>()) {
+        if (card->isHidden() || !card->child())
+            continue;
+        const QRect inner = card->child()->geometry();
+        const int padding = inner.left();
+        const QString room = QStringLiteral("padding %1, above %2, below %3, radius %4")
+                                 .arg(padding)
+                                 .arg(inner.top() - padding)
+                                 .arg(card->height() - inner.bottom() - 1 - padding - kPanelShadow)
+                                 .arg(card->radius());
+        if (!rooms.contains(room))
+            rooms << room;
+    }
+    rooms.sort();
+    return rooms;
 }
 
 // A page hosted in a navigator of its own window, 1000×760.

@@ -109,3 +109,11 @@ TEST_F(HardwarePage, RedetectAsksTheDetectorAgain)
 }
 
 } // namespace
+
+// The hardware cards are the dense ones: 13 inside, 4 above and below.
+TEST_F(HardwarePage, CardsKeepTheDenseRoom)
+{
+    installFakeDetector(Json{{"encoders", Json::array()}, {"adapters", Json::array({adapter("Only", "Other", 512)})}});
+    auto* page = open();
+    EXPECT_EQ(cardRooms(page), QStringList{QStringLiteral("padding 13, above 4, below 4, radius 12")});
+}

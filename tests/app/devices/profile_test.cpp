@@ -114,3 +114,11 @@ TEST_F(Profile, RefusedDeletionStaysSignedInAcceptedLandsOnWelcome)
 }
 
 } // namespace
+
+// The profile's cards: 20 inside, 8 above and below.
+TEST_F(Profile, CardsKeepTheirRoom)
+{
+    signIn(startuptest::userWith(""));
+    auto* page = open();
+    EXPECT_EQ(cardRooms(page), QStringList{QStringLiteral("padding 20, above 8, below 8, radius 12")});
+}

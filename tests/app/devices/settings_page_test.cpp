@@ -175,3 +175,12 @@ TEST_F(SettingsPageTest, AppLogsAskFirstNamingWhatIsSent)
 }
 
 } // namespace
+
+// The cards take 20 inside with 8 above and below; the four page tiles are flush with
+// their panel, with the same margin.
+TEST_F(SettingsPageTest, CardsAndTilesKeepTheirRoom)
+{
+    auto* page = open();
+    EXPECT_EQ(cardRooms(page), (QStringList{QStringLiteral("padding 0, above 8, below 8, radius 12"),
+                                            QStringLiteral("padding 20, above 8, below 8, radius 12")}));
+}

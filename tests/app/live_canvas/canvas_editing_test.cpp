@@ -122,6 +122,7 @@
 #include "canvas_bars.h"
 #include "canvas_editing_fixture.h"
 #include "canvas_fixtures.h"
+#include "engine_call_args.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
@@ -1498,6 +1499,25 @@ TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
     EXPECT_NEAR(scene(1).windows[0]->scale, 1 / 1.06, 1e-12);
     EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
     EXPECT_FALSE(sendWheel(overlay, itemCentre(QStringLiteral("box0")), 0)) << "no vertical movement, no zoom";
+    // With the box's background picture as the edit target the wheel zooms that picture:
+    // its zoom to the program engine as a background change, the source left alone.
+    scene(1).windows[0]->bgPath = QStringLiteral("/pictures/wall.png");
+    st().canvas.bgTarget = true;
+    fake.clear();
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, plain));
+    EXPECT_TRUE(sendWheel(overlay, itemCentre(QStringLiteral("box0")), 120));
+    EXPECT_NEAR(scene(1).windows[0]->bgScale, 1.06, 1e-12);
+    EXPECT_NEAR(scene(1).windows[0]->scale, 1 / 1.06, 1e-12) << "the source keeps its zoom";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateWindowBg") == 1; }));
+    EXPECT_NEAR(numberArg(fake.lastArgs("updateWindowBg"), "scale"), 1.06, 1e-12);
+    EXPECT_EQ(fake.count("updateWindowTransform"), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 1 && book.landscape.scenes[1].windows[0]
+               && std::abs(book.landscape.scenes[1].windows[0]->bgScale - 1.06) < 1e-9;
+    })) << "the background's zoom is saved at once";
+    st().canvas.bgTarget = false;
+    scene(1).windows[0]->bgPath.reset();
 
     // To look at: the preview's boxes over a grey picture (an empty one with its label),
     // then the desk's stage look with box 2 hovered in layout mode.
@@ -1516,6 +1536,41 @@ TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
     shown.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
     settle();
     saveShot(host, "window_boxes_stage.png");
+}
+
+// The play buttons of the desk's stage follow cueing and the frame timeline: on the
+// Preview's own scene with either on; on the program scene only while the timeline holds
+// that scene on the Preview engine.
+TEST_F(CanvasEditing, PlayButtonsFollowCueingAndTheFrameTimeline)
+{
+    open();
+    studio(1);
+    settle();
+    PcBoxLayerFlags flags;
+    flags.deskStage = true;
+    const struct {
+        const char* what;
+        bool cue;
+        bool timeline;
+        int program;
+        bool shown;
+    } cases[] = {
+        {"cueing on, the Preview's scene", true, false, 0, true},
+        {"cueing off, the Preview's scene", false, false, 0, false},
+        {"cueing off, the timeline on, the Preview's scene", false, true, 0, true},
+        {"cueing on, the program scene without the timeline", true, false, 1, false},
+        {"cueing off, the program scene held by the timeline", false, true, 1, true},
+    };
+    PcOverlay overlay;
+    overlay.resize(640, 360);
+    for (const auto& c : cases) {
+        st().desk.pvCue = c.cue;
+        st().desk.bottomView = c.timeline ? QStringLiteral("timeline") : QStringLiteral("panels");
+        st().scenes().active = c.program;
+        overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+        EXPECT_EQ(overlayKeys(overlay).split(QLatin1Char(',')).contains(QStringLiteral("play1")), c.shown) << c.what;
+    }
+    st().desk.bottomView = QStringLiteral("panels");
 }
 
 TEST_F(CanvasEditing, BoxesUnderAPointTheAltWalkThePressTargetAndTheTextLock)

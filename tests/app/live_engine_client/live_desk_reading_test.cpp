@@ -35,6 +35,7 @@
 #include "app/screens/live_studio/base/desk_tab_strip.h"
 #include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -186,15 +187,32 @@ protected:
         host_->show();
         settle(desk);
         // The microphone hint the studio opens with is read once, then put away.
-        LiveDialog* hint = nullptr;
-        if (waitUntil([&] { return (hint = host_->findChild<LiveDialog*>()) && hint->isVisible(); }, 2000)) {
-            look(QStringLiteral("microphone_hint"), hint);
-            for (auto* b : hint->findChildren<QAbstractButton*>())
-                if (b->text() == QLatin1String("Got it"))
-                    QTest::mouseClick(b, Qt::LeftButton);
-            EXPECT_TRUE(waitUntil([&] { return !host_->findChild<LiveDialog*>(); }));
-        }
+        if (waitUntil([&] { return shownHint() != nullptr; }, 2000))
+            readHintAndPutItAway();
         return desk;
+    }
+    LiveDialog* shownHint() const
+    {
+        LiveDialog* hint = host_->findChild<LiveDialog*>();
+        return hint && hint->isVisible() ? hint : nullptr;
+    }
+    void readHintAndPutItAway()
+    {
+        LiveDialog* hint = shownHint();
+        ASSERT_TRUE(hint);
+        look(QStringLiteral("microphone_hint"), hint);
+        for (auto* b : hint->findChildren<QAbstractButton*>())
+            if (b->text() == QLatin1String("Got it"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !host_->findChild<LiveDialog*>(); }));
+    }
+    // The hint as a first start of the studio in this look shows it: read and put away.
+    void readMicrophoneHintAgain()
+    {
+        auto showing = MicDialogs::micTip(screen_);
+        ASSERT_TRUE(waitUntil([&] { return shownHint() != nullptr; }, 5000)) << "the microphone hint opens";
+        readHintAndPutItAway();
+        EXPECT_TRUE(waitUntil([&] { return showing.isReady(); }));
     }
     void settle(LiveStudioDesk& desk)
     {
@@ -829,5 +847,6 @@ TEST_F(LiveDeskReading, EveryPartOfTheDeskReadsInDarkAndLight)
     LiveStudioDesk& desk = open();
     walkDesk(desk);
     turnLight(desk);
+    readMicrophoneHintAgain();
     walkDesk(desk);
 }

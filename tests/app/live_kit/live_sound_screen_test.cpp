@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPushButton>
 
 #include <nlohmann/json.hpp>
 
+#include "app/config/app_theme.h"
+#include "app/config/live_palette.h"
 #include "app/screens/live_sound_settings_screen.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/glass_container.h"
 #include "app/widgets/notice.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
@@ -22,6 +26,7 @@
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
 #include "support/run_task.h"
 
 using testsupport::argText;
@@ -141,4 +146,45 @@ TEST_F(LiveSoundScreen, AnEmptyReportLeavesTheClipboardAlone)
     run(s->copyReport());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "mic: pulse 48000 Hz");
     EXPECT_EQ(Notice::current(s)->text(), "Sound report copied");
+}
+
+// Each of the three cards: radius 12, 8 above and 8 below.
+TEST_F(LiveSoundScreen, CardsKeepEightAboveAndBelow)
+{
+    auto* s = opened();
+    int cards = 0;
+    for (GlassContainer* card : s->findChildren<GlassContainer*>()) {
+        const QRect inner = card->child()->geometry();
+        const int padding = inner.left();
+        constexpr int kPanelShadow = 6;
+        EXPECT_EQ(inner.top() - padding, 8);
+        EXPECT_EQ(card->height() - inner.bottom() - 1 - padding - kPanelShadow, 8);
+        EXPECT_EQ(card->radius(), 12);
+        ++cards;
+    }
+    EXPECT_EQ(cards, 3);
+    delete s;
+}
+
+// The cards are drawn in the studio's look, as the words on them are: a light studio look
+// inside a dark app keeps light cards under its dark words.
+TEST_F(LiveSoundScreen, CardsTakeTheStudiosLookNotTheApps)
+{
+    const ThemeMode before = LivePalette::currentMode();
+    LivePalette::followMode(ThemeMode::light);
+    AppTheme::apply(AppTheme::buildDark());
+    auto* s = opened();
+    const QList<GlassContainer*> cards = s->findChildren<GlassContainer*>();
+    ASSERT_FALSE(cards.isEmpty());
+    for (GlassContainer* card : cards) {
+        const QImage drawn = card->grab().toImage();
+        const QColor middle = drawn.pixelColor(drawn.width() - 30, drawn.height() / 2);
+        EXPECT_GT(middle.lightness(), 180) << "a card under light-look words is drawn light";
+    }
+    // Its words, choices and buttons read on it.
+    const testsupport::ReadingReport reading = testsupport::readingFaults(s);
+    EXPECT_TRUE(reading.faults.isEmpty()) << reading.faults.join(QStringLiteral("\n")).toStdString();
+    delete s;
+    AppTheme::apply(AppTheme::buildLight());
+    LivePalette::followMode(before);
 }

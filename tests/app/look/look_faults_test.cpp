@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
+#include "app/screens/user_panel/futuristic_bottom_bar.h"
+#include "app/screens/user_panel/panel_menu_button.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/screen_icons.h"
 #include "app/widgets/themed_style.h"
@@ -164,6 +167,7 @@ struct ReadingCase {
     testsupport::InkKind kind;
     bool readable;
     const char* words = "HD 1280 x 720"; // what a text case's button says
+    bool thin = false; // an icon of hairline strokes, covering no pixel fully
 };
 
 // A window holding one thing to read, as `make` builds it, with `sheet` over the theme.
@@ -196,6 +200,10 @@ TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
          "", testsupport::InkKind::placeholder, false},
         {"faint icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, false},
         {"dark icon in a button", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }", testsupport::InkKind::icon, true},
+        // Hairlines half a pixel wide: ink that reads 7.8:1 where it covers a pixel
+        // fully, yet no pixel is more than half covered, and what shows is a light grey.
+        {"dark icon of hairline strokes", "QPushButton { background: #FFFFFF; border: 2px solid #000000; }",
+         testsupport::InkKind::icon, false, "", true},
         // A colour emoji shows its own colours, not the pen's: the yellow sparkles read
         // 1.3:1 on white as ink, and only the words beside them are judged.
         {"colour emoji beside dark words", "QPushButton { background: #FFFFFF; color: #202020; border: none; padding: 6px 12px; }",
@@ -217,7 +225,14 @@ TEST(AppLook, TheReadingCheckJudgesEachMarksOwnStrokes)
                 QPixmap glyph(24, 24);
                 glyph.fill(Qt::transparent);
                 QPainter p(&glyph);
-                p.fillRect(QRect(4, 4, 16, 16), c.readable ? QColor(0x30, 0x30, 0x30) : QColor(0xC8, 0xC8, 0xC8));
+                if (c.thin) {
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 0.5, Qt::SolidLine, Qt::FlatCap));
+                    for (const double y : {6.5, 11.5, 16.5})
+                        p.drawLine(QPointF(4, y), QPointF(20, y));
+                } else {
+                    p.fillRect(QRect(4, 4, 16, 16), c.readable ? QColor(0x30, 0x30, 0x30) : QColor(0xC8, 0xC8, 0xC8));
+                }
                 p.end();
                 button->setIcon(QIcon(glyph));
                 button->setIconSize(QSize(24, 24));
@@ -259,4 +274,28 @@ TEST(AppLook, PlaceholdersFollowASwitchOfAppearance)
         EXPECT_GE(report.icon.ratio, 3.0) << (dark ? "dark" : "light");
     }
     AppTheme::apply(before);
+}
+
+// The side menu's entries as the user panel draws them, each symbol judged as an icon in
+// both appearances: the outlined Projects and Favourites symbols are hairlines at the
+// menu's 18 px.
+TEST(AppLook, TheSideMenuSymbolsStandOutInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&window);
+        for (const PanelNavItem& item : FuturisticBottomBar::navItems())
+            column->addWidget(new PanelMenuButton(item.outlined, item.label, PanelMenuButton::Look{18, 13, 400, 18, 38}, &window));
+        window.resize(240, 260);
+        window.show();
+        testsupport::spin(20);
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        std::cout << (dark ? "dark: " : "light: ") << report.summary().toStdString() << "\n";
+        EXPECT_TRUE(report.icon.seen) << report.summary().toStdString();
+        EXPECT_TRUE(report.faults.isEmpty()) << report.faults.join(QStringLiteral("\n")).toStdString();
+    }
+    AppTheme::apply(AppTheme::buildLight());
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "app/config/reseller_registry.h"
@@ -199,6 +200,42 @@ TEST(LogoOverlay, TheLogoIsTappedOutsideEditingAndDraggedWithinItsMargins)
     // Other editions stop at 0.98; the brand edition keeps the whole logo inside (scale 0.15).
     EXPECT_DOUBLE_EQ(drops[0].first, ResellerRegistry::isBrisquel() ? 1 - 0.075 : 0.98);
     EXPECT_EQ(taps, 1);
+    logo.resetInMemory();
+}
+
+// While the logo is edited the overlay draws the picture in its own shape: a logo twice
+// as wide as high (its stored shape 2) at 15 % of the canvas width.
+TEST(LogoOverlay, TheEditedLogoKeepsItsShape)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide_logo.png"));
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(picture.save(path));
+    GlobalLogoState& logo = GlobalLogoState::instance();
+    logo.resetInMemory();
+    logo.logoPath = path;
+    logo.logoIsImage = true;
+    logo.logoAspectRatio = 2.0;
+    OverlayRig rig;
+    rig.in.showLogo = true;
+    rig.in.logoEditing = true;
+    rig.in.tickerOnStep = rig.in.bandOnStep = rig.in.timestampOnStep = false;
+    rig.apply();
+    QImage drawn(640, 360, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        rig.overlay->paintFrame(painter, 0);
+    }
+    QRect blue;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const QRgb c = drawn.pixel(x, y); qBlue(c) > 200 && qRed(c) < 40 && qGreen(c) < 40)
+                blue |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(blue.isEmpty()) << "the logo was not drawn";
+    EXPECT_NEAR(blue.width(), 640 * 0.15, 2);
+    EXPECT_NEAR(double(blue.width()) / blue.height(), 2.0, 0.1) << blue.width() << " x " << blue.height();
     logo.resetInMemory();
 }
 

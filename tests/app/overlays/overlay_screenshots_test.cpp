@@ -60,7 +60,7 @@ protected:
         GlobalLogoState& state = GlobalLogoState::instance();
         state.logoPath = path;
         state.logoIsImage = true;
-        state.logoAspectRatio = 0.6;
+        state.logoAspectRatio = 200.0 / 120.0;
     }
 
     // Opens the project and waits for the native canvas to draw it: the clip's thumbnail

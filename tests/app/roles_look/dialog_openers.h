@@ -93,7 +93,8 @@ inline QString openerLabel(const QWidget* w)
 
 // A control whose click asks, picks or shows rather than acts. What acts at once (a save,
 // a send, a delete, a sign-out, a file taken in or written out, a switch) is left alone:
-// the walk opens, it never changes the demo's data.
+// the walk opens, it never changes the demo's data. Nor is an upload's player opened: it
+// streams the video from the Drive for as long as it stays open (read by its own tests).
 inline bool opensSomething(const QWidget* w)
 {
     static const QRegularExpression acts(QStringLiteral(
@@ -101,7 +102,7 @@ inline bool opensSomething(const QWidget* w)
         "upload|download|export|import|go live|refresh|sync|test|play|copy|paste|apply|submit|confirm|login|sign in|"
         "photo|avatar|picture|image|file|browse|camera|stream|connect|restore|close|cancel|"
         "sidebar|admin tab item|admin user panel item|(^|\\W)nav(\\W|$)|(^|\\W)entry(\\W|$)|toggle|theme|appearance|heart|favourite|favorite|"
-        "move|drag|arrow|expand|collapse|whatsapp|mail|sms|telegram|open in|website|"
+        "move|drag|arrow|expand|collapse|whatsapp|mail|sms|telegram|open in|website|news report view|"
         "(^|\\W)(back|mic|like|link|next|prev|go|start|stop|run|on|off|yes|show|record)($|\\W)"));
     static const QRegularExpression opens(QStringLiteral(
         "(^|\\W)(add|new|create|edit|filter|filters|share|more|options|menu|choose|chooser|pick|picker|change|details|info|view|follow|"

@@ -52,6 +52,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "app/services/theme_notifier.h"
+#include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/network_picture.h"
 #include "app/widgets/spinner.h"
@@ -89,6 +90,9 @@ protected:
         // check; each role's sign-in here would only sit through it.
         SplashSteps::active().minimumMs = 0;
         QFile::remove(QString::fromStdString((testsupport::buildDir() / "screenshots" / "roles_contrast.txt").string()));
+        // The agency reviews the demo reporter's uploads: its news reports show each row's
+        // actions (approve and reject a waiting one, view, download).
+        world_->server.setSeedNewsReports(true);
         world_->ready = testsupport::DemoMediaSeed::start(world_->server, world_->home.path("backend").toStdString()) > 0;
     }
     static void TearDownTestSuite()
@@ -837,6 +841,34 @@ protected:
                 continue; // a panel this template does not offer
             look(role, QString::fromLatin1(name), nullptr, editor);
             editor->closePanel(which);
+            testsupport::settle();
+        }
+        // The step's two audio tracks, music and voice-over, and the voice's choice of a
+        // text-to-speech source, opened by its own chip.
+        for (const auto& [track, name] : {std::pair{"bg", "editor_music"}, std::pair{"vo", "editor_voice_over"}}) {
+            editor->openAudioEdit(QString::fromLatin1(track));
+            AudioEditPanel* audio = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                audio = editor->findChild<AudioEditPanel*>();
+                return audio && audio->isVisible() && audio->isBg() == (QLatin1String(track) == QLatin1String("bg"));
+            }, kPageMs)) << name << " opens";
+            // Read in both appearances without its pickers: a file picker's waiting sheet
+            // stays over the panel a while after the picker is left.
+            look(role, QString::fromLatin1(name));
+            // The panel is made again in the other appearance: its chip is found anew.
+            for (int pass = 0; QLatin1String(track) == QLatin1String("vo") && pass < 2; ++pass) {
+                if (pass == 1) {
+                    dark_ = !dark_;
+                    setAppearance(dark_ ? ThemeMode::dark : ThemeMode::light);
+                }
+                QPushButton* tts = nullptr;
+                for (QPushButton* b : editor->findChildren<QPushButton*>(QStringLiteral("chip_TTS")))
+                    if (b->isVisible() && !b->visibleRegion().isEmpty())
+                        tts = b;
+                ASSERT_TRUE(tts) << "the voice-over offers text to speech";
+                EXPECT_TRUE(openOne(role, QStringLiteral("editor_text_to_speech"), tts)) << "TTS opens its choice of sources";
+            }
+            editor->closeAudioEdit();
             testsupport::settle();
         }
     }

@@ -2,6 +2,11 @@
 // new light takes over.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
 #include <cmath>
 #include <numbers>
 
@@ -94,4 +99,32 @@ TEST_F(StudioLightsTest, TheCircleTurnsALightAroundThePresenterAtLeastOneMetreAw
     EXPECT_NEAR(std::hypot(pos[0].get<double>(), pos[2].get<double>()), 1.0, 1e-9);
     EXPECT_EQ(pos[1], 3.0);
     EXPECT_NEAR(lights().toCircle(StudioCam::vec3(pos)).x(), 95 + 76, 1e-9);
+}
+
+// A pick in the light's "More" group adds a row (a spot's width) and builds the panel
+// anew, at the place the user had scrolled it to, not back at its top.
+TEST_F(StudioLightsTest, APickInTheMoreGroupKeepsThePanelScrolledWhereItWas)
+{
+    nav.resize(1280, 520);
+    lights().applyPreset("soft");
+    advanced();
+    QComboBox* type = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (type = inRow<QComboBox>(QStringLiteral("Type"))) != nullptr; }));
+    auto* panel = ws()->findChild<QScrollArea*>(QStringLiteral("studioPanel"));
+    ASSERT_TRUE(panel);
+    QScrollBar* bar = panel->verticalScrollBar();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->maximum() > 40; })) << "the panel scrolls at this height";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    const int builds = ws()->panelBuilds();
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ws()->panelBuilds() > builds && inRow<QWidget>(QStringLiteral("Spot width")); }))
+        << "Spot adds its width";
+    EXPECT_EQ(ws()->asset()["lights"][0]["type"], 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panel->verticalScrollBar()->value() == scrolled; }, 2000))
+        << "at " << panel->verticalScrollBar()->value() << ", scrolled to " << scrolled;
+    // Another tab starts at its top.
+    ws()->setTab(LiveStudioWorkspace::Tab::Camera);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panel->verticalScrollBar()->value() == 0; }, 2000));
 }

@@ -17,6 +17,7 @@
 #include "../render/render_test_support.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "plugins/teleprompter/teleprompter_painter.h"
 #include "platform/global_hotkeys.h"
 #include "support/channel_client.h"
 #include "support/test_paths.h"
@@ -150,6 +151,51 @@ TEST_F(OnXServer, WindowsOnScreen)
     EXPECT_EQ(client.call("openOperator").value, EncodableValue(true));
     client.call("setCueLine", EncodableValue(encodableMap({{"position", EncodableValue(0.35)}, {"color", EncodableValue(int64_t(0xFFFFD000))}})));
     shot("screen_windowed_and_operator.png");
+    client.call("closeOutput");
+}
+
+// The windowed output cannot be sized below what its bar needs: sized to 100 by 80 it
+// keeps the width at which the nine buttons stand apart and the reading time shows whole.
+TEST_F(OnXServer, TheWindowedOutputKeepsTheRoomItsControlsNeed)
+{
+    client.call("setScript", EncodableValue(encodableMap({{"rgba", EncodableValue(scriptPicture(900, 2800))},
+                                                          {"width", EncodableValue(900)},
+                                                          {"height", EncodableValue(2800)}})));
+    client.call("setInfo", EncodableValue(encodableMap({{"text", EncodableValue("120 wpm  \u00B7  0:00 / 4:30")}})));
+    ASSERT_EQ(client.call("openOutput", EncodableValue(encodableMap({{"windowed", EncodableValue(true)}}))).field("ok"),
+              EncodableValue(true));
+    QWidget* window = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QLatin1String("Teleprompter"))
+                window = w;
+        return window != nullptr;
+    }, 3000));
+    window->resize(100, 80);
+    int32_t least = 0, leastHeight = 0;
+    tarnwicktp::minimumWindowSize(least, leastHeight);
+    const auto sized = [&] {
+        const EncodableValue status = client.call("status").value;
+        const auto* map = status.getIf<EncodableMap>();
+        const auto it = map ? map->find(EncodableValue("width")) : EncodableMap::const_iterator{};
+        return map && it != map->end() ? int(it->second.longValue()) : 0;
+    };
+    ASSERT_TRUE(spinUntil([&] { return window->width() < 200 || sized() == window->width(); }, 3000));
+    EXPECT_EQ(window->width(), least);
+    EXPECT_EQ(window->height(), leastHeight);
+    EXPECT_EQ(sized(), least) << "the output draws at the width it keeps";
+    int32_t barTop = 0;
+    const auto buttons = tarnwicktp::layoutButtons(window->width(), window->height(), 1.0f, true, false, barTop);
+    for (size_t i = 1; i < buttons.size(); ++i)
+        if (i != 9) {
+            EXPECT_LT(buttons[i - 1].right, buttons[i].left) << buttons[i - 1].action << " runs into " << buttons[i].action;
+        }
+    EXPECT_GE(buttons.front().left, 0);
+    EXPECT_LE(buttons[8].right, window->width());
+    const auto dir = testsupport::buildDir() / "test-output" / "teleprompter";
+    std::filesystem::create_directories(dir);
+    spinUntil([] { return false; }, 400);
+    EXPECT_TRUE(rendertest::run({"import", "-window", "root", (dir / "screen_windowed_smallest.png").string()}));
     client.call("closeOutput");
 }
 

@@ -1,6 +1,8 @@
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/live_palette.h"
+#include "app/config/zq_colors.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -14,8 +16,6 @@
 
 namespace {
 
-constexpr quint32 kTipGreen = 0xFF35C759;
-constexpr quint32 kTipOrange = 0xFFFF9F0A;
 constexpr quint32 kTipSurface = 0xFF2A2A2A;
 constexpr quint32 kEchoAmber = 0xFFE5B12E;
 
@@ -46,7 +46,9 @@ QCoro::Task<bool> MicDialogs::echoWarning(QWidget* at)
 QWidget* MicDialogs::micTipRow(bool recommended, const QString& glyph, const QString& detail, const QString& title,
                                QWidget* parent)
 {
-    const quint32 color = recommended ? kTipGreen : kTipOrange;
+    // The desk's own green and amber for the look in force: tuned as ink on its ground.
+    const ZqColors& zq = ZqColors::of(parent);
+    const quint32 color = recommended ? zq.green : zq.amber;
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("micTipRow"));
     auto* line = new QHBoxLayout(row);
@@ -55,8 +57,14 @@ QWidget* MicDialogs::micTipRow(bool recommended, const QString& glyph, const QSt
     auto* badge = new QLabel(glyph, row);
     badge->setFixedSize(32, 32);
     badge->setAlignment(Qt::AlignCenter);
+    // The symbol stands out from its badge: the tint over the dialog's panel is its ground.
+    const QColor ink = QColor::fromRgba(color), panel = QColor::fromRgba(zq.panel);
+    constexpr double kBadgeTint = 0.14;
+    const QColor ground = QColor::fromRgbF(panel.redF() + (ink.redF() - panel.redF()) * kBadgeTint,
+                                           panel.greenF() + (ink.greenF() - panel.greenF()) * kBadgeTint,
+                                           panel.blueF() + (ink.blueF() - panel.blueF()) * kBadgeTint);
     badge->setStyleSheet(QStringLiteral("background:%1; color:%2; border-radius:8px; font-size:15px;")
-                             .arg(micDialogCss(color, 14), micDialogCss(color)));
+                             .arg(micDialogCss(color, int(kBadgeTint * 100)), AppTheme::readableOn(ink, ground, 3.5).name()));
     line->addWidget(badge, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->setSpacing(1);
@@ -75,7 +83,8 @@ QWidget* MicDialogs::micTipRow(bool recommended, const QString& glyph, const QSt
 QCoro::Task<void> MicDialogs::micTip(QWidget* at)
 {
     auto* dialog = new LiveDialog(QStringLiteral("Choosing a microphone"));
-    dialog->setIcon(ZqIcon(ZqIcon::Glyph::mic), kTipGreen);
+    const ZqColors& zq = ZqColors::of(at);
+    dialog->setIcon(ZqIcon(ZqIcon::Glyph::mic), zq.green);
     // The studio's look keeps its own surface: the words take the palette's colours.
     dialog->setDarkSurface(kTipSurface);
     const LivePalette& look = LivePalette::of(at);
@@ -113,7 +122,7 @@ QCoro::Task<void> MicDialogs::micTip(QWidget* at)
     scroll->setWidget(inner);
     dialog->setContent(scroll);
     dialog->setActions({LiveDialog::primaryAction(QStringLiteral("Got it"), [dialog] { dialog->close(QVariant()); },
-                                                  kTipGreen)});
+                                                  zq.greenFill)});
     auto showing = LiveDialog::run(at, dialog);
     co_await showing;
 }

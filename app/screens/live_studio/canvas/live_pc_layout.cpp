@@ -1099,12 +1099,20 @@ bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
     LiveSource& source = *s.scenes().scenes[static_cast<std::size_t>(s.stageIdx())].windows[static_cast<std::size_t>(window)];
     if (dy == 0)
         return false;
-    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, canvasTakeNotch(notches_, dy));
+    // With the box's background picture as the edit target the wheel zooms the picture.
+    const bool background = bgTargetActive && bgTargetActive(window);
+    double& target = background ? source.bgScale : source.scale;
+    const std::optional<double> zoom = canvasBoxWheelZoom(target, canvasTakeNotch(notches_, dy));
     if (!zoom)
         return true;   // a part of a notch: taken, the rest to come
-    source.scale = *zoom;
+    target = *zoom;
     rebuild();
-    pushSourceTransform(window, source);
+    if (!background) {
+        pushSourceTransform(window, source);
+    } else if (s.stageLive()) {
+        auto sending = LiveStreamService::updateWindowBg(window, source.bgOffX, source.bgOffY, source.bgScale);
+        Q_UNUSED(sending);
+    }
     try {
         screen_.saveScenes();
     } catch (const std::exception& e) {

@@ -305,9 +305,11 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
         edit.onClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { selectSourceWindow(layout, i); };
         items.push_back(std::move(edit));
     }
+    // The frame timeline plays the Preview's clips as cueing does; on the program scene
+    // the buttons show only while the timeline holds that scene on the Preview engine.
     const bool programStage = scene == s.activeScene();
-    const bool plays = s.desk.studioMode && s.desk.pvCue && !f.onAir && !programStage
-                       && LivePreviewSession::instance().textureId().has_value();
+    const bool plays = s.desk.studioMode && (s.desk.pvCue || layout.timelineOn()) && !f.onAir
+                       && !(programStage && !layout.timelineOwn()) && LivePreviewSession::instance().textureId().has_value();
     if (!plays)
         return items;
     for (int i : order) {

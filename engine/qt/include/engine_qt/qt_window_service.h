@@ -25,6 +25,7 @@ public:
     int64_t createStyledWindow(const engine::WindowPlacement& placement, bool resizable, const std::string& title,
                                const engine::WindowStyle& style, engine::WindowEventHandler handler) override;
     void setGeometry(int64_t window, const engine::WindowPlacement& placement) override;
+    void setMinimumSize(int64_t window, int32_t width, int32_t height) override;
     void show(int64_t window) override;
     void destroy(int64_t window) override;
     void present(int64_t window, const uint8_t* bgra, int32_t width, int32_t height,
