@@ -157,6 +157,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, uint64_t& seen)
     out.width = f.width;
     out.height = f.height;
     out.rotation = f.rotation;
+    out.sampleAspect = f.sampleAspect;
     out.yuv = f.yuv;
     out.nv12 = f.nv12;
     out.matrix = f.matrix;

@@ -669,6 +669,7 @@ void LiveMediaSourceWin::decodePicture()
     frame.width = w;
     frame.height = h;
     frame.rotation = video_->rotationDeg();
+    frame.sampleAspect = video_->sampleAspect();
     chooseDeblocking(convertAskedParts(frame), pictureWorkMs(t0));
     std::lock_guard lock(stateLock_);
     pictures_.push_back(std::move(frame));
