@@ -8,6 +8,7 @@
 //       [--layers LETTERS] [--size WxH] [--fps N] [--seconds S] [--picture PREFIX]
 //       [--compositor auto|gpu|cpu] [--preview-size WxH] [--quality 0|1|2]
 //       [--frozen 0|1] [--yuv 0|1] [--clips FILE...] [--guest-page 0|1]
+//       [--loop-filter auto|kept]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
@@ -23,7 +24,9 @@
 // files of "--clips", up to four) looping in the four quarters under the ticker, the stamp
 // and the logo; the clip decoders running are printed, and then the same files decoded,
 // scaled into quarters and stacked by ffmpeg on the same CPUs for the same number of
-// frames, with our CPU per program frame over ffmpeg's.
+// frames, with our CPU per program frame over ffmpeg's: once as ffmpeg decodes them, once
+// with its loop filter left out as well (our decoders leave it out while they would fall
+// behind with it; "--loop-filter kept" keeps it in ours whatever they measure).
 // "--frozen 1" holds the layers still (the ticker at speed 0, the stamp at a fixed wall
 // clock, one text line without entrance, stickers without animation), so pictures of two
 // runs compare. "--yuv 1" feeds the windows 4:2:0 planes, as decoded clips come, in place
@@ -420,13 +423,18 @@ std::string benchDecodeScene(const std::vector<std::string>& clips)
 }
 
 // ffmpeg's decode, scale into quarters and stack of the same clips, as fast as it goes
-// for `frames` frames: its CPU seconds per frame (0 when it did not run).
-double benchFfmpegStack(const std::vector<std::string>& clips, int width, int height, long long frames)
+// for `frames` frames, its loop filter on or off: its CPU seconds per frame (0 when it did
+// not run).
+double benchFfmpegStack(const std::vector<std::string>& clips, int width, int height, long long frames,
+                        bool loopFilterOff)
 {
     std::vector<std::string> args;
-    for (const std::string& c : clips)
+    for (const std::string& c : clips) {
+        if (loopFilterOff)
+            args.insert(args.end(), {"-skip_loop_filter", "all"});
         for (const char* a : {"-stream_loop", "-1", "-i", c.c_str()})
             args.emplace_back(a);
+    }
     std::string graph, inputs;
     const std::string quarter = std::to_string(width / 2) + ":" + std::to_string(height / 2);
     for (size_t i = 0; i < clips.size(); ++i) {
@@ -486,6 +494,8 @@ const char* const kUsage =
     "              (default 0)\n"
     "  --yuv       1: the windows get 4:2:0 planes, as decoded clips, not RGBA\n"
     "              (default 0)\n"
+    "  --loop-filter kept: the decode case's clip decoders keep the loop filter\n"
+    "              whatever they measure (default auto)\n"
     "  --guest-page 1: in the windows and full cases, window 0 shows a guest of the\n"
     "              call and window 1 a web page, fed as the call and the browser\n"
     "              helper hand their pictures over (default 0)\n";
@@ -500,6 +510,7 @@ struct BenchOptions {
     bool frozen = false;
     bool yuv = false;
     bool guestPage = false;
+    bool loopFilterKept = false;
     std::string only;
     std::string layers = "bfgstxk";
     std::string picture;
@@ -553,6 +564,8 @@ bool benchParse(int argc, char** argv, BenchOptions& o)
             ok = (o.still = v == "1") || v == "0";
         else if (a == "--yuv")
             ok = (o.yuv = v == "1") || v == "0";
+        else if (a == "--loop-filter")
+            ok = (o.loopFilterKept = v == "kept") || v == "auto";
         else if (a == "--guest-page")
             ok = (o.guestPage = v == "1") || v == "0";
         else if (a == "--frozen")
@@ -672,6 +685,7 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> clips = o.clips;
     if (scene == "decode") {
+        tarnwicklive::LiveMediaSourceWin::keepLoopFilter(o.loopFilterKept);
         if (clips.empty())
             clips = benchClipFiles(fps);
         if (clips.empty()) {
@@ -707,6 +721,7 @@ int main(int argc, char** argv)
     const long long p1 = program.framesDelivered.load(), s1 = program.slotsSkipped.load();
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
     const int decoders = tarnwicklive::LiveMediaSourceWin::runningDecoders();
+    const int loopFiltersOff = tarnwicklive::LiveMediaSourceWin::loopFiltersOff();
     const long long late = tarnwicklive::LiveMediaSourceWin::latePicturesDropped() - late0;
     const long long decoded = tarnwicklive::LiveMediaSourceWin::picturesDecoded() - decoded0;
     bool written = true;
@@ -754,12 +769,18 @@ int main(int argc, char** argv)
                     double(decoded) / slots, clips.size(), decoded - late);
         const double ours = p1 - p0 > 0 ? cpu / double(p1 - p0) : 0.0;
         std::printf("process CPU per delivered program frame: %.1f ms\n", 1000.0 * ours);
-        const double theirs = benchFfmpegStack(clips, width, height, p1 - p0);
-        if (theirs > 0.0)
-            std::printf("ffmpeg decode, scale and stack of the same clips: %.1f ms CPU per frame; ours / ffmpeg: %.2f\n",
-                        1000.0 * theirs, ours / theirs);
-        else
-            std::printf("ffmpeg decode, scale and stack: did not run\n");
+        std::printf("clip decoders without the loop filter at the end: %d of %d%s\n", loopFiltersOff, decoders,
+                    o.loopFilterKept ? " (kept by --loop-filter)" : "");
+        for (const bool off : {false, true}) {
+            const double theirs = benchFfmpegStack(clips, width, height, p1 - p0, off);
+            const char* filter = off ? "without its loop filter" : "with its loop filter";
+            if (theirs > 0.0)
+                std::printf("ffmpeg decode, scale and stack of the same clips %s: %.1f ms CPU per frame; "
+                            "ours / ffmpeg: %.2f\n",
+                            filter, 1000.0 * theirs, ours / theirs);
+            else
+                std::printf("ffmpeg decode, scale and stack %s: did not run\n", filter);
+        }
     }
     if (!written) {
         std::fprintf(stderr, "live_compose_bench: the pictures could not be written to %s-*.ppm\n", o.picture.c_str());

@@ -24,6 +24,14 @@ LayerRect fitRect(LayerRect box, float aspect);
 // Frame index of a looping picture sequence of n pictures over loopSec at time t.
 int32_t loopFrameIndex(double t, int32_t n, double loopSec);
 
+// The aspect a picture of width x height stored pixels is seen at, each pixel
+// `sampleAspect` wide (a 720x576 PAL picture of 16:15 pixels is 4:3).
+inline float seenAspect(int32_t width, int32_t height, double sampleAspect)
+{
+    const double pixel = sampleAspect > 0.0 ? sampleAspect : 1.0;
+    return static_cast<float>(double(width) * pixel / double(height > 0 ? height : 1));
+}
+
 // Whether a clockwise turn exchanges width and height (90 or 270 degrees).
 inline bool quarterTurn(int32_t degrees)
 {

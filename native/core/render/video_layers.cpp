@@ -215,7 +215,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                 if (dec->frameOes(s, 0.0, false, &tex) && tex) {
                     LayerRect rr = box;
                     if (file.scaleMode == "fit" && dec->height() > 0)
-                        rr = fitRect(box, static_cast<float>(dec->width()) / dec->height());
+                        rr = fitRect(box, seenAspect(dec->width(), dec->height(), dec->sampleAspect()));
                     float u0 = 0, v0 = 0, uw = 1, vh = 1;
                     if (file.cropW > 0 && file.cropH > 0 && dec->width() > 0 && dec->height() > 0) {
                         u0 = static_cast<float>(file.cropX) / dec->width();
@@ -299,9 +299,9 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                 if (st.hasSaved && st.picW > 0 && st.picH > 0) {
                     LayerRect rr = box;
                     if (file.scaleMode == "fit") {
-                        float a = static_cast<float>(st.picW) / st.picH;
+                        float a = seenAspect(st.picW, st.picH, dec->sampleAspect());
                         if (quarterTurn(st.a.rotation))
-                            a = static_cast<float>(st.picH) / st.picW;
+                            a = 1.0f / a;
                         rr = fitRect(box, a);
                     }
                     if (f < 3)
@@ -373,9 +373,9 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                         flushClear();
                         LayerRect rr = box;
                         if (file.scaleMode == "fit") {
-                            float a = static_cast<float>(st.texW) / st.texH;
+                            float a = seenAspect(st.texW, st.texH, dec->sampleAspect());
                             if (quarterTurn(rot))
-                                a = static_cast<float>(st.texH) / st.texW;
+                                a = 1.0f / a;
                             rr = fitRect(box, a);
                         }
                         if (rot != 0)
@@ -545,7 +545,7 @@ bool RenderRun::clipFitsCpuCanvas(size_t i) const
     // Scaled into its box as it stands: a fitted clip must fill the box exactly.
     const LayerRect box{in.posX, in.posY, in.width, in.height};
     if (in.files[0].scaleMode == "fit") {
-        const LayerRect fitted = fitRect(box, static_cast<float>(dec->width()) / dec->height());
+        const LayerRect fitted = fitRect(box, seenAspect(dec->width(), dec->height(), dec->sampleAspect()));
         if (fitted.x != box.x || fitted.y != box.y || fitted.w != box.w || fitted.h != box.h)
             return false;
     }

@@ -51,6 +51,7 @@ double FallbackVideoDecoder::fps() const { return innerDecoder ? innerDecoder->f
 bool FallbackVideoDecoder::isOpen() const { return innerDecoder && innerDecoder->isOpen(); }
 double FallbackVideoDecoder::durationSec() const { return innerDecoder ? innerDecoder->durationSec() : 0.0; }
 int32_t FallbackVideoDecoder::rotationDeg() const { return innerDecoder ? innerDecoder->rotationDeg() : 0; }
+double FallbackVideoDecoder::sampleAspect() const { return innerDecoder ? innerDecoder->sampleAspect() : 1.0; }
 int64_t FallbackVideoDecoder::lastFramePts() const { return innerDecoder ? innerDecoder->lastFramePts() : -1; }
 
 bool FallbackVideoDecoder::decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v,

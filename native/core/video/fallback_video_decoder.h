@@ -29,6 +29,7 @@ public:
     bool isOpen() const override;
     double durationSec() const override;
     int32_t rotationDeg() const override;
+    double sampleAspect() const override;
     int64_t lastFramePts() const override;
     bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                         int32_t* uvStride, bool* nv12) override;

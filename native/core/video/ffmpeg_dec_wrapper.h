@@ -27,6 +27,7 @@ public:
     bool isOpen() const override { return decoder.isOpen(); }
     double durationSec() const override { return decoder.durationSec(); }
     int32_t rotationDeg() const override { return decoder.rotationDeg(); }
+    double sampleAspect() const override { return decoder.sampleAspect(); }
     int64_t lastFramePts() const override { return decoder.lastFramePtsUs(); }
     bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                         int32_t* uvStride, bool* nv12) override

@@ -36,6 +36,9 @@ public:
     // Clockwise turn the picture needs for display (0, 90, 180, 270); 0 when none or
     // when the decoder already applied it.
     virtual int32_t rotationDeg() const = 0;
+    // A stored pixel's width over its height as the picture is meant to be seen (16:15
+    // for 4:3 PAL SD at 720x576); 1 when the file says nothing.
+    virtual double sampleAspect() const { return 1.0; }
     virtual int64_t lastFramePts() const = 0;
     // Next picture as Y, U and V planes (or Y and interleaved UV when *nv12). The planes
     // are always 8-bit 4:2:0 of width() x height(); the pointers stay valid until the

@@ -25,6 +25,7 @@ bool StudioPrefetchDecWrapper::open(const std::string& path)
     fps_ = decoder.fps();
     durationSec_ = decoder.durationSec();
     rotationDeg_ = decoder.rotationDeg();
+    sampleAspect_ = decoder.sampleAspect();
     deliveredPtsUs = -1;
     isOpen_ = true;
     return true;

@@ -59,6 +59,7 @@ public:
     bool isOpen() const override { return isOpen_; }
     double durationSec() const override { return durationSec_; }
     int32_t rotationDeg() const override { return rotationDeg_; }
+    double sampleAspect() const override { return sampleAspect_; }
     int64_t lastFramePts() const override;
     bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                         int32_t* uvStride, bool* nv12) override;
@@ -80,6 +81,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t rotationDeg_ = 0;
+    double sampleAspect_ = 1.0;
     double fps_ = 30.0;
     double durationSec_ = 0.0;
 

@@ -173,6 +173,7 @@ void VideoDecoder::close()
     durationSec_ = 0.0;
     timeBase_ = 0.0;
     rotationDeg_ = 0;
+    sampleAspect_ = 1.0;
     streamIndex_ = -1;
     soundIndex_ = -1;
     lastFramePtsUs_ = -1;
@@ -289,6 +290,7 @@ bool VideoDecoder::open(const std::string& path)
 
     computeDuration(stream);
     readRotation(stream);
+    readSampleAspect(stream);
 
     const size_t stride = (static_cast<size_t>(width_) * 4 + kRgbaRowAlign - 1) / kRgbaRowAlign * kRgbaRowAlign;
     rgbaBuffer_.assign(stride * height_ + kRgbaRowAlign, 0);
@@ -334,6 +336,15 @@ void VideoDecoder::computeDuration(AVStream* stream)
     if (av_seek_frame(format_, streamIndex_, 0, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(format_, streamIndex_, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec_);
+}
+
+void VideoDecoder::readSampleAspect(AVStream* stream)
+{
+    // The container's word first, then the stream's (as a player shows the file); an
+    // unknown or absurd one is square.
+    const AVRational sar = av_guess_sample_aspect_ratio(format_, stream, nullptr);
+    const double aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    sampleAspect_ = aspect >= 0.1 && aspect <= 10.0 ? aspect : 1.0;
 }
 
 void VideoDecoder::readRotation(AVStream* stream)

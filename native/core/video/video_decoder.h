@@ -58,6 +58,9 @@ public:
     double fps() const { return fps_; }
     double durationSec() const { return durationSec_; }
     int32_t rotationDeg() const { return rotationDeg_; }
+    // The width of one stored pixel over its height as the picture is meant to be seen
+    // (16:15 for 4:3 PAL SD stored at 720x576); 1 when the file says nothing.
+    double sampleAspect() const { return sampleAspect_; }
     int64_t lastFramePtsUs() const { return lastFramePtsUs_; }
     bool isOpen() const { return isOpen_; }
     // Matrix and range of the planes handed out by the last decodeFrameYuv.
@@ -108,6 +111,7 @@ private:
     AVFrame* nextSoftwarePicture();
     void computeDuration(AVStream* stream);
     void readRotation(AVStream* stream);
+    void readSampleAspect(AVStream* stream);
     YuvColor colorOf(const AVFrame* picture) const;
 
     bool isOpen_ = false;
@@ -124,6 +128,7 @@ private:
     double durationSec_ = 0.0;
     double fps_ = 30.0;
     int32_t rotationDeg_ = 0;
+    double sampleAspect_ = 1.0;
     int32_t streamIndex_ = -1;
     double timeBase_ = 0.0;
     int64_t lastFramePtsUs_ = -1;

@@ -111,6 +111,7 @@ void LiveEngineWin::TakeClipPicture(LiveComposedWindow& window, const LiveSource
     window.picture.width = picture.width;
     window.picture.height = picture.height;
     window.picture.storedRotation = picture.rotation;
+    window.picture.sampleAspect = picture.sampleAspect;
     NoteWindowOpacity(window, picture.yuv ? nullptr : picture.rgbaData());
 }
 
@@ -145,7 +146,9 @@ LiveShownPart LiveEngineWin::ShownPartOf(const LiveComposedWindow& window, int32
 {
     const LiveWindowSpec& w = window.spec;
     const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvas.width, canvas.height);
-    const LiveQuadDraw q = placeWindowPicture(w, width, height, box, w.camFlipV, w.camFlipH);
+    // Placed as the picture is seen, its part taken in stored pixels.
+    const int32_t seenWidth = liveSeenWidth(width, window.run.shownSource.sampleAspect);
+    const LiveQuadDraw q = placeWindowPicture(w, seenWidth, height, box, w.camFlipV, w.camFlipH);
     // A blurred fill is made of the whole picture; a hidden picture keeps the box's size.
     if (!q.visible)
         return liveShownPart(width, height, 0.0, 0.0, 1.0, 1.0, box.width, box.height);
@@ -675,7 +678,8 @@ void LiveEngineWin::DrawCpuWindowPicture(const LiveComposedWindow& window, int32
     const LiveWindowPicture& pic = window.picture;
     const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
     const bool studio = w.kind == kLiveSourceStudio;
-    const int32_t pw = studio ? pic.studioWidth : pic.width, ph = studio ? pic.studioHeight : pic.height;
+    const int32_t pw = studio ? pic.studioWidth : liveSeenWidth(pic.width, pic.sampleAspect);
+    const int32_t ph = studio ? pic.studioHeight : pic.height;
     const bool hasPicture = studio ? pic.studioCpu && pw > 0 : pic.texture && pic.width > 0;
     if (!hasPicture) {
         static const uint8_t white[4] = {255, 255, 255, 255};

@@ -69,6 +69,7 @@ void LiveEngineWin::PullOutgoingPictures()
             w.picture.width = picture.width;
             w.picture.height = picture.height;
             w.picture.storedRotation = picture.rotation;
+            w.picture.sampleAspect = picture.sampleAspect;
             w.picture.ownsClip = true;
         }
     }

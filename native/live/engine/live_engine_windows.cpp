@@ -246,7 +246,7 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
     } else if (w.kind >= 1 && w.kind <= 7) {
         if (pic.texture && pic.width > 0) {
             texture = pic.texture;
-            pw = pic.width;
+            pw = liveSeenWidth(pic.width, pic.sampleAspect);
             ph = pic.height;
         }
     } else if (w.kind == kLiveSourceStudio) {

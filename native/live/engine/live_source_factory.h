@@ -44,6 +44,9 @@ struct LiveSourcePicture {
     int32_t strideUV = 0;
     std::shared_ptr<const void> keep;
     int32_t rotation = 0;
+    // A stored pixel's width over its height: a window places the picture at
+    // width * sampleAspect by height.
+    double sampleAspect = 1.0;
     int32_t matrix = 709;
     bool fullRange = false;
     const uint8_t* rgbaView = nullptr;
@@ -76,6 +79,7 @@ struct LiveSourcePicture {
         strideY = strideUV = 0;
         keep.reset();
         rotation = 0;
+        sampleAspect = 1.0;
         matrix = 709;
         fullRange = false;
         rgbaView = nullptr;

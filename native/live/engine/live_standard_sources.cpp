@@ -111,6 +111,7 @@ public:
         out.width = picture.width;
         out.height = picture.height;
         out.rotation = picture.rotation;
+        out.sampleAspect = picture.sampleAspect;
         out.keep = picture.keep;
         out.yuv = picture.yuv;
         out.nv12 = picture.nv12;
@@ -380,6 +381,7 @@ public:
         out.planeY = out.planeU = out.planeV = nullptr;
         out.keep.reset();
         out.rotation = 0;
+        out.sampleAspect = 1.0;
         out.width = width;
         out.height = height;
         out.rgbaView = pixels;

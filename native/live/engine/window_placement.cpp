@@ -79,6 +79,13 @@ double placementZoom(const LiveWindowSpec& w)
 
 } // namespace
 
+int32_t liveSeenWidth(int32_t width, double sampleAspect)
+{
+    if (width <= 0 || !(sampleAspect > 0.0) || sampleAspect == 1.0)
+        return width;
+    return std::max(1, static_cast<int32_t>(std::lround(double(width) * sampleAspect)));
+}
+
 LiveQuadDraw placeWindowPicture(const LiveWindowSpec& w, int32_t pw, int32_t ph, const LiveBox& box, bool flipV,
                                 bool flipH)
 {

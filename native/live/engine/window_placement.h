@@ -26,6 +26,7 @@ struct LiveWindowPicture {
     int32_t width = 0;
     int32_t height = 0;
     int32_t storedRotation = 0; // a clip recorded turned: 0, 90, 180 or 270
+    double sampleAspect = 1.0;  // a clip's stored pixel, width over height
     bool ownsClip = false;
     bool ownsPage = false;
     uint32_t studioTexture = 0; // kind 8
@@ -117,6 +118,11 @@ struct LiveQuadDraw {
     float du = 1.0f;
     float dv = 1.0f;
 };
+
+// The width a picture of `width` stored pixels is seen at, each `sampleAspect` wide (at
+// least one pixel): what a window places, while the texture and its parts stay in stored
+// pixels.
+int32_t liveSeenWidth(int32_t width, double sampleAspect);
 
 // Where an unturned window picture of pw × ph lands in its box: fill, fit or stretch,
 // zoom, offsets, per-axis stretch, crops and flips. flipV and flipH are the final flips

@@ -94,6 +94,13 @@ bool LiveVideoEncoder::open(int width, int height, int fps, int kbps)
         ctx->gop_size = 2 * fps_;
         ctx->max_b_frames = 0;
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // The pictures are converted with the BT.601 studio-range matrix (below): said in
+        // the stream, so that a player guessing BT.709 for an HD picture (reds drawn
+        // orange) decodes them as they were made. The colours themselves are sRGB's.
+        ctx->colorspace = AVCOL_SPC_SMPTE170M;
+        ctx->color_range = AVCOL_RANGE_MPEG;
+        ctx->color_primaries = AVCOL_PRI_BT709;
+        ctx->color_trc = AVCOL_TRC_IEC61966_2_1;
         for (const auto& [key, value] : candidate.options)
             if (key)
                 av_opt_set(ctx->priv_data, key, value, 0);

@@ -22,6 +22,8 @@ struct LiveClipFrame {
     int32_t width = 0;
     int32_t height = 0;
     int32_t rotation = 0;
+    // A stored pixel's width over its height as the picture is meant to be seen.
+    double sampleAspect = 1.0;
     std::vector<uint8_t> rgba;
     bool yuv = false;
     bool nv12 = false;

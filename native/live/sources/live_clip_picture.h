@@ -16,6 +16,8 @@ struct LiveClipPicture {
     int32_t width = 0;
     int32_t height = 0;
     int32_t rotation = 0;
+    // A stored pixel's width over its height (16:15 for 4:3 PAL SD at 720x576).
+    double sampleAspect = 1.0;
     bool yuv = false;
     bool nv12 = false;
     const uint8_t* y = nullptr;

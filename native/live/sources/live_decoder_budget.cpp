@@ -16,8 +16,6 @@ constexpr int32_t kMaxThreads = 8;
 constexpr double kThreadsPerUnit = 4.0;
 // A clip this far above the unit (1080p30 at 12 Mb/s or more) never decodes on one thread.
 constexpr double kHeavyNeed = 1.25;
-// One thread decodes a unit stream (1080p30 H.264 at 8 Mb/s) on about this share of a CPU.
-constexpr double kCpuPerUnit = 0.3;
 
 struct Needs {
     std::mutex lock;
@@ -58,13 +56,6 @@ int32_t liveDecoderThreads(int32_t cpus, double need, double totalNeed)
     // pictures) that the scheduler shares out among every other thread: a second frame
     // thread lets it catch up on the other CPU while the first is taken.
     return cpus >= 2 && need >= kHeavyNeed ? std::max(byShare, 2) : byShare;
-}
-
-bool liveSkipDeblocking(bool shownReduced, int32_t cpus, double totalNeed, bool fellBehind)
-{
-    if (!shownReduced)
-        return false;
-    return fellBehind || totalNeed * kCpuPerUnit > 0.5 * double(std::max(cpus, 1));
 }
 
 int32_t liveProcessCpus()

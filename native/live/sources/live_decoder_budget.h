@@ -17,12 +17,6 @@ double liveDecodeNeed(int32_t width, int32_t height, double fps, double bitsPerS
 // or more gets two at least on two CPUs or more, whatever the others need.
 int32_t liveDecoderThreads(int32_t cpus, double need, double totalNeed);
 
-// Whether a clip decoder leaves out the deblocking filter: only where its pictures are
-// shown reduced to half their size or less (the reduction averages block edges away), and
-// only while CPU is short: the decoders running need more than half the process's CPUs
-// (`totalNeed`, on about a third of a CPU per unit), or this decoder fell behind.
-bool liveSkipDeblocking(bool shownReduced, int32_t cpus, double totalNeed, bool fellBehind);
-
 // The CPUs this process may run on (its affinity, as under taskset or a container's limit).
 int32_t liveProcessCpus();
 

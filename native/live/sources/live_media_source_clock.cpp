@@ -199,6 +199,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, const void* reader
     out.width = f.width;
     out.height = f.height;
     out.rotation = f.rotation;
+    out.sampleAspect = f.sampleAspect;
     out.yuv = f.yuv;
     out.nv12 = f.nv12;
     out.matrix = f.matrix;

@@ -34,6 +34,8 @@ std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
 std::atomic<int64_t> decodedInProcess{0};
 std::atomic<bool> decodingHeld{false};
+std::atomic<bool> loopFilterKept{false};
+std::atomic<int32_t> loopFiltersOffInProcess{0};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -84,6 +86,16 @@ int64_t LiveMediaSourceWin::picturesDecoded()
 void LiveMediaSourceWin::holdDecoding(bool held)
 {
     decodingHeld.store(held);
+}
+
+void LiveMediaSourceWin::keepLoopFilter(bool kept)
+{
+    loopFilterKept.store(kept);
+}
+
+int32_t LiveMediaSourceWin::loopFiltersOff()
+{
+    return loopFiltersOffInProcess.load();
 }
 
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
@@ -300,6 +312,9 @@ void LiveMediaSourceWin::decodeThread()
                 if (queuedPictures < kMaxQueuedPictures) {
                     decodePicture();
                     progress = true;
+                } else {
+                    // Waiting for room is no decoding time.
+                    workSince_.reset();
                 }
                 if (!videoEnded_) {
                     if (!progress)
@@ -319,6 +334,7 @@ void LiveMediaSourceWin::decodeThread()
     }
     soundDecoder_.close();
     video_->close();
+    restoreLoopFilter();
     liveForgetDecodeNeed(this);
     decodeNeed_ = 0.0;
     clipIndex_ = -1;
@@ -409,7 +425,7 @@ bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
             soundDecoder_.seek(seconds);
         }
         clipIndex_ = index;
-        fellBehind_ = false;
+        restoreLoopFilter();
         if (colour_.gpu) {
             std::vector<uint8_t>().swap(rgbaBuffer_);
         } else {
@@ -639,9 +655,11 @@ void LiveMediaSourceWin::decodePicture()
     if (now - *lastStatsTime_ >= std::chrono::seconds(5)) {
         const double average = decodeMillis_ / (decodedCount_ < 2 ? 1 : decodedCount_);
         const double budget = 1000.0 / std::max(video_->fps(), 1.0);
-        std::fprintf(stderr, "[LiveSrc] clip %d: picture %.1f ms/frame, %s colour (budget %.1f ms)%s late-dropped %d, jumps %d\n",
+        std::fprintf(stderr,
+                     "[LiveSrc] clip %d: picture %.1f ms/frame, %s colour (budget %.1f ms)%s late-dropped %d, jumps %d, "
+                     "loop filter %s (%.1f ms a picture)\n",
                      clipIndex_, average, colour_.gpu ? "GPU" : "CPU", budget, average > budget ? " - BEHIND" : "",
-                     lateDropped_, jumps_);
+                     lateDropped_, jumps_, deblock_.skip() ? "off" : "on", deblock_.windowMs());
         decodeMillis_ = 0.0;
         decodedCount_ = 0;
         lateDropped_ = 0;
@@ -658,7 +676,8 @@ void LiveMediaSourceWin::decodePicture()
     frame.width = w;
     frame.height = h;
     frame.rotation = video_->rotationDeg();
-    chooseDeblocking(convertAskedParts(frame));
+    frame.sampleAspect = video_->sampleAspect();
+    chooseDeblocking(convertAskedParts(frame), pictureWorkMs(t0));
     std::lock_guard lock(stateLock_);
     pictures_.push_back(std::move(frame));
     const auto it = generations_.find(decodeGeneration_);
@@ -681,14 +700,39 @@ void LiveMediaSourceWin::askShownPart(const void* reader, const LiveShownPart& p
     }
 }
 
-void LiveMediaSourceWin::chooseDeblocking(bool shownReduced)
+double LiveMediaSourceWin::pictureWorkMs(std::chrono::steady_clock::time_point t0)
 {
-    const bool skip = liveSkipDeblocking(shownReduced, liveProcessCpus(), liveTotalDecodeNeed(), fellBehind_);
-    if (skip == video_->skipLoopFilter())
+    // A frame-threaded decoder works on its next pictures between the calls: the time
+    // since the last picture tells how fast it brings them, the call alone much less.
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = workSince_ ? std::min(*workSince_, t0) : t0;
+    workSince_ = now;
+    return std::chrono::duration<double, std::milli>(now - since).count();
+}
+
+void LiveMediaSourceWin::restoreLoopFilter()
+{
+    deblock_.reset();
+    workSince_.reset();
+    if (!video_->skipLoopFilter())
         return;
+    video_->setSkipLoopFilter(false);
+    loopFiltersOffInProcess.fetch_sub(1);
+}
+
+void LiveMediaSourceWin::chooseDeblocking(bool shownReduced, double millis)
+{
+    const bool kept = loopFilterKept.load();
+    if (!deblock_.notePicture(millis, 1000.0 * pictureInterval(), shownReduced && !kept))
+        return;
+    const bool skip = deblock_.skip();
     video_->setSkipLoopFilter(skip);
-    std::fprintf(stderr, "[LiveSrc] clip %d: deblocking %s\n", clipIndex_,
-                 skip ? "off (shown reduced, CPU short)" : "on");
+    loopFiltersOffInProcess.fetch_add(skip ? 1 : -1);
+    const std::string name =
+        clipIndex_ >= 0 ? std::filesystem::path(playlist_[static_cast<size_t>(clipIndex_)]).filename().string() : "";
+    std::fprintf(stderr, "[LiveDecoder] clip %d (%s): loop filter %s: %s (shown at %dx%d of %dx%d)\n", clipIndex_,
+                 name.c_str(), skip ? "off" : "on again", deblock_.reason().c_str(), shownWidth_, shownHeight_,
+                 video_->width(), video_->height());
 }
 
 bool LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
@@ -709,6 +753,8 @@ bool LiveMediaSourceWin::convertAskedParts(LiveClipFrame& frame)
     std::stable_sort(parts.begin(), parts.end(), [](const LiveShownPart& a, const LiveShownPart& b) {
         return int64_t(a.outWidth) * a.outHeight > int64_t(b.outWidth) * b.outHeight;
     });
+    shownWidth_ = parts.empty() ? 0 : parts.front().outWidth;
+    shownHeight_ = parts.empty() ? 0 : parts.front().outHeight;
     const bool reduced = !parts.empty() && std::all_of(parts.begin(), parts.end(), [&](const LiveShownPart& p) {
         return p.outWidth * 2 <= frame.width && p.outHeight * 2 <= frame.height;
     });
@@ -773,7 +819,7 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         return false;
     }
     videoClock_ = pts + interval;
-    fellBehind_ = true;
+    deblock_.noteLate(pictureWorkMs(t0));
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);

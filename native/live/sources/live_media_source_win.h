@@ -6,6 +6,7 @@
 #include "live/sources/live_clip_frame_pool.h"
 #include "live/sources/live_clip_generation.h"
 #include "live/sources/live_clip_picture.h"
+#include "live/sources/live_deblock_choice.h"
 #include "live/sources/live_sound_block.h"
 
 #include <atomic>
@@ -98,6 +99,10 @@ public:
     // Tests: holds every decode thread of the process where it stands, as a stalled file
     // or a decoder that gets no CPU would.
     static void holdDecoding(bool held);
+    // Benches: every clip decoder of the process keeps its loop filter, whatever it measures.
+    static void keepLoopFilter(bool kept);
+    // Clip decoders of this process decoding without the loop filter now.
+    static int32_t loopFiltersOff();
 
     std::atomic<bool> loop{false};
     std::atomic<bool> paused{false};
@@ -132,8 +137,14 @@ private:
     double notedPts() const;
     // True when every part asked is at most half the picture's width and height.
     bool convertAskedParts(LiveClipFrame& frame);
-    // Deblocking off while the pictures are shown reduced and CPU is short.
-    void chooseDeblocking(bool shownReduced);
+    // The loop filter off while the pictures are shown reduced and decoding would fall
+    // behind with it (a picture's time on this thread: `millis`).
+    void chooseDeblocking(bool shownReduced, double millis);
+    // A new clip starts with the filter on and nothing measured.
+    void restoreLoopFilter();
+    // The decode thread's time for the picture whose decoding began at `t0`: since the
+    // last picture, unless it waited for room in the queue since.
+    double pictureWorkMs(std::chrono::steady_clock::time_point t0);
 
     // Consumer side, under stateLock_.
     void pullLocked(float* out, int32_t frames);
@@ -238,8 +249,12 @@ private:
     // When the decode thread last kept a picture (not dropped as late).
     std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
-    // The open clip's decoder dropped a picture as late (decode thread).
-    bool fellBehind_ = false;
+    // The open clip's loop filter choice, and the largest part its pictures are shown at
+    // (decode thread).
+    LiveDeblockChoice deblock_;
+    int32_t shownWidth_ = 0;
+    int32_t shownHeight_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> workSince_;
     // Pictures in a row decoded later than they were due (decode thread).
     int32_t lateRun_ = 0;
 };

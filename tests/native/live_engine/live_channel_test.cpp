@@ -982,6 +982,58 @@ TEST_F(LiveChannels, WindowStatusOfARealPlaylistFollowsItsControls)
     program.call("stopLive");
 }
 
+// A PAL SD clip stored at 720x576 with pixels 16:15 wide is a 4:3 picture: the status
+// reports 4:3 for its window and a fitted window shows it 4:3 (stored pixels square would
+// make it 5:4).
+TEST_F(LiveChannels, AnSdClipWithWidePixelsShowsAsItWasShot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("pal.mp4");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "color=c=red:size=720x576:rate=10:duration=4", "-vf",
+                                     "setsar=16/15", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                     path}));
+    for (const int32_t compositor : {LiveEngineWin::kCompositorGpu, LiveEngineWin::kCompositorCpu}) {
+        LiveEngineWin& e = plugins.program->engine();
+        auto factory = std::make_shared<livetest::FakeSourceFactory>();
+        factory->realClips = true;
+        factory->realDesk = true;
+        e.setSourceFactory(factory);
+        e.startWaitPolls = 3000;
+        e.compositor.store(compositor);
+        const char* const drawn = compositor == LiveEngineWin::kCompositorCpu ? " (CPU)" : " (GPU)";
+        ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
+        program.call("setScene", encodableMap({{"scene", R"({"sceneId":"A","windows":[{"win":5,"type":"video",)"
+                                                         R"("srcFit":1,"loop":true,"clips":[")" +
+                                                             path.toStdString() + R"("]}]})"}}));
+        std::string status;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto reply = program.call("status");
+            status = reply.value.getIf<std::string>() ? *reply.value.getIf<std::string>() : "";
+            return status.find("\"5\":") != std::string::npos;
+        })) << status << drawn;
+        EXPECT_NE(status.find("\"srcAR\":{\"5\":1.333333}"), std::string::npos) << status << drawn;
+
+        // 4:3 fitted into 320x180: 240 wide, bars of 40 on each side (5:4 would be 225 wide).
+        std::vector<uint8_t> px;
+        int32_t w = 0, h = 0;
+        const auto red = [&](int x) {
+            const uint8_t* p = &px[(size_t(90) * size_t(w) + size_t(x)) * 4];
+            return p[0] > 200 && p[1] < 60 && p[2] < 60;
+        };
+        // The first frames after the scene may still show the box empty.
+        const auto grabbed = [&] {
+            e.grabRequest.store(true);
+            return testsupport::waitUntil([&] { return e.takeGrab(px, w, h); }) && w == 320 && h == 180;
+        };
+        ASSERT_TRUE(testsupport::waitUntil([&] { return grabbed() && red(160); })) << drawn;
+        for (const auto& [x, shown] : std::vector<std::pair<int, bool>>{{36, false}, {43, true}, {160, true},
+                                                                        {276, true}, {283, false}})
+            EXPECT_EQ(red(x), shown) << "column " << x << drawn;
+        program.call("stopLive");
+    }
+}
+
 // A fragmented recording made by ffmpeg at test time, repacked through the channel.
 TEST_F(LiveChannels, RemuxRecordingRepacksOneAtATimeAndRefusesBadPaths)
 {

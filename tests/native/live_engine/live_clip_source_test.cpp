@@ -2,6 +2,7 @@
 // a compose loop taking pictures, over clips made here with ffmpeg.
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_clip_frame_pool.h"
+#include "live/sources/live_deblock_choice.h"
 #include "live/sources/live_decoder_budget.h"
 
 #include "live_output_fixture.h"
@@ -531,26 +532,78 @@ TEST(LiveDecoderBudget, ThreadsFollowEachClipsNeedWithinTheProcessCpus)
     EXPECT_GE(liveProcessCpus(), 1);
 }
 
-TEST(LiveDecoderBudget, DeblockingGoesOnlyForReducedPicturesWhileCpuIsShort)
+// Pictures fed to a loop filter choice in runs of the same time: where it changed (the
+// picture's number from 1, and whether the filter went off).
+struct DeblockRun {
+    int32_t pictures;
+    double ms;
+    bool reduced = true;
+    int32_t late = 0; // of them dropped as late
+};
+
+std::vector<std::pair<int32_t, bool>> deblockChanges(LiveDeblockChoice& choice, const std::vector<DeblockRun>& runs)
 {
-    const double fourClips = liveDecodeNeed(1920, 1080, 30.0, 1.5e6) + liveDecodeNeed(1920, 1080, 30.0, 7.8e6) +
-                             liveDecodeNeed(1920, 1080, 30.0, 9.7e6) + liveDecodeNeed(1920, 1080, 30.0, 14.9e6);
-    const double oneClip = liveDecodeNeed(1920, 1080, 30.0, 8e6);
+    std::vector<std::pair<int32_t, bool>> changes;
+    int32_t n = 0;
+    for (const DeblockRun& r : runs)
+        for (int32_t i = 0; i < r.pictures; ++i) {
+            ++n;
+            if (i < r.late) {
+                choice.noteLate(r.ms);
+                continue;
+            }
+            if (choice.notePicture(r.ms, 1000.0 / 30.0, r.reduced))
+                changes.emplace_back(n, choice.skip());
+        }
+    return changes;
+}
+
+TEST(LiveDeblockChoice, FilterGoesOnlyWhileDecodingWouldFallBehindAndComesBackWithRoom)
+{
+    using Changes = std::vector<std::pair<int32_t, bool>>;
     struct Case {
         const char* what;
-        bool reduced;
-        int32_t cpus;
-        double total;
-        bool behind, skip;
+        std::vector<DeblockRun> runs;
+        Changes changes;
     } cases[] = {
-        {"four 1080p clips in quarter boxes on two cores", true, 2, fourClips, false, true},
-        {"the same on four cores keeps the filter", true, 4, fourClips, false, false},
-        {"a decoder that fell behind on four cores", true, 4, fourClips, true, true},
-        {"a clip shown full size is never touched, short or not", false, 2, fourClips, true, false},
-        {"one clip reduced on two cores keeps the filter", true, 2, oneClip, false, false},
+        {"a decoder with room keeps the filter", {{300, 20.0}}, {}},
+        {"just under the threshold keeps it", {{300, 28.0}}, {}},
+        {"near the interval: off at the end of the first window", {{300, 30.0}}, {{30, true}}},
+        {"a picture shown at full size keeps it however slow", {{300, 40.0, false}}, {}},
+        {"pictures dropped late turn it off whatever the times", {{30, 12.0, true, 2}}, {{30, true}}},
+        {"one late picture in a window does not", {{60, 12.0, true, 1}}, {}},
+        {"off, then the machine frees up: tried again after the hold", {{30, 30.0}, {300, 12.0}}, {{30, true}, {330, false}}},
+        {"without the filter just under the threshold: stays off, no flipping", {{30, 30.0}, {600, 25.0}}, {{30, true}}},
+        {"off, then shown at full size: on at once", {{30, 30.0}, {5, 24.0}, {1, 24.0, false}}, {{30, true}, {36, false}}},
+        {"a late picture in the hold's last window keeps it off",
+         {{30, 30.0}, {270, 10.0}, {30, 10.0, true, 1}},
+         {{30, true}}},
+        {"a try that falls behind at once doubles the hold",
+         {{30, 30.0}, {300, 12.0}, {30, 31.0}, {600, 12.0}},
+         {{30, true}, {330, false}, {360, true}, {960, false}}},
+        {"a try that lasted starts the hold afresh",
+         {{30, 30.0}, {300, 12.0}, {150, 12.0}, {30, 31.0}, {300, 12.0}},
+         {{30, true}, {330, false}, {510, true}, {810, false}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(liveSkipDeblocking(c.reduced, c.cpus, c.total, c.behind), c.skip) << c.what;
+    for (const Case& c : cases) {
+        LiveDeblockChoice choice;
+        EXPECT_EQ(deblockChanges(choice, c.runs), c.changes) << c.what;
+    }
+}
+
+TEST(LiveDeblockChoice, SaysWhyAndWhatTheFilterCostIt)
+{
+    LiveDeblockChoice choice;
+    deblockChanges(choice, {{30, 30.0}});
+    EXPECT_EQ(choice.reason(), "decoding takes 30.0 ms a picture against 33.3 ms");
+    deblockChanges(choice, {{30, 24.0}});
+    EXPECT_NEAR(choice.filterShare(), 0.25, 1e-9) << "30 ms with the filter, 24 ms without";
+    deblockChanges(choice, {{270, 12.0}});
+    EXPECT_FALSE(choice.skip());
+    EXPECT_EQ(choice.reason(), "tried again after 300 pictures without it, at 12.0 ms a picture against 33.3 ms");
+    choice.reset();
+    deblockChanges(choice, {{30, 10.0, true, 3}});
+    EXPECT_EQ(choice.reason(), "3 of 30 pictures decoded too late");
 }
 
 TEST(LiveDecoderBudget, NeedsOfDecodersAddUpAsTheyOpenAndClose)

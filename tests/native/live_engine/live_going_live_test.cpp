@@ -118,6 +118,9 @@ TEST(LiveGoLive, AnArmedRecordingHoldsPictureAndSoundFromTheArmTime)
     EXPECT_EQ(rig.status()["encoder"].toString(), "");
 
     EXPECT_EQ(probeEntries(path, {"-show_entries", "stream=codec_name"}), "h264\naac");
+    // The matrix and range the pictures were converted with, as players read them.
+    EXPECT_EQ(probeEntries(path, {"-select_streams", "v:0", "-show_entries", "stream=color_space,color_range"}),
+              "tv,smpte170m");
     const double seconds = probeEntries(path, {"-show_entries", "format=duration"}).toDouble();
     EXPECT_GT(seconds, 1.2);
     EXPECT_LT(seconds, 30.0);

@@ -213,6 +213,27 @@ TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
     }
 }
 
+// PAL SD stored at 720x576 with pixels 16:15 wide is a 4:3 picture: fitted into the
+// 160 x 284 canvas it is 160 x 120 at y = 82 (as if square pixels, 5:4: 160 x 128 at 78).
+TEST_F(RenderExport, AFittedClipWithWidePixelsKeepsTheShapeItWasShotAt)
+{
+    const fs::path clip = dir / "pal.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=720x576:r=10:d=1", "-vf", "setsar=16/15",
+                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
+    ExportStepParams job = baseJob(1.0);
+    VideoFileSpec file = clipFile(clip, 1.0);
+    file.scaleMode = "fit";
+    job.videoInputs = {canvasInput({file})};
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 10u);
+    for (size_t f : {size_t(0), size_t(9)}) {
+        EXPECT_TRUE(near(video.at(f, 80, 79), kBlack)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 85), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 199), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 205), kBlack)) << f;
+    }
+}
+
 TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
 {
     // Blue top 100 rows over red: copied into the canvas without a shader draw.
