@@ -83,8 +83,10 @@ inline QRect sliderHandle(const QSlider* slider, int value, int* middleAt = null
 // The handle of `slider` pressed in its middle, moved with the button held through the
 // places of `values` in turn (`between` runs after each move: a clock that advances),
 // and released at the last: a drag as the window system delivers it.
-inline void dragSliderThrough(QSlider* slider, const QList<int>& values, const std::function<void()>& between = {})
+// False when the slider was gone before the drag ended (the rest of it is not sent).
+inline bool dragSliderThrough(QSlider* slider, const QList<int>& values, const std::function<void()>& between = {})
 {
+    const QPointer<QSlider> alive(slider);
     const QRect handle = sliderHandle(slider, slider->sliderPosition());
     const bool across = slider->orientation() == Qt::Horizontal;
     const QPoint from = handle.center();
@@ -93,27 +95,48 @@ inline void dragSliderThrough(QSlider* slider, const QList<int>& values, const s
     for (const int value : values) {
         int middle = 0;
         sliderHandle(slider, value, &middle);
+        // An end of the range is reached as a hand does, past the end of the groove.
+        int atMin = 0;
+        int atMax = 0;
+        sliderHandle(slider, slider->minimum(), &atMin);
+        sliderHandle(slider, slider->maximum(), &atMax);
+        const int outward = atMax >= atMin ? 40 : -40;
+        if (value >= slider->maximum())
+            middle += outward;
+        else if (value <= slider->minimum())
+            middle -= outward;
         at = across ? QPoint(middle, from.y()) : QPoint(from.x(), middle);
         QMouseEvent move(QEvent::MouseMove, QPointF(at), slider->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(slider, &move);
+        if (!alive)
+            return false;
         if (between)
             between();
+        if (!alive)
+            return false;
     }
     QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    return !alive.isNull();
 }
 
 // A click into `field`, its text selected and typed over with `text` (nothing: cleared),
-// then Return.
-inline void typeAndReturn(QLineEdit* field, const QString& text)
+// then Return. False when the field was gone before the Return (the rest is not sent).
+inline bool typeAndReturn(QLineEdit* field, const QString& text)
 {
+    const QPointer<QLineEdit> alive(field);
     QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
+    if (alive)
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (alive && text.isEmpty())
         QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, text);
+    for (const QChar c : text)
+        if (alive)
+            QTest::keyClick(field, c.toLatin1());
+    if (!alive)
+        return false;
     QTest::keyClick(field, Qt::Key_Return);
+    return true;
 }
 
 // A left click in the middle of `w` (or at `at`).

@@ -24,7 +24,8 @@
 // still open then; a file dialog of the system is only closed. A popup left open by a
 // step is closed with Escape.
 //
-// Every Qt warning is kept; those about a deleted or destroyed object fail the walk.
+// Every Qt warning is kept; those about a deleted or destroyed object fail the walk, as
+// does a control deleted while its own input is delivered (not deleteLater).
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -133,6 +134,8 @@ public:
 
     const Figures& figures() const { return figures_; }
     const QStringList& deletedObjectWarnings() const { return deletedWarnings_; }
+    // Controls deleted while their own input was being delivered.
+    const QStringList& deletedInOwnEvent() const { return deletedInOwnEvent_; }
     const QStringList& warnings() const { return warnings_; }
     const QStringList& skippedKeys() const { return skippedKeys_; }
     const QStringList& operatedKeys() const { return operatedKeys_; }
@@ -430,6 +433,10 @@ private:
                 ++figures_.comboItems;
             return;
         }
+        // A control deleted while its own event is delivered (before the event loop runs
+        // again) is a fault however the toolkit copes: retiring a control in its own
+        // signal is done with deleteLater.
+        const QPointer<QWidget> alive(control);
         guard_.start();
         switch (step.kind) {
         case Kind::click: {
@@ -460,6 +467,8 @@ private:
             break;
         }
         guard_.stop();
+        if (!alive)
+            deletedInOwnEvent_ << step.key;
     }
 
     void afterStep()
@@ -469,8 +478,11 @@ private:
         walkOpenDialog();
         if (settle_)
             settle_();
-        // What was retired during the step is deleted now, while its users may still hold it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What was retired during the step is deleted now, while its users may still hold
+        // it; not inside a dialog's loop, where the control that opened it is still in its
+        // own event.
+        if (walkingDialogs_.isEmpty())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
@@ -485,6 +497,7 @@ private:
     QStringList operatedKeys_;
     QStringList warnings_;
     QStringList deletedWarnings_;
+    QStringList deletedInOwnEvent_;
     Figures figures_;
     QTimer guard_;
     QSet<QWidget*> walkingDialogs_;

@@ -54,6 +54,8 @@ void report(const std::string& where, const ControlWalk& walk)
             std::cout << "[walk]   skipped " << k.toStdString() << std::endl;
     }
     EXPECT_TRUE(walk.deletedObjectWarnings().isEmpty()) << walk.deletedObjectWarnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(walk.deletedInOwnEvent().isEmpty())
+        << "deleted in its own event:\n" << walk.deletedInOwnEvent().join(QLatin1Char('\n')).toStdString();
 }
 
 bool studioTapTarget(const QWidget* w)
