@@ -218,12 +218,14 @@ private:
             return;
         if (!qobject_cast<QFileDialog*>(modal.data())) {
             walkingDialogs_.insert(modal.data());
-            ++figures_.dialogs;
             const Roots outerRoots = roots_;
             const bool guarding = guard_.isActive();
             guard_.stop();
-            walk([modal] { return modal && modal->isVisible() ? QList<QWidget*>{modal.data()} : QList<QWidget*>{}; },
-                 settle_, 60);
+            // Counted when something of its own was operated: a dialog seen again (a step
+            // that found it still open) adds nothing.
+            if (walk([modal] { return modal && modal->isVisible() ? QList<QWidget*>{modal.data()} : QList<QWidget*>{}; },
+                     settle_, 60) > 0)
+                ++figures_.dialogs;
             roots_ = outerRoots;
             walkingDialogs_.remove(modal.data());
             if (guarding)
@@ -342,6 +344,9 @@ private:
             under.prepend(root);
             for (QWidget* w : under) {
                 if (looked.contains(w) || !shown(w) || (othersOwn_ && othersOwn_(w)))
+                    continue;
+                // A modal dialog is walked as a dialog (walkOpenDialog), not as part of its owner.
+                if (QWidget* window = w->window(); window->isModal() && !walkingDialogs_.contains(window))
                     continue;
                 looked.insert(w);
                 const std::optional<Kind> kind = kindOf(w);
