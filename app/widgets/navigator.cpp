@@ -27,7 +27,18 @@ Navigator::Navigator(QWidget* parent)
     layout->addWidget(stack_);
 }
 
-Navigator::~Navigator() = default;
+Navigator::~Navigator()
+{
+    // The pages go from the top down, as leaving them one by one would. A page still hears
+    // from the ones under it: the studio stops the data desk's server as it closes, and
+    // with the studio deleted first the data desk above it rebuilt its rows into a stack
+    // whose list of pages was half cleared (a crash when the window closed).
+    while (!pages_.empty()) {
+        const QPointer<QWidget> top = pages_.back();
+        pages_.pop_back();
+        delete top.data();
+    }
+}
 
 void Navigator::registerRoute(const QString& name, RouteBuilder builder)
 {

@@ -51,7 +51,10 @@ QPushButton* pmButton(const QString& label, bool filled, QWidget* context, std::
                             : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:6px 12px;}"
                                              "QPushButton:disabled{color:%3;}")
                                   .arg(pmCss(p.text), pmCss(p.lineStrong), pmCss(p.textFaint)));
-    QObject::connect(b, &QPushButton::clicked, context, [fn = std::move(onTap)] { fn(); });
+    // A button whose owner connects it itself (the key's reveal eye) has no tap here:
+    // calling the empty one threw out of the click.
+    if (onTap)
+        QObject::connect(b, &QPushButton::clicked, context, [fn = std::move(onTap)] { fn(); });
     return b;
 }
 

@@ -7,12 +7,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "support/event_wait.h"
+
+#include <functional>
 
 namespace testsupport {
 
@@ -44,6 +50,93 @@ inline void dragBy(QWidget* handle, QPoint by)
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+}
+
+// The handle of `slider` as its style draws it, and where along the groove (in the
+// slider's pixels, on its axis) the handle's middle stands at `value`.
+inline QRect sliderHandle(const QSlider* slider, int value, int* middleAt = nullptr)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.upsideDown = slider->orientation() == Qt::Horizontal
+                            ? slider->invertedAppearance() != (option.direction == Qt::RightToLeft)
+                            : !slider->invertedAppearance();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    if (middleAt) {
+        const bool across = slider->orientation() == Qt::Horizontal;
+        const int length = across ? handle.width() : handle.height();
+        const int start = across ? groove.x() : groove.y();
+        const int span = (across ? groove.right() : groove.bottom()) - length + 1 - start;
+        *middleAt = start + (length - 1) / 2
+                    + QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span, option.upsideDown);
+    }
+    return handle;
+}
+
+// The handle of `slider` pressed in its middle, moved with the button held through the
+// places of `values` in turn (`between` runs after each move: a clock that advances),
+// and released at the last: a drag as the window system delivers it.
+// False when the slider was gone before the drag ended (the rest of it is not sent).
+inline bool dragSliderThrough(QSlider* slider, const QList<int>& values, const std::function<void()>& between = {})
+{
+    const QPointer<QSlider> alive(slider);
+    const QRect handle = sliderHandle(slider, slider->sliderPosition());
+    const bool across = slider->orientation() == Qt::Horizontal;
+    const QPoint from = handle.center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    QPoint at = from;
+    for (const int value : values) {
+        int middle = 0;
+        sliderHandle(slider, value, &middle);
+        // An end of the range is reached as a hand does, past the end of the groove.
+        int atMin = 0;
+        int atMax = 0;
+        sliderHandle(slider, slider->minimum(), &atMin);
+        sliderHandle(slider, slider->maximum(), &atMax);
+        const int outward = atMax >= atMin ? 40 : -40;
+        if (value >= slider->maximum())
+            middle += outward;
+        else if (value <= slider->minimum())
+            middle -= outward;
+        at = across ? QPoint(middle, from.y()) : QPoint(from.x(), middle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), slider->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        if (!alive)
+            return false;
+        if (between)
+            between();
+        if (!alive)
+            return false;
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    return !alive.isNull();
+}
+
+// A click into `field`, its text selected and typed over with `text` (nothing: cleared),
+// then Return. False when the field was gone before the Return (the rest is not sent).
+inline bool typeAndReturn(QLineEdit* field, const QString& text)
+{
+    const QPointer<QLineEdit> alive(field);
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    if (alive)
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (alive && text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar c : text)
+        if (alive)
+            QTest::keyClick(field, c.toLatin1());
+    if (!alive)
+        return false;
+    QTest::keyClick(field, Qt::Key_Return);
+    return true;
 }
 
 // A left click in the middle of `w` (or at `at`).

@@ -78,7 +78,9 @@ std::optional<double> StudioNum::parse(const QString& text)
 void StudioNum::setValue(double value)
 {
     value_ = value;
-    if (!line_->hasFocus())
+    // Half-typed text is kept; a field whose number was taken with Return (still with
+    // the keyboard) shows what comes next, an undo for one.
+    if (!line_->hasFocus() || !line_->isModified())
         line_->setText(format(value_));
 }
 

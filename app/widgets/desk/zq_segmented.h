@@ -19,6 +19,8 @@ public:
     QVariant value() const { return value_; }
     // The selected segment, or -1 when the value matches none.
     int selectedIndex() const;
+    int segmentCount() const { return int(items_.size()); }
+    // Where segment `index` (0 .. segmentCount() - 1) is drawn.
     QRect segmentRect(int index) const;
 
     QSize sizeHint() const override;

@@ -1,29 +1,44 @@
 #pragma once
-// Operates every drop-down item, check box, switch and button shown under a root through
-// real input, one at a time, as a user trying each would: a click on the control, or the
-// click that opens a drop-down and the click on each item of its list. Panels rebuild
-// while this goes on, so the controls are looked up afresh after every step and each is
-// known by where it sits (its chain of parents, names and texts), not by its address;
-// deleted-later widgets are deleted after every step, so a control still used after its
-// deletion fails then, under AddressSanitizer at the faulty access.
+// Operates every control shown under its roots through real input, one at a time, as a
+// user trying each would: a click on a button, a check box or a switch; the click that
+// opens a drop-down and the click on each item of its list; a click into a field, its
+// text selected and typed over ("Walk 12": a number field keeps the digits) and Return;
+// the handle of a slider dragged a quarter of its groove; the handle of a range, or a
+// control of the screen's own that takes a drag, dragged. Panels rebuild while this goes
+// on, so the controls are looked up afresh after every step and each is known by where
+// it sits (its chain of parents, names and texts), not by its address; deleted-later
+// widgets are deleted after every step, so a control still used after its deletion fails
+// then, under AddressSanitizer at the faulty access.
 //
 // Controls that delete (delete, remove, clear, reset) go after all others; one kind of
-// control (the same class, name, text and tooltip) is operated at most three times, so a
-// list that each press lengthens ends.
+// control (the same class, name, text and tooltip, numbers aside) is operated at most
+// three times, so a list that each press lengthens ends.
 //
 // Skipped by rule, each counted: a control whose text, tooltip or name says it leaves
 // the screen or the application (close, done, back, quit, sign out, log out, exit,
 // leave, cancel), starts the program on air or a recording (go live, record, stream), or
 // opens a window of the system (open file, choose a file, browse, import, export).
-// A modal dialog or a popup left open by a step is closed with Escape.
 //
-// Every Qt warning is kept; those about a deleted or destroyed object fail the walk.
+// A modal dialog a step opens is walked in its turn, its own controls operated as above
+// (those that close it last, by the same rule), and closed with Escape's reject if it is
+// still open then; a file dialog of the system is only closed. A popup left open by a
+// step is closed with Escape.
+//
+// Every Qt warning is kept; those about a deleted or destroyed object fail the walk, as
+// does a control deleted while its own input is delivered (not deleteLater).
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextEdit>
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
@@ -32,6 +47,8 @@
 
 #include <functional>
 
+#include "app/widgets/desk/zq_range_row.h"
+#include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "support/event_wait.h"
 #include "support/real_input.h"
@@ -42,23 +59,42 @@ public:
         int buttons = 0;
         int checks = 0;
         int comboItems = 0;
+        int fields = 0;
+        int sliders = 0;
+        int drags = 0;
+        int dialogs = 0;   // modal dialogs walked (their controls are counted above)
         int skipped = 0;
-        int operated() const { return buttons + checks + comboItems; }
+        int operated() const { return buttons + checks + comboItems + fields + sliders + drags; }
+        Figures& operator+=(const Figures& o)
+        {
+            buttons += o.buttons;
+            checks += o.checks;
+            comboItems += o.comboItems;
+            fields += o.fields;
+            sliders += o.sliders;
+            drags += o.drags;
+            dialogs += o.dialogs;
+            skipped += o.skipped;
+            return *this;
+        }
     };
+    // Where the walk looks, asked before every step: panels are made again as it goes.
+    using Roots = std::function<QList<QWidget*>()>;
 
     ControlWalk()
     {
+        outer_ = instance();
         instance() = this;
         previous_ = qInstallMessageHandler(&ControlWalk::handler);
-        // A step that opens a modal dialog runs it in a loop of its own; the guard closes
-        // it there so the step returns.
+        // A step that opens a modal dialog runs it in a loop of its own; the guard walks
+        // the dialog there and closes it, so the step returns.
         guard_.setInterval(40);
-        QObject::connect(&guard_, &QTimer::timeout, [] { closeLeftOpen(); });
+        QObject::connect(&guard_, &QTimer::timeout, [this] { walkOpenDialog(); });
     }
     ~ControlWalk()
     {
         qInstallMessageHandler(previous_);
-        instance() = nullptr;
+        instance() = outer_;
     }
     ControlWalk(const ControlWalk&) = delete;
     ControlWalk& operator=(const ControlWalk&) = delete;
@@ -67,8 +103,16 @@ public:
     // `settle` runs after each step (the screen's queued rebuilds).
     void walk(QWidget* root, const std::function<void()>& settle = {}, int maxSteps = 1500)
     {
-        root_ = root;
-        for (int step = 0; step < maxSteps && root_; ++step) {
+        QPointer<QWidget> held(root);
+        walk([held] { return held ? QList<QWidget*>{held.data()} : QList<QWidget*>{}; }, settle, maxSteps);
+    }
+    // The same over what `roots` answers before each step; the number of steps taken.
+    int walk(const Roots& roots, const std::function<void()>& settle = {}, int maxSteps = 1500)
+    {
+        roots_ = roots;
+        settle_ = settle;
+        int steps = 0;
+        for (; steps < maxSteps; ++steps) {
             std::optional<Step> next = nextStep();
             if (!next)
                 break;
@@ -76,15 +120,22 @@ public:
             ++leafCount_[leafOf(next->key)];
             operatedKeys_ << next->key;
             operate(*next);
-            afterStep(settle);
+            afterStep();
         }
+        return steps;
     }
 
     // Widgets of a screen's own that a tap operates (rows of a list, items of a rail).
     void alsoTap(std::function<bool(const QWidget*)> isTapTarget) { tapTarget_ = std::move(isTapTarget); }
+    // Widgets of a screen's own that take a drag (a stage, a strip of handles).
+    void alsoDrag(std::function<bool(const QWidget*)> isDragTarget) { dragTarget_ = std::move(isDragTarget); }
+    // Controls this walk leaves to another (the tabs that reach the panels it walks).
+    void leaveAlone(std::function<bool(const QWidget*)> isOthers) { othersOwn_ = std::move(isOthers); }
 
     const Figures& figures() const { return figures_; }
     const QStringList& deletedObjectWarnings() const { return deletedWarnings_; }
+    // Controls deleted while their own input was being delivered.
+    const QStringList& deletedInOwnEvent() const { return deletedInOwnEvent_; }
     const QStringList& warnings() const { return warnings_; }
     const QStringList& skippedKeys() const { return skippedKeys_; }
     const QStringList& operatedKeys() const { return operatedKeys_; }
@@ -107,11 +158,21 @@ public:
 private:
     static constexpr int kSameLeaf = 3;
 
-    // The control itself (class, name, text, tooltip, drop-down item) without its place.
+    enum class Kind { click, comboItem, segment, field, slider, drag };
+
+    // The control itself (class, name, text, tooltip, drop-down item) without its place
+    // and without numbers (a row's number, an id made of the time).
     static QString leafOf(const QString& key)
     {
         static const QRegularExpression place(QStringLiteral("@\\d+"));
-        return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1).remove(place);
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        static const QRegularExpression choice(QStringLiteral("#(item|segment)\\d+$"));
+        QString leaf = key.mid(key.lastIndexOf(QLatin1Char('/')) + 1).remove(place);
+        // Each item of one drop-down (each segment of one choice) is a control of its own.
+        const QRegularExpressionMatch item = choice.match(leaf);
+        const QString which = item.hasMatch() ? item.captured(0) : QString();
+        leaf.chop(which.size());
+        return leaf.replace(number, QStringLiteral("N")) + which;
     }
 
     static bool removes(const QWidget* w)
@@ -125,7 +186,8 @@ private:
     struct Step {
         QString key;
         QPointer<QWidget> control;
-        int item = -1;   // the drop-down item, or -1 for a click
+        Kind kind = Kind::click;
+        int item = -1;   // the drop-down item
     };
 
     static ControlWalk*& instance()
@@ -146,22 +208,43 @@ private:
             self->previous_(type, context, message);
     }
 
-    static void closeLeftOpen()
+    // A modal dialog open now: walked once with its own controls, then closed if it is
+    // still open. A file dialog of the system is closed at once.
+    void walkOpenDialog()
     {
         testsupport::closeOpenPopup();
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            if (auto* d = qobject_cast<QDialog*>(modal))
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || walkingDialogs_.contains(modal.data()))
+            return;
+        if (!qobject_cast<QFileDialog*>(modal.data())) {
+            walkingDialogs_.insert(modal.data());
+            const Roots outerRoots = roots_;
+            const bool guarding = guard_.isActive();
+            guard_.stop();
+            // Counted when something of its own was operated: a dialog seen again (a step
+            // that found it still open) adds nothing.
+            if (walk([modal] { return modal && modal->isVisible() ? QList<QWidget*>{modal.data()} : QList<QWidget*>{}; },
+                     settle_, 60) > 0)
+                ++figures_.dialogs;
+            roots_ = outerRoots;
+            walkingDialogs_.remove(modal.data());
+            if (guarding)
+                guard_.start();
+        }
+        if (modal && modal->isVisible()) {
+            if (auto* d = qobject_cast<QDialog*>(modal.data()))
                 d->reject();
             else
                 modal->close();
         }
     }
 
-    // Where `w` sits: its parents' classes and names up to the root, and its own text.
-    QString keyOf(const QWidget* w) const
+    // Where `w` sits: its parents' classes and names up to the window, and its own text.
+    static QString keyOf(const QWidget* w)
     {
         QStringList parts;
-        for (const QWidget* p = w; p && p != root_; p = p->parentWidget()) {
+        // The window itself is left out: what it shows over everything (a notice) comes and goes.
+        for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
             QString part = QString::fromLatin1(p->metaObject()->className());
             if (!p->objectName().isEmpty())
                 part += QLatin1Char('#') + p->objectName();
@@ -173,7 +256,7 @@ private:
                 part += QLatin1Char('=') + p->accessibleName();
             // A row is known by its label ("Picture", "Quality"), whichever panel holds it.
             if (const QLabel* label = p->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly); label && !label->text().isEmpty())
-                part += QLatin1Char('[') + label->text().left(40) + QLatin1Char(']');
+                part += QLatin1Char('[') + label->text().left(40).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(']');
             // Unnamed siblings of one kind are told apart by their place.
             if (p->objectName().isEmpty() && p->parentWidget()) {
                 int place = 0;
@@ -191,6 +274,44 @@ private:
     }
 
     static bool shown(const QWidget* w) { return w->isVisible() && w->isEnabled() && w->width() > 0 && w->height() > 0; }
+
+    // A part of another control (the line edit and arrow of a drop-down, the editor of a
+    // spin box, the scroll bars of a list) is that control's own.
+    static bool partOfAnother(const QWidget* w)
+    {
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p))
+                return true;
+            if (p->isWindow())
+                break;
+        }
+        return false;
+    }
+
+    std::optional<Kind> kindOf(const QWidget* w) const
+    {
+        if (qobject_cast<const QComboBox*>(w))
+            return Kind::comboItem;
+        if (qobject_cast<const ZqSegmented*>(w))
+            return Kind::segment;
+        if (partOfAnother(w))
+            return std::nullopt;
+        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const ZqSwitch*>(w) || (tapTarget_ && tapTarget_(w)))
+            return Kind::click;
+        if (qobject_cast<const QSlider*>(w))
+            return Kind::slider;
+        if (const auto* line = qobject_cast<const QLineEdit*>(w))
+            return line->isReadOnly() ? std::nullopt : std::optional(Kind::field);
+        if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+            return spin->isReadOnly() ? std::nullopt : std::optional(Kind::field);
+        if (const auto* text = qobject_cast<const QPlainTextEdit*>(w))
+            return text->isReadOnly() ? std::nullopt : std::optional(Kind::field);
+        if (const auto* text = qobject_cast<const QTextEdit*>(w))
+            return text->isReadOnly() ? std::nullopt : std::optional(Kind::field);
+        if (qobject_cast<const ZqRangeRow*>(w) || (dragTarget_ && dragTarget_(w)))
+            return Kind::drag;
+        return std::nullopt;
+    }
 
     // The next control not yet operated; of those, the one that showed up last, so a tab,
     // a row or a sheet that a step opened is walked before the walk moves on; among
@@ -215,74 +336,163 @@ private:
                 best = std::move(step);
             }
         };
-        for (QWidget* w : root_->findChildren<QWidget*>()) {
-            if (!shown(w))
+        QSet<QWidget*> looked;
+        for (QWidget* root : roots_ ? roots_() : QList<QWidget*>{}) {
+            if (!root)
                 continue;
-            auto* combo = qobject_cast<QComboBox*>(w);
-            const bool click
-                = qobject_cast<QAbstractButton*>(w) || qobject_cast<ZqSwitch*>(w) || (tapTarget_ && tapTarget_(w));
-            if (!combo && !click)
-                continue;
-            // The line edit and the arrow of an editable drop-down are its own.
-            if (!combo && qobject_cast<QComboBox*>(w->parentWidget()))
-                continue;
-            const QString key = keyOf(w);
-            if (leavesTheScreen(w)) {
-                if (!skippedSeen_.contains(key)) {
-                    skippedSeen_.insert(key);
-                    skippedKeys_ << key;
-                    ++figures_.skipped;
+            QList<QWidget*> under = root->findChildren<QWidget*>();
+            under.prepend(root);
+            for (QWidget* w : under) {
+                if (looked.contains(w) || !shown(w) || (othersOwn_ && othersOwn_(w)))
+                    continue;
+                // A modal dialog is walked as a dialog (walkOpenDialog), not as part of its owner.
+                if (QWidget* window = w->window(); window->isModal() && !walkingDialogs_.contains(window))
+                    continue;
+                looked.insert(w);
+                const std::optional<Kind> kind = kindOf(w);
+                if (!kind)
+                    continue;
+                const QString key = keyOf(w);
+                if (leavesTheScreen(w)) {
+                    if (!skippedSeen_.contains(key)) {
+                        skippedSeen_.insert(key);
+                        skippedKeys_ << key;
+                        ++figures_.skipped;
+                    }
+                    continue;
                 }
-                continue;
-            }
-            if (combo) {
-                for (int i = 0; i < combo->count(); ++i) {
-                    const QString itemKey = key + QStringLiteral("#item") + QString::number(i);
-                    const auto flags = combo->model()->flags(combo->model()->index(i, combo->modelColumn()));
-                    if (!done_.contains(itemKey) && (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable))
-                        offer(Step{itemKey, combo, i});
+                if (*kind == Kind::comboItem) {
+                    auto* combo = static_cast<QComboBox*>(w);
+                    for (int i = 0; i < combo->count(); ++i) {
+                        const QString itemKey = key + QStringLiteral("#item") + QString::number(i);
+                        const auto flags = combo->model()->flags(combo->model()->index(i, combo->modelColumn()));
+                        if (!done_.contains(itemKey) && (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable))
+                            offer(Step{itemKey, combo, Kind::comboItem, i});
+                    }
+                    continue;
                 }
-                continue;
+                if (*kind == Kind::segment) {
+                    auto* segments = static_cast<ZqSegmented*>(w);
+                    for (int i = 0; i < segments->segmentCount(); ++i) {
+                        const QString segmentKey = key + QStringLiteral("#segment") + QString::number(i);
+                        if (!done_.contains(segmentKey))
+                            offer(Step{segmentKey, w, Kind::segment, i});
+                    }
+                    continue;
+                }
+                if (!done_.contains(key))
+                    offer(Step{key, w, *kind, -1});
             }
-            if (!done_.contains(key))
-                offer(Step{key, w, -1});
         }
         return best;
     }
 
+    // The handle of `slider` dragged by a quarter of its range, away from the end it is
+    // nearer to, in four moves as a hand drags it.
+    static void dragSlider(QSlider* slider)
+    {
+        testsupport::scrollIntoView(slider);
+        const int low = slider->minimum();
+        const int high = slider->maximum();
+        const int from = slider->sliderPosition();
+        const int by = (from - low > high - from ? -1 : 1) * std::max(1, (high - low) / 4);
+        QList<int> through;
+        for (int i = 1; i <= 4; ++i)
+            through << from + by * i / 4;
+        testsupport::dragSliderThrough(slider, through);
+    }
+
+    // A click into the field, its text selected and typed over, and Return for a one-line
+    // field.
+    static void typeInto(QWidget* field)
+    {
+        QPointer<QWidget> alive(field);
+        testsupport::clickOn(field);
+        if (!alive)
+            return;
+        QWidget* keys = field;
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+            keys = spin->findChild<QLineEdit*>();
+        if (!keys)
+            return;
+        QPointer<QWidget> target(keys);
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("Walk 12")) {
+            if (!target || !target->isVisible())
+                return;
+            QTest::keyClicks(target, QString(c));
+        }
+        const bool oneLine = !qobject_cast<QPlainTextEdit*>(field) && !qobject_cast<QTextEdit*>(field);
+        if (oneLine && target && target->isVisible())
+            QTest::keyClick(target, Qt::Key_Return);
+    }
+
     void operate(const Step& step)
     {
-        if (!step.control)
+        QWidget* control = step.control.data();
+        if (!control)
             return;
-        if (auto* combo = qobject_cast<QComboBox*>(step.control.data())) {
+        if (step.kind == Kind::comboItem) {
             // No guard here: it would close the drop-down's own list.
-            if (testsupport::pickComboItem(combo, step.item))
+            if (testsupport::pickComboItem(static_cast<QComboBox*>(control), step.item))
                 ++figures_.comboItems;
             return;
         }
+        // A control deleted while its own event is delivered (before the event loop runs
+        // again) is a fault however the toolkit copes: retiring a control in its own
+        // signal is done with deleteLater.
+        const QPointer<QWidget> alive(control);
         guard_.start();
-        {
-            const bool check = qobject_cast<ZqSwitch*>(step.control.data())
-                               || (qobject_cast<QAbstractButton*>(step.control.data())
-                                   && static_cast<QAbstractButton*>(step.control.data())->isCheckable());
-            testsupport::clickOn(step.control.data());
+        switch (step.kind) {
+        case Kind::click: {
+            const bool check = qobject_cast<ZqSwitch*>(control)
+                               || (qobject_cast<QAbstractButton*>(control) && static_cast<QAbstractButton*>(control)->isCheckable());
+            testsupport::clickOn(control);
             ++(check ? figures_.checks : figures_.buttons);
+            break;
+        }
+        case Kind::segment:
+            testsupport::clickOn(control, static_cast<ZqSegmented*>(control)->segmentRect(step.item).center());
+            ++figures_.buttons;
+            break;
+        case Kind::field:
+            typeInto(control);
+            ++figures_.fields;
+            break;
+        case Kind::slider:
+            dragSlider(static_cast<QSlider*>(control));
+            ++figures_.sliders;
+            break;
+        case Kind::drag:
+            testsupport::scrollIntoView(control);
+            testsupport::dragBy(control, QPoint(std::max(4, control->width() / 5), std::max(2, control->height() / 8)));
+            ++figures_.drags;
+            break;
+        case Kind::comboItem:
+            break;
         }
         guard_.stop();
+        if (!alive)
+            deletedInOwnEvent_ << step.key;
     }
 
-    void afterStep(const std::function<void()>& settle)
+    void afterStep()
     {
         QCoreApplication::processEvents();
-        closeLeftOpen();
-        if (settle)
-            settle();
-        // What was retired during the step is deleted now, while its users may still hold it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A dialog opened without a loop of its own (open(), show()) is walked now.
+        walkOpenDialog();
+        if (settle_)
+            settle_();
+        // What was retired during the step is deleted now, while its users may still hold
+        // it; not inside a dialog's loop, where the control that opened it is still in its
+        // own event.
+        if (walkingDialogs_.isEmpty())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
-    QPointer<QWidget> root_;
+    Roots roots_;
+    std::function<void()> settle_;
     QSet<QString> done_;
     QHash<QString, int> firstSeen_;
     QHash<QString, int> leafCount_;
@@ -292,8 +502,13 @@ private:
     QStringList operatedKeys_;
     QStringList warnings_;
     QStringList deletedWarnings_;
+    QStringList deletedInOwnEvent_;
     Figures figures_;
     QTimer guard_;
+    QSet<QWidget*> walkingDialogs_;
     QtMessageHandler previous_ = nullptr;
+    ControlWalk* outer_ = nullptr;
     std::function<bool(const QWidget*)> tapTarget_;
+    std::function<bool(const QWidget*)> dragTarget_;
+    std::function<bool(const QWidget*)> othersOwn_;
 };

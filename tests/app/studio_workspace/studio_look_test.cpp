@@ -48,11 +48,8 @@ protected:
                 return true;
         return false;
     }
-    void type(StudioNum* n, const QString& text)
-    {
-        n->lineEdit()->setText(text);
-        emit n->lineEdit()->returnPressed();
-    }
+    // Typed into the number's field and taken with Return, as a user does.
+    void type(StudioNum* n, const QString& text) { testsupport::typeAndReturn(n->lineEdit(), text); }
     QWidget* objectRow(const QString& name) { return ws()->findChild<QWidget*>("objectRow_" + name); }
     const Json* override(const char* name)
     {
@@ -98,8 +95,7 @@ TEST_F(StudioLookTest, GlowNamesAreTrimmedAndStrengthsOfTwoGroupsAreStepsOfTheir
     auto* row0 = ws()->findChild<QWidget*>("glowRow_0");
     auto* name = row0->findChild<QLineEdit*>("glowName");
     ASSERT_TRUE(name);
-    name->setText("  Logo  ");
-    emit name->returnPressed();
+    testsupport::typeAndReturn(name, "  Logo  ");
     EXPECT_EQ(ws()->asset()["groups"][0]["name"], "Logo");
 
     clock.advance(1000);
@@ -146,10 +142,8 @@ TEST_F(StudioLookTest, ABrightnessDragIsOneUndoStep)
     clock.advance(1000);
     auto* slider = inRow<QSlider>("Brightness");
     ASSERT_TRUE(slider);
-    for (int pos : {100, 400, 800, 1000}) {
-        emit slider->sliderMoved(pos);
-        clock.advance(200);
-    }
+    // The handle dragged through these places to the end, the clock running between moves.
+    testsupport::dragSliderThrough(slider, {100, 400, 800, 1000}, [this] { clock.advance(200); });
     EXPECT_DOUBLE_EQ(ws()->asset()["ambient"].get<double>(), 2.0);
     ws()->undoStep();
     EXPECT_DOUBLE_EQ(ws()->asset()["ambient"].get<double>(), 0.4);
@@ -228,7 +222,7 @@ TEST_F(StudioLookTest, HidingFromTheListDimsTheRowAndTurnsVisibleOff)
     auto* visible = inRow<ZqSwitch>("Visible");
     ASSERT_TRUE(visible);
     EXPECT_FALSE(visible->value());
-    emit visible->toggled(true);
+    testsupport::clickOn(visible);
     EXPECT_EQ(ws()->asset()["hidden"], Json::array({"Desk"}));
     ws()->findChild<QToolButton*>("eye_Wall")->click();
     EXPECT_EQ(ws()->asset()["hidden"], Json::array({"Desk", "Wall"})) << "hiding appends at the end";
@@ -272,8 +266,7 @@ TEST_F(StudioLookTest, TheFloorObjectReadsFloorUntilItHasALabel)
     EXPECT_EQ(ws()->model().label("Wall"), "Floor");
     auto* name = inRow<QLineEdit>("Name");
     ASSERT_TRUE(name);
-    name->setText("");
-    emit name->returnPressed();
+    testsupport::typeAndReturn(name, QString());
     EXPECT_EQ(ws()->asset()["labels"]["Wall"], "") << "a cleared name is stored empty";
     EXPECT_EQ(ws()->model().label("Wall"), "Floor");
 }

@@ -14,6 +14,7 @@
 #include "app/screens/live_studio_workspace/studio_views.h"
 #include "support/run_task.h"
 #include "studio_workspace_fixture.h"
+#include "support/real_input.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(StudioViewsTest, DeletingAndTheStartViewSwitchKeepAStartView)
     views().goView("close");
     auto* start = inRow<ZqSwitch>("Start view");
     ASSERT_TRUE(start);
-    emit start->toggled(false);
+    testsupport::clickOn(start);
     EXPECT_EQ(ws()->asset()["startShot"], "wide");
 }
 
@@ -137,18 +138,14 @@ TEST_F(StudioViewsTest, TheViewPanelEditsOneStepEachAndTheLensOnlyInAdvanced)
 
     // 2.3456 s typed → 2346 ms; a run of slider moves is one undo step.
     StudioNum* move = numIn("Move time (s)");
-    move->lineEdit()->setText("2.3456");
-    emit move->lineEdit()->returnPressed();
+    testsupport::typeAndReturn(move->lineEdit(), "2.3456");
     EXPECT_EQ(shots()[1]["moveMs"], 2346);
     clock.advance(1000);  // a later drag is a step of its own
     auto* slider = move->parentWidget()->findChild<QSlider*>();
     ASSERT_TRUE(slider);
-    for (int pos : {400, 500, 600}) {
-        slider->setSliderPosition(pos);
-        emit slider->sliderMoved(pos);
-        clock.advance(100);
-    }
-    EXPECT_EQ(shots()[1]["moveMs"], 6000);
+    // The handle dragged through these places to the end of the groove (10 s).
+    testsupport::dragSliderThrough(slider, {400, 700, 1000}, [this] { clock.advance(100); });
+    EXPECT_EQ(shots()[1]["moveMs"], 10000);
     ws()->undoStep();
     EXPECT_EQ(shots()[1]["moveMs"], 2346) << "the whole drag is one step";
     EXPECT_EQ(move->text(), "2.35") << "the field follows the undo";
