@@ -140,35 +140,13 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour)
     return pixmapOf(glyphOf(kind), size, colour);
 }
 
-QPixmap strongPixmapOf(const QString& glyph, int size, const QColor& colour)
-{
-    const qreal dpr = qApp ? std::max(1.0, qApp->devicePixelRatio()) : 1.0;
-    const QFont f = glyphFont(size);
-    const QString key = QStringLiteral("strongGlyphIcon|%1|%2|%3|%4|%5").arg(glyph).arg(size).arg(colour.rgba(), 8, 16).arg(dpr).arg(f.key());
-    if (QPixmap kept; QPixmapCache::find(key, &kept))
-        return kept;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(f);
-    // The glyph drawn again around itself, a third of a pixel and more each way per
-    // 18 px, thickens its strokes by about a pixel; text drawing alone, no outlines asked
-    // of the fonts (a colour emoji font asked for a path drew blank emoji elsewhere).
-    const double reach = size / 28.0;
-    for (const double dy : {-reach, 0.0, reach})
-        for (const double dx : {-reach, 0.0, reach})
-            p.drawText(QRectF(dx, dy, size, size), Qt::AlignCenter, glyph);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, size, size), colour);
-    p.end();
-    QPixmapCache::insert(key, pm);
-    return pm;
-}
+namespace {
 
-QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
+// One glyph in one colour, kept in the pixmap cache. A reach above 0 draws the glyph
+// again around itself that far each way, which thickens its strokes: text drawing alone,
+// no outlines asked of the fonts (a colour emoji font asked for a path drew blank emoji
+// elsewhere).
+QPixmap glyphPixmapReaching(const QString& glyph, int size, const QColor& colour, double reach)
 {
     // Drawn at the screens' own density: a denser pixmap is scaled down where it is
     // painted without smoothing, which drops every other row and column and with them
@@ -177,7 +155,13 @@ QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
     const QFont f = glyphFont(size);
     // The glyphs are painted on every repaint of the buttons that show them, and laying
     // out a colour emoji decodes its bitmap each time: the same picture is kept instead.
-    const QString key = QStringLiteral("glyphIcon|%1|%2|%3|%4|%5").arg(glyph).arg(size).arg(colour.rgba(), 8, 16).arg(dpr).arg(f.key());
+    const QString key = QStringLiteral("glyphIcon|%1|%2|%3|%4|%5|%6")
+                            .arg(glyph)
+                            .arg(size)
+                            .arg(colour.rgba(), 8, 16)
+                            .arg(dpr)
+                            .arg(f.key())
+                            .arg(reach);
     if (QPixmap kept; QPixmapCache::find(key, &kept))
         return kept;
     QPixmap pm(QSize(size, size) * dpr);
@@ -187,12 +171,31 @@ QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(f);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
+    if (reach > 0) {
+        for (const double dy : {-reach, 0.0, reach})
+            for (const double dx : {-reach, 0.0, reach})
+                p.drawText(QRectF(dx, dy, size, size), Qt::AlignCenter, glyph);
+    } else {
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
+    }
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(0, 0, size, size), colour);
     p.end();
     QPixmapCache::insert(key, pm);
     return pm;
+}
+
+} // namespace
+
+QPixmap strongPixmapOf(const QString& glyph, int size, const QColor& colour)
+{
+    // A third of a pixel and more each way per 18 px thickens the strokes by about a pixel.
+    return glyphPixmapReaching(glyph, size, colour, size / 28.0);
+}
+
+QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
+{
+    return glyphPixmapReaching(glyph, size, colour, 0.0);
 }
 
 QIcon icon(Kind kind, const QColor& colour)
