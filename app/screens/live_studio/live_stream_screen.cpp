@@ -68,6 +68,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/live/live_studio_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/theme_notifier.h"
 #include "app/utils/app_logger.h"
@@ -663,7 +664,8 @@ QString LiveStreamScreen::activeNativePayload()
         return {};
     const LiveScene engineScene = hooks_->normalizeGuestSources ? hooks_->normalizeGuestSources(*program) : *program;
     Json map = engineScene.toNativePayload(state_->portrait(),
-                                           hooks_->adsPayload ? hooks_->adsPayload(engineScene) : std::nullopt);
+                                           hooks_->adsPayload ? hooks_->adsPayload(engineScene) : std::nullopt,
+                                           &LiveStudioService::link());
     if (hooks_->presetAudioEngine) {
         const Json extra = hooks_->presetAudioEngine();
         if (extra.is_array() && !extra.empty()) {

@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_studio_service.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -23,7 +24,8 @@ void pcSyncStudioPreviewLeast(LiveStudioState& state, const StudioHooks& hooks)
         state.canvas.pvSceneId = scene->id;
         desk.pvPlaying.clear();
     }
-    Json map = scene->toNativePayload(state.portrait(), hooks.adsPayload ? hooks.adsPayload(*scene) : std::nullopt);
+    Json map = scene->toNativePayload(state.portrait(), hooks.adsPayload ? hooks.adsPayload(*scene) : std::nullopt,
+                                      &LiveStudioService::link());
     if (desk.pvCue) {
         Json& windows = map["windows"];
         if (windows.is_array()) {

@@ -15,6 +15,7 @@
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/live/live_studio_service.h"
 
 namespace {
 namespace studio_preview_parts {
@@ -222,7 +223,8 @@ QString StudioPreview::sceneText(const LiveScene& scene, bool portrait) const
 {
     const LiveStudioState& s = desk_.state();
     const StudioHooks& hooks = desk_.screen().hooks();
-    Json map = scene.toNativePayload(portrait, hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt);
+    Json map = scene.toNativePayload(portrait, hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt,
+                                     &LiveStudioService::link());
     const bool timeline = svp::hookSays(hooks.desk.timelineOn);
     if (s.desk.pvCue || timeline) {
         Json& windows = map["windows"];
@@ -341,6 +343,7 @@ void StudioPreview::prepareOnProgram(const LiveScene& scene)
         return;
     preparedSceneId_ = scene.id;
     const StudioHooks& hooks = desk_.screen().hooks();
-    const QString payload = scene.encodeNative(hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt, s.portrait());
+    const QString payload = scene.encodeNative(hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt, s.portrait(),
+                                               &LiveStudioService::link());
     svp::firePreviewTask(LiveStreamService::prepareScene(payload));
 }
