@@ -13,8 +13,14 @@ namespace tarnwick {
 
 namespace {
 constexpr std::chrono::milliseconds kProcessSettle{250};
-constexpr int kMappedApart = 1 << 20;
-constexpr int kTopKept = 1 << 20;
+// Blocks are mapped apart only from 32 MB (where the allocator's own limit ends up after
+// the first large free): a picture allocated and freed every frame (a texture view's
+// image, a read-back buffer) stays in its arena instead of being mapped and faulted in
+// each time. An arena's free top is given back beyond 4 MB, a little more than one 720p
+// picture, so that a picture freed and taken again every frame at the top of an arena is
+// not given back and faulted in each time either.
+constexpr int kMappedApart = 32 << 20;
+constexpr int kTopKept = 4 << 20;
 // Set once the process's own has been destroyed (at exit): a release noted later is dropped.
 // Constant-initialised, so it outlives every static object.
 std::atomic<bool> processReturnGone{false};

@@ -26,11 +26,10 @@ public:
     static void noteRelease();
     // Returns the free pages of every arena now, where the C library can (glibc).
     static void trimAll();
-    // Once per process, before the first decoder opens: blocks of 1 MB and more (pictures)
-    // are mapped on their own and go back to the system when freed, and the free top of an
-    // arena is given back beyond 1 MB. Left to itself the allocator raises both limits after
-    // the first large block is freed (up to 32 and 64 MB), and a trim never reaches the top
-    // of a thread's arena, where a closed decoder's pool was.
+    // Once per process, before the first decoder opens: the free top of an arena is given
+    // back beyond 4 MB. Left to itself the allocator raises that limit with its limit for
+    // mapping blocks apart after the first large block is freed (up to 64 MB an arena), and
+    // a trim never reaches the top of a thread's arena, where a closed decoder's pool was.
     static void boundKeptMemory();
 
     HeapReturn(std::chrono::milliseconds settle, Trim trim);
