@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/audio/rt_audio_loss.h"
+#include "core/util/repeat_limited_log.h"
 
 namespace tarnwick {
 
@@ -106,14 +107,21 @@ bool RtAudioOutput::open(int32_t rate, int32_t ch, FillFunction f, const Stream&
                          rate, ch, bufferFrames, name.c_str());
             return true;
         } catch (const RtAudioError& e) {
-            std::fprintf(stderr, "[AudioOutputRt] %s: %s\n", name.c_str(), e.getMessage().c_str());
+            logFailure("[AudioOutputRt] " + name + ": " + e.getMessage());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[AudioOutputRt] %s: %s\n", name.c_str(), e.what());
+            logFailure("[AudioOutputRt] " + name + ": " + e.what());
         }
     }
-    std::fprintf(stderr, "[AudioOutputRt] No sound device could be opened\n");
+    logFailure("[AudioOutputRt] No sound device could be opened");
     fill = nullptr;
     return false;
+}
+
+void RtAudioOutput::logFailure(const std::string& line) const {
+    if (failureLog)
+        failureLog->failed(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void RtAudioOutput::start() {

@@ -11,6 +11,8 @@ class RtAudio;
 
 namespace tarnwick {
 
+class RepeatLimitedLog;
+
 // Playback on a sound device through RtAudio, back end chosen by name ("pulse", "alsa",
 // "jack"); an empty name tries them in that order. By default 16-bit PCM, 2048-frame
 // buffers; `Stream` asks for float samples, another buffer size or low latency. A device
@@ -49,6 +51,9 @@ public:
     bool playingNow() const { return playing.load(); }
     // The device went away under the open stream (or the stream closed itself).
     bool lost() const;
+    // An owner that retries the open has its failure lines told through its own log, which
+    // must outlive this output; without one each failure is a line of its own.
+    void setFailureLog(RepeatLimitedLog* log) { failureLog = log; }
 
 private:
     static int callback(void* out, void* in, unsigned int frames, double time,
@@ -69,6 +74,9 @@ private:
     unsigned int openedDeviceRate = 0;
     unsigned int openedDeviceChannels = 0;
     std::string failure;
+    RepeatLimitedLog* failureLog = nullptr;
+
+    void logFailure(const std::string& line) const;
 };
 
 } // namespace tarnwick

@@ -97,6 +97,7 @@ void LiveMonitorOutput::stop()
         thread_.join();
     const bool wasRunning = running_.exchange(false);
     closeDevice();
+    openFailures_.ended();
     callback_ = nullptr;
     if (wasRunning)
         std::fprintf(stderr, "[LiveMon] output stopped\n");
@@ -105,6 +106,7 @@ void LiveMonitorOutput::stop()
 bool LiveMonitorOutput::openOn(const std::string& api, int32_t bufferMs)
 {
     auto device = std::make_unique<tarnwick::RtAudioOutput>(api);
+    device->setFailureLog(&openFailures_);
     auto fill = [this](float* samples, int32_t frames) {
         if (callback_)
             callback_(samples, frames);
@@ -154,6 +156,7 @@ bool LiveMonitorOutput::open()
     for (const std::string& api : audioBackendOrder()) {
         if (openOn(api, ms)) {
             lastError_.clear();
+            openFailures_.ended();
             return true;
         }
         // A back end without devices says less than one whose device failed.

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "core/util/repeat_limited_log.h"
+
 namespace tarnwick {
 class RtAudioOutput;
 }
@@ -48,6 +50,9 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     std::string lastError_;
+    // The devices' failed opens while it waits: told when they start, then once a minute
+    // with a count, and when a device opens or the output stops.
+    tarnwick::RepeatLimitedLog openFailures_;
 };
 
 // 0 (the device's own period), 20, 30 or 60 ms; anything else stores 20. Taken at the next open.

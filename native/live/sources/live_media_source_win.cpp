@@ -1,5 +1,6 @@
 #include "live/sources/live_media_source_win.h"
 
+#include "core/util/heap_return.h"
 #include "core/video/video_decoder.h"
 #include "live/sources/live_decoder_budget.h"
 #include "live/sources/live_shown_reduction.h"
@@ -45,6 +46,7 @@ double clipMsSince(std::chrono::steady_clock::time_point t0)
 
 LiveMediaSourceWin::LiveMediaSourceWin() : video_(std::make_unique<tarnwick::VideoDecoder>())
 {
+    tarnwick::HeapReturn::boundKeptMemory();
     video_->setHwAccelOff(true);
     // A clip is a file: a scene must never make it fetch a URL or read through concat: or subfile:.
     video_->setOpenOptions({{"protocol_whitelist", "file"}});
@@ -136,7 +138,8 @@ bool LiveMediaSourceWin::openAt(const std::vector<std::string>& paths, bool loop
 void LiveMediaSourceWin::stop()
 {
     stopRequested_ = true;
-    if (thread_.joinable())
+    const bool decoded = thread_.joinable();
+    if (decoded)
         thread_.join();
     {
         std::lock_guard lock(stateLock_);
@@ -163,6 +166,9 @@ void LiveMediaSourceWin::stop()
     clipCount_ = 0;
     running_ = false;
     ended = false;
+    // The decoder's picture pools were freed on its own threads: their arenas give them back.
+    if (decoded)
+        tarnwick::HeapReturn::noteRelease();
 }
 
 int32_t LiveMediaSourceWin::clipInfo()

@@ -168,8 +168,12 @@ TEST(LiveAudioDevices, WithoutAnyServerTheMonitorWaitsAndNoMicrophoneOpens)
     EXPECT_TRUE(monitor.running());
     EXPECT_EQ(monitorBackendName(), "output: waiting for a speaker or headphone (audio device list unavailable)");
     EXPECT_EQ(log.count("[LiveMon] audio device list unavailable — will keep trying"), 1);
+    // Every back end tried twice and failed: one line while the retries go on, one at the end.
+    EXPECT_EQ(log.count("[AudioOutputRt] No sound device could be opened"), 1);
     monitor.stop();
     EXPECT_EQ(log.count("[LiveMon] output stopped"), 1);
+    EXPECT_EQ(log.count("[AudioOutputRt] No sound device could be opened: over ("), 1) << log.text();
+    EXPECT_EQ(log.count("[AudioOutputRt] No sound device could be opened"), 2);
 
     // Out of threads: the output says so once and runs nothing.
     LiveMonitorOutput threadless;

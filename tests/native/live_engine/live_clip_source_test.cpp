@@ -4,19 +4,23 @@
 #include "live/sources/live_clip_frame_pool.h"
 #include "live/sources/live_deblock_choice.h"
 #include "live/sources/live_decoder_budget.h"
+#include "core/util/heap_return.h"
 
 #include "live_output_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -71,6 +75,7 @@ public:
         clip("b.mp4", "testsrc2=size=160x120:rate=30", 1.0, true, h264);
         clip("c.mp4", "testsrc2=size=160x120:rate=30", 1.0, true, h264);
         clip("silent.mp4", "testsrc2=size=160x120:rate=30", 2.0, false, h264);
+        clip("hd.mp4", "testsrc2=size=1280x720:rate=30", 2.0, false, h264);
         clip("full.mkv", "testsrc2=size=160x120:rate=30", 1.0, false,
              {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"});
         clip("rgb.mkv", "testsrc2=size=160x120:rate=30", 1.0, false, {"-c:v", "png", "-pix_fmt", "rgb24"});
@@ -460,6 +465,58 @@ TEST_F(LiveClipSource, PicturesDecodedIntoFramesGivenBackCarryTheirOwnPartsAndAH
     EXPECT_TRUE(std::equal(heldY.begin(), heldY.end(), held.y)) << "a picture still held is never written into";
     EXPECT_EQ(std::count(seenY.begin() + 5, seenY.end(), held.y), 0) << "nor handed out again while held";
     source.stop();
+}
+
+// Scene changes open and close decoders on threads of their own again and again: what the
+// closed ones freed goes back to the system, so the process neither keeps it nor grows per
+// change (the allocator kept it in the arenas of the decoders' threads).
+TEST_F(LiveClipSource, DecodersOpenedAndClosedSceneAfterSceneGiveTheirMemoryBack)
+{
+    const auto residentMb = [] {
+        long pages = 0, resident = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    };
+    double playing = 0.0;
+    // One scene: four windows playing the clip for a third of a second, then closed.
+    const auto scene = [&] {
+        std::vector<std::unique_ptr<LiveMediaSourceWin>> windows;
+        for (int i = 0; i < 4; ++i) {
+            windows.push_back(std::make_unique<LiveMediaSourceWin>());
+            ASSERT_TRUE(windows.back()->open({path("hd.mp4")}, true));
+        }
+        LiveClipPicture picture;
+        for (int step = 0; step < 15; ++step) {
+            for (auto& window : windows) {
+                pull(*window);
+                window->currentPicture(picture);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        picture = {};
+        playing = std::max(playing, residentMb());
+        const int64_t trims = tarnwick::HeapReturn::process().trims();
+        windows.clear();
+        ASSERT_TRUE(liveoutputtest::waitUntil([&] { return tarnwick::HeapReturn::process().trims() > trims; }, 5000));
+    };
+    tarnwick::HeapReturn::trimAll();
+    const double before = residentMb();
+    for (int i = 0; i < 2; ++i)
+        scene();
+    const double settled = residentMb();
+    for (int i = 0; i < 8; ++i)
+        scene();
+    const double after = residentMb();
+    const double decoders = playing - before;
+    ASSERT_GT(decoders, 8.0) << "the four decoders took " << decoders << " MB";
+    EXPECT_LT(after - before, decoders / 2) << "resident " << before << " MB before the first scene, "
+                                            << playing << " MB while playing, " << after << " MB after them";
+    EXPECT_LT(after, settled + 16.0) << "resident " << settled << " MB after two scenes, " << after
+                                    << " MB after eight more";
 }
 
 TEST(LiveClipFramePool, AFrameLetGoComesBackWithItsBuffersAndNothingElse)
