@@ -150,9 +150,15 @@ AudioEditPanel::AudioEditPanel(Config config, QWidget* parent) : QWidget(parent)
     column_->addWidget(buildHeader());
     rebuild();
     // The accent is chosen for the theme: a switch draws the header and the view again.
+    // A hidden panel waits for the editor's next configuration: the step it was last
+    // given may be gone by then (the editor keeps the panel to hand it the next one).
     ThemedStyle::follow(this, [this, first = true]() mutable {
         if (std::exchange(first, false) || closed_)
             return;
+        if (!isVisible()) {
+            themeStale_ = true;
+            return;
+        }
         delete column_->takeAt(0)->widget();
         column_->insertWidget(0, buildHeader());
         rebuild();
@@ -177,7 +183,7 @@ void AudioEditPanel::setConfig(Config config)
 {
     const bool trackChanged = config.track != config_.track;
     config_ = std::move(config);
-    if (trackChanged) {
+    if (trackChanged || std::exchange(themeStale_, false)) {
         delete column_->takeAt(0)->widget();
         column_->insertWidget(0, buildHeader());
     }

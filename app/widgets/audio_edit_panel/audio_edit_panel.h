@@ -123,6 +123,7 @@ private:
     bool quickSaved_ = false;
     std::vector<QuickAudioEntry> quickFiles_;
     bool closed_ = false;
+    bool themeStale_ = false; // a theme switch came while the panel was hidden
     QWidget* view_ = nullptr;
     QVBoxLayout* column_ = nullptr;
 };
