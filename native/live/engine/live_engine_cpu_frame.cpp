@@ -553,8 +553,13 @@ bool LiveEngineWin::TextItemsKeptOnCpu() const
 
 bool LiveEngineWin::CpuDrawsOutgoing()
 {
-    // A background or a frame layer the old scene kept for the fade lives on the GPU only.
-    if (outgoing.backgroundTexture || outgoing.frameTexture || (backgroundTexture && !CpuBackgroundCurrent()))
+    // A frame layer the old scene kept for the fade lives on the GPU only; a background it
+    // kept has its CPU copy when the new scene's replaced it (the desk sends each scene's
+    // own background at a TAKE).
+    const bool ownBackground = outgoing.backgroundTexture != 0;
+    if (ownBackground && !(outgoingBackgroundCpu_ && outgoingBackgroundCpuTexture_ == outgoing.backgroundTexture))
+        return false;
+    if (outgoing.frameTexture || (!ownBackground && backgroundTexture && !CpuBackgroundCurrent()))
         return false;
     SwapOutgoingScene();
     const bool windows = std::none_of(sceneWindows.begin(), sceneWindows.end(),
@@ -570,9 +575,15 @@ void LiveEngineWin::DrawCpuOutgoing(int32_t W, int32_t H, float level)
         cpuOutgoing_ = std::make_unique<LiveCpuCompositor>();
     // Made opaque as the GPU path copies it: the ground's colour shows whatever its alpha
     // (a scene without a colour of its own sends one with none, and its colour is seen).
+    // Its own background when the new scene's replaced it, else the one both still share.
+    const bool ownBackground = outgoing.backgroundTexture != 0;
     std::swap(cpu_, cpuOutgoing_);
     SwapOutgoingScene();
+    if (ownBackground)
+        SwapOutgoingBackground();
     DrawCpuScene(W, H, outgoing.backgroundColor | 0xFF000000u);
+    if (ownBackground)
+        SwapOutgoingBackground();
     if (!textItems.empty())
         DrawTextItems(W, H, nowNs() / 1000000);
     SwapOutgoingScene();

@@ -330,9 +330,12 @@ void LiveEngineWin::UploadLayerPictures()
     auto handOver = [this] {
         if (!backgroundTexture)
             return;
-        if (outgoing.active && !outgoing.backgroundTexture)
+        if (outgoing.active && !outgoing.backgroundTexture) {
             outgoing.backgroundTexture = backgroundTexture;
-        else if (!(outgoing.active && outgoing.backgroundTexture == backgroundTexture))
+            const bool kept = CpuBackgroundCurrent();
+            outgoingBackgroundCpu_ = kept ? backgroundCpu_ : nullptr;
+            outgoingBackgroundCpuTexture_ = kept ? backgroundTexture : 0;
+        } else if (!(outgoing.active && outgoing.backgroundTexture == backgroundTexture))
             layerDeleteTexture(backgroundTexture);
         backgroundTexture = 0;
     };

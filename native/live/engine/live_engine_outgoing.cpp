@@ -126,6 +126,8 @@ void LiveEngineWin::ReleaseOutgoingScene()
         }
     }
     outgoingDeleteTexture(outgoing.backgroundTexture);
+    outgoingBackgroundCpu_.reset();
+    outgoingBackgroundCpuTexture_ = 0;
     {
         std::lock_guard lock(audioDeviceLock);
         if (desk_)
@@ -148,6 +150,14 @@ void LiveEngineWin::SwapOutgoingScene()
     swap(frameChroma_, outgoing.frameChroma);
     swap(frameClip_, outgoing.frameClip);
     drawingOutgoing_ = !drawingOutgoing_;
+}
+
+void LiveEngineWin::SwapOutgoingBackground()
+{
+    using std::swap;
+    swap(backgroundTexture, outgoing.backgroundTexture);
+    swap(backgroundCpu_, outgoingBackgroundCpu_);
+    swap(backgroundCpuTexture_, outgoingBackgroundCpuTexture_);
 }
 
 void LiveEngineWin::KeepOutgoingFrame()

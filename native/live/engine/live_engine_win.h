@@ -950,6 +950,13 @@ private:
     std::vector<uint8_t> cpuUpload_;
     std::shared_ptr<LiveCpuPicture> backgroundCpu_, frameCpu_;
     uint32_t backgroundCpuTexture_ = 0, frameCpuTexture_ = 0;
+    // The CPU copy of the background handed to the outgoing scene of a live fade, kept with
+    // the texture it copies, so the CPU draws that scene whole instead of the GPU path.
+    std::shared_ptr<LiveCpuPicture> outgoingBackgroundCpu_;
+    uint32_t outgoingBackgroundCpuTexture_ = 0;
+    // Exchanges the live background with the one the outgoing scene kept (the second call
+    // undoes it).
+    void SwapOutgoingBackground();
     void noteCpuAspect(int32_t id, double aspect);
     // A canvas-sized offscreen picture; `dirty` is the canvas rectangle (x, y, w, h) that
     // may hold something (everything else is transparent), so a pass clears only that.

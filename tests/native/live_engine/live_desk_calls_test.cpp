@@ -82,6 +82,17 @@ std::string otherDeskClip()
     return path;
 }
 
+// A background picture of one colour at the desk's canvas size (made once per run).
+std::string backgroundPicture(const char* colour)
+{
+    const std::string path = (clipFolder() / (std::string("background-") + colour + ".png")).string();
+    if (!fs::exists(path))
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          std::string("color=c=") + colour + ":s=1280x720", "-frames:v", "1", path},
+                                         60000);
+    return path;
+}
+
 // A clip that one decoder thread does not keep up with: 1080p noise, 60 pictures a second.
 std::string heavyClip()
 {
@@ -275,25 +286,38 @@ TEST(LiveDeskCalls, ATakesHoldAndFadeAreComposedOnTheCpu)
     // TAKE as the desk sends it: the next scene (the same boxes under another id) in a
     // transaction, the last picture held until the new scene's pictures are there; with a
     // fade, the scene before goes on playing under the new one (a live fade).
+    // Scenes with backgrounds of their own: the desk sends the next scene's background after
+    // the scene, so the scene fading out keeps the old one (on the GPU path alone, a fade
+    // on a software renderer composed a picture every few slots and held each blend).
     struct Take {
         const char* what;
         nlohmann::ordered_json cover;
         const char* logged;
-    } takes[] = {{"a cut", nullptr, "[LiveHold] scene switch held"},
-                 {"a fade", {{"type", "fade"}, {"durMs", 600}}, "live fade)"}};
+        const char* oldBackground;
+        const char* newBackground;
+    } takes[] = {{"a cut", nullptr, "[LiveHold] scene switch held", nullptr, nullptr},
+                 {"a fade", {{"type", "fade"}, {"durMs", 600}}, "live fade)", nullptr, nullptr},
+                 {"a fade between two backgrounds", {{"type", "fade"}, {"durMs", 600}}, "live fade)", "red", "blue"}};
     for (const Take& take : takes) {
         SCOPED_TRACE(take.what);
         liveoutputtest::StderrCapture log(clipFolder() / "take.log");
         DeskSession desk;
         desk.replay(calls);
         LiveEngineWin& program = desk.program();
+        if (take.oldBackground)
+            desk.replay({{false, "setBackground", {{"color", 0}, {"path", backgroundPicture(take.oldBackground)}}}});
         ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 10; }, 20000));
+        // A second of frames for the old background to load and show.
+        const int64_t shown = program.framesDelivered.load();
+        ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= shown + 30; }, 20000));
         nlohmann::ordered_json next = nlohmann::ordered_json::parse(scene->args.value("scene", std::string()));
         next["sceneId"] = "taken";
         std::vector<DeskCall> taking{{false, "sceneTxn", {{"open", true}}}};
         if (!take.cover.is_null())
             taking.push_back({false, "setNextCover", take.cover});
         taking.push_back({false, "setScene", {{"scene", next.dump()}}});
+        if (take.newBackground)
+            taking.push_back({false, "setBackground", {{"color", 0}, {"path", backgroundPicture(take.newBackground)}}});
         taking.push_back({false, "sceneTxn", {{"open", false}}});
         const FrameCounts before = countsOf(program);
         desk.replay(taking);
