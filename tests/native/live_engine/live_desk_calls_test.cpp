@@ -1,7 +1,8 @@
 // The desk's own engine calls, as recorded from the running studio, replayed through the
 // plug-ins' channels on the real engines with real H.264 clips: the scenes the desk sends
-// are composed whole on the CPU (no frame drawn or read back through the GL), and the
-// status's frame rate counts new pictures, so it falls when the program repeats them.
+// are composed whole on the CPU (no frame drawn or read back through the GL), the ticker's
+// text, the clock's stamp and the logo over the clips included, and the status's frame
+// rate counts new pictures, so it falls when the program repeats them.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -93,6 +94,20 @@ std::string backgroundPicture(const char* colour)
     return path;
 }
 
+// The desk's logo: a picture of a colour no clip shows, its top rows see-through (made
+// once per run).
+std::string logoPicture()
+{
+    const std::string path = (clipFolder() / "logo.png").string();
+    if (!fs::exists(path))
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "color=c=0x11C98F:s=240x96,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':"
+                                          "a='if(lt(Y,12),0,255)'",
+                                          "-frames:v", "1", path},
+                                         60000);
+    return path;
+}
+
 // A clip that one decoder thread does not keep up with: 1080p noise, 60 pictures a second.
 std::string heavyClip()
 {
@@ -139,7 +154,13 @@ std::vector<DeskCall> deskCalls(const std::string& name, const std::string& clip
     return deskCalls(name, std::vector<std::string>{clip});
 }
 
-// The same with "@CLIPn@" replaced by clips[n], round the list.
+void replaceMark(std::string& body, const std::string& mark, const std::string& path)
+{
+    for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at + path.size()))
+        body.replace(at, mark.size(), path);
+}
+
+// The same with "@CLIPn@" replaced by clips[n], round the list, and "@LOGO@" by the logo.
 std::vector<DeskCall> deskCalls(const std::string& name, const std::vector<std::string>& clips)
 {
     std::ifstream file(testsupport::sourceDir() / "tests/fixtures/live_desk_calls" / name, std::ios::binary);
@@ -147,12 +168,10 @@ std::vector<DeskCall> deskCalls(const std::string& name, const std::vector<std::
     text << file.rdbuf();
     std::string body = text.str();
     // "@CLIP0@" to "@CLIP3@": the clips of the recording, in the order of their boxes.
-    for (char n = '0'; n <= '3'; ++n) {
-        const std::string mark = std::string("@CLIP") + n + "@";
-        const std::string& clip = clips[size_t(n - '0') % clips.size()];
-        for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at + clip.size()))
-            body.replace(at, mark.size(), clip);
-    }
+    for (char n = '0'; n <= '3'; ++n)
+        replaceMark(body, std::string("@CLIP") + n + "@", clips[size_t(n - '0') % clips.size()]);
+    if (body.find("@LOGO@") != std::string::npos)
+        replaceMark(body, "@LOGO@", logoPicture());
     std::vector<DeskCall> calls;
     const nlohmann::ordered_json list = nlohmann::ordered_json::parse(body, nullptr, false);
     if (!list.is_array())
@@ -253,23 +272,84 @@ void expectComposedOnCpu(LiveEngineWin& engine, const char* session, const char*
         << session << ": " << name << " frames not drawn whole by the CPU";
 }
 
+// Runs `read` on the engine's compose thread and waits for it to have run.
+bool readOnCompose(LiveEngineWin& engine, const std::function<void()>& read)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    engine.PostToRenderThread([done, read] {
+        read();
+        done->store(true);
+    });
+    return waitFor([&] { return done->load(); }, 10000);
+}
+
+// The desk's graphics in the program's picture, as news_desk.json places them: the logo
+// (centred at 0.91, 0.1, 12 % of the width) in its own colour, the ticker's band along the
+// bottom (48 pixels, 0x1040C0) with white text over it, and the clock's stamp. Waits for
+// them all (they load off the compose thread), then says which one is missing.
+void expectGraphicsShown(LiveEngineWin& engine, const char* session)
+{
+    struct Shown {
+        bool logo = false, band = false, text = false;
+    } shown;
+    auto look = [&] {
+        std::vector<uint8_t> px;
+        int32_t w = 0, h = 0;
+        if (!engine.GrabPreview(px, w, h) || size_t(w) * size_t(h) * 4 != px.size())
+            return false;
+        auto count = [&](int x0, int y0, int x1, int y1, auto match) {
+            int n = 0;
+            for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+                for (int x = std::max(x0, 0); x < std::min(x1, w); ++x)
+                    n += match(&px[(size_t(y) * size_t(w) + size_t(x)) * 4]) ? 1 : 0;
+            return n;
+        };
+        auto near = [](const uint8_t* p, int r, int g, int b) {
+            return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+        };
+        const int logoW = w * 12 / 100, logoH = logoW * 96 / 240;
+        const int logoX = w * 91 / 100 - logoW / 2, logoY = h / 10 - logoH / 2;
+        shown.logo = count(logoX, logoY, logoX + logoW, logoY + logoH,
+                           [&](const uint8_t* p) { return near(p, 0x11, 0xC9, 0x8F); }) * 2 > logoW * logoH;
+        shown.band = count(0, h - 48, w, h, [&](const uint8_t* p) { return near(p, 0x10, 0x40, 0xC0); }) * 2 > w * 48;
+        shown.text = count(0, h - 48, w, h, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }) >
+                     100;
+        return shown.logo && shown.band && shown.text;
+    };
+    waitFor(look, 20000);
+    EXPECT_TRUE(shown.logo) << session << ": no logo in the program's picture";
+    EXPECT_TRUE(shown.band) << session << ": no ticker band in the program's picture";
+    EXPECT_TRUE(shown.text) << session << ": no ticker text over its band";
+    int32_t stampWidth = 0;
+    ASSERT_TRUE(readOnCompose(engine, [&] { stampWidth = engine.stampTexture ? engine.stampWidth : 0; }));
+    EXPECT_GT(stampWidth, 0) << session << ": no clock stamp drawn";
+}
+
 } // namespace
 
 TEST(LiveDeskCalls, TheDesksScenesAreComposedWholeOnTheCpu)
 {
     const std::string clip = deskClip();
     ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip";
-    // The four-clip scene, the desk's default scene with its graphics, and studio mode
-    // (a scene on the preview engine and another on the program).
+    // The four-clip scene, the desk's default scene with its texts and clock, studio mode
+    // (a scene on the preview engine and another on the program), and four clips under
+    // the ticker with its text, the clock's stamp and the logo.
     struct Session {
         const char* file;
         bool preview;
-    } sessions[] = {{"four_up.json", false}, {"default_desk.json", false}, {"studio_mode.json", true}};
+        bool graphics;
+    } sessions[] = {{"four_up.json", false, false},
+                    {"default_desk.json", false, false},
+                    {"studio_mode.json", true, false},
+                    {"news_desk.json", false, true}};
     for (const Session& s : sessions) {
         const std::vector<DeskCall> calls = deskCalls(s.file, clip);
         ASSERT_FALSE(calls.empty()) << s.file;
         DeskSession desk;
         desk.replay(calls);
+        // Once the graphics show, the frames that follow have them drawn by the CPU too.
+        if (s.graphics)
+            expectGraphicsShown(desk.program(), s.file);
         expectComposedOnCpu(desk.program(), s.file, "program", 30);
         if (s.preview)
             expectComposedOnCpu(desk.preview(), s.file, "preview", 30);
