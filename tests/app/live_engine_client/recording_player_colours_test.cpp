@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -48,7 +49,7 @@ bool near(const Rgb& a, const Rgb& b, int tolerance)
 constexpr int kBars = 4;
 QString barsFilter(const char* size)
 {
-    return QStringLiteral("color=c=black:s=%1:r=30:d=2,"
+    return QStringLiteral("color=c=black:s=%1:r=30:d=6,"
                           "drawbox=x=0:y=0:w=iw/4:h=ih:color=red:t=fill,"
                           "drawbox=x=iw/4:y=0:w=iw/4:h=ih:color=lime:t=fill,"
                           "drawbox=x=iw/2:y=0:w=iw/4:h=ih:color=blue:t=fill,"
@@ -144,7 +145,7 @@ protected:
         EXPECT_TRUE(run(LiveStreamService::goLive(QString(), QString(), 4000, true, written)));
         run(LiveStreamService::armRecording());
         // Enough pictures that the file is no empty recording the screen would clear away.
-        EXPECT_TRUE(waitUntil([&] { return plugins.program->engine().framesSent.load() >= 60; }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return plugins.program->engine().framesSent.load() >= 90; }, 60000));
         EXPECT_TRUE(run(LiveStreamService::stopLive()));
         screen.reset();
         EXPECT_TRUE(QFile::copy(written, file));
@@ -180,16 +181,20 @@ protected:
             return {};
         QWidget& view = *popup->playback()->view();
         std::array<Rgb, kBars> bars{};
-        // A picture is shown once the red bar is no longer the widget's black.
+        // A picture is shown once the bars differ and none is black: not the plain white
+        // of a video surface before its first picture, nor the black between two loops
+        // of the file. That grab is the one compared.
+        const auto lit = [](const Rgb& c) { return std::max({c.r, c.g, c.b}) > 100; };
+        const auto differ = [](const Rgb& a, const Rgb& b) { return !near(a, b, 60); };
         const bool shown = waitUntil(
             [&] {
                 bars = shownBars(view, video);
-                return bars[0].r > 100;
+                return std::all_of(bars.begin(), bars.end(), lit) && differ(bars[0], bars[1])
+                    && differ(bars[0], bars[3]);
             },
             30000);
-        EXPECT_TRUE(shown) << "no picture shown; red bar reads " << bars[0];
-        QTest::qWait(200); // the next picture is the same: read it once more, settled
-        bars = shownBars(view, video);
+        EXPECT_TRUE(shown) << "no whole picture shown; the bars read " << bars[0] << " " << bars[1] << " " << bars[2]
+                           << " " << bars[3];
         popup->reject();
         return bars;
     }
