@@ -4,6 +4,10 @@
 #include <gst/video/video.h>
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "app/services/ffmpeg_service.h"
+#include "app/utils/await_within.h"
 
 #include <algorithm>
 #include <optional>
@@ -153,6 +157,13 @@ TaggedFrameConverter::Tags TaggedFrameConverter::tagsOfProbe(const nlohmann::ord
     else if (range == "pc")
         tags.range = Format::ColorRange_Full;
     return tags;
+}
+
+QCoro::Task<TaggedFrameConverter::Tags> TaggedFrameConverter::tagsOfFile(QString path)
+{
+    auto probing = awaitWithin(FFmpegService::probeVideoInfo(path), kTagsLimitMs);
+    const std::optional<nlohmann::ordered_json> probe = co_await probing;
+    co_return probe ? tagsOfProbe(*probe) : Tags{};
 }
 
 TaggedFrameConverter::Tags TaggedFrameConverter::tagsFor(const QVideoFrameFormat& format, const Tags& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorofwd.h>
 
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -23,8 +24,13 @@ public:
         QVideoFrameFormat::ColorRange range = QVideoFrameFormat::ColorRange_Unknown;
         bool operator==(const Tags&) const = default;
     };
+    // A probe that has not answered by then leaves the tags unknown.
+    static constexpr int kTagsLimitMs = 3000;
+
     // From FFmpegService::probeVideoInfo's "color_space" and "color_range" texts.
     static Tags tagsOfProbe(const nlohmann::ordered_json& probe);
+    // The tags of a local file, read with ffprobe; unknown when it cannot tell in time.
+    static QCoro::Task<Tags> tagsOfFile(QString path);
     // The tags used for a frame: the file's, else what the player says of the frame,
     // else BT.601 studio range.
     static Tags tagsFor(const QVideoFrameFormat& format, const Tags& file);

@@ -2,7 +2,6 @@
 
 #include "app/utils/process_environment.h"
 
-#include "app/services/ffmpeg_service.h"
 #include "app/services/gst_decoder_choice.h"
 #include "app/services/tagged_frame_converter.h"
 #include "app/utils/logged_task.h"
@@ -17,7 +16,6 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
@@ -122,11 +120,11 @@ void VideoController::readColourTags()
 {
     runLogged(
         [](QPointer<VideoController> self, QString path) -> QCoro::Task<void> {
-            auto probing = FFmpegService::probeVideoInfo(path);
-            const nlohmann::ordered_json probe = co_await probing;
+            auto reading = TaggedFrameConverter::tagsOfFile(path);
+            const TaggedFrameConverter::Tags tags = co_await reading;
             if (!self || self->released_)
                 co_return;
-            self->colours_->tags = TaggedFrameConverter::tagsOfProbe(probe);
+            self->colours_->tags = tags;
             if (self->lastFrame_)
                 Q_EMIT self->frameChanged();
         }(QPointer<VideoController>(this), path_),

@@ -7,13 +7,11 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <utility>
 
-#include "app/services/ffmpeg_service.h"
 #include "app/services/tagged_frame_converter.h"
 #include "app/utils/logged_task.h"
 
@@ -56,12 +54,12 @@ private:
 
     static QCoro::Task<void> read(QPointer<TaggedFeed> self, QString path, quint64 asked)
     {
-        auto probing = FFmpegService::probeVideoInfo(path);
-        const nlohmann::ordered_json probe = co_await probing;
+        auto reading = TaggedFrameConverter::tagsOfFile(path);
+        const TaggedFrameConverter::Tags tags = co_await reading;
         if (!self || self->generation_ != asked)
             co_return;
         // A file ffprobe cannot read keeps what the player says of its frames.
-        self->tags_ = TaggedFrameConverter::tagsOfProbe(probe);
+        self->tags_ = tags;
         if (self->waiting_.isValid())
             self->show(std::exchange(self->waiting_, QVideoFrame()));
     }
