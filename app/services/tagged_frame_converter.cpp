@@ -120,9 +120,10 @@ struct TaggedFrameConverter::Converter {
         drop();
         in = from;
         out = to;
+        // One thread: a 1080p frame takes about 3.3 ms of CPU so, 4.4 ms spread over two.
         GstStructure* config = gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
                                                  GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE,
-                                                 GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT, 2u, nullptr);
+                                                 GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT, 1u, nullptr);
         converter = gst_video_converter_new(&in, &out, config);
         return converter;
     }
