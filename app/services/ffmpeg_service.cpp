@@ -265,7 +265,9 @@ Json FFmpegService::parseProbeJson(const QByteArray& output)
                     {"duration", duration},
                     {"rotation", rotationOf(s)},
                     {"pix_fmt", textOr(s, "pix_fmt", "unknown")},
-                    {"profile", textOr(s, "profile", "unknown")}};
+                    {"profile", textOr(s, "profile", "unknown")},
+                    {"color_space", textOr(s, "color_space", "")},
+                    {"color_range", textOr(s, "color_range", "")}};
     } catch (const std::exception& e) {
         return Json{{"error", e.what()}};
     }

@@ -43,7 +43,8 @@ public:
     static QString lastError();
 
     // The probe map (codec, width, height, fps, bitrate, duration, rotation, pix_fmt,
-    // profile) or {"error": text}.
+    // profile, color_space, color_range; the colour tags "" when the file has none) or
+    // {"error": text}.
     static QCoro::Task<nlohmann::ordered_json> probeVideoInfo(QString path);
     // Seconds; the decode fallback when the container tells none; 0 when unknown.
     static QCoro::Task<double> getVideoDuration(QString path);

@@ -167,6 +167,8 @@ QCoro::Task<std::optional<FrameForgeService::Frame>> FrameForgeService::extractF
     f.height = int(num("height"));
     f.rotation = int(num("rotation"));
     f.duration = num("duration");
+    if (const double sar = num("sampleAspect"); sar >= 0.1 && sar <= 10.0)
+        f.sampleAspect = sar;
     if (const auto* bytes = engine::findValue(*map, "rgba"); bytes && bytes->is<std::vector<uint8_t>>()) {
         const auto& b = bytes->get<std::vector<uint8_t>>();
         f.rgba = QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));

@@ -23,13 +23,16 @@ public:
         FrameForgeError(const QString& code, const QString& message);
         QString code;
     };
-    // One extracted frame: RGBA rows, width × height × 4 bytes.
+    // One extracted frame: RGBA rows, width × height × 4 bytes, as stored. A stored pixel
+    // is seen `sampleAspect` times as wide as it is high (16:15 for PAL 4:3): shown, the
+    // frame is width × sampleAspect wide.
     struct Frame {
         int width = 0;
         int height = 0;
         QByteArray rgba;
         int rotation = 0;
         double duration = 0;
+        double sampleAspect = 1.0;
     };
     using Progress = std::function<void(double fraction)>;
     using TextureCallback = std::function<void(qint64 textureId)>;

@@ -300,8 +300,10 @@ QCoro::Task<std::optional<QByteArray>> MediaService::extractThumbnail(QString pa
         }
         const QImage raw(reinterpret_cast<const uchar*>(frame->rgba.constData()), frame->width, frame->height,
                          frame->width * 4, QImage::Format_RGBA8888);
-        // Turned as the export draws the clip, so the crop table's upright frame matches.
-        const auto png = downsamplePng(frame->rotation ? rotateImage(raw, frame->rotation) : raw);
+        // Seen at its sample aspect and turned as the export draws the clip. A crop kept in
+        // stored pixels still maps onto it by proportion (cropInThumbnail).
+        const QImage shown = shownPicture(raw, frame->sampleAspect);
+        const auto png = downsamplePng(frame->rotation ? rotateImage(shown, frame->rotation) : shown);
         qInfo().noquote() << "[PICK-TIME] clip thumbnail" << clock.elapsed() << "ms," << (png ? png->size() : 0)
                           << "bytes";
         co_return png;
@@ -309,6 +311,14 @@ QCoro::Task<std::optional<QByteArray>> MediaService::extractThumbnail(QString pa
         qWarning().noquote() << "[PICK-TIME] thumbnail failed:" << e.what();
     }
     co_return std::nullopt;
+}
+
+QImage MediaService::shownPicture(const QImage& stored, double sampleAspect)
+{
+    if (stored.isNull() || !(sampleAspect > 0) || std::abs(sampleAspect - 1.0) < 1e-3)
+        return stored;
+    const int width = std::max(1, roundAway(stored.width() * sampleAspect));
+    return stored.scaled(width, stored.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QCoro::Task<QByteArray> MediaService::rotateThumbnail(QByteArray bytes, int rotationDeg)

@@ -94,6 +94,10 @@ public:
     static QRectF cropInThumbnail(const CropData& crop, int sourceWidth, int sourceHeight, bool cropIsRawSpace,
                                   int rotationDeg, int thumbWidth, int thumbHeight);
     static QImage rotateImage(const QImage& picture, int rotationDeg);
+    // A clip's stored frame as it is seen: widened by its sample aspect (the width over
+    // the height of one stored pixel; 720 x 576 at 16:15 is seen 768 x 576). The picture
+    // itself for square pixels.
+    static QImage shownPicture(const QImage& stored, double sampleAspect);
     static std::optional<QByteArray> downsamplePng(const QImage& picture);
     static std::optional<QByteArray> pngOf(const QImage& picture);
 };

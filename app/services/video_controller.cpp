@@ -3,6 +3,8 @@
 #include "app/utils/process_environment.h"
 
 #include "app/services/gst_decoder_choice.h"
+#include "app/services/tagged_frame_converter.h"
+#include "app/utils/logged_task.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -30,9 +32,16 @@ void chooseVideoControllerBackend()
 
 } // namespace
 
+// The file's colour tags once read, and the converter that follows them.
+struct VideoController::Colours {
+    std::optional<TaggedFrameConverter::Tags> tags;
+    TaggedFrameConverter converter;
+};
+
 VideoController::VideoController(const QString& path, QObject* parent)
     : QObject(parent)
     , path_(path)
+    , colours_(std::make_unique<Colours>())
 {
     chooseVideoControllerBackend();
     player_ = std::make_unique<QMediaPlayer>();
@@ -103,7 +112,23 @@ void VideoController::open()
     if (opened_ || released_)
         return;
     opened_ = true;
+    readColourTags();
     player_->setSource(QUrl::fromLocalFile(path_));
+}
+
+void VideoController::readColourTags()
+{
+    runLogged(
+        [](QPointer<VideoController> self, QString path) -> QCoro::Task<void> {
+            auto reading = TaggedFrameConverter::tagsOfFile(path);
+            const TaggedFrameConverter::Tags tags = co_await reading;
+            if (!self || self->released_)
+                co_return;
+            self->colours_->tags = tags;
+            if (self->lastFrame_)
+                Q_EMIT self->frameChanged();
+        }(QPointer<VideoController>(this), path_),
+        "VideoController");
 }
 
 QCoro::Task<bool> VideoController::initialize()
@@ -287,9 +312,11 @@ double VideoController::aspectRatio() const
 
 QImage VideoController::currentFrame() const
 {
-    if (!lastFrame_)
+    if (!lastFrame_ || !colours_->tags)
         return {};
-    QImage image = lastFrame_->toImage();
+    // The toolkit's own conversion takes BT.709 frames for BT.601 and full range for
+    // studio range: frames so tagged are turned to RGB first (TaggedFrameConverter).
+    QImage image = colours_->converter.convert(*lastFrame_, *colours_->tags).toImage();
     if (image.isNull())
         return image;
     const int angle = int(lastFrame_->rotationAngle());

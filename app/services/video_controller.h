@@ -71,7 +71,8 @@ public:
     QSize videoSize() const;
     // Width / height of the picture; 0 while unknown.
     double aspectRatio() const;
-    // The newest frame as a picture; null before the first frame.
+    // The newest frame as a picture, in the colours of the file's tags (matrix and
+    // range, read once at open); null before the first frame and until the tags are read.
     QImage currentFrame() const;
 
     // Sends the frames to another output (a QVideoWidget or QVideoSink) instead of the
@@ -105,6 +106,7 @@ private:
     void applyPendingSeek();
     void fail(const QString& text);
     void settleLoad();
+    void readColourTags();
 
     QString path_;
     std::unique_ptr<QMediaPlayer> player_;
@@ -112,6 +114,8 @@ private:
     QAudioOutput* audio_ = nullptr;
     QPointer<QObject> externalOutput_;
     std::unique_ptr<QVideoFrame> lastFrame_;
+    struct Colours;
+    std::unique_ptr<Colours> colours_;
     QString error_;
     std::optional<qint64> pendingSeekMs_;
     double volume_ = 1.0;

@@ -14,4 +14,7 @@ class QVideoWidget;
 //
 // A player that already has a sink of its own keeps it and the widget is fed from it;
 // otherwise the player gets one, owned by it. setVideoOutput(nullptr) detaches it as usual.
+//
+// The frames are shown in the colours of the file's tags (matrix and range, read with
+// ffprobe once per source; see TaggedFrameConverter for what the widget alone gets wrong).
 void feedVideoWidget(QMediaPlayer& player, QVideoWidget& view);

@@ -17,6 +17,7 @@
 #include "app/screens/studio_editor/studio_preview_bridge.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/media_service.h"
 #include "app/utils/rgba_frame_to_jpeg.h"
 #include "app/utils/tolerant_clamp.h"
 
@@ -104,7 +105,8 @@ QCoro::Task<QImage> StudioThumbs::fgFrame(QString path, bool isImage, double t)
         co_return QImage();
     QImage picture(reinterpret_cast<const uchar*>(f->rgba.constData()), f->width, f->height, f->width * 4,
                    QImage::Format_RGBA8888);
-    co_return picture.copy();
+    // As the clip is seen: a PAL frame of 16:15 pixels is 4:3.
+    co_return MediaService::shownPicture(picture.copy(), f->sampleAspect);
 }
 
 QImage StudioThumbs::composeLogoThumb(const QImage& picture, const StudioData& data, int canvasW, int canvasH)

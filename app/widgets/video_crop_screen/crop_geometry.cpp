@@ -37,13 +37,32 @@ void CropView::setRotation(int degrees)
     quarterTurns = (degrees / 90) & 3;
 }
 
-std::optional<SizeD> CropView::displaySize() const
+std::optional<SizeD> CropView::shownSize() const
 {
     if (!sourceSize)
         return std::nullopt;
-    if (quarterTurns == 1 || quarterTurns == 3)
-        return SizeD{sourceSize->height, sourceSize->width};
-    return sourceSize;
+    return SizeD{sourceSize->width * (sampleAspect > 0 ? sampleAspect : 1.0), sourceSize->height};
+}
+
+namespace {
+
+std::optional<SizeD> upright(const std::optional<SizeD>& size, int quarterTurns)
+{
+    if (size && (quarterTurns == 1 || quarterTurns == 3))
+        return SizeD{size->height, size->width};
+    return size;
+}
+
+} // namespace
+
+std::optional<SizeD> CropView::displaySize() const
+{
+    return upright(shownSize(), quarterTurns);
+}
+
+std::optional<SizeD> CropView::storedUprightSize() const
+{
+    return upright(sourceSize, quarterTurns);
 }
 
 RectD cropRect(SizeD area, double cropRatio)
@@ -132,20 +151,26 @@ PixelCrop calculateCropData(const CropView& view, SizeD area, double cropRatio, 
     default:
         break;
     }
+    if (!picture && view.sampleAspect > 0) {
+        // From shown pixels back to stored ones, across the stored frame's width.
+        x /= view.sampleAspect;
+        w /= view.sampleAspect;
+    }
     PixelCrop out{int(std::round(x)), int(std::round(y)), int(std::round(w)), int(std::round(h))};
     settleCropAxis(out.x, out.width, int(src.width));
     settleCropAxis(out.y, out.height, int(src.height));
     return out;
 }
 
-PixelCrop freeRectCrop(const RectD& freeRect, SizeD area, SizeD media)
+PixelCrop freeRectCrop(const RectD& freeRect, SizeD area, SizeD shown, SizeD stored)
 {
-    const RectD fit = videoFitRect(area, media);
-    const double k = fit.width > 0.5 ? media.width / fit.width : 1.0;
-    const int mw = int(media.width);
-    const int mh = int(media.height);
-    PixelCrop out{int(std::round((freeRect.left - fit.left) * k)), int(std::round((freeRect.top - fit.top) * k)),
-                  int(std::round(freeRect.width * k)), int(std::round(freeRect.height * k))};
+    const RectD fit = videoFitRect(area, shown);
+    const double kx = fit.width > 0.5 ? stored.width / fit.width : 1.0;
+    const double ky = fit.height > 0.5 ? stored.height / fit.height : 1.0;
+    const int mw = int(stored.width);
+    const int mh = int(stored.height);
+    PixelCrop out{int(std::round((freeRect.left - fit.left) * kx)), int(std::round((freeRect.top - fit.top) * ky)),
+                  int(std::round(freeRect.width * kx)), int(std::round(freeRect.height * ky))};
     out.x = tolerantClamp(out.x, 0, mw);
     out.y = tolerantClamp(out.y, 0, mh);
     out.width = tolerantClamp(out.width, 1, mw - out.x);

@@ -45,16 +45,23 @@ struct PixelCrop {
 
 // The view settings of one item: zoom and pan of the manual view, and the size and
 // display rotation of what was decoded.
+// A clip's stored pixels need not be square (a 720 x 576 PAL frame of 16:15 pixels is seen
+// 4:3): the view works in shown pixels, the saved crop is in stored ones.
 struct CropView {
     double scale = 1;
     PointD offset;                    // pan, measured from the centre of the crop area
     std::optional<SizeD> sourceSize;  // decoded frame or picture as stored
     int rotationDeg = 0;
     int quarterTurns = 0;             // (rotationDeg / 90) & 3
+    double sampleAspect = 1;          // width / height of one stored pixel of a clip
 
     void setRotation(int degrees);
-    // sourceSize turned upright (sides swapped for a quarter or three-quarter turn).
+    // sourceSize as seen: its width times the sample aspect.
+    std::optional<SizeD> shownSize() const;
+    // shownSize turned upright (sides swapped for a quarter or three-quarter turn).
     std::optional<SizeD> displaySize() const;
+    // sourceSize turned upright, in stored pixels.
+    std::optional<SizeD> storedUprightSize() const;
 };
 
 // Free-rectangle handles.
@@ -77,10 +84,16 @@ PointD constrainOffset(const CropView& view, SizeD area, double cropRatio);
 // area's centre), zoom held within 1..5, then the pan held.
 void panAndZoom(CropView& view, PointD pan, double factor, SizeD area, double cropRatio);
 // The manual view's crop in pixels of the stored frame (raw space: the display rotation
-// undone), even-sized and inside the source. `picture` ignores the rotation.
+// undone), even-sized and inside the source. `picture` ignores the rotation and the
+// sample aspect.
 PixelCrop calculateCropData(const CropView& view, SizeD area, double cropRatio, bool picture);
-// The free rectangle's crop in pixels of the upright media.
-PixelCrop freeRectCrop(const RectD& freeRect, SizeD area, SizeD media);
+// The free rectangle's crop in pixels of the upright media, shown at the size `shown`
+// and stored at the size `stored`.
+PixelCrop freeRectCrop(const RectD& freeRect, SizeD area, SizeD shown, SizeD stored);
+inline PixelCrop freeRectCrop(const RectD& freeRect, SizeD area, SizeD media)
+{
+    return freeRectCrop(freeRect, area, media, media);
+}
 // The first free-rectangle corner within reach of p (top left first), else inside, else none.
 int hitFreeHandle(PointD p, const RectD& r);
 // The free rectangle after a drag of `handle` by `delta`: at least 32 on each side where

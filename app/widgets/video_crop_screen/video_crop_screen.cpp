@@ -70,7 +70,7 @@ QCoro::Task<std::optional<VideoCropScreen::Frame>> extractCropFrame(QString path
     const auto frame = co_await task;
     if (!frame)
         co_return std::nullopt;
-    co_return VideoCropScreen::Frame{frame->width, frame->height, frame->rotation, frame->rgba};
+    co_return VideoCropScreen::Frame{frame->width, frame->height, frame->rotation, frame->rgba, frame->sampleAspect};
 }
 
 QCoro::Task<QImage> decodeCropPicture(QString path)
@@ -513,7 +513,7 @@ QCoro::Task<void> VideoCropScreen::loadVideo(int index, int gen)
             failClip(index);
             co_return;
         }
-        auto persist = persistThumb(index, image);
+        auto persist = persistThumb(index, MediaService::shownPicture(image, frame->sampleAspect));
         co_await persist;
         if (!self)
             co_return;
@@ -541,6 +541,7 @@ void VideoCropScreen::acceptFrame(const Frame& frame, QImage image)
     frameImage_ = std::move(image);
     CropView& view = transforms_[size_t(currentIndex_)].view;
     view.sourceSize = SizeD{double(frame.width), double(frame.height)};
+    view.sampleAspect = frame.sampleAspect > 0 ? frame.sampleAspect : 1.0;
     view.setRotation(frame.rotation);
     uprightImage_ = view.quarterTurns ? frameImage_.transformed(QTransform().rotate(90.0 * view.quarterTurns))
                                       : frameImage_;
@@ -693,7 +694,7 @@ QCoro::Task<void> VideoCropScreen::seekFrame(double seconds)
         const CropView& view = transforms_[size_t(index)].view;
         frameImage_ = image;
         uprightImage_ = view.quarterTurns ? image.transformed(QTransform().rotate(90.0 * view.quarterTurns)) : image;
-        if (const auto bytes = MediaService::downsamplePng(image)) {
+        if (const auto bytes = MediaService::downsamplePng(MediaService::shownPicture(image, view.sampleAspect))) {
             (*items_)[size_t(index)].thumbnail = *bytes;
             (*items_)[size_t(index)].thumbnailPreCropped = false;
         }
@@ -777,8 +778,10 @@ void VideoCropScreen::saveCropForCurrent()
     item.sourceHeight = int(t.view.sourceSize->height);
     item.videoRotation = t.view.rotationDeg;
     if (options_.freeCrop && freeRect_ && !areaSize_.isEmpty()) {
-        const SizeD media = item.isImage ? *t.view.sourceSize : t.view.displaySize().value_or(*t.view.sourceSize);
-        const PixelCrop c = freeRectCrop(*freeRect_, areaSize(), media);
+        const SizeD shown = item.isImage ? *t.view.sourceSize : t.view.displaySize().value_or(*t.view.sourceSize);
+        const SizeD stored =
+            item.isImage ? *t.view.sourceSize : t.view.storedUprightSize().value_or(*t.view.sourceSize);
+        const PixelCrop c = freeRectCrop(*freeRect_, areaSize(), shown, stored);
         item.cropMode = CropMode::manual;
         item.cropData = CropData{c.x, c.y, c.width, c.height};
         item.cropIsRawSpace = false;

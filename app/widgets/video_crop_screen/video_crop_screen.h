@@ -48,6 +48,7 @@ public:
         int height = 0;
         int rotation = 0;
         QByteArray rgba;
+        double sampleAspect = 1.0; // width / height of one stored pixel
     };
     // Where frames and pictures come from; tests put slow or failing ones in place.
     using FrameSource = std::function<QCoro::Task<std::optional<Frame>>(QString path, double timeSec, bool forceSoftware)>;

@@ -58,8 +58,8 @@ void appendLe32(std::vector<uint8_t>& out, int32_t value)
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// Output size of "extractFrames": the picture size, or shrunk so that its larger side is
-// maxSide, each side then even and at least 2.
+// Output size of "extractFrames": the picture size as seen, or shrunk so that its larger
+// side is maxSide, each side then even and at least 2.
 void extractSize(int32_t width, int32_t height, int32_t maxSide, int32_t& outW, int32_t& outH)
 {
     outW = width;
@@ -150,6 +150,7 @@ void UtilityJobs::extractFrame(const ExtractFrameJob& job, engine::MethodResult&
         const bool decoded = !rgba.empty() && decoder.decodeFrameRgba(rgba.data());
         const int32_t rotation = decoder.rotationDeg();
         const double duration = decoder.durationSec();
+        const double sampleAspect = decoder.sampleAspect();
         decoder.close();
         if (!decoded) {
             result.error("DECODE_FAIL", "decoder opened the file but produced no frame (decode failed)" + mode);
@@ -160,6 +161,8 @@ void UtilityJobs::extractFrame(const ExtractFrameJob& job, engine::MethodResult&
         reply[EncodableValue("height")] = EncodableValue(h);
         reply[EncodableValue("rotation")] = EncodableValue(rotation);
         reply[EncodableValue("duration")] = EncodableValue(duration);
+        // Width over height of one stored pixel: the picture is seen width x this wide.
+        reply[EncodableValue("sampleAspect")] = EncodableValue(sampleAspect);
         reply[EncodableValue("rgba")] = EncodableValue(std::move(rgba));
         result.success(EncodableValue(std::move(reply)));
     });
@@ -179,8 +182,11 @@ void UtilityJobs::extractFrames(const ExtractFramesJob& job, engine::MethodResul
             result.error("OPEN_FAIL", "Invalid dimensions");
             return;
         }
+        // Out at the width the picture is seen at (a 720 x 576 PAL frame of 16:15 pixels
+        // comes out 4:3).
+        const auto shownW = static_cast<int32_t>(std::lround(w * decoder.sampleAspect()));
         int32_t outW = 0, outH = 0;
-        extractSize(w, h, job.maxSide, outW, outH);
+        extractSize(std::max<int32_t>(shownW, 1), h, job.maxSide, outW, outH);
         std::vector<uint8_t> reply(12);
         std::vector<uint8_t> picture(size_t(w) * h * 4);
         int32_t count = 0;

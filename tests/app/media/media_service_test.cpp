@@ -11,6 +11,7 @@
 
 #include "app/models/video_file_item.h"
 #include "app/utils/app_dirs.h"
+#include "app/services/frame_forge_service.h"
 #include "app/services/media_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
@@ -195,6 +196,24 @@ TEST_F(MediaServiceTest, ClipItemsAndTurnedClipThumbnails)
     EXPECT_NE(items[0].id, items[1].id);
 
     EXPECT_THROW(run(MediaService::itemsForPickedFiles({path("gone/clip.mp4")})), std::system_error);
+}
+
+TEST_F(MediaServiceTest, APalClipsThumbnailsAreSeenAtFourToThree)
+{
+    // 720 x 576 stored, pixels 16:15 wide: seen 768 x 576 (4:3), as ffmpeg's own scale to
+    // the display aspect shows it; a red left half stays the left half.
+    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "color=red:s=360x576:d=1,pad=720:576:0:0:blue,setsar=16/15",
+                            "-pix_fmt", "yuv420p", path("pal.mp4")}));
+    const auto thumb = run(MediaService::extractThumbnail(path("pal.mp4"), false));
+    ASSERT_TRUE(thumb);
+    const QImage t = decoded(*thumb);
+    EXPECT_EQ(t.size(), QSize(256, 192));
+    EXPECT_TRUE(fx::reddish(t.pixel(120, 96)));
+    EXPECT_FALSE(fx::reddish(t.pixel(136, 96)));
+    // The studio's filmstrip frames too.
+    const auto strip = run(FrameForgeService::extractFrames({0.0, 0.5}, path("pal.mp4")));
+    ASSERT_EQ(strip.size(), 2u);
+    EXPECT_EQ(QSize(strip[0].width, strip[0].height), QSize(256, 192));
 }
 
 TEST_F(MediaServiceTest, CopiesNamesAndGuardedDeletes)

@@ -21,6 +21,14 @@ CropView viewOf(double w, double h, int rotation = 0, double scale = 1, PointD o
     return v;
 }
 
+// A PAL frame: 720 x 576 stored, pixels 16:15 wide, seen 768 x 576.
+CropView palView(int rotation = 0, double scale = 1)
+{
+    CropView v = viewOf(720, 576, rotation, scale);
+    v.sampleAspect = 16.0 / 15.0;
+    return v;
+}
+
 TEST(CropGeometry, CropRectAndFit)
 {
     EXPECT_EQ(cropRect(kArea, 16.0 / 9.0), (RectD{100, 75, 800, 450}));
@@ -53,6 +61,12 @@ TEST(CropGeometry, ManualCropTable)
         {"picture with a stray rotation", viewOf(1920, 1080, 90, 2, {100, 50}), 16.0 / 9.0, true, {360, 210, 960, 540}},
         // An odd source: x and width lowered to even, the cut at the right edge even too.
         {"odd source at the right edge", viewOf(1921, 1081, 0, 1), 16.0 / 9.0, true, {0, 0, 1920, 1080}},
+        // Pixels that are not square: the box is laid over the frame as seen, the crop
+        // kept in stored pixels (seen 768 wide, a 4:3 box takes all of it).
+        {"PAL frame in a 4:3 box", palView(), 4.0 / 3.0, false, {0, 0, 720, 576}},
+        {"PAL frame in a square box", palView(), 1.0, false, {90, 0, 540, 576}},
+        {"PAL frame turned 90 in a square box", palView(90), 1.0, false, {90, 0, 540, 576}},
+        {"PAL frame zoom 2 in a 4:3 box", palView(0, 2), 4.0 / 3.0, false, {180, 144, 360, 288}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +112,19 @@ TEST(CropGeometry, FreeCropOfARotatedClipIsInUprightSpace)
     EXPECT_EQ(freeRectCrop(free, kArea, upright), (PixelCrop{108, 192, 864, 1536}));
     // A rectangle hanging past the picture is cut at its edge.
     EXPECT_EQ(freeRectCrop({fit.left + 300, 500, 100, 200}, kArea, upright), (PixelCrop{960, 1600, 120, 320}));
+}
+
+TEST(CropGeometry, FreeCropOfAPalClipIsInStoredPixels)
+{
+    // Seen 768 x 576, fitted 800 x 600 at x 100: an area pixel is 0.9 stored pixels
+    // across and 0.96 down.
+    const CropView view = palView();
+    EXPECT_EQ(view.displaySize(), (SizeD{768, 576}));
+    EXPECT_EQ(view.storedUprightSize(), (SizeD{720, 576}));
+    const RectD fit = videoFitRect(kArea, *view.displaySize());
+    EXPECT_EQ(fit, (RectD{100, 0, 800, 600}));
+    EXPECT_EQ(freeRectCrop(initialFreeRect(fit), kArea, *view.displaySize(), *view.storedUprightSize()),
+              (PixelCrop{72, 58, 576, 461}));
 }
 
 TEST(CropGeometry, FreeHandles)

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include <memory>
 
@@ -101,3 +105,57 @@ TEST_F(VideoControllerTest, ReleasingWhileOpeningEndsTheWait)
 }
 
 } // namespace
+
+// A painted player's frames come in the colours ffmpeg decodes the file to: red and light
+// grey bars of clips tagged BT.709, in studio and in full range.
+TEST_F(VideoControllerTest, FramesAreInTheColoursOfTheFilesTags)
+{
+    const QString bars = QStringLiteral("color=c=black:s=640x360:r=25:d=2,drawbox=x=0:y=0:w=iw/2:h=ih:color=red:t=fill,"
+                                        "drawbox=x=iw/2:y=0:w=iw/2:h=ih:color=0xE0E0E0:t=fill,format=rgb24");
+    const struct {
+        const char* range;
+        const char* pixels;
+    } rows[] = {{"tv", "yuv420p"}, {"pc", "yuvj420p"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.range);
+        const QString clip = home.path(std::string("bars_") + row.range + ".mp4");
+        QProcess make;
+        make.start(QStringLiteral("ffmpeg"),
+                   {"-v", "error", "-y", "-f", "lavfi", "-i", bars, "-vf",
+                    QStringLiteral("scale=out_color_matrix=bt709:out_range=%1,format=%2").arg(row.range, row.pixels),
+                    "-c:v", "libx264", "-preset", "ultrafast", "-colorspace", "bt709", "-color_primaries", "bt709",
+                    "-color_trc", "bt709", "-color_range", row.range, clip});
+        ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
+        QProcess decode;
+        decode.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-i", clip, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        ASSERT_TRUE(decode.waitForFinished(60000));
+        const QByteArray rgb = decode.readAllStandardOutput();
+        ASSERT_EQ(rgb.size(), 640 * 360 * 3);
+        const auto expected = [&](int x, int y) {
+            const qsizetype at = (qsizetype(y) * 640 + x) * 3;
+            return qRgb(uchar(rgb[at]), uchar(rgb[at + 1]), uchar(rgb[at + 2]));
+        };
+
+        auto player = videoControllerForPath(clip);
+        ASSERT_TRUE(testsupport::run(player->initialize()));
+        player->play();
+        QImage frame;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                frame = player->currentFrame();
+                return !frame.isNull();
+            },
+            20000));
+        ASSERT_EQ(frame.size(), QSize(640, 360));
+        for (const QPoint at : {QPoint(160, 180), QPoint(480, 180)}) {
+            const QRgb shown = frame.pixel(at), want = expected(at.x(), at.y());
+            EXPECT_LE(std::abs(qRed(shown) - qRed(want)) + std::abs(qGreen(shown) - qGreen(want))
+                          + std::abs(qBlue(shown) - qBlue(want)),
+                      12)
+                << "at x " << at.x() << ": shown " << qRed(shown) << "," << qGreen(shown) << "," << qBlue(shown)
+                << ", ffmpeg " << qRed(want) << "," << qGreen(want) << "," << qBlue(want);
+        }
+        player->release();
+    }
+}

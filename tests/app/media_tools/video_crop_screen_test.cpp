@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -84,7 +86,7 @@ QCoro::Task<std::optional<VideoCropScreen::Frame>> slowRealFrame(QString path, d
     const auto f = co_await task;
     if (!f)
         co_return std::nullopt;
-    co_return VideoCropScreen::Frame{f->width, f->height, f->rotation, f->rgba};
+    co_return VideoCropScreen::Frame{f->width, f->height, f->rotation, f->rgba, f->sampleAspect};
 }
 
 int& pictureDelayMs()
@@ -264,6 +266,49 @@ TEST_F(CropScreenTest, TurnedClipSavesInRawSpaceAndFreeCropInUprightSpace)
     EXPECT_FALSE(item.cropIsRawSpace);
     // Upright 1080 x 1920: from a tenth in to the far corner.
     EXPECT_EQ(*item.cropData, (CropData{108, 192, 972, 1728}));
+}
+
+// A PAL clip (720 x 576, pixels 16:15 wide) is seen 4:3: painted 800 wide in the
+// 1000 x 600 area, its thumbnail 4:3, and the square crop Done saves is in stored pixels.
+TEST_F(CropScreenTest, APalClipIsSeenAtFourToThreeAndCroppedInStoredPixels)
+{
+    const QString pal = home_->path("pal.mp4");
+    ASSERT_TRUE(mediatools::ffmpegRun({"-f", "lavfi", "-i", "color=c=0xE02020:s=720x576:rate=25:duration=1,setsar=16/15",
+                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", pal}));
+    VideoCropScreen::Options options{1.0, 0, std::nullopt, false, QStringLiteral("Done")};
+    {
+        // Free: the whole picture fitted in the area, with bars only at the sides.
+        options.freeCrop = true;
+        auto screen = screenFor({itemFor(pal, 1000, false)}, options);
+        ASSERT_TRUE(loaded(*screen));
+        const QImage shot = screen->cropArea()->grab().toImage();
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            if (qRed(shot.pixel(x, shot.height() / 2)) > 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        EXPECT_NEAR(last - first + 1, 800, 2) << "the picture runs from x " << first << " to " << last;
+        saveShot(screen.get(), "crop_screen_pal_free");
+    }
+    options.freeCrop = false;
+    auto screen = screenFor({itemFor(pal, 1000, false)}, options);
+    ASSERT_TRUE(loaded(*screen));
+    EXPECT_EQ(screen->viewOf(0).displaySize(), (cropgeom::SizeD{768, 576}));
+    QPushButton* done = nullptr;
+    for (QPushButton* button : screen->findChildren<QPushButton*>())
+        if (button->text().contains(QStringLiteral("Done")))
+            done = button;
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->isClosed(); }, 10000));
+    const VideoFileItem& item = screen->items()[0];
+    ASSERT_TRUE(item.cropData);
+    EXPECT_EQ(*item.cropData, (CropData{90, 0, 540, 576}));
+    EXPECT_EQ(item.sourceWidth, 720);
+    ASSERT_TRUE(item.thumbnail);
+    EXPECT_EQ(pngSize(*item.thumbnail), QSize(256, 192));
 }
 
 TEST_F(CropScreenTest, ClipWithoutLengthShowsItsFirstFrame)

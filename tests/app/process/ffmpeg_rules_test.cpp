@@ -97,5 +97,7 @@ TEST(FFmpegProbe, ParsingRules)
     EXPECT_EQ(map["bitrate"], 1234);
     EXPECT_DOUBLE_EQ(map["duration"].get<double>(), 2.5);
     EXPECT_EQ(map["pix_fmt"], "unknown");
-    EXPECT_EQ(map.size(), 9u);
+    EXPECT_EQ(map["color_space"], "");
+    EXPECT_EQ(map["color_range"], "");
+    EXPECT_EQ(map.size(), 11u);
 }

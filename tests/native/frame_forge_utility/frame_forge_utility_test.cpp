@@ -342,6 +342,7 @@ TEST_F(FrameForgeUtility, ExtractFrameGivesTheFirstPictureAndNamesTheDecodeModeO
     EXPECT_EQ(m.at(EncodableValue("height")), EncodableValue(64));
     EXPECT_EQ(m.at(EncodableValue("rotation")), EncodableValue(0));
     EXPECT_NEAR(m.at(EncodableValue("duration")).get<double>(), 40 / 60.0, 0.02);
+    EXPECT_EQ(m.at(EncodableValue("sampleAspect")), EncodableValue(1.0));
     const auto& rgba = m.at(EncodableValue("rgba")).get<std::vector<uint8_t>>();
     ASSERT_EQ(rgba.size(), 64u * 64 * 4);
     EXPECT_LE(rgba[0], 2) << "picture 0 is black (picture 1 would read about 6)";
@@ -358,8 +359,13 @@ TEST_F(FrameForgeUtility, ExtractFrameGivesTheFirstPictureAndNamesTheDecodeModeO
 TEST_F(FrameForgeUtility, ExtractFramesScalesByTheLargerSideAndReadsOnFromTimeZero)
 {
     const fs::path tiny = dir / "tiny.mkv";
-    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=4x4:r=10:d=0.3,format=rgb24,scale=3:1:flags=neighbor", "-c:v", "ffv1",
+    // Square pixels (the scale alone would keep the 1:1 picture by 1:3 pixels).
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=4x4:r=10:d=0.3,format=rgb24,scale=3:1:flags=neighbor,setsar=1", "-c:v", "ffv1",
                                     "-pix_fmt", "rgb24", tiny.string()}));
+    // A PAL frame of 16:15 pixels comes out at the 4:3 it is seen at.
+    const fs::path pal = dir / "pal.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=720x576:r=25:d=0.2,setsar=16/15", "-pix_fmt", "yuv420p",
+                                    pal.string()}));
     struct Case {
         fs::path clip;
         int maxSide;
@@ -368,6 +374,7 @@ TEST_F(FrameForgeUtility, ExtractFramesScalesByTheLargerSideAndReadsOnFromTimeZe
     } const cases[] = {
         {hd(), 256, {0.1}, 1, 256, 144},
         {tiny, 1, {0}, 1, 2, 2},
+        {pal, 256, {0}, 1, 256, 192},
         {grey60(), 0, {0, 0, 0}, 3, 64, 64},
     };
     std::vector<uint8_t> firstThree;
