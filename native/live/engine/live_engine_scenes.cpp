@@ -744,7 +744,12 @@ void LiveEngineWin::ApplyPreparedScene()
             preparedClips.erase(it);
             continue;
         }
-        auto clip = factory_ ? factory_->makeClipSourceFor(this, !preview) : nullptr;
+        // Clips the preview engine plays now are taken from it at the switch: a decoder
+        // opened for them here would decode the same pictures once more (two decoders
+        // opening at every studio-mode TAKE on a machine of two or three cores).
+        if (!factory_ || factory_->clipShown(this, w.clips, w.loop))
+            continue;
+        auto clip = factory_->makeClipSourceFor(this, !preview);
         if (!clip)
             continue;
         // Held on its first picture without sound until a switch takes it.

@@ -772,13 +772,18 @@ void LiveEngineWin::ComposeLoop()
             // A live fade that ended lets its outgoing scene go, whichever path draws the frame.
             if (outgoing.active && !holdOn && !fadeCoverRunning)
                 ReleaseOutgoingScene();
+            // A held switch that is ready ends before the CPU draws: the CPU lays the held
+            // picture over the whole frame, so a check after drawing would put one frozen
+            // picture more on air than the GPU path, which leaves it out of the frame that
+            // ends the hold (four repeated pictures at a cut at 30 fps instead of three).
+            if (holdOn && !outgoing.active && holdCpu_)
+                CheckSceneHold(width, height, false);
             const CpuFramePlan plan = PlanCpuFrame(width);
             // The picture delivered is the CPU's (with the GPU path's layers laid over it).
             const bool cpuFrame = plan != CpuFramePlan::Gpu;
             if (plan == CpuFramePlan::Held) {
                 DrawCpuHold(width, height);
                 cpuFramesWhole.fetch_add(1);
-                CheckSceneHold(width, height, false);
             } else if (plan == CpuFramePlan::Whole) {
                 DrawCpuFrame(width, height);
                 cpuLayers_ = true;

@@ -10,6 +10,7 @@
 #include "live/engine/live_standard_sources.h"
 #include "live/engine/live_standard_devices.h"
 #include "live/engine/live_studio3d_source.h"
+#include "live/sources/live_clip_share.h"
 #include "live/sources/live_music_source_win.h"
 
 namespace tarnwicklive {
@@ -59,6 +60,10 @@ public:
     {
         return takeStandardShownClip(owner, onAir, paths, loop);
     }
+    bool clipShown(const void* owner, const std::vector<std::string>& paths, bool loop) override
+    {
+        return LiveClipShare::process().shownByOthers(paths, loop, owner);
+    }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
@@ -102,6 +107,11 @@ std::shared_ptr<LiveClipSource> LiveSourceFactory::takeShownClip(const void*, bo
                                                                  bool)
 {
     return nullptr;
+}
+
+bool LiveSourceFactory::clipShown(const void*, const std::vector<std::string>&, bool)
+{
+    return false;
 }
 
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()

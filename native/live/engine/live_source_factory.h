@@ -465,6 +465,8 @@ public:
     // null when there is none (by default there never is).
     virtual std::shared_ptr<LiveClipSource> takeShownClip(const void* owner, bool onAir,
                                                           const std::vector<std::string>& paths, bool loop);
+    // Whether takeShownClip would find such a playback now (by default never).
+    virtual bool clipShown(const void* owner, const std::vector<std::string>& paths, bool loop);
     virtual std::shared_ptr<LivePageSource> makePageSource() = 0;
     virtual std::unique_ptr<LiveDeskPort> makeDesk() = 0;
     virtual std::unique_ptr<LiveCameraPool> makeCameraPool() = 0;

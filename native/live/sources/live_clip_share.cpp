@@ -92,6 +92,20 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<st
     return nullptr;
 }
 
+bool LiveClipShare::shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner)
+{
+    std::lock_guard guard(lock_);
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        const bool othersRead = std::any_of(e.readers.begin(), e.readers.end(),
+                                            [owner](const Reader& r) { return r.owner != owner; });
+        if (!othersRead || e.loop != loop)
+            return false;
+        const std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+        return source && source->running() && !source->paused.load() && !source->ended.load() &&
+               source->playlist() == paths;
+    });
+}
+
 void LiveClipShare::linger(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop)
 {
     {

@@ -41,6 +41,9 @@ public:
     // caller becomes its reader (an on-air one holding the clock).
     std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, const void* owner,
                                                  bool onAir, uint64_t& reader);
+    // Whether another owner's window plays these clips (same list, same loop) now, unpaused:
+    // the playback `takeOver` would give the caller's window at a switch.
+    bool shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner);
     // The last reader of a playing playback left: it stays open this long for the other
     // engine's next scene to take over (the two engines switch scenes a frame or two
     // apart), then stops unless someone took it.

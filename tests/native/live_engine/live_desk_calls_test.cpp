@@ -59,29 +59,21 @@ const fs::path& clipFolder()
     return folder;
 }
 
-// A small H.264 clip, as the desk's boxes play them (made once per run).
-std::string deskClip()
+// A small H.264 clip of a lavfi source, as the desk's boxes play them (made once per run).
+std::string smallClip(const std::string& name, const std::string& source)
 {
-    const std::string path = (clipFolder() / "clip.mp4").string();
+    const std::string path = (clipFolder() / name).string();
     if (!fs::exists(path))
-        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "testsrc2=size=320x180:rate=30", "-t", "3", "-c:v", "libx264", "-preset",
-                                          "ultrafast", "-pix_fmt", "yuv420p", path},
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", "3", "-c:v",
+                                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path},
                                          60000);
     return path;
 }
 
+std::string deskClip() { return smallClip("clip.mp4", "testsrc2=size=320x180:rate=30"); }
+
 // Another clip of the desk's boxes.
-std::string otherDeskClip()
-{
-    const std::string path = (clipFolder() / "other.mp4").string();
-    if (!fs::exists(path))
-        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "testsrc=size=320x180:rate=30", "-t", "3", "-c:v", "libx264", "-preset",
-                                          "ultrafast", "-pix_fmt", "yuv420p", path},
-                                         60000);
-    return path;
-}
+std::string otherDeskClip() { return smallClip("other.mp4", "testsrc=size=320x180:rate=30"); }
 
 // A background picture of one colour at the desk's canvas size (made once per run).
 std::string backgroundPicture(const char* colour)
@@ -412,12 +404,17 @@ TEST(LiveDeskCalls, ATakesHoldAndFadeAreComposedOnTheCpu)
 
 // Studio mode: the program shows one four-clip scene, the preview another of the same clips
 // in other boxes. At a TAKE (the program gets the preview's scene, the preview the
-// program's) each engine goes on with the playbacks the other one showed: no decoder opens,
-// and the program's hold ends at its floor.
+// program's, and the program prepares the scene it left, as the desk does) each engine goes
+// on with the playbacks the other one showed: no decoder opens, not even for the prepared
+// scene, whose clips the next TAKE takes from the preview too, and the program's hold ends
+// at its floor.
 TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
 {
-    const std::vector<std::string> clips{deskClip(), otherDeskClip()};
-    ASSERT_TRUE(fs::exists(clips[0]) && fs::exists(clips[1])) << "ffmpeg made no clip";
+    // A clip of its own in each box: the scene left holds other clips than the prepared ones.
+    const std::vector<std::string> clips{deskClip(), otherDeskClip(), smallClip("bars.mp4", "smptebars=size=320x180:rate=30"),
+                                         smallClip("rgb.mp4", "rgbtestsrc=size=320x180:rate=30")};
+    for (const std::string& clip : clips)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
     const std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
     auto sceneOf = [&](bool preview, const char* id) {
         for (const DeskCall& c : calls)
@@ -427,7 +424,9 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         return std::string();
     };
     const std::string programNext = sceneOf(false, "s2"), previewNext = sceneOf(true, "s1");
+    const std::string programFormer = sceneOf(false, "s1");
     ASSERT_FALSE(programNext.empty());
+    ASSERT_FALSE(programFormer.empty());
     ASSERT_FALSE(previewNext.empty());
     liveoutputtest::StderrCapture log(clipFolder() / "studio_take.log");
     DeskSession desk;
@@ -440,7 +439,8 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
     desk.replay({{false, "sceneTxn", {{"open", true}}},
                  {false, "setScene", {{"scene", programNext}}},
                  {false, "sceneTxn", {{"open", false}}},
-                 {true, "setScene", {{"scene", previewNext}}}});
+                 {true, "setScene", {{"scene", previewNext}}},
+                 {false, "prepareScene", {{"scene", programFormer}}}});
     const int64_t delivered = program.framesDelivered.load();
     ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= delivered + 30; }, 20000));
     const std::string after = log.text().substr(takenAt);

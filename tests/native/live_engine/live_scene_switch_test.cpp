@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <functional>
 #include <future>
 #include <thread>
@@ -249,6 +250,68 @@ TEST_F(LiveSceneSwitch, ReadySourcesReleaseAfter80MsSilentOnesAt700)
     EXPECT_NE(err.find("[LiveHold] scene switch held "), std::string::npos) << err;
     EXPECT_NE(err.find(" ms (ready)\n"), std::string::npos) << err;
     EXPECT_NE(err.find(" ms (timed out)\n"), std::string::npos) << err;
+}
+
+// The frame in which a ready switch has been held for its floor shows the new scene, on
+// either compositor: a frame more of the frozen picture is a repeat more at every cut.
+TEST_F(LiveSceneSwitch, TheFrameThatEndsAHoldShowsTheNewSceneOnEitherCompositor)
+{
+    struct Case {
+        const char* name;
+        int32_t compositor;
+    };
+    for (const Case& c : {Case{"GPU path", LiveEngineWin::kCompositorGpu}, Case{"CPU path", LiveEngineWin::kCompositorCpu}}) {
+        SCOPED_TRACE(c.name);
+        engine->StopLive();
+        std::mutex lock;
+        std::vector<uint32_t> centres; // the centre pixel (0xRRGGBB) of every picture delivered
+        engine->compositor.store(c.compositor);
+        engine->allowAsyncReadback.store(false);
+        engine->frameCallback = [&](const uint8_t* rgba, int32_t w, int32_t h) {
+            const uint8_t* p = rgba + (size_t(h / 2) * w + w / 2) * 4;
+            std::lock_guard guard(lock);
+            centres.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        };
+        LivePreviewConfig config;
+        config.width = kSwW;
+        config.height = kSwH;
+        ASSERT_TRUE(engine->StartPreview(config)) << engine->previewError();
+        factory->clipColor = 0xFF00FF00u;
+        send(switchScene("A", switchVideo(1, "a.mp4")));
+        frames();
+        factory->clipColor = 0xFF0000FFu;
+        std::atomic<int64_t> switched{-1};
+        // At the start of one frame the switch (its clip ready at once); at the start of
+        // the next, 80 ms on. Tasks posted from the loop wait for the next frame.
+        onCompose([&] {
+            engine->PostToRenderThread([&] {
+                engine->SetScene(switchScene("B", switchVideo(2, "b.mp4")));
+                engine->ApplyPendingScene();
+                {
+                    std::lock_guard guard(lock);
+                    switched = int64_t(centres.size());
+                }
+                engine->PostToRenderThread([&] { shiftNs += 80'000'000; });
+            });
+        });
+        for (int i = 0; i < 400; ++i) {
+            {
+                std::lock_guard guard(lock);
+                if (switched >= 0 && int64_t(centres.size()) >= switched + 3)
+                    break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        engine->StopLive();
+        engine->frameCallback = nullptr;
+        ASSERT_GE(switched.load(), 0) << "the switch never ran";
+        ASSERT_GE(int64_t(centres.size()), switched + 2);
+        EXPECT_EQ(centres[size_t(switched)], 0x00FF00u) << "the switch's own frame holds the old picture";
+        EXPECT_EQ(centres[size_t(switched) + 1], 0x0000FFu) << "the frame 80 ms on shows the new scene";
+        if (c.compositor == LiveEngineWin::kCompositorCpu) {
+            EXPECT_GT(engine->cpuFramesWhole.load(), 0) << "the CPU composed nothing";
+        }
+    }
 }
 
 TEST_F(LiveSceneSwitch, ASwitchDuringAHoldKeepsTheFrozenPictureAndRestartsTheLimit)
