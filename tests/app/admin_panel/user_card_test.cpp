@@ -263,7 +263,7 @@ TEST_F(UserCardsOnThePage, CardsCopyAndASavedFollowupReloadsTheSamePageAndScroll
     QPointer<FollowupSheet> open = sheet;
     sheet->saveButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !open; }));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo("/v19/index.php/admin/users").empty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo("/v19/index.php/admin/users").empty(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !page->usersLoading(); }));
     testsupport::spin(50);
     const auto reloads = backend.requestsTo("/v19/index.php/admin/users");
