@@ -14,6 +14,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/utils/font_sizes.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/painted_icons.h"
@@ -52,7 +53,7 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     QFont tf = title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.35);
+    tf = FontSizes::scaled(tf, 1.35);
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
     header->addWidget(title);
@@ -80,7 +81,7 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
         auto* code = new QLabel(QStringLiteral("Code: ") + *options_.code);
         code->setObjectName(QStringLiteral("problemCode"));
         QFont cf = code->font();
-        cf.setPointSizeF(cf.pointSizeF() * 0.9);
+        cf = FontSizes::scaled(cf, 0.9);
         cf.setWeight(QFont::DemiBold);
         code->setFont(cf);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -100,7 +101,7 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
         detailsButton_->setObjectName(QStringLiteral("problemDetailsToggle"));
         DialogStyle::makeText(detailsButton_);
         QFont df = detailsButton_->font();
-        df.setPointSizeF(df.pointSizeF() * 0.9);
+        df = FontSizes::scaled(df, 0.9);
         detailsButton_->setFont(df);
         auto* row = new QHBoxLayout;
         row->addWidget(detailsButton_);

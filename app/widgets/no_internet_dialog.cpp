@@ -10,6 +10,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/utils/font_sizes.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/painted_icons.h"
 
@@ -38,7 +39,7 @@ NoInternetDialog::NoInternetDialog(const QString& message, const QString& retryL
     title->setObjectName(QStringLiteral("noInternetTitle"));
     title->setAlignment(Qt::AlignHCenter);
     QFont tf = title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.35);
+    tf = FontSizes::scaled(tf, 1.35);
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
     layout->addWidget(title);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/services/reseller_config_service.h"
+#include "app/utils/font_sizes.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/painted_icons.h"
 
@@ -72,7 +73,7 @@ protected:
         p.setFont(bold);
         p.drawText(QRect(textLeft, 8, textWidth, height() / 2 - 8), Qt::AlignLeft | Qt::AlignBottom, label_);
         QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.9);
+        small = FontSizes::scaled(small, 0.9);
         p.setFont(small);
         const QString shown = QFontMetrics(small).elidedText(number_, Qt::ElideRight, textWidth);
         p.drawText(QRect(textLeft, height() / 2, textWidth, height() / 2 - 6), Qt::AlignLeft | Qt::AlignTop, shown);

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/models/font_subsets.h"
+#include "app/utils/font_sizes.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/painted_icons.h"
 
@@ -56,7 +57,7 @@ public:
 
         const QString sample = index.data(kSampleRole).toString();
         QFont sampleFont = option.font;
-        sampleFont.setPointSizeF(option.font.pointSizeF() * 0.9);
+        sampleFont = FontSizes::scaled(sampleFont, 0.9);
         p->setFont(sampleFont);
         QColor muted = option.palette.color(QPalette::Text);
         muted.setAlphaF(0.65);

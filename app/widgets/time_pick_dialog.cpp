@@ -8,6 +8,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/utils/font_sizes.h"
 #include "app/widgets/dialog_style.h"
 
 namespace {
@@ -27,7 +28,7 @@ TimePickDialog::TimePickDialog(QWidget* parent, QTime initial) : QDialog(parent)
     edit_->setDisplayFormat(QStringLiteral("HH:mm"));
     edit_->setMinimumHeight(36);
     QFont big = edit_->font();
-    big.setPointSize(big.pointSize() + 6);
+    big = FontSizes::grown(big, 6);
     edit_->setFont(big);
     column->addWidget(edit_);
     QPushButton* ok = DialogStyle::addCancelAndMain(this, column, QStringLiteral("OK"));

@@ -13,6 +13,7 @@
 #include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
 #include "app/data/animation_data.h"
+#include "app/utils/font_sizes.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/tap_area.h"
 
@@ -78,7 +79,7 @@ BottomSheet* AnimationPickerSheet::build(QWidget* context, const QString& curren
     auto* title = new QLabel(QStringLiteral("Pick Animation"), sheet->card());
     QFont tf = title->font();
     tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.2);
+    tf = FontSizes::scaled(tf, 1.2);
     title->setFont(tf);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
@@ -109,7 +110,7 @@ BottomSheet* AnimationPickerSheet::build(QWidget* context, const QString& curren
         name->setAlignment(Qt::AlignCenter);
         name->setWordWrap(true);
         QFont nf = name->font();
-        nf.setPointSizeF(nf.pointSizeF() * 0.85);
+        nf = FontSizes::scaled(nf, 0.85);
         name->setFont(nf);
         column->addWidget(name);
         auto* tap = new TapArea(tile, [sheet, i] { sheet->finish(i); }, grid);

@@ -37,7 +37,23 @@ void LiveEngineWin::BrowserVolume(int32_t win, double volume)
 
 void LiveEngineWin::SetBrowserInteractive(int32_t win, bool on)
 {
+    if (on) {
+        interactiveAsked_.store(win);
+    } else {
+        int32_t asked = win;
+        interactiveAsked_.compare_exchange_strong(asked, -1);
+    }
+    const uint64_t switchNo = ++interactiveSwitchesPosted_;
     postSourceChange(win, &LiveWindowRuntime::page, [on](LivePageSource& page) { page.setInteractive(on); });
+    // Tasks run in the order posted: this one follows the switch.
+    PostToRenderThread([this, switchNo] { interactiveSwitchesDone_ = switchNo; });
+}
+
+int32_t LiveEngineWin::BrowserInteracting() const
+{
+    if (interactiveSwitchesPublished_.load() < interactiveSwitchesPosted_.load())
+        return interactiveAsked_.load();
+    return interactivePageWindow.load();
 }
 
 void LiveEngineWin::SetBrowserPaused(int32_t win, bool on)

@@ -329,6 +329,12 @@ bool LiveEngineWin::StopLive()
         std::lock_guard lock(renderTaskLock);
         renderTasks.clear();
     }
+    // The pages' windows went with the compose thread, and so did the switches not yet
+    // carried out.
+    interactiveAsked_.store(-1);
+    interactivePageWindow.store(-1);
+    interactiveSwitchesDone_ = interactiveSwitchesPosted_.load();
+    interactiveSwitchesPublished_.store(interactiveSwitchesDone_);
 
     bool result = false;
     if (armedRecording && closed && !recordPath.empty()) {

@@ -887,6 +887,10 @@ public:
     void BrowserSeek(int32_t win, double seconds);
     void BrowserVolume(int32_t win, double volume);
     void SetBrowserInteractive(int32_t win, bool on);
+    // The window id of the page whose own window is open, -1 when none. Until the compose
+    // thread has carried out and published the latest switch, the window that switch
+    // asked for: a poll right after a switch never reads the state from before it.
+    int32_t BrowserInteracting() const;
     void SetBrowserPaused(int32_t win, bool on);
     void SetBrowserMuted(int32_t win, bool on);
     void ReloadBrowser(int32_t win);
@@ -1048,6 +1052,13 @@ private:
                 use(*source);
         });
     }
+
+    // The switches of the pages' own windows: the window the latest one asked for, and how
+    // many were posted, carried out (compose thread) and published with the window status.
+    std::atomic<int32_t> interactiveAsked_{-1};
+    std::atomic<uint64_t> interactiveSwitchesPosted_{0};
+    uint64_t interactiveSwitchesDone_ = 0; // compose thread
+    std::atomic<uint64_t> interactiveSwitchesPublished_{0};
 
     std::shared_ptr<LiveSourceFactory> factory_;
 

@@ -32,6 +32,7 @@ void LiveEngineWin::PublishWindowStatus()
         }
     }
     interactivePageWindow.store(interactive);
+    interactiveSwitchesPublished_.store(interactiveSwitchesDone_);
     std::lock_guard lock(windowStatusLock);
     clipStatuses_.swap(clips);
     pageTitles_.swap(titles);

@@ -454,7 +454,7 @@ const LiveMethodEntry kLiveListMethods[] = {
      }},
     {"browserInteracting",
      [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
-         r.success(EncodableValue(e.interactivePageWindow.load()));
+         r.success(EncodableValue(e.BrowserInteracting()));
      }},
     {"browserTitles",
      [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {

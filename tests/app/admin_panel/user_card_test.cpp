@@ -263,14 +263,19 @@ TEST_F(UserCardsOnThePage, CardsCopyAndASavedFollowupReloadsTheSamePageAndScroll
     QPointer<FollowupSheet> open = sheet;
     sheet->saveButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !open; }));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo("/v19/index.php/admin/users").empty(); }, 5000));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->usersLoading(); }));
-    testsupport::spin(50);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo("/v19/index.php/admin/users").empty(); }));
+    // The reload keeps the list on screen (no spinner, nothing loading to wait for): it has
+    // come when the card shows the saved outcome, and the kept offset follows its layout.
+    const auto outcomeShown = [&] {
+        const std::vector<QWidget*> shown = page->rows();
+        const auto* card = shown.size() > 3 ? qobject_cast<UserCard*>(shown[3]) : nullptr;
+        return card ? card->record().value("last_followup_outcome", "") : std::string();
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return outcomeShown() == "interested"; })) << outcomeShown();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return page->listArea()->verticalScrollBar()->value() == scrolled; }))
+        << page->listArea()->verticalScrollBar()->value() << " for " << scrolled;
     const auto reloads = backend.requestsTo("/v19/index.php/admin/users");
     EXPECT_NE(reloads.back().target.find("page=1"), std::string::npos);
-    EXPECT_EQ(page->listArea()->verticalScrollBar()->value(), scrolled);
-    const auto* reloaded = qobject_cast<UserCard*>(page->rows().at(3));
-    EXPECT_EQ(reloaded->record().value("last_followup_outcome", ""), "interested");
 }
 } // namespace
 

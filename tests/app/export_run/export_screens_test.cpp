@@ -142,13 +142,17 @@ TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
 
 TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
 {
+    // The second step's answer waits: however fast the steps render, the export is still in
+    // progress, its preview on that step's last picture, until the questions are through.
+    frameForgeReplies.holdReply("exportStep", 2);
     ExportScreen* screen = open();
     const auto preview = [&]() -> engine_qt::TextureView* {
         return screen->findChild<engine_qt::TextureView*>(QStringLiteral("exportPreview"));
     };
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
-            return screen->runState().progress >= 0.45 && preview() && preview()->isVisible() && preview()->framesShown() > 0;
+            return frameForgeReplies.holding() && screen->runState().progress >= 0.45 && preview() && preview()->isVisible()
+                   && preview()->framesShown() > 0;
         },
         120000));
     EXPECT_TRUE(saveShot(screen, QStringLiteral("export_progress")));
@@ -169,6 +173,8 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
     const bool cancelled = testsupport::run(screen->confirmCancel());
     EXPECT_TRUE(asked);
     EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(ended(screen));
+    frameForgeReplies.release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return ended(screen); }, 120000));
     ASSERT_EQ(screen->runState().end, ExportRun::End::success);
 

@@ -12,6 +12,7 @@
 #include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "held_replies.h"
 #include "news_export_fixture.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
-        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        FrameForgePluginRegisterWithRegistrar(frameForgeReplies.wrap(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin")));
         backend.on("POST", "/v19/index.php/diagnostic/export_log", exportfixture::jsonReply(R"({"status":true})"));
         backend.on("GET", "/v19/index.php/auth/device_check", exportfixture::jsonReply(R"({"status":true,"active":true})"));
         ASSERT_TRUE(backend.start());
@@ -40,6 +41,8 @@ protected:
     }
 
     testsupport::IsolatedHome home;
+    // Before the embedding: the export plug-in's channel goes through it until the end.
+    HeldReplies frameForgeReplies;
     engine_qt::Embedding embedding;
     testsupport::FakeBackend backend;
     exportfixture::NewsProject project;

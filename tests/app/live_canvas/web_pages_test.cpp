@@ -351,6 +351,15 @@ TEST_F(WebPagesTest, ThePollsRunOneAtATimeAndFollowTheEngine)
     fake.release("browserInteracting", int64_t(-1));
     ASSERT_TRUE(waitUntil([&] { return racing.isReady(); }));
     EXPECT_EQ(pages().interactWin(), 4) << "the answer was about page 3";
+    // Off and on again on the same page while an answer travels: it tells of the window before.
+    fake.script("browserInteracting", {wpt::Answer::held()});
+    auto offAndOn = pages().pollBrowserInteract();
+    ASSERT_TRUE(waitUntil([&] { return fake.heldCount() == 1; }));
+    pages().toggleBrowserInteract(4);
+    pages().toggleBrowserInteract(4);
+    fake.release("browserInteracting", int64_t(-1));
+    ASSERT_TRUE(waitUntil([&] { return offAndOn.isReady(); }));
+    EXPECT_EQ(pages().interactWin(), 4) << "the answer came from before the switch";
 }
 
 TEST_F(WebPagesTest, TheListShowsTitlesAsTextAndThePagesMarks)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -152,6 +153,40 @@ TEST_F(ProblemDialogTest, Screenshot)
     const QString path = screenshotPath(QStringLiteral("app_problem_dialog.png"));
     ASSERT_TRUE(d.grab().save(path));
     std::cout << "screenshot: " << path.toStdString() << "\n";
+}
+
+// The application's font is sized in pixels: a title still reads larger than the text
+// under it, and a code or a details link smaller.
+TEST_F(ProblemDialogTest, TitlesReadLargerAndNotesSmallerUnderThePixelSizedAppFont)
+{
+    ASSERT_GT(QApplication::font().pixelSize(), 0) << "the app's look sizes its font in pixels";
+    AppProblemDialog problem(storageProblem(), &host);
+    NoInternetDialog offline(QStringLiteral("The call needs a connection."), QStringLiteral("Try again"));
+    struct Case {
+        QWidget* dialog;
+        const char* text;
+        const char* other;
+        bool larger;
+    };
+    const Case cases[] = {
+        {&problem, "problemMessage", "problemTitle", true},
+        {&problem, "problemMessage", "problemCode", false},
+        {&problem, "problemMessage", "problemDetailsToggle", false},
+        {&offline, "noInternetMessage", "noInternetTitle", true},
+    };
+    for (const Case& c : cases) {
+        auto* text = c.dialog->findChild<QWidget*>(QString::fromLatin1(c.text));
+        auto* other = c.dialog->findChild<QWidget*>(QString::fromLatin1(c.other));
+        ASSERT_TRUE(text && other) << c.other;
+        text->ensurePolished();
+        other->ensurePolished();
+        const int textPx = QFontInfo(text->font()).pixelSize();
+        const int otherPx = QFontInfo(other->font()).pixelSize();
+        if (c.larger)
+            EXPECT_GT(otherPx, textPx) << c.other;
+        else
+            EXPECT_LT(otherPx, textPx) << c.other;
+    }
 }
 
 TEST(ColorPicker, CancelGivesNothingEvenAfterAChange)

@@ -887,6 +887,50 @@ TEST_F(LiveSceneSwitch, APageLosesItsOwnWindowWhenTheSceneLeavesItsAddress)
     EXPECT_EQ(engine->interactivePageWindow.load(), -1);
 }
 
+// The answer to "which page has its own window" never predates the operator's last switch,
+// however far behind the compose thread is; once the switch is carried out, what the
+// page does with its window (closed by its close box) is the answer again.
+TEST_F(LiveSceneSwitch, APagesOwnWindowIsAnsweredAsSwitchedUntilTheSwitchIsCarriedOut)
+{
+    send(switchScene("A", switchPage(1, "http://127.0.0.1/x")));
+    auto page = switchPages(*factory).at(0);
+    const auto answerBecomes = [this](int32_t win) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (engine->BrowserInteracting() != win && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        return engine->BrowserInteracting() == win;
+    };
+    // Holds the compose thread, as a long frame would; the switch waits behind it.
+    const auto switchWhileHeld = [this](bool on) {
+        std::promise<void> holding, go;
+        std::shared_future<void> released = go.get_future().share();
+        engine->PostToRenderThread([&holding, released] {
+            holding.set_value();
+            released.wait();
+        });
+        holding.get_future().wait();
+        engine->SetBrowserInteractive(1, on);
+        const int32_t answer = engine->BrowserInteracting();
+        go.set_value();
+        return answer;
+    };
+    ASSERT_TRUE(answerBecomes(-1));
+    EXPECT_EQ(switchWhileHeld(true), 1) << "a poll right after the switch on";
+    onCompose([] {});
+    EXPECT_TRUE(page->interactive.load());
+    EXPECT_TRUE(answerBecomes(1));
+    page->interactive = false; // its close box
+    EXPECT_TRUE(answerBecomes(-1));
+
+    engine->SetBrowserInteractive(1, true);
+    onCompose([] {});
+    ASSERT_TRUE(page->interactive.load());
+    EXPECT_EQ(switchWhileHeld(false), -1) << "a poll right after the switch off";
+    onCompose([] {});
+    EXPECT_FALSE(page->interactive.load());
+    EXPECT_TRUE(answerBecomes(-1));
+}
+
 TEST_F(LiveSceneSwitch, WindowStatusesClipJumpsAndSoundFlagsOfAWindow)
 {
     send(switchScene("A", switchVideo(3, "a.mp4", R"(,"loop":true,"audioOn":true,"monitorOn":true)")));

@@ -193,7 +193,10 @@ void LiveIpCameraScreen::_rebuild()
     _name->hide();
     _name->setParent(this);
     if (_body) {
+        // Out of the page at once: the page holds one body, whenever the old one's
+        // deletion runs (the one-second redraw can come between any two steps).
         _body->hide();
+        _body->setParent(nullptr);
         lateDispose({_body});
     }
     // Each container goes into the page before it is filled: a widget that moves into a

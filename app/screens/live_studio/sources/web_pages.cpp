@@ -338,6 +338,7 @@ QCoro::Task<std::optional<std::pair<int, int>>> WebPages::askBrowserSize(int wid
 void WebPages::setInteractWin(std::optional<int> win)
 {
     interactWin_ = win;
+    ++interactSwitches_;
     // The preview's touch icon over a page box shows the same mark.
     screen_->pcLayout().interactiveBrowser = win;
 }
@@ -450,14 +451,16 @@ QCoro::Task<void> WebPages::pollBrowserInteract()
         co_return;
     interactPolling_ = true;
     const int asked = *interactWin_;
+    const std::uint64_t switches = interactSwitches_;
     QPointer<WebPages> self(this);
     auto asking = LiveStreamService::browserInteracting();
     const std::optional<int> answer = co_await asking;
     if (!self)
         co_return;
     interactPolling_ = false;
-    // The operator switched while the reply was on its way: the reply is about the old page.
-    if (interactWin_ != asked || answer == asked)
+    // The operator switched while the reply was on its way (to another page, or off and on
+    // again): the reply tells of the state before.
+    if (interactSwitches_ != switches || answer == asked)
         co_return;
     setInteractWin(answer);
     rebuild();

@@ -101,6 +101,7 @@ private:
 
     LiveStudio* screen_;
     std::optional<int> interactWin_;
+    std::uint64_t interactSwitches_ = 0;
     QSet<int> paused_;
     QSet<int> muted_;
     std::map<int, BrowserMedia> media_;
