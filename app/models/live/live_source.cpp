@@ -238,7 +238,8 @@ Json LiveSource::toJson() const
         m["path"] = ss(*path);
     if (variable)
         m["variable"] = ss(*variable);
-    if (clips.size() >= 2) {
+    // One clip is read back from the path; a one-clip list without that path is kept as a list.
+    if (clips.size() >= 2 || (clips.size() == 1 && clips.front() != path.value_or(QString()))) {
         Json list = Json::array();
         for (const QString& c : clips)
             list.push_back(ss(c));

@@ -615,3 +615,32 @@ TEST_F(WebPagesTest, TheBarsShowWhatThePagesAndVideosReportAndASeekHoldsItsPlace
     scrubs->show();
     wpt::saveWebShot(*scrubs, "web_scrub_bars.png");
 }
+
+// On air the polls refresh every scrub bar a few times a second for hours: each play
+// button keeps one icon per state, where a new icon on every refresh left a new scaled copy
+// in the pixmap cache each time (the desk's memory crept up all show long).
+TEST_F(WebPagesTest, AScrubBarKeepsOnePlayIconPerStateOverAShowOfPolls)
+{
+    open();
+    st().onAir = true;
+    VideoBoxes& videos = *VideoBoxes::of(screen.get());
+    fake.script("windowStatus", {wpt::Answer::of(std::string("0,10000,false,true"))});
+    run(videos.pollSourceStatus());
+    std::unique_ptr<QWidget> scrubs(bars().videoScrubBars(nullptr));
+    auto* play = scrubs->findChild<QToolButton*>(QStringLiteral("scrubPlay"));
+    ASSERT_TRUE(play);
+    const qint64 playing = play->icon().cacheKey();
+    EXPECT_EQ(playing, bars().playIcon(false, play->iconSize().width(), std::nullopt).cacheKey());
+    std::set<qint64> shown;
+    for (int poll = 1; poll <= 300; ++poll) {
+        if (poll == 100 || poll == 200)
+            scene(0).windows[1]->paused = poll == 100;
+        fake.script("windowStatus", {wpt::Answer::of(std::to_string(poll * 33) + ",10000,false,true")});
+        run(videos.pollSourceStatus());
+        shown.insert(play->icon().cacheKey());
+    }
+    EXPECT_EQ(videos.videoPosMs().at(1), 9900) << "every poll moved the bar";
+    EXPECT_EQ(shown.size(), 2u) << "one icon for playing, one for paused";
+    EXPECT_EQ(play->icon().cacheKey(), playing);
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Pause"));
+}

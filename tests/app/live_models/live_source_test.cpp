@@ -125,6 +125,9 @@ TEST(LiveSourceJson, DefaultSourcesWriteOnlyWhatDiffersFromTheReadDefaults)
     EXPECT_FALSE(one.toJson().contains("clips"));
     EXPECT_EQ(back.clips, QStringList{QStringLiteral("c.mp4")});
     EXPECT_EQ(back, one);
+    // A one-clip list without a path (a hand-made book, a package) keeps its clip through a save.
+    const LiveSource listed = LiveSource::fromJson(Json::parse(R"({"type":"video","clips":["d.mp4"]})"));
+    EXPECT_EQ(LiveSource::fromJson(listed.toJson()).clips, QStringList{QStringLiteral("d.mp4")});
 }
 
 TEST(LiveSourceJson, ReaderRules)

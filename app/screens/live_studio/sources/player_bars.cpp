@@ -73,12 +73,6 @@ QIcon tinted(QStyle::StandardPixmap which, int px, std::optional<QColor> color)
     return QIcon(pm);
 }
 
-void setPlayIcon(QToolButton* b, bool paused, std::optional<QColor> color = std::nullopt)
-{
-    b->setIcon(tinted(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause, b->iconSize().width(), color));
-    b->setToolTip(paused ? QObject::tr("Play") : QObject::tr("Pause"));
-    b->setProperty("paused", paused);
-}
 
 QSlider* slider(const QString& name, QWidget* parent)
 {
@@ -302,7 +296,7 @@ void PlayerBars::fillPlayerBar(int win, QWidget* bar)
     const double position = webSeekDragWin == win ? webSeekDragValue : m.positionSec;
     const double volume = std::clamp(pbp::finiteOr0(webVolumeDragWin == win ? webVolumeDragValue : m.volume), 0.0, 1.0);
     const bool seekable = !m.live && m.durationSec > 0.5;
-    pbp::setPlayIcon(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), m.paused, QColor(Qt::white));
+    setPlayIcon(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), m.paused, QColor(Qt::white));
     auto* seek = bar->findChild<QSlider*>(QStringLiteral("webBarSeek"));
     if (!seek->isSliderDown()) {
         const QSignalBlocker quiet(seek);
@@ -321,6 +315,24 @@ void PlayerBars::fillPlayerBar(int win, QWidget* bar)
         const QSignalBlocker quiet(vol);
         vol->setValue(static_cast<int>(std::lround(volume * pbp::kSteps)));
     }
+}
+
+const QIcon& PlayerBars::playIcon(bool paused, int px, std::optional<QColor> color)
+{
+    const auto key = std::make_tuple(paused, px, color.has_value(), color ? color->rgba() : QRgb(0));
+    auto found = playIcons_.find(key);
+    if (found == playIcons_.end())
+        found = playIcons_.emplace(key, pbp::tinted(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause, px, color)).first;
+    return found->second;
+}
+
+void PlayerBars::setPlayIcon(QToolButton* button, bool paused, std::optional<QColor> color)
+{
+    const QIcon& icon = playIcon(paused, button->iconSize().width(), color);
+    if (button->icon().cacheKey() != icon.cacheKey())
+        button->setIcon(icon);
+    button->setToolTip(paused ? QObject::tr("Play") : QObject::tr("Pause"));
+    button->setProperty("paused", paused);
 }
 
 QString PlayerBars::clock(double seconds)
@@ -355,7 +367,7 @@ QWidget* PlayerBars::videoScrubBars(QWidget* parent)
                             const auto p = v->videoPosMs().find(win);
                             const double pos = p == v->videoPosMs().end() ? 0.0 : p->second;
                             const double f = std::clamp(v->scrubDragWin == win ? self->scrubDragValue : dur > 0 ? pos / dur : 0.0, 0.0, 1.0);
-                            pbp::setPlayIcon(row->findChild<QToolButton*>(QStringLiteral("scrubPlay")), source->paused);
+                            self->setPlayIcon(row->findChild<QToolButton*>(QStringLiteral("scrubPlay")), source->paused);
                             row->findChild<QLabel*>(QStringLiteral("scrubElapsed"))->setText(fmtMs(f * dur));
                             row->findChild<QLabel*>(QStringLiteral("scrubLength"))->setText(fmtMs(dur));
                             auto* s = row->findChild<QSlider*>(QStringLiteral("scrubSlider"));

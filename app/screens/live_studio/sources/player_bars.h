@@ -10,15 +10,19 @@
 
 #include "app/screens/live_studio/sources/screen_part.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QString>
 
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class LiveStudio;
 class QTimer;
+class QToolButton;
 class QWidget;
 
 class PlayerBars : public QObject {
@@ -45,6 +49,11 @@ public:
     void seekTo(int win, double fraction);
     void toggleSourcePause(int win, int sceneIndex);
 
+    // The play or pause icon of a bar's button at `px`, in one colour when given: made once
+    // per kind for the life of the bars. The polls refresh every bar a few times a second,
+    // and a new icon each time left a new scaled copy in the pixmap cache each time.
+    const QIcon& playIcon(bool paused, int px, std::optional<QColor> color);
+
     // ---- Drags in progress ----
     std::optional<int> webSeekDragWin;
     double webSeekDragValue = 0;
@@ -58,6 +67,7 @@ private:
     friend Part* screen_part::attach(Screen* screen);
     void install();
     void fillPlayerBar(int win, QWidget* bar);
+    void setPlayIcon(QToolButton* button, bool paused, std::optional<QColor> color = std::nullopt);
     void scrubMoved(int win, double value);
     void scrubReleased(int win, double value);
     QTimer* holdTimer(int win);
@@ -65,4 +75,6 @@ private:
     LiveStudio* screen_;
     QTimer* scrubDebounce_;
     std::map<int, QTimer*> seekHoldTimers_;
+    // By paused, size, whether tinted and the tint.
+    std::map<std::tuple<bool, int, bool, QRgb>, QIcon> playIcons_;
 };
