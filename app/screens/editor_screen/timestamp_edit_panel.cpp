@@ -37,6 +37,9 @@ QPushButton* stampChip(QWidget* parent, const QString& name, const QString& labe
     chip->setObjectName(name);
     chip->setCheckable(true);
     chip->setChecked(on);
+    // The theme draws a checked chip filled and the others outlined; a plain button is
+    // filled whether checked or not, and the chosen one could not be told apart.
+    chip->setProperty("variant", "chip");
     chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 3px 10px; }"));
     QObject::connect(chip, &QPushButton::clicked, chip, [chip, on, action] {
         chip->setChecked(on);

@@ -3,6 +3,8 @@
 // stored values, and what a cancelled chooser leaves alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 
 #include "../editor/recording_bridge.h"
+#include "app/config/app_theme.h"
 #include "app/models/lband_item.h"
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
@@ -26,6 +29,7 @@
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 namespace {
@@ -312,6 +316,63 @@ TEST_F(OverlayPanels, StampMenusAndTypeSwitches)
     child<QPushButton>(&panel, QStringLiteral("timestampCorner_tr"))->click();
     EXPECT_EQ(corners, QStringList({QStringLiteral("bl"), QStringLiteral("tr")}));
     EXPECT_EQ(changes, 3); // the type changes; corners go to the editor
+}
+
+// The share of a chip's pixels drawn in `fill` (its ground, not its words).
+double shareDrawnIn(QWidget* chip, const QColor& fill)
+{
+    const QImage drawn = chip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int inFill = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inFill += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <= 12;
+        }
+    return drawn.isNull() ? 0.0 : double(inFill) / double(drawn.width() * drawn.height());
+}
+
+// The chosen stamp type, time source and Bold stand apart from the chips beside them in
+// both appearances: filled in the theme's chosen-chip colour, the others not.
+TEST_F(OverlayPanels, TheChosenStampChipsAreDrawnApartFromTheOthers)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        project.timestampType = QStringLiteral("both");
+        project.timestampSource = QStringLiteral("current");
+        project.timestampBold = false;
+        TimestampEditPanel panel(context(project), {}, {});
+        panel.resize(360, 900);
+        panel.show();
+        spin(20);
+        testsupport::clickOn(child<QPushButton>(&panel, QStringLiteral("timestampType_date")));
+        testsupport::clickOn(child<QPushButton>(&panel, QStringLiteral("timestampBold")));
+        ASSERT_EQ(project.timestampType, QStringLiteral("date"));
+        ASSERT_TRUE(project.timestampBold);
+        spin(20);
+
+        const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
+        const struct {
+            const char* chip;
+            bool chosen;
+        } chips[] = {
+            {"timestampType_date", true},     {"timestampType_time", false},    {"timestampType_both", false},
+            {"timestampType_all", false},     {"timestampSourceCurrent", true}, {"timestampSourceCustom", false},
+            {"timestampBold", true},          {"timestampCorner_tl", false},
+        };
+        for (const auto& c : chips) {
+            QWidget* chip = child(&panel, QString::fromLatin1(c.chip));
+            ASSERT_TRUE(chip) << c.chip;
+            const double share = shareDrawnIn(chip, chosenFill);
+            if (c.chosen)
+                EXPECT_GT(share, 0.5) << c.chip;
+            else
+                EXPECT_LT(share, 0.05) << c.chip;
+        }
+    }
+    AppTheme::apply(before);
 }
 
 // ---------------------------------------------------------------- advertisements
