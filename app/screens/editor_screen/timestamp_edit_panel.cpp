@@ -3,12 +3,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -113,6 +113,10 @@ TimestampEditPanel::TimestampEditPanel(OverlayPanelContext context, std::functio
     top_ = new QVBoxLayout(topHolder);
     top_->setContentsMargins(0, 0, 0, 0);
     pageColumn->addWidget(topHolder);
+    customTextLabel_ = new QLabel(QStringLiteral("Custom text"), page);
+    customTextLabel_->setObjectName(QStringLiteral("timestampCustomTextLabel"));
+    ThemedStyle::set(customTextLabel_, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
+    pageColumn->addWidget(customTextLabel_);
     customText_ = new QLineEdit(project().timestampCustomText, page);
     customText_->setObjectName(QStringLiteral("timestampCustomText"));
     customText_->setToolTip(QStringLiteral("Custom text"));
@@ -169,7 +173,9 @@ void TimestampEditPanel::refresh()
     top_->addWidget(buildTop(top_->parentWidget()));
     const QString type = project().timestampType;
     const bool custom = type == QLatin1String("custom");
-    customText_->setVisible(custom || type == QLatin1String("all"));
+    const bool showsText = custom || type == QLatin1String("all");
+    customTextLabel_->setVisible(showsText);
+    customText_->setVisible(showsText);
     customText_->setPlaceholderText(custom ? QStringLiteral("e.g. LIVE") : QStringLiteral("e.g. LIVE — shown with time & date"));
     clearLayoutLater(rest_);
     rest_->addWidget(buildRest(rest_->parentWidget()));
@@ -216,24 +222,28 @@ QWidget* TimestampEditPanel::buildRest(QWidget* parent)
         auto* caption = new QLabel(label, box);
         ThemedStyle::set(caption, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
         cell->addWidget(caption);
-        auto* combo = new QComboBox(box);
-        combo->setObjectName(name);
-        combo->setToolTip(label + QStringLiteral(" format"));
-        int current = 0;
-        for (size_t i = 0; i < list.size(); ++i) {
-            combo->addItem(QString::fromLatin1(list[i].sample) + QStringLiteral("   (") + QString::fromLatin1(list[i].pattern)
-                               + QStringLiteral(")"),
-                           QString::fromLatin1(list[i].pattern));
-            if (p.*field == QLatin1String(list[i].pattern))
-                current = int(i);
+        // The button shows the stored pattern's sample; its menu lists every entry with
+        // its pattern, the stored one checked.
+        auto* button = new QPushButton(sampleFor(list, p.*field) + QStringLiteral("  ▾"), box);
+        button->setObjectName(name);
+        button->setProperty("variant", "outlined");
+        button->setToolTip(label + QStringLiteral(" format"));
+        auto* menu = new QMenu(button);
+        menu->setObjectName(name + QStringLiteral("Menu"));
+        menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 38px; max-height: 38px; padding: 0 24px; }"));
+        for (const Format& entry : list) {
+            const QString pattern = QString::fromLatin1(entry.pattern);
+            QAction* action = menu->addAction(QString::fromLatin1(entry.sample) + QStringLiteral("   (") + pattern + QStringLiteral(")"));
+            action->setCheckable(true);
+            action->setChecked(p.*field == pattern);
+            connect(action, &QAction::triggered, this, [this, field, pattern] {
+                project().*field = pattern;
+                refresh();
+                changed();
+            });
         }
-        combo->setCurrentIndex(current);
-        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, field](int index) {
-            project().*field = combo->itemData(index).toString();
-            refresh();
-            changed();
-        });
-        cell->addWidget(combo);
+        connect(button, &QPushButton::clicked, this, [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+        cell->addWidget(button);
         formats->addLayout(cell, 1);
     };
     if (hasDate)

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -307,8 +308,11 @@ TEST_F(OverlayPanels, StampMenusAndTypeSwitches)
     TimestampEditPanel panel(context(project), [&](const QString& c) { corners << c; }, {});
     panel.setType(QStringLiteral("custom"));
     EXPECT_TRUE(child(&panel, QStringLiteral("timestampCustomText")));
+    ASSERT_TRUE(child<QLabel>(&panel, QStringLiteral("timestampCustomTextLabel")));
+    EXPECT_EQ(child<QLabel>(&panel, QStringLiteral("timestampCustomTextLabel"))->text(), QStringLiteral("Custom text"));
     panel.setType(QStringLiteral("time"));
     EXPECT_FALSE(child(&panel, QStringLiteral("timestampCustomText")));
+    EXPECT_FALSE(child(&panel, QStringLiteral("timestampCustomTextLabel")));
     panel.setType(QStringLiteral("custom"));
     EXPECT_EQ(child<QLineEdit>(&panel, QStringLiteral("timestampCustomText"))->text(), QStringLiteral("LIVE"));
     EXPECT_EQ(project.timestampDateFormat, QStringLiteral("yy.MM"));
@@ -316,6 +320,46 @@ TEST_F(OverlayPanels, StampMenusAndTypeSwitches)
     child<QPushButton>(&panel, QStringLiteral("timestampCorner_tr"))->click();
     EXPECT_EQ(corners, QStringList({QStringLiteral("bl"), QStringLiteral("tr")}));
     EXPECT_EQ(changes, 3); // the type changes; corners go to the editor
+}
+
+// A format menu shows the stored pattern's sample; its list names every entry with its
+// pattern, 38 pixels high, and a click on one stores that pattern.
+TEST_F(OverlayPanels, StampFormatMenusShowTheStoredSampleAndStoreTheClickedPattern)
+{
+    ProjectModel project = panelProject(1280, 720);
+    project.timestampType = QStringLiteral("both");
+    project.timestampDateFormat = QStringLiteral("yy.MM"); // not in the menu
+    project.timestampTimeFormat = QStringLiteral("HH:mm");
+    TimestampEditPanel panel(context(project), {}, {});
+    panel.resize(360, 900);
+    panel.show();
+    spin(20);
+    auto* date = child<QPushButton>(&panel, QStringLiteral("timestampDateFormat"));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text(), QStringLiteral("18/06/2026  ▾"));
+    EXPECT_EQ(date->toolTip(), QStringLiteral("Date format"));
+    EXPECT_EQ(child<QPushButton>(&panel, QStringLiteral("timestampTimeFormat"))->text(), QStringLiteral("16:30  ▾"));
+
+    testsupport::clickOn(date);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = panel.findChild<QMenu*>(QStringLiteral("timestampDateFormatMenu"));
+        return menu && menu->isVisible();
+    }));
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, QStringList({QStringLiteral("18/06/2026   (dd/MM/yyyy)"), QStringLiteral("18-06-2026   (dd-MM-yyyy)"),
+                                  QStringLiteral("06/18/2026   (MM/dd/yyyy)"), QStringLiteral("18 Jun 2026   (dd MMM yyyy)"),
+                                  QStringLiteral("Jun 18, 2026   (MMM dd, yyyy)"), QStringLiteral("18 June 2026   (dd MMMM yyyy)"),
+                                  QStringLiteral("Thu, 18 Jun   (EEE, dd MMM)")}));
+    EXPECT_EQ(project.timestampDateFormat, QStringLiteral("yy.MM")) << "kept until one is picked";
+    QAction* longDate = menu->actions().at(5);
+    EXPECT_EQ(menu->actionGeometry(longDate).height(), 38);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(longDate).center());
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    EXPECT_EQ(project.timestampDateFormat, QStringLiteral("dd MMMM yyyy"));
+    EXPECT_EQ(child<QPushButton>(&panel, QStringLiteral("timestampDateFormat"))->text(), QStringLiteral("18 June 2026  ▾"));
 }
 
 // The share of a chip's pixels drawn in `fill` (its ground, not its words).
