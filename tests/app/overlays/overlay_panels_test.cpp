@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "../editor/recording_bridge.h"
@@ -415,6 +416,102 @@ TEST_F(OverlayPanels, TheChosenStampChipsAreDrawnApartFromTheOthers)
             else
                 EXPECT_LT(share, 0.05) << c.chip;
         }
+    }
+    AppTheme::apply(before);
+}
+
+// The active tab of the ticker panel stands out from the other in both appearances:
+// drawn in the theme's primary colour, the other not; a click moves it.
+TEST_F(OverlayPanels, TheActiveTickerTabIsDrawnApartInBothAppearances)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        ScrollEditPanel panel(context(project));
+        panel.resize(480, 700);
+        panel.show();
+        spin(20);
+        auto* tabs = child<QTabBar>(&panel, QStringLiteral("scrollTabs"));
+        ASSERT_TRUE(tabs);
+        const QColor primary = AppTheme::current().colors.primary;
+        const auto shareOfTab = [&](int index) {
+            const QImage drawn = tabs->grab(tabs->tabRect(index)).toImage();
+            int inPrimary = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    inPrimary += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                                     + std::abs(c.blue() - primary.blue()) <= 24;
+                }
+            return double(inPrimary) / double(drawn.width() * drawn.height());
+        };
+        EXPECT_GT(shareOfTab(0), 0.03) << "Scroll is active when the panel opens";
+        EXPECT_LT(shareOfTab(1), 0.005);
+        testsupport::clickOn(tabs, tabs->tabRect(1).center());
+        ASSERT_EQ(panel.activeTab(), 1);
+        spin(10);
+        EXPECT_LT(shareOfTab(0), 0.005);
+        EXPECT_GT(shareOfTab(1), 0.03);
+        EXPECT_EQ(changes, 0) << "switching tabs changes nothing stored";
+    }
+    AppTheme::apply(before);
+}
+
+// The ticker panel's toggles, open section and choices show which are on in both
+// appearances, filled in the theme's chosen-chip colour, the others not.
+TEST_F(OverlayPanels, TheTickerPanelsChosenTogglesAndChoicesAreDrawnApart)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        project.scrollBold = true;
+        project.scrollItalic = false;
+        project.scrollDirection = QStringLiteral("auto");
+        project.exclusiveBold = false;
+        project.exclusiveItalic = true;
+        project.exclusiveDirection = QStringLiteral("auto");
+        ScrollEditPanel panel(context(project));
+        panel.resize(480, 700);
+        panel.show();
+        spin(20);
+        const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
+        const auto expectLook = [&](const char* name, bool chosen) {
+            QWidget* w = child(&panel, QString::fromLatin1(name));
+            ASSERT_TRUE(w) << name;
+            const double share = shareDrawnIn(w, chosenFill);
+            if (chosen)
+                EXPECT_GT(share, 0.3) << name;
+            else
+                EXPECT_LT(share, 0.05) << name;
+        };
+        testsupport::clickOn(child<QToolButton>(&panel, QStringLiteral("scrollDirectionButton")));
+        ASSERT_TRUE(waitUntil([&] { // the section opens with a short animation
+            QWidget* chip = child(&panel, QStringLiteral("scrollDirection_auto"));
+            return chip && chip->height() >= chip->sizeHint().height();
+        }));
+        expectLook("scrollBoldButton", true);
+        expectLook("scrollItalicButton", false);
+        expectLook("scrollDirectionButton", true); // its section is open
+        expectLook("scrollSpeedButton", false);
+        expectLook("scrollDirection_auto", true);
+        expectLook("scrollDirection_rtl", false);
+        expectLook("scrollDirection_ltr", false);
+
+        auto* tabs = child<QTabBar>(&panel, QStringLiteral("scrollTabs"));
+        testsupport::clickOn(tabs, tabs->tabRect(1).center());
+        spin(10);
+        testsupport::clickOn(child<QPushButton>(&panel, QStringLiteral("exclusiveDirection_ltr")));
+        ASSERT_EQ(project.exclusiveDirection, QStringLiteral("ltr"));
+        spin(10);
+        expectLook("exclusiveBold", false);
+        expectLook("exclusiveItalic", true);
+        expectLook("exclusiveDirection_auto", false);
+        expectLook("exclusiveDirection_rtl", false);
+        expectLook("exclusiveDirection_ltr", true);
     }
     AppTheme::apply(before);
 }
