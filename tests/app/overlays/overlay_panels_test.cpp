@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -544,6 +545,57 @@ TEST_F(OverlayPanels, AddedAdsNumberOnFromTheListAndKeepTheirCopies)
         EXPECT_TRUE(ad.stretchWidth);
     }
     EXPECT_EQ(changes, 1);
+}
+
+// A banner's "Stretch" chip and the banner position in "Ad settings" show which is on,
+// in both appearances, and follow a click.
+TEST_F(OverlayPanels, StretchAndBannerPositionShowWhichIsOn)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        project.lbandType = QStringLiteral("banner");
+        project.lbandBannerPos = QStringLiteral("bottom");
+        LBandItem ad;
+        ad.id = QStringLiteral("ad_1");
+        ad.name = QStringLiteral("Sponsor");
+        ad.filePath = tempPng(QStringLiteral("sponsor.png"));
+        ad.type = QStringLiteral("banner");
+        ad.stretchWidth = false;
+        project.lbandItems.push_back(ad);
+        LBandEditPanel panel(context(project), {}, 256, 144);
+        panel.resize(480, 700);
+        panel.show();
+        spin(20);
+        const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
+        QWidget* stretch = child(&panel, QStringLiteral("adStretch0"));
+        ASSERT_TRUE(stretch);
+        EXPECT_LT(shareDrawnIn(stretch, chosenFill), 0.05) << "stretching is off";
+        testsupport::clickOn(stretch);
+        ASSERT_TRUE(project.lbandItems[0].stretchWidth);
+        EXPECT_GT(shareDrawnIn(child(&panel, QStringLiteral("adStretch0")), chosenFill), 0.3) << "stretching is on";
+
+        testsupport::clickOn(child(&panel, QStringLiteral("adSettingsButton")));
+        QDialog* settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = panel.findChild<QDialog*>(QStringLiteral("adSettingsDialog"));
+            return settings && settings->isVisible();
+        }));
+        const auto positionShare = [&](const char* name) {
+            QWidget* choice = nullptr;
+            for (QWidget* w : settings->findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (w->isVisible())
+                    choice = w;
+            return choice ? shareDrawnIn(choice, chosenFill) : -1.0;
+        };
+        EXPECT_GT(positionShare("adBannerPos_bottom"), 0.3);
+        EXPECT_LT(positionShare("adBannerPos_top"), 0.05);
+        settings->done(0);
+        spin(10);
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(OverlayPanels, AChosenTypeStaysWhenThePickerIsClosedEmpty)
