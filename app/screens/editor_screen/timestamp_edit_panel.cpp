@@ -14,8 +14,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +49,21 @@ QPushButton* stampChip(QWidget* parent, const QString& name, const QString& labe
         action();
     });
     return chip;
+}
+
+// The slider's value over its handle while it is held, as "<seconds>s".
+void showAlternationValue(QSlider* slider, double seconds)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QToolTip::showText(slider->mapToGlobal(QPoint(handle.center().x(), handle.top() - 28)),
+                       QString::number(seconds, 'f', 1) + QStringLiteral("s"), slider);
 }
 
 QIcon stampSwatch(std::uint32_t argb)
@@ -261,11 +279,16 @@ QWidget* TimestampEditPanel::buildRest(QWidget* parent)
         slider->setObjectName(QStringLiteral("timestampAlternate"));
         slider->setRange(0, scale.divisions);
         slider->setValue(scale.toStep(std::clamp(p.timestampAlternateSec, 1.0, 10.0)));
-        connect(slider, &QSlider::valueChanged, this, [this, label, scale](int step) {
+        connect(slider, &QSlider::valueChanged, this, [this, label, scale, slider](int step) {
             project().timestampAlternateSec = scale.fromStep(step);
             label->setText(QStringLiteral("Alternate every %1s").arg(project().timestampAlternateSec, 0, 'f', 1));
+            if (slider->isSliderDown())
+                showAlternationValue(slider, project().timestampAlternateSec);
             changed();
         });
+        connect(slider, &QSlider::sliderPressed, this,
+                [slider, scale] { showAlternationValue(slider, scale.fromStep(slider->value())); });
+        connect(slider, &QSlider::sliderReleased, slider, [] { QToolTip::hideText(); });
         column->addWidget(slider);
     }
 

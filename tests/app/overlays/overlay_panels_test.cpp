@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "../editor/recording_bridge.h"
 #include "app/config/app_theme.h"
@@ -362,6 +363,30 @@ TEST_F(OverlayPanels, StampFormatMenusShowTheStoredSampleAndStoreTheClickedPatte
     ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
     EXPECT_EQ(project.timestampDateFormat, QStringLiteral("dd MMMM yyyy"));
     EXPECT_EQ(child<QPushButton>(&panel, QStringLiteral("timestampDateFormat"))->text(), QStringLiteral("18 June 2026  ▾"));
+}
+
+// While the alternation slider is held, its value shows over it as "<seconds>s"; the
+// stored period follows the handle.
+TEST_F(OverlayPanels, TheHeldAlternationSliderShowsItsValue)
+{
+    ProjectModel project = panelProject(1280, 720);
+    project.timestampType = QStringLiteral("both");
+    project.timestampAlternateSec = 3;
+    TimestampEditPanel panel(context(project), {}, {});
+    panel.resize(360, 900);
+    panel.show();
+    spin(20);
+    auto* slider = child<QSlider>(&panel, QStringLiteral("timestampAlternate"));
+    ASSERT_TRUE(slider);
+    QStringList shown;
+    ASSERT_TRUE(testsupport::dragSliderThrough(slider, {9, 18}, [&] {
+        spin(5);
+        shown << (QToolTip::isVisible() ? QToolTip::text() : QString());
+    }));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("5.5s"), QStringLiteral("10.0s")}));
+    EXPECT_DOUBLE_EQ(project.timestampAlternateSec, 10.0);
+    EXPECT_EQ(child<QLabel>(&panel, QStringLiteral("timestampAlternateLabel"))->text(), QStringLiteral("Alternate every 10.0s"));
+    EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); })) << "the value goes with the release";
 }
 
 // The share of a chip's pixels drawn in `fill` (its ground, not its words).
