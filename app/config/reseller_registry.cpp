@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/edition.h"
+#include "platform/edition_table.h"
 
 namespace {
 
@@ -20,6 +20,17 @@ constexpr std::array<ResellerConfig, 5> kEditions{{
      "assets/resellers/VELTRA_STUDIO/logo.png", "assets/resellers/VELTRA_STUDIO/splash.png", 0xFFE53935u},
 }};
 
+// The platform layer knows the keys alone (it names the data folder before the
+// application is loaded); both lists must name the same editions in the same order.
+constexpr bool sameKeysAsPlatform()
+{
+    for (std::size_t i = 0; i < kEditions.size(); ++i)
+        if (kEditions[i].key != platform::kEditionKeys[i])
+            return false;
+    return kEditions.size() == platform::kEditionKeys.size();
+}
+static_assert(sameKeysAsPlatform(), "the edition table and platform::kEditionKeys differ");
+
 } // namespace
 
 std::span<const ResellerConfig> ResellerRegistry::all()
@@ -29,15 +40,16 @@ std::span<const ResellerConfig> ResellerRegistry::all()
 
 const ResellerConfig& ResellerRegistry::lookup(std::string_view key)
 {
+    const std::string_view known = platform::tableEditionKey(key);
     for (const auto& e : kEditions)
-        if (e.key == key)
+        if (e.key == known)
             return e;
     return kEditions.front();
 }
 
 const ResellerConfig& ResellerRegistry::current()
 {
-    return lookup(platform::kEditionKey);
+    return lookup(platform::buildEditionKey());
 }
 
 bool ResellerRegistry::isBrisquel()

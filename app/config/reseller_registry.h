@@ -12,7 +12,7 @@ public:
     static std::span<const ResellerConfig> all();
     // The record of `key`; a key the table lacks gives the "MASTER" record.
     static const ResellerConfig& lookup(std::string_view key);
-    // The record of the build's edition key (platform::kEditionKey).
+    // The record of the build's edition key (a key the table lacks gives "MASTER").
     static const ResellerConfig& current();
     // True when the build is the "BRISQUEL" edition.
     static bool isBrisquel();

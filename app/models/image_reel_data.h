@@ -3,9 +3,9 @@
 // pan-and-zoom motion and a transition from the picture before it.
 //
 // Time axis: picture i starts at the plain sum of the durations before it (no overlap
-// subtracted); the engine seeks, plays and reports its total on that axis
-// (`playbackSumSec`). Only the length stored with a saved reel (`totalDurationSec`)
-// subtracts one crossfade per join.
+// subtracted); the engine seeks, plays, exports and reports its total on that axis
+// (`playbackSumSec`), and a saved reel records that length too. `totalDurationSec`
+// subtracts one crossfade per join, a length no rendered reel has.
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -89,8 +89,8 @@ struct ImageReelData {
     int fps = 30;
     double crossfadeSec = 0.5;
 
-    // Stored length: the sum of the durations minus one crossfade per join, never
-    // below 0. This is what a saved reel records; it is not the engine's time axis.
+    // The sum of the durations minus one crossfade per join, never below 0; not the
+    // engine's time axis, nor the length of the rendered video.
     double totalDurationSec() const;
     // The engine's total: the plain sum of the durations, each at least 0.01 s.
     double playbackSumSec() const;

@@ -730,11 +730,14 @@ void ImageReelEditorScreen::Impl::finish(std::optional<ReelEditorResult> result)
     finished = true;
     stopPolling();
     auto callback = q->onFinished;
+    QPointer<ImageReelEditorScreen> self(q);
     // The editor closes its own route, whatever stands above it.
     if (auto* nav = Navigator::of(q))
         nav->remove(q);
     if (callback)
         callback(result);
+    if (self)
+        emit self->left();
 }
 
 QCoro::Task<void> ImageReelEditorScreen::Impl::exportAndSave(bool saveAsNew)
@@ -803,19 +806,19 @@ QCoro::Task<std::optional<ReelEditorResult>> openReelEditorForPanel(QWidget* con
     auto* screen = new ImageReelEditorScreen(options);
     auto result = std::make_shared<std::optional<ReelEditorResult>>();
     screen->onFinished = [result](std::optional<ReelEditorResult> r) { *result = std::move(r); };
-    if (Navigator* nav = Navigator::of(context)) {
+    // The panel lies somewhere inside a page: the navigator is the page's.
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(context))) {
         auto pushing = nav->pushForResult(screen);
         co_await pushing;
     } else {
+        // The editor leaves through `left`, emitted while it still stands: a wait for
+        // its destruction is never resumed (the connection goes with the object).
         QPointer<ImageReelEditorScreen> guard(screen);
-        screen->onFinished = [result, guard](std::optional<ReelEditorResult> r) {
-            *result = std::move(r);
-            if (guard)
-                guard->deleteLater();
-        };
         screen->resize(1280, 800);
         screen->show();
-        co_await qCoro(screen, &QObject::destroyed);
+        co_await qCoro(screen, &ImageReelEditorScreen::left);
+        if (guard)
+            guard->deleteLater();
     }
     co_return *result;
 }

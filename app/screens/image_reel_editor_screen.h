@@ -94,6 +94,10 @@ public:
     void onDone();
     void onCancel();
 
+signals:
+    // Emitted once as the editor leaves, after onFinished.
+    void left();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

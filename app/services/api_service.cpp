@@ -30,6 +30,7 @@
 #include "app/utils/json_reader.h"
 #include "app/utils/query_string.h"
 #include "platform/edition.h"
+#include "platform/edition_table.h"
 
 struct ApiService::RawReply {
     int status = 0;
@@ -275,7 +276,7 @@ QNetworkRequest ApiService::request(const QString& path, bool json, const std::o
     QNetworkRequest req{QUrl::fromEncoded(fullUrl(path).toUtf8())};
     if (token_)
         req.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
-    req.setRawHeader("X-Reseller-Id", QByteArray(platform::kEditionKey));
+    req.setRawHeader("X-Reseller-Id", QByteArray::fromStdString(platform::editionKey()));
     req.setRawHeader("X-App-Version", appVersion().toUtf8());
     req.setRawHeader("X-App-Secret", Env::appSecret().toUtf8());
     if (json)

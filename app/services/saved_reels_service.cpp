@@ -313,7 +313,10 @@ QCoro::Task<SavedReelEntry> SavedReelsService::save(const QString& id, const QSt
     entry.videoPath = folderText + "/video.mp4";
     entry.projectPath = folderText + "/project.json";
     entry.thumbnailPath = thumbnail;
-    entry.durationSec = reel.totalDurationSec();
+    // The length of the rendered video: the engine shows the pictures one after another
+    // and a transition runs inside the end of the picture before it, so nothing of the
+    // durations overlaps (a crossfade taken off each join listed a 4 s video as 3.5 s).
+    entry.durationSec = reel.playbackSumSec();
     entry.imageCount = std::int64_t(reel.images.size());
     entry.createdAt = createdAt;
     entry.updatedAt = now;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/edition.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +36,6 @@ fs::path xdg(const char* var, const char* fallbackBelowHome)
 }
 
 } // namespace
-
-std::string editionKey() { return kEditionKey; }
 
 fs::path dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
 fs::path cacheHome() { return xdg("XDG_CACHE_HOME", ".cache"); }

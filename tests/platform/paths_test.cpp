@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/edition.h"
+#include "platform/edition_table.h"
 #include "platform/paths.h"
 #include "support/test_paths.h"
 
@@ -30,6 +30,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::setBuildEditionKeyForTesting(std::nullopt);
         for (auto& [k, v] : saved)
             v ? setenv(k.c_str(), v->c_str(), 1) : unsetenv(k.c_str());
     }
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(PathsTest, FoldersFollowTheXdgRules)
 {
-    const std::string key = platform::kEditionKey;
+    const std::string key = platform::editionKey();
     EXPECT_EQ(key, "BRISQUEL");
     // Defaults below the home folder.
     EXPECT_EQ(platform::filesDir(), home.path() / ".local/share" / key / "files");
@@ -56,12 +57,32 @@ TEST_F(PathsTest, FoldersFollowTheXdgRules)
     EXPECT_EQ(platform::filesDir("DEMOKEY"), home.path() / ".local/share/DEMOKEY/files");
 }
 
+// The folders are named after the edition as the table takes the build's key: a key the
+// table lacks lives in the "MASTER" folders.
+TEST_F(PathsTest, AKeyTheEditionTableLacksNamesTheMasterFolders)
+{
+    struct Case {
+        const char* buildKey;
+        const char* folder;
+    };
+    const Case cases[] = {{"VELTRA_STUDIO", "VELTRA_STUDIO"}, {"NO_SUCH_EDITION", "MASTER"}, {"Brisquel", "MASTER"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buildKey);
+        platform::setBuildEditionKeyForTesting(std::string(c.buildKey));
+        EXPECT_EQ(platform::filesDir(), home.path() / ".local/share" / c.folder / "files");
+        EXPECT_EQ(platform::crashReportsDir(), home.path() / ".local/share" / c.folder / "files/crash_reports");
+        EXPECT_EQ(platform::cacheRoot(), home.path() / ".cache" / c.folder);
+        std::string error;
+        EXPECT_EQ(platform::privateTempDir(platform::editionKey(), &error), home.path() / ".cache" / c.folder / "tmp") << error;
+    }
+}
+
 TEST_F(PathsTest, NeverResolvesUnderTheRootWithoutAHome)
 {
     setenv("HOME", "", 1);
     fs::path files = platform::filesDir();
     // Without HOME the account database decides; the result is never "/<EDITION>/files".
-    EXPECT_NE(files, fs::path("/") / platform::kEditionKey / "files");
+    EXPECT_NE(files, fs::path("/") / platform::editionKey() / "files");
     if (!files.empty()) {
         EXPECT_TRUE(files.is_absolute());
     }
@@ -70,9 +91,9 @@ TEST_F(PathsTest, NeverResolvesUnderTheRootWithoutAHome)
 TEST_F(PathsTest, PrivateTempIsCreatedWithMode0700AndTightened)
 {
     std::string error;
-    fs::path tmp = platform::privateTempDir(platform::kEditionKey, &error);
+    fs::path tmp = platform::privateTempDir(platform::editionKey(), &error);
     ASSERT_FALSE(tmp.empty()) << error;
-    EXPECT_EQ(tmp, home.path() / ".cache" / platform::kEditionKey / "tmp");
+    EXPECT_EQ(tmp, home.path() / ".cache" / platform::editionKey() / "tmp");
     struct stat st {};
     ASSERT_EQ(stat(tmp.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -85,13 +106,13 @@ TEST_F(PathsTest, PrivateTempIsCreatedWithMode0700AndTightened)
 
 TEST_F(PathsTest, PrivateTempRefusesALinkPlantedInItsPlace)
 {
-    fs::path root = home.path() / ".cache" / platform::kEditionKey;
+    fs::path root = home.path() / ".cache" / platform::editionKey();
     fs::create_directories(root);
     fs::path elsewhere = home.path() / "elsewhere";
     fs::create_directories(elsewhere);
     fs::create_directory_symlink(elsewhere, root / "tmp");
     std::string error;
-    EXPECT_TRUE(platform::privateTempDir(platform::kEditionKey, &error).empty());
+    EXPECT_TRUE(platform::privateTempDir(platform::editionKey(), &error).empty());
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
 }
 

@@ -225,6 +225,9 @@ QWidget* LBandEditPanel::buildCard(int index, QWidget* parent)
     if (banner) {
         auto* stretch = new QPushButton(QStringLiteral("Stretch"), card);
         stretch->setObjectName(QStringLiteral("adStretch%1").arg(index));
+        // The theme fills a checked chip and outlines the others; a plain button is
+        // filled either way and hides whether stretching is on.
+        stretch->setProperty("variant", "chip");
         stretch->setCheckable(true);
         stretch->setChecked(item.stretchWidth);
         stretch->setToolTip(item.stretchWidth ? QStringLiteral("Stretch ON — fills the bottom band edge-to-edge")
@@ -611,6 +614,7 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
         for (const QString& position : {QStringLiteral("bottom"), QStringLiteral("top")}) {
             auto* choice = new QPushButton(position == QLatin1String("top") ? QStringLiteral("Top") : QStringLiteral("Bottom"), dialog);
             choice->setObjectName(QStringLiteral("adBannerPos_") + position);
+            choice->setProperty("variant", "chip");
             choice->setCheckable(true);
             choice->setChecked((p.lbandBannerPos == QLatin1String("top")) == (position == QLatin1String("top")));
             connect(choice, &QPushButton::clicked, this, [this, position] { setBannerPos(position); });

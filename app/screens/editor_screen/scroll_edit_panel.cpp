@@ -56,10 +56,30 @@ QPixmap scrollSwatchPixmap(std::uint32_t argb, bool checkerForClear)
     return pixmap;
 }
 
+// A toggle or section button that is on is filled as the theme fills a chosen chip; the
+// theme's own tool buttons look the same on and off.
+void scrollCheckedLook(QToolButton* button)
+{
+    ThemedStyle::set(button, QStringLiteral("QToolButton:checked { background: @secondaryContainer; color: @onSecondaryContainer;"
+                                            " border-radius: 8px; }"));
+}
+
+// A choice among a few values: the chosen one filled, the others outlined.
+QPushButton* scrollChoice(QWidget* parent, const QString& name, const QString& label, bool chosen)
+{
+    auto* choice = new QPushButton(label, parent);
+    choice->setObjectName(name);
+    choice->setProperty("variant", "chip");
+    choice->setCheckable(true);
+    choice->setChecked(chosen);
+    return choice;
+}
+
 QToolButton* scrollToolButton(QWidget* parent, const QString& name, const QString& mark, const QString& label,
                               bool on, std::function<void()> action)
 {
     auto* button = new QToolButton(parent);
+    scrollCheckedLook(button);
     button->setObjectName(name);
     button->setText(mark.isEmpty() ? label : mark + QStringLiteral("\n") + label);
     button->setCheckable(true);
@@ -104,6 +124,11 @@ ScrollEditPanel::ScrollEditPanel(OverlayPanelContext context, QWidget* parent)
     tabs_->setObjectName(QStringLiteral("scrollTabs"));
     tabs_->addTab(QStringLiteral("Scroll"));
     tabs_->addTab(QStringLiteral("Exclusive"));
+    // The toolkit's own tabs tell the active one by a shade the dark theme all but hides.
+    ThemedStyle::set(tabs_, QStringLiteral("QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid "
+                                           "transparent; padding: 6px 16px; color: @onSurfaceVariant; }"
+                                           " QTabBar::tab:selected { color: @primary; border-bottom: 2px solid @primary;"
+                                           " font-weight: 700; }"));
     header->addWidget(tabs_, 1);
     header->addWidget(overlayCloseButton(this, QStringLiteral("scrollPanelClose"), context_.onClose));
     column->addLayout(header);
@@ -337,10 +362,7 @@ QWidget* ScrollEditPanel::buildSection(QWidget* parent)
                                                        {QStringLiteral("rtl"), QStringLiteral("Right → Left")},
                                                        {QStringLiteral("ltr"), QStringLiteral("Left → Right")}};
         for (const auto& [value, label] : options) {
-            auto* chip = new QPushButton(label, box);
-            chip->setObjectName(QStringLiteral("scrollDirection_") + value);
-            chip->setCheckable(true);
-            chip->setChecked(p.scrollDirection == value);
+            auto* chip = scrollChoice(box, QStringLiteral("scrollDirection_") + value, label, p.scrollDirection == value);
             // (An init-capture: clang 14 cannot capture a structured binding.)
             connect(chip, &QPushButton::clicked, this, [this, value = value] {
                 project().scrollDirection = value;
@@ -399,10 +421,9 @@ QWidget* ScrollEditPanel::buildImageSection(QWidget* parent)
     thumb->setPixmap(QPixmap(*p.scrollImagePath).scaled(40, 40, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 40, 40));
     row->addWidget(thumb);
     for (const QString& position : {QStringLiteral("start"), QStringLiteral("end")}) {
-        auto* choice = new QPushButton(position == QLatin1String("start") ? QStringLiteral("Start") : QStringLiteral("End"), box);
-        choice->setObjectName(QStringLiteral("scrollImagePos_") + position);
-        choice->setCheckable(true);
-        choice->setChecked(p.scrollImagePosition == position);
+        auto* choice = scrollChoice(box, QStringLiteral("scrollImagePos_") + position,
+                                    position == QLatin1String("start") ? QStringLiteral("Start") : QStringLiteral("End"),
+                                    p.scrollImagePosition == position);
         connect(choice, &QPushButton::clicked, this, [this, position] {
             project().scrollImagePosition = position;
             changed();
@@ -473,6 +494,7 @@ QWidget* ScrollEditPanel::buildExclusiveBody(QWidget* parent)
     auto* second = new QHBoxLayout;
     auto toggle = [&](const QString& name, const QString& mark, bool ProjectModel::*field) {
         auto* button = new QToolButton(body);
+        scrollCheckedLook(button);
         button->setObjectName(name);
         button->setText(mark);
         button->setCheckable(true);
@@ -491,10 +513,7 @@ QWidget* ScrollEditPanel::buildExclusiveBody(QWidget* parent)
                                                       {QStringLiteral("rtl"), QStringLiteral("R to L")},
                                                       {QStringLiteral("ltr"), QStringLiteral("L to R")}};
     for (const auto& [value, label] : directions) {
-        auto* choice = new QPushButton(label, body);
-        choice->setObjectName(QStringLiteral("exclusiveDirection_") + value);
-        choice->setCheckable(true);
-        choice->setChecked(p.exclusiveDirection == value);
+        auto* choice = scrollChoice(body, QStringLiteral("exclusiveDirection_") + value, label, p.exclusiveDirection == value);
         connect(choice, &QPushButton::clicked, this, [this, value = value] {
             project().exclusiveDirection = value;
             changed();
@@ -532,10 +551,9 @@ QWidget* ScrollEditPanel::buildExclusiveBody(QWidget* parent)
         thumb->setPixmap(QPixmap(*p.exclusiveImagePath).scaled(32, 32, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 32, 32));
         pictureRow->addWidget(thumb);
         for (const QString& position : {QStringLiteral("start"), QStringLiteral("end")}) {
-            auto* choice = new QPushButton(position == QLatin1String("start") ? QStringLiteral("Start") : QStringLiteral("End"), body);
-            choice->setObjectName(QStringLiteral("exclusiveImagePos_") + position);
-            choice->setCheckable(true);
-            choice->setChecked(p.exclusiveImagePosition == position);
+            auto* choice = scrollChoice(body, QStringLiteral("exclusiveImagePos_") + position,
+                                        position == QLatin1String("start") ? QStringLiteral("Start") : QStringLiteral("End"),
+                                        p.exclusiveImagePosition == position);
             connect(choice, &QPushButton::clicked, this, [this, position] {
                 project().exclusiveImagePosition = position;
                 changed();

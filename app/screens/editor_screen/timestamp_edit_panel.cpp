@@ -3,19 +3,22 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,12 +40,30 @@ QPushButton* stampChip(QWidget* parent, const QString& name, const QString& labe
     chip->setObjectName(name);
     chip->setCheckable(true);
     chip->setChecked(on);
+    // The theme draws a checked chip filled and the others outlined; a plain button is
+    // filled whether checked or not, and the chosen one could not be told apart.
+    chip->setProperty("variant", "chip");
     chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 3px 10px; }"));
     QObject::connect(chip, &QPushButton::clicked, chip, [chip, on, action] {
         chip->setChecked(on);
         action();
     });
     return chip;
+}
+
+// The slider's value over its handle while it is held, as "<seconds>s".
+void showAlternationValue(QSlider* slider, double seconds)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QToolTip::showText(slider->mapToGlobal(QPoint(handle.center().x(), handle.top() - 28)),
+                       QString::number(seconds, 'f', 1) + QStringLiteral("s"), slider);
 }
 
 QIcon stampSwatch(std::uint32_t argb)
@@ -110,6 +131,10 @@ TimestampEditPanel::TimestampEditPanel(OverlayPanelContext context, std::functio
     top_ = new QVBoxLayout(topHolder);
     top_->setContentsMargins(0, 0, 0, 0);
     pageColumn->addWidget(topHolder);
+    customTextLabel_ = new QLabel(QStringLiteral("Custom text"), page);
+    customTextLabel_->setObjectName(QStringLiteral("timestampCustomTextLabel"));
+    ThemedStyle::set(customTextLabel_, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
+    pageColumn->addWidget(customTextLabel_);
     customText_ = new QLineEdit(project().timestampCustomText, page);
     customText_->setObjectName(QStringLiteral("timestampCustomText"));
     customText_->setToolTip(QStringLiteral("Custom text"));
@@ -166,7 +191,9 @@ void TimestampEditPanel::refresh()
     top_->addWidget(buildTop(top_->parentWidget()));
     const QString type = project().timestampType;
     const bool custom = type == QLatin1String("custom");
-    customText_->setVisible(custom || type == QLatin1String("all"));
+    const bool showsText = custom || type == QLatin1String("all");
+    customTextLabel_->setVisible(showsText);
+    customText_->setVisible(showsText);
     customText_->setPlaceholderText(custom ? QStringLiteral("e.g. LIVE") : QStringLiteral("e.g. LIVE — shown with time & date"));
     clearLayoutLater(rest_);
     rest_->addWidget(buildRest(rest_->parentWidget()));
@@ -213,24 +240,28 @@ QWidget* TimestampEditPanel::buildRest(QWidget* parent)
         auto* caption = new QLabel(label, box);
         ThemedStyle::set(caption, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;"));
         cell->addWidget(caption);
-        auto* combo = new QComboBox(box);
-        combo->setObjectName(name);
-        combo->setToolTip(label + QStringLiteral(" format"));
-        int current = 0;
-        for (size_t i = 0; i < list.size(); ++i) {
-            combo->addItem(QString::fromLatin1(list[i].sample) + QStringLiteral("   (") + QString::fromLatin1(list[i].pattern)
-                               + QStringLiteral(")"),
-                           QString::fromLatin1(list[i].pattern));
-            if (p.*field == QLatin1String(list[i].pattern))
-                current = int(i);
+        // The button shows the stored pattern's sample; its menu lists every entry with
+        // its pattern, the stored one checked.
+        auto* button = new QPushButton(sampleFor(list, p.*field) + QStringLiteral("  ▾"), box);
+        button->setObjectName(name);
+        button->setProperty("variant", "outlined");
+        button->setToolTip(label + QStringLiteral(" format"));
+        auto* menu = new QMenu(button);
+        menu->setObjectName(name + QStringLiteral("Menu"));
+        menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 38px; max-height: 38px; padding: 0 24px; }"));
+        for (const Format& entry : list) {
+            const QString pattern = QString::fromLatin1(entry.pattern);
+            QAction* action = menu->addAction(QString::fromLatin1(entry.sample) + QStringLiteral("   (") + pattern + QStringLiteral(")"));
+            action->setCheckable(true);
+            action->setChecked(p.*field == pattern);
+            connect(action, &QAction::triggered, this, [this, field, pattern] {
+                project().*field = pattern;
+                refresh();
+                changed();
+            });
         }
-        combo->setCurrentIndex(current);
-        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, field](int index) {
-            project().*field = combo->itemData(index).toString();
-            refresh();
-            changed();
-        });
-        cell->addWidget(combo);
+        connect(button, &QPushButton::clicked, this, [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+        cell->addWidget(button);
         formats->addLayout(cell, 1);
     };
     if (hasDate)
@@ -248,11 +279,16 @@ QWidget* TimestampEditPanel::buildRest(QWidget* parent)
         slider->setObjectName(QStringLiteral("timestampAlternate"));
         slider->setRange(0, scale.divisions);
         slider->setValue(scale.toStep(std::clamp(p.timestampAlternateSec, 1.0, 10.0)));
-        connect(slider, &QSlider::valueChanged, this, [this, label, scale](int step) {
+        connect(slider, &QSlider::valueChanged, this, [this, label, scale, slider](int step) {
             project().timestampAlternateSec = scale.fromStep(step);
             label->setText(QStringLiteral("Alternate every %1s").arg(project().timestampAlternateSec, 0, 'f', 1));
+            if (slider->isSliderDown())
+                showAlternationValue(slider, project().timestampAlternateSec);
             changed();
         });
+        connect(slider, &QSlider::sliderPressed, this,
+                [slider, scale] { showAlternationValue(slider, scale.fromStep(slider->value())); });
+        connect(slider, &QSlider::sliderReleased, slider, [] { QToolTip::hideText(); });
         column->addWidget(slider);
     }
 

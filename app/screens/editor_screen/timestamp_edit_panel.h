@@ -59,6 +59,7 @@ private:
     std::function<void(const QString&)> onCorner_;
     std::function<bool()> rebuilding_;
     QLabel* ring_ = nullptr;
+    QLabel* customTextLabel_ = nullptr;
     QLineEdit* customText_ = nullptr;
     QVBoxLayout* top_ = nullptr;
     QVBoxLayout* rest_ = nullptr;

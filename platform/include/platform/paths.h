@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/edition_table.h"
+
 // Where this user's files live, shared by the runner and the application.
 //   data root:  $XDG_DATA_HOME/<EDITION>   (default ~/.local/share/<EDITION>)
 //   files:      <data root>/files          (settings, projects, crash_reports, gpu_pref.txt)
@@ -10,9 +12,6 @@
 //   temp:       <cache root>/tmp, private to the user (0700), never the shared /tmp
 // Every function returns an empty path when the user's home cannot be determined.
 namespace platform {
-
-// The edition key of the build (names the data folder), e.g. "BRISQUEL".
-std::string editionKey();
 
 std::filesystem::path dataHome();   // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path cacheHome();  // $XDG_CACHE_HOME or ~/.cache

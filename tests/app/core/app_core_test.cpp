@@ -22,7 +22,7 @@
 #include "app/services/secret_store.h"
 #include "app/utils/tolerant_clamp.h"
 #include "core_test_env.h"
-#include "platform/edition.h"
+#include "platform/edition_table.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ class AppDirsTest : public CoreEnvTest {};
 
 TEST_F(AppDirsTest, DataRootFollowsXdgDataHome)
 {
-    const QString expected = QString::fromStdString((tmp / "data" / platform::kEditionKey / "files").string());
+    const QString expected = QString::fromStdString((tmp / "data" / platform::editionKey() / "files").string());
     EXPECT_EQ(AppDirs::files(), expected);
     EXPECT_TRUE(AppDirs::cache().startsWith(QString::fromStdString((tmp / "cache").string())));
     EXPECT_FALSE(AppDirs::hasLegacyLocation());
@@ -44,13 +44,27 @@ TEST_F(AppDirsTest, DataRootDefaultsBelowHomeAndNeverUnderTheRootFolder)
 {
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CACHE_HOME");
-    EXPECT_EQ(AppDirs::files(), QString::fromStdString((tmp / "home" / ".local/share" / platform::kEditionKey / "files").string()));
-    EXPECT_EQ(AppDirs::cache(), QString::fromStdString((tmp / "home" / ".cache" / platform::kEditionKey / "tmp").string()));
+    EXPECT_EQ(AppDirs::files(), QString::fromStdString((tmp / "home" / ".local/share" / platform::editionKey() / "files").string()));
+    EXPECT_EQ(AppDirs::cache(), QString::fromStdString((tmp / "home" / ".cache" / platform::editionKey() / "tmp").string()));
 
     setenv("XDG_DATA_HOME", "relative/data", 1); // not absolute: ignored
     EXPECT_TRUE(AppDirs::files().startsWith(QString::fromStdString((tmp / "home").string())));
-    EXPECT_NE(AppDirs::files(), QStringLiteral("/") + QString::fromLatin1(platform::kEditionKey) + QStringLiteral("/files"));
+    EXPECT_NE(AppDirs::files(), QStringLiteral("/") + QString::fromStdString(platform::editionKey()) + QStringLiteral("/files"));
     EXPECT_FALSE(AppDirs::files().startsWith(QStringLiteral("/files")));
+}
+
+TEST_F(AppDirsTest, ABuildKeyTheEditionTableLacksUsesTheMasterDataFolder)
+{
+    platform::setBuildEditionKeyForTesting(std::string("NO_SUCH_EDITION"));
+    const QString files = AppDirs::files();
+    const QString cache = AppDirs::cache();
+    const auto& edition = ResellerRegistry::current();
+    platform::setBuildEditionKeyForTesting(std::nullopt);
+    EXPECT_EQ(files, QString::fromStdString((tmp / "data" / "MASTER" / "files").string()));
+    EXPECT_EQ(cache, QString::fromStdString((tmp / "cache" / "MASTER" / "tmp").string()));
+    EXPECT_EQ(edition.key, "MASTER");
+    EXPECT_EQ(edition.displayName, "Tarnwick Editor");
+    EXPECT_EQ(edition.primaryColor, 0xFF1976D2u);
 }
 
 TEST_F(AppDirsTest, InitAndSubFoldersCreateWhatIsMissing)
@@ -94,8 +108,8 @@ TEST(ResellerRegistryTest, TableLookupAndUnknownKey)
     const auto& unknown = ResellerRegistry::lookup("NO_SUCH_EDITION");
     EXPECT_EQ(unknown.key, "MASTER");
     EXPECT_EQ(unknown.displayName, "Tarnwick Editor");
-    EXPECT_EQ(ResellerRegistry::current().key, ResellerRegistry::lookup(platform::kEditionKey).key);
-    EXPECT_EQ(ResellerRegistry::isBrisquel(), std::string_view(platform::kEditionKey) == "BRISQUEL");
+    EXPECT_EQ(ResellerRegistry::current().key, ResellerRegistry::lookup(platform::buildEditionKey()).key);
+    EXPECT_EQ(ResellerRegistry::isBrisquel(), platform::editionKey() == "BRISQUEL");
 }
 
 // ---- environment ------------------------------------------------------------------------------

@@ -3,17 +3,24 @@
 // stored values, and what a cancelled chooser leaves alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "../editor/recording_bridge.h"
+#include "app/config/app_theme.h"
 #include "app/models/lband_item.h"
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
@@ -26,6 +33,7 @@
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 namespace {
@@ -303,8 +311,11 @@ TEST_F(OverlayPanels, StampMenusAndTypeSwitches)
     TimestampEditPanel panel(context(project), [&](const QString& c) { corners << c; }, {});
     panel.setType(QStringLiteral("custom"));
     EXPECT_TRUE(child(&panel, QStringLiteral("timestampCustomText")));
+    ASSERT_TRUE(child<QLabel>(&panel, QStringLiteral("timestampCustomTextLabel")));
+    EXPECT_EQ(child<QLabel>(&panel, QStringLiteral("timestampCustomTextLabel"))->text(), QStringLiteral("Custom text"));
     panel.setType(QStringLiteral("time"));
     EXPECT_FALSE(child(&panel, QStringLiteral("timestampCustomText")));
+    EXPECT_FALSE(child(&panel, QStringLiteral("timestampCustomTextLabel")));
     panel.setType(QStringLiteral("custom"));
     EXPECT_EQ(child<QLineEdit>(&panel, QStringLiteral("timestampCustomText"))->text(), QStringLiteral("LIVE"));
     EXPECT_EQ(project.timestampDateFormat, QStringLiteral("yy.MM"));
@@ -312,6 +323,223 @@ TEST_F(OverlayPanels, StampMenusAndTypeSwitches)
     child<QPushButton>(&panel, QStringLiteral("timestampCorner_tr"))->click();
     EXPECT_EQ(corners, QStringList({QStringLiteral("bl"), QStringLiteral("tr")}));
     EXPECT_EQ(changes, 3); // the type changes; corners go to the editor
+}
+
+// A format menu shows the stored pattern's sample; its list names every entry with its
+// pattern, 38 pixels high, and a click on one stores that pattern.
+TEST_F(OverlayPanels, StampFormatMenusShowTheStoredSampleAndStoreTheClickedPattern)
+{
+    ProjectModel project = panelProject(1280, 720);
+    project.timestampType = QStringLiteral("both");
+    project.timestampDateFormat = QStringLiteral("yy.MM"); // not in the menu
+    project.timestampTimeFormat = QStringLiteral("HH:mm");
+    TimestampEditPanel panel(context(project), {}, {});
+    panel.resize(360, 900);
+    panel.show();
+    spin(20);
+    auto* date = child<QPushButton>(&panel, QStringLiteral("timestampDateFormat"));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text(), QStringLiteral("18/06/2026  ▾"));
+    EXPECT_EQ(date->toolTip(), QStringLiteral("Date format"));
+    EXPECT_EQ(child<QPushButton>(&panel, QStringLiteral("timestampTimeFormat"))->text(), QStringLiteral("16:30  ▾"));
+
+    testsupport::clickOn(date);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = panel.findChild<QMenu*>(QStringLiteral("timestampDateFormatMenu"));
+        return menu && menu->isVisible();
+    }));
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, QStringList({QStringLiteral("18/06/2026   (dd/MM/yyyy)"), QStringLiteral("18-06-2026   (dd-MM-yyyy)"),
+                                  QStringLiteral("06/18/2026   (MM/dd/yyyy)"), QStringLiteral("18 Jun 2026   (dd MMM yyyy)"),
+                                  QStringLiteral("Jun 18, 2026   (MMM dd, yyyy)"), QStringLiteral("18 June 2026   (dd MMMM yyyy)"),
+                                  QStringLiteral("Thu, 18 Jun   (EEE, dd MMM)")}));
+    EXPECT_EQ(project.timestampDateFormat, QStringLiteral("yy.MM")) << "kept until one is picked";
+    QAction* longDate = menu->actions().at(5);
+    EXPECT_EQ(menu->actionGeometry(longDate).height(), 38);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(longDate).center());
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    EXPECT_EQ(project.timestampDateFormat, QStringLiteral("dd MMMM yyyy"));
+    EXPECT_EQ(child<QPushButton>(&panel, QStringLiteral("timestampDateFormat"))->text(), QStringLiteral("18 June 2026  ▾"));
+}
+
+// While the alternation slider is held, its value shows over it as "<seconds>s"; the
+// stored period follows the handle.
+TEST_F(OverlayPanels, TheHeldAlternationSliderShowsItsValue)
+{
+    ProjectModel project = panelProject(1280, 720);
+    project.timestampType = QStringLiteral("both");
+    project.timestampAlternateSec = 3;
+    TimestampEditPanel panel(context(project), {}, {});
+    panel.resize(360, 900);
+    panel.show();
+    spin(20);
+    auto* slider = child<QSlider>(&panel, QStringLiteral("timestampAlternate"));
+    ASSERT_TRUE(slider);
+    QStringList shown;
+    ASSERT_TRUE(testsupport::dragSliderThrough(slider, {9, 18}, [&] {
+        spin(5);
+        shown << (QToolTip::isVisible() ? QToolTip::text() : QString());
+    }));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("5.5s"), QStringLiteral("10.0s")}));
+    EXPECT_DOUBLE_EQ(project.timestampAlternateSec, 10.0);
+    EXPECT_EQ(child<QLabel>(&panel, QStringLiteral("timestampAlternateLabel"))->text(), QStringLiteral("Alternate every 10.0s"));
+    EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); })) << "the value goes with the release";
+}
+
+// The share of a chip's pixels drawn in `fill` (its ground, not its words).
+double shareDrawnIn(QWidget* chip, const QColor& fill)
+{
+    const QImage drawn = chip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int inFill = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inFill += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <= 12;
+        }
+    return drawn.isNull() ? 0.0 : double(inFill) / double(drawn.width() * drawn.height());
+}
+
+// The chosen stamp type, time source and Bold stand apart from the chips beside them in
+// both appearances: filled in the theme's chosen-chip colour, the others not.
+TEST_F(OverlayPanels, TheChosenStampChipsAreDrawnApartFromTheOthers)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        project.timestampType = QStringLiteral("both");
+        project.timestampSource = QStringLiteral("current");
+        project.timestampBold = false;
+        TimestampEditPanel panel(context(project), {}, {});
+        panel.resize(360, 900);
+        panel.show();
+        spin(20);
+        testsupport::clickOn(child<QPushButton>(&panel, QStringLiteral("timestampType_date")));
+        testsupport::clickOn(child<QPushButton>(&panel, QStringLiteral("timestampBold")));
+        ASSERT_EQ(project.timestampType, QStringLiteral("date"));
+        ASSERT_TRUE(project.timestampBold);
+        spin(20);
+
+        const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
+        const struct {
+            const char* chip;
+            bool chosen;
+        } chips[] = {
+            {"timestampType_date", true},     {"timestampType_time", false},    {"timestampType_both", false},
+            {"timestampType_all", false},     {"timestampSourceCurrent", true}, {"timestampSourceCustom", false},
+            {"timestampBold", true},          {"timestampCorner_tl", false},
+        };
+        for (const auto& c : chips) {
+            QWidget* chip = child(&panel, QString::fromLatin1(c.chip));
+            ASSERT_TRUE(chip) << c.chip;
+            const double share = shareDrawnIn(chip, chosenFill);
+            if (c.chosen)
+                EXPECT_GT(share, 0.5) << c.chip;
+            else
+                EXPECT_LT(share, 0.05) << c.chip;
+        }
+    }
+    AppTheme::apply(before);
+}
+
+// The active tab of the ticker panel stands out from the other in both appearances:
+// drawn in the theme's primary colour, the other not; a click moves it.
+TEST_F(OverlayPanels, TheActiveTickerTabIsDrawnApartInBothAppearances)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        ScrollEditPanel panel(context(project));
+        panel.resize(480, 700);
+        panel.show();
+        spin(20);
+        auto* tabs = child<QTabBar>(&panel, QStringLiteral("scrollTabs"));
+        ASSERT_TRUE(tabs);
+        const QColor primary = AppTheme::current().colors.primary;
+        const auto shareOfTab = [&](int index) {
+            const QImage drawn = tabs->grab(tabs->tabRect(index)).toImage();
+            int inPrimary = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    inPrimary += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                                     + std::abs(c.blue() - primary.blue()) <= 24;
+                }
+            return double(inPrimary) / double(drawn.width() * drawn.height());
+        };
+        EXPECT_GT(shareOfTab(0), 0.03) << "Scroll is active when the panel opens";
+        EXPECT_LT(shareOfTab(1), 0.005);
+        testsupport::clickOn(tabs, tabs->tabRect(1).center());
+        ASSERT_EQ(panel.activeTab(), 1);
+        spin(10);
+        EXPECT_LT(shareOfTab(0), 0.005);
+        EXPECT_GT(shareOfTab(1), 0.03);
+        EXPECT_EQ(changes, 0) << "switching tabs changes nothing stored";
+    }
+    AppTheme::apply(before);
+}
+
+// The ticker panel's toggles, open section and choices show which are on in both
+// appearances, filled in the theme's chosen-chip colour, the others not.
+TEST_F(OverlayPanels, TheTickerPanelsChosenTogglesAndChoicesAreDrawnApart)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        project.scrollBold = true;
+        project.scrollItalic = false;
+        project.scrollDirection = QStringLiteral("auto");
+        project.exclusiveBold = false;
+        project.exclusiveItalic = true;
+        project.exclusiveDirection = QStringLiteral("auto");
+        ScrollEditPanel panel(context(project));
+        panel.resize(480, 700);
+        panel.show();
+        spin(20);
+        const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
+        const auto expectLook = [&](const char* name, bool chosen) {
+            QWidget* w = child(&panel, QString::fromLatin1(name));
+            ASSERT_TRUE(w) << name;
+            const double share = shareDrawnIn(w, chosenFill);
+            if (chosen)
+                EXPECT_GT(share, 0.3) << name;
+            else
+                EXPECT_LT(share, 0.05) << name;
+        };
+        testsupport::clickOn(child<QToolButton>(&panel, QStringLiteral("scrollDirectionButton")));
+        ASSERT_TRUE(waitUntil([&] { // the section opens with a short animation
+            QWidget* chip = child(&panel, QStringLiteral("scrollDirection_auto"));
+            return chip && chip->height() >= chip->sizeHint().height();
+        }));
+        expectLook("scrollBoldButton", true);
+        expectLook("scrollItalicButton", false);
+        expectLook("scrollDirectionButton", true); // its section is open
+        expectLook("scrollSpeedButton", false);
+        expectLook("scrollDirection_auto", true);
+        expectLook("scrollDirection_rtl", false);
+        expectLook("scrollDirection_ltr", false);
+
+        auto* tabs = child<QTabBar>(&panel, QStringLiteral("scrollTabs"));
+        testsupport::clickOn(tabs, tabs->tabRect(1).center());
+        spin(10);
+        testsupport::clickOn(child<QPushButton>(&panel, QStringLiteral("exclusiveDirection_ltr")));
+        ASSERT_EQ(project.exclusiveDirection, QStringLiteral("ltr"));
+        spin(10);
+        expectLook("exclusiveBold", false);
+        expectLook("exclusiveItalic", true);
+        expectLook("exclusiveDirection_auto", false);
+        expectLook("exclusiveDirection_rtl", false);
+        expectLook("exclusiveDirection_ltr", true);
+    }
+    AppTheme::apply(before);
 }
 
 // ---------------------------------------------------------------- advertisements
@@ -342,6 +570,57 @@ TEST_F(OverlayPanels, AddedAdsNumberOnFromTheListAndKeepTheirCopies)
         EXPECT_TRUE(ad.stretchWidth);
     }
     EXPECT_EQ(changes, 1);
+}
+
+// A banner's "Stretch" chip and the banner position in "Ad settings" show which is on,
+// in both appearances, and follow a click.
+TEST_F(OverlayPanels, StretchAndBannerPositionShowWhichIsOn)
+{
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        ProjectModel project = panelProject(1280, 720);
+        project.lbandType = QStringLiteral("banner");
+        project.lbandBannerPos = QStringLiteral("bottom");
+        LBandItem ad;
+        ad.id = QStringLiteral("ad_1");
+        ad.name = QStringLiteral("Sponsor");
+        ad.filePath = tempPng(QStringLiteral("sponsor.png"));
+        ad.type = QStringLiteral("banner");
+        ad.stretchWidth = false;
+        project.lbandItems.push_back(ad);
+        LBandEditPanel panel(context(project), {}, 256, 144);
+        panel.resize(480, 700);
+        panel.show();
+        spin(20);
+        const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
+        QWidget* stretch = child(&panel, QStringLiteral("adStretch0"));
+        ASSERT_TRUE(stretch);
+        EXPECT_LT(shareDrawnIn(stretch, chosenFill), 0.05) << "stretching is off";
+        testsupport::clickOn(stretch);
+        ASSERT_TRUE(project.lbandItems[0].stretchWidth);
+        EXPECT_GT(shareDrawnIn(child(&panel, QStringLiteral("adStretch0")), chosenFill), 0.3) << "stretching is on";
+
+        testsupport::clickOn(child(&panel, QStringLiteral("adSettingsButton")));
+        QDialog* settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = panel.findChild<QDialog*>(QStringLiteral("adSettingsDialog"));
+            return settings && settings->isVisible();
+        }));
+        const auto positionShare = [&](const char* name) {
+            QWidget* choice = nullptr;
+            for (QWidget* w : settings->findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (w->isVisible())
+                    choice = w;
+            return choice ? shareDrawnIn(choice, chosenFill) : -1.0;
+        };
+        EXPECT_GT(positionShare("adBannerPos_bottom"), 0.3);
+        EXPECT_LT(positionShare("adBannerPos_top"), 0.05);
+        settings->done(0);
+        spin(10);
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(OverlayPanels, AChosenTypeStaysWhenThePickerIsClosedEmpty)

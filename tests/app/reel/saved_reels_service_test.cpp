@@ -85,7 +85,7 @@ TEST_F(SavedReels, ListsNewestFirstAndAFolderWithoutMetaLast)
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "New");
     EXPECT_EQ(entries[0].imageCount, 3);
-    EXPECT_DOUBLE_EQ(entries[0].durationSec, 11.0);
+    EXPECT_DOUBLE_EQ(entries[0].durationSec, 12.0) << "three 4 s pictures play for 12 s";
     EXPECT_EQ(entries[0].videoPath, SavedReelsService::folderPath(fresh.id) + "/video.mp4");
     EXPECT_EQ(entries[1].name, "Old");
     EXPECT_EQ(entries[2].id, "bare");

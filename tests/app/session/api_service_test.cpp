@@ -21,6 +21,7 @@
 #include "app/services/network_failure.h"
 #include "session_test_support.h"
 #include "support/fake_backend.h"
+#include "platform/edition_table.h"
 
 using testsupport::FakeBackend;
 using testsupport::FakeResponse;
@@ -42,6 +43,7 @@ protected:
     {
         api().resetForTesting();
         Env::clearOverrides();
+        platform::setBuildEditionKeyForTesting(std::nullopt);
     }
     static ApiService& api() { return ApiService::instance(); }
 
@@ -83,6 +85,31 @@ TEST_F(ApiServiceTest, EveryRequestCarriesTheCommonHeadersUnderTheVersionedPath)
     EXPECT_FALSE(requests[0].hasHeader("Content-Type"));
     EXPECT_EQ(requests[1].header("Content-Type"), "application/json");
     EXPECT_EQ(requests[1].json(), (Json{{"name", "A"}}));
+}
+
+// The edition key goes with every request as the table takes it: a key the table lacks
+// is sent as "MASTER", never as it was configured.
+TEST_F(ApiServiceTest, TheEditionHeaderIsTheKeyAsTheEditionTableTakesIt)
+{
+    struct Case {
+        const char* buildKey;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"DEMOKEY", "DEMOKEY"},
+        {"NO_SUCH_EDITION", "MASTER"},
+        {"brisquel", "MASTER"}, // keys are compared exactly
+        {"", "MASTER"},
+    };
+    backend.on("GET", "/v19/index.php/reseller/public_info", FakeResponse::json({{"status", true}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buildKey);
+        platform::setBuildEditionKeyForTesting(std::string(c.buildKey));
+        backend.clearRequests();
+        run(api().get(QStringLiteral("reseller/public_info")));
+        ASSERT_EQ(backend.requestCount(), 1u);
+        EXPECT_EQ(backend.requests()[0].header("X-Reseller-Id"), c.sent);
+    }
 }
 
 TEST_F(ApiServiceTest, NoAuthorizationWithoutToken)
