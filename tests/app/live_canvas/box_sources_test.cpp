@@ -503,7 +503,7 @@ TEST_F(BoxSourcesTest, APickerWithoutABoxMakesOneOnlyForSourcesAndDropsItWhenCan
     studio(1);
     const std::size_t before = scene(1).windows.size();
     bool asked = false;
-    picker().asks.browserUrl = [&]() -> QCoro::Task<std::optional<QString>> {
+    picker().asks.browserUrl = [&](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         asked = true;
         EXPECT_EQ(scene(1).windows.size(), before + 1) << "the pending box waits for the answer";
         co_return std::nullopt;
@@ -578,7 +578,7 @@ TEST_F(BoxSourcesTest, AddingByKindCascadesCoversTheCanvasAndStopsOnAir)
     open();
     studio(1);
     std::vector<double> corners;
-    picker().asks.browserUrl = [&]() -> QCoro::Task<std::optional<QString>> {
+    picker().asks.browserUrl = [&](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         corners.push_back(scene(1).customRects->back().x);
         co_return QStringLiteral("https://example.org");
     };
@@ -593,7 +593,7 @@ TEST_F(BoxSourcesTest, AddingByKindCascadesCoversTheCanvasAndStopsOnAir)
 
     // A web tool on an empty box given by the caller, cancelled: that box stays.
     scene(1).addBox();
-    picker().asks.browserUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    picker().asks.browserUrl = [](std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     run(picker().runTool(QStringLiteral("web"), 6));
     EXPECT_EQ(scene(1).windows.size(), 7u);
 
