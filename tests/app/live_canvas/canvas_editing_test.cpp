@@ -105,6 +105,8 @@
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/sources/source_panel.h"
+#include "app/widgets/desk/zq_chips.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/base/live_graphics_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -123,6 +125,7 @@
 #include "canvas_editing_fixture.h"
 #include "canvas_fixtures.h"
 #include "engine_call_args.h"
+#include "support/real_input.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
@@ -4588,4 +4591,79 @@ TEST_F(CanvasEditing, SpacePlaysTheFrameClipOnlyWhileTheTimelineHasALength)
     st().desk.tlLength = 5;
     EXPECT_TRUE(screen->hooks().desk.layoutKey(&space));
     EXPECT_FALSE(st().desk.tlPaused);
+}
+
+TEST_F(CanvasOnXvfb, FreeSizeOnTheClassicPreviewStretchesThePictureByItsHandles)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    st().editBoxes = true;
+    st().selWindow = 1;
+    bars = std::make_unique<CanvasBars>();
+    texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+    st().previewTexture = texture;
+    PcPreviewSurface classic(pc(), &embedding, false);
+    classic.resize(640, 360);
+    classic.move(40, 60);
+    classic.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&classic));
+    embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+    ASSERT_TRUE(waitUntil([&] { return classic.picture()->framesShown() > 0; }));
+    // The selected box's source panel beside it, as the desk shows it outside studio mode.
+    SourcePanel panel(*screen, nullptr);
+    panel.resize(340, 760);
+    panel.move(700, 20);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settle();
+    const auto clickAt = [&](QPoint global) {
+        xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    const auto freeChips = [&] { return panel.findChild<ZqChips*>(QStringLiteral("srcFreeSize")); };
+    ASSERT_NE(freeChips(), nullptr);
+    QWidget* chip = freeChips()->chips().front();
+    testsupport::scrollIntoView(chip);
+    settle();
+    clickAt(chip->mapToGlobal(chip->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return pc().sourceShapes().freeSizeOn(); })) << "the chip switches free size on";
+    settle();
+    ASSERT_NE(freeChips(), nullptr);
+    EXPECT_TRUE(freeChips()->isOn(1)) << "and shows as on";
+    saveShot(panel, "free_size_chip_on.png");
+
+    // The right handle pulled 40 px right: the picture stretches, the box stays.
+    classic.build();
+    settle();
+    const auto handleAt = [&](const QString& key) -> std::optional<QPoint> {
+        for (const PcOverlayItem& i : classic.overlay()->items())
+            if (i.key == key)
+                return classic.overlay()->mapToGlobal(i.rect.center().toPoint());
+        return std::nullopt;
+    };
+    const std::optional<QPoint> right = handleAt(QStringLiteral("freesize_1_1"));
+    ASSERT_TRUE(right.has_value()) << "eight handles on the selected box";
+    const SceneRect box = (*scene(1).customRects)[1];
+    fake.clear();
+    xdotool({QStringLiteral("mousemove"), QString::number(right->x()), QString::number(right->y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 5; ++k)
+        xdotool({QStringLiteral("mousemove"), QString::number(right->x() + 8 * k), QString::number(right->y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const LiveSource& video = *scene(1).windows[1];
+    ASSERT_TRUE(waitUntil([&] { return video.stretchX > 1.05; })) << video.stretchX;
+    EXPECT_DOUBLE_EQ(video.stretchY, 1.0);
+    EXPECT_GT(video.offX, 0) << "the left side stays where it was";
+    EXPECT_EQ((*scene(1).customRects)[1], box) << "the box itself does not move";
+    saveShot(classic, "free_size_stretched.png");
+    // What the engine is told and what is saved.
+    settle();
+    ASSERT_GT(fake.count("updateWindowTransform"), 0);
+    EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "stretchX"), video.stretchX);
+    EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "stretchY"), 1.0);
+    EXPECT_DOUBLE_EQ(scene(1).toNativePayload(false)["windows"][1]["stretchX"].get<double>(), video.stretchX);
+    EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[1]->stretchX == video.stretchX; }));
 }
