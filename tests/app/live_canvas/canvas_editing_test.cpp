@@ -104,6 +104,7 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/sources/source_panel.h"
 #include "app/widgets/desk/zq_chips.h"
@@ -4666,4 +4667,59 @@ TEST_F(CanvasOnXvfb, FreeSizeOnTheClassicPreviewStretchesThePictureByItsHandles)
     EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "stretchY"), 1.0);
     EXPECT_DOUBLE_EQ(scene(1).toNativePayload(false)["windows"][1]["stretchX"].get<double>(), video.stretchX);
     EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[1]->stretchX == video.stretchX; }));
+}
+
+TEST_F(CanvasOnXvfb, AReflectionChosenFromAVideoCardShowsItsPanelInProperties)
+{
+    open();
+    showStage(1);
+    auto* desk = static_cast<LiveStudioDesk*>(screen->deskFrame());
+    ASSERT_NE(desk, nullptr);
+    // The video box selected by a click: its Source card is the properties.
+    const SceneRect r = scene(1).effectiveRects(false)[1];
+    xdotool(moveTo(onCanvas(r.x + r.w / 2, r.y + r.h / 2)) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return desk->propsCardSlot() == QStringLiteral("mSource"); }));
+    // Its reflection badge, then the picture box in "Where to reflect?".
+    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
+        area->build();
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            const auto* o = dynamic_cast<const PcOverlay*>(w);
+            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
+                if (i.key == key)
+                    return o->mapTo(area.get(), i.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    settle();
+    const std::optional<QPoint> badge = itemAt(QStringLiteral("boxrefl_1"));
+    ASSERT_TRUE(badge.has_value());
+    xdotool(moveTo(*badge) << QStringLiteral("click") << QStringLiteral("1"));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && !m->actions().isEmpty()
+                                                   && m->actions().front()->text() == QStringLiteral("Where to reflect?"))
+                menu = m;
+        return menu != nullptr;
+    }));
+    QAction* target = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->isEnabled() && a->text().startsWith(QStringLiteral("Source 1")))
+            target = a;
+    ASSERT_NE(target, nullptr);
+    const QPoint onItem = menu->mapToGlobal(menu->actionGeometry(target).center());
+    xdotool({QStringLiteral("mousemove"), QString::number(onItem.x()), QString::number(onItem.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return scene(1).windows[1]->refl.has_value() && PcReflHandles::selected(pc()) == 1; }));
+    // The properties show the reflection's panel, not the empty source card.
+    EXPECT_TRUE(waitUntil([&] { return desk->pcShowLayoutProps() && desk->sidePanel()->findChild<QWidget*>(QStringLiteral("reflPanel")) != nullptr; }))
+        << desk->propsCardSlot().toStdString();
+    settle();
+    for (const QLabel* label : desk->sidePanel()->findChildren<QLabel*>())
+        if (label->isVisibleTo(desk->sidePanel())) {
+            EXPECT_NE(label->text(), QStringLiteral("Tap a source on the preview to edit it."));
+        }
+    const QWidget* panel = desk->sidePanel()->findChild<QWidget*>(QStringLiteral("reflPanel"));
+    EXPECT_TRUE(panel && panel->isVisibleTo(desk->sidePanel()));
 }
