@@ -4667,6 +4667,23 @@ TEST_F(CanvasOnXvfb, FreeSizeOnTheClassicPreviewStretchesThePictureByItsHandles)
     EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "stretchY"), 1.0);
     EXPECT_DOUBLE_EQ(scene(1).toNativePayload(false)["windows"][1]["stretchX"].get<double>(), video.stretchX);
     EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[1]->stretchX == video.stretchX; }));
+
+    // On air the editing chrome keeps the selected box's handles (and no hint), and they pull.
+    st().onAir = true;
+    st().editBoxes = false;
+    classic.build();
+    settle();
+    const std::optional<QPoint> left = handleAt(QStringLiteral("freesize_1_0"));
+    ASSERT_TRUE(left.has_value()) << "the on-air chrome shows the handles";
+    EXPECT_FALSE(handleAt(QStringLiteral("boxhint_1")).has_value());
+    const double stretched = video.stretchX;
+    xdotool({QStringLiteral("mousemove"), QString::number(left->x()), QString::number(left->y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 4; ++k)
+        xdotool({QStringLiteral("mousemove"), QString::number(left->x() - 6 * k), QString::number(left->y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] { return video.stretchX > stretched + 0.02; })) << video.stretchX;
+    st().onAir = false;
 }
 
 TEST_F(CanvasOnXvfb, AReflectionChosenFromAVideoCardShowsItsPanelInProperties)

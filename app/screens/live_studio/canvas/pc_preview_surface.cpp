@@ -349,6 +349,9 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
         flags.emptyOnly = true;
         flags.onAir = true;
         flags.editButtons = false;
+        flags.skipSelected = false;
+        // With free size on, the selected box shows its handles over the program picture.
+        flags.handlesForSelected = layout_.sourceShapes().freeSizeOn();
         append(PcWindowBoxes::build(layout_, W, H, flags));
         append(layout_.textHandles().build(true, W, H, true));
     }
