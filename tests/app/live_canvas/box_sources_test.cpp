@@ -37,6 +37,7 @@
 #include "app/screens/live_studio/sources/playlist_panels.h"
 #include "app/screens/live_studio/sources/source_panel.h"
 #include "app/services/live_media_library.h"
+#include "app/services/media_service.h"
 #include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
@@ -503,7 +504,7 @@ TEST_F(BoxSourcesTest, APickerWithoutABoxMakesOneOnlyForSourcesAndDropsItWhenCan
     studio(1);
     const std::size_t before = scene(1).windows.size();
     bool asked = false;
-    picker().asks.browserUrl = [&]() -> QCoro::Task<std::optional<QString>> {
+    picker().asks.browserUrl = [&](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         asked = true;
         EXPECT_EQ(scene(1).windows.size(), before + 1) << "the pending box waits for the answer";
         co_return std::nullopt;
@@ -578,7 +579,7 @@ TEST_F(BoxSourcesTest, AddingByKindCascadesCoversTheCanvasAndStopsOnAir)
     open();
     studio(1);
     std::vector<double> corners;
-    picker().asks.browserUrl = [&]() -> QCoro::Task<std::optional<QString>> {
+    picker().asks.browserUrl = [&](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         corners.push_back(scene(1).customRects->back().x);
         co_return QStringLiteral("https://example.org");
     };
@@ -593,7 +594,7 @@ TEST_F(BoxSourcesTest, AddingByKindCascadesCoversTheCanvasAndStopsOnAir)
 
     // A web tool on an empty box given by the caller, cancelled: that box stays.
     scene(1).addBox();
-    picker().asks.browserUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    picker().asks.browserUrl = [](std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     run(picker().runTool(QStringLiteral("web"), 6));
     EXPECT_EQ(scene(1).windows.size(), 7u);
 
@@ -1280,5 +1281,68 @@ TEST_F(BoxSourcesTest, TheSizeQuestionConvertsTheClipOfOneBoxOrNothingWhenCancel
     EXPECT_EQ(frameSize(copy), QStringLiteral("1920x1080"));
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
     screen->setParent(nullptr);
+    converter.resetForTesting();
+}
+
+TEST_F(BoxSourcesTest, AVideoAddedThroughThePickerTakesItsCopyWhenTheConversionEndsAfterwards)
+{
+    // The road as the operator takes it: Add source, the Video tile, the file, "Convert to
+    // 720p" in the high-resolution question; the box is filled while the copy is being made.
+    LivePollClock::install({});
+    testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                           QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+    LiveVideoConvert& converter = LiveVideoConvert::instance();
+    converter.resetForTesting();
+    LiveMediaLibrary::setThumbnailMakerForTesting([](QString) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray("png");
+    });
+    LiveMediaLibrary::instance().resetForTesting();
+    const QString big = makeClip(home.path("wide.mp4"), 2560, 1440, kRunningConversion);
+    MediaService::setFileChooserForTesting([big](MediaService::FileChoice) -> QCoro::Task<QStringList> {
+        co_return QStringList{big};
+    });
+    LiveHighRes::setOfferFunctionForTesting([](int, bool) { return std::optional<int>(720); });
+    open();
+    studio(0);
+    QWidget host;
+    host.resize(1100, 760);
+    screen->setParent(&host);
+    host.show();
+    const std::size_t before = scene(0).windows.size();
+
+    picker().open(-1, false);
+    auto* dialog = static_cast<SourcePickerDialog*>(picker().dialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    SourcePickerTile* video = dialog->tile(QStringLiteral("Video"));
+    ASSERT_NE(video, nullptr);
+    dialog->body()->ensureWidgetVisible(video);
+    settle();
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, video->mapTo(dialog, video->rect().center()));
+
+    ASSERT_TRUE(waitUntil([&] { return scene(0).windows.size() == before + 1 && scene(0).windows.back().has_value(); }, 30000));
+    const std::size_t box = before;
+    EXPECT_EQ(scene(0).windows[box]->path, big);
+    EXPECT_TRUE(converter.isConverting(big)) << "the box was filled before the copy was made";
+    const QString copy = home.path("wide_720p.mp4");
+    EXPECT_TRUE(waitUntil([&] { return screen->lastToast() == QStringLiteral("Video converted to 720p."); }, 120000))
+        << screen->lastToast().toStdString();
+    EXPECT_EQ(scene(0).windows[box]->path, copy);
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes[0].windows.size() > box && book.landscape.scenes[0].windows[box]
+               && book.landscape.scenes[0].windows[box]->path == copy;
+    })) << "the scene book holds the copy";
+    const auto inLibrary = [](const QString& path) {
+        const auto& items = LiveMediaLibrary::instance().items();
+        return std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == path; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return inLibrary(copy) && !inLibrary(big); })) << "the library holds the copy alone";
+    EXPECT_EQ(frameSize(copy), QStringLiteral("1280x720"));
+
+    screen->setParent(nullptr);
+    MediaService::setFileChooserForTesting({});
+    LiveHighRes::setOfferFunctionForTesting({});
+    LiveMediaLibrary::setThumbnailMakerForTesting({});
     converter.resetForTesting();
 }

@@ -104,7 +104,10 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/sources/source_panel.h"
+#include "app/widgets/desk/zq_chips.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/base/live_graphics_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -123,6 +126,7 @@
 #include "canvas_editing_fixture.h"
 #include "canvas_fixtures.h"
 #include "engine_call_args.h"
+#include "support/real_input.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
@@ -4588,4 +4592,151 @@ TEST_F(CanvasEditing, SpacePlaysTheFrameClipOnlyWhileTheTimelineHasALength)
     st().desk.tlLength = 5;
     EXPECT_TRUE(screen->hooks().desk.layoutKey(&space));
     EXPECT_FALSE(st().desk.tlPaused);
+}
+
+TEST_F(CanvasOnXvfb, FreeSizeOnTheClassicPreviewStretchesThePictureByItsHandles)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    st().editBoxes = true;
+    st().selWindow = 1;
+    bars = std::make_unique<CanvasBars>();
+    texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+    st().previewTexture = texture;
+    PcPreviewSurface classic(pc(), &embedding, false);
+    classic.resize(640, 360);
+    classic.move(40, 60);
+    classic.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&classic));
+    embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+    ASSERT_TRUE(waitUntil([&] { return classic.picture()->framesShown() > 0; }));
+    // The selected box's source panel beside it, as the desk shows it outside studio mode.
+    SourcePanel panel(*screen, nullptr);
+    panel.resize(340, 760);
+    panel.move(700, 20);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settle();
+    const auto clickAt = [&](QPoint global) {
+        xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    const auto freeChips = [&] { return panel.findChild<ZqChips*>(QStringLiteral("srcFreeSize")); };
+    ASSERT_NE(freeChips(), nullptr);
+    QWidget* chip = freeChips()->chips().front();
+    testsupport::scrollIntoView(chip);
+    settle();
+    clickAt(chip->mapToGlobal(chip->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return pc().sourceShapes().freeSizeOn(); })) << "the chip switches free size on";
+    settle();
+    ASSERT_NE(freeChips(), nullptr);
+    EXPECT_TRUE(freeChips()->isOn(1)) << "and shows as on";
+    saveShot(panel, "free_size_chip_on.png");
+
+    // The right handle pulled 40 px right: the picture stretches, the box stays.
+    classic.build();
+    settle();
+    const auto handleAt = [&](const QString& key) -> std::optional<QPoint> {
+        for (const PcOverlayItem& i : classic.overlay()->items())
+            if (i.key == key)
+                return classic.overlay()->mapToGlobal(i.rect.center().toPoint());
+        return std::nullopt;
+    };
+    const std::optional<QPoint> right = handleAt(QStringLiteral("freesize_1_1"));
+    ASSERT_TRUE(right.has_value()) << "eight handles on the selected box";
+    const SceneRect box = (*scene(1).customRects)[1];
+    fake.clear();
+    xdotool({QStringLiteral("mousemove"), QString::number(right->x()), QString::number(right->y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 5; ++k)
+        xdotool({QStringLiteral("mousemove"), QString::number(right->x() + 8 * k), QString::number(right->y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const LiveSource& video = *scene(1).windows[1];
+    ASSERT_TRUE(waitUntil([&] { return video.stretchX > 1.05; })) << video.stretchX;
+    EXPECT_DOUBLE_EQ(video.stretchY, 1.0);
+    EXPECT_GT(video.offX, 0) << "the left side stays where it was";
+    EXPECT_EQ((*scene(1).customRects)[1], box) << "the box itself does not move";
+    saveShot(classic, "free_size_stretched.png");
+    // What the engine is told and what is saved.
+    settle();
+    ASSERT_GT(fake.count("updateWindowTransform"), 0);
+    EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "stretchX"), video.stretchX);
+    EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "stretchY"), 1.0);
+    EXPECT_DOUBLE_EQ(scene(1).toNativePayload(false)["windows"][1]["stretchX"].get<double>(), video.stretchX);
+    EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[1]->stretchX == video.stretchX; }));
+
+    // On air the editing chrome keeps the selected box's handles (and no hint), and they pull.
+    st().onAir = true;
+    st().editBoxes = false;
+    classic.build();
+    settle();
+    const std::optional<QPoint> left = handleAt(QStringLiteral("freesize_1_0"));
+    ASSERT_TRUE(left.has_value()) << "the on-air chrome shows the handles";
+    EXPECT_FALSE(handleAt(QStringLiteral("boxhint_1")).has_value());
+    const double stretched = video.stretchX;
+    xdotool({QStringLiteral("mousemove"), QString::number(left->x()), QString::number(left->y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 4; ++k)
+        xdotool({QStringLiteral("mousemove"), QString::number(left->x() - 6 * k), QString::number(left->y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] { return video.stretchX > stretched + 0.02; })) << video.stretchX;
+    st().onAir = false;
+}
+
+TEST_F(CanvasOnXvfb, AReflectionChosenFromAVideoCardShowsItsPanelInProperties)
+{
+    open();
+    showStage(1);
+    auto* desk = static_cast<LiveStudioDesk*>(screen->deskFrame());
+    ASSERT_NE(desk, nullptr);
+    // The video box selected by a click: its Source card is the properties.
+    const SceneRect r = scene(1).effectiveRects(false)[1];
+    xdotool(moveTo(onCanvas(r.x + r.w / 2, r.y + r.h / 2)) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return desk->propsCardSlot() == QStringLiteral("mSource"); }));
+    // Its reflection badge, then the picture box in "Where to reflect?".
+    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
+        area->build();
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            const auto* o = dynamic_cast<const PcOverlay*>(w);
+            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
+                if (i.key == key)
+                    return o->mapTo(area.get(), i.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    settle();
+    const std::optional<QPoint> badge = itemAt(QStringLiteral("boxrefl_1"));
+    ASSERT_TRUE(badge.has_value());
+    xdotool(moveTo(*badge) << QStringLiteral("click") << QStringLiteral("1"));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && !m->actions().isEmpty()
+                                                   && m->actions().front()->text() == QStringLiteral("Where to reflect?"))
+                menu = m;
+        return menu != nullptr;
+    }));
+    QAction* target = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->isEnabled() && a->text().startsWith(QStringLiteral("Source 1")))
+            target = a;
+    ASSERT_NE(target, nullptr);
+    const QPoint onItem = menu->mapToGlobal(menu->actionGeometry(target).center());
+    xdotool({QStringLiteral("mousemove"), QString::number(onItem.x()), QString::number(onItem.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return scene(1).windows[1]->refl.has_value() && PcReflHandles::selected(pc()) == 1; }));
+    // The properties show the reflection's panel, not the empty source card.
+    EXPECT_TRUE(waitUntil([&] { return desk->pcShowLayoutProps() && desk->sidePanel()->findChild<QWidget*>(QStringLiteral("reflPanel")) != nullptr; }))
+        << desk->propsCardSlot().toStdString();
+    settle();
+    for (const QLabel* label : desk->sidePanel()->findChildren<QLabel*>())
+        if (label->isVisibleTo(desk->sidePanel())) {
+            EXPECT_NE(label->text(), QStringLiteral("Tap a source on the preview to edit it."));
+        }
+    const QWidget* panel = desk->sidePanel()->findChild<QWidget*>(QStringLiteral("reflPanel"));
+    EXPECT_TRUE(panel && panel->isVisibleTo(desk->sidePanel()));
 }

@@ -38,11 +38,14 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
+#include "app/widgets/live_high_res_dialog.h"
+#include "app/widgets/live_video_convert.h"
 #include "app/widgets/report_dialogs.h"
 #include "canvas_fixtures.h"
 #include "studio_on_fakes.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
+#include "support/ffmpeg_tool.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -414,4 +417,42 @@ TEST_F(MediaPanelTest, AFolderImportRunsAloneAndSaysWhatItAdded)
     EXPECT_EQ(tileNames().size(), 1000);
     ASSERT_NE(shownChild<QToolButton>(*panel, "pcImportMediaFolder"), nullptr);
     EXPECT_TRUE(shownChild<QToolButton>(*panel, "pcImportMediaFolder")->isEnabled());
+}
+
+TEST_F(MediaPanelTest, AddedFilesAreInTheLibraryBeforeTheirConversionStartsAndTakeTheCopy)
+{
+    // The converter's waits run on real time.
+    LivePollClock::install({});
+    testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                           QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+    LiveVideoConvert& converter = LiveVideoConvert::instance();
+    converter.resetForTesting();
+    const QString big = home.path("disk/wide.mp4");
+    QDir().mkpath(home.path("disk"));
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=2560x1440:rate=30", "-frames:v", "30", "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", big}));
+    LiveHighRes::setOfferFunctionForTesting([](int, bool) { return std::optional<int>(720); });
+    ReportDialogs::seam().pickFiles = [&](QWidget*, const QString&, const QString&) { return QStringList{big}; };
+    open({});
+    const auto inLibrary = [](const QString& path) {
+        const auto& items = LiveMediaLibrary::instance().items();
+        return std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == path; });
+    };
+    std::optional<bool> listedWhenStarted;
+    QObject::connect(&converter, &LiveVideoConvert::changed, panel, [&] {
+        if (!listedWhenStarted && converter.isConverting(big))
+            listedWhenStarted = inLibrary(big);
+    });
+
+    auto* add = shownChild<QToolButton>(*panel, "pcAddMediaFiles");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return listedWhenStarted.has_value(); }, 30000));
+    EXPECT_TRUE(*listedWhenStarted) << "the file is in the library when its conversion starts";
+    const QString copy = home.path("disk/wide_720p.mp4");
+    EXPECT_TRUE(waitUntil([&] { return screen->lastToast() == QStringLiteral("Video converted to 720p."); }, 120000))
+        << screen->lastToast().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return inLibrary(copy) && !inLibrary(big); })) << "the copy takes the file's place";
+    LiveHighRes::setOfferFunctionForTesting({});
+    converter.resetForTesting();
 }

@@ -29,6 +29,9 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/sources/player_bars.h"
+#include "app/screens/live_studio/sources/source_picker.h"
+#include "app/screens/live_studio/sources/source_picker_dialog.h"
+#include "app/screens/live_studio/sources/source_picker_tile.h"
 #include "app/screens/live_studio/sources/source_panel.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/sources/web_page_section.h"
@@ -50,6 +53,7 @@
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
@@ -129,6 +133,15 @@ QStringList browserCalls(const testsupport::FakeLiveChannel& fake, const std::se
         if (methods.count(call.method))
             out << QStringLiteral("%1 %2 %3").arg(QString::fromStdString(call.method)).arg(argWin(call.args)).arg(argOn(call.args, "on") || argOn(call.args, "paused"));
     return out;
+}
+
+// The scene text of a "setScene" call.
+QString sceneText(const engine::EncodableValue& args)
+{
+    const auto* map = args.getIf<engine::EncodableMap>();
+    const auto it = map ? map->find(engine::EncodableValue("scene")) : engine::EncodableMap::const_iterator();
+    const std::string* text = map && it != map->end() ? it->second.getIf<std::string>() : nullptr;
+    return text ? QString::fromStdString(*text) : QString();
 }
 
 void saveWebShot(QWidget& w, const char* name)
@@ -643,4 +656,87 @@ TEST_F(WebPagesTest, AScrubBarKeepsOnePlayIconPerStateOverAShowOfPolls)
     EXPECT_EQ(shown.size(), 2u) << "one icon for playing, one for paused";
     EXPECT_EQ(play->icon().cacheKey(), playing);
     EXPECT_EQ(play->toolTip(), QStringLiteral("Pause"));
+}
+
+TEST_F(WebPagesTest, EveryRoadIntoABoxAsksTheWebPageDialogAndStoresThePlayerAddress)
+{
+    open();
+    QWidget host;
+    host.resize(1280, 800);
+    screen->setParent(&host);
+    screen->resize(1280, 800);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    st().desk.studioMode = true;
+    st().editIdx = 0;
+    screen->pcLayout().undoScope();
+    SourcePicker& picker = *SourcePicker::of(screen.get());
+    const auto clickWebPageTile = [&] {
+        auto* dialog = static_cast<SourcePickerDialog*>(picker.dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        SourcePickerTile* web = dialog->tile(QStringLiteral("Web page"));
+        ASSERT_NE(web, nullptr);
+        dialog->body()->ensureWidgetVisible(web);
+        settle();
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, web->mapTo(dialog, web->rect().center()));
+    };
+    const auto addressField = [&]() -> QLineEdit* {
+        auto* dialog = waitFor<LiveDialog>(host, "webPageAddress");
+        if (!dialog)
+            return nullptr;
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("liveDialogTitle"))->text(), QStringLiteral("Web page"));
+        return dialog->findChild<LiveDialogField*>(QStringLiteral("webPageAddressField"))->lineEdit();
+    };
+
+    // Add source without a box: the new box's dialog starts at "https://"; the rest is typed
+    // and "Use page" pressed. A watch link with a start time becomes the player address.
+    const std::size_t before = scene(0).windows.size();
+    picker.open(-1, false);
+    clickWebPageTile();
+    QLineEdit* edit = addressField();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("https://"));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("www.") + wpt::kYt + QStringLiteral("/watch?v=w9&t=45"));
+    fake.clear();
+    testsupport::clickOn(testsupport::shownButton(edit->window(), QStringLiteral("Use page")));
+    const QString player = wpt::embed(QStringLiteral("w9"), QStringLiteral("&start=45"));
+    ASSERT_TRUE(waitUntil([&] { return scene(0).windows.size() == before + 1 && scene(0).windows.back().has_value(); }));
+    const std::size_t added = before;
+    EXPECT_EQ(scene(0).windows[added]->type, LiveSourceType::browser);
+    EXPECT_EQ(scene(0).windows[added]->browserUrl, player);
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes[0].windows.size() > added && book.landscape.scenes[0].windows[added]
+               && book.landscape.scenes[0].windows[added]->browserUrl == player;
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& call : fake.calls)
+            if (call.method == "setScene" && wpt::sceneText(call.args).contains(QStringLiteral("\"browserUrl\":\"") + player))
+                return true;
+        return false;
+    })) << "the engine gets the player address";
+    // The box now offers the player choice.
+    {
+        st().selWindow = int(added);
+        SourcePanel panel(*screen, nullptr);
+        EXPECT_NE(panel.findChild<ZqSegmented*>(QStringLiteral("mBrowserMode")), nullptr);
+    }
+
+    // The scene panel's box row of a web page box asks again from its current address.
+    settle();
+    auto* row = screen->findChild<ZqTile*>(QStringLiteral("msSrcBox.0"));
+    ASSERT_NE(row, nullptr);
+    testsupport::clickOn(row);
+    clickWebPageTile();
+    edit = addressField();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("https://news.example.org/live"));
+    ASSERT_TRUE(testsupport::typeAndReturn(edit, wpt::kYtShort + QStringLiteral("/abc?t=1m30s")));
+    const QString shortPlayer = wpt::embed(QStringLiteral("abc"), QStringLiteral("&start=90"));
+    EXPECT_TRUE(waitUntil([&] { return scene(0).windows[0]->browserUrl == shortPlayer; }))
+        << scene(0).windows[0]->browserUrl.value_or(QString()).toStdString();
+    screen->setParent(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
 #include "app/screens/live_studio/canvas/pc_source_controls.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/base/live_studio.h"
@@ -311,10 +312,18 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
                 };
             }
         }
+        // Outside studio mode a box's body takes drags over the whole box: the selected
+        // box's free-size handles lie above the bodies, or no handle could be pulled.
+        const auto freeSizeStart = std::stable_partition(boxes.begin(), boxes.end(), [](const PcOverlayItem& item) {
+            return !PcSourceShapes::isFreeSizeHandle(item);
+        });
+        std::vector<PcOverlayItem> freeSize(std::make_move_iterator(freeSizeStart), std::make_move_iterator(boxes.end()));
+        boxes.erase(freeSizeStart, boxes.end());
         append(std::move(boxes));
         if (flags.deskStage || layout_.state().editBoxes)
             handles = PcBoxHandles::build(layout_, W, H);
         append(std::move(handles.back));
+        append(std::move(freeSize));
         append(std::move(handles.middle));
     }
     if (layers.sourceControls)
@@ -340,6 +349,9 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
         flags.emptyOnly = true;
         flags.onAir = true;
         flags.editButtons = false;
+        flags.skipSelected = false;
+        // With free size on, the selected box shows its handles over the program picture.
+        flags.handlesForSelected = layout_.sourceShapes().freeSizeOn();
         append(PcWindowBoxes::build(layout_, W, H, flags));
         append(layout_.textHandles().build(true, W, H, true));
     }

@@ -3,6 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/canvas_edit_state.h"
+#include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
@@ -79,6 +80,10 @@ void PcReflHandles::select(PcLayout& layout, int index)
     s.desk.selectedRefl = index;
     layout.edit().reflPinEdit = false;
     s.desk.sideTab = QStringLiteral("props");
+    // The card of the item that was selected gives way: the properties show the
+    // reflection's panel, which a box's own card would hide behind an empty page.
+    if (InspectorRouter::itemPanel(s.inspector))
+        s.inspector = StudioInspector::scene;
     layout.rebuild();
 }
 

@@ -26,6 +26,8 @@
 namespace {
 namespace pc_source_shapes_parts {
 
+constexpr QLatin1String kFreeSizeKey("freesize_");
+
 // A reported shape: a number, or a number written as text; 0 when neither.
 double shapeValue(const nlohmann::json& v)
 {
@@ -193,7 +195,7 @@ std::vector<PcOverlayItem> PcSourceShapes::freeSizeHandles(int window, double W,
         // A picture far larger than its box still shows its handles inside the box.
         const QPointF c(std::clamp(x, 11.0, std::max(W - 11, 11.0)), std::clamp(y, 11.0, std::max(H - 11, 11.0)));
         PcOverlayItem handle;
-        handle.key = QStringLiteral("freesize_%1_%2").arg(window).arg(k++);
+        handle.key = pss::kFreeSizeKey + QStringLiteral("%1_%2").arg(window).arg(k++);
         handle.rect = QRectF(c.x() - 11, c.y() - 11, 22, 22);
         if (side.sx != 0 && side.sy != 0)
             handle.cursor = side.sx == side.sy ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
@@ -223,6 +225,11 @@ std::vector<PcOverlayItem> PcSourceShapes::freeSizeHandles(int window, double W,
         out.push_back(std::move(handle));
     }
     return out;
+}
+
+bool PcSourceShapes::isFreeSizeHandle(const PcOverlayItem& item)
+{
+    return item.key.startsWith(pss::kFreeSizeKey);
 }
 
 void PcSourceShapes::stretchSource(int window, QPointF delta, int sx, int sy, double W, double H)

@@ -52,6 +52,8 @@ public:
     // The eight handles of box `window` of the scene on the preview (box-local px of
     // a W × H box).
     std::vector<PcOverlayItem> freeSizeHandles(int window, double W, double H);
+    // An item is one of those handles.
+    static bool isFreeSizeHandle(const PcOverlayItem& item);
     // One drag step (dx, dy screen px) of the handle facing (sx, sy): stretches the picture
     // by the step's share of its drawn size and moves it by half, so the far side stays;
     // sent to the program engine, not saved.

@@ -279,7 +279,8 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 if (std::optional<PcOverlayItem> chip = PcSourceShapes::hintChip(i, boxRect(i), layout.sourceShapes().freeSizeOn()))
                     items.push_back(std::move(*chip));
             }
-            if (interactive && c.cropBox != i && layout.sourceShapes().freeSizeOn()) {
+            // The on-air chrome draws the selected box for these handles alone.
+            if (selectedWithSource && !s.desk.studioMode && c.cropBox != i && layout.sourceShapes().freeSizeOn()) {
                 const QRectF whole = boxRect(i);
                 for (PcOverlayItem& handle : layout.sourceShapes().freeSizeHandles(i, whole.width(), whole.height())) {
                     handle.rect.translate(whole.topLeft());

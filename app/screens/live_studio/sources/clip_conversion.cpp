@@ -187,7 +187,9 @@ QCoro::Task<bool> ClipConversion::askHighRes(std::vector<VideoFileItem>& items)
         co_return false;
     for (std::size_t k = 0; k < kept.size() && k < static_cast<std::size_t>(checked->paths.size()); ++k)
         items[kept[k]].path = checked->paths[static_cast<qsizetype>(k)];
-    runConvertJobs(checked->conversions);
+    // This object may be a temporary of the caller's that has gone while the check was
+    // open: the jobs are started for the screen, which is known to be alive.
+    ClipConversion(*screen).runConvertJobs(checked->conversions);
     co_return true;
 }
 

@@ -16,7 +16,6 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
-#include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/base/desk_kit.h"
@@ -29,6 +28,7 @@
 #include "app/services/live_media_library.h"
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/h_scroll_strip.h"
+#include "app/widgets/live_high_res_dialog.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/report_dialogs.h"
 
@@ -417,19 +417,16 @@ QCoro::Task<void> MediaPanel::addFiles(QPointer<LiveStudio> screen)
     picked.removeAll(QString());
     if (!screen || picked.isEmpty())
         co_return;
-    std::vector<VideoFileItem> items;
-    for (const QString& path : picked)
-        items.emplace_back(path, QString(), 0, 0, LiveMediaLibrary::kindOf(path) == QLatin1String("picture"));
-    ClipConversion conversion(*screen);
-    auto checking = conversion.askHighRes(items);
-    const bool go = co_await checking;
-    if (!go || !screen)
+    // The files are in the library before their conversions start: a copy that is done
+    // early must find the entry it replaces.
+    auto checking = LiveHighRes::check(screen, picked);
+    const std::optional<LiveHighRes::Checked> checked = co_await checking;
+    if (!checked || !screen)
         co_return;
-    QStringList paths;
-    for (const VideoFileItem& item : items)
-        paths << item.path;
-    auto adding = LiveMediaLibrary::instance().addMany(paths, mpp::chosenFolder(screen->state()));
+    auto adding = LiveMediaLibrary::instance().addMany(checked->paths, mpp::chosenFolder(screen->state()));
     co_await adding;
+    if (screen)
+        ClipConversion(*screen).runConvertJobs(checked->conversions);
 }
 
 QCoro::Task<void> MediaPanel::importFolder(QPointer<LiveStudio> screen)

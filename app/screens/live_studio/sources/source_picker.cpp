@@ -20,6 +20,7 @@
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
 #include "app/screens/live_studio/sources/tool_rail.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/video_call_service.h"
@@ -166,12 +167,13 @@ void SourcePicker::install()
             return new ToolRail(*screen, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
-    asks.browserUrl = [screen]() -> QCoro::Task<std::optional<QString>> {
-        if (!screen)
+    // Every road into a box asks with the one address dialog, which also rewrites video
+    // links into their player pages.
+    asks.browserUrl = [screen](std::optional<QString> initial) -> QCoro::Task<std::optional<QString>> {
+        WebPages* pages = screen ? WebPages::of(screen) : nullptr;
+        if (!pages)
             co_return std::nullopt;
-        LiveDialog::PromptOptions options;
-        options.hint = QStringLiteral("https://example.com/live");
-        auto asking = LiveDialog::prompt(screen, tr("Web page address"), QString(), options);
+        auto asking = pages->askBrowserUrl(std::move(initial));
         co_return co_await asking;
     };
     asks.networkSource = [screen]() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
@@ -609,6 +611,17 @@ bool SourcePicker::putInto(const QString& sceneId, int box, std::optional<LiveSo
     return true;
 }
 
+std::optional<QString> SourcePicker::currentAddress(const QString& sceneId, int box) const
+{
+    const LiveScene* scene = screen_->state().editScene();
+    if (!scene || scene->id != sceneId || box < 0 || box >= static_cast<int>(scene->windows.size()))
+        return std::nullopt;
+    const std::optional<LiveSource>& source = scene->windows[static_cast<std::size_t>(box)];
+    if (!source || source->type != LiveSourceType::browser)
+        return std::nullopt;
+    return source->browserUrl;
+}
+
 void SourcePicker::coverCanvas(int box)
 {
     PcLayout& layout = screen_->pcLayout();
@@ -641,7 +654,7 @@ QCoro::Task<void> SourcePicker::fillByKind(QString kind, int box, bool videosFul
     if (kind == QLatin1String("web")) {
         if (!asks.browserUrl)
             co_return;
-        auto asking = asks.browserUrl();
+        auto asking = asks.browserUrl(currentAddress(sceneId, box));
         const std::optional<QString> url = co_await asking;
         if (!self || !url || url->trimmed().isEmpty())
             co_return;

@@ -77,7 +77,8 @@ public:
     struct Asks {
         // A network camera's name and address.
         std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>()> networkSource;
-        std::function<QCoro::Task<std::optional<QString>>()> browserUrl;
+        // A page address, starting from the box's current one (none for a new page).
+        std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> initial)> browserUrl;
         std::function<QCoro::Task<std::optional<LiveSource>>()> deckLinkSource;
         std::function<QCoro::Task<std::optional<LiveSource>>(bool window)> screenSource;
         std::function<QCoro::Task<std::optional<LiveSource>>()> studioSource;
@@ -120,6 +121,8 @@ private:
     // Puts the source into the box when the edited scene is still the one asked for.
     bool putInto(const QString& sceneId, int box, std::optional<LiveSource> source);
     void coverCanvas(int box);
+    // The address of the web page box `box` of that scene shows; none for any other box.
+    std::optional<QString> currentAddress(const QString& sceneId, int box) const;
     void savePrefs();
 
     LiveStudio* screen_;

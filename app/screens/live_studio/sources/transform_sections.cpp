@@ -119,11 +119,17 @@ QWidget* TransformSections::sizeRotateSection(int win) const
         section->addChild(fit);
         auto* free = new ZqChips({{1, QObject::tr("Free size")}}, section);
         free->setObjectName(QStringLiteral("srcFreeSize"));
-        const bool freeOn = screen_.pcLayout().sourceShapes().freeSize();
-        free->setIsOn([freeOn](const QVariant&) { return freeOn; });
-        QObject::connect(free, &ZqChips::tapped, free, [screen, freeOn] {
-            if (screen)
-                screen->pcLayout().sourceShapes().setFreeSize(!freeOn);
+        // The chip follows the mode itself: the panel outlives the taps that switch it.
+        free->setIsOn([screen](const QVariant&) { return screen && screen->pcLayout().sourceShapes().freeSize(); });
+        QPointer<ZqChips> chips(free);
+        QObject::connect(free, &ZqChips::tapped, free, [screen, chips] {
+            if (!screen)
+                return;
+            PcSourceShapes& shapes = screen->pcLayout().sourceShapes();
+            shapes.setFreeSize(!shapes.freeSize());
+            if (chips)
+                for (QWidget* chip : chips->chips())
+                    chip->update();
         });
         section->addChild(free);
     }
