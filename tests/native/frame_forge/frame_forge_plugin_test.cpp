@@ -413,6 +413,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCase{"testExport", "EXPORT_FAILED", "Export failed or cancelled", "test"}),
     [](const auto& info) { return std::string(info.param.method); });
 
+// "cancelJob" stops the job of its key alone: one waiting behind a running export is
+// answered at once (the export still runs, then finishes), one running stops while the
+// export queued behind it goes on.
+TEST_F(FrameForgeChannelTest, CancelJobStopsTheJobOfItsKeyAlone)
+{
+    registerFake();
+    const auto keyed = [](const char* name, const char* key) {
+        return EncodableValue(M({{"outputPath", EncodableValue(name)}, {"cancelKey", EncodableValue(key)}}));
+    };
+
+    PendingReply exporting = send("exportStep", job("e1"));
+    ASSERT_TRUE(waitStarted("export:e1"));
+    PendingReply waiting = send("convertClip", keyed("c1", "k1"));
+    PendingReply other = send("convertClip", keyed("c2", "k2"));
+    EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue("k1")}}))).value, EncodableValue(true));
+    expectError(wait(waiting), "CONVERT_FAILED", "Native convert failed or was cancelled");
+    EXPECT_FALSE(exporting->has_value()) << "the export ahead was stopped or waited for";
+    EXPECT_FALSE(other->has_value());
+    fake->release("e1");
+    EXPECT_EQ(wait(exporting).kind, Reply::Success);
+
+    ASSERT_TRUE(waitStarted("convert:c2"));
+    PendingReply behind = send("exportStep", job("e2"));
+    EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue("k2")}}))).value, EncodableValue(true));
+    expectError(wait(other), "CONVERT_FAILED", "Native convert failed or was cancelled");
+    ASSERT_TRUE(waitStarted("export:e2")) << "the export behind the stopped conversion runs";
+    fake->release("e2");
+    EXPECT_EQ(wait(behind).kind, Reply::Success);
+
+    EXPECT_FALSE(fake->started("convert:c1")) << "a job stopped while waiting never starts";
+    for (const char* key : {"k1", "", "nobody"})
+        EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue(key)}}))).value, EncodableValue(false))
+            << key;
+}
+
 TEST_F(FrameForgeChannelTest, ProgressKeepsTheLastFractionUntilTheNextExportOrConversion)
 {
     registerFake();
