@@ -36,7 +36,7 @@ QCoro::Task<void> fetchInto(QPointer<CachedImage> view, QString url, quint64 gen
 CachedImage::CachedImage(QString url, Fit fit, QWidget* parent)
     : QWidget(parent), url_(std::move(url)), fit_(fit)
 {
-    skeleton_ = new SkeletonLoader(new SkeletonBox(0, 0, 0), this);
+    skeleton_ = new SkeletonLoader(new SkeletonBox(0, 0, kPlaceholderRadius), this);
     resolve();
 }
 

@@ -21,6 +21,7 @@ public:
     static constexpr int kErrorIconPx = 20;
     static constexpr int kRetryTextPx = 8;
     static constexpr int kRetryGapPx = 2;
+    static constexpr int kPlaceholderRadius = 4;
 
     CachedImage(QString url, Fit fit, QWidget* parent = nullptr);
 

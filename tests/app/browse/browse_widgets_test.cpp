@@ -140,6 +140,16 @@ TEST_F(BrowseViews, CachedImageStatesAndRetries)
     EXPECT_EQ(empty.retriesLeft(), 2);
     ASSERT_TRUE(waitUntil([&] { return empty.state() == CachedImage::State::shown; }));
 
+    // While loading: a box with rounded corners in the outline-variant colour, pulsing.
+    CachedImage slow(kSlow, CachedImage::Fit::cover);
+    slow.resize(120, 90);
+    slow.show();
+    ASSERT_TRUE(waitUntil([&] { return slow.state() == CachedImage::State::loading && slow.isVisible(); }));
+    spin(50);
+    const QImage placeholder = slow.grab().toImage();
+    EXPECT_NE(placeholder.pixel(0, 0), placeholder.pixel(0, 45)) << "the corner is rounded";
+    EXPECT_EQ(placeholder.pixel(0, 45), placeholder.pixel(60, 45)) << "one fill along the edge";
+
     // A download that ends after the address changed is dropped.
     CachedImage switched(kLate, CachedImage::Fit::cover);
     switched.setUrl(kSlow);
