@@ -74,7 +74,12 @@ private:
     }
     static QCoro::Task<void> poll(std::shared_ptr<State> s)
     {
-        auto progress = call(QStringLiteral("getProgress"));
+        // A keyed job asks for its own progress, not that of a job ahead of it.
+        engine::EncodableValue which;
+        if (!s->cancelKey.isEmpty())
+            which = engine::EncodableValue(engine::EncodableMap{
+                {engine::EncodableValue("cancelKey"), engine::EncodableValue(s->cancelKey.toStdString())}});
+        auto progress = call(QStringLiteral("getProgress"), std::move(which));
         const auto p = co_await progress;
         if (!s->stopped && p.value)
             if (const auto* d = p.value->getIf<double>(); d && *d > 0 && *d >= s->best) {

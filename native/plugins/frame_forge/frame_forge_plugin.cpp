@@ -147,7 +147,7 @@ void FrameForgePlugin::handleMethodCall(const MethodCall& call,
         {"getPreviewTime", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleGetPreviewTime(r); }},
         {"requestPreviewGrab", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleRequestPreviewGrab(r); }},
         {"stopPreview", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleStopPreview(r); }},
-        {"getProgress", [](FrameForgePlugin& p, const MethodCall&, Result& r) { r->success(EncodableValue(p.progress_.load())); }},
+        {"getProgress", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleGetProgress(c, r); }},
         {"getPreviewTextureId", [](FrameForgePlugin& p, const MethodCall&, Result& r) { r->success(EncodableValue(int64_t(p.previewTextureId_.load()))); }},
         {"cppGetPreviewFrame", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handlePreviewFrame(r, false); }},
         {"cppGetPreviewFrameFull", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handlePreviewFrame(r, true); }},
@@ -253,7 +253,12 @@ void FrameForgePlugin::runSlotJob(SlotEntry& entry, const ExportStepParams& para
     } else {
         if (kind != SlotJob::TestExport)
             progress_.store(0.0);
-        JobControl control{entry.cancel, [this](double f) { onProgress(f); }, nullptr};
+        JobControl control{entry.cancel,
+                           [this, &entry](double f) {
+                               entry.progress.store(f);
+                               onProgress(f);
+                           },
+                           nullptr};
         if (kind == SlotJob::Export)
             control.picture = [this](const uint8_t* rgba, int w, int h) { onPreviewFrame(rgba, w, h); };
         const bool ran = runLogged(t.method, "threw", [&] {
@@ -319,6 +324,27 @@ void FrameForgePlugin::handleCancelJob(const MethodCall& call, Result result)
         }
     }
     result->success(EncodableValue(found));
+}
+
+// The fraction of the last export or conversion; with a "cancelKey", that job's own
+// (0 while it waits behind another, or once it is gone), so a conversion queued behind
+// an export never shows the export's progress as its own.
+void FrameForgePlugin::handleGetProgress(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    const std::string key = args ? mapGetString(*args, "cancelKey", "") : std::string();
+    if (key.empty()) {
+        result->success(EncodableValue(progress_.load()));
+        return;
+    }
+    double own = 0.0;
+    {
+        std::lock_guard lock(jobFlagsMutex_);
+        for (const auto& entry : jobFlags_)
+            if (entry->cancelKey == key)
+                own = entry->progress.load();
+    }
+    result->success(EncodableValue(own));
 }
 
 void FrameForgePlugin::onProgress(double fraction)

@@ -47,6 +47,7 @@ private:
     void handleTestExport(const engine::MethodCall& call, Result result);
     void handleCancel(Result result);
     void handleCancelJob(const engine::MethodCall& call, Result result);
+    void handleGetProgress(const engine::MethodCall& call, Result result);
     void handleStartPreview(const engine::MethodCall& call, Result result);
     void handleUpdateStudioPreview(const engine::MethodCall& call, Result result);
     void handleGetPreviewTime(Result result);
@@ -67,6 +68,7 @@ private:
         Result result;
         std::atomic<bool> cancel{false};
         std::atomic<bool> started{false};
+        std::atomic<double> progress{0.0}; // this job's own fraction (0 while it waits)
     };
     // Queues a job on the job slot with a cancel flag of its own; `cancelKey` lets
     // "cancelJob" stop this job alone.

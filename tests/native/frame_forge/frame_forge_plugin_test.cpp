@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,13 @@ public:
         r.success(EncodableValue(M({})));
     }
 
+    // Has the running job with this outputPath report the fraction while it runs.
+    void report(const std::string& name, double fraction)
+    {
+        std::lock_guard lock(mutex);
+        reports[name] = fraction;
+        wake.notify_all();
+    }
     // Lets the job with this outputPath finish.
     void release(const std::string& name)
     {
@@ -154,8 +162,13 @@ private:
         {
             // The cancel flag has no notification of its own: poll it.
             std::unique_lock lock(mutex);
-            while (!c.cancel.load() && released.count(p.outputPath) == 0)
+            while (!c.cancel.load() && released.count(p.outputPath) == 0) {
+                if (auto it = reports.find(p.outputPath); it != reports.end()) {
+                    c.progress(it->second);
+                    reports.erase(it);
+                }
                 wake.wait_for(lock, 2ms);
+            }
         }
         const bool cancelled = c.cancel.load();
         if (!cancelled) {
@@ -176,6 +189,7 @@ private:
 
     std::condition_variable wake;
     std::set<std::string> released;
+    std::map<std::string, double> reports;
     std::vector<std::string> log;
 };
 
@@ -446,6 +460,34 @@ TEST_F(FrameForgeChannelTest, CancelJobStopsTheJobOfItsKeyAlone)
     for (const char* key : {"k1", "", "nobody"})
         EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue(key)}}))).value, EncodableValue(false))
             << key;
+}
+
+// A job sent with a key reads its own progress: 0 while it waits behind an export that
+// is under way, its own fraction once it runs.
+TEST_F(FrameForgeChannelTest, AKeyedJobReadsItsOwnProgressNotTheOneAhead)
+{
+    registerFake();
+    const auto ownProgress = [&](const char* key) {
+        Reply r = call("getProgress", EncodableValue(M({{"cancelKey", EncodableValue(key)}})));
+        const double* d = r.value.getIf<double>();
+        return d ? *d : -100.0;
+    };
+    PendingReply exporting = send("exportStep", job("e"));
+    ASSERT_TRUE(waitStarted("export:e"));
+    PendingReply waiting =
+        send("convertClip", EncodableValue(M({{"outputPath", EncodableValue("c")}, {"cancelKey", EncodableValue("k")}})));
+    EXPECT_EQ(ownProgress("k"), 0.0); // answered after the conversion was taken in
+    fake->report("e", 0.6);
+    ASSERT_TRUE(spinUntil([&] { return progress() == 0.6; })) << "the export ahead reports its fraction";
+    EXPECT_EQ(ownProgress("k"), 0.0) << "the waiting conversion shows none of the export's";
+    fake->release("e");
+    ASSERT_EQ(wait(exporting).kind, Reply::Success);
+    ASSERT_TRUE(waitStarted("convert:c"));
+    fake->report("c", 0.3);
+    EXPECT_TRUE(spinUntil([&] { return ownProgress("k") == 0.3; }));
+    fake->release("c");
+    ASSERT_EQ(wait(waiting).kind, Reply::Success);
+    EXPECT_EQ(ownProgress("k"), 0.0) << "a finished job is gone";
 }
 
 TEST_F(FrameForgeChannelTest, ProgressKeepsTheLastFractionUntilTheNextExportOrConversion)
