@@ -555,11 +555,11 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
         note->setObjectName(QStringLiteral("newsReportNote"));
         note->setWordWrap(true);
         if (rejected) {
-            // The reason in red as the theme in force shows it, deepened or lightened as far
-            // as words need to read on the page; again after a theme change.
+            // The reason in red, deepened or lightened (hue kept) only as far as words need
+            // to read on the page of the theme in force; again after a theme change.
             ThemedStyle::follow(note, [note] {
                 const ThemeColors& now = AppTheme::current().colors;
-                const QColor red = AppTheme::readableOn(AppTheme::ink(QColor(0xE53935)), AppTheme::textGround(now), 4.5);
+                const QColor red = AppTheme::readableOn(QColor(0xE53935), AppTheme::textGround(now), 4.5);
                 note->setStyleSheet(QStringLiteral("color:%1;").arg(red.name()));
             });
         } else {
