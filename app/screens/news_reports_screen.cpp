@@ -554,7 +554,17 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
         auto* note = new QLabel((rejected ? QStringLiteral("Reason: ") : QStringLiteral("Note: ")) + comment, card);
         note->setObjectName(QStringLiteral("newsReportNote"));
         note->setWordWrap(true);
-        note->setStyleSheet(QStringLiteral("color:%1;").arg(rejected ? QStringLiteral("#E53935") : c.onSurfaceVariant.name()));
+        if (rejected) {
+            // The reason in red, deepened or lightened (hue kept) only as far as words need
+            // to read on the page of the theme in force; again after a theme change.
+            ThemedStyle::follow(note, [note] {
+                const ThemeColors& now = AppTheme::current().colors;
+                const QColor red = AppTheme::readableOn(QColor(0xE53935), AppTheme::textGround(now), 4.5);
+                note->setStyleSheet(QStringLiteral("color:%1;").arg(red.name()));
+            });
+        } else {
+            note->setStyleSheet(QStringLiteral("color:%1;").arg(c.onSurfaceVariant.name()));
+        }
         v->addWidget(note);
     }
     if (NewsReportList::number(r, "file_removed") == 1) {

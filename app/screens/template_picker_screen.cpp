@@ -78,11 +78,14 @@ PickerRecentSub pickerRecentFromProjects(const std::vector<ProjectModel>& projec
     return std::nullopt;
 }
 
-// A quick action box: a gradient, a white icon and a one-line white label.
+// A quick action box: a gradient, a white icon and a one-line white label. Each end of
+// the gradient is deepened (hue and chroma kept) as far as the white words need to read
+// at 4.5:1 on it; the blend between two such ends reads at least as well.
 class PickerQuickAction : public QWidget {
 public:
     PickerQuickAction(QString label, QPixmap icon, QColor from, QColor to)
-        : label_(std::move(label)), icon_(std::move(icon)), from_(from), to_(to)
+        : label_(std::move(label)), icon_(std::move(icon)), from_(AppTheme::readableOn(from, Qt::white, 4.5)),
+          to_(AppTheme::readableOn(to, Qt::white, 4.5))
     {
         setFixedHeight(44);
         setCursor(Qt::PointingHandCursor);

@@ -275,8 +275,8 @@ void UserPanelScreen::rebuild()
     newProjectButton_->setVisible(!blocked);
     sidebar_->setNewsBlocked(blocked);
     const bool paneShown = menuPaneOpen_ && pane_;
-    // One entry lit: the page of the menu while it is open, else the tab.
-    sidebar_->setCurrentTab(paneShown ? -1 : currentTab_);
+    // The current tab stays lit while a menu page is open; the page's own entry is lit too.
+    sidebar_->setCurrentTab(currentTab_);
     sidebar_->setMenuKey(menuPaneOpen_ ? menuKey_ : QString());
 
     content_->setCurrentWidget(paneShown ? static_cast<QWidget*>(pane_) : mainColumn_);

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 #include <QtEndian>
 
 #include <memory>
@@ -30,13 +31,18 @@ QCoro::Task<ChannelCall::RawReply> call(QString method, engine::EncodableValue a
 }
 
 // Polls "getProgress" (and the preview texture id once) while a long job runs.
+// With a cancel test and a key, each tick also asks the test and, the first time it
+// answers true, stops the job of that key.
 class ProgressPoll {
 public:
-    ProgressPoll(FrameForgeService::Progress onProgress, FrameForgeService::TextureCallback onTexture)
+    ProgressPoll(FrameForgeService::Progress onProgress, FrameForgeService::TextureCallback onTexture,
+                 FrameForgeService::CancelTest cancelled = {}, QString cancelKey = {})
         : state_(std::make_shared<State>())
     {
         state_->onProgress = std::move(onProgress);
         state_->onTexture = std::move(onTexture);
+        state_->cancelled = std::move(cancelled);
+        state_->cancelKey = std::move(cancelKey);
         timer_.setInterval(FrameForgeService::kPollMs);
         QObject::connect(&timer_, &QTimer::timeout, [s = state_] { tick(s); });
         timer_.start();
@@ -47,6 +53,9 @@ private:
     struct State {
         FrameForgeService::Progress onProgress;
         FrameForgeService::TextureCallback onTexture;
+        FrameForgeService::CancelTest cancelled;
+        QString cancelKey;
+        bool cancelSent = false;
         bool polling = false;
         bool textureDelivered = false;
         bool stopped = false;
@@ -54,6 +63,10 @@ private:
     };
     static void tick(std::shared_ptr<State> s)
     {
+        if (!s->cancelSent && s->cancelled && s->cancelled()) {
+            s->cancelSent = true;
+            auto stopping = FrameForgeService::cancelJob(s->cancelKey);
+        }
         if (s->polling) // the previous poll is still unanswered
             return;
         s->polling = true;
@@ -61,7 +74,12 @@ private:
     }
     static QCoro::Task<void> poll(std::shared_ptr<State> s)
     {
-        auto progress = call(QStringLiteral("getProgress"));
+        // A keyed job asks for its own progress, not that of a job ahead of it.
+        engine::EncodableValue which;
+        if (!s->cancelKey.isEmpty())
+            which = engine::EncodableValue(engine::EncodableMap{
+                {engine::EncodableValue("cancelKey"), engine::EncodableValue(s->cancelKey.toStdString())}});
+        auto progress = call(QStringLiteral("getProgress"), std::move(which));
         const auto p = co_await progress;
         if (!s->stopped && p.value)
             if (const auto* d = p.value->getIf<double>(); d && *d > 0 && *d >= s->best) {
@@ -85,11 +103,17 @@ private:
 };
 
 QCoro::Task<std::optional<Json>> longJob(QString method, FrameForgeService::Progress onProgress, Json args,
-                                         FrameForgeService::TextureCallback onTexture)
+                                         FrameForgeService::TextureCallback onTexture,
+                                         FrameForgeService::CancelTest cancelled = {})
 {
     ChannelCall::RawReply reply;
     {
-        ProgressPoll poll(std::move(onProgress), std::move(onTexture));
+        QString key;
+        if (cancelled) {
+            key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            args["cancelKey"] = key.toStdString();
+        }
+        ProgressPoll poll(std::move(onProgress), std::move(onTexture), std::move(cancelled), key);
         auto job = call(method, EncodableJson::toEncodable(args));
         reply = co_await job;
     } // the poll stops on every path
@@ -114,9 +138,10 @@ QCoro::Task<std::optional<Json>> FrameForgeService::exportStepCpp(Progress onPro
     return longJob(QStringLiteral("exportStep"), std::move(onProgress), std::move(job), std::move(onTexture));
 }
 
-QCoro::Task<std::optional<Json>> FrameForgeService::convertClipCpp(Progress onProgress, Json conversion)
+QCoro::Task<std::optional<Json>> FrameForgeService::convertClipCpp(Progress onProgress, Json conversion,
+                                                                    CancelTest cancelled)
 {
-    return longJob(QStringLiteral("convertClip"), std::move(onProgress), std::move(conversion), {});
+    return longJob(QStringLiteral("convertClip"), std::move(onProgress), std::move(conversion), {}, std::move(cancelled));
 }
 
 QCoro::Task<bool> FrameForgeService::mixAudio(Json audioSources, QString outputPath, double durationSec)
@@ -131,6 +156,14 @@ QCoro::Task<void> FrameForgeService::cancel()
 {
     auto c = call(QStringLiteral("cancel"));
     co_await c;
+}
+
+QCoro::Task<bool> FrameForgeService::cancelJob(QString cancelKey)
+{
+    engine::EncodableMap args{{engine::EncodableValue("cancelKey"), engine::EncodableValue(cancelKey.toStdString())}};
+    auto c = call(QStringLiteral("cancelJob"), engine::EncodableValue(std::move(args)));
+    const auto r = co_await c;
+    co_return r.value && r.value->is<bool>() && r.value->get<bool>();
 }
 
 QCoro::Task<std::optional<FrameForgeService::Frame>> FrameForgeService::extractFrame(QString videoPath, double timeSec,

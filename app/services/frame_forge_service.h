@@ -42,10 +42,19 @@ public:
     // dropped). The reply map, or nothing when it is not a map.
     static QCoro::Task<std::optional<nlohmann::ordered_json>> exportStepCpp(Progress onProgress, nlohmann::ordered_json job,
                                                                             TextureCallback onPreviewTexture = {});
+    using CancelTest = std::function<bool()>;
+    // A conversion of one clip. While it runs (or waits behind another job) `cancelled` is
+    // asked at each progress poll; once it answers true this conversion alone is stopped
+    // ("cancelJob" under a key of its own), and the call raises at once. An export or
+    // another conversion on the channel goes on untouched.
     static QCoro::Task<std::optional<nlohmann::ordered_json>> convertClipCpp(Progress onProgress,
-                                                                             nlohmann::ordered_json conversion);
+                                                                             nlohmann::ordered_json conversion,
+                                                                             CancelTest cancelled = {});
     static QCoro::Task<bool> mixAudio(nlohmann::ordered_json audioSources, QString outputPath, double durationSec);
+    // Stops every export and conversion on the channel (and the studio preview).
     static QCoro::Task<void> cancel();
+    // Stops the job sent with this "cancelKey" and no other; true when one had it.
+    static QCoro::Task<bool> cancelJob(QString cancelKey);
 
     static QCoro::Task<std::optional<Frame>> extractFrame(QString videoPath, double timeSec = 0.0, bool forceSoftware = false);
     // Frames at most 256 on their longer side; one extraction per time when the packed

@@ -259,23 +259,38 @@ QCoro::Task<QString> addConvertSound(const VideoFileItem& item, QString work, do
 
 // Renders the item into `output` through a temporary name; false when the native
 // conversion gave no usable file. Raises on a native error or a failed sound step.
+// A cancel stops the native conversion of this clip alone (an export beside it goes on)
+// and raises the cancel marker before the sound is made.
 QCoro::Task<bool> renderConvertVideo(const VideoFileItem& item, VideoUploadPlan plan, QString output,
-                                     std::function<void(double)> report)
+                                     std::function<void(double)> report, ProjectConvertService::CancelTest cancelled)
 {
     const double d = plan.durationSec > 0 ? plan.durationSec : 1.0;
     const QString work = output.left(output.size() - 4) + QStringLiteral(".part.mp4");
     auto parallelTask = SettingsService::getConvertParallel();
     const bool parallel = co_await parallelTask;
+    throwIfConvertCancelled(cancelled);
     auto converting = FrameForgeService::convertClipCpp(
         [report](double p) {
             if (p > 0)
                 report(p * 0.85);
         },
-        convertJobMap(item, plan, work, d, parallel));
-    const std::optional<Json> answer = co_await converting;
+        convertJobMap(item, plan, work, d, parallel), cancelled);
+    std::optional<Json> answer;
+    try {
+        answer = co_await converting;
+    } catch (...) {
+        QFile::remove(work);
+        throwIfConvertCancelled(cancelled);
+        throw;
+    }
     if (!answer || !convertUsableFile(work)) {
         QFile::remove(work);
+        throwIfConvertCancelled(cancelled);
         co_return false;
+    }
+    if (cancelled && cancelled()) {
+        QFile::remove(work);
+        throw std::runtime_error(ProjectConvertService::kCancelled);
     }
     report(0.9);
     QString finished;
@@ -312,6 +327,7 @@ QCoro::Task<VideoUploadPlan> planConvertVideo(const VideoFileItem& item, int box
 struct ConvertRun {
     QString staging;
     ConvertUniqueNames names;
+    ProjectConvertService::CancelTest cancelled;
 };
 
 ConvertTaskResult unchangedConvertResult(ConvertRun& run, const QString& path)
@@ -328,7 +344,7 @@ QCoro::Task<ConvertTaskResult> processConvertTask(ConvertRun& run, const Convert
         if (!plan.copyOnly) {
             const QString name = run.names.make(task.item->path, QStringLiteral("mp4"));
             const QString output = run.staging + QLatin1Char('/') + name;
-            auto rendering = renderConvertVideo(*task.item, plan, output, report);
+            auto rendering = renderConvertVideo(*task.item, plan, output, report, run.cancelled);
             if (co_await rendering)
                 co_return ConvertTaskResult{output, name, QStringLiteral("video/mp4"), plan.bakesCrop};
         }
@@ -532,7 +548,7 @@ QCoro::Task<ProjectConvertResult> ProjectConvertService::convertProject(const Pr
     const QString staging = QDir::cleanPath(stagingFolder);
     prepareConvertStaging(staging);
     std::vector<ConvertMediaTask> tasks = gatherConvertTasks(copy, allowed);
-    ConvertRun run{staging, {}};
+    ConvertRun run{staging, {}, cancelled};
     std::map<QString, ConvertTaskResult> done;
     std::set<QString> refused;
     ProjectConvertResult result;

@@ -289,8 +289,9 @@ void UploadQueueService::cancel()
 {
     if (!current_ || !current_->isActive())
         return;
-    // The conversion stops at its next cancel test; the native channel's cancel would
-    // also stop an unrelated export, so it is not sent.
+    // The converter asks the cancel test at each progress poll and stops its own native
+    // job by that job's key; the channel's plain "cancel" would also stop an unrelated
+    // export, so it is not sent.
     cancelRequested_ = true;
     current_->stageLabel = QStringLiteral("Cancelling…");
     notifyNow();

@@ -36,7 +36,7 @@ QCoro::Task<void> fetchInto(QPointer<CachedImage> view, QString url, quint64 gen
 CachedImage::CachedImage(QString url, Fit fit, QWidget* parent)
     : QWidget(parent), url_(std::move(url)), fit_(fit)
 {
-    skeleton_ = new SkeletonLoader(new SkeletonBox(0, 0, 0), this);
+    skeleton_ = new SkeletonLoader(new SkeletonBox(0, 0, kPlaceholderRadius), this);
     resolve();
 }
 
@@ -185,21 +185,26 @@ void CachedImage::paintEvent(QPaintEvent*)
     }
     if (s == State::loading || errorView_)
         return;
-    // The error face: a muted box with a broken picture, and the retry offer while
-    // retries are left.
+    // The error face: a muted box with a refresh arrow and "Tap to retry" while a retry
+    // is left, a broken picture after.
     const ThemeColors& c = AppTheme::current().colors;
     const QRect box(QPoint(0, 0), placeholderSize(width(), height()));
-    p.fillRect(box, c.surfaceContainerHigh);
-    const int icon = std::max(12, std::min(box.width(), box.height()) / 4);
+    p.fillRect(box, c.outlineVariant);
     const bool retry = retryCount_ < kRetries;
-    const int textH = retry ? 14 : 0;
-    const QPoint at(box.center().x() - icon / 2, box.center().y() - (icon + textH) / 2);
-    p.drawPixmap(QRect(at, QSize(icon, icon)), BrowseIcons::brokenImage(icon, c.onSurfaceVariant));
+    // The strongest ink of the theme: the retry offer's words are small.
+    const QColor ink = c.onSurface;
+    const int textH = retry ? kRetryTextPx + 4 : 0;
+    const int columnH = kErrorIconPx + (retry ? kRetryGapPx + textH : 0);
+    const QPoint at(box.center().x() - kErrorIconPx / 2, box.center().y() - columnH / 2);
+    const QPixmap icon = retry ? BrowseIcons::line(BrowseIcons::Line::refresh, kErrorIconPx, ink)
+                               : BrowseIcons::brokenImage(kErrorIconPx, ink);
+    p.drawPixmap(QRect(at, QSize(kErrorIconPx, kErrorIconPx)), icon);
     if (retry) {
         QFont f = font();
-        f.setPixelSize(10);
+        f.setPixelSize(kRetryTextPx);
         p.setFont(f);
-        p.setPen(c.onSurfaceVariant);
-        p.drawText(QRect(box.left(), at.y() + icon + 2, box.width(), textH), Qt::AlignCenter, tr("Tap to retry"));
+        p.setPen(ink);
+        p.drawText(QRect(box.left(), at.y() + kErrorIconPx + kRetryGapPx, box.width(), textH), Qt::AlignHCenter | Qt::AlignTop,
+                   tr("Tap to retry"));
     }
 }

@@ -17,12 +17,19 @@ public:
     enum class Fit { cover, contain, fill };
     enum class State { loading, shown, failed };
     static constexpr int kRetries = 2;
+    // The error face's icon, and the retry offer's words and their gap below it.
+    static constexpr int kErrorIconPx = 20;
+    static constexpr int kRetryTextPx = 8;
+    static constexpr int kRetryGapPx = 2;
+    static constexpr int kPlaceholderRadius = 4;
 
     CachedImage(QString url, Fit fit, QWidget* parent = nullptr);
 
     void setUrl(const QString& url);
     QString url() const { return url_; }
     State state() const;
+    // True while the error face offers a retry (refresh arrow, "Tap to retry").
+    bool offersRetry() const { return state() == State::failed && !errorView_ && retryCount_ < kRetries; }
     int retriesLeft() const { return kRetries - retryCount_; }
     // Replaces the placeholder / the error face with the caller's views (owned here).
     void setLoadingView(QWidget* view);

@@ -148,10 +148,13 @@ QString UserPanelActions::importedMessage(int count, const QStringList& droppedP
     for (const QString& path : droppedPaths)
         if (const QString name = path.section(separators, -1); !name.isEmpty() && !names.contains(name))
             names << name;
-    QString named = names.mid(0, kNamed).join(QStringLiteral(", "));
-    if (names.size() > kNamed)
-        named += QStringLiteral(" and %1 more").arg(names.size() - kNamed);
+    // Each name shown stands for one path; "more" counts the paths not named, so the
+    // names and the count add up even when several paths share a name.
     const qsizetype n = droppedPaths.size();
+    const qsizetype shown = std::min(kNamed, names.size());
+    QString named = names.mid(0, shown).join(QStringLiteral(", "));
+    if (n > shown)
+        named += QStringLiteral(" and %1 more").arg(n - shown);
     return done + QStringLiteral("\nLeft out %1 file path%2 that led outside the backup: %3")
                       .arg(n)
                       .arg(n == 1 ? QString() : QStringLiteral("s"))

@@ -76,6 +76,17 @@ struct SlotJobTexts {
     const char* failMessage;
 };
 
+// By SlotJob: Export, TestExport, Convert.
+const SlotJobTexts& slotJobTexts(int kind)
+{
+    static const SlotJobTexts texts[] = {
+        {"exportStep", "EXPORT_FAILED", "Frame forge failed or was cancelled"},
+        {"testExport", "EXPORT_FAILED", "Export failed or cancelled"},
+        {"convertClip", "CONVERT_FAILED", "Native convert failed or was cancelled"},
+    };
+    return texts[kind];
+}
+
 } // namespace
 
 FrameForgePlugin::FrameForgePlugin(std::unique_ptr<engine::MethodChannel> channel,
@@ -95,8 +106,8 @@ FrameForgePlugin::~FrameForgePlugin()
     channel_->setMethodCallHandler(nullptr);
     {
         std::lock_guard lock(jobFlagsMutex_);
-        for (auto& flag : jobFlags_)
-            flag->store(true);
+        for (auto& entry : jobFlags_)
+            entry->cancel.store(true);
     }
     if (previewStop_)
         previewStop_->store(true);
@@ -129,13 +140,14 @@ void FrameForgePlugin::handleMethodCall(const MethodCall& call,
         {"convertClip", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleConvertClip(c, r); }},
         {"testExport", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleTestExport(c, r); }},
         {"cancel", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleCancel(r); }},
+        {"cancelJob", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleCancelJob(c, r); }},
         {"startPreview", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleStartPreview(c, r); }},
         {"updateStudioPreview", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleUpdateStudioPreview(c, r); }},
         {"previewAudioReady", [](FrameForgePlugin&, const MethodCall&, Result& r) { r->success(EncodableValue(true)); }},
         {"getPreviewTime", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleGetPreviewTime(r); }},
         {"requestPreviewGrab", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleRequestPreviewGrab(r); }},
         {"stopPreview", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleStopPreview(r); }},
-        {"getProgress", [](FrameForgePlugin& p, const MethodCall&, Result& r) { r->success(EncodableValue(p.progress_.load())); }},
+        {"getProgress", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleGetProgress(c, r); }},
         {"getPreviewTextureId", [](FrameForgePlugin& p, const MethodCall&, Result& r) { r->success(EncodableValue(int64_t(p.previewTextureId_.load()))); }},
         {"cppGetPreviewFrame", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handlePreviewFrame(r, false); }},
         {"cppGetPreviewFrameFull", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handlePreviewFrame(r, true); }},
@@ -176,7 +188,7 @@ void FrameForgePlugin::handleExportStep(const MethodCall& call, Result result)
     // (even sides), so odd canvas sizes do not shear.
     if (mapGetBool(*args, "enablePreview", false) && textures_)
         registerPreviewPixelTexture((params.canvasWidth / 2) * 2, (params.canvasHeight / 2) * 2);
-    submitSlotJob(SlotJob::Export, std::move(params), false, std::move(result));
+    submitSlotJob(SlotJob::Export, std::move(params), false, std::move(result), mapGetString(*args, "cancelKey", ""));
 }
 
 void FrameForgePlugin::handleConvertClip(const MethodCall& call, Result result)
@@ -187,7 +199,7 @@ void FrameForgePlugin::handleConvertClip(const MethodCall& call, Result result)
         return;
     ExportStepParams params = parseExportParams(*args);
     const bool parallel = mapGetBool(*args, "parallelEncode", false);
-    submitSlotJob(SlotJob::Convert, std::move(params), parallel, std::move(result));
+    submitSlotJob(SlotJob::Convert, std::move(params), parallel, std::move(result), mapGetString(*args, "cancelKey", ""));
 }
 
 void FrameForgePlugin::handleTestExport(const MethodCall& call, Result result)
@@ -200,47 +212,53 @@ void FrameForgePlugin::handleTestExport(const MethodCall& call, Result result)
 }
 
 void FrameForgePlugin::submitSlotJob(SlotJob kind, ExportStepParams params, bool parallelEncode,
-                                     Result result)
+                                     Result result, std::string cancelKey)
 {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto entry = std::make_shared<SlotEntry>();
+    entry->kind = kind;
+    entry->cancelKey = std::move(cancelKey);
+    entry->result = std::move(result);
     {
         std::lock_guard lock(jobFlagsMutex_);
-        jobFlags_.push_back(cancel);
+        jobFlags_.push_back(entry);
     }
     if (kind != SlotJob::TestExport)
         progress_.store(0.0);
     auto shared = std::make_shared<ExportStepParams>(std::move(params));
-    jobSlot_.post([this, kind, shared, parallelEncode, cancel, result] {
-        runSlotJob(kind, *shared, parallelEncode, *cancel, *result);
-        forgetJobFlag(cancel);
+    jobSlot_.post([this, shared, parallelEncode, entry] {
+        runSlotJob(*entry, *shared, parallelEncode);
+        forgetSlotEntry(entry);
     });
 }
 
-void FrameForgePlugin::forgetJobFlag(const std::shared_ptr<std::atomic<bool>>& flag)
+void FrameForgePlugin::forgetSlotEntry(const std::shared_ptr<SlotEntry>& entry)
 {
     std::lock_guard lock(jobFlagsMutex_);
-    jobFlags_.erase(std::remove(jobFlags_.begin(), jobFlags_.end(), flag), jobFlags_.end());
+    jobFlags_.erase(std::remove(jobFlags_.begin(), jobFlags_.end(), entry), jobFlags_.end());
 }
 
-void FrameForgePlugin::runSlotJob(SlotJob kind, const ExportStepParams& params,
-                                  bool parallelEncode, std::atomic<bool>& cancel,
-                                  MethodResult& result)
+void FrameForgePlugin::runSlotJob(SlotEntry& entry, const ExportStepParams& params, bool parallelEncode)
 {
-    static const SlotJobTexts texts[] = {
-        {"exportStep", "EXPORT_FAILED", "Frame forge failed or was cancelled"},
-        {"testExport", "EXPORT_FAILED", "Export failed or cancelled"},
-        {"convertClip", "CONVERT_FAILED", "Native convert failed or was cancelled"},
-    };
-    const SlotJobTexts& t = texts[static_cast<int>(kind)];
+    const SlotJob kind = entry.kind;
+    const SlotJobTexts& t = slotJobTexts(static_cast<int>(kind));
+    MethodResult& result = *entry.result;
 
     JobOutcome outcome;
-    if (cancel.load()) {
+    // Marked started before the flag is read: a "cancelJob" that finds the job not yet
+    // started answers it itself, and the job then never runs.
+    entry.started.store(true);
+    if (entry.cancel.load()) {
         // Cancelled while it waited behind the job before it: it never starts.
         outcome = JobOutcome::failed("Cancelled");
     } else {
         if (kind != SlotJob::TestExport)
             progress_.store(0.0);
-        JobControl control{cancel, [this](double f) { onProgress(f); }, nullptr};
+        JobControl control{entry.cancel,
+                           [this, &entry](double f) {
+                               entry.progress.store(f);
+                               onProgress(f);
+                           },
+                           nullptr};
         if (kind == SlotJob::Export)
             control.picture = [this](const uint8_t* rgba, int w, int h) { onPreviewFrame(rgba, w, h); };
         const bool ran = runLogged(t.method, "threw", [&] {
@@ -273,13 +291,60 @@ void FrameForgePlugin::handleCancel(Result result)
 {
     {
         std::lock_guard lock(jobFlagsMutex_);
-        for (auto& flag : jobFlags_)
-            flag->store(true);
+        for (auto& entry : jobFlags_)
+            entry->cancel.store(true);
         jobFlags_.clear();
     }
     if (previewStop_)
         previewStop_->store(true);
     result->success(EncodableValue(true));
+}
+
+// Stops the jobs of one key and no other: a running one at its next cancel test, a
+// waiting one at once (its call is answered now, so its caller does not wait for the
+// jobs ahead of it). Answers whether a job had that key.
+void FrameForgePlugin::handleCancelJob(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID_ARGS", "Expected a map with cancelKey");
+    if (!args)
+        return;
+    const std::string key = mapGetString(*args, "cancelKey", "");
+    bool found = false;
+    {
+        std::lock_guard lock(jobFlagsMutex_);
+        for (auto& entry : jobFlags_) {
+            if (key.empty() || entry->cancelKey != key)
+                continue;
+            found = true;
+            entry->cancel.store(true);
+            if (!entry->started.load()) {
+                const SlotJobTexts& t = slotJobTexts(static_cast<int>(entry->kind));
+                entry->result->error(t.failCode, t.failMessage, EncodableValue("Cancelled"));
+            }
+        }
+    }
+    result->success(EncodableValue(found));
+}
+
+// The fraction of the last export or conversion; with a "cancelKey", that job's own
+// (0 while it waits behind another, or once it is gone), so a conversion queued behind
+// an export never shows the export's progress as its own.
+void FrameForgePlugin::handleGetProgress(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    const std::string key = args ? mapGetString(*args, "cancelKey", "") : std::string();
+    if (key.empty()) {
+        result->success(EncodableValue(progress_.load()));
+        return;
+    }
+    double own = 0.0;
+    {
+        std::lock_guard lock(jobFlagsMutex_);
+        for (const auto& entry : jobFlags_)
+            if (entry->cancelKey == key)
+                own = entry->progress.load();
+    }
+    result->success(EncodableValue(own));
 }
 
 void FrameForgePlugin::onProgress(double fraction)

@@ -46,6 +46,8 @@ private:
     void handleConvertClip(const engine::MethodCall& call, Result result);
     void handleTestExport(const engine::MethodCall& call, Result result);
     void handleCancel(Result result);
+    void handleCancelJob(const engine::MethodCall& call, Result result);
+    void handleGetProgress(const engine::MethodCall& call, Result result);
     void handleStartPreview(const engine::MethodCall& call, Result result);
     void handleUpdateStudioPreview(const engine::MethodCall& call, Result result);
     void handleGetPreviewTime(Result result);
@@ -59,11 +61,21 @@ private:
     void handleConvertToQoi(const engine::MethodCall& call, Result result);
     void handleTestEncode(const engine::MethodCall& call, Result result);
 
-    // Queues a job on the job slot with a cancel flag of its own.
-    void submitSlotJob(SlotJob kind, ExportStepParams params, bool parallelEncode, Result result);
-    void runSlotJob(SlotJob kind, const ExportStepParams& params, bool parallelEncode,
-                    std::atomic<bool>& cancel, engine::MethodResult& result);
-    void forgetJobFlag(const std::shared_ptr<std::atomic<bool>>& flag);
+    // A job accepted on the job slot and not yet finished.
+    struct SlotEntry {
+        SlotJob kind;
+        std::string cancelKey; // the caller's name for it ("cancelKey"); may be empty
+        Result result;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> started{false};
+        std::atomic<double> progress{0.0}; // this job's own fraction (0 while it waits)
+    };
+    // Queues a job on the job slot with a cancel flag of its own; `cancelKey` lets
+    // "cancelJob" stop this job alone.
+    void submitSlotJob(SlotJob kind, ExportStepParams params, bool parallelEncode, Result result,
+                       std::string cancelKey = {});
+    void runSlotJob(SlotEntry& entry, const ExportStepParams& params, bool parallelEncode);
+    void forgetSlotEntry(const std::shared_ptr<SlotEntry>& entry);
     void runPreview(const ExportStepParams& params, int previewFps, std::atomic<bool>& stop);
     // Runs body on a thread of its own that the plug-in joins before it goes away.
     void startDetached(const char* method,
@@ -109,9 +121,10 @@ private:
     engine::TextureRegistrar* textures_; // may be null: then no preview texture is made
     std::shared_ptr<FrameForgeJobs> jobs_;
 
-    // Cancel flags of the jobs accepted and not yet finished; "cancel" raises them all.
+    // The jobs accepted and not yet finished; "cancel" raises all their flags,
+    // "cancelJob" those of one key.
     std::mutex jobFlagsMutex_;
-    std::vector<std::shared_ptr<std::atomic<bool>>> jobFlags_;
+    std::vector<std::shared_ptr<SlotEntry>> jobFlags_;
     // Stop flag of the newest preview (platform thread only; the preview holds a copy).
     std::shared_ptr<std::atomic<bool>> previewStop_;
     std::atomic<double> progress_{0.0};

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QGridLayout>
+#include <QWheelEvent>
+#include <QToolButton>
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,6 +21,7 @@
 #include "app/services/asset_lookup.h"
 #include "app/services/template_converter.h"
 #include "app/models/size_classifier.h"
+#include "app/widgets/browse_icons.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/glass_category_chip.h"
 #include "app/widgets/glass_mold_card.h"
@@ -25,6 +30,8 @@
 #include "app/widgets/skeleton_shapes.h"
 #include "app/widgets/template_card.h"
 #include "browse_test_support.h"
+#include "support/reading_contrast.h"
+#include "support/wheel_pages.h"
 
 using namespace browsetest;
 using namespace std::chrono_literals;
@@ -133,6 +140,16 @@ TEST_F(BrowseViews, CachedImageStatesAndRetries)
     EXPECT_EQ(empty.retriesLeft(), 2);
     ASSERT_TRUE(waitUntil([&] { return empty.state() == CachedImage::State::shown; }));
 
+    // While loading: a box with rounded corners in the outline-variant colour, pulsing.
+    CachedImage slow(kSlow, CachedImage::Fit::cover);
+    slow.resize(120, 90);
+    slow.show();
+    ASSERT_TRUE(waitUntil([&] { return slow.state() == CachedImage::State::loading && slow.isVisible(); }));
+    spin(50);
+    const QImage placeholder = slow.grab().toImage();
+    EXPECT_NE(placeholder.pixel(0, 0), placeholder.pixel(0, 45)) << "the corner is rounded";
+    EXPECT_EQ(placeholder.pixel(0, 45), placeholder.pixel(60, 45)) << "one fill along the edge";
+
     // A download that ends after the address changed is dropped.
     CachedImage switched(kLate, CachedImage::Fit::cover);
     switched.setUrl(kSlow);
@@ -144,26 +161,140 @@ TEST_F(BrowseViews, CachedImageStatesAndRetries)
     EXPECT_EQ(CachedImage::placeholderSize(-1, 100), QSize(75, 100));
 }
 
-TEST_F(BrowseViews, StripArrowsFollowTheOffset)
+// Which of the two faces' icons the error face shows: the one whose strokes cover the
+// same pixels as the face's ink in the icon's place (colours left aside).
+QString errorFaceIcon(CachedImage& face)
+{
+    const QImage shot = face.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int column = CachedImage::kErrorIconPx + (face.retriesLeft() > 0 ? CachedImage::kRetryGapPx + CachedImage::kRetryTextPx + 4 : 0);
+    const QPoint middle = face.rect().center();
+    const QPoint at(middle.x() - CachedImage::kErrorIconPx / 2, middle.y() - column / 2);
+    const QRgb fill = shot.pixel(1, 1);
+    const auto overlap = [&](const QPixmap& icon) {
+        QImage mask(CachedImage::kErrorIconPx, CachedImage::kErrorIconPx, QImage::Format_ARGB32);
+        mask.fill(Qt::transparent);
+        {
+            QPainter p(&mask);
+            p.drawPixmap(mask.rect(), icon);
+        }
+        int both = 0, either = 0;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x) {
+                const bool inked = shot.pixel(at.x() + x, at.y() + y) != fill;
+                const bool drawn = qAlpha(mask.pixel(x, y)) > 128;
+                both += inked && drawn;
+                either += inked || drawn;
+            }
+        return either ? double(both) / either : 0.0;
+    };
+    const double refresh = overlap(BrowseIcons::line(BrowseIcons::Line::refresh, CachedImage::kErrorIconPx, Qt::black));
+    const double broken = overlap(BrowseIcons::brokenImage(CachedImage::kErrorIconPx, Qt::black));
+    return std::max(refresh, broken) < 0.3 ? QStringLiteral("none") : refresh > broken ? QStringLiteral("refresh") : QStringLiteral("broken");
+}
+
+TEST_F(BrowseViews, TheErrorFaceOffersARefreshUntilTheRetriesAreSpent)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::setCurrent(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        CachedImage face(kBroken, CachedImage::Fit::cover);
+        face.resize(120, 90);
+        face.show();
+        ASSERT_TRUE(waitUntil([&] { return face.state() == CachedImage::State::failed; }));
+        for (int retry = 0; retry < CachedImage::kRetries; ++retry) {
+            EXPECT_TRUE(face.offersRetry());
+            EXPECT_EQ(errorFaceIcon(face).toStdString(), "refresh") << "retry " << retry;
+            EXPECT_EQ(testsupport::readingFaultsOf(&face).toStdString(), "") << "\"Tap to retry\" cannot be read";
+            EXPECT_EQ(face.grab().toImage().pixelColor(1, 1).name().toStdString(), AppTheme::current().colors.outlineVariant.name().toStdString());
+            QTest::mouseClick(&face, Qt::LeftButton, {}, face.rect().center());
+            ASSERT_TRUE(waitUntil([&] { return face.state() == CachedImage::State::failed; }));
+        }
+        EXPECT_FALSE(face.offersRetry());
+        EXPECT_EQ(errorFaceIcon(face).toStdString(), "broken");
+        QTest::mouseClick(&face, Qt::LeftButton, {}, face.rect().center());
+        EXPECT_EQ(face.state(), CachedImage::State::failed);
+        EXPECT_EQ(fetches, (dark ? 1 : 2) * (1 + CachedImage::kRetries)) << "a spent face ignores taps";
+    }
+    AppTheme::setCurrent(AppTheme::buildLight());
+}
+
+std::vector<QWidget*> stripChildren(int n)
 {
     std::vector<QWidget*> children;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < n; ++i) {
         auto* w = new QLabel(QString::number(i));
         w->setFixedSize(90, 40);
         children.push_back(w);
     }
-    HScrollStrip strip(children, 6, Qt::white, QColor(0, 0, 0, 120));
-    strip.resize(400, 40);
+    return children;
+}
+
+// Where a child stands from the strip's left edge, as seen on screen.
+int stripLeftOf(const HScrollStrip& strip, const QWidget* child)
+{
+    return child->mapToGlobal(QPoint(0, 0)).x() - strip.mapToGlobal(QPoint(0, 0)).x();
+}
+
+TEST_F(BrowseViews, StripArrowsStandInTheRowAndGlideAPartOfTheWidth)
+{
+    HScrollStrip strip(stripChildren(12), -1, Qt::white, QColor(0, 0, 0, 120));
+    strip.resize(400, 44);
     strip.show();
-    ASSERT_TRUE(waitUntil([&] { return strip.offset() > 0; }));
-    EXPECT_TRUE(strip.canScrollBack());
-    EXPECT_EQ(strip.offset(), std::min(strip.maxOffset(), children[6]->x() - 24));
-    strip.scrollToIndex(11); // near the end: stops at the largest offset
+    QToolButton* forward = strip.forwardArrow();
+    QToolButton* back = strip.backArrow();
+    ASSERT_TRUE(waitUntil([&] { return forward->isVisible() && strip.visibleWidth() < strip.width(); }));
+    EXPECT_FALSE(back->isVisible()) << "nothing to go back to at the start";
+    EXPECT_EQ(forward->width(), HScrollStrip::kArrowWidth);
+    EXPECT_EQ(forward->iconSize(), QSize(HScrollStrip::kChevron, HScrollStrip::kChevron));
+    EXPECT_EQ(forward->geometry().right(), strip.width() - 1) << "at the row's end";
+    EXPECT_EQ(strip.visibleWidth(), strip.width() - HScrollStrip::kArrowWidth) << "beside the list, not over it";
+    EXPECT_EQ(forward->cursor().shape(), Qt::PointingHandCursor);
+
+    // Each arrow glides by 0.6 of the list's visible width.
+    int target = int(std::lround(0.6 * strip.visibleWidth()));
+    QTest::mouseClick(forward, Qt::LeftButton, {}, forward->rect().center());
+    EXPECT_LT(strip.offset(), target) << "a glide, not a jump";
+    ASSERT_TRUE(waitUntil([&] { return strip.offset() == target; }));
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(back->geometry().left(), 0);
+    EXPECT_EQ(strip.visibleWidth(), strip.width() - 2 * HScrollStrip::kArrowWidth);
+    target = std::max(0, target - int(std::lround(0.6 * strip.visibleWidth())));
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return strip.offset() == target; }));
+
+    // The wheel glides too, and stops at the end of the content.
+    for (int i = 0; i < 3; ++i) {
+        const QPoint at(strip.width() / 2, strip.height() / 2);
+        QWidget* under = strip.childAt(at);
+        ASSERT_TRUE(under);
+        testsupport::turnWheel(under, under->mapFrom(&strip, QPointF(at)), -600);
+        const bool moved = waitUntil([&] { return strip.offset() == std::min(strip.maxOffset(), target + 600 * (i + 1)); }, 3000);
+        ASSERT_TRUE(moved) << "offset " << strip.offset() << " max " << strip.maxOffset() << " wheel " << i;
+    }
     EXPECT_EQ(strip.offset(), strip.maxOffset());
+    ASSERT_TRUE(waitUntil([&] { return !forward->isVisible(); }));
+}
+
+TEST_F(BrowseViews, StripSelectionIsBroughtToTheLeftEdgeFirstAtOnceThenGliding)
+{
+    std::vector<QWidget*> children = stripChildren(12);
+    HScrollStrip strip(children, 6, Qt::white, QColor(0, 0, 0, 120));
+    strip.resize(400, 44);
+    strip.show();
+    ASSERT_TRUE(waitUntil([&] { return strip.offset() > 0 && strip.canScrollBack(); }));
+    EXPECT_EQ(stripLeftOf(strip, children[6]), HScrollStrip::kArrowWidth) << "just right of the back arrow";
+
+    strip.setSelectedIndex(2);
+    EXPECT_NE(stripLeftOf(strip, children[2]), 24) << "a later selection glides";
+    ASSERT_TRUE(waitUntil([&] { return stripLeftOf(strip, children[2]) == 24; }));
+    const int kept = strip.offset();
+    for (int same : {2, -1, 12})
+        strip.setSelectedIndex(same);
+    spin(300);
+    EXPECT_EQ(strip.offset(), kept) << "the same selection or one out of range moves nothing";
+    strip.setSelectedIndex(11); // near the end: stops at the largest offset
+    ASSERT_TRUE(waitUntil([&] { return strip.offset() == strip.maxOffset(); }));
     EXPECT_FALSE(strip.canScrollForward());
-    strip.scrollToIndex(-1);
-    strip.scrollToIndex(12);
-    EXPECT_EQ(strip.offset(), strip.maxOffset());
 }
 
 QWidget* cardCell(TemplateCard::Options o, double w = 150, double h = 84)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/config/app_theme.h"
 #include "app/screens/category_detail_screen.h"
 #include "app/screens/subcategory_templates_screen.h"
 #include "app/screens/template_picker_screen.h"
@@ -15,6 +16,7 @@
 #include "app/widgets/tap_area.h"
 #include "app/widgets/template_card.h"
 #include "app/widgets/template_grid.h"
+#include "support/reading_contrast.h"
 
 using namespace browsescreens;
 
@@ -222,4 +224,24 @@ TEST_F(PickerScreen, APickTwoScreensDeepReturnsToThePickersOpener)
     ASSERT_TRUE(result.isValid());
     EXPECT_EQ(Json::parse(result.toByteArray().toStdString())["id"], "1");
     EXPECT_EQ(nav->currentPage(), root);
+}
+
+// The quick actions' white words and icons read on their gradients in both appearances.
+TEST_F(PickerScreen, TheQuickActionsReadOnTheirGradients)
+{
+    signIn("user");
+    serveCategories();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        auto* picker = new TemplatePickerScreen(*ProjectTypeConfig::lookup(1280, 720), false);
+        nav->push(picker);
+        ASSERT_TRUE(waitUntil([&] { return picker->view() == TemplatePickerScreen::View::list; }, 8000));
+        for (const char* name : {"quickBlank", "quickFavourites", "quickMyFrames"}) {
+            auto* action = picker->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_TRUE(action) << name;
+            EXPECT_EQ(testsupport::readingFaultsOf(action).toStdString(), "") << name;
+        }
+        nav->pop();
+    }
 }

@@ -56,6 +56,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
@@ -1364,6 +1365,12 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,live_badge,status_line,surface_border"));
     const QImage shot = surface.grab().toImage();
     EXPECT_EQ(shot.pixelColor(1, 180), QColor(0xE2, 0x3B, 0x3B)) << "the red on-air border";
+    {
+        // The badge's white words read on its red pill at 4.5:1 (11 px bold is not large).
+        const QColor pill = shot.pixelColor(8 + 4, 8 + 3);
+        EXPECT_GT(pill.red(), pill.green() + 80) << "a red pill: " << pill.name().toStdString();
+        EXPECT_GE(AppTheme::contrast(Qt::white, pill), 4.5) << pill.name().toStdString();
+    }
     {
         // The status line reads on any picture: its words stand far from what lies
         // around them (white at 70 % alone was lost on the bars' light colours).

@@ -1,22 +1,26 @@
 // Conversion of a project for upload on media made at test time, through the real
 // export plug-in and ffmpeg: flat unique names, dedupe, size limits, files that are not
 // media, a re-encoded turned clip with its sound, the scrambled project document and
-// cancellation; the plan and estimate rules as tables.
+// cancellation (also of a clip mid-conversion beside a real export); the plan and
+// estimate rules as tables.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
 #include "app/models/project_model.h"
+#include "app/services/frame_forge_service.h"
 #include "app/services/jq_cipher.h"
 #include "app/services/project_convert_service.h"
 #include "app/services/reseller_config_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "support/event_wait.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -377,4 +381,116 @@ TEST_F(ProjectConvert, AClipWhoseSoundCannotBeMadeIsNeverSentSilent)
     const ProjectModel document = decrypted(r.items[1]);
     const VideoFileItem& copied = document.steps[0].inputs()[0].videoFiles[0];
     EXPECT_EQ(copied.videoRotation, 90); // the original still needs its turn
+}
+
+namespace {
+
+// One export step of `clip` into `output`, as the export run sends it.
+Json convertTestExportJob(const QString& clip, const QString& output, double seconds)
+{
+    const Json file{{"path", clip.toStdString()}, {"isImage", false}, {"durationSec", seconds}};
+    return Json{{"outputPath", output.toStdString()}, {"canvasWidth", 320}, {"canvasHeight", 180}, {"fps", 30},
+                {"durationSec", seconds}, {"videoBitrate", 400000}, {"perfMode", 0}, {"hwAccel", 0},
+                {"videoEncoder", "auto"},
+                {"videoInputs", Json::array({Json{{"posX", 0}, {"posY", 0}, {"width", 320}, {"height", 180},
+                                                  {"files", Json::array({file})}}})}};
+}
+
+struct ConvertBesideExport {
+    bool cancelled = false;
+    bool convertEnded = false;
+    bool exportEnded = false;
+    bool exportOk = false;
+    double lastFraction = 0;
+};
+
+QCoro::Task<void> convertTestConvertInto(ConvertBesideExport* seen, ProjectModel project, QString folder,
+                                         ProjectConvertService::CancelTest cancelled,
+                                         ProjectConvertService::Progress progress)
+{
+    try {
+        auto converting = ProjectConvertService::convertProject(project, std::nullopt, std::move(cancelled),
+                                                                std::move(progress), folder);
+        co_await converting;
+    } catch (const std::exception& e) {
+        seen->cancelled = QString::fromUtf8(e.what()) == QLatin1String(ProjectConvertService::kCancelled);
+    }
+    seen->convertEnded = true;
+}
+
+QCoro::Task<void> convertTestExportInto(ConvertBesideExport* seen, Json job)
+{
+    try {
+        auto exporting = FrameForgeService::exportStepCpp({}, std::move(job));
+        seen->exportOk = (co_await exporting).has_value();
+    } catch (const std::exception&) {
+        seen->exportOk = false;
+    }
+    seen->exportEnded = true;
+}
+
+} // namespace
+
+// The upload queue's cancel reaches a clip in the middle of its conversion, whether the
+// clip is being converted or waits behind an export: the conversion ends as cancelled
+// with no converted copy staged (it never ran to its end), and the export beside it
+// writes its whole video.
+TEST_F(ProjectConvert, ACancelStopsTheClipBeingConvertedAndNotAnExportBesideIt)
+{
+    QDir().mkpath(home.path("media"));
+    // A long clip at a low picture rate: cheap to make, a minute of pictures to convert.
+    const QString longClip = path("long.mp4");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=5:duration=60", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
+                                     "-pix_fmt", "yuv420p", "-c:a", "aac", longClip}));
+    const QString exportClip = path("export.mp4");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=10:duration=6", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", exportClip}));
+    VideoFileItem item = convertTestItem(longClip, 60000);
+    item.videoRotation = 90; // turned: it must be re-encoded
+    item.sourceWidth = 320;
+    item.sourceHeight = 180;
+
+    for (const bool exportFirst : {false, true}) {
+        SCOPED_TRACE(exportFirst ? "the clip waits behind a running export" : "an export waits behind the clip");
+        std::vector<StepData> steps;
+        steps.push_back(convertTestStep(180, 320, {item}));
+        const QString folder = staging(exportFirst ? "task_behind" : "task_ahead");
+        const QString exported = home.path(exportFirst ? "out/behind.mp4" : "out/ahead.mp4");
+        QDir().mkpath(home.path("out"));
+        ConvertBesideExport seen;
+        auto cancel = std::make_shared<bool>(false);
+        std::optional<QCoro::Task<void>> exporting;
+        const auto startExport = [&] { exporting.emplace(convertTestExportInto(&seen, convertTestExportJob(exportClip, exported, 6))); };
+        if (exportFirst)
+            startExport();
+        // Cancelled once the clip's conversion is under way: its native job sent (and
+        // running, when nothing is ahead of it).
+        bool started = false;
+        auto converting = convertTestConvertInto(&seen, convertTestProject(std::move(steps)), folder, [cancel] { return *cancel; },
+                                                 [&](int, int, double f, const QString&) {
+                                                     seen.lastFraction = f;
+                                                     if (started)
+                                                         return;
+                                                     started = true;
+                                                     if (!exportFirst)
+                                                         return;
+                                                     QTimer::singleShot(100, [cancel] { *cancel = true; });
+                                                 });
+        if (!exportFirst) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return seen.lastFraction > 0 || seen.convertEnded; }));
+            startExport();
+            *cancel = true;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return seen.convertEnded && seen.exportEnded; }, 120000));
+        EXPECT_TRUE(seen.cancelled);
+        EXPECT_LT(seen.lastFraction, 0.9) << "the clip's conversion ran to its end";
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+        ASSERT_TRUE(seen.exportOk);
+        const double seconds = testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", exported}).toDouble();
+        EXPECT_NEAR(seconds, 6.0, 0.2);
+        EXPECT_EQ(testsupport::ffprobe({"-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                                        "-of", "csv=p=0", exported}),
+                  QStringLiteral("180"));
+    }
 }

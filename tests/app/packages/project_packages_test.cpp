@@ -328,7 +328,7 @@ TEST_F(ProjectPackages, ForeignPathsOfABackupAreDroppedReportedAndNeverWrittenAg
     // The user reads what was left out under the import's own sentence.
     EXPECT_EQ(UserPanelActions::importedMessage(1, result.droppedPaths),
               "Imported 1 project successfully\nLeft out 13 file paths that led outside the backup: secret.png, frame.mp4, "
-              "clip.mp4 and 4 more");
+              "clip.mp4 and 10 more");
 }
 
 TEST_F(ProjectPackages, HostilePackagesAreRefusedWholeAndCreateNothing)

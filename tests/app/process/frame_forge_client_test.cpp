@@ -18,6 +18,7 @@
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "engine_qt/embedding.h"
+#include "support/event_wait.h"
 #include "support/run_task.h"
 
 using Json = nlohmann::ordered_json;
@@ -153,6 +154,59 @@ TEST_F(FakeForge, LongJobPollsProgressAndTextureOnce)
     while (after.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(calls["getProgress"], asksAtEnd); // the poll stopped with the job
+}
+
+// A conversion with a cancel test sends a key of its own, asks for its own progress by
+// it, and once the test answers true stops that job alone by the key ("cancelJob", never
+// the channel-wide "cancel"); the call then raises with the plug-in's answer.
+TEST_F(FakeForge, AConversionAsksAndStopsOnlyItsOwnJob)
+{
+    const auto keyOf = [](const engine::MethodCall& call) {
+        const engine::EncodableMap* m = call.argumentMap();
+        const EncodableValue* v = m ? engine::findValue(*m, "cancelKey") : nullptr;
+        return v && v->is<std::string>() ? v->get<std::string>() : std::string();
+    };
+    std::string jobKey;
+    std::vector<std::string> progressKeys, stopKeys;
+    std::unique_ptr<engine::MethodResult> pending;
+    channel->setMethodCallHandler([&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        ++calls[call.methodName()];
+        if (call.methodName() == "convertClip") {
+            jobKey = keyOf(call);
+            pending = std::move(result);
+        } else if (call.methodName() == "getProgress") {
+            progressKeys.push_back(keyOf(call));
+            result->success(EncodableValue(0.0));
+        } else if (call.methodName() == "cancelJob") {
+            stopKeys.push_back(keyOf(call));
+            if (pending && keyOf(call) == jobKey)
+                pending->error("CONVERT_FAILED", "Native convert failed or was cancelled");
+            result->success(EncodableValue(true));
+        } else {
+            result->notImplemented();
+        }
+    });
+    bool cancelled = false;
+    bool raised = false, done = false;
+    auto body = [](bool* cancelled, bool* raised, bool* done) -> QCoro::Task<void> {
+        try {
+            auto converting = FrameForgeService::convertClipCpp({}, Json{{"outputPath", "/x.mp4"}}, [cancelled] { return *cancelled; });
+            co_await converting;
+        } catch (const FrameForgeService::FrameForgeError& e) {
+            *raised = e.code == QLatin1String("CONVERT_FAILED");
+        }
+        *done = true;
+    };
+    auto task = body(&cancelled, &raised, &done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !progressKeys.empty(); }, 5000));
+    ASSERT_FALSE(jobKey.empty());
+    EXPECT_EQ(progressKeys.front(), jobKey) << "the poll asks for this job's own progress";
+    EXPECT_TRUE(stopKeys.empty());
+    cancelled = true;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(stopKeys, std::vector<std::string>{jobKey});
+    EXPECT_EQ(calls["cancel"], 0) << "an export beside it is left alone";
 }
 
 TEST_F(FakeForge, RefusedJobIsPassedOnOthersFallBack)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/config/app_theme.h"
 #include "app/screens/news_reports/download_ring.h"
 #include "app/screens/news_reports/news_report_list.h"
 #include "app/screens/news_reports_screen.h"
@@ -34,6 +35,7 @@
 #include "support/fake_drive.h"
 #include "support/reply_hold.h"
 #include "support/ffmpeg_tool.h"
+#include "support/reading_contrast.h"
 #include "support/test_paths.h"
 
 using namespace reportstest;
@@ -460,6 +462,29 @@ TEST_F(NewsScreen, ApproveRejectAndEditLinkChangeTheRecordsInPlace)
     EXPECT_EQ(backend.requestsTo(kReview).back().json()["action"], "update");
     EXPECT_EQ(screen->list().uploads()[0]["published_url"], "https://pub.example/b");
     EXPECT_EQ(screen->list().uploads()[0]["status"], "approved");
+}
+
+// A rejected report's reason is read in red on the page in either appearance.
+TEST_F(NewsScreen, ARejectedReportsReasonReadsInBothAppearances)
+{
+    const Json uploads = Json::array({{{"id", 4}, {"user_id", 7}, {"uploader_name", "Ravi"}, {"status", "rejected"},
+                                       {"review_comment", "The picture is blurry"}}});
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        screen.reset();
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        open(uploads);
+        screen->setStatusFilter(QStringLiteral("rejected"));
+        QLabel* note = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            note = child<QLabel>(QStringLiteral("newsReportNote"));
+            return note && note->isVisible() && !note->visibleRegion().isEmpty();
+        }));
+        EXPECT_EQ(note->text(), QStringLiteral("Reason: The picture is blurry"));
+        const QColor ink = note->palette().color(QPalette::WindowText);
+        EXPECT_GT(ink.red(), ink.green() + 60) << "still red: " << ink.name().toStdString();
+        EXPECT_EQ(testsupport::readingFaultsOf(note).toStdString(), "");
+    }
 }
 
 TEST_F(NewsScreen, OnlyWebAddressesAreOpened)

@@ -693,9 +693,14 @@ protected:
             if (!waitForEffect([&] { return panel->paneSerial() != serial; }))
                 continue; // an entry that opens no page here (a web page of the edition)
             look(role, label, nullptr, panel);
+            // The tab shown behind the page stays lit beside it; no other tab is.
+            static const QStringList tabLabels = {QStringLiteral("Home"), QStringLiteral("Projects"), QString(),
+                                                  QStringLiteral("Favourites"), QStringLiteral("My Frames")};
+            const QString currentTab = QStringLiteral("sidebarNav:") + tabLabels.value(panel->currentTab());
             for (PanelMenuButton* nav : panel->findChildren<PanelMenuButton*>())
                 if (nav->objectName().startsWith(QLatin1String("sidebarNav:"))) {
-                    EXPECT_FALSE(nav->isHighlighted()) << nav->objectName().toStdString() << " lit beside " << label.toStdString();
+                    EXPECT_EQ(nav->isHighlighted(), nav->objectName() == currentTab)
+                        << nav->objectName().toStdString() << " beside " << label.toStdString();
                 }
             panel->closeMenuPane();
             testsupport::settle();

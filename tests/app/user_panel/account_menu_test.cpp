@@ -258,4 +258,20 @@ TEST(AccountMenu, PackageNamesAndImportMessage)
         EXPECT_FALSE(UserPanelActions::isPackagePath(no)) << no;
     EXPECT_EQ(UserPanelActions::importedMessage(1), "Imported 1 project successfully");
     EXPECT_EQ(UserPanelActions::importedMessage(2), "Imported 2 projects successfully");
+
+    // The names shown and the "more" add up to the count of paths left out, also when
+    // several paths end in the same name.
+    const QString head = QStringLiteral("Imported 1 project successfully\nLeft out ");
+    const struct {
+        QStringList paths;
+        const char* line;
+    } cases[] = {
+        {{"/a/x.png", "/b/x.png"}, "2 file paths that led outside the backup: x.png and 1 more"},
+        {{"/a/x.png", "/b/x.png", "C:\\c\\y.mp4"}, "3 file paths that led outside the backup: x.png, y.mp4 and 1 more"},
+        {{"/a", "/b", "/c"}, "3 file paths that led outside the backup: a, b, c"},
+        {{"/a", "/b", "/c", "/d"}, "4 file paths that led outside the backup: a, b, c and 1 more"},
+        {{"/a", "/a/b", "/b", "/c", "/c", "/d"}, "6 file paths that led outside the backup: a, b, c and 3 more"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UserPanelActions::importedMessage(1, c.paths), head + QString::fromUtf8(c.line)) << c.line;
 }

@@ -1,6 +1,7 @@
 // The panel's two layouts, its news-only form, the menu pane of the desktop layout,
 // Create, signing out and the switch to the administration panel.
 #include <QScrollArea>
+#include <QTest>
 
 #include "app/screens/admin_panel_screen.h"
 #include "app/screens/converted_videos_screen.h"
@@ -87,7 +88,8 @@ TEST_F(UserPanelLayout, BackFromTheMenuPageClosesThePaneAfterOneEventTurn)
     panel->selectTab(UserPanelScreen::projects);
     QWidget* projectsPage = panel->mainPage();
 
-    sidebarEntry(panel, "Profile")->click();
+    PanelMenuButton* profile = sidebarEntry(panel, "Profile");
+    QTest::mouseClick(profile, Qt::LeftButton, {}, profile->rect().center());
     ASSERT_TRUE(panel->menuPaneOpen());
     Navigator* pane = panel->menuPane();
     ASSERT_TRUE(pane);
@@ -96,8 +98,10 @@ TEST_F(UserPanelLayout, BackFromTheMenuPageClosesThePaneAfterOneEventTurn)
     EXPECT_TRUE(qobject_cast<ProfileScreen*>(pane->currentPage()));
     EXPECT_FALSE(panel->mainColumn()->isVisible());
     EXPECT_TRUE(sidebarEntry(panel, "Profile")->isHighlighted());
-    EXPECT_FALSE(panel->sidebar()->findChild<PanelMenuButton*>("sidebarNav:Projects")->isHighlighted())
-        << "one entry lit: the open page's";
+    EXPECT_TRUE(panel->sidebar()->findChild<PanelMenuButton*>("sidebarNav:Projects")->isHighlighted())
+        << "the current tab stays lit beside the open page";
+    for (const char* other : {"sidebarNav:Home", "sidebarNav:Favourites", "sidebarNav:My Frames"})
+        EXPECT_FALSE(panel->sidebar()->findChild<PanelMenuButton*>(other)->isHighlighted()) << other;
 
     goBack(pane->currentPage());
     EXPECT_TRUE(panel->menuPaneOpen()) << "closes after the current event, not inside it";

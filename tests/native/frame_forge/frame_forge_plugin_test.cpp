@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,13 @@ public:
         r.success(EncodableValue(M({})));
     }
 
+    // Has the running job with this outputPath report the fraction while it runs.
+    void report(const std::string& name, double fraction)
+    {
+        std::lock_guard lock(mutex);
+        reports[name] = fraction;
+        wake.notify_all();
+    }
     // Lets the job with this outputPath finish.
     void release(const std::string& name)
     {
@@ -154,8 +162,13 @@ private:
         {
             // The cancel flag has no notification of its own: poll it.
             std::unique_lock lock(mutex);
-            while (!c.cancel.load() && released.count(p.outputPath) == 0)
+            while (!c.cancel.load() && released.count(p.outputPath) == 0) {
+                if (auto it = reports.find(p.outputPath); it != reports.end()) {
+                    c.progress(it->second);
+                    reports.erase(it);
+                }
                 wake.wait_for(lock, 2ms);
+            }
         }
         const bool cancelled = c.cancel.load();
         if (!cancelled) {
@@ -176,6 +189,7 @@ private:
 
     std::condition_variable wake;
     std::set<std::string> released;
+    std::map<std::string, double> reports;
     std::vector<std::string> log;
 };
 
@@ -412,6 +426,69 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCase{"convertClip", "CONVERT_FAILED", "Native convert failed or was cancelled", "convert"},
                       SlotCase{"testExport", "EXPORT_FAILED", "Export failed or cancelled", "test"}),
     [](const auto& info) { return std::string(info.param.method); });
+
+// "cancelJob" stops the job of its key alone: one waiting behind a running export is
+// answered at once (the export still runs, then finishes), one running stops while the
+// export queued behind it goes on.
+TEST_F(FrameForgeChannelTest, CancelJobStopsTheJobOfItsKeyAlone)
+{
+    registerFake();
+    const auto keyed = [](const char* name, const char* key) {
+        return EncodableValue(M({{"outputPath", EncodableValue(name)}, {"cancelKey", EncodableValue(key)}}));
+    };
+
+    PendingReply exporting = send("exportStep", job("e1"));
+    ASSERT_TRUE(waitStarted("export:e1"));
+    PendingReply waiting = send("convertClip", keyed("c1", "k1"));
+    PendingReply other = send("convertClip", keyed("c2", "k2"));
+    EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue("k1")}}))).value, EncodableValue(true));
+    expectError(wait(waiting), "CONVERT_FAILED", "Native convert failed or was cancelled");
+    EXPECT_FALSE(exporting->has_value()) << "the export ahead was stopped or waited for";
+    EXPECT_FALSE(other->has_value());
+    fake->release("e1");
+    EXPECT_EQ(wait(exporting).kind, Reply::Success);
+
+    ASSERT_TRUE(waitStarted("convert:c2"));
+    PendingReply behind = send("exportStep", job("e2"));
+    EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue("k2")}}))).value, EncodableValue(true));
+    expectError(wait(other), "CONVERT_FAILED", "Native convert failed or was cancelled");
+    ASSERT_TRUE(waitStarted("export:e2")) << "the export behind the stopped conversion runs";
+    fake->release("e2");
+    EXPECT_EQ(wait(behind).kind, Reply::Success);
+
+    EXPECT_FALSE(fake->started("convert:c1")) << "a job stopped while waiting never starts";
+    for (const char* key : {"k1", "", "nobody"})
+        EXPECT_EQ(call("cancelJob", EncodableValue(M({{"cancelKey", EncodableValue(key)}}))).value, EncodableValue(false))
+            << key;
+}
+
+// A job sent with a key reads its own progress: 0 while it waits behind an export that
+// is under way, its own fraction once it runs.
+TEST_F(FrameForgeChannelTest, AKeyedJobReadsItsOwnProgressNotTheOneAhead)
+{
+    registerFake();
+    const auto ownProgress = [&](const char* key) {
+        Reply r = call("getProgress", EncodableValue(M({{"cancelKey", EncodableValue(key)}})));
+        const double* d = r.value.getIf<double>();
+        return d ? *d : -100.0;
+    };
+    PendingReply exporting = send("exportStep", job("e"));
+    ASSERT_TRUE(waitStarted("export:e"));
+    PendingReply waiting =
+        send("convertClip", EncodableValue(M({{"outputPath", EncodableValue("c")}, {"cancelKey", EncodableValue("k")}})));
+    EXPECT_EQ(ownProgress("k"), 0.0); // answered after the conversion was taken in
+    fake->report("e", 0.6);
+    ASSERT_TRUE(spinUntil([&] { return progress() == 0.6; })) << "the export ahead reports its fraction";
+    EXPECT_EQ(ownProgress("k"), 0.0) << "the waiting conversion shows none of the export's";
+    fake->release("e");
+    ASSERT_EQ(wait(exporting).kind, Reply::Success);
+    ASSERT_TRUE(waitStarted("convert:c"));
+    fake->report("c", 0.3);
+    EXPECT_TRUE(spinUntil([&] { return ownProgress("k") == 0.3; }));
+    fake->release("c");
+    ASSERT_EQ(wait(waiting).kind, Reply::Success);
+    EXPECT_EQ(ownProgress("k"), 0.0) << "a finished job is gone";
+}
 
 TEST_F(FrameForgeChannelTest, ProgressKeepsTheLastFractionUntilTheNextExportOrConversion)
 {

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_table_frames.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -40,6 +41,14 @@ namespace {
 namespace pc_preview_surface_parts {
 
 constexpr QRgb kLiveRed = 0xFFE23B3B;
+
+// The badge's pill: the on-air red deepened (hue kept) as far as its white 11 px words
+// need to read at 4.5:1; the border keeps the on-air red itself.
+QColor liveBadgeRed()
+{
+    static const QColor red = AppTheme::readableOn(QColor::fromRgba(kLiveRed), Qt::white, 4.5);
+    return red;
+}
 
 bool statusIsNews(const QString& status)
 {
@@ -206,7 +215,7 @@ void PcPreviewSurface::build()
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
             path.addRoundedRect(r, 4, 4);
-            p.fillPath(path, QColor::fromRgba(pps::kLiveRed));
+            p.fillPath(path, pps::liveBadgeRed());
             QFont font;
             font.setPixelSize(11);
             font.setBold(true);
