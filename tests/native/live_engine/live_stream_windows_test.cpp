@@ -429,6 +429,51 @@ TEST_F(LiveStreamWindows, AGuestWindowFollowsWhoIsInTheCallUnderItsKey)
     expectNear(colourAt(0.25, 0.25), {30, 200, 30}, 3, "the new guest's picture");
 }
 
+// A guest whose link stalls (no picture for a while, the call reporting it "disconnected")
+// keeps their last picture in the program until pictures come again; a link that is over
+// ("failed", "closed") and a guest who left the call leave the box empty.
+TEST_F(LiveStreamWindows, AStalledGuestKeepsTheLastPictureAndAGoneOneLeavesTheBox)
+{
+    start(factory);
+    engine->videoCall().setTransportFactory([] { return nullptr; });
+    send(R"({"sceneId":"A","windows":[)" + streamBox(3, "guest", 0.0, 0.0, R"(,"path":"ann")") + "]}");
+    frames();
+    const StreamRgb empty = colourAt(0.25, 0.25);
+    auto show = [](LiveGuestSourceWin& guest, uint32_t argb) {
+        const std::vector<uint8_t> rows = livetest::solidRgba(16, 9, argb);
+        guest.pushPicture(rows.data(), 16, 9);
+    };
+    const struct {
+        const char* state; // reported by the call; "" for a guest removed from it
+        bool keeps;
+    } rows[] = {{"disconnected", true}, {"failed", false}, {"closed", false}, {"", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(*row.state ? row.state : "removed from the call");
+        std::shared_ptr<LiveGuestSourceWin> ann = engine->videoCall().addGuest("ann", "box-1");
+        ASSERT_TRUE(ann);
+        show(*ann, 0xFFC81E1Eu);
+        frames();
+        expectNear(colourAt(0.25, 0.25), {200, 30, 30}, 3, "the guest's picture in the box");
+
+        // Nothing more arrives, for longer than a frame of the program.
+        if (*row.state)
+            engine->videoCall().onPeerState("ann", row.state);
+        else
+            engine->videoCall().removeGuest("ann");
+        frames(10);
+        if (row.keeps) {
+            expectNear(colourAt(0.25, 0.25), {200, 30, 30}, 3, "a stalled guest keeps the last picture");
+            show(*ann, 0xFF1EC81Eu);
+            frames();
+            expectNear(colourAt(0.25, 0.25), {30, 200, 30}, 3, "and shows the next one when it comes");
+        } else {
+            expectNear(colourAt(0.25, 0.25), empty, 3, "a guest that is gone leaves the box");
+        }
+        engine->videoCall().removeGuest("ann");
+        frames();
+    }
+}
+
 TEST_F(LiveStreamWindows, TheOwnCameraStandsInForThePoolsFiguresInTheAgePass)
 {
     start(factory);
