@@ -479,6 +479,8 @@ std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool(
 
 std::shared_ptr<tarnwicklive::LiveNetworkSource> FakeSourceFactory::makeNetworkSource(const std::string& url)
 {
+    if (realNetworks)
+        return tarnwicklive::makeStandardNetworkSource(url);
     std::lock_guard lock(mutex);
     auto network = std::make_shared<FakeNetworkSource>(url, networkColor);
     networks.push_back(network);

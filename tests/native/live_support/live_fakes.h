@@ -338,6 +338,9 @@ public:
     // noted in lastDesk), and clips the real clip playlists over files made at test time.
     bool realDesk = false;
     bool realClips = false;
+    // Network windows read their streams with the real network source (not noted in
+    // networks).
+    bool realNetworks = false;
 
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
