@@ -19,6 +19,7 @@
 #include "../core_video/clip_maker.h"
 #include "live/engine/live_engine_win.h"
 #include "live/guests/live_guest_source_win.h"
+#include "fake_camera_backend.h"
 #include "fake_capture_cards.h"
 #include "live/capture/live_deck_link_source_win.h"
 #include "compose_thread.h"
@@ -356,6 +357,50 @@ TEST_F(LiveStreamWindows, APoolCameraShowsOnlyWhileItsDeviceIsOpen)
     frames();
     const StreamRgb shut = colourAt(0.5, 0.5);
     EXPECT_LT(shut.r, 60) << "a camera the pool did not open is an empty box";
+}
+
+// Camera windows that name a camera by its id show that camera through the real camera
+// pool: the test's cameras sit at the device's edge (node scan and device open) and their
+// frames go through the same decode and conversion as a V4L2 camera's. The engine's own
+// camera (id 0) is never the pool's, and a camera the scene no longer shows is closed.
+TEST_F(LiveStreamWindows, ACameraWindowShowsTheCameraOfItsIdThroughThePool)
+{
+    using Kind = CameraFrameKind;
+    std::vector<livetest::FakeCameraNode> nodes(3);
+    const char* const colours[] = {"color=c=0xF0F0F0", "color=c=0xC83214", "color=c=0x3060C0"};
+    for (int i = 0; i < 3; ++i) {
+        nodes[size_t(i)].number = i;
+        nodes[size_t(i)].formats = {{Kind::Yuy2, 64, 36, 30.0}};
+        nodes[size_t(i)].source = colours[i];
+    }
+    auto cameras = std::make_shared<livetest::FakeCameraBackend>(nodes);
+    factory->poolCameras = cameras;
+    start(factory);
+    const struct {
+        int camId;
+        StreamRgb colour;
+    } rows[] = {{2, {0x30, 0x60, 0xC0}}, {1, {0xC8, 0x32, 0x14}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("camera " + std::to_string(row.camId));
+        send(R"({"sceneId":"cam)" + std::to_string(row.camId) + R"(","windows":[{"win":1,"type":"camera","camId":)" +
+             std::to_string(row.camId) + R"(,"x":0,"y":0,"w":1,"h":1}]})");
+        StreamRgb seen{};
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        do {
+            frames();
+            seen = colourAt(0.5, 0.5);
+        } while (std::abs(seen.r - row.colour.r) + std::abs(seen.g - row.colour.g) + std::abs(seen.b - row.colour.b) > 24 &&
+                 std::chrono::steady_clock::now() < until);
+        expectNear(seen, row.colour, 10, "the camera of the window's id fills it");
+    }
+    EXPECT_EQ(cameras->opensOf(0), 0) << "the own camera is not opened by the pool";
+    EXPECT_EQ(cameras->opensOf(2), 1);
+    EXPECT_EQ(cameras->opensOf(1), 1);
+    for (const livetest::FakeCameraOpen& open : cameras->opens())
+        EXPECT_TRUE(open.width == kStW && open.height == kStH) << "camera " << open.number << " opened at " << open.width
+                                                               << "x" << open.height << ", not the program's size";
+    engine->StopLive();
+    engine.reset(); // the pool's worker and captures are gone with the engine
 }
 
 TEST_F(LiveStreamWindows, TheAgePassDelaysFasterWindowsToTheSlowestCamera)
