@@ -68,9 +68,9 @@ void LoopbackGuest::build()
         "rtpopuspay ! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. ";
     const std::string media = flashAndBeep_ ? flashing :
         withMedia_ ? "videotestsrc is-live=true pattern=" + videoPattern_ + " ! video/x-raw,width=320,height=240,framerate=15/1 ! "
-                     "videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
+                     "identity name=holdv ! videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
                      "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
-                     "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! opusenc ! rtpopuspay ! "
+                     "audiotestsrc is-live=true wave=sine ! identity name=holda ! audioconvert ! audioresample ! opusenc ! rtpopuspay ! "
                      "application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. "
                    : "";
     GError* error = nullptr;
@@ -241,6 +241,18 @@ bool LoopbackGuest::channelOpen(GstWebRTCDataChannel* channel)
     GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
     g_object_get(channel ? channel : channel_, "ready-state", &state, nullptr);
     return state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+}
+
+void LoopbackGuest::holdMedia(bool hold)
+{
+    std::lock_guard guard(lock_);
+    if (!pipeline_)
+        return;
+    for (const char* name : {"holdv", "holda"})
+        if (GstElement* gate = gst_bin_get_by_name(GST_BIN(pipeline_), name)) {
+            g_object_set(gate, "drop-probability", hold ? 1.0f : 0.0f, nullptr);
+            gst_object_unref(gate);
+        }
 }
 
 std::string LoopbackGuest::connectionState()

@@ -35,6 +35,10 @@ public:
     // does when the host asks it to offer again); texts received so far are kept.
     void restart();
 
+    // Holds every picture and sound back before the encoders while on (a guest whose
+    // machine stalls: the link stays, nothing is sent); off, they flow again.
+    void holdMedia(bool hold);
+
     // Empty until the offer is made; an offer that could not be made is asked for again.
     std::string takeOffer();
     void applyAnswer(const std::string& sdp);

@@ -25,7 +25,7 @@ void LiveEngineWin::PullGuestPictures()
         if (!guest)
             continue;
         if (!guest->showsPicture()) {
-            // The guest's link went quiet: their last picture must not stay on air.
+            // The guest's link is over: their last picture must not stay on air.
             pic.width = 0;
             continue;
         }

@@ -187,6 +187,8 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
     {
         std::lock_guard lock(cameraLock);
         cameraPool_ = factory_->makeCameraPool();
+        if (cameraPool_)
+            cameraPool_->setCaptureFormat(config.width, config.height, config.fps);
     }
     ensureProjector();
     try {

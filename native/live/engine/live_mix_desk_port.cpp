@@ -5,6 +5,8 @@
 
 #include "live/audio/live_mix_desk.h"
 #include "live/audio/live_mix_sound.h"
+#include "live/engine/live_cef_page_source.h"
+#include "live/engine/live_standard_sources.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live/sources/live_music_source_win.h"
 
@@ -83,6 +85,17 @@ void LiveMixDeskPort::attachFound(const Sound& sound, int32_t id, bool stream, b
         desk_->attachCaptureCard(id, sound.card, stream, monitor);
         return;
     }
+    // The page host's pages and the network streams go on the desk as what they are.
+    if (const auto page = std::dynamic_pointer_cast<LiveCefPageSource>(sound.page)) {
+        if (desk_->windowView(id).network)
+            desk_->attachNetworkStream(id, nullptr, stream, monitor);
+        desk_->attachWebPage(id, std::shared_ptr<LiveCefSourceWin>(page, &page->page()), stream, monitor);
+        return;
+    }
+    if (auto network = standardNetworkStream(sound.network)) {
+        desk_->attachNetworkStream(id, std::move(network), stream, monitor);
+        return;
+    }
     std::shared_ptr<LiveMixSound> pull;
     if (sound.clip)
         pull = portSoundOf(sound.clip);
@@ -97,6 +110,10 @@ void LiveMixDeskPort::attachFound(const Sound& sound, int32_t id, bool stream, b
             desk_->attachCaptureCard(id, nullptr, stream, monitor);
         if (view.guest)
             desk_->attachGuest(id, nullptr, std::string(), stream, monitor);
+        if (view.page)
+            desk_->attachWebPage(id, nullptr, stream, monitor);
+        if (view.network)
+            desk_->attachNetworkStream(id, nullptr, stream, monitor);
     }
     desk_->attachSound(id, std::move(pull), stream, monitor);
 }

@@ -7,6 +7,7 @@
 #include "live/engine/live_cef_page_source.h"
 #include "live/engine/live_mix_desk_port.h"
 #include "live/engine/live_own_camera.h"
+#include "live/engine/live_standard_cameras.h"
 #include "live/engine/live_standard_sources.h"
 #include "live/engine/live_standard_devices.h"
 #include "live/engine/live_studio3d_source.h"
@@ -17,15 +18,9 @@ namespace tarnwicklive {
 
 namespace {
 
-// Parts whose sources are not built yet: they open nothing and never have a picture.
-class UnavailableLiveCameras final : public LiveCameraPool {
-public:
-    void want(const std::vector<int32_t>&) override {}
-    bool takePicture(int32_t, LiveSourcePicture&) override { return false; }
-    void stopAll() override {}
-    bool isOpen(int32_t) const override { return false; }
-};
-
+// The projector is a window of the embedding's window service, which an engine gets from
+// its plug-in registrar (LiveEngineWin::projectorWindows); an engine made without one has
+// no screen to open it on.
 class UnavailableLiveProjector final : public LiveProjectorPort {
 public:
     bool isOpen() const override { return false; }
@@ -66,7 +61,7 @@ public:
     }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
-    std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
+    std::unique_ptr<LiveCameraPool> makeCameraPool() override { return makeStandardCameraPool(); }
     std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
     std::shared_ptr<LiveNetworkSource> makeNetworkSource(const std::string& url) override
     {

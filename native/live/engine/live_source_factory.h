@@ -341,6 +341,8 @@ class LiveCameraPool {
 public:
     virtual ~LiveCameraPool() = default;
     virtual void want(const std::vector<int32_t>& cameraIds) = 0;
+    // The size and rate cameras opened from now on capture at (the engine's output).
+    virtual void setCaptureFormat(int32_t, int32_t, int32_t) {}
     // False when the camera has no picture newer than the last one taken.
     virtual bool takePicture(int32_t cameraId, LiveSourcePicture& out) = 0;
     virtual void stopAll() = 0;

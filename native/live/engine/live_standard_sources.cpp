@@ -393,6 +393,8 @@ public:
     std::string statusText() const override { return source_->statusText(); }
     int32_t reconnectCount() const override { return source_->failures(); }
 
+    const std::shared_ptr<LiveNetworkSourceWin>& stream() const { return source_; }
+
 private:
     std::shared_ptr<LiveNetworkSourceWin> source_;
 };
@@ -430,6 +432,12 @@ std::shared_ptr<LiveClipSource> takeStandardShownClip(const void* owner, bool on
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url)
 {
     return std::make_shared<StandardLiveNetwork>(url);
+}
+
+std::shared_ptr<LiveNetworkSourceWin> standardNetworkStream(const std::shared_ptr<LiveNetworkSource>& source)
+{
+    const auto* standard = dynamic_cast<const StandardLiveNetwork*>(source.get());
+    return standard ? standard->stream() : nullptr;
 }
 
 std::shared_ptr<LiveScreenSource> makeStandardScreenSource(const LiveScreenSettings& settings)

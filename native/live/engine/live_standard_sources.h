@@ -8,6 +8,7 @@ namespace tarnwicklive {
 
 class LiveClipSource;
 class LiveNetworkSource;
+class LiveNetworkSourceWin;
 class LiveScreenSource;
 struct LiveScreenSettings;
 
@@ -21,6 +22,8 @@ std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner = nullp
 std::shared_ptr<LiveClipSource> takeStandardShownClip(const void* owner, bool onAir,
                                                       const std::vector<std::string>& paths, bool loop);
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url);
+// The stream under a source makeStandardNetworkSource made (null for any other source).
+std::shared_ptr<LiveNetworkSourceWin> standardNetworkStream(const std::shared_ptr<LiveNetworkSource>& source);
 std::shared_ptr<LiveScreenSource> makeStandardScreenSource(const LiveScreenSettings& settings);
 
 } // namespace tarnwicklive

@@ -50,7 +50,7 @@ public:
     bool takePicture(std::vector<uint8_t>& out, int32_t& width, int32_t& height, uint64_t& lastSeen);
     // The guest's texture: a copy of the newest picture; clears the new-picture flag.
     bool takePictureForTexture(std::vector<uint8_t>& out, int32_t& width, int32_t& height);
-    // The link went quiet: the last picture is no longer the guest's, so none is shown (the
+    // The link is over: the last picture is no longer the guest's, so none is shown (the
     // window falls back to the photo or the empty box) until a new one arrives.
     void hidePicture();
     // A picture is there to show (false before the first one and while hidden).

@@ -412,9 +412,12 @@ std::string LiveVideoCall::takeEvents()
 // ill-formed UTF-8 as U+FFFD), so one guest's bytes never spoil the whole list.
 void LiveVideoCall::onPeerState(const std::string& guestId, const std::string& state)
 {
-    // A broken link leaves the guest's last picture behind: the boxes drop it at once, on
-    // both engines, and show the guest again with their next picture.
-    if (state == "disconnected" || state == "failed" || state == "closed")
+    // A link that only went quiet ("disconnected": a stalled network, a paused guest) may
+    // come back by itself, and until then the boxes keep the guest's last picture, as for
+    // any source that fails to deliver. A link that is over ("failed", "closed") is a guest
+    // gone: the boxes drop the picture at once, on both engines, and show the guest again
+    // with their next picture.
+    if (state == "failed" || state == "closed")
         if (auto share = shareOf(guestId))
             share->hidePicture();
     pushEvent(guestId, "state", "{\"state\":" + jsonQuote(state) + "}");

@@ -362,17 +362,16 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
     };
 
     // The guest's link breaks without a goodbye (the page's peer connection is gone, the
-    // server still lists the guest): within a second neither engine shows their last
-    // picture; once the link counts as failed the engine peer goes as for a leave, the
-    // guest is asked for a fresh offer, and that offer brings them back.
+    // server still lists the guest): while the link is only quiet ("disconnected", as for
+    // a guest who stalls) both engines keep their last picture; once the link counts as
+    // failed the engine peer goes as for a leave, the guest is asked for a fresh offer,
+    // and that offer brings them back.
     ASSERT_TRUE(waitUntil([&] { return showing(plugins.program) && showing(plugins.preview); }, 15000));
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point cut = Clock::now();
     page.guest.restart(); // the old connection goes silent; its fresh offer waits for a reoffer
-    const bool hidden = waitUntil([&] { return !showing(plugins.program) && !showing(plugins.preview); }, 5000);
-    const double hiddenMs = std::chrono::duration<double, std::milli>(Clock::now() - cut).count();
-    std::fprintf(stderr, "broken link: the guest's picture left both engines after %.0f ms\n", hiddenMs);
-    EXPECT_TRUE(hidden && hiddenMs < 1000) << "the engines keep the last picture of a guest whose link broke";
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].iceState == QLatin1String("disconnected"); }, 5000))
+        << "ice " << call->guests[0].iceState.toStdString();
+    EXPECT_TRUE(showing(plugins.program) && showing(plugins.preview))
+        << "a guest whose link only went quiet lost the last picture";
     EXPECT_EQ(tarnwicklive::LibWebrtcTransport::Options{}.linkDeadAfterForTesting, std::chrono::milliseconds(5000))
         << "a real call's link counts as failed after five seconds of silence";
     const int asked = page.reoffers;

@@ -644,6 +644,34 @@ TEST_F(LiveCefPageTest, APageWindowShowsTheServedPageOnTheProgramPicture)
     EXPECT_NE(log.find("/red.html"), std::string::npos) << log;
 }
 
+// A page window's tone reaches the engine's audio desk as a web page: the desk's page line,
+// and the window's level in the engine's level report.
+TEST_F(LiveCefPageTest, APageWindowsToneIsOnTheEnginesDeskAsAWebPage)
+{
+    tarnwicklive::LiveEngineWin engine; // the standard sources and the real audio desk
+    tarnwicklive::LivePreviewConfig canvas;
+    canvas.width = 320;
+    canvas.height = 180;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine.StartPreview(canvas)) << engine.previewError();
+    engine.SetScene(R"({"sceneId":"A","windows":[{"win":1,"type":"browser","x":0,"y":0,"w":1,"h":1,"audioOn":true,)"
+                    R"("browserUrl":")" + server_.baseUrl() + R"(/tone.html"}]})");
+    std::string levels;
+    double level = -1;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline && level <= 0.01) {
+        std::this_thread::sleep_for(50ms);
+        levels = engine.SourceLevels();
+        const size_t at = levels.find("|win:1=");
+        level = at == std::string::npos ? -1 : std::stod(levels.substr(at + 7));
+    }
+    engine.StopLive();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(level, 0.01) << levels;
+    EXPECT_NE(log.find("[LiveMix] window 1: web page on the desk (stream ON, monitor off)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[LiveMix] window 1: sound attached"), std::string::npos) << log;
+}
+
 // A page whose server takes the connection and never answers: the page host draws blank
 // pictures while it waits, which are not the page's. The switch to its scene holds the
 // old scene's picture until the hold times out, never a white box.

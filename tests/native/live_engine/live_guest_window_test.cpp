@@ -134,10 +134,66 @@ TEST_F(LiveGuestWindows, AGuestsPictureFillsItsBoxOnBothEnginesAndLeavesWithTheG
         }, 5s)) << (engine == &program ? "program" : "preview") << " still shows the guest who left";
 }
 
+// The box's middle, between the bars: dark once the guest's picture left it.
+bool guestBoxEmpty(LiveEngineWin& engine)
+{
+    const uint32_t argb = engine.PickColor(0.75, 0.4);
+    return int(argb >> 16 & 0xFF) + int(argb >> 8 & 0xFF) + int(argb & 0xFF) < 120;
+}
+
+std::vector<std::string> guestStatesTaken(LiveEngineWin& program)
+{
+    std::vector<std::string> states;
+    for (const nlohmann::json& e : nlohmann::json::parse(program.videoCall().takeEvents()))
+        if (e["type"] == "state")
+            states.push_back(e["data"].value("state", ""));
+    return states;
+}
+
+// A guest whose machine stalls for 3 s (nothing sent, the link kept) and then goes on:
+// the call reports the link "disconnected" and "connected" again, and all the while both
+// engines keep the guest's last picture in the box.
+TEST_F(LiveGuestWindows, AGuestWhoStallsKeepsTheLastPictureOnBothEngines)
+{
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("ann", "box-1"));
+    start(program);
+    start(preview);
+    LoopbackGuest guest(true, "ctrl", false, 0, std::string(), "smpte");
+    ASSERT_TRUE(connect(guest, "ann"));
+    ASSERT_TRUE(livetest::callWaitUntil([&] { return showsBars(program) && showsBars(preview); }, 20s));
+    program.videoCall().takeEvents();
+
+    guest.holdMedia(true);
+    std::vector<std::string> states;
+    int emptied[2] = {0, 0};
+    const auto stalledUntil = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < stalledUntil) {
+        emptied[0] += guestBoxEmpty(program);
+        emptied[1] += guestBoxEmpty(preview);
+        std::this_thread::sleep_for(20ms);
+    }
+    for (const std::string& state : guestStatesTaken(program))
+        states.push_back(state);
+    EXPECT_NE(std::find(states.begin(), states.end(), "disconnected"), states.end()) << "the stall is seen";
+    guest.holdMedia(false);
+    EXPECT_TRUE(livetest::callWaitUntil([&] {
+        emptied[0] += guestBoxEmpty(program);
+        emptied[1] += guestBoxEmpty(preview);
+        for (const std::string& state : guestStatesTaken(program))
+            states.push_back(state);
+        return !states.empty() && states.back() == "connected";
+    }, 10s)) << "the guest comes back by itself";
+    EXPECT_EQ(emptied[0], 0) << "looks at an empty box on the program";
+    EXPECT_EQ(emptied[1], 0) << "looks at an empty box on the preview";
+    EXPECT_TRUE(livetest::callWaitUntil([&] { return showsBars(program) && showsBars(preview); }, 5s));
+}
+
 // A guest whose link breaks without a goodbye (their page crashed, the network went):
 // webrtcbin keeps such a peer "connected", so the call tells it from the media that
-// stopped, and neither engine keeps the guest's last picture in the box.
-TEST_F(LiveGuestWindows, AGuestWhoseLinkBreaksLeavesNoPictureOnEitherEngine)
+// stopped. While the link is only quiet the box keeps the last picture, as for a stall;
+// once it counts as failed the guest is gone and neither engine keeps the picture.
+TEST_F(LiveGuestWindows, AGuestWhoseLinkBreaksLeavesTheBoxOnceTheLinkFailed)
 {
     program.videoCall().init("[]");
     ASSERT_TRUE(program.videoCall().addGuest("ann", "box-1"));
@@ -148,39 +204,30 @@ TEST_F(LiveGuestWindows, AGuestWhoseLinkBreaksLeavesNoPictureOnEitherEngine)
     ASSERT_TRUE(livetest::callWaitUntil([&] { return showsBars(program) && showsBars(preview); }, 20s));
     program.videoCall().takeEvents();
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point cut = Clock::now();
     guest.reset(); // the guest's pipeline and sockets go; nothing is sent
-    const auto msSince = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
-    double cleared[2] = {-1, -1};
-    LiveEngineWin* engines[2] = {&program, &preview};
-    livetest::callWaitUntil([&] {
-        for (int i = 0; i < 2; ++i)
-            if (cleared[i] < 0) {
-                // The box's middle: the green bar while the picture shows, dark once it went.
-                const Rgb in = colourAt(*engines[i], 0.75, 0.4);
-                if (in.r + in.g + in.b < 120)
-                    cleared[i] = msSince(cut);
-            }
-        return cleared[0] >= 0 && cleared[1] >= 0;
-    }, 5s);
-    std::fprintf(stderr, "link broken: the box cleared after %.0f ms on the program, %.0f ms on the preview\n",
-                 cleared[0], cleared[1]);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_GE(cleared[i], 0) << (i ? "preview" : "program") << " still shows the guest whose link broke";
-        EXPECT_LT(cleared[i], 1000) << (i ? "preview" : "program");
-    }
-
+    std::vector<std::string> states;
+    bool emptyBeforeFailed = false;
+    // The box drops the picture a moment before "failed" is queued: an empty box counts
+    // as early only when it is still empty at the next look with no "failed" yet.
+    bool emptyLastLook = false;
+    const bool failed = livetest::callWaitUntil([&] {
+        const bool empty = guestBoxEmpty(program) || guestBoxEmpty(preview);
+        for (const std::string& state : guestStatesTaken(program))
+            states.push_back(state);
+        const bool over = std::find(states.begin(), states.end(), "failed") != states.end();
+        if (!over && empty && emptyLastLook)
+            emptyBeforeFailed = true;
+        emptyLastLook = empty;
+        return over;
+    }, 10s);
+    ASSERT_TRUE(failed);
     // The application hears of it as of any broken link: "disconnected", then "failed"
     // (which it answers as a leave, asking the guest for a fresh offer).
-    std::vector<std::string> states;
-    livetest::callWaitUntil([&] {
-        for (const nlohmann::json& e : nlohmann::json::parse(program.videoCall().takeEvents()))
-            if (e["type"] == "state")
-                states.push_back(e["data"].value("state", ""));
-        return std::find(states.begin(), states.end(), "failed") != states.end();
-    }, 10s);
     EXPECT_EQ(states, (std::vector<std::string>{"disconnected", "failed"}));
+    EXPECT_FALSE(emptyBeforeFailed) << "the box emptied while the link was only quiet";
+    for (LiveEngineWin* engine : {&program, &preview})
+        EXPECT_TRUE(livetest::callWaitUntil([&] { return guestBoxEmpty(*engine); }, 1s))
+            << (engine == &program ? "program" : "preview") << " still shows the guest whose link failed";
 }
 
 TEST_F(LiveGuestWindows, TheGuestsFlashReachesTheProgramInStepWithItsBeep)

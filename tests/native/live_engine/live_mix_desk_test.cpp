@@ -19,6 +19,7 @@
 #include "live/audio/live_monitor_feed.h"
 #include "live/audio/live_monitor_output.h"
 #include "live/capture/live_deck_link_source_win.h"
+#include "live/engine/live_cef_page_source.h"
 #include "live/engine/live_mix_desk_port.h"
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
@@ -752,6 +753,54 @@ TEST(LiveMixDeskPort, EachEngineKeyMixesItsSourcesSoundAtItsGain)
     EXPECT_TRUE(port.desk().windowView(2).card);
     EXPECT_TRUE(port.desk().windowView(3).guest);
     EXPECT_EQ(port.desk().windowView(3).guestId, "g1");
+}
+
+// The page host's pages and the standard network streams reach the desk as pages and
+// streams, with their own lines; a window that changes kind leaves the old slot empty.
+TEST(LiveMixDeskPort, PagesAndStreamsOfTheStandardSourcesGoOnTheDeskAsWhatTheyAre)
+{
+    std::map<std::string, LiveDeskPort::Sound> sounds;
+    sounds["page:1"].page = std::make_shared<LiveCefPageSource>();
+    sounds["network:1"].network = makeStandardNetworkSource("rtsp://127.0.0.1:1/x");
+    sounds["clip:1"].clip = std::make_shared<DcClip>(0.25f);
+    LiveMixDeskPort port;
+    port.setSoundFinder([&](const std::string& key, int32_t) {
+        auto it = sounds.find(key);
+        return it == sounds.end() ? LiveDeskPort::Sound{} : it->second;
+    });
+    using View = LiveMixDesk::WindowView;
+    const struct {
+        const char* key;
+        bool stream, monitor;
+        const char* line;
+        std::function<bool(const View&)> holds;
+    } steps[] = {
+        {"page:1", true, false, "[LiveMix] window 1: web page on the desk (stream ON, monitor off)\n",
+         [](const View& v) { return v.page && !v.sound && !v.network; }},
+        {"page:1", true, false, "", [](const View& v) { return v.page; }},
+        {"network:1", false, true, "[LiveMix] window 1: network stream attached on the desk (stream off, monitor ON)\n",
+         [](const View& v) { return v.network && !v.page && !v.sound && !v.stream && v.monitor; }},
+        {"page:1", true, true, "[LiveMix] window 1: network stream cleared on the desk (stream ON, monitor ON)\n"
+                               "[LiveMix] window 1: web page on the desk (stream ON, monitor ON)\n",
+         [](const View& v) { return v.page && !v.network; }},
+        {"clip:1", true, false, "[LiveMix] window 1: sound attached (stream=1 monitor=0)\n",
+         [](const View& v) { return v.sound && !v.page && !v.network; }},
+        {"network:1", true, false, "[LiveMix] window 1: network stream attached on the desk (stream ON, monitor off)\n",
+         [](const View& v) { return v.network && !v.sound; }},
+        {"network:404", true, false, "[LiveMix] window 1: network stream cleared on the desk (stream ON, monitor off)\n",
+         [](const View& v) { return v.exists && !v.network && !v.sound && !v.page; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        const std::string log = deskLog([&] { port.attachSource(1, step.key, step.stream, step.monitor); });
+        EXPECT_EQ(log, step.line);
+        const View view = port.desk().windowView(1);
+        EXPECT_TRUE(step.holds(view));
+        port.desk().mixBlock(kDeskN); // pulled as what they are: silent until they play
+        // The level report lists a window while it has a source.
+        EXPECT_EQ(port.diagnostics().find("|win:1=") != std::string::npos, view.page || view.network || view.sound)
+            << port.diagnostics();
+    }
 }
 
 TEST(LiveMixDeskPort, ASourceUnderTwoEntriesIsPulledOnceAndHeardInBoth)

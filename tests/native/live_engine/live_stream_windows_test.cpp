@@ -19,6 +19,7 @@
 #include "../core_video/clip_maker.h"
 #include "live/engine/live_engine_win.h"
 #include "live/guests/live_guest_source_win.h"
+#include "fake_camera_backend.h"
 #include "fake_capture_cards.h"
 #include "live/capture/live_deck_link_source_win.h"
 #include "compose_thread.h"
@@ -358,6 +359,50 @@ TEST_F(LiveStreamWindows, APoolCameraShowsOnlyWhileItsDeviceIsOpen)
     EXPECT_LT(shut.r, 60) << "a camera the pool did not open is an empty box";
 }
 
+// Camera windows that name a camera by its id show that camera through the real camera
+// pool: the test's cameras sit at the device's edge (node scan and device open) and their
+// frames go through the same decode and conversion as a V4L2 camera's. The engine's own
+// camera (id 0) is never the pool's, and a camera the scene no longer shows is closed.
+TEST_F(LiveStreamWindows, ACameraWindowShowsTheCameraOfItsIdThroughThePool)
+{
+    using Kind = CameraFrameKind;
+    std::vector<livetest::FakeCameraNode> nodes(3);
+    const char* const colours[] = {"color=c=0xF0F0F0", "color=c=0xC83214", "color=c=0x3060C0"};
+    for (int i = 0; i < 3; ++i) {
+        nodes[size_t(i)].number = i;
+        nodes[size_t(i)].formats = {{Kind::Yuy2, 64, 36, 30.0}};
+        nodes[size_t(i)].source = colours[i];
+    }
+    auto cameras = std::make_shared<livetest::FakeCameraBackend>(nodes);
+    factory->poolCameras = cameras;
+    start(factory);
+    const struct {
+        int camId;
+        StreamRgb colour;
+    } rows[] = {{2, {0x30, 0x60, 0xC0}}, {1, {0xC8, 0x32, 0x14}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("camera " + std::to_string(row.camId));
+        send(R"({"sceneId":"cam)" + std::to_string(row.camId) + R"(","windows":[{"win":1,"type":"camera","camId":)" +
+             std::to_string(row.camId) + R"(,"x":0,"y":0,"w":1,"h":1}]})");
+        StreamRgb seen{};
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        do {
+            frames();
+            seen = colourAt(0.5, 0.5);
+        } while (std::abs(seen.r - row.colour.r) + std::abs(seen.g - row.colour.g) + std::abs(seen.b - row.colour.b) > 24 &&
+                 std::chrono::steady_clock::now() < until);
+        expectNear(seen, row.colour, 10, "the camera of the window's id fills it");
+    }
+    EXPECT_EQ(cameras->opensOf(0), 0) << "the own camera is not opened by the pool";
+    EXPECT_EQ(cameras->opensOf(2), 1);
+    EXPECT_EQ(cameras->opensOf(1), 1);
+    for (const livetest::FakeCameraOpen& open : cameras->opens())
+        EXPECT_TRUE(open.width == kStW && open.height == kStH) << "camera " << open.number << " opened at " << open.width
+                                                               << "x" << open.height << ", not the program's size";
+    engine->StopLive();
+    engine.reset(); // the pool's worker and captures are gone with the engine
+}
+
 TEST_F(LiveStreamWindows, TheAgePassDelaysFasterWindowsToTheSlowestCamera)
 {
     start(factory);
@@ -427,6 +472,51 @@ TEST_F(LiveStreamWindows, AGuestWindowFollowsWhoIsInTheCallUnderItsKey)
     show(*again, 0xFF1EC81Eu);
     frames();
     expectNear(colourAt(0.25, 0.25), {30, 200, 30}, 3, "the new guest's picture");
+}
+
+// A guest whose link stalls (no picture for a while, the call reporting it "disconnected")
+// keeps their last picture in the program until pictures come again; a link that is over
+// ("failed", "closed") and a guest who left the call leave the box empty.
+TEST_F(LiveStreamWindows, AStalledGuestKeepsTheLastPictureAndAGoneOneLeavesTheBox)
+{
+    start(factory);
+    engine->videoCall().setTransportFactory([] { return nullptr; });
+    send(R"({"sceneId":"A","windows":[)" + streamBox(3, "guest", 0.0, 0.0, R"(,"path":"ann")") + "]}");
+    frames();
+    const StreamRgb empty = colourAt(0.25, 0.25);
+    auto show = [](LiveGuestSourceWin& guest, uint32_t argb) {
+        const std::vector<uint8_t> rows = livetest::solidRgba(16, 9, argb);
+        guest.pushPicture(rows.data(), 16, 9);
+    };
+    const struct {
+        const char* state; // reported by the call; "" for a guest removed from it
+        bool keeps;
+    } rows[] = {{"disconnected", true}, {"failed", false}, {"closed", false}, {"", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(*row.state ? row.state : "removed from the call");
+        std::shared_ptr<LiveGuestSourceWin> ann = engine->videoCall().addGuest("ann", "box-1");
+        ASSERT_TRUE(ann);
+        show(*ann, 0xFFC81E1Eu);
+        frames();
+        expectNear(colourAt(0.25, 0.25), {200, 30, 30}, 3, "the guest's picture in the box");
+
+        // Nothing more arrives, for longer than a frame of the program.
+        if (*row.state)
+            engine->videoCall().onPeerState("ann", row.state);
+        else
+            engine->videoCall().removeGuest("ann");
+        frames(10);
+        if (row.keeps) {
+            expectNear(colourAt(0.25, 0.25), {200, 30, 30}, 3, "a stalled guest keeps the last picture");
+            show(*ann, 0xFF1EC81Eu);
+            frames();
+            expectNear(colourAt(0.25, 0.25), {30, 200, 30}, 3, "and shows the next one when it comes");
+        } else {
+            expectNear(colourAt(0.25, 0.25), empty, 3, "a guest that is gone leaves the box");
+        }
+        engine->videoCall().removeGuest("ann");
+        frames();
+    }
 }
 
 TEST_F(LiveStreamWindows, TheOwnCameraStandsInForThePoolsFiguresInTheAgePass)

@@ -218,7 +218,7 @@ std::unique_ptr<LiveCameraStream> FakeCameraBackend::open(const std::string& pat
     case FakeCameraBehaviour::NeverDelivers: return std::make_unique<FakeSilentStream>(w, h);
     default: break;
     }
-    std::unique_ptr<LiveCameraStream> inner = openFakeCameraStream("testsrc2", fakeCamPixelFormat(kind), w, h);
+    std::unique_ptr<LiveCameraStream> inner = openFakeCameraStream(node->source, fakeCamPixelFormat(kind), w, h);
     if (!inner) {
         errorCode = EIO;
         return nullptr;

@@ -25,6 +25,8 @@ struct FakeCameraNode {
     std::vector<tarnwicklive::CameraFormatOffer> formats;
     FakeCameraBehaviour behaviour = FakeCameraBehaviour::Delivers;
     int frames = 1; // for the ...AfterFrames behaviours
+    // The lavfi source of its pictures ("color=c=0x3060C0" for a solid colour).
+    std::string source = "testsrc2";
 };
 
 struct FakeCameraOpen {

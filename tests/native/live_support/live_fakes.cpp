@@ -9,6 +9,7 @@
 #include "live/engine/live_own_camera.h"
 #include "live/engine/live_mix_desk_port.h"
 #include "live/audio/live_extra_mic_win.h"
+#include "live/engine/live_standard_cameras.h"
 #include "live/engine/live_standard_sources.h"
 
 namespace livetest {
@@ -474,11 +475,15 @@ std::vector<std::string> FakeSourceFactory::deviceLog() const
 
 std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool()
 {
+    if (poolCameras)
+        return tarnwicklive::makeStandardCameraPool(poolCameras);
     return std::make_unique<FakeCameraPool>(cameraRequests, cameraFigures);
 }
 
 std::shared_ptr<tarnwicklive::LiveNetworkSource> FakeSourceFactory::makeNetworkSource(const std::string& url)
 {
+    if (realNetworks)
+        return tarnwicklive::makeStandardNetworkSource(url);
     std::lock_guard lock(mutex);
     auto network = std::make_shared<FakeNetworkSource>(url, networkColor);
     networks.push_back(network);

@@ -338,6 +338,12 @@ public:
     // noted in lastDesk), and clips the real clip playlists over files made at test time.
     bool realDesk = false;
     bool realClips = false;
+    // Network windows read their streams with the real network source (not noted in
+    // networks).
+    bool realNetworks = false;
+    // The cameras of the scenes' camera windows: the real camera pool over this back end
+    // when set (the device's edge is the test's), else the synthetic cameras.
+    std::shared_ptr<tarnwicklive::LiveCameraBackend> poolCameras;
 
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
