@@ -229,6 +229,9 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
         const QString peer = vcJsonText(data, "peerId");
         if (!data.is_object() || peer.isEmpty())
             co_return;
+        // A join takes the slot whose link it came by. A link no slot holds any more (the
+        // guest was removed, the link cleared or renewed) lets nobody in: the slot waits
+        // for whoever opens its new link.
         const QString invite = vcJsonText(data, "invite");
         VcGuest* g = guestByPeer(peer);
         if (!g && !invite.isEmpty())
@@ -237,14 +240,10 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
                     g = &c;
                     break;
                 }
-        if (!g)
-            for (VcGuest& c : guests)
-                if (!c.joined()) {
-                    g = &c;
-                    break;
-                }
-        if (!g)
+        if (!g) {
+            _warn(QStringLiteral("join by a link no slot holds: not placed"));
             co_return;
+        }
         // The slot is the new peer's at once: its offer may come while the old peer is
         // still being taken off the engine, and must find the slot it belongs to.
         std::optional<QString> previous;
