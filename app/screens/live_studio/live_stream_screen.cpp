@@ -133,6 +133,10 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
             panel->shapePanel = [guard](const QString& textId, QWidget* parent) -> QWidget* {
                 return guard ? guard->pcLayout().shapes().shapePanel(textId, parent) : nullptr;
             };
+            // The panel drew itself before its hooks were in: a selected shape found no
+            // panel to show. A desk rebuilt whole (a switch of the appearance) sends no
+            // change that would draw it again, so it is drawn once more now.
+            panel->rebuild();
             return panel;
         }
         if (boxes && slot == QLatin1String("textFullScreenView"))
