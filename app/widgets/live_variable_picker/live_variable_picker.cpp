@@ -171,7 +171,12 @@ QWidget* LiveVariablePicker::header()
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(lvpp::quietLabel(mediaBox_ ? QStringLiteral("🎞") : QStringLiteral("▦"), bar));
+    // The icon takes the studio's look, not the app's: a dark studio in a light app left it
+    // near-black on the dark card.
+    auto* icon = lvpp::quietLabel(mediaBox_ ? QStringLiteral("🎞") : QStringLiteral("▦"), bar);
+    icon->setObjectName(QStringLiteral("pickerIcon"));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(lvpp::hex(pal.textSoft)));
+    row->addWidget(icon);
     auto* title = lvpp::quietLabel(mediaBox_ ? tr("What this box plays") : tr("What this box shows"), bar);
     title->setObjectName(QStringLiteral("pickerTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(lvpp::hex(pal.text)));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/config/live_palette.h"
 #include "app/models/live/election_board.h"
 #include "app/models/live/election_party.h"
 #include "app/models/live/election_state.h"
@@ -294,3 +295,21 @@ TEST_F(VariablePicker, APageGoneBeforeTheTurnShowsNothing)
 }
 
 } // namespace
+
+// A dark studio in a light app: the header's icon is drawn in the studio's soft ink, not
+// in the app's near-black.
+TEST_F(VariablePicker, TheHeaderIconTakesTheStudiosLook)
+{
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        LivePalette::followMode(mode);
+        auto task = openPicker(pickerBoard(), false, std::nullopt);
+        auto* icon = shown()->findChild<QLabel*>(QStringLiteral("pickerIcon"));
+        ASSERT_TRUE(icon);
+        icon->ensurePolished();
+        EXPECT_EQ(icon->palette().color(icon->foregroundRole()).rgba(), LivePalette::of(icon).textSoft)
+            << (mode == ThemeMode::dark ? "dark" : "light");
+        QTest::mouseClick(shown()->findChild<QAbstractButton*>(QStringLiteral("pickerCancel")), Qt::LeftButton);
+        EXPECT_FALSE(run(std::move(task)).has_value());
+    }
+    LivePalette::followMode(ThemeMode::light);
+}
