@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -327,7 +328,15 @@ TEST_F(ScreenTest, ARemovedGuestsLinkLandsNowhereAndANewLinkWorks)
     open();
     ASSERT_TRUE(settled());
     ASSERT_TRUE(waitUntil([&] { return controlsOf(tileOf(QStringLiteral("s1"))) == QStringList{QStringLiteral("Make link")}; }));
-    QTest::mouseClick(shownButton(slotTile("s1"), QStringLiteral("Make link")), Qt::LeftButton);
+    QPushButton* make = shownButton(slotTile("s1"), QStringLiteral("Make link"));
+    ASSERT_NE(make, nullptr);
+    const QImage glyph = make->icon().pixmap(16, 16).toImage();
+    int inked = 0;
+    for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x)
+            inked += qAlpha(glyph.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 8) << "\"Make link\" carries its link-add icon";
+    QTest::mouseClick(make, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !call->guests[0].link.isEmpty(); }));
     const QString oldLink = call->guests[0].link;
     const std::string oldInvite = call->guests[0].inviteId.toStdString();
