@@ -17,6 +17,7 @@
 #include "app/widgets/live_variable_picker/live_variable_picker.h"
 #include "app/widgets/live_variable_picker/variable_picker_groups.h"
 #include "support/event_wait.h"
+#include "support/reading_contrast.h"
 #include "support/run_task.h"
 
 using testsupport::run;
@@ -308,6 +309,25 @@ TEST_F(VariablePicker, TheHeaderIconTakesTheStudiosLook)
         icon->ensurePolished();
         EXPECT_EQ(icon->palette().color(icon->foregroundRole()).rgba(), LivePalette::of(icon).textSoft)
             << (mode == ThemeMode::dark ? "dark" : "light");
+        QTest::mouseClick(shown()->findChild<QAbstractButton*>(QStringLiteral("pickerCancel")), Qt::LeftButton);
+        EXPECT_FALSE(run(std::move(task)).has_value());
+    }
+    LivePalette::followMode(ThemeMode::light);
+}
+
+// The whole picker read as a user reads it, in the studio's dark and light looks: every
+// word, the search field's hint and every icon against the ground around it.
+TEST_F(VariablePicker, EveryPartReadsInBothLooks)
+{
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        LivePalette::followMode(mode);
+        auto task = openPicker(pickerBoard(), false, QStringLiteral("headline"));
+        testsupport::spin(50);
+        EXPECT_EQ(testsupport::readingFaultsOf(shown()).toStdString(), "") << (mode == ThemeMode::dark ? "dark" : "light");
+        QTest::keyClicks(shown()->searchField(), QStringLiteral("Polls"));
+        testsupport::spin(50);
+        EXPECT_EQ(testsupport::readingFaultsOf(shown()).toStdString(), "")
+            << "typed, " << (mode == ThemeMode::dark ? "dark" : "light");
         QTest::mouseClick(shown()->findChild<QAbstractButton*>(QStringLiteral("pickerCancel")), Qt::LeftButton);
         EXPECT_FALSE(run(std::move(task)).has_value());
     }
