@@ -36,6 +36,11 @@ struct ZqColors {
     std::uint32_t accentFill;
     std::uint32_t redFill;
     std::uint32_t greenFill;
+    // The muted grey and the blue as small words where textMuted and accent fall short of
+    // 4.5:1: small print on the control fill (a neutral tag, a number field's arrows, the
+    // 3D studio's ruler, its light rings) and a blue word on a section header.
+    std::uint32_t mutedInk;
+    std::uint32_t accentInk;
 
     bool isDark() const { return brightness == LiveBrightness::dark; }
 

@@ -229,14 +229,23 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
         const QString peer = vcJsonText(data, "peerId");
         if (!data.is_object() || peer.isEmpty())
             co_return;
+        // A join takes the slot whose link it came by. A link no slot holds any more (the
+        // guest was removed, the link cleared or renewed) lets nobody in: the slot waits
+        // for whoever opens its new link. A join that names no link takes the first slot
+        // nobody has joined.
         const QString invite = vcJsonText(data, "invite");
         VcGuest* g = guestByPeer(peer);
-        if (!g && !invite.isEmpty())
+        if (!g && !invite.isEmpty()) {
             for (VcGuest& c : guests)
                 if (c.inviteId == invite) {
                     g = &c;
                     break;
                 }
+            if (!g) {
+                _warn(QStringLiteral("join by a link no slot holds: not placed"));
+                co_return;
+            }
+        }
         if (!g)
             for (VcGuest& c : guests)
                 if (!c.joined()) {

@@ -4,8 +4,12 @@
 #include "app/widgets/themed_style.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 
 namespace MaterialIcon {
 
@@ -47,6 +51,22 @@ void apply(QAbstractButton* button, const QString& name, int pixels)
     button->setFont(iconFontOf(pixels));
     button->setProperty("materialIcon", true);
     button->setText(name);
+}
+
+QIcon icon(const QString& name, int pixels, const QColor& colour)
+{
+    // Drawn at twice the size, so it stays sharp on a screen that scales by two.
+    QPixmap picture(pixels * 2, pixels * 2);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(iconFontOf(pixels * 2));
+        p.setPen(colour);
+        p.drawText(picture.rect(), Qt::AlignCenter, name);
+    }
+    picture.setDevicePixelRatio(2);
+    return QIcon(picture);
 }
 
 } // namespace MaterialIcon

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QColor;
+class QIcon;
 class QLabel;
 class QWidget;
 
@@ -17,6 +19,8 @@ QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* p
 QLabel* themedLabel(const QString& name, int pixels, const QString& lightColour, QWidget* parent);
 // Gives a button the icon font and the ligature as its text.
 void apply(QAbstractButton* button, const QString& name, int pixels);
+// The glyph as a picture, for a button whose text stays words ("Make link").
+QIcon icon(const QString& name, int pixels, const QColor& colour);
 QString family();
 
 } // namespace MaterialIcon

@@ -299,8 +299,19 @@ FakeVideoCallServer::Json FakeVideoCallServer::answer(const std::string& action,
         return Json{{"ok", true}};
     }
     if (action == "host_control") {
-        if (textOf(body, "cmd") == "close")
+        const std::string cmd = textOf(body, "cmd");
+        if (cmd == "close")
             room.forgotten = true;
+        // A removed guest's link goes with the guest; a revoked link opens for nobody.
+        if (cmd == "kick") {
+            const auto joined = room.joinedBy.find(textOf(body, "peer"));
+            if (joined != room.joinedBy.end()) {
+                room.invites.erase(joined->second);
+                room.joinedBy.erase(joined);
+            }
+        }
+        if (cmd == "revoke")
+            room.invites.erase(textOf(body, "peer"));
         return Json{{"ok", true}};
     }
     return refuse("bad_action");
@@ -312,6 +323,8 @@ std::string FakeVideoCallServer::guestJoin(const std::string& inviteId, const st
     {
         std::lock_guard lock(mutex_);
         peer = "peer" + std::to_string(++nextId_);
+        if (auto room = rooms_.find(current_); room != rooms_.end())
+            room->second.joinedBy[peer] = inviteId;
     }
     queueForHost(Json{{"type", "peer_join"}, {"from", peer}, {"data", {{"peerId", peer}, {"invite", inviteId}, {"name", name}}}});
     return peer;

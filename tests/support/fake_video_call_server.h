@@ -94,7 +94,9 @@ public:
     void setAppTokenCheck(std::function<bool(const std::string&)> check);
 
     // Guests.
-    // The peer id that opened the invite; queues "peer_join" for the host.
+    // The peer id that opened the invite; queues "peer_join" for the host. The host's
+    // "kick" of that peer takes the invite out of the room (its link opens no more), as
+    // its "revoke" of an invite does.
     std::string guestJoin(const std::string& inviteId, const std::string& name = "Ann");
     // A message from the guest to the host: on the socket when the host joined and the
     // guest is present there, else queued for the poll.
@@ -141,6 +143,7 @@ private:
     struct Room {
         std::string id, hostToken;
         std::map<std::string, std::string> invites; // id → link
+        std::map<std::string, std::string> joinedBy; // peer → the invite it opened
         std::vector<Json> messages;
         long long seq = 0;
         bool forgotten = false;

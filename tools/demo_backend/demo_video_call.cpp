@@ -80,14 +80,24 @@ void DemoVideoCall::State::step()
     };
     const std::string room = server->roomId(), host = server->hostToken();
     bool admitted = false;
-    for (const auto& request : server->requests())
-        if (request.action == "host_control" && text(request.body, "cmd") == "admit" && !host.empty()
-            && text(request.body, "r") == room && text(request.body, "ht") == host)
+    std::set<std::string> kicked;
+    for (const auto& request : server->requests()) {
+        if (request.action != "host_control" || host.empty() || text(request.body, "r") != room
+            || text(request.body, "ht") != host)
+            continue;
+        const std::string cmd = text(request.body, "cmd");
+        if (cmd == "admit")
             for (Guest& g : guests)
                 if (!g.live && text(request.body, "peer") == g.peer)
                     g.live = admitted = true;
+        if (cmd == "kick")
+            kicked.insert(text(request.body, "peer"));
+    }
     server->clearRequests(); // the demo runs for hours: keep no record
-    if (admitted) {
+    // A removed guest is cut off: its page leaves the call (the server took its link).
+    if (!kicked.empty())
+        std::erase_if(guests, [&](const Guest& g) { return kicked.count(g.peer) > 0; });
+    if (admitted || !kicked.empty()) {
         nlohmann::json list = nlohmann::json::array();
         for (const Guest& g : guests)
             list.push_back({{"id", g.peer}, {"state", g.live ? "live" : "waiting"}});

@@ -50,6 +50,7 @@
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_settings_column.h"
+#include "app/screens/live_studio/texts/live_variable_feed.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -73,6 +74,7 @@
 #include "app/services/theme_notifier.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_variable_picker/live_variable_picker.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 
@@ -131,6 +133,10 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
             panel->shapePanel = [guard](const QString& textId, QWidget* parent) -> QWidget* {
                 return guard ? guard->pcLayout().shapes().shapePanel(textId, parent) : nullptr;
             };
+            // The panel drew itself before its hooks were in: a selected shape found no
+            // panel to show. A desk rebuilt whole (a switch of the appearance) sends no
+            // change that would draw it again, so it is drawn once more now.
+            panel->rebuild();
             return panel;
         }
         if (boxes && slot == QLatin1String("textFullScreenView"))
@@ -156,6 +162,20 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
         if (guard && guard->desk())
             guard->desk()->toggleTextPortrait();
     };
+    // The text boxes' variable picker lists the text variables and the board's fields,
+    // with the box's present binding. It opens over the studio, not over the control that
+    // asked: choosing "Variable" rebuilds the text panel, and the picker would find the
+    // asking control gone by the time it shows.
+    if (texts && !texts->pickVariable)
+        texts->pickVariable = [guard](QWidget*, std::optional<QString> current) -> QCoro::Task<std::optional<QString>> {
+            if (!guard)
+                co_return std::nullopt;
+            LiveVariableFeed* feed = LiveVariableFeed::of(guard.data());
+            const ElectionBoard board = feed ? feed->board() : ElectionBoard();
+            const LiveVariables variables = guard->state().book.variables;
+            auto picking = showLiveVariablePicker(guard.data(), board, false, variables, std::move(current));
+            co_return co_await picking;
+        };
     auto previousMonitors = desk.monitorsBuilt;
     desk.monitorsBuilt = [previousMonitors, boxes] {
         if (previousMonitors)

@@ -64,7 +64,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ZqColors& c = ZqColors::of(this);
-        const QColor dim = ZqText::color(c.textMuted);
+        const QColor dim = ZqText::color(c.mutedInk);
         const QPointF centre(95, 95);
         p.setPen(QPen(ZqText::color(c.border), 1.5));
         p.setBrush(Qt::NoBrush);

@@ -26,7 +26,7 @@ StudioNum::StudioNum(const ZqColors& c, double value, Range range, std::function
     setStyleSheet(QStringLiteral("StudioNum{background:%1;border:1px solid %2;border-radius:4px;}"
                                  "QToolButton{border:none;background:transparent;padding:0;margin:0;border-radius:0;color:%3;}")
                       .arg(ZqText::color(c.control).name(), ZqText::color(c.border).name(),
-                           ZqText::color(c.textMuted).name()));
+                           ZqText::color(c.mutedInk).name()));
     setAttribute(Qt::WA_StyledBackground);
     connect(line_, &QLineEdit::returnPressed, this, [this] { commit(); });
 

@@ -29,7 +29,7 @@ void StudioRulerPainter::paintEvent(QPaintEvent*)
 void StudioRulerPainter::paint(QPainter& p, QSizeF size) const
 {
     p.fillRect(QRectF(QPointF(0, 0), size), ZqText::color(colors_.control));
-    const QColor dim = ZqText::color(colors_.textMuted);
+    const QColor dim = ZqText::color(colors_.mutedInk);
     QFont f = p.font();
     f.setPointSizeF(10 * 0.75);
     p.setFont(f);

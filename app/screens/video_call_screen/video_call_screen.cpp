@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -582,6 +583,8 @@ QWidget* VideoCallScreen::controlRow(const VcGuest& g)
         auto* make = PhoneKit::button(QStringLiteral("Make link"), true, [this, slot] { run(_makeLink(slot)); });
         make->setObjectName(QStringLiteral("makeLink"));
         make->setAccessibleName(QStringLiteral("Make link"));
+        make->setIcon(MaterialIcon::icon(QStringLiteral("add_link"), 16, Qt::white));
+        make->setIconSize(QSize(16, 16));
         lay->addWidget(make);
     } else {
         const QString link = g.link;

@@ -63,7 +63,7 @@ QColor ZqTag::textColor() const
 {
     const ZqColors& c = ZqColors::of(this);
     switch (tone_) {
-    case ZqTone::neutral: return ZqText::color(c.textMuted);
+    case ZqTone::neutral: return ZqText::color(c.mutedInk);
     case ZqTone::red:
     case ZqTone::green: return Qt::white;
     case ZqTone::redSoft: return ZqText::color(c.redText);

@@ -144,6 +144,20 @@ LiveVariablePicker::LiveVariablePicker(ElectionBoard election, bool mediaBox, Li
     search_->setObjectName(QStringLiteral("pickerSearch"));
     search_->setPlaceholderText(tr("Search"));
     search_->setClearButtonEnabled(true);
+    // The field and its hint in the studio's look, not the app's: a dark studio in a light
+    // app left the hint near the field's own colour.
+    {
+        const LivePalette& pal = LivePalette::of(this);
+        // The words' colours go through the palette: a style sheet's colour would also make
+        // the hint, as that colour at half strength.
+        QPalette inks = search_->palette();
+        inks.setColor(QPalette::Text, QColor::fromRgba(pal.text));
+        inks.setColor(QPalette::PlaceholderText, QColor::fromRgba(pal.textSoft));
+        search_->setPalette(inks);
+        search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
+                                              "border-radius: 6px; padding: 6px 8px; }")
+                                   .arg(lvpp::hex(pal.field), lvpp::hex(pal.lineStrong)));
+    }
     auto* lens = new QAction(lvpp::searchIcon(LivePalette::of(this).textMuted), tr("Search"), search_);
     search_->addAction(lens, QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildBody(); });
@@ -171,7 +185,12 @@ QWidget* LiveVariablePicker::header()
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(lvpp::quietLabel(mediaBox_ ? QStringLiteral("🎞") : QStringLiteral("▦"), bar));
+    // The icon takes the studio's look, not the app's: a dark studio in a light app left it
+    // near-black on the dark card.
+    auto* icon = lvpp::quietLabel(mediaBox_ ? QStringLiteral("🎞") : QStringLiteral("▦"), bar);
+    icon->setObjectName(QStringLiteral("pickerIcon"));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(lvpp::hex(pal.textSoft)));
+    row->addWidget(icon);
     auto* title = lvpp::quietLabel(mediaBox_ ? tr("What this box plays") : tr("What this box shows"), bar);
     title->setObjectName(QStringLiteral("pickerTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(lvpp::hex(pal.text)));

@@ -47,6 +47,10 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/widgets/live_shape_gallery.h"
 #include "app/widgets/desk/zq_chips.h"
+#include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/services/live_appearance.h"
 #include "support/real_input.h"
 #include "canvas_bars.h"
 #include "canvas_editing_fixture.h"
@@ -385,6 +389,56 @@ TEST_F(ChannelGraphicsCanvas, ThePanelShowsAndEditsTheShapeThatIsSelected)
     EXPECT_FALSE(st().selWindow || st().selSticker || st().desk.frameSelected || st().canvas.tableSel);
     EXPECT_FALSE(shownPanel(first));
     EXPECT_FALSE(shownPanel(second));
+}
+
+// The studio's appearance switched in the More sheet while a shape's panel is open: the
+// panel is drawn again in the new look, on the same shape, without choosing it again.
+TEST_F(ChannelGraphicsCanvas, AnAppearanceSwitchKeepsTheOpenShapePanel)
+{
+    open();
+    studio(0);
+    st().editBoxes = true;
+    screen->resize(1280, 800);
+    screen->show();
+    emit screen->studioChanged();
+    settle();
+    ShapePreset preset = shapePresets().front();
+    pc().shapes().gallery = [preset](QWidget*) -> QCoro::Task<std::optional<ShapePreset>> { co_return preset; };
+    const auto shownPanel = [&](const QString& id) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("shape:") + id))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    auto* add = screen->findChild<QAbstractButton*>(QStringLiteral("deskAddShape"));
+    ASSERT_TRUE(add && add->isVisible());
+    testsupport::clickOn(add);
+    ASSERT_TRUE(waitUntil([&] { return !scene(0).texts.empty() && scene(0).texts.back().shape; }));
+    const QString id = scene(0).texts.back().id;
+    ASSERT_TRUE(waitUntil([&] { return shownPanel(id) != nullptr; }, 3000));
+
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        auto* more = screen->findChild<QAbstractButton*>(QStringLiteral("deskMore"));
+        ASSERT_TRUE(more && more->isVisible());
+        testsupport::clickOn(more);
+        ZqSegmented* choice = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (LiveAppearanceSection* section : screen->window()->findChildren<LiveAppearanceSection*>())
+                if (section->isVisible())
+                    choice = section->choice();
+            return choice != nullptr;
+        }));
+        const int segment = mode == ThemeMode::dark ? 1 : 0;
+        QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(segment).center());
+        ASSERT_TRUE(waitUntil([&] { return LiveAppearance::instance().value() == mode; }));
+        for (ZqSheet* sheet : screen->window()->findChildren<ZqSheet*>())
+            if (sheet->isVisible())
+                sheet->close(std::nullopt);
+        settle();
+        EXPECT_TRUE(waitUntil([&] { return shownPanel(id) != nullptr; }, 3000))
+            << "the shape's panel after switching to " << (mode == ThemeMode::dark ? "dark" : "light");
+    }
+    LiveAppearance::instance().resetForTesting();
 }
 
 TEST_F(ChannelGraphicsCanvas, ShapesAreBakedAtOutputSizeAndReBakedOnce)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QFile>
 #include <QSlider>
 #include <QToolButton>
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/models/live/live_text.h"
+#include "app/models/live/scene_book.h"
 #include "app/models/template_input.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -39,6 +41,8 @@
 #include "app/services/font_service.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/live_variable_picker/live_variable_picker.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/text_edit_panel.h"
 #include "app/services/live/live_project_service.h"
@@ -48,6 +52,7 @@
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -907,4 +912,59 @@ TEST_F(LiveTextBoxesTest, APictureReadyAfterItsDialogClosedStillReachesTheBoxesL
     EXPECT_FALSE(run(LiveTextFill::pickPicture(b, {"img"}, {})));
     EXPECT_EQ(at(0).fillImage, QStringLiteral("/p/photo_copy.png"));
     EXPECT_EQ(screen->lastToast(), "This picture cannot be used. Please pick another one.");
+}
+
+// The Source section's "Variable", clicked on the desk, opens the studio's variable
+// picker; the entry clicked there binds the box, fills it with the variable's lines and
+// reaches the saved scene book.
+TEST_F(LiveTextBoxesTest, SourceSectionVariableBindsThroughThePicker)
+{
+    LiveTextBoxes& b = open({boxText("lower", {"typed"})},
+                            {LiveVariable(QStringLiteral("storm_line"), LiveVarType::singleLine, false,
+                                          {"Storm reaches the coast", "Harbour closed"})});
+    screen->state().desk.studioMode = true;
+    screen->state().editIdx = 0;
+    LiveDeskTextPanel::boxTab() = true;
+    screen->resize(1280, 800);
+    screen->show();
+    screen->desk()->zqOpenTool(StudioInspector::text);
+    b.selectLiveText(0);
+    ASSERT_TRUE(waitUntil([&] { return screen->desk()->findChild<LiveTextSourceSection*>("liveTextSourceSection"); }));
+    auto* source = screen->desk()->findChild<LiveTextSourceSection*>("liveTextSourceSection");
+    auto* section = source->findChild<ZqSection*>();
+    ASSERT_TRUE(section);
+    if (section->isFolded())
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+    auto* modes = source->findChild<ZqSegmented*>("liveTextSourceMode");
+    ASSERT_TRUE(modes);
+    testsupport::scrollIntoView(modes);
+    ASSERT_TRUE(waitUntil([&] { return modes->isVisible(); }));
+    const int builtBefore = builds;
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(1).center());
+
+    LiveVariablePicker* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = screen->window()->findChild<LiveVariablePicker*>("liveVariablePicker");
+        return picker && picker->isVisible();
+    })) << "\"Variable\" opens the picker";
+    EXPECT_EQ(picker->tab(), LiveVariablePicker::charactersTab);
+    auto* entry = picker->findChild<QPushButton*>(QStringLiteral("pick:storm_line"));
+    ASSERT_TRUE(entry) << "the text variable is offered";
+    testsupport::scrollIntoView(entry);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return at(0).variable == QStringLiteral("storm_line"); }));
+    EXPECT_EQ(at(0).items, (QStringList{"Storm reaches the coast", "Harbour closed"}));
+    rendersEnd();
+    EXPECT_GT(builds, builtBefore) << "the bound box is drawn again for the engine";
+
+    const auto savedBinding = [&]() -> std::optional<QString> {
+        const std::optional<LiveProject> saved = run(LiveProjectService::load(project.id));
+        const SceneBook book = saved ? SceneBook::decode(saved->scenes).book : SceneBook();
+        if (book.landscape.scenes.empty() || book.landscape.scenes[0].texts.empty())
+            return std::nullopt;
+        return book.landscape.scenes[0].texts[0].variable;
+    };
+    EXPECT_TRUE(waitUntil([&] { return savedBinding() == QStringLiteral("storm_line"); }, 5000))
+        << "the binding is saved with the scene book";
+    screen->hide();
 }

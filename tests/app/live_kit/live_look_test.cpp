@@ -71,6 +71,11 @@ TEST(LivePaletteTables, FieldsOfBothSetsAndVariants)
         {"kit light panelHi", zl.panelHi, 0xFFF6F7F9},
         {"kit light onAmber", zl.onAmber, 0xFF1F1405},
         {"kit light textFaint", zl.textFaint, 0xFFB4BCCB},
+        {"palette light textMuted", pl.textMuted, 0xA615171C},
+        {"kit dark textMuted", zd.textMuted, 0xFF9AA3B4},
+        {"kit light textMuted", zl.textMuted, 0xFF5B6474},
+        {"kit light select", zl.select, 0xFF2F6FEB},
+        {"kit light accent", zl.accent, 0xFF2F6FEB},
     };
     for (const Row& r : rows)
         EXPECT_EQ(r.got, r.want) << r.name;

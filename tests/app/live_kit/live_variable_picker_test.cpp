@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/config/live_palette.h"
 #include "app/models/live/election_board.h"
 #include "app/models/live/election_party.h"
 #include "app/models/live/election_state.h"
@@ -16,6 +17,7 @@
 #include "app/widgets/live_variable_picker/live_variable_picker.h"
 #include "app/widgets/live_variable_picker/variable_picker_groups.h"
 #include "support/event_wait.h"
+#include "support/reading_contrast.h"
 #include "support/run_task.h"
 
 using testsupport::run;
@@ -294,3 +296,40 @@ TEST_F(VariablePicker, APageGoneBeforeTheTurnShowsNothing)
 }
 
 } // namespace
+
+// A dark studio in a light app: the header's icon is drawn in the studio's soft ink, not
+// in the app's near-black.
+TEST_F(VariablePicker, TheHeaderIconTakesTheStudiosLook)
+{
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        LivePalette::followMode(mode);
+        auto task = openPicker(pickerBoard(), false, std::nullopt);
+        auto* icon = shown()->findChild<QLabel*>(QStringLiteral("pickerIcon"));
+        ASSERT_TRUE(icon);
+        icon->ensurePolished();
+        EXPECT_EQ(icon->palette().color(icon->foregroundRole()).rgba(), LivePalette::of(icon).textSoft)
+            << (mode == ThemeMode::dark ? "dark" : "light");
+        QTest::mouseClick(shown()->findChild<QAbstractButton*>(QStringLiteral("pickerCancel")), Qt::LeftButton);
+        EXPECT_FALSE(run(std::move(task)).has_value());
+    }
+    LivePalette::followMode(ThemeMode::light);
+}
+
+// The whole picker read as a user reads it, in the studio's dark and light looks: every
+// word, the search field's hint and every icon against the ground around it.
+TEST_F(VariablePicker, EveryPartReadsInBothLooks)
+{
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        LivePalette::followMode(mode);
+        auto task = openPicker(pickerBoard(), false, QStringLiteral("headline"));
+        testsupport::spin(50);
+        EXPECT_EQ(testsupport::readingFaultsOf(shown()).toStdString(), "") << (mode == ThemeMode::dark ? "dark" : "light");
+        QTest::keyClicks(shown()->searchField(), QStringLiteral("Polls"));
+        testsupport::spin(50);
+        EXPECT_EQ(testsupport::readingFaultsOf(shown()).toStdString(), "")
+            << "typed, " << (mode == ThemeMode::dark ? "dark" : "light");
+        QTest::mouseClick(shown()->findChild<QAbstractButton*>(QStringLiteral("pickerCancel")), Qt::LeftButton);
+        EXPECT_FALSE(run(std::move(task)).has_value());
+    }
+    LivePalette::followMode(ThemeMode::light);
+}

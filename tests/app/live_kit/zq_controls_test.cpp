@@ -311,7 +311,9 @@ TEST(ZqControls, StatusViewsTonesAndPlainCallerText)
     EXPECT_EQ(soft.textColor(), ZqText::color(c.redText));
     ZqTag neutral(QStringLiteral("OFF"), ZqTone::neutral, &host);
     EXPECT_EQ(neutral.fillColor(), ZqText::color(c.control));
-    EXPECT_EQ(neutral.textColor(), ZqText::color(c.textMuted));
+    // Its 8.5 px words on the control fill take the muted ink, where the muted grey reads
+    // under 4.5:1.
+    EXPECT_EQ(neutral.textColor(), ZqText::color(c.mutedInk));
 
     ZqNotice notice(QStringLiteral("<b>Signal</b> <img src=x>"), false, &host);
     EXPECT_EQ(notice.shownIcon().glyph(), ZqIcon::Glyph::infoOutline);

@@ -130,8 +130,12 @@ TEST_F(GuestsTest, JoinsOffersAndRoomStateMoveTheSlot)
     int attached = 0;
     call->onGuestAttached = [&](const VcGuest&) { ++attached; };
     const QString a = joinAdmittedGuest();
-    // A join for an invite no slot has fills the first free slot.
+    // A join by an invite no slot holds (a removed guest's, a cleared link's) is placed
+    // nowhere; a join that names no invite fills the first free slot.
     run(P::handle(*call, OJson{{"type", "peer_join"}, {"data", {{"peerId", "stray"}, {"invite", "nope"}}}}));
+    for (const VcGuest& g : call->guests)
+        EXPECT_NE(g.peerId, QStringLiteral("stray")) << g.slot.toStdString() << " took a join by an unknown invite";
+    run(P::handle(*call, OJson{{"type", "peer_join"}, {"data", {{"peerId", "stray"}}}}));
     EXPECT_EQ(call->guests[1].peerId, QStringLiteral("stray"));
 
     run(P::handle(*call, OJson{{"type", "offer"}, {"from", a.toStdString()}, {"data", {{"sdp", "v=0 offer"}}}}));

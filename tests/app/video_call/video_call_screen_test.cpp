@@ -6,8 +6,11 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 
@@ -17,6 +20,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/guest_connecting.h"
 #include "app/widgets/no_internet_dialog.h"
+#include "support/real_input.h"
 #include "tests/app/video_call/video_call_support.h"
 
 using namespace vctest;
@@ -79,6 +83,17 @@ void answer(QMessageBox* box, const QString& label)
     for (QAbstractButton* b : box->buttons())
         if (b->text() == label)
             b->click();
+}
+
+// Opens a guest's link as a browser does; the HTTP status (0 when nothing answered).
+int openLink(const QString& link)
+{
+    QNetworkAccessManager net;
+    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(link)));
+    testsupport::waitUntil([&] { return reply->isFinished(); }, 10000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
 }
 
 class ScreenTest : public CallTest {
@@ -302,3 +317,66 @@ TEST_F(ScreenTest, CallSettingsApplyAtOnceAndEndingTheCallClosesThePage)
 }
 
 } // namespace
+
+// "Remove guest" takes the guest's link with it: opened again, it lands in no slot, and
+// the slot takes a guest again only by its new link.
+TEST_F(ScreenTest, ARemovedGuestsLinkLandsNowhereAndANewLinkWorks)
+{
+    QObject joining; // plays the guest behind each link the server lets through
+    QObject::connect(server.get(), &testsupport::FakeVideoCallServer::linkOpened, &joining,
+                     [this](const QString& invite) { server->guestJoin(invite.toStdString(), "Ann"); });
+    open();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitUntil([&] { return controlsOf(tileOf(QStringLiteral("s1"))) == QStringList{QStringLiteral("Make link")}; }));
+    QPushButton* make = shownButton(slotTile("s1"), QStringLiteral("Make link"));
+    ASSERT_NE(make, nullptr);
+    const QImage glyph = make->icon().pixmap(16, 16).toImage();
+    int inked = 0;
+    for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x)
+            inked += qAlpha(glyph.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 8) << "\"Make link\" carries its link-add icon";
+    QTest::mouseClick(make, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !call->guests[0].link.isEmpty(); }));
+    const QString oldLink = call->guests[0].link;
+    const std::string oldInvite = call->guests[0].inviteId.toStdString();
+
+    ASSERT_EQ(openLink(oldLink), 200);
+    const auto pollNow = [&] {
+        waitUntil([&] { return !VideoCallServiceProbe::polling(*call); });
+        run(VideoCallServiceProbe::poll(*call));
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        pollNow();
+        return call->guests[0].peerId.has_value();
+    }));
+    const QString peer = *call->guests[0].peerId;
+    admit(peer);
+    emit call->changed();
+    QPushButton* remove = shownButton(slotTile("s1"), QStringLiteral("Remove guest"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].link.isEmpty() && !call->guests[0].peerId; }));
+    EXPECT_EQ(server->last("host_control").body.value("cmd", ""), "kick");
+    EXPECT_EQ(server->last("host_control").body.value("peer", ""), peer.toStdString());
+
+    // The old link opens for nobody, and a join a server still let through by it lands
+    // in no slot either.
+    EXPECT_EQ(openLink(oldLink), 404);
+    server->guestJoin(oldInvite, "Ann again");
+    pollNow();
+    for (const VcGuest& g : call->guests)
+        EXPECT_FALSE(g.peerId) << g.slot.toStdString() << " took a guest by a removed link";
+
+    // A new link lets the next guest into the slot.
+    ASSERT_TRUE(waitUntil([&] { return controlsOf(tileOf(QStringLiteral("s1"))) == QStringList{QStringLiteral("Make link")}; }));
+    QTest::mouseClick(shownButton(slotTile("s1"), QStringLiteral("Make link")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !call->guests[0].link.isEmpty(); }));
+    EXPECT_NE(call->guests[0].link, oldLink);
+    ASSERT_EQ(openLink(call->guests[0].link), 200);
+    EXPECT_TRUE(waitUntil([&] {
+        pollNow();
+        return call->guests[0].peerId.has_value();
+    })) << "the new link's guest waits in the slot";
+    EXPECT_EQ(call->guests[0].state, QStringLiteral("waiting"));
+}

@@ -1067,6 +1067,28 @@ TEST_F(DemoBackendTest, TheVideoCallStartsForTheNewsroomOnItsOwnTokensAndItsServ
     EXPECT_EQ(admitWith(host).value("ok", false), true);
     EXPECT_TRUE(liveIn(pollSoon(500))) << "the host's admission never reached the room's state";
 
+    // The host removes the guest: the guest leaves the room's state and the link goes
+    // with them; a new link for the slot opens.
+    EXPECT_EQ(act(Json{{"a", "host_control"}, {"cmd", "kick"}, {"peer", peer}, {"r", id}, {"ht", host}}.dump()).value("ok", false),
+              true);
+    auto listed = [&](const Json& poll) {
+        for (const Json& g : poll.value("state", Json::object()).value("guests", Json::array()))
+            if (g.value("id", "") == peer)
+                return true;
+        return false;
+    };
+    Json afterKick;
+    for (int i = 0; i < 500 && (afterKick.is_null() || listed(afterKick)); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        afterKick = act(Json{{"a", "host_poll"}, {"r", id}, {"ht", host}, {"since", 0}}.dump());
+    }
+    EXPECT_FALSE(listed(afterKick)) << "the removed guest is still in the room";
+    EXPECT_EQ(statusOf(call.Get(path)), 404) << "the removed guest's link still opens";
+    const Json renewed = act(Json{{"a", "host_invite"}, {"t", appToken}, {"r", id}, {"ht", host}}.dump())["invite"];
+    const std::string fresh = renewed.value("link", "");
+    ASSERT_EQ(fresh.rfind(base + "/j/", 0), 0u) << fresh;
+    EXPECT_EQ(statusOf(call.Get(fresh.substr(base.size()))), 200) << "the slot's new link";
+
     // The trust file holds both authorities: the bucket's and the call server's.
     std::ifstream trust(server.trustBundlePath());
     const std::string pem((std::istreambuf_iterator<char>(trust)), std::istreambuf_iterator<char>());

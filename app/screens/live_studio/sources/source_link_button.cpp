@@ -7,7 +7,7 @@ SourceLinkButton::SourceLinkButton(std::optional<ZqIcon> icon, const QString& la
                                    QWidget* parent)
     : QPushButton(label, parent)
 {
-    const QColor accent = ZqText::color(ZqColors::of(parent).accent);
+    const QColor accent = ZqText::color(ZqColors::of(parent).accentInk);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     // Section headers are 24 px high: a taller button would spill over the first row.
