@@ -45,6 +45,7 @@
 #include "app/screens/live_studio/sources/source_picker_tile.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/widgets/live_dialog_field.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/app_trust_overrides.h"
 #include "app/services/live/live_project_service.h"
@@ -624,20 +625,26 @@ protected:
     }
     // The next one-line question (the page's address) answered with `text`, typed and
     // confirmed with Return.
-    static void answerPrompt(const QString& text)
+    // The web page dialog, answered as a user does once it is on show: the address typed
+    // over its "https://" and "Use page" clicked.
+    static void answerWebPageDialog(const QString& address)
     {
         auto* timer = new QTimer(studio());
         timer->setInterval(50);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
-            QWidget* field = shown<QWidget>(QStringLiteral("livePromptField"));
-            QLineEdit* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, address] {
+            LiveDialogField* field = shown<LiveDialogField>(QStringLiteral("webPageAddressField"));
+            QLineEdit* edit = field ? field->lineEdit() : nullptr;
             if (!edit || !edit->isVisible())
                 return;
             timer->stop();
             timer->deleteLater();
             edit->setFocus();
-            QTest::keyClicks(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, address);
+            QAbstractButton* use = shown<QAbstractButton>(
+                QString(), [](QAbstractButton* b) { return b->text() == QStringLiteral("Use page"); });
+            if (use)
+                QTest::mouseClick(use, Qt::LeftButton, {}, use->rect().center());
         });
         timer->start();
     }
@@ -754,7 +761,7 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
         << "the playlist never reached the left box";
     EXPECT_EQ(st().scenes().scenes[0].windows[0]->clips, live().media.clips);
     const QString pageUrl = QString::fromStdString(live().pages.baseUrl()) + QStringLiteral("/desk.html");
-    answerPrompt(pageUrl);
+    answerWebPageDialog(pageUrl);
     ASSERT_TRUE(addSourceToBox(1, QStringLiteral("Web page")));
     ASSERT_TRUE(waitUntil([] { return st().scenes().scenes[0].windows[1].has_value(); }, kStudioMs))
         << "the page never reached the right box";

@@ -104,7 +104,7 @@ TEST(StudioOverlay, RulerLabelsEverySecondFromFortyPixelsAndRepaintsOnlyOnChange
         r.paint(p, img.size());
         p.end();
         // A labelled second has an 8 px tick: look 7 px above the bottom at x = pps.
-        return img.pixelColor(int(pps), 22 - 7) == QColor(ZqColors::dark().textMuted);
+        return img.pixelColor(int(pps), 22 - 7) == QColor(ZqColors::dark().mutedInk);
     };
     EXPECT_TRUE(labelledAt(40));
     EXPECT_FALSE(labelledAt(39.9));

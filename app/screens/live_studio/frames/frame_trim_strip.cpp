@@ -108,7 +108,8 @@ void FrameTrimStrip::paintRuler(QPainter& p, double total, double width)
     QFont font = p.font();
     font.setPixelSize(10);
     p.setFont(font);
-    p.setPen(trimStripColour(c.textMuted));
+    // Ten-pixel labels: the muted ink, which reads where textMuted falls short.
+    p.setPen(trimStripColour(c.mutedInk));
     for (double t = 0; t <= total + 1e-6; t += step) {
         const double x = trimStripX(t, total, width);
         p.fillRect(QRectF(x, bottom - 4 - 7, 1, 7), trimStripColour(c.textMuted));
