@@ -24,12 +24,12 @@ constexpr size_t kMaxQueuedPictures = 10;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
-// A decoder late for this many pictures in a row decodes only to drop them: it jumps.
-constexpr int32_t kLateRunToJump = 8;
-// How far ahead a jump goes to the next key picture at most (the window holds its picture
-// until then), and how far past the clock a jump through the key picture before lands.
-constexpr double kKeySkipSeconds = 3.0;
-constexpr double kBackwardJumpLead = 0.5;
+// A picture this many intervals behind the clock is dropped; a decoder further behind than
+// kJumpBehindSeconds moves on to the clock plus kJumpLeadSeconds, once in kJumpSpacing at most.
+constexpr double kLateIntervals = 2.0;
+constexpr double kJumpBehindSeconds = 1.0;
+constexpr double kJumpLeadSeconds = 0.5;
+constexpr auto kJumpSpacing = std::chrono::seconds(2);
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
@@ -513,10 +513,7 @@ void LiveMediaSourceWin::jumpAhead(double seconds)
         std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
                      decoderThreads_, before);
     }
-    // The next key picture when it comes soon: nothing is decoded on the way, so the
-    // decoder gets ahead at once. Past it, from the key picture before (decoded forward).
-    if (!video_->seekToKeyFrom(seconds, kKeySkipSeconds))
-        video_->seek(seconds + kBackwardJumpLead);
+    video_->seek(seconds);
 }
 
 bool LiveMediaSourceWin::drainSound()
@@ -806,35 +803,19 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         if (currentGeneration_ == decodeGeneration_)
             lateness = position_ - pts;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (lateness <= 2 * interval) {
-        lastKeptTime_ = now;
-        lateRun_ = 0;
+    if (lateness <= kLateIntervals * interval)
         return false;
-    }
-    lateRun_ += 1;
-    // A decoder that stays behind by more than it can catch up on a busy machine (every
-    // picture decoded, nearly every one dropped) jumps rather than decode for nothing.
-    const bool jump = (lateness > 1.0 || lateRun_ >= kLateRunToJump) &&
-                      (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
-    // A decoder slower than the clip (a heavy clip on a busy machine) would have every
-    // picture late and the window frozen on one picture for as long as it plays: a late
-    // picture still shows when none did for a quarter of a second.
-    if (!jump && (!lastKeptTime_ || now - *lastKeptTime_ >= std::chrono::milliseconds(250))) {
-        lastKeptTime_ = now;
-        return false;
-    }
     videoClock_ = pts + interval;
     deblock_.noteLate(pictureWorkMs(t0));
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);
     decodedCount_ += 1;
-    if (jump) {
+    const auto now = std::chrono::steady_clock::now();
+    if (lateness > kJumpBehindSeconds && (!lastJumpTime_ || now - *lastJumpTime_ >= kJumpSpacing)) {
         lastJumpTime_ = now;
         jumps_ += 1;
-        lateRun_ = 0;
-        jumpAhead(position + interval);
+        jumpAhead(position + kJumpLeadSeconds);
     }
     return true;
 }

@@ -33,6 +33,19 @@ using liveoutputtest::StderrCapture;
 namespace {
 
 constexpr int32_t kBlock = 960;
+constexpr int kIndexBits = 10;
+constexpr int kIndexBlock = 32;
+
+// The picture number "index.mp4" carries in its blocks.
+int pictureIndex(const LiveClipPicture& picture)
+{
+    const size_t stride = size_t(picture.strideY > 0 ? picture.strideY : picture.width);
+    int index = 0;
+    for (int bit = 0; bit < kIndexBits; ++bit)
+        if (picture.y[stride * (kIndexBlock / 2) + size_t(bit * kIndexBlock + kIndexBlock / 2)] >= 128)
+            index |= 1 << bit;
+    return index;
+}
 
 // The planes of a decoded picture, as the shown-size conversion reads them.
 LiveYuvPlanes planesOf(const LiveClipPicture& picture)
@@ -81,6 +94,16 @@ public:
         clip("rgb.mkv", "testsrc2=size=160x120:rate=30", 1.0, false, {"-c:v", "png", "-pix_fmt", "rgb24"});
         ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1",
                                          QString::fromStdString(path("still.png"))}));
+        // Ten silent seconds whose pictures carry their number (kIndexBits blocks, bit 0 on
+        // the left), a key picture every two seconds.
+        ASSERT_TRUE(testsupport::ffmpeg(
+            {"-f", "lavfi", "-i",
+             QString::fromLatin1("nullsrc=size=%1x64:rate=30:duration=10,format=yuv420p,"
+                                 "geq=lum='if(mod(floor(N/pow(2,floor(X/%2))),2),235,16)':cb=128:cr=128")
+                 .arg(kIndexBits * kIndexBlock)
+                 .arg(kIndexBlock),
+             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-x264-params",
+             "keyint=60:min-keyint=60:scenecut=0", QString::fromStdString(path("index.mp4"))}));
     }
     static void TearDownTestSuite()
     {
@@ -298,6 +321,77 @@ TEST_F(LiveClipSource, SoundPullsCarryTheClipsTone)
             energy += static_cast<double>(s) * s;
     }
     EXPECT_GT(energy / (5.0 * kBlock * 2), 0.001); // an eighth-scale sine, not silence
+}
+
+// A clock that runs ahead of decoding, as a busy machine leaves it: pictures more than two
+// intervals behind the clock are dropped and the first one in time is shown; more than a
+// second behind, the decoder moves on to the clock plus half a second (the key picture
+// after it lies further); and a second jump waits two seconds, so a decoder that falls a
+// second behind again right after one catches up by dropping.
+TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsHalfASecondPastTheClock)
+{
+    struct Step {
+        double ahead;    // seconds the clock is moved on at once
+        bool clockRuns;  // the picture checked: the first one as the clock runs on from there
+                         // (else the one shown at the clock as it stands)
+        int fewest;
+        int most;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    // At 30 pictures a second: 1.2 s is picture 36; 3.0 + 0.5 s is picture 105 (the key
+    // pictures after the clock are 60 and 120); 1.5 s on from there is picture 150.
+    const std::vector<Case> cases = {
+        {"behind by less than a second", {{1.2, false, 34, 37}}},
+        {"more than a second behind", {{3.0, true, 104, 108}}},
+        {"a second jump within two seconds", {{3.0, true, 104, 108}, {1.5, false, 148, 152}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveMediaSourceWin source;
+        ASSERT_TRUE(source.open({path("index.mp4")}, false));
+        LiveClipPicture picture;
+        ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
+        ASSERT_EQ(pictureIndex(picture), 0);
+        // The read-ahead queue fills, then the decoder waits for room.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int shown = 0;
+        // The newest picture due at the clock as it stands: taken until none came for 200 ms.
+        const auto settle = [&] {
+            for (int quiet = 0; quiet < 20;) {
+                if (source.currentPicture(picture)) {
+                    shown = pictureIndex(picture);
+                    quiet = 0;
+                } else {
+                    ++quiet;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        for (const Step& step : c.steps) {
+            std::vector<float> lump(size_t(step.ahead * 48000) * 2);
+            source.pullAudio(lump.data(), int32_t(step.ahead * 48000));
+            // Pictures fall due between pulls as the last pull's length of time goes by: one
+            // frame more holds the clock where the lump left it.
+            source.pullAudio(lump.data(), 1);
+            settle();
+            int checked = shown;
+            if (step.clockRuns) {
+                const int before = shown;
+                for (int i = 0; i < 200 && shown == before; ++i) {
+                    pull(source);
+                    if (source.currentPicture(picture))
+                        shown = pictureIndex(picture);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                checked = shown;
+            }
+            EXPECT_GE(checked, step.fewest) << "the clock moved on by " << step.ahead << " s";
+            EXPECT_LE(checked, step.most) << "the clock moved on by " << step.ahead << " s";
+        }
+    }
 }
 
 TEST_F(LiveClipSource, GenerationsContinueAfterStopAndOpen)
