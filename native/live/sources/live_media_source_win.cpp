@@ -30,6 +30,12 @@ constexpr double kLateIntervals = 2.0;
 constexpr double kJumpBehindSeconds = 1.0;
 constexpr double kJumpLeadSeconds = 0.5;
 constexpr auto kJumpSpacing = std::chrono::seconds(2);
+// Decoding gives way to the threads that make the output of its pictures (the compose
+// threads, the encoders, the desk): when the CPUs are short a clip loses a picture rather
+// than the output a slot (a fade a blend). A playback only a monitor shows goes further
+// behind (nice steps).
+constexpr int kDecodeBehindOutput = 10;
+constexpr int kMonitorBehindOutput = 9;
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
@@ -251,8 +257,7 @@ void LiveMediaSourceWin::decodeThread()
     // The decoder's own threads, started from here, carry the name too.
     platform::nameThisThread("clip-decode");
     // Before any decoder opens: its threads inherit the nice value of this one.
-    if (behindOthers.load())
-        platform::runThisThreadBehindOthers();
+    platform::runThisThreadBehindOthers(kDecodeBehindOutput + (behindOthers.load() ? kMonitorBehindOutput : 0));
     try {
         bool opened = false;
         const int32_t count = static_cast<int32_t>(playlist_.size());
