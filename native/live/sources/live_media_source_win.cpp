@@ -30,6 +30,13 @@ constexpr double kLateIntervals = 2.0;
 constexpr double kJumpBehindSeconds = 1.0;
 constexpr double kJumpLeadSeconds = 0.5;
 constexpr auto kJumpSpacing = std::chrono::seconds(2);
+// A jump lands on the first key picture past its point when that comes within this: a
+// decoder already slower than its clip would otherwise decode from the key picture before
+// the point to it, and land late again.
+constexpr double kKeyLandingSeconds = 3.0;
+// A decoder slower than its clip has every picture late: one still shows when none did for
+// this long, so that its window moves on instead of freezing between jumps.
+constexpr auto kLateShownAfter = std::chrono::milliseconds(250);
 // Decoding gives way to the threads that make the output of its pictures (the compose
 // threads, the encoders, the desk): when the CPUs are short a clip loses a picture rather
 // than the output a slot (a fade a blend). A playback only a monitor shows goes further
@@ -324,8 +331,10 @@ void LiveMediaSourceWin::decodeThread()
                     decodePicture();
                     progress = true;
                 } else {
-                    // Waiting for room is no decoding time.
+                    // Waiting for room is no decoding time, and no window waits for a
+                    // picture meanwhile.
                     workSince_.reset();
+                    lastKeptTime_ = std::chrono::steady_clock::now();
                 }
                 if (!videoEnded_) {
                     if (!progress)
@@ -518,7 +527,8 @@ void LiveMediaSourceWin::jumpAhead(double seconds)
         std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
                      decoderThreads_, before);
     }
-    video_->seek(seconds);
+    if (!video_->seekToKeyFrom(seconds, kKeyLandingSeconds))
+        video_->seek(seconds);
 }
 
 bool LiveMediaSourceWin::drainSound()
@@ -808,16 +818,23 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         if (currentGeneration_ == decodeGeneration_)
             lateness = position_ - pts;
     }
-    if (lateness <= kLateIntervals * interval)
+    const auto now = std::chrono::steady_clock::now();
+    if (lateness <= kLateIntervals * interval) {
+        lastKeptTime_ = now;
         return false;
+    }
+    const bool jump = lateness > kJumpBehindSeconds && (!lastJumpTime_ || now - *lastJumpTime_ >= kJumpSpacing);
+    if (!jump && (!lastKeptTime_ || now - *lastKeptTime_ >= kLateShownAfter)) {
+        lastKeptTime_ = now;
+        return false;
+    }
     videoClock_ = pts + interval;
     deblock_.noteLate(pictureWorkMs(t0));
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);
     decodedCount_ += 1;
-    const auto now = std::chrono::steady_clock::now();
-    if (lateness > kJumpBehindSeconds && (!lastJumpTime_ || now - *lastJumpTime_ >= kJumpSpacing)) {
+    if (jump) {
         lastJumpTime_ = now;
         jumps_ += 1;
         jumpAhead(position + kJumpLeadSeconds);

@@ -129,8 +129,8 @@ private:
     // Opens the video on the threads its need earns among the decoders running now.
     bool openSizedDecoder(const std::string& path);
     bool moreThreadsWanted() const;
-    // Moves a decoder that fell behind on to `seconds`, on more threads where they are
-    // spare now.
+    // Moves a decoder that fell behind on to `seconds` (to the first key picture past it
+    // when that comes soon), on more threads where they are spare now.
     void jumpAhead(double seconds);
     void openNextClip();
     double pictureInterval() const;
@@ -246,6 +246,8 @@ private:
     int32_t lateDropped_ = 0;
     int32_t jumps_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastJumpTime_;
+    // When the decode thread last kept a picture or waited for room in the queue.
+    std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
     // The open clip's loop filter choice, and the largest part its pictures are shown at
     // (decode thread).

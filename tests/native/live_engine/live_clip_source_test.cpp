@@ -104,6 +104,10 @@ public:
                  .arg(kIndexBlock),
              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-x264-params",
              "keyint=60:min-keyint=60:scenecut=0", QString::fromStdString(path("index.mp4"))}));
+        // The same with its only key picture at the start.
+        ASSERT_TRUE(testsupport::ffmpeg({"-i", QString::fromStdString(path("index.mp4")), "-c:v", "libx264", "-preset",
+                                         "ultrafast", "-x264-params", "keyint=600:min-keyint=600:scenecut=0",
+                                         QString::fromStdString(path("index_one_key.mp4"))}));
     }
     static void TearDownTestSuite()
     {
@@ -324,11 +328,14 @@ TEST_F(LiveClipSource, SoundPullsCarryTheClipsTone)
 }
 
 // A clock that runs ahead of decoding, as a busy machine leaves it: pictures more than two
-// intervals behind the clock are dropped and the first one in time is shown; more than a
-// second behind, the decoder moves on to the clock plus half a second (the key picture
-// after it lies further); and a second jump waits two seconds, so a decoder that falls a
-// second behind again right after one catches up by dropping.
-TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsHalfASecondPastTheClock)
+// intervals behind the clock are dropped and the first one in time is shown (the decoder
+// had waited for room in its queue: no window was left without a picture, so no late one
+// is shown for that); more than a second behind, the decoder moves on to the first key
+// picture past the clock plus half a second (nothing decoded on the way), or, with none in
+// the next three seconds, to the clock plus half a second; and a second jump waits two
+// seconds, so a decoder that falls a second behind again right after one catches up by
+// dropping.
+TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
 {
     struct Step {
         double ahead;    // seconds the clock is moved on at once
@@ -339,19 +346,21 @@ TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsHalfASecon
     };
     struct Case {
         const char* name;
+        const char* clip;
         std::vector<Step> steps;
     };
-    // At 30 pictures a second: 1.2 s is picture 36; 3.0 + 0.5 s is picture 105 (the key
-    // pictures after the clock are 60 and 120); 1.5 s on from there is picture 150.
+    // At 30 pictures a second: 1.2 s is picture 36; 3.0 + 0.5 s is picture 105, the key
+    // picture past it 120 (4 s); 1.5 s on from there is picture 165.
     const std::vector<Case> cases = {
-        {"behind by less than a second", {{1.2, false, 34, 37}}},
-        {"more than a second behind", {{3.0, true, 104, 108}}},
-        {"a second jump within two seconds", {{3.0, true, 104, 108}, {1.5, false, 148, 152}}},
+        {"behind by less than a second", "index.mp4", {{1.2, false, 34, 37}}},
+        {"more than a second behind", "index.mp4", {{3.0, true, 119, 121}}},
+        {"more than a second behind, no key picture near", "index_one_key.mp4", {{3.0, true, 104, 108}}},
+        {"a second jump within two seconds", "index.mp4", {{3.0, true, 119, 121}, {1.5, false, 163, 167}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveMediaSourceWin source;
-        ASSERT_TRUE(source.open({path("index.mp4")}, false));
+        ASSERT_TRUE(source.open({path(c.clip)}, false));
         LiveClipPicture picture;
         ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
         ASSERT_EQ(pictureIndex(picture), 0);
