@@ -30,13 +30,16 @@ constexpr double kLateIntervals = 2.0;
 constexpr double kJumpBehindSeconds = 1.0;
 constexpr double kJumpLeadSeconds = 0.5;
 constexpr auto kJumpSpacing = std::chrono::seconds(2);
-// A jump lands on the first key picture past its point when that comes within this: a
+// A jump lands on the first key picture past the clock when that comes within this: a
 // decoder already slower than its clip would otherwise decode from the key picture before
-// the point to it, and land late again.
+// its point to it, and land late again.
 constexpr double kKeyLandingSeconds = 3.0;
 // A decoder slower than its clip has every picture late: one still shows when none did for
 // this long, so that its window moves on instead of freezing between jumps.
 constexpr auto kLateShownAfter = std::chrono::milliseconds(250);
+// A decoder late for this many pictures in a row decodes only to drop them: it jumps (a
+// decoder slower than its clip never falls a second behind between two shown pictures).
+constexpr int32_t kLateRunToJump = 8;
 // Decoding gives way to the threads that make the output of its pictures (the compose
 // threads, the encoders, the desk): when the CPUs are short a clip loses a picture rather
 // than the output a slot (a fade a blend). A playback only a monitor shows goes further
@@ -511,7 +514,7 @@ bool LiveMediaSourceWin::moreThreadsWanted() const
     return liveDecoderThreads(liveProcessCpus(), decodeNeed_, liveTotalDecodeNeed()) > decoderThreads_;
 }
 
-void LiveMediaSourceWin::jumpAhead(double seconds)
+void LiveMediaSourceWin::jumpAhead(double keyFrom, double seconds)
 {
     // A decoder that fell behind takes the threads that clips closed since it opened left
     // spare: opened again on its share before it seeks (the seek decodes from a key picture
@@ -527,7 +530,7 @@ void LiveMediaSourceWin::jumpAhead(double seconds)
         std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
                      decoderThreads_, before);
     }
-    if (!video_->seekToKeyFrom(seconds, kKeyLandingSeconds))
+    if (!video_->seekToKeyFrom(keyFrom, kKeyLandingSeconds))
         video_->seek(seconds);
 }
 
@@ -821,9 +824,12 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     const auto now = std::chrono::steady_clock::now();
     if (lateness <= kLateIntervals * interval) {
         lastKeptTime_ = now;
+        lateRun_ = 0;
         return false;
     }
-    const bool jump = lateness > kJumpBehindSeconds && (!lastJumpTime_ || now - *lastJumpTime_ >= kJumpSpacing);
+    lateRun_ += 1;
+    const bool jump = (lateness > kJumpBehindSeconds || lateRun_ >= kLateRunToJump) &&
+                      (!lastJumpTime_ || now - *lastJumpTime_ >= kJumpSpacing);
     if (!jump && (!lastKeptTime_ || now - *lastKeptTime_ >= kLateShownAfter)) {
         lastKeptTime_ = now;
         return false;
@@ -837,7 +843,8 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
     if (jump) {
         lastJumpTime_ = now;
         jumps_ += 1;
-        jumpAhead(position + kJumpLeadSeconds);
+        lateRun_ = 0;
+        jumpAhead(position + interval, position + kJumpLeadSeconds);
     }
     return true;
 }

@@ -129,9 +129,9 @@ private:
     // Opens the video on the threads its need earns among the decoders running now.
     bool openSizedDecoder(const std::string& path);
     bool moreThreadsWanted() const;
-    // Moves a decoder that fell behind on to `seconds` (to the first key picture past it
-    // when that comes soon), on more threads where they are spare now.
-    void jumpAhead(double seconds);
+    // Moves a decoder that fell behind on to the first key picture from `keyFrom` on when
+    // that comes soon, else to `seconds`, on more threads where they are spare now.
+    void jumpAhead(double keyFrom, double seconds);
     void openNextClip();
     double pictureInterval() const;
     double notedPts() const;
@@ -255,6 +255,8 @@ private:
     int32_t shownWidth_ = 0;
     int32_t shownHeight_ = 0;
     std::optional<std::chrono::steady_clock::time_point> workSince_;
+    // Pictures in a row decoded later than they were due (decode thread).
+    int32_t lateRun_ = 0;
 };
 
 } // namespace tarnwicklive

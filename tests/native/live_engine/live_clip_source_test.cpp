@@ -327,14 +327,13 @@ TEST_F(LiveClipSource, SoundPullsCarryTheClipsTone)
     EXPECT_GT(energy / (5.0 * kBlock * 2), 0.001); // an eighth-scale sine, not silence
 }
 
-// A clock that runs ahead of decoding, as a busy machine leaves it: pictures more than two
-// intervals behind the clock are dropped and the first one in time is shown (the decoder
-// had waited for room in its queue: no window was left without a picture, so no late one
-// is shown for that); more than a second behind, the decoder moves on to the first key
-// picture past the clock plus half a second (nothing decoded on the way), or, with none in
-// the next three seconds, to the clock plus half a second; and a second jump waits two
-// seconds, so a decoder that falls a second behind again right after one catches up by
-// dropping.
+// A clock that runs ahead of decoding, as a busy machine leaves it: a decoder late for
+// eight pictures in a row, or more than a second behind, moves on to the first key picture
+// past the clock (nothing decoded on the way), or, with none in the next three seconds, to
+// the clock plus half a second; the late pictures before are dropped, none shown (the
+// decoder had waited for room in its queue: no window was left without a picture); and a
+// second jump waits two seconds, so a decoder that falls a second behind again right after
+// one catches up by dropping.
 TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
 {
     struct Step {
@@ -349,10 +348,10 @@ TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
         const char* clip;
         std::vector<Step> steps;
     };
-    // At 30 pictures a second: 1.2 s is picture 36; 3.0 + 0.5 s is picture 105, the key
-    // picture past it 120 (4 s); 1.5 s on from there is picture 165.
+    // At 30 pictures a second the key pictures are 60 (2 s) and 120 (4 s); 3.0 + 0.5 s is
+    // picture 105; 1.5 s on from 4 s is picture 165.
     const std::vector<Case> cases = {
-        {"behind by less than a second", "index.mp4", {{1.2, false, 34, 37}}},
+        {"behind by less than a second", "index.mp4", {{1.2, true, 59, 61}}},
         {"more than a second behind", "index.mp4", {{3.0, true, 119, 121}}},
         {"more than a second behind, no key picture near", "index_one_key.mp4", {{3.0, true, 104, 108}}},
         {"a second jump within two seconds", "index.mp4", {{3.0, true, 119, 121}, {1.5, false, 163, 167}}},
