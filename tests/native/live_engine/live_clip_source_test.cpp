@@ -342,6 +342,9 @@ TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
                          // (else the one shown at the clock as it stands)
         int fewest;
         int most;
+        // Pictures 11 to 33 are shown at the clock as it stands (late by more than two
+        // intervals at 1.2 s; 1 to 10 were queued before the clock moved).
+        bool lateShown = true;
     };
     struct Case {
         const char* name;
@@ -351,7 +354,7 @@ TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
     // At 30 pictures a second the key pictures are 60 (2 s) and 120 (4 s); 3.0 + 0.5 s is
     // picture 105; 1.5 s on from 4 s is picture 165.
     const std::vector<Case> cases = {
-        {"behind by less than a second", "index.mp4", {{1.2, true, 59, 61}}},
+        {"behind by less than a second", "index.mp4", {{1.2, true, 59, 61, false}}},
         {"more than a second behind", "index.mp4", {{3.0, true, 119, 121}}},
         {"more than a second behind, no key picture near", "index_one_key.mp4", {{3.0, true, 104, 108}}},
         {"a second jump within two seconds", "index.mp4", {{3.0, true, 119, 121}, {1.5, false, 163, 167}}},
@@ -385,6 +388,9 @@ TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
             // frame more holds the clock where the lump left it.
             source.pullAudio(lump.data(), 1);
             settle();
+            if (!step.lateShown) {
+                EXPECT_TRUE(shown <= 10 || shown >= 34) << "a late picture shown: " << shown;
+            }
             int checked = shown;
             if (step.clockRuns) {
                 const int before = shown;
