@@ -24,12 +24,28 @@ constexpr size_t kMaxQueuedPictures = 10;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
 constexpr double kStillSeconds = 4.0;
-// A decoder late for this many pictures in a row decodes only to drop them: it jumps.
+// A picture this many intervals behind the clock is dropped; a decoder further behind than
+// kJumpBehindSeconds moves on to the clock plus kJumpLeadSeconds, once in kJumpSpacing at most.
+constexpr double kLateIntervals = 2.0;
+constexpr double kJumpBehindSeconds = 1.0;
+constexpr double kJumpLeadSeconds = 0.5;
+constexpr auto kJumpSpacing = std::chrono::seconds(2);
+// A jump lands on the first key picture past the clock when that comes within this: a
+// decoder already slower than its clip would otherwise decode from the key picture before
+// its point to it, and land late again.
+constexpr double kKeyLandingSeconds = 3.0;
+// A decoder slower than its clip has every picture late: one still shows when none did for
+// this long, so that its window moves on instead of freezing between jumps.
+constexpr auto kLateShownAfter = std::chrono::milliseconds(250);
+// A decoder late for this many pictures in a row decodes only to drop them: it jumps (a
+// decoder slower than its clip never falls a second behind between two shown pictures).
 constexpr int32_t kLateRunToJump = 8;
-// How far ahead a jump goes to the next key picture at most (the window holds its picture
-// until then), and how far past the clock a jump through the key picture before lands.
-constexpr double kKeySkipSeconds = 3.0;
-constexpr double kBackwardJumpLead = 0.5;
+// Decoding gives way to the threads that make the output of its pictures (the compose
+// threads, the encoders, the desk): when the CPUs are short a clip loses a picture rather
+// than the output a slot (a fade a blend). A playback only a monitor shows goes further
+// behind (nice steps).
+constexpr int kDecodeBehindOutput = 10;
+constexpr int kMonitorBehindOutput = 9;
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
@@ -251,8 +267,7 @@ void LiveMediaSourceWin::decodeThread()
     // The decoder's own threads, started from here, carry the name too.
     platform::nameThisThread("clip-decode");
     // Before any decoder opens: its threads inherit the nice value of this one.
-    if (behindOthers.load())
-        platform::runThisThreadBehindOthers();
+    platform::runThisThreadBehindOthers(kDecodeBehindOutput + (behindOthers.load() ? kMonitorBehindOutput : 0));
     try {
         bool opened = false;
         const int32_t count = static_cast<int32_t>(playlist_.size());
@@ -319,8 +334,10 @@ void LiveMediaSourceWin::decodeThread()
                     decodePicture();
                     progress = true;
                 } else {
-                    // Waiting for room is no decoding time.
+                    // Waiting for room is no decoding time, and no window waits for a
+                    // picture meanwhile.
                     workSince_.reset();
+                    lastKeptTime_ = std::chrono::steady_clock::now();
                 }
                 if (!videoEnded_) {
                     if (!progress)
@@ -497,7 +514,7 @@ bool LiveMediaSourceWin::moreThreadsWanted() const
     return liveDecoderThreads(liveProcessCpus(), decodeNeed_, liveTotalDecodeNeed()) > decoderThreads_;
 }
 
-void LiveMediaSourceWin::jumpAhead(double seconds)
+void LiveMediaSourceWin::jumpAhead(double keyFrom, double seconds)
 {
     // A decoder that fell behind takes the threads that clips closed since it opened left
     // spare: opened again on its share before it seeks (the seek decodes from a key picture
@@ -513,10 +530,8 @@ void LiveMediaSourceWin::jumpAhead(double seconds)
         std::fprintf(stderr, "[LiveSrc] clip %d behind: decodes on %d thread(s) now (was %d)\n", clipIndex_,
                      decoderThreads_, before);
     }
-    // The next key picture when it comes soon: nothing is decoded on the way, so the
-    // decoder gets ahead at once. Past it, from the key picture before (decoded forward).
-    if (!video_->seekToKeyFrom(seconds, kKeySkipSeconds))
-        video_->seek(seconds + kBackwardJumpLead);
+    if (!video_->seekToKeyFrom(keyFrom, kKeyLandingSeconds))
+        video_->seek(seconds);
 }
 
 bool LiveMediaSourceWin::drainSound()
@@ -807,20 +822,15 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
             lateness = position_ - pts;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (lateness <= 2 * interval) {
+    if (lateness <= kLateIntervals * interval) {
         lastKeptTime_ = now;
         lateRun_ = 0;
         return false;
     }
     lateRun_ += 1;
-    // A decoder that stays behind by more than it can catch up on a busy machine (every
-    // picture decoded, nearly every one dropped) jumps rather than decode for nothing.
-    const bool jump = (lateness > 1.0 || lateRun_ >= kLateRunToJump) &&
-                      (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2));
-    // A decoder slower than the clip (a heavy clip on a busy machine) would have every
-    // picture late and the window frozen on one picture for as long as it plays: a late
-    // picture still shows when none did for a quarter of a second.
-    if (!jump && (!lastKeptTime_ || now - *lastKeptTime_ >= std::chrono::milliseconds(250))) {
+    const bool jump = (lateness > kJumpBehindSeconds || lateRun_ >= kLateRunToJump) &&
+                      (!lastJumpTime_ || now - *lastJumpTime_ >= kJumpSpacing);
+    if (!jump && (!lastKeptTime_ || now - *lastKeptTime_ >= kLateShownAfter)) {
         lastKeptTime_ = now;
         return false;
     }
@@ -834,7 +844,7 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         lastJumpTime_ = now;
         jumps_ += 1;
         lateRun_ = 0;
-        jumpAhead(position + interval);
+        jumpAhead(position + interval, position + kJumpLeadSeconds);
     }
     return true;
 }

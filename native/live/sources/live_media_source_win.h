@@ -129,9 +129,9 @@ private:
     // Opens the video on the threads its need earns among the decoders running now.
     bool openSizedDecoder(const std::string& path);
     bool moreThreadsWanted() const;
-    // Moves a decoder that fell behind on to `seconds` or the first key picture after it,
-    // on more threads where they are spare now.
-    void jumpAhead(double seconds);
+    // Moves a decoder that fell behind on to the first key picture from `keyFrom` on when
+    // that comes soon, else to `seconds`, on more threads where they are spare now.
+    void jumpAhead(double keyFrom, double seconds);
     void openNextClip();
     double pictureInterval() const;
     double notedPts() const;
@@ -246,7 +246,7 @@ private:
     int32_t lateDropped_ = 0;
     int32_t jumps_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastJumpTime_;
-    // When the decode thread last kept a picture (not dropped as late).
+    // When the decode thread last kept a picture or waited for room in the queue.
     std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
     // The open clip's loop filter choice, and the largest part its pictures are shown at

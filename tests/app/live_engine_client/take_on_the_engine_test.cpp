@@ -336,9 +336,11 @@ struct Switches {
 // two scenes; a fade's step is about 34) are the same picture, encoded twice.
 constexpr double kSameBlend = 8.0;
 // A fade of 0.5 s at 30 pictures a second shows 15 blends (14 to 16 as the switch falls
-// between two frames); one a third short, or longer at all, is what a viewer notices.
-constexpr int kFewestBlends = 10;
+// between two frames) in as many frames; a blend lost, or a fade longer at all, is what a
+// viewer notices (a 1 s fade that stutters shows as many blends in twice the frames).
+constexpr int kFewestBlends = 13;
 constexpr int kMostBlends = 16;
+constexpr int kMostFadeFrames = 16;
 
 // Light pixels in a text box from which on the box shows its text (the words cover a few
 // hundred of the box's 64 × 18).
@@ -493,9 +495,9 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
         EXPECT_EQ(found.mixed, 0) << "frames of one scene with the other's text, or without its own: " << found.frames;
         ASSERT_EQ(found.between.size(), takes.size()) << "one switch for every TAKE: " << found.frames;
         // What a viewer sees of each fade: its different pictures. A loaded machine that
-        // composes late repeats a picture (one more frame between the scenes, nothing new
-        // to see) or skips a step of the blend; a fade at its length shows 14 to 16 blends
-        // and never more, whatever the machine did around it.
+        // composes late repeats a picture (nothing new to see) or skips a step of the
+        // blend; a fade at its length shows 14 to 16 blends in at most 16 frames, whatever
+        // the machine did around it.
         int blends = 0, fades = 0;
         for (std::size_t i = 0; i < takes.size(); ++i) {
             SCOPED_TRACE(std::string("TAKE ") + std::to_string(i + 1) + " " + takes[i] + ": " + found.frames);
@@ -504,6 +506,7 @@ TEST_F(TakeOnTheEngine, EveryFadeLastsItsLengthAndNoCutHasAFrameBetweenInTheReco
             if (std::string(takes[i]) == "fade") {
                 EXPECT_GE(found.blends[i], kFewestBlends);
                 EXPECT_LE(found.blends[i], kMostBlends);
+                EXPECT_LE(found.between[i], kMostFadeFrames) << "frames between the scenes";
                 blends += found.blends[i];
                 ++fades;
             } else {

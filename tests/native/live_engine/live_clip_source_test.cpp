@@ -33,6 +33,19 @@ using liveoutputtest::StderrCapture;
 namespace {
 
 constexpr int32_t kBlock = 960;
+constexpr int kIndexBits = 10;
+constexpr int kIndexBlock = 32;
+
+// The picture number "index.mp4" carries in its blocks.
+int pictureIndex(const LiveClipPicture& picture)
+{
+    const size_t stride = size_t(picture.strideY > 0 ? picture.strideY : picture.width);
+    int index = 0;
+    for (int bit = 0; bit < kIndexBits; ++bit)
+        if (picture.y[stride * (kIndexBlock / 2) + size_t(bit * kIndexBlock + kIndexBlock / 2)] >= 128)
+            index |= 1 << bit;
+    return index;
+}
 
 // The planes of a decoded picture, as the shown-size conversion reads them.
 LiveYuvPlanes planesOf(const LiveClipPicture& picture)
@@ -81,6 +94,20 @@ public:
         clip("rgb.mkv", "testsrc2=size=160x120:rate=30", 1.0, false, {"-c:v", "png", "-pix_fmt", "rgb24"});
         ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1",
                                          QString::fromStdString(path("still.png"))}));
+        // Ten silent seconds whose pictures carry their number (kIndexBits blocks, bit 0 on
+        // the left), a key picture every two seconds.
+        ASSERT_TRUE(testsupport::ffmpeg(
+            {"-f", "lavfi", "-i",
+             QString::fromLatin1("nullsrc=size=%1x64:rate=30:duration=10,format=yuv420p,"
+                                 "geq=lum='if(mod(floor(N/pow(2,floor(X/%2))),2),235,16)':cb=128:cr=128")
+                 .arg(kIndexBits * kIndexBlock)
+                 .arg(kIndexBlock),
+             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-x264-params",
+             "keyint=60:min-keyint=60:scenecut=0", QString::fromStdString(path("index.mp4"))}));
+        // The same with its only key picture at the start.
+        ASSERT_TRUE(testsupport::ffmpeg({"-i", QString::fromStdString(path("index.mp4")), "-c:v", "libx264", "-preset",
+                                         "ultrafast", "-x264-params", "keyint=600:min-keyint=600:scenecut=0",
+                                         QString::fromStdString(path("index_one_key.mp4"))}));
     }
     static void TearDownTestSuite()
     {
@@ -298,6 +325,87 @@ TEST_F(LiveClipSource, SoundPullsCarryTheClipsTone)
             energy += static_cast<double>(s) * s;
     }
     EXPECT_GT(energy / (5.0 * kBlock * 2), 0.001); // an eighth-scale sine, not silence
+}
+
+// A clock that runs ahead of decoding, as a busy machine leaves it: a decoder late for
+// eight pictures in a row, or more than a second behind, moves on to the first key picture
+// past the clock (nothing decoded on the way), or, with none in the next three seconds, to
+// the clock plus half a second; the late pictures before are dropped, none shown (the
+// decoder had waited for room in its queue: no window was left without a picture); and a
+// second jump waits two seconds, so a decoder that falls a second behind again right after
+// one catches up by dropping.
+TEST_F(LiveClipSource, ADecoderBehindItsClockDropsLatePicturesAndJumpsAheadOfIt)
+{
+    struct Step {
+        double ahead;    // seconds the clock is moved on at once
+        bool clockRuns;  // the picture checked: the first one as the clock runs on from there
+                         // (else the one shown at the clock as it stands)
+        int fewest;
+        int most;
+        // Pictures 11 to 33 are shown at the clock as it stands (late by more than two
+        // intervals at 1.2 s; 1 to 10 were queued before the clock moved).
+        bool lateShown = true;
+    };
+    struct Case {
+        const char* name;
+        const char* clip;
+        std::vector<Step> steps;
+    };
+    // At 30 pictures a second the key pictures are 60 (2 s) and 120 (4 s); 3.0 + 0.5 s is
+    // picture 105; 1.5 s on from 4 s is picture 165.
+    const std::vector<Case> cases = {
+        {"behind by less than a second", "index.mp4", {{1.2, true, 59, 61, false}}},
+        {"more than a second behind", "index.mp4", {{3.0, true, 119, 121}}},
+        {"more than a second behind, no key picture near", "index_one_key.mp4", {{3.0, true, 104, 108}}},
+        {"a second jump within two seconds", "index.mp4", {{3.0, true, 119, 121}, {1.5, false, 163, 167}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveMediaSourceWin source;
+        ASSERT_TRUE(source.open({path(c.clip)}, false));
+        LiveClipPicture picture;
+        ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
+        ASSERT_EQ(pictureIndex(picture), 0);
+        // The read-ahead queue fills, then the decoder waits for room.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int shown = 0;
+        // The newest picture due at the clock as it stands: taken until none came for 200 ms.
+        const auto settle = [&] {
+            for (int quiet = 0; quiet < 20;) {
+                if (source.currentPicture(picture)) {
+                    shown = pictureIndex(picture);
+                    quiet = 0;
+                } else {
+                    ++quiet;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        for (const Step& step : c.steps) {
+            std::vector<float> lump(size_t(step.ahead * 48000) * 2);
+            source.pullAudio(lump.data(), int32_t(step.ahead * 48000));
+            // Pictures fall due between pulls as the last pull's length of time goes by: one
+            // frame more holds the clock where the lump left it.
+            source.pullAudio(lump.data(), 1);
+            settle();
+            if (!step.lateShown) {
+                EXPECT_TRUE(shown <= 10 || shown >= 34) << "a late picture shown: " << shown;
+            }
+            int checked = shown;
+            if (step.clockRuns) {
+                const int before = shown;
+                for (int i = 0; i < 200 && shown == before; ++i) {
+                    pull(source);
+                    if (source.currentPicture(picture))
+                        shown = pictureIndex(picture);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                checked = shown;
+            }
+            EXPECT_GE(checked, step.fewest) << "the clock moved on by " << step.ahead << " s";
+            EXPECT_LE(checked, step.most) << "the clock moved on by " << step.ahead << " s";
+        }
+    }
 }
 
 TEST_F(LiveClipSource, GenerationsContinueAfterStopAndOpen)

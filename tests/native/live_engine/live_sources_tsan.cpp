@@ -215,15 +215,18 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
 }
 
 // The program engine's windows and the preview engine's open the same clips at the same
-// moment, in either order. Whatever came first, the program's clip decodes at the
-// process's own priority and once: a preview that opened first decodes behind it, the
-// program does not join that playback (a lowered thread cannot be raised back) but decodes
-// its own, and the preview's window then follows the program's, its own playback stopped.
+// moment, in either order. Whatever came first, the program's clip decodes once, behind
+// the threads that make the output of its pictures (ten nice steps below the process's own
+// priority): a preview that opened first decodes further behind, the program does not join
+// that playback (a lowered thread cannot be raised back) but decodes its own, and the
+// preview's window then follows the program's, its own playback stopped.
 TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndThenFollowThem)
 {
     const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-    if (base > 9)
+    if (base > 8)
         GTEST_SKIP() << "the test runs at nice " << base << ": no room below";
+    const int programNice = base + 10;
+    const int monitorNice = std::min(base + 19, 19);
     const std::string clip = dir_ + "/ten.mp4";
     ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=10", "-f", "lavfi",
                                    "-i", "sine=duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
@@ -233,7 +236,7 @@ TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndThenFollowThem)
         int32_t decoders; // before the preview's next picture
         std::set<int> niceValues;
     };
-    for (const Case& c : {Case{true, 2, {base, base + 10}}, Case{false, 1, {base}}}) {
+    for (const Case& c : {Case{true, 2, {programNice, monitorNice}}, Case{false, 1, {programNice}}}) {
         SCOPED_TRACE(c.previewFirst ? "preview first" : "program first");
         const int programOwner = 0, previewOwner = 0;
         std::shared_ptr<LiveClipSource> program = makeStandardClipSource(&programOwner, true);
@@ -264,7 +267,7 @@ TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndThenFollowThem)
             20000));
         picture.resetLent();
         EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() - before == 1; }, 20000));
-        EXPECT_TRUE(sourcesTsanWait([&] { return clipDecodeNiceValues() == std::set<int>{base}; }, 20000));
+        EXPECT_TRUE(sourcesTsanWait([&] { return clipDecodeNiceValues() == std::set<int>{programNice}; }, 20000));
         program->stop();
         preview->stop();
         EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 20000));
