@@ -47,7 +47,11 @@ public:
         if (!source) {
             source = std::make_shared<LiveMediaSourceWin>();
             source->paused = pausedWanted_;
-            source->behindOthers = owner_ && !onAir_;
+            // A monitor's playing clip decodes behind the output's. A cued one decodes its
+            // first pictures and waits: at full priority it costs little, has its picture on
+            // a busy machine, and the output takes it at a TAKE without a decoder of its own
+            // opening ahead of it.
+            source->behindOthers = owner_ && !onAir_ && !pausedWanted_;
             ok = source->open(paths, loop);
             if (ok && owner_)
                 reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
