@@ -577,6 +577,13 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         ASSERT_FALSE(holds.empty()) << after;
         for (int ms : holds)
             EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
+        // The playbacks taken decode at full priority: the program opens no decoder of its
+        // own ahead of them (it would within two seconds, one after the other).
+        liveoutputtest::StderrCapture laterLog(clipFolder() / "studio_take_later.log");
+        waitFor([] { return false; }, 2200);
+        const std::string then = laterLog.release();
+        EXPECT_EQ(countIn(then, "goes on with its own decoder"), 0u) << then;
+        EXPECT_EQ(decodersOpened(then), 0u) << then;
     }
 }
 
