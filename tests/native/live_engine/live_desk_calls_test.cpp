@@ -482,7 +482,9 @@ std::vector<std::string> fourDeskClips(int seconds = 3)
 
 // The recorded studio-mode calls: both scenes' texts as each engine gets them.
 struct StudioScenes {
-    std::string programNext, previewNext, programFormer;
+    // The program's next scene and the one it shows; the preview's scene after a TAKE and
+    // the one it shows (cued as the desk sends them).
+    std::string programNext, previewNext, programFormer, previewNow;
 };
 
 StudioScenes studioScenes(const std::vector<DeskCall>& calls)
@@ -494,7 +496,7 @@ StudioScenes studioScenes(const std::vector<DeskCall>& calls)
                 return c.args.value("scene", std::string());
         return std::string();
     };
-    return {sceneOf(false, "s2"), sceneOf(true, "s1"), sceneOf(false, "s1")};
+    return {sceneOf(false, "s2"), sceneOf(true, "s1"), sceneOf(false, "s1"), sceneOf(true, "s2")};
 }
 
 // A studio-mode TAKE as the desk sends it: `onAir` to the program in a transaction (after
@@ -596,7 +598,15 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
 TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
 {
     const std::vector<std::string> clips = fourDeskClips(8);
+    // The second scene shows clips of its own: going back to the first, only its own
+    // playbacks are there to go on with.
+    const std::vector<std::string> others{smallClip("8s-cells.mp4", "cellauto=s=320x180:rate=30", 8),
+                                          smallClip("8s-life.mp4", "life=s=320x180:rate=30:mold=10", 8),
+                                          smallClip("8s-zoom.mp4", "mandelbrot=s=320x180:rate=30", 8),
+                                          smallClip("8s-noise.mp4", "nullsrc=s=320x180:r=30,geq=random(1)*255:128:128", 8)};
     for (const std::string& clip : clips)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    for (const std::string& clip : others)
         ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
     const nlohmann::ordered_json fade{{"type", "fade"}, {"durMs", 500}};
     struct Row {
@@ -609,10 +619,21 @@ TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
                 {"a Fade right after a Cut", nullptr, fade, 150, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
+        std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
+        for (DeskCall& c : calls) {
+            std::string text = c.args.is_object() ? c.args.value("scene", std::string()) : std::string();
+            if ((c.method != "setScene" && c.method != "prepareScene") ||
+                text.find("\"sceneId\":\"s2\"") == std::string::npos)
+                continue;
+            for (size_t i = 0; i < clips.size(); ++i)
+                replaceMark(text, clips[i], others[i]);
+            c.args["scene"] = text;
+        }
         const StudioScenes scenes = studioScenes(calls);
         ASSERT_FALSE(scenes.programNext.empty());
         ASSERT_FALSE(scenes.previewNext.empty());
+        ASSERT_NE(scenes.programNext.find(others[0]), std::string::npos);
+        ASSERT_NE(scenes.previewNow.find(others[0]), std::string::npos);
         liveoutputtest::StderrCapture log(clipFolder() / "quick_takes.log");
         const OneCore oneCore;
         DeskSession desk;
@@ -627,7 +648,8 @@ TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
         desk.replay(studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, row.first));
         waitFor([] { return false; }, int(std::max<int64_t>(0, row.apartMs - since.elapsed())));
         // Back to the first scene: the playbacks it showed a moment ago.
-        desk.replay(studioTake(scenes.programFormer, scenes.programNext, scenes.programNext, row.second));
+        const size_t secondAt = log.text().size();
+        desk.replay(studioTake(scenes.programFormer, scenes.previewNow, scenes.programNext, row.second));
         waitFor([] { return false; }, 100);
         const std::vector<int64_t> at = clipPositions(program);
         ASSERT_TRUE(waitFor([&] { return holdsIn(log.text().substr(takenAt)).size() >= 2; }, 5000))
@@ -637,6 +659,12 @@ TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
         bool fading = false;
         ASSERT_TRUE(readOnCompose(program, [&] { fading = program.fadeCoverRunning; }));
         EXPECT_FALSE(row.cutsAFade && fading) << "the fade went on after the Cut";
+        // The scene fading out still shows its playbacks: the Cut keeps them as they are
+        // rather than finding them again once they were let go (or not, on a busy machine).
+        if (row.cutsAFade) {
+            const std::string cut = log.text().substr(secondAt);
+            EXPECT_EQ(countIn(cut, "clip taken over"), 0u) << cut;
+        }
         const std::string after = log.text().substr(takenAt);
         log.release();
         ASSERT_EQ(at.size(), 4u);
