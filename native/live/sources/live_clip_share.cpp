@@ -91,9 +91,8 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::shownPlayback(Entry& e, const
     if (!source || !source->running() || source->paused.load() != cued || source->ended.load() ||
         source->playlist() != paths)
         return nullptr;
-    // A cued playback decodes behind the others: on a busy machine it may not have its
-    // first picture yet, and would hold the switch until the hold gives up; the output's
-    // window then opens the clips itself.
+    // On a busy machine a cued playback may not have its first picture yet: it would hold
+    // the switch until the hold gives up, so the output's window opens the clips itself.
     if (cued && !source->pictureAtHand())
         return nullptr;
     return source;
