@@ -90,6 +90,24 @@ void LiveEngineWin::PullOutgoingPictures()
         desk_->setGain(w.spec.id, outgoingVolume(w.spec.gain) * (1.0 - level));
 }
 
+std::vector<LiveEngineWin::PreparedClip> LiveEngineWin::TakeOutgoingClips()
+{
+    std::vector<PreparedClip> taken;
+    if (!outgoing.active)
+        return taken;
+    for (LiveComposedWindow& w : outgoing.windows) {
+        if (!w.run.clip)
+            continue;
+        {
+            std::lock_guard lock(audioDeviceLock);
+            if (desk_)
+                desk_->detach(outgoingDeskId(w.spec.id));
+        }
+        taken.push_back({w.spec.clips, std::move(w.run.clip)});
+    }
+    return taken;
+}
+
 void LiveEngineWin::ReleaseOutgoingScene()
 {
     if (!outgoing.active)

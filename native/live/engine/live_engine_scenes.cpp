@@ -124,8 +124,17 @@ void LiveEngineWin::ApplyPendingScene()
 
     const bool sameScene = next.sceneId.empty() || currentScene.sceneId.empty() || next.sceneId == currentScene.sceneId;
     const bool sceneChange = !sameScene;
-    if (sceneChange && outgoing.active)
+    // The scene fading out is on screen: a scene change during the fade goes on with its
+    // playbacks (a Cut back to it shows them where they are, not from their start again),
+    // and one that arms no cover of its own ends the fade at once, so that its hold freezes
+    // the picture on screen rather than the one the fade began with.
+    std::vector<PreparedClip> fading;
+    if (sceneChange && outgoing.active) {
+        fading = TakeOutgoingClips();
         ReleaseOutgoingScene();
+    }
+    if (sceneChange && fadeCoverRunning && activeCoverType == 4 && !nextCoverArmed.load())
+        fadeCoverRunning = false;
 
     // A fade starts from the last program picture composed before this scene came, taken
     // here: the app arms the fade and sends the scene back to back, often with no frame
@@ -208,6 +217,19 @@ void LiveEngineWin::ApplyPendingScene()
                 n.run.clip->setPaused(sceneCuePaused(next, n.spec));
             }
         }
+
+        if (n.spec.kind == kLiveSourceClips && !n.run.clip && !n.spec.clips.empty())
+            for (auto it = fading.begin(); it != fading.end(); ++it)
+                if (it->source && it->clips == n.spec.clips) {
+                    n.run.clip = std::move(it->source);
+                    fading.erase(it);
+                    n.run.clip->setLoop(n.spec.loop);
+                    const bool paused = sceneCuePaused(next, n.spec);
+                    n.run.clip->setPaused(paused);
+                    if (paused && !next.cueKeep)
+                        n.run.clip->seek(0.0);
+                    break;
+                }
 
         // What is still missing.
         if (n.spec.kind == kLiveSourceClips && !n.run.clip && !n.spec.clips.empty()) {
@@ -458,6 +480,9 @@ void LiveEngineWin::ApplyPendingScene()
     currentScene = std::move(next);
     sceneApplied = true;
     SyncAudioDesk();
+    for (PreparedClip& unused : fading)
+        if (unused.source)
+            leaving.push_back(std::move(unused.source));
     ReleaseClipSources(std::move(leaving));
 
     // Cover start: an armed cover is taken by the first scene that parses.

@@ -545,6 +545,9 @@ public:
         std::shared_ptr<LiveClipSource> source;
     };
     std::vector<PreparedClip> preparedClips; // compose, at most 2
+    // The clip sources of the outgoing scene's windows, with the clips each plays, off the
+    // desk and out of the snapshot: what a scene change during the fade goes on with.
+    std::vector<PreparedClip> TakeOutgoingClips();
     // Pages no window shows, paused and kept for a later scene (oldest first; at most 4
     // after a switch).
     struct ParkedPage {

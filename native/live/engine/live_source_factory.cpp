@@ -57,7 +57,8 @@ public:
     }
     bool clipShown(const void* owner, const std::vector<std::string>& paths, bool loop) override
     {
-        return LiveClipShare::process().shownByOthers(paths, loop, owner);
+        // Asked by the program engine alone, for the scene it prepares.
+        return LiveClipShare::process().shownByOthers(paths, loop, owner, true);
     }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }

@@ -47,7 +47,11 @@ public:
         if (!source) {
             source = std::make_shared<LiveMediaSourceWin>();
             source->paused = pausedWanted_;
-            source->behindOthers = owner_ && !onAir_;
+            // A monitor's playing clip decodes behind the output's. A cued one decodes its
+            // first pictures and waits: at full priority it costs little, has its picture on
+            // a busy machine, and the output takes it at a TAKE without a decoder of its own
+            // opening ahead of it.
+            source->behindOthers = owner_ && !onAir_ && !pausedWanted_;
             ok = source->open(paths, loop);
             if (ok && owner_)
                 reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
@@ -92,7 +96,9 @@ public:
     {
         stop();
         uint64_t reader = 0;
-        std::shared_ptr<LiveMediaSourceWin> source = owner_ && !pausedWanted_ ? takeOver(paths, loop, reader) : nullptr;
+        // At a TAKE the output's window takes what the other engine holds cued too.
+        std::shared_ptr<LiveMediaSourceWin> source =
+            owner_ && !pausedWanted_ ? takeOver(paths, loop, reader, onAir_) : nullptr;
         if (!source)
             return false;
         take(std::move(source), reader);
@@ -245,9 +251,11 @@ private:
     static constexpr int kAheadTries = 3;
     // How long the window reads the shared playback before its own decoder opens.
     static constexpr double kAheadAfterSeconds = 1.0;
-    std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, uint64_t& reader)
+    std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, uint64_t& reader,
+                                                 bool cuedToo = false)
     {
-        std::shared_ptr<LiveMediaSourceWin> source = LiveClipShare::process().takeOver(paths, loop, owner_, onAir_, reader);
+        std::shared_ptr<LiveMediaSourceWin> source =
+            LiveClipShare::process().takeOver(paths, loop, owner_, onAir_, reader, cuedToo);
         // The monitor's playback decodes behind the others: the output's own decoder opens
         // a little ahead and takes over once the shared one reaches it.
         aheadWanted_ = source && onAir_ && source->behindOthers.load();

@@ -63,46 +63,82 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
     return nullptr;
 }
 
-std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<std::string>& paths, bool loop,
-                                                            const void* owner, bool onAir, uint64_t& reader)
+bool LiveClipShare::cuedByOthers(const Entry& e, const void* owner)
 {
-    std::lock_guard guard(lock_);
-    for (Entry& e : entries_) {
+    return !e.readers.empty() &&
+           std::none_of(e.readers.begin(), e.readers.end(), [owner](const Reader& r) { return r.owner == owner; });
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::shownPlayback(Entry& e, const std::vector<std::string>& paths,
+                                                                 bool loop, const void* owner, bool onAir, bool cued)
+{
+    if (e.loop != loop)
+        return nullptr;
+    if (cued) {
+        // Held on its picture by another engine only (a studio preview's cued clip).
+        if (!onAir || !cuedByOthers(e, owner))
+            return nullptr;
+    } else {
         // Read by the other engine, or left a moment ago: a playback only the caller's
-        // engine reads (a second window of one clip) is not shared with itself. The caller's
-        // engine may read it too, in the window of the scene it is leaving.
+        // engine reads (a second window of one clip) is not shared with itself. The
+        // caller's engine may read it too, in the window of the scene it is leaving.
         const bool othersRead = std::any_of(e.readers.begin(), e.readers.end(),
                                             [owner](const Reader& r) { return r.owner != owner; });
-        if ((!othersRead && !e.kept) || e.loop != loop)
-            continue;
-        std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
-        if (!source || !source->running() || source->paused.load() || source->ended.load() ||
-            source->playlist() != paths)
-            continue;
-        // A lowered playback that opened a moment ago follows the output's own instead.
-        if (onAir && !e.readers.empty() && source->behindOthers.load() && atItsStart(*source, paths, loop, kFollowSeconds))
-            continue;
-        reader = nextReader_++;
-        seat(e.readers, {reader, owner, onAir});
-        e.kept.reset();
-        std::fprintf(stderr, "[LiveSrc] clip taken over from the other engine at %.2fs (%zu reader(s), no new decoder)\n",
-                     source->positionSeconds(), e.readers.size());
-        return source;
+        if (!othersRead && !e.kept)
+            return nullptr;
+    }
+    std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+    if (!source || !source->running() || source->paused.load() != cued || source->ended.load() ||
+        source->playlist() != paths)
+        return nullptr;
+    // On a busy machine a cued playback may not have its first picture yet: it would hold
+    // the switch until the hold gives up, so the output's window opens the clips itself.
+    if (cued && !source->pictureAtHand())
+        return nullptr;
+    return source;
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<std::string>& paths, bool loop,
+                                                            const void* owner, bool onAir, uint64_t& reader,
+                                                            bool cuedToo)
+{
+    std::lock_guard guard(lock_);
+    // A playing playback first; else, for an on-air window at a TAKE, one the other engine
+    // holds cued: the program plays the clips from where the preview holds them, without
+    // a decoder of its own opening and starting them over.
+    for (const bool cued : {false, true}) {
+        if (cued && !cuedToo)
+            break;
+        for (Entry& e : entries_) {
+            std::shared_ptr<LiveMediaSourceWin> source = shownPlayback(e, paths, loop, owner, onAir, cued);
+            if (!source)
+                continue;
+            // A lowered playback that opened a moment ago follows the output's own instead.
+            if (onAir && !e.readers.empty() && source->behindOthers.load() &&
+                atItsStart(*source, paths, loop, kFollowSeconds))
+                continue;
+            reader = nextReader_++;
+            seat(e.readers, {reader, owner, onAir});
+            e.kept.reset();
+            if (cued)
+                source->paused = false;
+            std::fprintf(stderr,
+                         "[LiveSrc] clip taken over from the other engine at %.2fs%s (%zu reader(s), no new decoder)\n",
+                         source->positionSeconds(), cued ? ", cued there" : "", e.readers.size());
+            return source;
+        }
     }
     return nullptr;
 }
 
-bool LiveClipShare::shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner)
+bool LiveClipShare::shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner, bool onAir)
 {
     std::lock_guard guard(lock_);
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return std::any_of(entries_.begin(), entries_.end(), [&](Entry& e) {
         const bool othersRead = std::any_of(e.readers.begin(), e.readers.end(),
                                             [owner](const Reader& r) { return r.owner != owner; });
-        if (!othersRead || e.loop != loop)
-            return false;
-        const std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
-        return source && source->running() && !source->paused.load() && !source->ended.load() &&
-               source->playlist() == paths;
+        return othersRead && (shownPlayback(e, paths, loop, owner, onAir, false) ||
+                              shownPlayback(e, paths, loop, owner, onAir, true));
     });
 }
 

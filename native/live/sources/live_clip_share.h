@@ -38,12 +38,15 @@ public:
     // The playback of these clips (same list, same loop) another owner's window plays now,
     // or left a moment ago, wherever it is in them, or null: at a TAKE each engine reads
     // what the other one showed at once instead of waiting for a decoder of its own. The
-    // caller becomes its reader (an on-air one holding the clock).
+    // caller becomes its reader (an on-air one holding the clock). With `cuedToo`, an
+    // on-air caller (the program at a TAKE) also takes a playback that only other owners'
+    // windows read, held cued (paused) on its picture: it plays on from there.
     std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, const void* owner,
-                                                 bool onAir, uint64_t& reader);
-    // Whether another owner's window plays these clips (same list, same loop) now, unpaused:
-    // the playback `takeOver` would give the caller's window at a switch.
-    bool shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner);
+                                                 bool onAir, uint64_t& reader, bool cuedToo = false);
+    // Whether another owner's window plays these clips (same list, same loop) now, or, for
+    // an on-air caller, holds them cued: the playback `takeOver` would give the caller's
+    // window at a switch.
+    bool shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner, bool onAir);
     // The last reader of a playing playback left: it stays open this long for the other
     // engine's next scene to take over (the two engines switch scenes a frame or two
     // apart), then stops unless someone took it.
@@ -81,6 +84,11 @@ private:
         // Held while the playback lingers without readers.
         std::shared_ptr<LiveMediaSourceWin> kept;
     };
+    // The playback of the entry that `takeOver` may give the caller: a playing one, or
+    // with `cued` one held paused by other owners only; null otherwise.
+    static std::shared_ptr<LiveMediaSourceWin> shownPlayback(Entry& e, const std::vector<std::string>& paths,
+                                                             bool loop, const void* owner, bool onAir, bool cued);
+    static bool cuedByOthers(const Entry& e, const void* owner);
     // Ends the linger of a playback nobody took: true when the caller stops it.
     bool endLinger(const LiveMediaSourceWin* source);
     Entry* find(const LiveMediaSourceWin* source);

@@ -225,6 +225,12 @@ bool LiveMediaSourceWin::pictureQueued()
     return !pictures_.empty();
 }
 
+bool LiveMediaSourceWin::pictureAtHand()
+{
+    std::lock_guard lock(stateLock_);
+    return !pictures_.empty() || !released_.empty();
+}
+
 bool LiveMediaSourceWin::picturesDue()
 {
     if (!running_.load() || paused.load() || ended.load())

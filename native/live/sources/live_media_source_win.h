@@ -92,6 +92,8 @@ public:
     double positionSeconds();
     // A decoded picture waits to be shown (a paused playback opened ahead has its first).
     bool pictureQueued();
+    // A picture is there for a reader that joins now: one waits, or one was shown.
+    bool pictureAtHand();
     // Whether the playback should be bringing new pictures: a video opening or playing,
     // neither paused nor at its end. One that brings none has frozen (a file that stopped
     // delivering, a decoder held up): what a viewer sees as a stopped picture.

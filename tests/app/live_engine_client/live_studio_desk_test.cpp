@@ -1381,16 +1381,26 @@ TEST_F(LiveDesk, ThePreviewEngineIsSentOnlyWhatChangedOnThePreviewScene)
     EXPECT_EQ(refreshes, refreshed + 1) << "the preset graphics follow a new Preview scene";
     EXPECT_EQ(fake.count("prepareScene"), 0) << "the same Preview scene is not prepared again";
 
-    // Cue marks: every window cued while pvCue is on, the playing ones marked too.
+    // Cue marks: the scene cued while pvCue is on or the frame timeline runs (kept where it
+    // stands with the timeline), on the scene map where the engine reads them; the playing
+    // windows marked to play.
     struct CueRow {
         bool cue;
+        bool timeline;
         bool playing;
         bool cued;
+        bool kept;
         bool cuePlay;
     };
-    for (const CueRow& row : std::vector<CueRow>{{true, false, true, false}, {true, true, true, true}, {false, true, false, false}}) {
-        SCOPED_TRACE(std::to_string(row.cue) + std::to_string(row.playing));
+    const std::function<bool()> timelineHook = screen->hooks().desk.timelineOn;
+    for (const CueRow& row : std::vector<CueRow>{{true, false, false, true, false, false},
+                                                 {true, false, true, true, false, true},
+                                                 {false, false, true, false, false, false},
+                                                 {false, true, false, true, true, false},
+                                                 {true, true, true, true, true, true}}) {
+        SCOPED_TRACE(std::to_string(row.cue) + std::to_string(row.timeline) + std::to_string(row.playing));
         state().desk.pvCue = row.cue;
+        screen->hooks().desk.timelineOn = [on = row.timeline] { return on; };
         state().desk.pvPlaying.clear();
         if (row.playing) {
             const Json map = Json::parse(state().scenes().scenes[1].toNativePayload(false).dump());
@@ -1401,10 +1411,14 @@ TEST_F(LiveDesk, ThePreviewEngineIsSentOnlyWhatChangedOnThePreviewScene)
         ASSERT_TRUE(sync());
         ASSERT_EQ(previewFake.count("setScene"), 1);
         const Json sent = Json::parse(deskTextArg(previewFake.lastArgs("setScene"), "scene"));
+        EXPECT_EQ(sent.value("cue", false), row.cued);
+        EXPECT_EQ(sent.value("cueKeep", false), row.kept);
         const Json& window = sent["windows"][0];
-        EXPECT_EQ(window.value("cue", false), row.cued);
+        EXPECT_FALSE(window.contains("cue")) << "the engine reads the cue of the scene only";
+        EXPECT_FALSE(window.contains("cueKeep"));
         EXPECT_EQ(window.value("cuePlay", false), row.cuePlay);
     }
+    screen->hooks().desk.timelineOn = timelineHook;
     // Another scene on Preview forgets the playing videos.
     state().desk.pvPlaying = {0, 1};
     state().editIdx = 2;

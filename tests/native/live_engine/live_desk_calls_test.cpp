@@ -60,20 +60,18 @@ const fs::path& clipFolder()
 }
 
 // A small H.264 clip of a lavfi source, as the desk's boxes play them (made once per run).
-std::string smallClip(const std::string& name, const std::string& source)
+std::string smallClip(const std::string& name, const std::string& source, int seconds = 3)
 {
     const std::string path = (clipFolder() / name).string();
     if (!fs::exists(path))
-        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", "3", "-c:v",
+        testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-t",
+                                          std::to_string(seconds), "-c:v",
                                           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path},
                                          60000);
     return path;
 }
 
 std::string deskClip() { return smallClip("clip.mp4", "testsrc2=size=320x180:rate=30"); }
-
-// Another clip of the desk's boxes.
-std::string otherDeskClip() { return smallClip("other.mp4", "testsrc=size=320x180:rate=30"); }
 
 // A background picture of one colour at the desk's canvas size (made once per run).
 std::string backgroundPicture(const char* colour)
@@ -402,20 +400,95 @@ TEST(LiveDeskCalls, ATakesHoldAndFadeAreComposedOnTheCpu)
     }
 }
 
-// Studio mode: the program shows one four-clip scene, the preview another of the same clips
-// in other boxes. At a TAKE (the program gets the preview's scene, the preview the
-// program's, and the program prepares the scene it left, as the desk does) each engine goes
-// on with the playbacks the other one showed: no decoder opens, not even for the prepared
-// scene, whose clips the next TAKE takes from the preview too, and the program's hold ends
-// at its floor.
-TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
+namespace {
+
+// The same calls as the desk makes them with "Videos playing": no scene cued.
+std::vector<DeskCall> uncued(std::vector<DeskCall> calls)
 {
-    // A clip of its own in each box: the scene left holds other clips than the prepared ones.
-    const std::vector<std::string> clips{deskClip(), otherDeskClip(), smallClip("bars.mp4", "smptebars=size=320x180:rate=30"),
-                                         smallClip("rgb.mp4", "rgbtestsrc=size=320x180:rate=30")};
-    for (const std::string& clip : clips)
-        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
-    const std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
+    for (DeskCall& c : calls)
+        if (c.method == "setScene" || c.method == "prepareScene") {
+            nlohmann::ordered_json scene = nlohmann::ordered_json::parse(c.args.value("scene", std::string()));
+            scene.erase("cue");
+            scene.erase("cueKeep");
+            c.args["scene"] = scene.dump();
+        }
+    return calls;
+}
+
+size_t countIn(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Clips that opened a decoder of their own: one line each as its decoder starts.
+size_t decodersOpened(const std::string& text)
+{
+    return countIn(text, " decodes on ") - countIn(text, " behind: decodes on ");
+}
+
+std::vector<int> holdsIn(const std::string& text)
+{
+    std::vector<int> holds;
+    const std::string held = "[LiveHold] scene switch held ";
+    for (size_t at = text.find(held); at != std::string::npos; at = text.find(held, at + 1))
+        holds.push_back(std::atoi(text.c_str() + at + held.size()));
+    return holds;
+}
+
+// Where each window's clip of the engine's scene stands (ms), read on its compose thread.
+std::vector<int64_t> clipPositions(LiveEngineWin& engine)
+{
+    std::vector<int64_t> at;
+    readOnCompose(engine, [&] {
+        for (const LiveComposedWindow& w : engine.sceneWindows)
+            at.push_back(w.run.clip ? w.run.clip->positionMs() : -1);
+    });
+    return at;
+}
+
+// The engine's picture, grabbed twice `ms` apart: whether the two are the same, but for
+// the bottom-left corner, where the clock's stamp may turn a minute.
+bool pictureStill(LiveEngineWin& engine, int ms)
+{
+    std::vector<uint8_t> first, second;
+    int32_t w = 0, h = 0;
+    if (!engine.GrabPreview(first, w, h) || first.size() != size_t(w) * size_t(h) * 4)
+        return false;
+    waitFor([] { return false; }, ms);
+    if (!engine.GrabPreview(second, w, h) || second.size() != first.size())
+        return false;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            if ((x >= w / 3 || y < h * 2 / 3) && !std::equal(&first[at], &first[at] + 4, &second[at]))
+                return false;
+        }
+    return true;
+}
+
+// A clip of its own in each box (the scene left holds other clips than the prepared ones);
+// `seconds` long, so that a clip started again is told from one going on.
+std::vector<std::string> fourDeskClips(int seconds = 3)
+{
+    const std::string tag = seconds == 3 ? "" : std::to_string(seconds) + "s-";
+    return {smallClip(tag + "clip.mp4", "testsrc2=size=320x180:rate=30", seconds),
+            smallClip(tag + "other.mp4", "testsrc=size=320x180:rate=30", seconds),
+            smallClip(tag + "bars.mp4", "smptebars=size=320x180:rate=30", seconds),
+            smallClip(tag + "rgb.mp4", "rgbtestsrc=size=320x180:rate=30", seconds)};
+}
+
+// The recorded studio-mode calls: both scenes' texts as each engine gets them.
+struct StudioScenes {
+    // The program's next scene and the one it shows; the preview's scene after a TAKE and
+    // the one it shows (cued as the desk sends them).
+    std::string programNext, previewNext, programFormer, previewNow;
+};
+
+StudioScenes studioScenes(const std::vector<DeskCall>& calls)
+{
     auto sceneOf = [&](bool preview, const char* id) {
         for (const DeskCall& c : calls)
             if (c.preview == preview && (c.method == "setScene" || c.method == "prepareScene") &&
@@ -423,40 +496,185 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
                 return c.args.value("scene", std::string());
         return std::string();
     };
-    const std::string programNext = sceneOf(false, "s2"), previewNext = sceneOf(true, "s1");
-    const std::string programFormer = sceneOf(false, "s1");
-    ASSERT_FALSE(programNext.empty());
-    ASSERT_FALSE(programFormer.empty());
-    ASSERT_FALSE(previewNext.empty());
-    liveoutputtest::StderrCapture log(clipFolder() / "studio_take.log");
-    DeskSession desk;
-    desk.replay(calls);
-    LiveEngineWin& program = desk.program();
-    LiveEngineWin& preview = desk.preview();
-    ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 30 && preview.cpuFramesWhole.load() > 20; }, 20000));
-    waitFor([] { return false; }, 1500);
-    const size_t takenAt = log.text().size();
-    desk.replay({{false, "sceneTxn", {{"open", true}}},
-                 {false, "setScene", {{"scene", programNext}}},
-                 {false, "sceneTxn", {{"open", false}}},
-                 {true, "setScene", {{"scene", previewNext}}},
-                 {false, "prepareScene", {{"scene", programFormer}}}});
-    const int64_t delivered = program.framesDelivered.load();
-    ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= delivered + 30; }, 20000));
-    const std::string after = log.text().substr(takenAt);
-    log.release();
-    EXPECT_EQ(after.find("[VideoDecoder] Opened"), std::string::npos) << after;
-    size_t takenOver = 0;
-    for (size_t at = after.find("clip taken over"); at != std::string::npos; at = after.find("clip taken over", at + 1))
-        ++takenOver;
-    EXPECT_EQ(takenOver, 8u) << "four windows on each engine\n" << after;
-    std::vector<int> holds;
-    const std::string held = "[LiveHold] scene switch held ";
-    for (size_t at = after.find(held); at != std::string::npos; at = after.find(held, at + 1))
-        holds.push_back(std::atoi(after.c_str() + at + held.size()));
-    ASSERT_FALSE(holds.empty()) << after;
-    for (int ms : holds)
-        EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
+    return {sceneOf(false, "s2"), sceneOf(true, "s1"), sceneOf(false, "s1"), sceneOf(true, "s2")};
+}
+
+// A studio-mode TAKE as the desk sends it: `onAir` to the program in a transaction (after
+// the cover, if any), `former` to the preview, and the program prepares it.
+std::vector<DeskCall> studioTake(const std::string& onAir, const std::string& former, const std::string& programFormer,
+                                 const nlohmann::ordered_json& cover)
+{
+    std::vector<DeskCall> take{{false, "sceneTxn", {{"open", true}}}};
+    if (!cover.is_null())
+        take.push_back({false, "setNextCover", cover});
+    take.push_back({false, "setScene", {{"scene", onAir}}});
+    take.push_back({false, "sceneTxn", {{"open", false}}});
+    take.push_back({true, "setScene", {{"scene", former}}});
+    take.push_back({false, "prepareScene", {{"scene", programFormer}}});
+    return take;
+}
+
+} // namespace
+
+// Studio mode: the program shows one four-clip scene, the preview another of the same clips
+// in other boxes. At a TAKE (the program gets the preview's scene, the preview the
+// program's, and the program prepares the scene it left, as the desk does) the program goes
+// on with the playbacks the preview showed, cued ones too (they play on from the picture
+// the preview held), and the preview with the program's unless its scene is cued (its clips
+// then open on their first picture): no other decoder opens, not even for the prepared
+// scene, whose clips the next TAKE takes from the preview too, and the program's hold ends
+// at its floor.
+TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
+{
+    const std::vector<std::string> clips = fourDeskClips();
+    for (const std::string& clip : clips)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    // Cued, the preview opens its new scene's clips on their first picture, and the program
+    // may prepare up to two of them before the preview's are there.
+    struct Row {
+        const char* what;
+        bool cued;
+        size_t takenOver, takenCued, leastOpened, mostOpened;
+    } rows[] = {{"videos cued", true, 4, 4, 4, 6}, {"videos playing", false, 8, 0, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<DeskCall> recorded = deskCalls("studio_mode.json", clips);
+        const std::vector<DeskCall> calls = row.cued ? recorded : uncued(recorded);
+        const StudioScenes scenes = studioScenes(calls);
+        ASSERT_FALSE(scenes.programNext.empty());
+        ASSERT_FALSE(scenes.programFormer.empty());
+        ASSERT_FALSE(scenes.previewNext.empty());
+        ASSERT_EQ(scenes.previewNext.find("\"cue\":true") != std::string::npos, row.cued);
+        liveoutputtest::StderrCapture log(clipFolder() / "studio_take.log");
+        DeskSession desk;
+        desk.replay(calls);
+        LiveEngineWin& program = desk.program();
+        LiveEngineWin& preview = desk.preview();
+        ASSERT_TRUE(
+            waitFor([&] { return program.cpuFramesWhole.load() > 30 && preview.cpuFramesWhole.load() > 20; }, 20000));
+        waitFor([] { return false; }, 1500);
+        // Cued, the preview's clips hold their picture; playing, they move.
+        EXPECT_EQ(pictureStill(preview, 300), row.cued) << "the preview's picture";
+        const size_t takenAt = log.text().size();
+        desk.replay(studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, nullptr));
+        // Up to both engines' holds, and a little more: the output's own decoders open later.
+        const int64_t delivered = program.framesDelivered.load();
+        ASSERT_TRUE(waitFor([&] { return program.framesDelivered.load() >= delivered + 15; }, 20000));
+        waitFor([&] { return holdsIn(log.text().substr(takenAt)).size() >= 2; }, 5000);
+        const std::string after = log.text().substr(takenAt);
+        log.release();
+        const std::vector<int64_t> before = clipPositions(program);
+        waitFor([] { return false; }, 300);
+        const std::vector<int64_t> later = clipPositions(program);
+        EXPECT_EQ(countIn(after, "[VideoDecoder] Opened") > 0, row.mostOpened > 0) << after;
+        const size_t opened = decodersOpened(after);
+        EXPECT_GE(opened, row.leastOpened) << after;
+        EXPECT_LE(opened, row.mostOpened) << after;
+        EXPECT_EQ(countIn(after, "clip taken over"), row.takenOver) << after;
+        EXPECT_EQ(countIn(after, ", cued there"), row.takenCued) << "the program's four windows\n" << after;
+        ASSERT_EQ(later.size(), 4u);
+        for (size_t i = 0; i < later.size() && i < before.size(); ++i)
+            EXPECT_NE(later[i], before[i]) << "window " << i << " of the program does not play";
+        const std::vector<int> holds = holdsIn(after);
+        ASSERT_FALSE(holds.empty()) << after;
+        for (int ms : holds)
+            EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
+        // The playbacks taken decode at full priority: the program opens no decoder of its
+        // own ahead of them (it would within two seconds, one after the other).
+        liveoutputtest::StderrCapture laterLog(clipFolder() / "studio_take_later.log");
+        waitFor([] { return false; }, 2200);
+        const std::string then = laterLog.release();
+        EXPECT_EQ(countIn(then, "goes on with its own decoder"), 0u) << then;
+        EXPECT_EQ(decodersOpened(then), 0u) << then;
+    }
+}
+
+// Quick TAKEs in studio mode, the preview's scenes cued as the desk sends them: a Cut 400 ms
+// into a Fade (back to the scene fading out), two Cuts 300 ms apart, a Fade right after a
+// Cut. The second TAKE goes on with the playbacks on screen: no clip of the program starts
+// again, and each hold ends at its floor; a Cut during the fade ends the fade (it froze the
+// picture the fade began with, then faded from it once more). On one core, as on a busy
+// machine: the scene left does not let go of its clips before the next one looks for them.
+TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
+{
+    const std::vector<std::string> clips = fourDeskClips(8);
+    // The second scene shows clips of its own: going back to the first, only its own
+    // playbacks are there to go on with.
+    const std::vector<std::string> others{smallClip("8s-cells.mp4", "cellauto=s=320x180:rate=30", 8),
+                                          smallClip("8s-life.mp4", "life=s=320x180:rate=30:mold=10", 8),
+                                          smallClip("8s-zoom.mp4", "mandelbrot=s=320x180:rate=30", 8),
+                                          smallClip("8s-noise.mp4", "nullsrc=s=320x180:r=30,geq=random(1)*255:128:128", 8)};
+    for (const std::string& clip : clips)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    for (const std::string& clip : others)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    const nlohmann::ordered_json fade{{"type", "fade"}, {"durMs", 500}};
+    struct Row {
+        const char* what;
+        nlohmann::ordered_json first, second;
+        int apartMs;
+        bool cutsAFade;
+    } rows[] = {{"a Cut during a Fade", fade, nullptr, 400, true},
+                {"two Cuts", nullptr, nullptr, 300, false},
+                {"a Fade right after a Cut", nullptr, fade, 150, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
+        for (DeskCall& c : calls) {
+            std::string text = c.args.is_object() ? c.args.value("scene", std::string()) : std::string();
+            if ((c.method != "setScene" && c.method != "prepareScene") ||
+                text.find("\"sceneId\":\"s2\"") == std::string::npos)
+                continue;
+            for (size_t i = 0; i < clips.size(); ++i)
+                replaceMark(text, clips[i], others[i]);
+            c.args["scene"] = text;
+        }
+        const StudioScenes scenes = studioScenes(calls);
+        ASSERT_FALSE(scenes.programNext.empty());
+        ASSERT_FALSE(scenes.previewNext.empty());
+        ASSERT_NE(scenes.programNext.find(others[0]), std::string::npos);
+        ASSERT_NE(scenes.previewNow.find(others[0]), std::string::npos);
+        liveoutputtest::StderrCapture log(clipFolder() / "quick_takes.log");
+        const OneCore oneCore;
+        DeskSession desk;
+        desk.replay(calls);
+        LiveEngineWin& program = desk.program();
+        ASSERT_TRUE(waitFor([&] { return program.cpuFramesWhole.load() > 30; }, 20000));
+        // The program's clips two seconds and more into their eight.
+        waitFor([] { return false; }, 1200);
+        const size_t takenAt = log.text().size();
+        QElapsedTimer since;
+        since.start();
+        desk.replay(studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, row.first));
+        waitFor([] { return false; }, int(std::max<int64_t>(0, row.apartMs - since.elapsed())));
+        // Back to the first scene: the playbacks it showed a moment ago.
+        const size_t secondAt = log.text().size();
+        desk.replay(studioTake(scenes.programFormer, scenes.previewNow, scenes.programNext, row.second));
+        waitFor([] { return false; }, 100);
+        const std::vector<int64_t> at = clipPositions(program);
+        ASSERT_TRUE(waitFor([&] { return holdsIn(log.text().substr(takenAt)).size() >= 2; }, 5000))
+            << log.text().substr(takenAt);
+        // A Cut ends the fade it comes in: nothing fades once its hold is over.
+        waitFor([] { return false; }, 150);
+        bool fading = false;
+        ASSERT_TRUE(readOnCompose(program, [&] { fading = program.fadeCoverRunning; }));
+        EXPECT_FALSE(row.cutsAFade && fading) << "the fade went on after the Cut";
+        // The scene fading out still shows its playbacks: the Cut keeps them as they are
+        // rather than finding them again once they were let go (or not, on a busy machine).
+        if (row.cutsAFade) {
+            const std::string cut = log.text().substr(secondAt);
+            EXPECT_EQ(countIn(cut, "clip taken over"), 0u) << cut;
+        }
+        const std::string after = log.text().substr(takenAt);
+        log.release();
+        ASSERT_EQ(at.size(), 4u);
+        for (size_t i = 0; i < at.size(); ++i)
+            EXPECT_GE(at[i], 1000) << "window " << i << " of the program started its clip again\n" << after;
+        const std::vector<int> holds = holdsIn(after);
+        ASSERT_GE(holds.size(), 2u) << after;
+        for (int ms : holds)
+            EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
+    }
 }
 
 // The four-clip desk scene on the program, live and recording, its output sending frames.

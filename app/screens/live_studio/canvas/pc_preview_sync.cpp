@@ -2,6 +2,7 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/preview_cue.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
@@ -26,17 +27,8 @@ void pcSyncStudioPreviewLeast(LiveStudioState& state, const StudioHooks& hooks)
     }
     Json map = scene->toNativePayload(state.portrait(), hooks.adsPayload ? hooks.adsPayload(*scene) : std::nullopt,
                                       &LiveStudioService::link());
-    if (desk.pvCue) {
-        Json& windows = map["windows"];
-        if (windows.is_array()) {
-            for (Json& window : windows) {
-                window["cue"] = true;
-                const auto win = window.find("win");
-                if (win != window.end() && win->is_number_integer() && desk.pvPlaying.contains(win->get<int>()))
-                    window["cuePlay"] = true;
-            }
-        }
-    }
+    if (desk.pvCue)
+        PreviewCue::mark(map, false, desk.pvPlaying);
     const QString text = QString::fromStdString(map.dump());
     if (text != desk.pvSyncKey) {
         desk.pvSyncKey = text;

@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/preview_cue.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
@@ -226,19 +227,8 @@ QString StudioPreview::sceneText(const LiveScene& scene, bool portrait) const
     Json map = scene.toNativePayload(portrait, hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt,
                                      &LiveStudioService::link());
     const bool timeline = svp::hookSays(hooks.desk.timelineOn);
-    if (s.desk.pvCue || timeline) {
-        Json& windows = map["windows"];
-        if (windows.is_array()) {
-            for (Json& window : windows) {
-                window["cue"] = true;
-                if (timeline)
-                    window["cueKeep"] = true;
-                const auto win = window.find("win");
-                if (win != window.end() && win->is_number_integer() && s.desk.pvPlaying.contains(win->get<int>()))
-                    window["cuePlay"] = true;
-            }
-        }
-    }
+    if (s.desk.pvCue || timeline)
+        PreviewCue::mark(map, timeline, s.desk.pvPlaying);
     return QString::fromStdString(map.dump());
 }
 
