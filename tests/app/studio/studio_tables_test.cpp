@@ -149,6 +149,46 @@ TEST(StudioRotation, DetentsEvery45Degrees)
     }
 }
 
+// The foreground lane's label box: a green add icon before a foreground is set, then the
+// media kind's icon in white, left of the label.
+TEST(StudioTimeline, TheLaneLabelLeadsWithItsIcon)
+{
+    const auto iconInk = [](const StudioEditorModel& model) {
+        StudioEditorController c(model);
+        StudioTimelineView view(c);
+        view.resize(900, 300);
+        view.refresh();
+        const QImage shot = view.grab().toImage();
+        // The label box: the rows at x = 80 in one of its two fills.
+        int top = -1, bottom = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QString at = shot.pixelColor(80, y).name();
+            if (at == QLatin1String("#3a4a5a") || at == QLatin1String("#2e2e2e")) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        int green = 0, white = 0;
+        for (int y = std::max(top, 0); y <= bottom; ++y)
+            for (int x = 8; x < 27; ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                green += px.green() > 140 && px.red() < 120 && px.blue() < 120;
+                white += px.red() > 200 && px.green() > 200 && px.blue() > 200;
+            }
+        return std::make_tuple(bottom - top, green, white);
+    };
+    StudioEditorModel empty;
+    empty.canvasW = 640;
+    empty.canvasH = 360;
+    const auto [emptyH, emptyGreen, emptyWhite] = iconInk(empty);
+    EXPECT_GT(emptyH, 20);
+    EXPECT_GT(emptyGreen, 10) << "a green add icon";
+    const auto [setH, setGreen, setWhite] = iconInk(clipModel(6));
+    EXPECT_GT(setH, 20);
+    EXPECT_EQ(setGreen, 0);
+    EXPECT_GT(setWhite, 10) << "the video icon in white";
+}
+
 TEST(StudioTimeline, ZoomStepsAndTheirButtons)
 {
     StudioEditorController c(clipModel(10));
