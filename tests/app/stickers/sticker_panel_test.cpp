@@ -15,7 +15,9 @@
 #include <fstream>
 #include <set>
 
+#include "app/config/app_theme.h"
 #include "app/models/step_data.h"
+#include "app/widgets/sticker_edit_panel/sticker_row_card.h"
 #include "sticker_test_step.h"
 #include "app/models/video_file_item.h"
 #include "app/widgets/overlay_panel_seams.h"
@@ -202,6 +204,39 @@ TEST_F(StickerPanel, CardTexts)
     EXPECT_EQ(StickerEditPanel::cardTitle(image), QStringLiteral("logo.png"));
     EXPECT_EQ(StickerEditPanel::cardSubtitle(image), QStringLiteral("Image sticker"));
     EXPECT_EQ(StickerEditPanel::toastText(1, QStringLiteral("copied")), QStringLiteral("1 sticker copied"));
+}
+
+// A move arrow that cannot move (up on the first card, down on the last) looks dimmed:
+// its glyph is much fainter than the one that can, in both appearances.
+TEST(StickerCardArrows, TheArrowThatCannotMoveIsDimmed)
+{
+    const ThemeData before = AppTheme::current();
+    const auto strength = [](QToolButton* b) {
+        const QImage img = b->grab().toImage();
+        const int ground = qGray(img.pixel(1, 1));
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                most = std::max(most, std::abs(qGray(img.pixel(x, y)) - ground));
+        return most;
+    };
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        StickerItem s;
+        s.text = QStringLiteral("Hi");
+        QWidget host;
+        QWidget* card = StickerRowCard::build(s, 0, 2, false, {}, &host);
+        host.resize(600, 80);
+        card->resize(600, 70);
+        host.show();
+        auto* up = card->findChild<QToolButton*>(QStringLiteral("stickerUp"));
+        auto* down = card->findChild<QToolButton*>(QStringLiteral("stickerDown"));
+        ASSERT_TRUE(up && down);
+        ASSERT_FALSE(up->isEnabled());
+        ASSERT_TRUE(down->isEnabled());
+        EXPECT_LT(strength(up) * 10, strength(down) * 6) << (dark ? "dark" : "light");
+    }
+    AppTheme::apply(before);
 }
 
 TEST(StickerTiming, CoupledSlidersOnATenSecondStep)
