@@ -4,6 +4,7 @@
 // the settings' coupled timing sliders and the animation sheet's pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -309,6 +310,20 @@ TEST(AnimationPicker, TilesShowTheirGifsWithTheSlidesSwapped)
     EXPECT_TRUE(gif.endsWith(QStringLiteral("output_slideright.gif"))) << gif.toStdString();
     EXPECT_EQ(AnimationPickerSheet::idOfTile(0), QStringLiteral("none"));
     EXPECT_EQ(AnimationPickerSheet::idOfTile(4), QStringLiteral("slideleft"));
+    // Four columns 6 px apart, also on a wide sheet; rows 6 px apart; tiles a little
+    // taller than wide.
+    host.show();
+    sheet->show();
+    QApplication::processEvents();
+    const auto tile = [&](int i) {
+        auto* frame = sheet->findChild<QWidget*>(QStringLiteral("animationTileFrame_%1").arg(i));
+        return QRect(frame->mapTo(sheet, QPoint(0, 0)), frame->size());
+    };
+    EXPECT_EQ(tile(1).left() - tile(0).right() - 1, 6);
+    EXPECT_EQ(tile(3).left() - tile(2).right() - 1, 6);
+    EXPECT_EQ(tile(4).top() - tile(0).bottom() - 1, 6);
+    EXPECT_EQ(tile(4).left(), tile(0).left());
+    EXPECT_NEAR(double(tile(0).width()) / tile(0).height(), 0.85, 0.02);
     delete sheet;
 }
 
