@@ -437,6 +437,8 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QPushButton[variant=\"tab\"]:checked { color: %1; border-bottom: 2px solid %1; font-weight: 700; }\n").arg(css(c.primary));
     s += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 6px; color: %1; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
+    // A tool button that cannot act is dimmed like every other disabled control.
+    s += QStringLiteral("QToolButton:disabled { color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; border-radius: 12px; }\n").arg(css(c.surfaceContainer));
     s += QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; border: none; }\n").arg(css(c.outlineVariant));
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");

@@ -9,23 +9,8 @@
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/luma_gfx_thumb_service.h"
 #include "app/widgets/cached_image.h"
+#include "app/widgets/checker_painter.h"
 #include "app/widgets/material_icon.h"
-
-namespace {
-
-constexpr int kCheck = 10;
-
-void paintChecker(QPainter& p, const QRect& area)
-{
-    p.fillRect(area, QColor(0xE0, 0xE0, 0xE0));
-    for (int y = 0; y * kCheck < area.height(); ++y)
-        for (int x = 0; x * kCheck < area.width(); ++x)
-            if ((x + y) % 2 == 1)
-                p.fillRect(QRect(area.left() + x * kCheck, area.top() + y * kCheck, kCheck, kCheck).intersected(area),
-                           QColor(0xBD, 0xBD, 0xBD));
-}
-
-} // namespace
 
 LumaGfxThumb::LumaGfxThumb(qint64 templateId, QString gfxUrl, QString pictureUrl, QWidget* parent)
     : QWidget(parent), templateId_(templateId), url_(std::move(gfxUrl)), pictureUrl_(std::move(pictureUrl))
@@ -139,7 +124,7 @@ void LumaGfxThumb::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeColors& c = AppTheme::current().colors;
-    paintChecker(p, rect());
+    CheckerPainter::catalogueThumbnail().paint(p, size());
     if (state_ == State::shown) {
         const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
         const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);

@@ -109,8 +109,10 @@ const char* const kStudioScreenStyle =
     "StudioEditorScreen, TemplateStudioScreen{background:#0E0E0E;}"
     "#studioAppBar{background:#141414;} #studioAppBar QLabel{color:white;font-size:17px;font-weight:600;}"
     "#studioAppBar QToolButton{color:white;font-size:16px;border:none;padding:4px 8px;}"
-    "#studioAppBar QPushButton{color:#4CAF50;font-weight:600;border:none;padding:6px 12px;}"
-    "#studioAppBar QPushButton:disabled{color:#555;}";
+    // A text button on the dark bar: the theme's filled-button colour must not show behind it.
+    "#studioAppBar QPushButton{background:transparent;color:#4CAF50;font-weight:600;border:none;padding:6px 12px;}"
+    "#studioAppBar QPushButton:hover{background:rgba(76,175,80,0.12);}"
+    "#studioAppBar QPushButton:disabled{background:transparent;color:#555;}";
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/screens/studio_editor/studio_timeline_view.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_media_cache.h"
 #include "app/screens/studio_editor/wave_painter.h"
+#include "app/widgets/material_icon.h"
 
 namespace {
 
@@ -279,8 +281,21 @@ void StudioTimelineView::paintLane(QPainter& p)
     QString text = still() ? QStringLiteral("Image") : m.fgIsGif() ? QStringLiteral("GIF") : QStringLiteral("Video");
     if (m.frameStudio && m.data.fgPath.isEmpty())
         text = QStringLiteral("Video / Image");
-    const QString icon = m.data.fgPath.isEmpty() ? QStringLiteral("+") : QStringLiteral("🎞");
-    p.drawText(label.adjusted(6, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, icon + QStringLiteral(" ") + text);
+    // A 15 px icon (a green add icon until a foreground is set, then the media kind's in
+    // white), 4 px, then the label on one line.
+    const bool empty = m.data.fgPath.isEmpty();
+    const QString icon = empty ? QStringLiteral("add") : still() ? QStringLiteral("image") : m.fgIsGif() ? QStringLiteral("gif") : QStringLiteral("movie");
+    const QRectF iconBox(label.left() + 6, label.center().y() - 7.5, 15, 15);
+    QFont iconFont(MaterialIcon::family());
+    iconFont.setPixelSize(15);
+    p.setFont(iconFont);
+    p.setPen(empty ? QColor(0x4C, 0xAF, 0x50) : QColor(Qt::white));
+    p.drawText(iconBox, Qt::AlignCenter, icon);
+    p.setFont(f);
+    p.setPen(sel ? Qt::white : QColor(255, 255, 255, 150));
+    const QRectF textBox(iconBox.right() + 4, label.top(), label.right() - 4 - (iconBox.right() + 4), label.height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(f).elidedText(text, Qt::ElideRight, int(textBox.width())));
     p.restore();
 }
 

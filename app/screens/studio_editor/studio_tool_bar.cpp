@@ -1,11 +1,17 @@
 #include "app/screens/studio_editor/studio_tool_bar.h"
 
+#include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLayoutItem>
+#include <QPainter>
 #include <QToolButton>
+
+#include <map>
 
 #include "app/screens/studio_editor/studio_clip_tools.h"
 #include "app/screens/studio_editor/studio_editor_model.h"
+#include "app/widgets/material_icon.h"
 
 namespace {
 
@@ -56,7 +62,92 @@ bool frameFocusTools(std::vector<Tool>& out, const StudioEditorModel& m)
     return !m.clipFocused;
 }
 
+constexpr int kToolIconPx = 22;
+constexpr int kToolLabelMaxPx = 72;
+
+// The icon font's glyph drawn in one colour.
+QPixmap toolGlyph(const QString& name, const QColor& colour, qreal dpr)
+{
+    QPixmap pm(QSize(kToolIconPx, kToolIconPx) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont font(MaterialIcon::family());
+    font.setPixelSize(kToolIconPx);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRect(0, 0, kToolIconPx, kToolIconPx), Qt::AlignCenter, name);
+    return pm;
+}
+
+// Active tools are full white, the others a little dimmed and disabled ones much more;
+// the frame studio's "Add" turns amber while its popup is open.
+QIcon toolIcon(const QString& name, bool amberWhenOn, qreal dpr)
+{
+    QIcon icon;
+    icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 184), dpr), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(toolGlyph(name, amberWhenOn ? QColor(0xFF, 0xC1, 0x07) : QColor(Qt::white), dpr), QIcon::Normal, QIcon::On);
+    icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 77), dpr), QIcon::Disabled, QIcon::Off);
+    icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 77), dpr), QIcon::Disabled, QIcon::On);
+    return icon;
+}
+
 } // namespace
+
+QString StudioToolBar::iconFor(const QString& id, const QString& label)
+{
+    if (id.endsWith(QLatin1String("_pick")))
+        return label == QLatin1String("Add") ? QStringLiteral("add") : QStringLiteral("swap_horiz");
+    static const std::map<QString, QString> icons{
+        {QStringLiteral("add_layer"), QStringLiteral("add")},
+        {QStringLiteral("bg_remove"), QStringLiteral("delete")},
+        {QStringLiteral("ov_remove"), QStringLiteral("delete")},
+        {QStringLiteral("bg_size"), QStringLiteral("zoom_out_map")},
+        {QStringLiteral("ov_size"), QStringLiteral("zoom_out_map")},
+        {QStringLiteral("fg_size"), QStringLiteral("zoom_out_map")},
+        {QStringLiteral("wm_size"), QStringLiteral("zoom_out_map")},
+        {QStringLiteral("bg_rotate"), QStringLiteral("rotate_right")},
+        {QStringLiteral("ov_rotate"), QStringLiteral("rotate_right")},
+        {QStringLiteral("fg_rotate"), QStringLiteral("rotate_right")},
+        {QStringLiteral("eff_rotate"), QStringLiteral("rotate_right")},
+        {QStringLiteral("bg_reset"), QStringLiteral("settings_backup_restore")},
+        {QStringLiteral("ov_reset"), QStringLiteral("settings_backup_restore")},
+        {QStringLiteral("fg_reset"), QStringLiteral("settings_backup_restore")},
+        {QStringLiteral("split"), QStringLiteral("content_cut")},
+        {QStringLiteral("eff_split"), QStringLiteral("content_cut")},
+        {QStringLiteral("delete_part"), QStringLiteral("delete_sweep")},
+        {QStringLiteral("eff_delete"), QStringLiteral("delete_sweep")},
+        {QStringLiteral("save_part"), QStringLiteral("bookmark_border")},
+        {QStringLiteral("chroma"), QStringLiteral("invert_colors")},
+        {QStringLiteral("fg_chroma"), QStringLiteral("invert_colors")},
+        {QStringLiteral("crop"), QStringLiteral("crop")},
+        {QStringLiteral("clear_splits"), QStringLiteral("layers_clear")},
+        {QStringLiteral("blur"), QStringLiteral("blur_on")},
+        {QStringLiteral("focus_none"), QStringLiteral("crop_free")},
+        {QStringLiteral("box_delete"), QStringLiteral("delete")},
+        {QStringLiteral("text_words"), QStringLiteral("edit")},
+        {QStringLiteral("text_delay"), QStringLiteral("timer")},
+        {QStringLiteral("text_delete"), QStringLiteral("delete")},
+        {QStringLiteral("eff_type"), QStringLiteral("category")},
+        {QStringLiteral("eff_strength"), QStringLiteral("tune")},
+        {QStringLiteral("eff_border"), QStringLiteral("line_weight")},
+        {QStringLiteral("eff_color"), QStringLiteral("palette")},
+        {QStringLiteral("eff_shape"), QStringLiteral("crop_square")},
+        {QStringLiteral("eff_clear"), QStringLiteral("clear_all")},
+        {QStringLiteral("eff_remove"), QStringLiteral("delete")},
+        {QStringLiteral("wm_make"), QStringLiteral("edit")},
+        {QStringLiteral("wm_opacity"), QStringLiteral("opacity")},
+        {QStringLiteral("wm_scroll"), QStringLiteral("swap_vert")},
+        {QStringLiteral("wm_speed"), QStringLiteral("speed")},
+        {QStringLiteral("wm_remove"), QStringLiteral("delete")},
+    };
+    if (id == QLatin1String("box_lock") || id == QLatin1String("text_lock"))
+        return label == QLatin1String("Locked") ? QStringLiteral("lock") : QStringLiteral("lock_open");
+    if (id == QLatin1String("focus_none") && label.startsWith(QLatin1String("Text")))
+        return QStringLiteral("title");
+    const auto it = icons.find(id);
+    return it == icons.end() ? QString() : it->second;
+}
 
 std::vector<Tool> StudioToolBar::toolsFor(const StudioEditorModel& m)
 {
@@ -122,9 +213,12 @@ StudioToolBar::StudioToolBar(QWidget* parent)
     setFixedHeight(76);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#studioToolBar{background:#121212;}"
-                                 "QToolButton{color:white;border:none;padding:6px 10px;font-size:12px;border-radius:8px;}"
-                                 "QToolButton:checked{background:#3A4A5A;}"
-                                 "QToolButton:disabled{color:rgba(255,255,255,0.3);}"));
+                                 "QToolButton{color:rgba(255,255,255,0.72);background:transparent;border:none;"
+                                 "padding:4px 8px;font-size:12px;border-radius:8px;}"
+                                 "QToolButton:checked{color:white;font-weight:bold;background:rgba(255,255,255,0.10);}"
+                                 "QToolButton#tool_add_layer:checked{color:#FFC107;}"
+                                 "QToolButton:disabled{color:rgba(255,255,255,0.3);}"
+                                 "#studioToolDivider{background:rgba(255,255,255,0.18);}"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -156,10 +250,23 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
         }
         delete item;
     }
+    const qreal dpr = devicePixelRatioF();
     for (const Tool& t : tools) {
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("tool_") + t.id);
-        b->setText(t.label);
+        // An icon over a one-line label, cut with an ellipsis when long.
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        const QString icon = iconFor(t.id, t.label);
+        if (!icon.isEmpty()) {
+            b->setIcon(toolIcon(icon, t.id == QLatin1String("add_layer"), dpr));
+            b->setIconSize(QSize(kToolIconPx, kToolIconPx));
+        }
+        QFont labelFont = b->font();
+        labelFont.setPixelSize(12);
+        labelFont.setBold(true); // the widest the label gets (when active)
+        b->setText(QFontMetrics(labelFont).elidedText(t.label, Qt::ElideRight, kToolLabelMaxPx));
+        if (b->text() != t.label)
+            b->setToolTip(t.label);
         b->setCheckable(true);
         b->setChecked(t.active);
         b->setEnabled(t.enabled);
@@ -169,6 +276,14 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
                 onTool(id);
         });
         row->addWidget(b);
+        if (t.id == QLatin1String("add_layer")) {
+            // The frame studio's "Add" stands apart from the tools of what is focused.
+            auto* divider = new QFrame(this);
+            divider->setObjectName(QStringLiteral("studioToolDivider"));
+            const bool across = row->direction() == QBoxLayout::LeftToRight;
+            divider->setFixedSize(across ? QSize(1, 40) : QSize(40, 1));
+            row->addWidget(divider, 0, across ? Qt::AlignVCenter : Qt::AlignHCenter);
+        }
     }
     row->addStretch(1);
 }

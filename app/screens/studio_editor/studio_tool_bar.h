@@ -22,6 +22,8 @@ public:
         bool operator==(const Tool&) const = default;
     };
     static std::vector<Tool> toolsFor(const StudioEditorModel& m);
+    // The icon font's name of the glyph over a tool's label (empty: label only).
+    static QString iconFor(const QString& id, const QString& label);
 
     explicit StudioToolBar(QWidget* parent = nullptr);
     void refresh(const StudioEditorModel& m);

@@ -116,8 +116,12 @@ BottomSheet* AnimationPickerSheet::build(QWidget* context, const QString& curren
         auto* tap = new TapArea(tile, [sheet, i] { sheet->finish(i); }, grid);
         tap->setObjectName(QStringLiteral("animationTile_%1").arg(i));
         tap->setProperty("current", current);
-        layout->addWidget(tap, i / kColumns, i % kColumns);
+        tap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout->addWidget(tap, i / kColumns, 1 + i % kColumns);
     }
+    // The tiles keep their 6 px gaps on a wide sheet: the spare width goes to both sides.
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(kColumns + 1, 1);
     scroll->setWidget(grid);
     body->addWidget(scroll);
     body->addStretch(1);

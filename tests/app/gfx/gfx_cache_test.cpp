@@ -298,6 +298,12 @@ TEST_F(LumaThumbs, ViewDownloadsThenShowsThePictureOverTheChecker)
     EXPECT_EQ(qAlpha(keyed.pixel(5, 5)), 0) << "black keyed out";
     EXPECT_EQ(qAlpha(keyed.pixel(120, 67)), 255) << "the bright box stays";
     saveShot(&view, QStringLiteral("gfx_luma_thumb"));
+    // Where the clip is keyed out the catalogue's checker shows: 10 px cells, light
+    // grey ground with the darker grey on the odd cells.
+    const QImage seen = view.grab().toImage();
+    EXPECT_EQ(seen.pixelColor(2, 2).name().toStdString(), "#b9bdc4");
+    EXPECT_EQ(seen.pixelColor(12, 2).name().toStdString(), "#6e7681");
+    EXPECT_EQ(seen.pixelColor(12, 12).name().toStdString(), "#b9bdc4");
 
     // It starts once shown, so a thumbnail never seen downloads nothing.
     LumaGfxThumb broken(12, url("/g/none.webm"));

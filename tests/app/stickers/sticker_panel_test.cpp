@@ -4,6 +4,7 @@
 // the settings' coupled timing sliders and the animation sheet's pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <set>
 
+#include "app/config/app_theme.h"
 #include "app/models/step_data.h"
+#include "app/widgets/sticker_edit_panel/sticker_row_card.h"
 #include "sticker_test_step.h"
 #include "app/models/video_file_item.h"
 #include "app/widgets/overlay_panel_seams.h"
@@ -204,6 +207,39 @@ TEST_F(StickerPanel, CardTexts)
     EXPECT_EQ(StickerEditPanel::toastText(1, QStringLiteral("copied")), QStringLiteral("1 sticker copied"));
 }
 
+// A move arrow that cannot move (up on the first card, down on the last) looks dimmed:
+// its glyph is much fainter than the one that can, in both appearances.
+TEST(StickerCardArrows, TheArrowThatCannotMoveIsDimmed)
+{
+    const ThemeData before = AppTheme::current();
+    const auto strength = [](QToolButton* b) {
+        const QImage img = b->grab().toImage();
+        const int ground = qGray(img.pixel(1, 1));
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                most = std::max(most, std::abs(qGray(img.pixel(x, y)) - ground));
+        return most;
+    };
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        StickerItem s;
+        s.text = QStringLiteral("Hi");
+        QWidget host;
+        QWidget* card = StickerRowCard::build(s, 0, 2, false, {}, &host);
+        host.resize(600, 80);
+        card->resize(600, 70);
+        host.show();
+        auto* up = card->findChild<QToolButton*>(QStringLiteral("stickerUp"));
+        auto* down = card->findChild<QToolButton*>(QStringLiteral("stickerDown"));
+        ASSERT_TRUE(up && down);
+        ASSERT_FALSE(up->isEnabled());
+        ASSERT_TRUE(down->isEnabled());
+        EXPECT_LT(strength(up) * 10, strength(down) * 6) << (dark ? "dark" : "light");
+    }
+    AppTheme::apply(before);
+}
+
 TEST(StickerTiming, CoupledSlidersOnATenSecondStep)
 {
     using F = StickerTimingSlider::Field;
@@ -274,6 +310,20 @@ TEST(AnimationPicker, TilesShowTheirGifsWithTheSlidesSwapped)
     EXPECT_TRUE(gif.endsWith(QStringLiteral("output_slideright.gif"))) << gif.toStdString();
     EXPECT_EQ(AnimationPickerSheet::idOfTile(0), QStringLiteral("none"));
     EXPECT_EQ(AnimationPickerSheet::idOfTile(4), QStringLiteral("slideleft"));
+    // Four columns 6 px apart, also on a wide sheet; rows 6 px apart; tiles a little
+    // taller than wide.
+    host.show();
+    sheet->show();
+    QApplication::processEvents();
+    const auto tile = [&](int i) {
+        auto* frame = sheet->findChild<QWidget*>(QStringLiteral("animationTileFrame_%1").arg(i));
+        return QRect(frame->mapTo(sheet, QPoint(0, 0)), frame->size());
+    };
+    EXPECT_EQ(tile(1).left() - tile(0).right() - 1, 6);
+    EXPECT_EQ(tile(3).left() - tile(2).right() - 1, 6);
+    EXPECT_EQ(tile(4).top() - tile(0).bottom() - 1, 6);
+    EXPECT_EQ(tile(4).left(), tile(0).left());
+    EXPECT_NEAR(double(tile(0).width()) / tile(0).height(), 0.85, 0.02);
     delete sheet;
 }
 

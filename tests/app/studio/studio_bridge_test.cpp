@@ -39,6 +39,8 @@
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
+#include "app/config/app_theme.h"
 #include "support/test_paths.h"
 
 using engine::EncodableValue;
@@ -495,6 +497,35 @@ TEST_F(RecordingForge, TheOpenerShowsTheRealEditor)
         const auto last = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("extractFrame", 0) != 0; });
         return last != calls.rend() && *last == "stopPreview";
     }, 5000));
+}
+
+// The app bar's text button ("Save", or "Use in live" for a frame) is read on the bar
+// itself in both appearances: the theme's filled-button colour must not show through.
+TEST_F(RecordingForge, TheAppBarTextButtonReadsOnTheBar)
+{
+    const ThemeData before = AppTheme::current();
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        for (bool frame : {false, true}) {
+            StudioEditorScreen::Request r;
+            r.data = goldenModel(false).data;
+            r.logoMode = frame;
+            r.frameMode = frame;
+            StudioEditorScreen s(r);
+            s.resize(900, 700);
+            s.show();
+            auto* action = s.findChild<QPushButton*>(QStringLiteral("studioAction"));
+            ASSERT_TRUE(action);
+            const QString label = action->text() + (dark ? " dark" : " light");
+            const QImage bar = s.findChild<QWidget*>(QStringLiteral("studioAppBar"))->grab().toImage();
+            const QPoint inButton = action->geometry().topLeft() + QPoint(2, action->height() / 2);
+            EXPECT_EQ(bar.pixelColor(inButton).name().toStdString(),
+                      bar.pixelColor(2, bar.height() / 2).name().toStdString())
+                << label.toStdString();
+            EXPECT_EQ(testsupport::readingFaultsOf(action).toStdString(), "") << label.toStdString();
+        }
+    }
+    AppTheme::apply(before);
 }
 
 } // namespace

@@ -15,9 +15,14 @@
 #include "app/screens/studio_editor/studio_playback_audio.h"
 #include "app/screens/studio_editor/studio_thumbs.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
+#include "app/screens/studio_editor/studio_tool_bar.h"
 #include "app/screens/studio_editor/studio_undo_history.h"
 #include "app/utils/rgba_frame_to_jpeg.h"
 #include "support/event_wait.h"
+#include "app/widgets/material_icon.h"
+
+#include <QFontMetrics>
+#include <QFrame>
 
 namespace {
 
@@ -144,6 +149,46 @@ TEST(StudioRotation, DetentsEvery45Degrees)
     }
 }
 
+// The foreground lane's label box: a green add icon before a foreground is set, then the
+// media kind's icon in white, left of the label.
+TEST(StudioTimeline, TheLaneLabelLeadsWithItsIcon)
+{
+    const auto iconInk = [](const StudioEditorModel& model) {
+        StudioEditorController c(model);
+        StudioTimelineView view(c);
+        view.resize(900, 300);
+        view.refresh();
+        const QImage shot = view.grab().toImage();
+        // The label box: the rows at x = 80 in one of its two fills.
+        int top = -1, bottom = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QString at = shot.pixelColor(80, y).name();
+            if (at == QLatin1String("#3a4a5a") || at == QLatin1String("#2e2e2e")) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        int green = 0, white = 0;
+        for (int y = std::max(top, 0); y <= bottom; ++y)
+            for (int x = 8; x < 27; ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                green += px.green() > 140 && px.red() < 120 && px.blue() < 120;
+                white += px.red() > 200 && px.green() > 200 && px.blue() > 200;
+            }
+        return std::make_tuple(bottom - top, green, white);
+    };
+    StudioEditorModel empty;
+    empty.canvasW = 640;
+    empty.canvasH = 360;
+    const auto [emptyH, emptyGreen, emptyWhite] = iconInk(empty);
+    EXPECT_GT(emptyH, 20);
+    EXPECT_GT(emptyGreen, 10) << "a green add icon";
+    const auto [setH, setGreen, setWhite] = iconInk(clipModel(6));
+    EXPECT_GT(setH, 20);
+    EXPECT_EQ(setGreen, 0);
+    EXPECT_GT(setWhite, 10) << "the video icon in white";
+}
+
 TEST(StudioTimeline, ZoomStepsAndTheirButtons)
 {
     StudioEditorController c(clipModel(10));
@@ -231,6 +276,82 @@ TEST(StudioTimeline, FrameStudioFlingAndLongFrameWarning)
     EXPECT_DOUBLE_EQ(c.model().scrubSec, 0);
     EXPECT_TRUE(StudioTimelineView::longFrameWarning(10.6).startsWith("This frame is 11s."));
     EXPECT_TRUE(StudioTimelineView::longFrameWarning(10.6).contains("10s is recommended"));
+}
+
+// The tool strip's buttons: an icon of the icon font over the label (one glyph, not the
+// ligature's name spelt out), the active one brighter than the others, the dimmed one
+// fainter still; the frame studio's "Add" in amber while open, then a divider.
+TEST(StudioToolStrip, IconsOverLabelsAndTheirStates)
+{
+    // Three layers of a video composite, the clip editor, the effect and watermark
+    // bars, and the frame studio with a focused box and a focused text.
+    StudioEditorModel video;
+    video.data.fgPath = QStringLiteral("/media/fg.mp4");
+    video.data.fgIsImage = false;
+    video.data.fgDurationSec = 6;
+    video.data.bgPath = QStringLiteral("/media/bg.png");
+    video.data.overlayPath = QStringLiteral("/media/ov.png");
+    video.tool = QStringLiteral("fg_size");
+    std::vector<StudioEditorModel> models{video, video, video, video, video, video};
+    models[1].selLayer = StudioEditorModel::Layer::background;
+    models[2].selLayer = StudioEditorModel::Layer::overlay;
+    models[3].clipMode = true;
+    models[4].clipMode = true;
+    models[4].effectMode = true;
+    models[5].frameStudio = true;
+    models[5].tool = QStringLiteral("add_layer");
+    models[5].clipFocused = true;
+    QFont iconFont(MaterialIcon::family());
+    iconFont.setPixelSize(22);
+    const QFontMetrics glyph(iconFont);
+    for (size_t i = 0; i < models.size(); ++i) {
+        StudioToolBar bar;
+        bar.resize(1400, 76);
+        bar.refresh(models[i]);
+        bar.show();
+        const auto tools = StudioToolBar::toolsFor(models[i]);
+        ASSERT_FALSE(tools.empty()) << i;
+        for (const auto& t : tools) {
+            const QString name = StudioToolBar::iconFor(t.id, t.label);
+            EXPECT_FALSE(name.isEmpty()) << t.id.toStdString();
+            EXPECT_LE(glyph.horizontalAdvance(name), 33) << name.toStdString() << " is not a glyph of the icon font";
+            auto* b = bar.findChild<QToolButton*>(QStringLiteral("tool_") + t.id);
+            ASSERT_TRUE(b) << t.id.toStdString();
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            EXPECT_FALSE(b->icon().isNull()) << t.id.toStdString();
+        }
+    }
+    // The ink of the icon: white when active, dimmed when not, faint when disabled.
+    StudioToolBar bar;
+    StudioEditorModel one = video;
+    bar.refresh(one);
+    const auto inkOf = [](QToolButton* b, QIcon::Mode mode, QIcon::State state) {
+        const QImage img = b->icon().pixmap(QSize(22, 22), mode, state).toImage();
+        int best = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                best = std::max(best, qAlpha(img.pixel(x, y)));
+        return best;
+    };
+    auto* size = bar.findChild<QToolButton*>(QStringLiteral("tool_fg_size"));
+    ASSERT_TRUE(size);
+    EXPECT_TRUE(size->isChecked());
+    EXPECT_GT(inkOf(size, QIcon::Normal, QIcon::On), inkOf(size, QIcon::Normal, QIcon::Off));
+    EXPECT_GT(inkOf(size, QIcon::Normal, QIcon::Off), inkOf(size, QIcon::Disabled, QIcon::Off));
+    EXPECT_FALSE(bar.findChild<QToolButton*>(QStringLiteral("tool_delete_part"))->isEnabled());
+    EXPECT_FALSE(bar.findChild<QFrame*>(QStringLiteral("studioToolDivider")));
+
+    StudioToolBar frame;
+    frame.refresh(models[5]);
+    auto* add = frame.findChild<QToolButton*>(QStringLiteral("tool_add_layer"));
+    ASSERT_TRUE(add);
+    const QImage amber = add->icon().pixmap(QSize(22, 22), QIcon::Normal, QIcon::On).toImage();
+    bool sawAmber = false;
+    for (int y = 0; y < amber.height(); ++y)
+        for (int x = 0; x < amber.width(); ++x)
+            sawAmber = sawAmber || (qAlpha(amber.pixel(x, y)) == 255 && qRed(amber.pixel(x, y)) == 0xFF && qBlue(amber.pixel(x, y)) < 0x20);
+    EXPECT_TRUE(sawAmber);
+    EXPECT_TRUE(frame.findChild<QFrame*>(QStringLiteral("studioToolDivider")));
 }
 
 TEST(StudioCuts, SplitGuardsDeleteAndClear)
