@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_bucket.h"
+#include "support/dark_look.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 #include <memory>
@@ -394,6 +397,71 @@ TEST_F(Releases, ADeleteReadsItsReplyAndTheListReloads)
     EXPECT_EQ(asked, QStringLiteral("Delete Release?|Delete MASTER · linux v2.0?"));
     EXPECT_EQ(snack(screen), QStringLiteral("In use"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return backend.requestsTo(releasesApi("admin/releases")).size() == 2u; }));
+}
+
+// The chip of the filter in force is filled with the theme's primary colour, its label
+// bold, in both appearances; a click on another chip asks for that edition's releases.
+TEST_F(Releases, TheChosenEditionChipIsFilledWithThePrimaryColourAndBold)
+{
+    const auto clickAndLook = [this](const char* look, const QString& key) {
+        SCOPED_TRACE(look);
+        AdminReleasesScreen* screen = openReleases();
+        backend.clearRequests();
+        QPushButton* chosen = screen->chips()->chip(key);
+        ASSERT_NE(chosen, nullptr);
+        testsupport::clickOn(chosen);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo(releasesApi("admin/releases")).empty(); }));
+        EXPECT_EQ(backend.requestsTo(releasesApi("admin/releases"))[0].param("reseller_key"), key.toStdString());
+        QApplication::processEvents();
+        chosen = screen->chips()->chip(key);
+        QPushButton* other = screen->chips()->chip(QString());
+        ASSERT_TRUE(chosen && other);
+        const ThemeColors& c = AppTheme::current().colors;
+        const QImage on = chosen->grab().toImage();
+        const QImage off = other->grab().toImage();
+        const QPoint inside(6 * on.devicePixelRatio(), on.height() / 2);
+        EXPECT_EQ(on.pixelColor(inside).name(), c.primary.name());
+        EXPECT_NE(off.pixelColor(inside).name(), c.primary.name());
+        // The label's ink against the same word set in the regular and the bold weight.
+        // Inside the border and its rounded corners only; each pixel weighs by how far it
+        // stands from the fill.
+        const auto inkOf = [](const QImage& image, const QColor& ground) {
+            const int inset = int(5 * image.devicePixelRatio());
+            double ink = 0;
+            for (int y = inset; y < image.height() - inset; ++y)
+                for (int x = inset; x < image.width() - inset; ++x)
+                    ink += std::abs(qGray(image.pixel(x, y)) - qGray(ground.rgb()));
+            return ink;
+        };
+        const auto wordInk = [&](QFont::Weight weight) {
+            QImage word(on.size(), QImage::Format_RGB32);
+            word.setDevicePixelRatio(on.devicePixelRatio());
+            word.fill(c.primary);
+            QFont font = chosen->font();
+            font.setWeight(weight);
+            QPainter painter(&word);
+            painter.setFont(font);
+            painter.setPen(c.onPrimary);
+            painter.drawText(QRect(QPoint(), chosen->size()), Qt::AlignCenter, key);
+            painter.end();
+            return inkOf(word, c.primary);
+        };
+        const double regular = wordInk(QFont::Medium), bold = wordInk(QFont::Bold);
+        ASSERT_LT(regular, bold);
+        EXPECT_GT(inkOf(on, c.primary), (regular + bold) / 2) << regular << " " << bold;
+    };
+    {
+        const QString sheetBefore = qApp->styleSheet();
+        const QPalette paletteBefore = QApplication::palette();
+        const ThemeData themeBefore = AppTheme::current();
+        AppTheme::apply(AppTheme::buildLight());
+        clickAndLook("light", QStringLiteral("ZED"));
+        AppTheme::setCurrent(themeBefore);
+        QApplication::setPalette(paletteBefore);
+        qApp->setStyleSheet(sheetBefore);
+    }
+    testsupport::DarkAppearance dark;
+    clickAndLook("dark", QStringLiteral("ALP"));
 }
 
 TEST(ReleaseRules, NextVersionFollowsTheNewestEntryOfThePlatformAndEdition)
