@@ -3,9 +3,15 @@
 #include "app/data/icon_font_glyphs.h"
 #include "app/widgets/themed_style.h"
 
+#include "app/config/app_theme.h"
+
 #include <QAbstractButton>
 #include <QFont>
+#include <QIconEngine>
 #include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace MaterialIcon {
 
@@ -47,6 +53,47 @@ void apply(QAbstractButton* button, const QString& name, int pixels)
     button->setFont(iconFontOf(pixels));
     button->setProperty("materialIcon", true);
     button->setText(name);
+}
+
+namespace {
+
+// Paints the ligature at the size asked, in the role's colour of the moment.
+class MaterialRoleIconEngine : public QIconEngine {
+public:
+    MaterialRoleIconEngine(QString name, QColor ThemeColors::*role)
+        : name_(std::move(name)), role_(role) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QColor ink = AppTheme::current().colors.*role_;
+        if (mode == QIcon::Disabled)
+            ink.setAlphaF(ink.alphaF() * 0.38f);
+        const int side = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->setFont(iconFontOf(side));
+        painter->setPen(ink);
+        painter->drawText(rect, Qt::AlignCenter, name_);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new MaterialRoleIconEngine(name_, role_); }
+
+private:
+    QString name_;
+    QColor ThemeColors::*role_;
+};
+
+} // namespace
+
+QIcon roleIcon(const QString& name, QColor ThemeColors::*role)
+{
+    return QIcon(new MaterialRoleIconEngine(name, role));
 }
 
 } // namespace MaterialIcon

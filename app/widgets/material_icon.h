@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QString>
 
+struct ThemeColors;
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -18,5 +21,8 @@ QLabel* themedLabel(const QString& name, int pixels, const QString& lightColour,
 // Gives a button the icon font and the ligature as its text.
 void apply(QAbstractButton* button, const QString& name, int pixels);
 QString family();
+// The ligature as an icon beside a button's words or in a text field, in one colour role
+// of the theme in force, drawn again in the new theme's after a change.
+QIcon roleIcon(const QString& name, QColor ThemeColors::*role);
 
 } // namespace MaterialIcon

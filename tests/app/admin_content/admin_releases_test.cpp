@@ -20,6 +20,7 @@
 #include "app/config/env.h"
 #include "app/screens/admin_content/admin_confirm.h"
 #include "app/screens/admin_mobile_versions_screen.h"
+#include "app/screens/admin_releases/release_dialog.h"
 #include "app/screens/admin_releases_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/app_trust_overrides.h"
@@ -462,6 +463,66 @@ TEST_F(Releases, TheChosenEditionChipIsFilledWithThePrimaryColourAndBold)
     }
     testsupport::DarkAppearance dark;
     clickAndLook("dark", QStringLiteral("ALP"));
+}
+
+// The publish controls carry their icons in the theme's colours: the upload button, the
+// two release sources, the link in front of the address and the paper clip on the
+// outlined file button.
+TEST_F(Releases, ThePublishControlsCarryTheirIcons)
+{
+    const QString sheetBefore = qApp->styleSheet();
+    const QPalette paletteBefore = QApplication::palette();
+    const ThemeData themeBefore = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
+    AdminReleasesScreen* screen = openReleases();
+    const ThemeColors& c = AppTheme::current().colors;
+    // How many of the icon's pixels are drawn in `ink`.
+    const auto inked = [](const QIcon& icon, const QColor& ink) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                count += px.alpha() > 128 && px.red() == ink.red() && px.green() == ink.green() && px.blue() == ink.blue();
+            }
+        return count;
+    };
+    auto* upload = screen->findChild<QPushButton*>(QStringLiteral("uploadRelease"));
+    ASSERT_TRUE(upload);
+    EXPECT_GT(inked(upload->icon(), c.onPrimary), 10);
+    bool opened = false;
+    AdminReleasesScreen::setDialogHookForTesting([&](ReleaseDialog* dialog) {
+        opened = true;
+        struct Case {
+            const char* what;
+            QIcon icon;
+            QColor ink;
+        };
+        QRadioButton* byUrl = nullptr;
+        QRadioButton* byFile = nullptr;
+        for (QRadioButton* r : dialog->findChildren<QRadioButton*>())
+            (r->text() == QLatin1String("Download URL") ? byUrl : byFile) = r;
+        auto* pick = dialog->findChild<QPushButton*>(QStringLiteral("pickInstaller"));
+        ASSERT_TRUE(byUrl && byFile && pick);
+        QIcon leading;
+        for (QAction* a : dialog->urlField()->actions())
+            leading = a->icon();
+        const Case cases[] = {
+            {"Download URL source", byUrl->icon(), c.onSurfaceVariant},
+            {"Upload File source", byFile->icon(), c.onSurfaceVariant},
+            {"address field", leading, c.onSurfaceVariant},
+            {"installer button", pick->icon(), c.primary},
+        };
+        for (const Case& k : cases)
+            EXPECT_GT(inked(k.icon, k.ink), 10) << k.what;
+        EXPECT_EQ(pick->property("variant").toString(), QStringLiteral("outlined"));
+        dialog->reject();
+    });
+    testsupport::clickOn(upload);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened; }));
+    AppTheme::setCurrent(themeBefore);
+    QApplication::setPalette(paletteBefore);
+    qApp->setStyleSheet(sheetBefore);
 }
 
 TEST(ReleaseRules, NextVersionFollowsTheNewestEntryOfThePlatformAndEdition)
