@@ -525,6 +525,42 @@ TEST_F(Releases, ThePublishControlsCarryTheirIcons)
     qApp->setStyleSheet(sheetBefore);
 }
 
+// The question before a delete holds the whole window until it is answered: a click on a
+// filter chip behind it changes nothing, and "Cancel" deletes nothing.
+TEST_F(Releases, TheDeleteQuestionHoldsTheWindowUntilAnswered)
+{
+    backend.on("GET", releasesApi("admin/mobile_versions"),
+               FakeResponse::json({{"status", true}, {"versions", {{{"id", 3}, {"platform", "android"}, {"version", "1.3.0"}}}}}));
+    mobile = std::make_unique<AdminMobileVersionsScreen>();
+    mobile->resize(900, 700);
+    mobile->show();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !mobile->loading(); }));
+    auto* remove = mobile->findChild<QAbstractButton*>(QStringLiteral("deleteVersion"));
+    ASSERT_TRUE(remove);
+    testsupport::clickOn(remove);
+    QWidget* question = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                question = w;
+        return question != nullptr;
+    }));
+    backend.clearRequests();
+    testsupport::clickThroughWindow(mobile->chips()->chip(QStringLiteral("ZED")));
+    QApplication::processEvents();
+    EXPECT_EQ(mobile->chips()->filterKey(), QString()) << "the chip behind the question took the click";
+    EXPECT_TRUE(backend.requestsTo(releasesApi("admin/mobile_versions")).empty());
+    QAbstractButton* cancel = testsupport::shownButton(question, QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    testsupport::clickOn(cancel);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !question->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(backend.requestsTo(releasesApi("admin/mobile_version_delete/3")).empty());
+    // Answered, the window takes the same click again.
+    testsupport::clickThroughWindow(mobile->chips()->chip(QStringLiteral("ZED")));
+    EXPECT_EQ(mobile->chips()->filterKey(), QStringLiteral("ZED"));
+}
+
 TEST(ReleaseRules, NextVersionFollowsTheNewestEntryOfThePlatformAndEdition)
 {
     const std::vector<std::pair<QString, QString>> steps = {
