@@ -111,6 +111,7 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
         chip->setObjectName(QStringLiteral("filterChip_%1").arg(QLatin1String(c.value)));
         chip->setCheckable(true);
         chip->setProperty("variant", "chip");
+        chip->setProperty("fill", "primary");
         const QString value = QString::fromLatin1(c.value);
         connect(chip, &QPushButton::clicked, this, [this, value] { AppErrorHooks::runGuarded(setFilter(value)); });
         chipRow->addWidget(chip);

@@ -36,8 +36,10 @@
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
 #include "support/backend_services.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 #include "support/run_task.h"
 
@@ -275,6 +277,44 @@ TEST_F(ExportLogs, SearchAndFilterReachTheServerAsTypedAndTheChosenChipReloadsNo
     AdminExportLogsScreen::setOpenerForTesting([&](QWidget*, int id) { opened = id; });
     screen->viewLog(12);
     EXPECT_EQ(opened, 12);
+}
+
+// The chip of the result filter in force is filled with the theme's primary colour, its
+// label and icon in the colour on primary, in both appearances.
+TEST_F(ExportLogs, TheChosenFilterChipIsFilledWithThePrimaryColour)
+{
+    servePages(1);
+    const auto clickAndLook = [this](const char* look) {
+        SCOPED_TRACE(look);
+        AdminExportLogsScreen* screen = openLogs();
+        backend.clearRequests();
+        testsupport::clickOn(screen->chip(QStringLiteral("success")));
+        ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo(contentApi("diagnostic/export_logs")).empty() && !screen->loading(); }));
+        EXPECT_EQ(backend.requestsTo(contentApi("diagnostic/export_logs")).back().param("result_filter"), "success");
+        const ThemeColors& c = AppTheme::current().colors;
+        const QImage on = screen->chip(QStringLiteral("success"))->grab().toImage();
+        const QImage off = screen->chip(QStringLiteral("all"))->grab().toImage();
+        const QPoint inside(6 * on.devicePixelRatio(), on.height() / 2);
+        EXPECT_EQ(on.pixelColor(inside).name(), c.primary.name());
+        EXPECT_NE(off.pixelColor(inside).name(), c.primary.name());
+        int inked = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                inked += AppTheme::contrast(on.pixelColor(x, y), c.onPrimary) < 1.2;
+        EXPECT_GT(inked, 20) << "the label and icon in the colour on primary";
+    };
+    {
+        const QString sheetBefore = qApp->styleSheet();
+        const QPalette paletteBefore = QApplication::palette();
+        const ThemeData themeBefore = AppTheme::current();
+        AppTheme::apply(AppTheme::buildLight());
+        clickAndLook("light");
+        AppTheme::setCurrent(themeBefore);
+        QApplication::setPalette(paletteBefore);
+        qApp->setStyleSheet(sheetBefore);
+    }
+    testsupport::DarkAppearance dark;
+    clickAndLook("dark");
 }
 
 TEST_F(ExportLogs, ThePagerNamesThePageOfTheLastLoadThatSucceeded)
