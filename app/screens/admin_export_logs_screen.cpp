@@ -274,6 +274,9 @@ void AdminExportLogsScreen::fillList()
         look.selectMode = selection_.active();
         look.selected = selection_.contains(id);
         look.deletable = false;
+        // A log row opens with its sender's name; the result stands at the row's end.
+        look.tile = false;
+        look.badgeAtEnd = true;
         auto* card = new ReportCard(look, content);
         card->setProperty("logId", id);
         connect(card, &ReportCard::tapped, this, [this, id] {

@@ -33,6 +33,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/pager_bar.h"
 #include "app/widgets/reorder_list.h"
+#include "app/widgets/report_card.h"
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
 #include "support/backend_services.h"
@@ -315,6 +316,26 @@ TEST_F(ExportLogs, TheChosenFilterChipIsFilledWithThePrimaryColour)
     }
     testsupport::DarkAppearance dark;
     clickAndLook("dark");
+}
+
+// A log row starts with its sender's name, the result standing at the row's right end;
+// the selection mark comes in front only in select mode.
+TEST_F(ExportLogs, ARowOpensWithTheNameAndEndsWithTheResult)
+{
+    servePages(1);
+    AdminExportLogsScreen* screen = openLogs();
+    QApplication::processEvents();
+    const auto firstCard = [screen] { return screen->listContent()->findChild<ReportCard*>(); };
+    ReportCard* card = firstCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("reportTile")), nullptr);
+    auto* title = card->findChild<QLabel*>(QStringLiteral("reportTitle"));
+    auto* result = card->findChild<QLabel*>(QStringLiteral("reportBadge"));
+    ASSERT_TRUE(title && result);
+    EXPECT_LT(title->mapTo(card, QPoint()).x(), 20) << "the name comes first";
+    EXPECT_GT(result->mapTo(card, QPoint(result->width(), 0)).x(), card->width() - 24) << "the result stands at the end";
+    QTest::mouseClick(card, Qt::RightButton, Qt::NoModifier, card->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return firstCard() && firstCard() != card && firstCard()->findChild<QLabel*>(QStringLiteral("reportTile")); }));
 }
 
 TEST_F(ExportLogs, ThePagerNamesThePageOfTheLastLoadThatSucceeded)
