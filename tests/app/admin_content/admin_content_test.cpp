@@ -30,6 +30,7 @@
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/edition_scope.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pager_bar.h"
 #include "app/widgets/reorder_list.h"
@@ -499,6 +500,33 @@ protected:
         return out;
     }
 };
+
+// Each content screen tells how it works in a line that starts with a small info icon.
+TEST_F(OrderedLists, TheInfoLineStartsWithAnInfoIcon)
+{
+    backend.on("GET", contentApi("tutorial_videos/list_admin"), FakeResponse::json({{"status", true}, {"videos", Json::array()}}));
+    backend.on("GET", contentApi("reseller_apps/list_admin"), FakeResponse::json({{"status", true}, {"apps", Json::array()}}));
+    backend.on("GET", contentApi("pages/list"), FakeResponse::json({{"status", true}, {"pages", Json::array()}}));
+    const auto look = [](QWidget* screen, const char* text) {
+        SCOPED_TRACE(text);
+        QApplication::processEvents();
+        QWidget* line = screen->findChild<QWidget*>(QStringLiteral("infoLine"));
+        ASSERT_TRUE(line);
+        auto* icon = line->findChild<QLabel*>(QStringLiteral("infoIcon"));
+        auto* words = line->findChild<QLabel*>(QStringLiteral("infoText"));
+        ASSERT_TRUE(icon && words);
+        EXPECT_TRUE(icon->isVisibleTo(screen));
+        EXPECT_EQ(icon->text(), QStringLiteral("info_outline"));
+        EXPECT_EQ(icon->font().family(), MaterialIcon::family());
+        EXPECT_LT(icon->geometry().right(), words->geometry().left());
+        EXPECT_EQ(words->text(), QString::fromUtf8(text));
+    };
+    look(openList<AdminTutorialVideosScreen>(), "Drag to reorder. Each reseller's users see only that reseller's list on the Home tab.");
+    look(openList<AdminUsefulAppsScreen>(), "Drag to reorder. Each reseller's users see only that reseller's apps on the Home tab.");
+    auto* pages = open<AdminPagesScreen>();
+    ASSERT_TRUE(waitUntil([pages] { return !pages->loading(); }));
+    look(pages, "Each reseller has its own set of pages. Only master admin can edit these.");
+}
 
 TEST_F(OrderedLists, DraggingTheFirstOfThreeBelowTheSecondSendsEveryIdAsItCame)
 {
