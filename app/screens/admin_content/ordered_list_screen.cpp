@@ -297,7 +297,13 @@ QWidget* AdminOrderedListScreen::makeRow(const Json& item)
     QLabel* name = orderedText(title, QStringLiteral("font-weight:700;"), card);
     name->setObjectName(QStringLiteral("rowTitle"));
     name->setWordWrap(!kind_.apps);
-    titleRow->addWidget(name, 1);
+    if (kind_.apps) {
+        // The name keeps its own width, so a "Hidden" badge stands right after it; a long
+        // name gives way to the buttons instead of pushing them out.
+        name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        name->setMinimumWidth(1);
+    }
+    titleRow->addWidget(name, kind_.apps ? 0 : 1);
     if (kind_.apps && isHidden(item)) {
         QLabel* hidden = orderedText(QStringLiteral("Hidden"), QStringLiteral("background:#fdecea;color:#b71c1c;border-radius:6px;"
                                                                               "padding:1px 6px;font-size:11px;font-weight:700;"), card);

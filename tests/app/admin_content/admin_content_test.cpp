@@ -528,6 +528,24 @@ TEST_F(OrderedLists, TheInfoLineStartsWithAnInfoIcon)
     look(pages, "Each reseller has its own set of pages. Only master admin can edit these.");
 }
 
+// The "Hidden" badge of an app stands right after its name.
+TEST_F(OrderedLists, TheHiddenBadgeStandsRightAfterTheName)
+{
+    backend.on("GET", contentApi("reseller_apps/list_admin"),
+               FakeResponse::json({{"status", true}, {"apps", {{{"id", 1}, {"name", "Field Recorder"}, {"play_store_url", "https://p/a"}, {"status", 0}}}}}));
+    auto* screen = openList<AdminUsefulAppsScreen>();
+    QApplication::processEvents();
+    QWidget* row = screen->reorderList()->row(0);
+    auto* name = row->findChild<QLabel*>(QStringLiteral("rowTitle"));
+    auto* hidden = row->findChild<QLabel*>(QStringLiteral("hiddenBadge"));
+    ASSERT_TRUE(name && hidden);
+    // Where the drawn name ends, not where its box does.
+    const int nameEnd = name->mapTo(row, QPoint(name->contentsRect().left() + name->fontMetrics().horizontalAdvance(name->text()), 0)).x();
+    const int gap = hidden->mapTo(row, QPoint()).x() - nameEnd;
+    EXPECT_GE(gap, 0);
+    EXPECT_LE(gap, 16) << "the badge follows the name";
+}
+
 TEST_F(OrderedLists, DraggingTheFirstOfThreeBelowTheSecondSendsEveryIdAsItCame)
 {
     backend.on("GET", contentApi("tutorial_videos/list_admin"),
