@@ -546,6 +546,46 @@ TEST_F(OrderedLists, TheHiddenBadgeStandsRightAfterTheName)
     EXPECT_LE(gap, 16) << "the badge follows the name";
 }
 
+// The icon button of the app dialog is an outlined button with a picture icon, labelled
+// for adding or for editing.
+TEST_F(OrderedLists, TheAppIconButtonIsOutlinedWithAPictureIcon)
+{
+    backend.on("GET", contentApi("reseller_apps/list_admin"), FakeResponse::json({{"status", true}, {"apps", Json::array()}}));
+    const QString sheetBefore = qApp->styleSheet();
+    const QPalette paletteBefore = QApplication::palette();
+    const ThemeData themeBefore = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
+    auto* screen = openList<AdminUsefulAppsScreen>();
+    struct Case {
+        std::optional<Json> existing;
+        const char* label;
+    };
+    const Case cases[] = {{std::nullopt, "Pick icon"}, {Json{{"id", 4}, {"name", "Maps"}, {"play_store_url", "https://p/m"}}, "Change icon (optional)"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto* dialog = qobject_cast<UsefulAppEditDialog*>(screen->openEditor(k.existing));
+        ASSERT_TRUE(dialog);
+        dialog->show();
+        QApplication::processEvents();
+        QPushButton* pick = dialog->iconButton();
+        EXPECT_EQ(pick->text(), QString::fromUtf8(k.label));
+        const QImage drawn = dialog->grab().toImage();
+        const QPoint top = pick->mapTo(dialog, QPoint(pick->width() / 2, 3)) * drawn.devicePixelRatio();
+        const QPoint above = pick->mapTo(dialog, QPoint(pick->width() / 2, -4)) * drawn.devicePixelRatio();
+        EXPECT_EQ(drawn.pixelColor(top), drawn.pixelColor(above)) << "no fill of its own";
+        const QImage icon = pick->icon().pixmap(QSize(24, 24)).toImage();
+        int inked = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                inked += icon.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(inked, 10) << "a picture icon";
+        dialog->reject();
+    }
+    AppTheme::setCurrent(themeBefore);
+    QApplication::setPalette(paletteBefore);
+    qApp->setStyleSheet(sheetBefore);
+}
+
 TEST_F(OrderedLists, DraggingTheFirstOfThreeBelowTheSecondSendsEveryIdAsItCame)
 {
     backend.on("GET", contentApi("tutorial_videos/list_admin"),
