@@ -5,6 +5,7 @@
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/info_line.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/list_state.h"
@@ -67,8 +68,9 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
                                                "QPushButton:disabled{background:#e57373;}"));
     header->addWidget(finalizeAll_);
     column->addLayout(header);
-    info_ = deletionText(QString(), QStringLiteral("font-size:12px;color:#424242;"), this);
-    column->addWidget(info_);
+    auto* info = new InfoLine(QString(), this);
+    info_ = info->label();
+    column->addWidget(info);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));

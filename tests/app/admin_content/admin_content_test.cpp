@@ -526,6 +526,11 @@ TEST_F(OrderedLists, TheInfoLineStartsWithAnInfoIcon)
     auto* pages = open<AdminPagesScreen>();
     ASSERT_TRUE(waitUntil([pages] { return !pages->loading(); }));
     look(pages, "Each reseller has its own set of pages. Only master admin can edit these.");
+    backend.on("GET", contentApi("admin/deletion_requests"),
+               FakeResponse::json({{"status", true}, {"requests", Json::array()}, {"cooloff_days", 14.0}}));
+    auto* deletions = open<AdminDeletionRequestsScreen>();
+    ASSERT_TRUE(waitUntil([deletions] { return !deletions->loading(); }));
+    look(deletions, "Cooling-off: 14 days. Restore is allowed any time before finalize.");
 }
 
 // The "Hidden" badge of an app stands right after its name.
