@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 
 namespace MaterialIcon {
 
@@ -60,11 +61,11 @@ namespace {
 // Paints the ligature at the size asked, in the role's colour of the moment.
 class MaterialRoleIconEngine : public QIconEngine {
 public:
-    MaterialRoleIconEngine(QString name, QColor ThemeColors::*role)
-        : name_(std::move(name)), role_(role) {}
+    MaterialRoleIconEngine(QString name, std::function<QColor()> colour)
+        : name_(std::move(name)), colour_(std::move(colour)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor ink = AppTheme::current().colors.*role_;
+        QColor ink = colour_();
         if (mode == QIcon::Disabled)
             ink.setAlphaF(ink.alphaF() * 0.38f);
         const int side = std::min(rect.width(), rect.height());
@@ -82,18 +83,23 @@ public:
         paint(&p, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
-    QIconEngine* clone() const override { return new MaterialRoleIconEngine(name_, role_); }
+    QIconEngine* clone() const override { return new MaterialRoleIconEngine(name_, colour_); }
 
 private:
     QString name_;
-    QColor ThemeColors::*role_;
+    std::function<QColor()> colour_;
 };
 
 } // namespace
 
 QIcon roleIcon(const QString& name, QColor ThemeColors::*role)
 {
-    return QIcon(new MaterialRoleIconEngine(name, role));
+    return QIcon(new MaterialRoleIconEngine(name, [role] { return AppTheme::current().colors.*role; }));
+}
+
+QIcon inkIcon(const QString& name, const QColor& lightColour)
+{
+    return QIcon(new MaterialRoleIconEngine(name, [lightColour] { return AppTheme::ink(lightColour); }));
 }
 
 } // namespace MaterialIcon

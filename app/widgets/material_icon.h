@@ -24,5 +24,8 @@ QString family();
 // The ligature as an icon beside a button's words or in a text field, in one colour role
 // of the theme in force, drawn again in the new theme's after a change.
 QIcon roleIcon(const QString& name, QColor ThemeColors::*role);
+// The same in a colour chosen for the light theme, drawn as the theme in force shows it
+// (as the words of a style sheet written for the light theme are).
+QIcon inkIcon(const QString& name, const QColor& lightColour);
 
 } // namespace MaterialIcon

@@ -833,7 +833,7 @@ TEST_F(DeletionRequests, ThreePendingOneEligibleAndOnlyItsFinalizeIsEnabled)
     auto* screen = openRequests();
     EXPECT_EQ(screen->countText(), QStringLiteral("3 pending • 1 eligible"));
     EXPECT_TRUE(screen->infoText().contains(QStringLiteral("Cooling-off: 14 days.")));
-    EXPECT_EQ(screen->finalizeAllButton()->text(), QStringLiteral("🧹  Delete 1 Eligible"));
+    EXPECT_EQ(screen->finalizeAllButton()->text(), QStringLiteral("Delete 1 Eligible"));
     const auto finalize = screen->listContent()->findChildren<QPushButton*>(QStringLiteral("finalizeButton"));
     ASSERT_EQ(finalize.size(), 3);
     EXPECT_TRUE(finalize[0]->isEnabled());
@@ -844,6 +844,21 @@ TEST_F(DeletionRequests, ThreePendingOneEligibleAndOnlyItsFinalizeIsEnabled)
     for (QLabel* l : screen->listContent()->findChildren<QLabel*>(QStringLiteral("eligibilityPill")))
         leftText = leftText || l->text() == QStringLiteral("2 day(s) left");
     EXPECT_TRUE(leftText);
+    // Each action carries its icon beside its words.
+    const auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 128;
+        return count;
+    };
+    EXPECT_GT(inked(screen->finalizeAllButton()->icon()), 10) << "delete all";
+    EXPECT_GT(inked(finalize[0]->icon()), 10) << "finalize";
+    auto* restore = screen->listContent()->findChild<QPushButton*>(QStringLiteral("restoreButton"));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore"));
+    EXPECT_GT(inked(restore->icon()), 10) << "restore";
 }
 
 TEST_F(DeletionRequests, ARefusedRestoreSaysFailedInRedAndTheBusyLayerSwallowsClicks)
