@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -167,6 +168,34 @@ protected:
     std::unique_ptr<AdminCrashDebugScreen> screen;
     std::vector<QString> confirmations;
 };
+
+// The tabs and the search bar carry their icons beside their exact words: a bug and an
+// article on the tabs, a search mark in the field, a broom on "Clean 7d+".
+TEST_F(ReportsTabFixture, TheTabsAndTheSearchBarCarryTheirIcons)
+{
+    serveCrashPages(1);
+    ReportsTab* tab = openCrash();
+    const auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 128;
+        return count;
+    };
+    const QString words[] = {QStringLiteral("Crash Reports"), QStringLiteral("Debug Reports")};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen->tabs()->tabText(i), words[i]);
+        EXPECT_GT(inked(screen->tabs()->tabIcon(i)), 10) << words[i].toStdString();
+    }
+    QIcon leading;
+    for (QAction* a : tab->searchBar()->field()->actions())
+        if (!a->icon().isNull())
+            leading = a->icon();
+    EXPECT_GT(inked(leading), 10) << "search mark";
+    EXPECT_EQ(tab->searchBar()->cleanButton()->text(), QStringLiteral("Clean 7d+"));
+    EXPECT_GT(inked(tab->searchBar()->cleanButton()->icon()), 10) << "broom";
+}
 
 TEST_F(ReportsTabFixture, CrashSearchFiltersTheLoadedPageAndSendsNothing)
 {
