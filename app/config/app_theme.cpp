@@ -430,6 +430,12 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QPushButton[variant=\"chip\"]:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
     s += QStringLiteral("QPushButton[variant=\"chip\"]:checked { background: %1; color: %2; border-color: %1; }\n")
              .arg(css(c.secondaryContainer), css(c.onSecondaryContainer));
+    // A chip that stands for the filter a whole list is read through is filled with the
+    // primary colour when on, so the filter in force reads at a glance; some also set
+    // their label bold then.
+    s += QStringLiteral("QPushButton[variant=\"chip\"][fill=\"primary\"]:checked { background: %1; color: %2; border-color: %1; }\n")
+             .arg(css(c.primary), css(c.onPrimary));
+    s += QStringLiteral("QPushButton[variant=\"chip\"][boldWhenOn=\"true\"]:checked { font-weight: 700; }\n");
     // Tabs drawn as buttons (checkable): the checked one underlined in the primary colour.
     s += QStringLiteral("QPushButton[variant=\"tab\"] { background: transparent; color: %1; border: none; border-bottom: 2px solid transparent; border-radius: 0; padding: 8px 12px; }\n")
              .arg(css(c.onSurfaceVariant));

@@ -5,9 +5,11 @@
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/info_line.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 
 #include <qcoro/qcorotask.h>
@@ -63,12 +65,14 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
     header->addWidget(refresh_);
     finalizeAll_ = new QPushButton(this);
     finalizeAll_->setObjectName(QStringLiteral("finalizeAll"));
+    finalizeAll_->setIcon(MaterialIcon::inkIcon(QStringLiteral("delete_sweep"), Qt::white));
     ThemedStyle::set(finalizeAll_, QStringLiteral("QPushButton{background:#c62828;color:white;border-radius:6px;padding:6px 12px;font-weight:700;}"
                                                "QPushButton:disabled{background:#e57373;}"));
     header->addWidget(finalizeAll_);
     column->addLayout(header);
-    info_ = deletionText(QString(), QStringLiteral("font-size:12px;color:#424242;"), this);
-    column->addWidget(info_);
+    auto* info = new InfoLine(QString(), this);
+    info_ = info->label();
+    column->addWidget(info);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));
@@ -162,7 +166,7 @@ void AdminDeletionRequestsScreen::render()
         count_->setText(requests_.empty() ? QStringLiteral("No pending requests")
                                           : QStringLiteral("%1 pending • %2 eligible").arg(requests_.size()).arg(eligible));
     finalizeAll_->setVisible(eligible > 0);
-    finalizeAll_->setText(QStringLiteral("🧹  Delete %1 Eligible").arg(eligible));
+    finalizeAll_->setText(QStringLiteral("Delete %1 Eligible").arg(eligible));
     finalizeAll_->setEnabled(!busy_);
     refresh_->setEnabled(!busy_);
     info_->setText(QStringLiteral("Cooling-off: %1 days. Restore is allowed any time before finalize.").arg(cooloffDays_));
@@ -235,13 +239,15 @@ QWidget* AdminDeletionRequestsScreen::requestCard(const Json& request, QWidget* 
         column->addWidget(box);
     }
     auto* buttons = new QHBoxLayout();
-    auto* restore = new QPushButton(QStringLiteral("↺  Restore"), card);
+    auto* restore = new QPushButton(QStringLiteral("Restore"), card);
     restore->setObjectName(QStringLiteral("restoreButton"));
+    restore->setIcon(MaterialIcon::inkIcon(QStringLiteral("restore"), QColor(0x2e, 0x7d, 0x32)));
     restore->setProperty("variant", "text");
     ThemedStyle::set(restore, QStringLiteral("QPushButton{border:1px solid #2e7d32;color:#2e7d32;border-radius:6px;padding:6px;}"));
     restore->setEnabled(!busy_);
-    auto* finalize = new QPushButton(QStringLiteral("✖  Finalize"), card);
+    auto* finalize = new QPushButton(QStringLiteral("Finalize"), card);
     finalize->setObjectName(QStringLiteral("finalizeButton"));
+    finalize->setIcon(MaterialIcon::inkIcon(QStringLiteral("delete_forever"), Qt::white));
     ThemedStyle::set(finalize, eligible ? QStringLiteral("QPushButton{background:#c62828;color:white;border-radius:6px;padding:6px;}")
                                      : QStringLiteral("QPushButton{background:#bdbdbd;color:white;border-radius:6px;padding:6px;}"));
     finalize->setEnabled(eligible && !busy_);

@@ -111,6 +111,7 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
         chip->setObjectName(QStringLiteral("filterChip_%1").arg(QLatin1String(c.value)));
         chip->setCheckable(true);
         chip->setProperty("variant", "chip");
+        chip->setProperty("fill", "primary");
         const QString value = QString::fromLatin1(c.value);
         connect(chip, &QPushButton::clicked, this, [this, value] { AppErrorHooks::runGuarded(setFilter(value)); });
         chipRow->addWidget(chip);
@@ -273,6 +274,9 @@ void AdminExportLogsScreen::fillList()
         look.selectMode = selection_.active();
         look.selected = selection_.contains(id);
         look.deletable = false;
+        // A log row opens with its sender's name; the result stands at the row's end.
+        look.tile = false;
+        look.badgeAtEnd = true;
         auto* card = new ReportCard(look, content);
         card->setProperty("logId", id);
         connect(card, &ReportCard::tapped, this, [this, id] {

@@ -7,6 +7,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/query_string.h"
 #include "app/widgets/edition_scope.h"
+#include "app/widgets/info_line.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/pull_refresh.h"
@@ -29,14 +30,6 @@ AdminPagesScreen::Opener& pagesOpener()
 {
     static AdminPagesScreen::Opener seam;
     return seam;
-}
-
-QLabel* pagesInfoLine(const QString& text, QWidget* parent)
-{
-    auto* info = new QLabel(text, parent);
-    info->setWordWrap(true);
-    ThemedStyle::set(info, QStringLiteral("font-size:12px;color:#424242;"));
-    return info;
 }
 
 } // namespace
@@ -64,7 +57,7 @@ AdminPagesScreen::AdminPagesScreen(QWidget* parent)
     column->setContentsMargins(16, 12, 16, 12);
     scope_ = new EditionScope(QStringLiteral("Editing pages for"), kPagesTag, this);
     column->addWidget(scope_);
-    column->addWidget(pagesInfoLine(QStringLiteral("Each reseller has its own set of pages. Only master admin can edit these."), this));
+    column->addWidget(new InfoLine(QStringLiteral("Each reseller has its own set of pages. Only master admin can edit these."), this));
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));

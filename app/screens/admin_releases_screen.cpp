@@ -1,5 +1,6 @@
 #include "app/screens/admin_releases_screen.h"
 
+#include "app/config/app_theme.h"
 #include "app/screens/admin_content/admin_confirm.h"
 #include "app/screens/admin_releases/edition_list_parts.h"
 #include "app/services/admin_reply.h"
@@ -87,6 +88,7 @@ AdminReleasesScreen::AdminReleasesScreen(QWidget* parent)
     header->addWidget(cancelButton_);
     uploadButton_ = new QPushButton(QStringLiteral("Upload Release"), this);
     uploadButton_->setObjectName(QStringLiteral("uploadRelease"));
+    uploadButton_->setIcon(MaterialIcon::roleIcon(QStringLiteral("upload"), &ThemeColors::onPrimary));
     header->addWidget(uploadButton_);
     column->addLayout(header);
     chips_ = new EditionChips(this);

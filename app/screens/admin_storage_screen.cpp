@@ -1,5 +1,6 @@
 #include "app/screens/admin_storage_screen.h"
 
+#include "app/config/app_theme.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -191,8 +192,11 @@ AdminStorageScreen::AdminStorageScreen(QWidget* parent)
     auto* actions = new QHBoxLayout();
     testButton_ = new QPushButton(page);
     testButton_->setObjectName(QStringLiteral("testButton"));
+    testButton_->setProperty("variant", "outlined");
+    testButton_->setIcon(MaterialIcon::roleIcon(QStringLiteral("network_check"), &ThemeColors::primary));
     saveButton_ = new QPushButton(page);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setIcon(MaterialIcon::inkIcon(QStringLiteral("save"), Qt::white));
     ThemedStyle::set(saveButton_, QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:6px;padding:8px;}"
                                               "QPushButton:disabled{background:#90a4ae;}"));
     actions->addWidget(testButton_, 1);
@@ -331,9 +335,9 @@ void AdminStorageScreen::render()
                                              : QStringLiteral("✔ Saved key: ") + accessMask_ + (secretSet_ ? QStringLiteral("  ·  secret saved") : QString()));
     accessKey_->setPlaceholderText(accessMask_.isEmpty() ? QStringLiteral("Paste here") : QStringLiteral("Leave empty to keep"));
     secret_->setPlaceholderText(secretSet_ ? QStringLiteral("Leave empty to keep") : QStringLiteral("Paste here"));
-    testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("📶  Test connection"));
+    testButton_->setText(testing_ ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
     testButton_->setEnabled(!testing_ && !saving_ && configured_);
-    saveButton_->setText(saving_ ? QStringLiteral("Saving…") : QStringLiteral("💾  Save"));
+    saveButton_->setText(saving_ ? QStringLiteral("Saving…") : QStringLiteral("Save"));
     saveButton_->setEnabled(!saving_ && !testing_ && encryptionReady_);
     renderSteps();
 }

@@ -33,7 +33,10 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString tex
         box->adjustSize();
         box->move(over->geometry().center() - QPoint(box->width() / 2, box->height() / 2));
     }
-    box->open();
+    // show(), not open(): open() makes the box window-modal, and a box without a parent
+    // window then holds nothing, so the screen behind it (and its navigation) kept taking
+    // clicks while the question stood.
+    box->show();
     if (over)
         box->move(over->geometry().center() - QPoint(box->width() / 2, box->height() / 2));
     co_await qCoro(box.get(), &QDialog::finished);

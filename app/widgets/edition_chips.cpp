@@ -123,6 +123,8 @@ void EditionChips::render()
         button->setChecked(key == filter_);
         button->setCursor(Qt::PointingHandCursor);
         button->setProperty("variant", "chip");
+        button->setProperty("fill", "primary");
+        button->setProperty("boldWhenOn", true);
         connect(button, &QPushButton::clicked, this, [this, key] { select(key); });
         row_->addWidget(button);
         chips_.push_back(button);

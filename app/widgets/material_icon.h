@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QString>
 
+struct ThemeColors;
 class QAbstractButton;
 class QColor;
 class QIcon;
@@ -22,5 +25,11 @@ void apply(QAbstractButton* button, const QString& name, int pixels);
 // The glyph as a picture, for a button whose text stays words ("Make link").
 QIcon icon(const QString& name, int pixels, const QColor& colour);
 QString family();
+// The ligature as an icon beside a button's words or in a text field, in one colour role
+// of the theme in force, drawn again in the new theme's after a change.
+QIcon roleIcon(const QString& name, QColor ThemeColors::*role);
+// The same in a colour chosen for the light theme, drawn as the theme in force shows it
+// (as the words of a style sheet written for the light theme are).
+QIcon inkIcon(const QString& name, const QColor& lightColour);
 
 } // namespace MaterialIcon

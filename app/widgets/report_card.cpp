@@ -55,7 +55,8 @@ ReportCard::ReportCard(const Look& look, QWidget* parent)
                                 : QStringLiteral("#reportCard{border:1px solid #d0d0d0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 8, 8);
-    row->addWidget(cardTile(look, this), 0, Qt::AlignTop);
+    if (look.tile || look.selectMode)
+        row->addWidget(cardTile(look, this), 0, Qt::AlignTop);
 
     auto* middle = new QVBoxLayout();
     middle->setSpacing(2);
@@ -63,9 +64,11 @@ ReportCard::ReportCard(const Look& look, QWidget* parent)
     QLabel* title = cardText(look.title, QStringLiteral("font-weight:700;"), this);
     title->setObjectName(QStringLiteral("reportTitle"));
     titleRow->addWidget(title);
-    if (!look.badge.isEmpty())
+    if (!look.badge.isEmpty() && !look.badgeAtEnd)
         titleRow->addWidget(new ReportBadge(look.badge, look.badgeColour, this));
     titleRow->addStretch();
+    if (!look.badge.isEmpty() && look.badgeAtEnd)
+        titleRow->addWidget(new ReportBadge(look.badge, look.badgeColour, this, ReportBadge::Weight::Quiet));
     middle->addLayout(titleRow);
     QLabel* message = cardText(look.message, QStringLiteral("font-size:12px;"), this);
     message->setObjectName(QStringLiteral("reportMessage"));

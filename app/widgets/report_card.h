@@ -24,6 +24,9 @@ public:
         bool selected = false;
         bool selectMode = false;
         bool deletable = true; // a delete button outside select mode
+        bool tile = true;      // the icon tile outside select mode
+        // The badge as a quiet label at the row's right end, not a tag after the title.
+        bool badgeAtEnd = false;
     };
     explicit ReportCard(const Look& look, QWidget* parent = nullptr);
     QToolButton* deleteButton() const { return delete_; }

@@ -1,5 +1,8 @@
 #include "app/widgets/search_and_clean_bar.h"
 
+#include "app/config/app_theme.h"
+#include "app/widgets/material_icon.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +17,7 @@ SearchAndCleanBar::SearchAndCleanBar(const QString& hint, QWidget* parent)
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(hint);
     field_->setClearButtonEnabled(true);
+    field_->addAction(MaterialIcon::roleIcon(QStringLiteral("search"), &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     search_ = new QPushButton(QStringLiteral("Search"), this);
     clean_ = new QPushButton(this);
     ThemedStyle::set(clean_, QStringLiteral("QPushButton{background:#ef6c00;color:white;border-radius:6px;padding:5px 12px;}"
@@ -30,5 +34,7 @@ SearchAndCleanBar::SearchAndCleanBar(const QString& hint, QWidget* parent)
 void SearchAndCleanBar::setBusy(bool busy)
 {
     clean_->setEnabled(!busy);
-    clean_->setText(busy ? QStringLiteral("… Clean 7d+") : QStringLiteral("🧹 Clean 7d+"));
+    clean_->setText(QStringLiteral("Clean 7d+"));
+    // While a clean-up runs, a waiting mark stands where the broom was.
+    clean_->setIcon(MaterialIcon::inkIcon(busy ? QStringLiteral("hourglass_empty") : QStringLiteral("cleaning_services"), Qt::white));
 }

@@ -146,6 +146,15 @@ inline void clickOn(QWidget* w, QPoint at = {})
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
 }
 
+// A left click in the middle of `w` handed to its window, as the window system hands it
+// over: a modal window in front of it keeps the click from `w`, as it does for the user.
+inline void clickThroughWindow(QWidget* w)
+{
+    scrollIntoView(w);
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, w->rect().center()));
+}
+
 // Opens `combo` with a click and clicks its item `index` in the list. False when the list
 // did not open or has no such item. The pointer moves onto the item first: a drop-down
 // takes a release close to the click that opened it (within its double-click time) as

@@ -13,6 +13,7 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/edition_scope.h"
+#include "app/widgets/info_line.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reorder_list.h"
@@ -133,9 +134,9 @@ AdminOrderedListScreen::AdminOrderedListScreen(const OrderedListKind& kind, QWid
     column->setContentsMargins(16, 12, 16, 0);
     scope_ = new EditionScope(kind.chooserCaption, kind.logTag, page);
     column->addWidget(scope_);
-    info_ = orderedText(QString(), QStringLiteral("font-size:12px;color:#616161;"), page);
-    info_->setWordWrap(true);
-    column->addWidget(info_);
+    auto* info = new InfoLine(QString(), page);
+    info_ = info->label();
+    column->addWidget(info);
     auto* line = new QFrame(page);
     line->setFrameShape(QFrame::HLine);
     ThemedStyle::set(line, QStringLiteral("color:#e0e0e0;"));
@@ -296,7 +297,13 @@ QWidget* AdminOrderedListScreen::makeRow(const Json& item)
     QLabel* name = orderedText(title, QStringLiteral("font-weight:700;"), card);
     name->setObjectName(QStringLiteral("rowTitle"));
     name->setWordWrap(!kind_.apps);
-    titleRow->addWidget(name, 1);
+    if (kind_.apps) {
+        // The name keeps its own width, so a "Hidden" badge stands right after it; a long
+        // name gives way to the buttons instead of pushing them out.
+        name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        name->setMinimumWidth(1);
+    }
+    titleRow->addWidget(name, kind_.apps ? 0 : 1);
     if (kind_.apps && isHidden(item)) {
         QLabel* hidden = orderedText(QStringLiteral("Hidden"), QStringLiteral("background:#fdecea;color:#b71c1c;border-radius:6px;"
                                                                               "padding:1px 6px;font-size:11px;font-weight:700;"), card);

@@ -1,11 +1,13 @@
 #include "app/screens/admin_content/useful_app_edit_dialog.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/admin_content/ordered_list_screen.h"
 #include "app/services/admin_reply.h"
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/widgets/cached_image.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 
 #include <qcoro/qcorotask.h>
@@ -79,7 +81,10 @@ UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabe
         image->setGeometry(0, 0, 56, 56);
     }
     iconRow->addWidget(preview_);
-    pick_ = new QPushButton(existing_ ? QStringLiteral("🖼  Change icon (optional)") : QStringLiteral("🖼  Pick icon"), body);
+    pick_ = new QPushButton(existing_ ? QStringLiteral("Change icon (optional)") : QStringLiteral("Pick icon"), body);
+    pick_->setObjectName(QStringLiteral("pickAppIcon"));
+    pick_->setProperty("variant", "outlined");
+    pick_->setIcon(MaterialIcon::roleIcon(QStringLiteral("image"), &ThemeColors::primary));
     connect(pick_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(pickIcon()); });
     iconRow->addWidget(pick_);
     iconRow->addStretch();
@@ -127,7 +132,7 @@ QCoro::Task<void> UsefulAppEditDialog::pickIcon()
                 old->hide();
         preview_->setPixmap(picture.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     }
-    pick_->setText(QStringLiteral("🖼  ") + icon_->filename);
+    pick_->setText(icon_->filename);
 }
 
 QCoro::Task<void> UsefulAppEditDialog::save()

@@ -2,6 +2,7 @@
 
 #include "app/screens/admin_releases/edition_list_parts.h"
 
+#include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 
@@ -106,6 +107,8 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     auto* sourceRow = new QHBoxLayout();
     byUrl_ = new QRadioButton(QStringLiteral("Download URL"), body);
     byFile_ = new QRadioButton(QStringLiteral("Upload File"), body);
+    byUrl_->setIcon(MaterialIcon::roleIcon(QStringLiteral("link"), &ThemeColors::onSurfaceVariant));
+    byFile_->setIcon(MaterialIcon::roleIcon(QStringLiteral("upload_file"), &ThemeColors::onSurfaceVariant));
     auto* group = new QButtonGroup(this);
     group->addButton(byUrl_);
     group->addButton(byFile_);
@@ -123,6 +126,7 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     url_ = new QLineEdit(start.url, urlPage);
     url_->setObjectName(QStringLiteral("downloadUrl"));
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    url_->addAction(MaterialIcon::roleIcon(QStringLiteral("link"), &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     url_->setPlaceholderText(QStringLiteral("https://example.com/setup.exe"));
     urlColumn->addWidget(url_);
     urlColumn->addWidget(releaseHint(
@@ -142,6 +146,8 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     fileColumn->setContentsMargins(0, 0, 0, 0);
     pick_ = new QPushButton(QStringLiteral("Select Installer File"), filePage);
     pick_->setObjectName(QStringLiteral("pickInstaller"));
+    pick_->setProperty("variant", "outlined");
+    pick_->setIcon(MaterialIcon::roleIcon(QStringLiteral("attach_file"), &ThemeColors::primary));
     fileColumn->addWidget(pick_);
     size_ = releaseHint(QString(), filePage);
     size_->setVisible(false);

@@ -76,7 +76,9 @@ ReportDetailDialog::ReportDetailDialog(const ReportKind& kind, Json report, Down
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(11);
     text_->setFont(mono);
-    ThemedStyle::set(text_, QStringLiteral("QPlainTextEdit{background:#1b1b1f;color:#d8d8d8;border-radius:8px;padding:8px;}"));
+    // A terminal's look in both appearances: the themed style would turn the near-black
+    // panel light in the dark theme and the light grey text dark with it.
+    text_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#1b1b1f;color:#d8d8d8;border-radius:8px;padding:8px;}"));
     text_->setPlainText(shownText());
     spaceLines(text_);
     auto* textRow = new QHBoxLayout();

@@ -30,14 +30,18 @@
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/edition_scope.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pager_bar.h"
 #include "app/widgets/reorder_list.h"
+#include "app/widgets/report_card.h"
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
 #include "support/backend_services.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 #include "support/run_task.h"
 
@@ -277,6 +281,64 @@ TEST_F(ExportLogs, SearchAndFilterReachTheServerAsTypedAndTheChosenChipReloadsNo
     EXPECT_EQ(opened, 12);
 }
 
+// The chip of the result filter in force is filled with the theme's primary colour, its
+// label and icon in the colour on primary, in both appearances.
+TEST_F(ExportLogs, TheChosenFilterChipIsFilledWithThePrimaryColour)
+{
+    servePages(1);
+    const auto clickAndLook = [this](const char* look) {
+        SCOPED_TRACE(look);
+        AdminExportLogsScreen* screen = openLogs();
+        backend.clearRequests();
+        testsupport::clickOn(screen->chip(QStringLiteral("success")));
+        ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo(contentApi("diagnostic/export_logs")).empty() && !screen->loading(); }));
+        EXPECT_EQ(backend.requestsTo(contentApi("diagnostic/export_logs")).back().param("result_filter"), "success");
+        const ThemeColors& c = AppTheme::current().colors;
+        const QImage on = screen->chip(QStringLiteral("success"))->grab().toImage();
+        const QImage off = screen->chip(QStringLiteral("all"))->grab().toImage();
+        const QPoint inside(6 * on.devicePixelRatio(), on.height() / 2);
+        EXPECT_EQ(on.pixelColor(inside).name(), c.primary.name());
+        EXPECT_NE(off.pixelColor(inside).name(), c.primary.name());
+        int inked = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                inked += AppTheme::contrast(on.pixelColor(x, y), c.onPrimary) < 1.2;
+        EXPECT_GT(inked, 20) << "the label and icon in the colour on primary";
+    };
+    {
+        const QString sheetBefore = qApp->styleSheet();
+        const QPalette paletteBefore = QApplication::palette();
+        const ThemeData themeBefore = AppTheme::current();
+        AppTheme::apply(AppTheme::buildLight());
+        clickAndLook("light");
+        AppTheme::setCurrent(themeBefore);
+        QApplication::setPalette(paletteBefore);
+        qApp->setStyleSheet(sheetBefore);
+    }
+    testsupport::DarkAppearance dark;
+    clickAndLook("dark");
+}
+
+// A log row starts with its sender's name, the result standing at the row's right end;
+// the selection mark comes in front only in select mode.
+TEST_F(ExportLogs, ARowOpensWithTheNameAndEndsWithTheResult)
+{
+    servePages(1);
+    AdminExportLogsScreen* screen = openLogs();
+    QApplication::processEvents();
+    const auto firstCard = [screen] { return screen->listContent()->findChild<ReportCard*>(); };
+    ReportCard* card = firstCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("reportTile")), nullptr);
+    auto* title = card->findChild<QLabel*>(QStringLiteral("reportTitle"));
+    auto* result = card->findChild<QLabel*>(QStringLiteral("reportBadge"));
+    ASSERT_TRUE(title && result);
+    EXPECT_LT(title->mapTo(card, QPoint()).x(), 20) << "the name comes first";
+    EXPECT_GT(result->mapTo(card, QPoint(result->width(), 0)).x(), card->width() - 24) << "the result stands at the end";
+    QTest::mouseClick(card, Qt::RightButton, Qt::NoModifier, card->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return firstCard() && firstCard() != card && firstCard()->findChild<QLabel*>(QStringLiteral("reportTile")); }));
+}
+
 TEST_F(ExportLogs, ThePagerNamesThePageOfTheLastLoadThatSucceeded)
 {
     backend.onHandler("GET", contentApi("diagnostic/export_logs"), [](const RecordedRequest& r) {
@@ -438,6 +500,96 @@ protected:
         return out;
     }
 };
+
+// Each content screen tells how it works in a line that starts with a small info icon.
+TEST_F(OrderedLists, TheInfoLineStartsWithAnInfoIcon)
+{
+    backend.on("GET", contentApi("tutorial_videos/list_admin"), FakeResponse::json({{"status", true}, {"videos", Json::array()}}));
+    backend.on("GET", contentApi("reseller_apps/list_admin"), FakeResponse::json({{"status", true}, {"apps", Json::array()}}));
+    backend.on("GET", contentApi("pages/list"), FakeResponse::json({{"status", true}, {"pages", Json::array()}}));
+    const auto look = [](QWidget* screen, const char* text) {
+        SCOPED_TRACE(text);
+        QApplication::processEvents();
+        QWidget* line = screen->findChild<QWidget*>(QStringLiteral("infoLine"));
+        ASSERT_TRUE(line);
+        auto* icon = line->findChild<QLabel*>(QStringLiteral("infoIcon"));
+        auto* words = line->findChild<QLabel*>(QStringLiteral("infoText"));
+        ASSERT_TRUE(icon && words);
+        EXPECT_TRUE(icon->isVisibleTo(screen));
+        EXPECT_EQ(icon->text(), QStringLiteral("info_outline"));
+        EXPECT_EQ(icon->font().family(), MaterialIcon::family());
+        EXPECT_LT(icon->geometry().right(), words->geometry().left());
+        EXPECT_EQ(words->text(), QString::fromUtf8(text));
+    };
+    look(openList<AdminTutorialVideosScreen>(), "Drag to reorder. Each reseller's users see only that reseller's list on the Home tab.");
+    look(openList<AdminUsefulAppsScreen>(), "Drag to reorder. Each reseller's users see only that reseller's apps on the Home tab.");
+    auto* pages = open<AdminPagesScreen>();
+    ASSERT_TRUE(waitUntil([pages] { return !pages->loading(); }));
+    look(pages, "Each reseller has its own set of pages. Only master admin can edit these.");
+    backend.on("GET", contentApi("admin/deletion_requests"),
+               FakeResponse::json({{"status", true}, {"requests", Json::array()}, {"cooloff_days", 14.0}}));
+    auto* deletions = open<AdminDeletionRequestsScreen>();
+    ASSERT_TRUE(waitUntil([deletions] { return !deletions->loading(); }));
+    look(deletions, "Cooling-off: 14 days. Restore is allowed any time before finalize.");
+}
+
+// The "Hidden" badge of an app stands right after its name.
+TEST_F(OrderedLists, TheHiddenBadgeStandsRightAfterTheName)
+{
+    backend.on("GET", contentApi("reseller_apps/list_admin"),
+               FakeResponse::json({{"status", true}, {"apps", {{{"id", 1}, {"name", "Field Recorder"}, {"play_store_url", "https://p/a"}, {"status", 0}}}}}));
+    auto* screen = openList<AdminUsefulAppsScreen>();
+    QApplication::processEvents();
+    QWidget* row = screen->reorderList()->row(0);
+    auto* name = row->findChild<QLabel*>(QStringLiteral("rowTitle"));
+    auto* hidden = row->findChild<QLabel*>(QStringLiteral("hiddenBadge"));
+    ASSERT_TRUE(name && hidden);
+    // Where the drawn name ends, not where its box does.
+    const int nameEnd = name->mapTo(row, QPoint(name->contentsRect().left() + name->fontMetrics().horizontalAdvance(name->text()), 0)).x();
+    const int gap = hidden->mapTo(row, QPoint()).x() - nameEnd;
+    EXPECT_GE(gap, 0);
+    EXPECT_LE(gap, 16) << "the badge follows the name";
+}
+
+// The icon button of the app dialog is an outlined button with a picture icon, labelled
+// for adding or for editing.
+TEST_F(OrderedLists, TheAppIconButtonIsOutlinedWithAPictureIcon)
+{
+    backend.on("GET", contentApi("reseller_apps/list_admin"), FakeResponse::json({{"status", true}, {"apps", Json::array()}}));
+    const QString sheetBefore = qApp->styleSheet();
+    const QPalette paletteBefore = QApplication::palette();
+    const ThemeData themeBefore = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
+    auto* screen = openList<AdminUsefulAppsScreen>();
+    struct Case {
+        std::optional<Json> existing;
+        const char* label;
+    };
+    const Case cases[] = {{std::nullopt, "Pick icon"}, {Json{{"id", 4}, {"name", "Maps"}, {"play_store_url", "https://p/m"}}, "Change icon (optional)"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto* dialog = qobject_cast<UsefulAppEditDialog*>(screen->openEditor(k.existing));
+        ASSERT_TRUE(dialog);
+        dialog->show();
+        QApplication::processEvents();
+        QPushButton* pick = dialog->iconButton();
+        EXPECT_EQ(pick->text(), QString::fromUtf8(k.label));
+        const QImage drawn = dialog->grab().toImage();
+        const QPoint top = pick->mapTo(dialog, QPoint(pick->width() / 2, 3)) * drawn.devicePixelRatio();
+        const QPoint above = pick->mapTo(dialog, QPoint(pick->width() / 2, -4)) * drawn.devicePixelRatio();
+        EXPECT_EQ(drawn.pixelColor(top), drawn.pixelColor(above)) << "no fill of its own";
+        const QImage icon = pick->icon().pixmap(QSize(24, 24)).toImage();
+        int inked = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                inked += icon.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(inked, 10) << "a picture icon";
+        dialog->reject();
+    }
+    AppTheme::setCurrent(themeBefore);
+    QApplication::setPalette(paletteBefore);
+    qApp->setStyleSheet(sheetBefore);
+}
 
 TEST_F(OrderedLists, DraggingTheFirstOfThreeBelowTheSecondSendsEveryIdAsItCame)
 {
@@ -681,7 +833,7 @@ TEST_F(DeletionRequests, ThreePendingOneEligibleAndOnlyItsFinalizeIsEnabled)
     auto* screen = openRequests();
     EXPECT_EQ(screen->countText(), QStringLiteral("3 pending • 1 eligible"));
     EXPECT_TRUE(screen->infoText().contains(QStringLiteral("Cooling-off: 14 days.")));
-    EXPECT_EQ(screen->finalizeAllButton()->text(), QStringLiteral("🧹  Delete 1 Eligible"));
+    EXPECT_EQ(screen->finalizeAllButton()->text(), QStringLiteral("Delete 1 Eligible"));
     const auto finalize = screen->listContent()->findChildren<QPushButton*>(QStringLiteral("finalizeButton"));
     ASSERT_EQ(finalize.size(), 3);
     EXPECT_TRUE(finalize[0]->isEnabled());
@@ -692,6 +844,21 @@ TEST_F(DeletionRequests, ThreePendingOneEligibleAndOnlyItsFinalizeIsEnabled)
     for (QLabel* l : screen->listContent()->findChildren<QLabel*>(QStringLiteral("eligibilityPill")))
         leftText = leftText || l->text() == QStringLiteral("2 day(s) left");
     EXPECT_TRUE(leftText);
+    // Each action carries its icon beside its words.
+    const auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 128;
+        return count;
+    };
+    EXPECT_GT(inked(screen->finalizeAllButton()->icon()), 10) << "delete all";
+    EXPECT_GT(inked(finalize[0]->icon()), 10) << "finalize";
+    auto* restore = screen->listContent()->findChild<QPushButton*>(QStringLiteral("restoreButton"));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore"));
+    EXPECT_GT(inked(restore->icon()), 10) << "restore";
 }
 
 TEST_F(DeletionRequests, ARefusedRestoreSaysFailedInRedAndTheBusyLayerSwallowsClicks)

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "app/config/env.h"
 #include "app/screens/admin_content/admin_confirm.h"
 #include "app/screens/admin_mobile_versions_screen.h"
+#include "app/screens/admin_releases/release_dialog.h"
 #include "app/screens/admin_releases_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/app_trust_overrides.h"
@@ -31,6 +33,8 @@
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_bucket.h"
+#include "support/dark_look.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 #include <memory>
@@ -394,6 +398,167 @@ TEST_F(Releases, ADeleteReadsItsReplyAndTheListReloads)
     EXPECT_EQ(asked, QStringLiteral("Delete Release?|Delete MASTER · linux v2.0?"));
     EXPECT_EQ(snack(screen), QStringLiteral("In use"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return backend.requestsTo(releasesApi("admin/releases")).size() == 2u; }));
+}
+
+// The chip of the filter in force is filled with the theme's primary colour, its label
+// bold, in both appearances; a click on another chip asks for that edition's releases.
+TEST_F(Releases, TheChosenEditionChipIsFilledWithThePrimaryColourAndBold)
+{
+    const auto clickAndLook = [this](const char* look, const QString& key) {
+        SCOPED_TRACE(look);
+        AdminReleasesScreen* screen = openReleases();
+        backend.clearRequests();
+        QPushButton* chosen = screen->chips()->chip(key);
+        ASSERT_NE(chosen, nullptr);
+        testsupport::clickOn(chosen);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo(releasesApi("admin/releases")).empty(); }));
+        EXPECT_EQ(backend.requestsTo(releasesApi("admin/releases"))[0].param("reseller_key"), key.toStdString());
+        QApplication::processEvents();
+        chosen = screen->chips()->chip(key);
+        QPushButton* other = screen->chips()->chip(QString());
+        ASSERT_TRUE(chosen && other);
+        const ThemeColors& c = AppTheme::current().colors;
+        const QImage on = chosen->grab().toImage();
+        const QImage off = other->grab().toImage();
+        const QPoint inside(6 * on.devicePixelRatio(), on.height() / 2);
+        EXPECT_EQ(on.pixelColor(inside).name(), c.primary.name());
+        EXPECT_NE(off.pixelColor(inside).name(), c.primary.name());
+        // The label's ink against the same word set in the regular and the bold weight.
+        // Inside the border and its rounded corners only; each pixel weighs by how far it
+        // stands from the fill.
+        const auto inkOf = [](const QImage& image, const QColor& ground) {
+            const int inset = int(5 * image.devicePixelRatio());
+            double ink = 0;
+            for (int y = inset; y < image.height() - inset; ++y)
+                for (int x = inset; x < image.width() - inset; ++x)
+                    ink += std::abs(qGray(image.pixel(x, y)) - qGray(ground.rgb()));
+            return ink;
+        };
+        const auto wordInk = [&](QFont::Weight weight) {
+            QImage word(on.size(), QImage::Format_RGB32);
+            word.setDevicePixelRatio(on.devicePixelRatio());
+            word.fill(c.primary);
+            QFont font = chosen->font();
+            font.setWeight(weight);
+            QPainter painter(&word);
+            painter.setFont(font);
+            painter.setPen(c.onPrimary);
+            painter.drawText(QRect(QPoint(), chosen->size()), Qt::AlignCenter, key);
+            painter.end();
+            return inkOf(word, c.primary);
+        };
+        const double regular = wordInk(QFont::Medium), bold = wordInk(QFont::Bold);
+        ASSERT_LT(regular, bold);
+        EXPECT_GT(inkOf(on, c.primary), (regular + bold) / 2) << regular << " " << bold;
+    };
+    {
+        const QString sheetBefore = qApp->styleSheet();
+        const QPalette paletteBefore = QApplication::palette();
+        const ThemeData themeBefore = AppTheme::current();
+        AppTheme::apply(AppTheme::buildLight());
+        clickAndLook("light", QStringLiteral("ZED"));
+        AppTheme::setCurrent(themeBefore);
+        QApplication::setPalette(paletteBefore);
+        qApp->setStyleSheet(sheetBefore);
+    }
+    testsupport::DarkAppearance dark;
+    clickAndLook("dark", QStringLiteral("ALP"));
+}
+
+// The publish controls carry their icons in the theme's colours: the upload button, the
+// two release sources, the link in front of the address and the paper clip on the
+// outlined file button.
+TEST_F(Releases, ThePublishControlsCarryTheirIcons)
+{
+    const QString sheetBefore = qApp->styleSheet();
+    const QPalette paletteBefore = QApplication::palette();
+    const ThemeData themeBefore = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
+    AdminReleasesScreen* screen = openReleases();
+    const ThemeColors& c = AppTheme::current().colors;
+    // How many of the icon's pixels are drawn in `ink`.
+    const auto inked = [](const QIcon& icon, const QColor& ink) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                count += px.alpha() > 128 && px.red() == ink.red() && px.green() == ink.green() && px.blue() == ink.blue();
+            }
+        return count;
+    };
+    auto* upload = screen->findChild<QPushButton*>(QStringLiteral("uploadRelease"));
+    ASSERT_TRUE(upload);
+    EXPECT_GT(inked(upload->icon(), c.onPrimary), 10);
+    bool opened = false;
+    AdminReleasesScreen::setDialogHookForTesting([&](ReleaseDialog* dialog) {
+        opened = true;
+        struct Case {
+            const char* what;
+            QIcon icon;
+            QColor ink;
+        };
+        QRadioButton* byUrl = nullptr;
+        QRadioButton* byFile = nullptr;
+        for (QRadioButton* r : dialog->findChildren<QRadioButton*>())
+            (r->text() == QLatin1String("Download URL") ? byUrl : byFile) = r;
+        auto* pick = dialog->findChild<QPushButton*>(QStringLiteral("pickInstaller"));
+        ASSERT_TRUE(byUrl && byFile && pick);
+        QIcon leading;
+        for (QAction* a : dialog->urlField()->actions())
+            leading = a->icon();
+        const Case cases[] = {
+            {"Download URL source", byUrl->icon(), c.onSurfaceVariant},
+            {"Upload File source", byFile->icon(), c.onSurfaceVariant},
+            {"address field", leading, c.onSurfaceVariant},
+            {"installer button", pick->icon(), c.primary},
+        };
+        for (const Case& k : cases)
+            EXPECT_GT(inked(k.icon, k.ink), 10) << k.what;
+        EXPECT_EQ(pick->property("variant").toString(), QStringLiteral("outlined"));
+        dialog->reject();
+    });
+    testsupport::clickOn(upload);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened; }));
+    AppTheme::setCurrent(themeBefore);
+    QApplication::setPalette(paletteBefore);
+    qApp->setStyleSheet(sheetBefore);
+}
+
+// The question before a delete holds the whole window until it is answered: a click on a
+// filter chip behind it changes nothing, and "Cancel" deletes nothing.
+TEST_F(Releases, TheDeleteQuestionHoldsTheWindowUntilAnswered)
+{
+    backend.on("GET", releasesApi("admin/mobile_versions"),
+               FakeResponse::json({{"status", true}, {"versions", {{{"id", 3}, {"platform", "android"}, {"version", "1.3.0"}}}}}));
+    mobile = std::make_unique<AdminMobileVersionsScreen>();
+    mobile->resize(900, 700);
+    mobile->show();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !mobile->loading(); }));
+    auto* remove = mobile->findChild<QAbstractButton*>(QStringLiteral("deleteVersion"));
+    ASSERT_TRUE(remove);
+    testsupport::clickOn(remove);
+    QWidget* question = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                question = w;
+        return question != nullptr;
+    }));
+    backend.clearRequests();
+    testsupport::clickThroughWindow(mobile->chips()->chip(QStringLiteral("ZED")));
+    QApplication::processEvents();
+    EXPECT_EQ(mobile->chips()->filterKey(), QString()) << "the chip behind the question took the click";
+    EXPECT_TRUE(backend.requestsTo(releasesApi("admin/mobile_versions")).empty());
+    QAbstractButton* cancel = testsupport::shownButton(question, QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    testsupport::clickOn(cancel);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !question->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(backend.requestsTo(releasesApi("admin/mobile_version_delete/3")).empty());
+    // Answered, the window takes the same click again.
+    testsupport::clickThroughWindow(mobile->chips()->chip(QStringLiteral("ZED")));
+    EXPECT_EQ(mobile->chips()->filterKey(), QStringLiteral("ZED"));
 }
 
 TEST(ReleaseRules, NextVersionFollowsTheNewestEntryOfThePlatformAndEdition)

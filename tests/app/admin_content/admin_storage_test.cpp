@@ -86,6 +86,28 @@ TEST_F(StorageSettings, FlagsReadAsStoredAndTheStatusFollowsTheUnsavedSwitch)
     EXPECT_EQ(page->savedKeyLine(), QStringLiteral("✔ Saved key: AKIA…XY"));
 }
 
+// The two actions read exactly "Test connection" (outlined) and "Save", each with its
+// icon beside the words.
+TEST_F(StorageSettings, TheActionsCarryTheirIconsAndTheTestIsOutlined)
+{
+    backend.on("GET", storageApi("admin/storage_settings"),
+               FakeResponse::json({{"status", true}, {"storage", {{"configured", true}}}}));
+    AdminStorageScreen* page = openStorage();
+    const auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 128;
+        return count;
+    };
+    EXPECT_EQ(page->testButton()->text(), QStringLiteral("Test connection"));
+    EXPECT_EQ(page->testButton()->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_GT(inked(page->testButton()->icon()), 10);
+    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("Save"));
+    EXPECT_GT(inked(page->saveButton()->icon()), 10);
+}
+
 TEST_F(StorageSettings, KeysAreSentTrimmedNeverLoggedAndEmptiedOnlyAfterASave)
 {
     backend.on("GET", storageApi("admin/storage_settings"),

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
 #include "support/backend_services.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/root_shot.h"
@@ -167,6 +169,34 @@ protected:
     std::vector<QString> confirmations;
 };
 
+// The tabs and the search bar carry their icons beside their exact words: a bug and an
+// article on the tabs, a search mark in the field, a broom on "Clean 7d+".
+TEST_F(ReportsTabFixture, TheTabsAndTheSearchBarCarryTheirIcons)
+{
+    serveCrashPages(1);
+    ReportsTab* tab = openCrash();
+    const auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 128;
+        return count;
+    };
+    const QString words[] = {QStringLiteral("Crash Reports"), QStringLiteral("Debug Reports")};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen->tabs()->tabText(i), words[i]);
+        EXPECT_GT(inked(screen->tabs()->tabIcon(i)), 10) << words[i].toStdString();
+    }
+    QIcon leading;
+    for (QAction* a : tab->searchBar()->field()->actions())
+        if (!a->icon().isNull())
+            leading = a->icon();
+    EXPECT_GT(inked(leading), 10) << "search mark";
+    EXPECT_EQ(tab->searchBar()->cleanButton()->text(), QStringLiteral("Clean 7d+"));
+    EXPECT_GT(inked(tab->searchBar()->cleanButton()->icon()), 10) << "broom";
+}
+
 TEST_F(ReportsTabFixture, CrashSearchFiltersTheLoadedPageAndSendsNothing)
 {
     serveCrashPages(2);
@@ -291,6 +321,46 @@ TEST_F(ReportsTabFixture, TheDetailShowsMarkupAsTextAndTheAttachmentIsSavedAsSen
     ReportsTab::setSaveDialogForTesting([&](QWidget*, QString, QString) { return dir.filePath(QStringLiteral("missing/dir/x.bin")); });
     testsupport::run(tab->downloadAttachment(11, QStringLiteral("x.bin")));
     EXPECT_TRUE(Notice::current(dialog)->text().startsWith(QStringLiteral("Could not save: ")));
+}
+
+// The report text reads light grey on a near-black panel in both appearances, as a
+// terminal shows it, whatever the theme around it.
+TEST_F(ReportsTabFixture, TheReportTextIsLightOnANearBlackPanelInBothLooks)
+{
+    serveCrashPages(1);
+    backend.on("GET", reportsApi("admin/crash_report_view/11"),
+               FakeResponse::json({{"status", true}, {"report", {{"id", 11}, {"user_name", "A"}, {"report", "Thread 1 crashed\n  at main()"}}}}));
+    const auto look = [this](const char* name) {
+        SCOPED_TRACE(name);
+        ReportsTab* tab = openCrash();
+        testsupport::run(tab->viewReport(tab->shown().front()));
+        ReportDetailDialog* dialog = tab->detailDialog();
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        const QImage panel = dialog->textView()->grab().toImage();
+        const QColor ground = panel.pixelColor(panel.width() / 2, panel.height() - 20);
+        EXPECT_LT(ground.lightnessF(), 0.2) << ground.name().toStdString();
+        double lightest = 0;
+        for (int y = 0; y < panel.height() / 3; ++y)
+            for (int x = 0; x < panel.width() / 3; ++x)
+                lightest = std::max(lightest, double(panel.pixelColor(x, y).lightnessF()));
+        EXPECT_GT(lightest, 0.7) << "the text is light";
+        dialog->reject();
+        screen.reset();
+        QApplication::processEvents();
+    };
+    {
+        const QString sheetBefore = qApp->styleSheet();
+        const QPalette paletteBefore = QApplication::palette();
+        const ThemeData themeBefore = AppTheme::current();
+        AppTheme::apply(AppTheme::buildLight());
+        look("light");
+        AppTheme::setCurrent(themeBefore);
+        QApplication::setPalette(paletteBefore);
+        qApp->setStyleSheet(sheetBefore);
+    }
+    testsupport::DarkAppearance dark;
+    look("dark");
 }
 
 // ---- one table over what tells the two kinds apart ----
