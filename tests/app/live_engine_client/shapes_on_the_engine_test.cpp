@@ -1,4 +1,4 @@
-// Shapes on the real engines: a shape added from the desk's "Add shape" and the gallery
+// Shapes on the real engines: a shape added from the desk's "Add shape" and the gallery, or pasted as scene code,
 // is baked to a picture, and that picture is what the engine shows in the shape's box,
 // on the program for the scene on air and on the preview for the scene being edited.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "app/screens/live_studio/canvas/live_scene_code.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/widgets/desk/zq_overlay.h"
@@ -116,4 +117,24 @@ TEST_F(ShapesOnTheEngine, AShapeAddedToTheSceneOnAirIsDrawnOnTheProgram)
 TEST_F(ShapesOnTheEngine, AShapeAddedToTheEditedSceneIsDrawnOnThePreview)
 {
     addPillAndSeeIt(true);
+}
+
+// Pasted scene markup with a shape, applied to the scene on air: its baked picture is on
+// the program, where the markup placed it.
+TEST_F(ShapesOnTheEngine, AShapeFromPastedSceneCodeIsDrawnOnTheProgram)
+{
+    SceneBook book;
+    book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
+    ASSERT_NO_FATAL_FAILURE(openStudio(QStringLiteral("Code"), book));
+    const QString markup = QStringLiteral(
+        "<tk-scene version=\"1\"><tk-shape kind=\"rect\" style=\"left: 760px; top: 440px; width: 400px; height: "
+        "200px; background: #f57c00\"/></tk-scene>");
+    const std::optional<QString> said = run(LiveSceneCode::of(*screen)->applySceneCode(markup, false));
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, QStringLiteral("1 item added."));
+    enginefixtures::ComposedFrame frame;
+    const bool shown = waitUntil([&] { return frame.grab() && shapesOrange(frame.centre()); }, 15000);
+    ASSERT_TRUE(shown) << "centre " << frame.centre().r << "," << frame.centre().g << "," << frame.centre().b;
+    const Px outside = frame.at(frame.w / 2, frame.h / 5);
+    EXPECT_LT(outside.r + outside.g + outside.b, 90) << "nothing drawn outside the shape's box";
 }
