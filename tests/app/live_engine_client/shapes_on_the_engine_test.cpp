@@ -1,6 +1,7 @@
-// Shapes on the real engines: a shape added from the desk's "Add shape" and the gallery, or pasted as scene code,
-// is baked to a picture, and that picture is what the engine shows in the shape's box,
-// on the program for the scene on air and on the preview for the scene being edited.
+// Shapes on the real engines: a shape added from the desk's "Add shape" and the gallery,
+// or pasted as scene code, is baked to a picture, and that picture is what the engine
+// shows in the shape's box: on the program for the scene on air, on the preview for the
+// scene being edited.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
