@@ -15,10 +15,13 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +29,16 @@
 #include <memory>
 
 namespace {
+
+// The code's lines stand 1.35 times the face's height apart.
+void sceneCodeSpaceLines(QTextEdit* editor)
+{
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(135, QTextBlockFormat::ProportionalHeight);
+    QTextCursor all(editor->document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(spaced);
+}
 
 SceneGuideAsk& sceneGuideAsk()
 {
@@ -127,13 +140,18 @@ QCoro::Task<void> showSceneCodeDialog(QWidget* context, QString code, QString gu
         flow->addWidget(b);
     column->addWidget(tools);
 
-    auto* editor = new QPlainTextEdit(card);
+    // A text edit in plain-text mode: the plain editor's layout ignores line spacing.
+    auto* editor = new QTextEdit(card);
+    editor->setAcceptRichText(false);
     editor->setObjectName(QStringLiteral("sceneCodeText"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     editor->setFont(mono);
     editor->setPlainText(code);
-    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }")
+    sceneCodeSpaceLines(editor);
+    // Every edit and paste may bring new blocks: they take the same spacing.
+    QObject::connect(editor->document(), &QTextDocument::blockCountChanged, editor, [editor] { sceneCodeSpaceLines(editor); });
+    editor->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }")
                               .arg(ZqText::color(c.panelHi).name(QColor::HexArgb), ZqText::color(c.text).name(QColor::HexArgb),
                                    ZqText::color(c.border).name(QColor::HexArgb)));
     column->addWidget(editor, 1);

@@ -139,6 +139,8 @@ LiveShapePanel::LiveShapePanel(const ShapeSpec& spec, Change onChange, bool enab
     preview_->setObjectName(QStringLiteral("shapePreview"));
     preview_->setFixedHeight(84);
     column_->addWidget(preview_);
+    // Spare height stays below the last section, so each section keeps its own height.
+    column_->addStretch(1);
     rebuild();
 }
 
@@ -227,7 +229,7 @@ void LiveShapePanel::rebuild()
     addShadowSection(column);
     addGlowSection(column);
     sections_->setEnabled(enabled_);
-    column_->addWidget(sections_);
+    column_->insertWidget(1, sections_);
 }
 
 ShapeSpec LiveShapePanel::withStyle(const std::function<void(ElementStyle&)>& change) const

@@ -216,6 +216,9 @@ void ZqSection::refresh(bool firstShowRule)
     folded_ = !bare_ && !title_.isEmpty() && folded.contains(title_);
     header_->setVisible(!bare_ && (!title_.isEmpty() || trailing_));
     body_->setVisible(!folded_);
+    // Folded, the section is its header alone: a taller panel must not stretch it into a
+    // band of empty space under the header.
+    setSizePolicy(QSizePolicy::Preferred, folded_ ? QSizePolicy::Maximum : QSizePolicy::Preferred);
     header_->update();
 }
 

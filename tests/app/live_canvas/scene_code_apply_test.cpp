@@ -16,7 +16,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace canvasfixtures {
@@ -281,7 +281,7 @@ TEST_F(SceneCodeOnXvfb, TheDialogShowsTheOutcomeOfAnApply)
     ZqOverlay* overlay = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (overlay = ZqOverlay::topOf(screen.get())) && overlay->card(); }));
     QWidget* card = overlay->card();
-    auto* editor = card->findChild<QPlainTextEdit*>(QStringLiteral("sceneCodeText"));
+    auto* editor = card->findChild<QTextEdit*>(QStringLiteral("sceneCodeText"));
     ASSERT_TRUE(editor);
     editor->setPlainText(QStringLiteral("<tk-scene version=\"1\"><tk-text style=\"left: 100px; top: 100px; width: 400px; "
                                         "height: 100px\">Breaking</tk-text><tk-box source=\"empty\" style=\"left: 960px; "

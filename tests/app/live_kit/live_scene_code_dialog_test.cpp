@@ -11,10 +11,13 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -67,10 +70,30 @@ TEST(SceneCodeDialog, HeightFollowsTheWindowWidth)
     }
 }
 
+// The code field sets its lines 1.35 times the height of its 12 px monospace face apart,
+// pasted text included.
+TEST(SceneCodeDialog, CodeLinesAreSpacedAtOneAndAThirdTheirHeight)
+{
+    OpenCodeDialog d(1200);
+    ASSERT_NE(d.card, nullptr);
+    auto* editor = d.find<QTextEdit>("sceneCodeText");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->font().pixelSize(), 12);
+    editor->setPlainText(QStringLiteral("<tk-scene>\n<tk-text>a</tk-text>\n</tk-scene>"));
+    QCoreApplication::processEvents();
+    QTextCursor first(editor->document()->findBlockByNumber(0));
+    QTextCursor second(editor->document()->findBlockByNumber(1));
+    const int step = editor->cursorRect(second).top() - editor->cursorRect(first).top();
+    const double line = QFontMetricsF(editor->font()).height();
+    EXPECT_NEAR(step, 1.35 * line, 1.0) << "one line is " << line << " px";
+    d.click("sceneCodeClose");
+    testsupport::run(std::move(*d.task));
+}
+
 TEST(SceneCodeDialog, ClipboardActionsUseTheEditedTextAndBlankPastesChangeNothing)
 {
     OpenCodeDialog d(900);
-    d.find<QPlainTextEdit>("sceneCodeText")->setPlainText(QStringLiteral("<tk-text>edited</tk-text>"));
+    d.find<QTextEdit>("sceneCodeText")->setPlainText(QStringLiteral("<tk-text>edited</tk-text>"));
     d.click("sceneCodeCopy");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("<tk-text>edited</tk-text>"));
     EXPECT_EQ(d.status(), QStringLiteral("Code copied."));
@@ -79,11 +102,11 @@ TEST(SceneCodeDialog, ClipboardActionsUseTheEditedTextAndBlankPastesChangeNothin
 
     QGuiApplication::clipboard()->setText(QStringLiteral("  \n\t \n"));
     d.click("sceneCodePaste");
-    EXPECT_EQ(d.find<QPlainTextEdit>("sceneCodeText")->toPlainText(), QStringLiteral("<tk-text>edited</tk-text>"));
+    EXPECT_EQ(d.find<QTextEdit>("sceneCodeText")->toPlainText(), QStringLiteral("<tk-text>edited</tk-text>"));
     EXPECT_EQ(d.status(), QStringLiteral("Guide copied. Give it to an AI with what you want."));
     QGuiApplication::clipboard()->setText(QStringLiteral("<tk-text>pasted</tk-text>"));
     d.click("sceneCodePaste");
-    EXPECT_EQ(d.find<QPlainTextEdit>("sceneCodeText")->toPlainText(), QStringLiteral("<tk-text>pasted</tk-text>"));
+    EXPECT_EQ(d.find<QTextEdit>("sceneCodeText")->toPlainText(), QStringLiteral("<tk-text>pasted</tk-text>"));
     EXPECT_EQ(d.status(), QString());
     d.click("sceneCodeCancel");
     testsupport::run(std::move(*d.task));

@@ -3,6 +3,7 @@
 #include "app/models/live/elements/icon_choices.h"
 #include "app/widgets/desk/zq_chips.h"
 #include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch.h"
@@ -27,6 +28,7 @@
 
 #include "support/event_wait.h"
 #include "support/test_paths.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 namespace {
@@ -227,6 +229,36 @@ TEST(ShapePanel, DragPreviewsAndReleaseCommitsOnce)
     // A different input replaces the working copy.
     h.panel.setInput(panelShape(ShapeKind::ellipse), true, 2.0);
     EXPECT_EQ(h.panel.working().kind, ShapeKind::ellipse);
+}
+
+// In a panel taller than its content, every section sits right under the one before it:
+// a folded one is its 24 px header alone, whether it was folded by a click or started so.
+TEST(ShapePanel, SectionsStackWithoutGapsWhenFolded)
+{
+    ZqSection::resetForTesting();
+    PanelHost h(panelShape(ShapeKind::rect, ElementFill{SolidFill{0xFF1565C0}}));
+    auto sections = [&h] {
+        QCoreApplication::processEvents();
+        return h.find<QWidget>(QStringLiteral("shapeSections"))->findChildren<ZqSection*>(Qt::FindDirectChildrenOnly);
+    };
+    ASSERT_EQ(sections().size(), 6);
+    for (ZqSection* s : sections())
+        if (s->title() != QStringLiteral("Shape") && !s->isFolded())
+            testsupport::clickOn(s->header(), QPoint(30, 10));
+    QList<ZqSection*> shown = sections();
+    ASSERT_FALSE(shown.front()->isFolded());
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]->title().toStdString());
+        EXPECT_TRUE(shown[i]->isFolded());
+        EXPECT_EQ(shown[i]->height(), 24) << "a folded section is its header alone";
+        EXPECT_EQ(shown[i]->geometry().top(), shown[i - 1]->geometry().bottom() + 1) << "a gap above the header";
+    }
+    // Folding the first as well: all six headers stack from the top.
+    testsupport::clickOn(shown.front()->header(), QPoint(30, 10));
+    shown = sections();
+    EXPECT_EQ(shown.front()->height(), 24);
+    EXPECT_EQ(shown.back()->geometry().bottom() + 1, 6 * 24);
+    ZqSection::resetForTesting();
 }
 
 TEST(ShapeGallery, VectorTextBecomesAPresetOrAMessage)

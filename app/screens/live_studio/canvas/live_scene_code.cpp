@@ -223,8 +223,9 @@ QCoro::Task<std::optional<QString>> LiveSceneCode::applySceneCode(QString markup
                 text = &t;
         if (feed && text && text->imageBox && text->variable)
             lsc::codeFire(feed->applyBoxPicture(ref, pictures[i]));
+        // Built and then sent: the commit above went out before these texts had lines.
         if (renderer)
-            lsc::codeFire(renderer->buildLiveText(ref));
+            renderer->scheduleLiveTextRender(ref.textId, 0, false);
     }
     int empty = 0;
     for (const SceneCodeBox& box : result.boxes)

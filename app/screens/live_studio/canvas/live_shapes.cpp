@@ -49,15 +49,13 @@ LiveShapes::LiveShapes(PcLayout& layout)
             return self->bake(std::move(spec), width, height, scale, std::move(cancelled));
         });
     startTimer = [this](int ms, std::function<void()> fire) { QTimer::singleShot(ms, this, std::move(fire)); };
+    // The text's own render road: it builds the engine lines and then sends them (the
+    // scene again when the text was not on the engine yet). A bare build left a new
+    // shape out of every scene already pushed, so the engines never drew its picture.
     renderText = [this](const QString& textId) {
         LiveTextBoxes* boxes = LiveTextBoxes::of(&layout_.screen());
-        LiveTextRenderer* renderer = boxes ? boxes->renderer() : nullptr;
-        if (!renderer)
-            return;
-        if (const std::optional<LiveTextRef> ref = renderer->refOf(textId)) {
-            auto building = renderer->buildLiveText(*ref);
-            Q_UNUSED(building);
-        }
+        if (LiveTextRenderer* renderer = boxes ? boxes->renderer() : nullptr)
+            renderer->scheduleLiveTextRender(textId, 0);
     };
     installHooks();
 }
