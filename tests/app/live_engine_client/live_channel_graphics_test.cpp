@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QSet>
 #include <QToolButton>
@@ -40,6 +41,7 @@
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/desk/zq_field.h"
 #include "app/widgets/desk/zq_range_row.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -64,6 +66,7 @@
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -1083,6 +1086,42 @@ TEST_F(LiveChannelGraphicsTest, TickerTypingSavesAtOnceAndAppliesAfterThePause)
     EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Breaking");
     g.switchScrollTab(0);
     EXPECT_EQ(g.scrollFields.text, QStringLiteral("Breaking"));
+}
+
+TEST_F(LiveChannelGraphicsTest, TickerTypingGoesOnWhileTheFirstCharacterRebuildsThePanel)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    ZqPanelBody host;
+    host.resize(320, 620);
+    auto* panel = new LiveScrollPanel(&g);
+    host.addChild(panel);
+    host.show();
+    host.activateWindow();
+    testsupport::spin(30);
+    auto editor = [panel] {
+        auto* field = panel->findChild<ZqField*>(QStringLiteral("liveScrollText"));
+        return field ? field->textEdit() : nullptr;
+    };
+    ASSERT_NE(editor(), nullptr);
+    testsupport::clickOn(editor());
+    testsupport::spin(5);
+    ASSERT_EQ(QApplication::focusWidget(), editor());
+
+    // "B" brings the rows a text has ("Show scroll", the position): the panel is built
+    // again between two key presses, and the next ones go on after the "B".
+    const QString typed = QStringLiteral("Breaking");
+    for (const QChar c : typed) {
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClick(focused, c.toLatin1());
+        testsupport::spin(5);
+    }
+    ASSERT_NE(panel->findChild<ZqSwitchRow*>(QStringLiteral("liveScrollShow")), nullptr);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->toPlainText(), typed);
+    EXPECT_EQ(g.scrollFields.text, typed);
+    EXPECT_EQ(QApplication::focusWidget(), editor());
+    EXPECT_EQ(editor()->textCursor().position(), typed.size());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Breaking");
 }
 
 TEST_F(LiveChannelGraphicsTest, TickerSizeDragsSendGeometryAndAppliesAtPauses)
