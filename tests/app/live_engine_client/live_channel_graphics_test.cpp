@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,6 +40,7 @@
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_field.h"
@@ -1803,6 +1805,45 @@ TEST_F(LiveChannelGraphicsTest, TheGraphicsListShowsScenePositionsAndLocksOnAir)
     EXPECT_TRUE(scene(0).presetOff.contains("scroll0"));
     LiveSceneGraphicsView after(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("a"));
     EXPECT_FALSE(after.findChild<ZqTile*>(QStringLiteral("graphicTile.scroll0")));
+}
+
+TEST_F(LiveChannelGraphicsTest, TheDocksAdvertisementSwitchFollowsTheAdsPanel)
+{
+    open(twoScenes());
+    LiveStudioAds* ads = LiveStudioAds::of(screen.get());
+    ASSERT_NE(ads, nullptr);
+    LBandItem item;
+    item.id = QStringLiteral("ad_1");
+    item.filePath = writePng(home.path("pics/banner.png"), {64, 8});
+    item.name = QStringLiteral("banner");
+    item.type = QStringLiteral("banner");
+    ads->config.items = {item};
+    ads->config.enabled = false;
+    ads->onAdsChanged();
+
+    QWidget window;
+    window.resize(700, 600);
+    auto* row = new QHBoxLayout(&window);
+    auto* dock = new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::switches, QStringLiteral("a"), &window);
+    row->addWidget(dock);
+    row->addWidget(ads->makeSlot(&window));
+    window.show();
+    testsupport::spin(20);
+    const auto dockSwitch = [dock] {
+        QWidget* adsRow = dock->findChild<QWidget*>(QStringLiteral("gfx:ads"));
+        return adsRow ? adsRow->findChild<ZqSwitch*>() : nullptr;
+    };
+    ASSERT_NE(dockSwitch(), nullptr);
+    EXPECT_FALSE(dockSwitch()->value()) << "the ads' master switch is off";
+
+    // The master switch of the ads panel, clicked: the dock's row shows the ads in the scene.
+    auto* master = window.findChild<ZqSwitch*>(QStringLiteral("adsMaster"));
+    ASSERT_NE(master, nullptr);
+    testsupport::clickOn(master);
+    testsupport::spin(20);
+    EXPECT_TRUE(ads->config.enabled);
+    ASSERT_NE(dockSwitch(), nullptr);
+    EXPECT_TRUE(dockSwitch()->value());
 }
 
 TEST_F(LiveChannelGraphicsTest, TheDocksStickerListNamesAndRemoves)
