@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QSet>
 #include <QToolButton>
@@ -38,8 +40,10 @@
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/desk/zq_field.h"
 #include "app/widgets/desk/zq_range_row.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -64,6 +68,7 @@
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -1085,6 +1090,42 @@ TEST_F(LiveChannelGraphicsTest, TickerTypingSavesAtOnceAndAppliesAfterThePause)
     EXPECT_EQ(g.scrollFields.text, QStringLiteral("Breaking"));
 }
 
+TEST_F(LiveChannelGraphicsTest, TickerTypingGoesOnWhileTheFirstCharacterRebuildsThePanel)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    ZqPanelBody host;
+    host.resize(320, 620);
+    auto* panel = new LiveScrollPanel(&g);
+    host.addChild(panel);
+    host.show();
+    host.activateWindow();
+    testsupport::spin(30);
+    auto editor = [panel] {
+        auto* field = panel->findChild<ZqField*>(QStringLiteral("liveScrollText"));
+        return field ? field->textEdit() : nullptr;
+    };
+    ASSERT_NE(editor(), nullptr);
+    testsupport::clickOn(editor());
+    testsupport::spin(5);
+    ASSERT_EQ(QApplication::focusWidget(), editor());
+
+    // "B" brings the rows a text has ("Show scroll", the position): the panel is built
+    // again between two key presses, and the next ones go on after the "B".
+    const QString typed = QStringLiteral("Breaking");
+    for (const QChar c : typed) {
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClick(focused, c.toLatin1());
+        testsupport::spin(5);
+    }
+    ASSERT_NE(panel->findChild<ZqSwitchRow*>(QStringLiteral("liveScrollShow")), nullptr);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->toPlainText(), typed);
+    EXPECT_EQ(g.scrollFields.text, typed);
+    EXPECT_EQ(QApplication::focusWidget(), editor());
+    EXPECT_EQ(editor()->textCursor().position(), typed.size());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Breaking");
+}
+
 TEST_F(LiveChannelGraphicsTest, TickerSizeDragsSendGeometryAndAppliesAtPauses)
 {
     LiveChannelGraphics& g = open(twoScenes());
@@ -1764,6 +1805,45 @@ TEST_F(LiveChannelGraphicsTest, TheGraphicsListShowsScenePositionsAndLocksOnAir)
     EXPECT_TRUE(scene(0).presetOff.contains("scroll0"));
     LiveSceneGraphicsView after(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("a"));
     EXPECT_FALSE(after.findChild<ZqTile*>(QStringLiteral("graphicTile.scroll0")));
+}
+
+TEST_F(LiveChannelGraphicsTest, TheDocksAdvertisementSwitchFollowsTheAdsPanel)
+{
+    open(twoScenes());
+    LiveStudioAds* ads = LiveStudioAds::of(screen.get());
+    ASSERT_NE(ads, nullptr);
+    LBandItem item;
+    item.id = QStringLiteral("ad_1");
+    item.filePath = writePng(home.path("pics/banner.png"), {64, 8});
+    item.name = QStringLiteral("banner");
+    item.type = QStringLiteral("banner");
+    ads->config.items = {item};
+    ads->config.enabled = false;
+    ads->onAdsChanged();
+
+    QWidget window;
+    window.resize(700, 600);
+    auto* row = new QHBoxLayout(&window);
+    auto* dock = new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::switches, QStringLiteral("a"), &window);
+    row->addWidget(dock);
+    row->addWidget(ads->makeSlot(&window));
+    window.show();
+    testsupport::spin(20);
+    const auto dockSwitch = [dock] {
+        QWidget* adsRow = dock->findChild<QWidget*>(QStringLiteral("gfx:ads"));
+        return adsRow ? adsRow->findChild<ZqSwitch*>() : nullptr;
+    };
+    ASSERT_NE(dockSwitch(), nullptr);
+    EXPECT_FALSE(dockSwitch()->value()) << "the ads' master switch is off";
+
+    // The master switch of the ads panel, clicked: the dock's row shows the ads in the scene.
+    auto* master = window.findChild<ZqSwitch*>(QStringLiteral("adsMaster"));
+    ASSERT_NE(master, nullptr);
+    testsupport::clickOn(master);
+    testsupport::spin(20);
+    EXPECT_TRUE(ads->config.enabled);
+    ASSERT_NE(dockSwitch(), nullptr);
+    EXPECT_TRUE(dockSwitch()->value());
 }
 
 TEST_F(LiveChannelGraphicsTest, TheDocksStickerListNamesAndRemoves)

@@ -40,6 +40,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -473,6 +474,67 @@ TEST_F(LiveOutputTest, SheetHandsAnUnreachableYoutubeToTheCustomServer)
     ASSERT_TRUE(answered(true));
     EXPECT_EQ(targets().livePlatform, QStringLiteral("custom"));
     EXPECT_EQ(targets().urlText, QStringLiteral("RTMP://127.0.0.1:1935/app"));
+}
+
+TEST_F(LiveOutputTest, ServerStepsFocusOnlyAFieldLeftToFill)
+{
+    using Field = GoLiveSheet::Field;
+    open();
+    targets().platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:1935/app"));
+    targets().platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fb-key"));
+    const auto focusIn = [](GoLiveSheet& s, Field f) {
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* field = s.fieldWidget(f);
+        return focused && field && (focused == field || field->isAncestorOf(focused));
+    };
+    const auto press = [this](GoLiveSheet& s, const char* name) {
+        QWidget* w = child<QWidget>(&s, name);
+        EXPECT_NE(w, nullptr) << name;
+        if (w)
+            testsupport::clickOn(w);
+        testsupport::spin(10);
+    };
+
+    GoLiveSheet& s = openSheet();
+    s.activateWindow();
+    press(s, "tile_custom");
+    press(s, "sheetPrimary");
+    ASSERT_EQ(s.step, GoLiveStep::customKey);
+    EXPECT_FALSE(focusIn(s, Field::customUrl)) << "a stored server URL takes no focus";
+    EXPECT_FALSE(focusIn(s, Field::customKey));
+
+    press(s, "sheetQuiet");
+    press(s, "tile_facebook");
+    press(s, "sheetPrimary");
+    ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+    press(s, "sheetPrimary");
+    ASSERT_EQ(s.step, GoLiveStep::fbKey);
+    EXPECT_FALSE(focusIn(s, Field::fbKey)) << "a stored key takes no focus";
+    EXPECT_FALSE(focusIn(s, Field::fbUrl));
+
+    // With nothing stored, the field to fill first has the focus.
+    press(s, "sheetQuiet");
+    press(s, "sheetQuiet");
+    press(s, "sheetQuiet");
+    ASSERT_TRUE(answered(false));
+    targets().platformUrls.remove(QStringLiteral("custom"));
+    targets().platformKeys.remove(QStringLiteral("facebook"));
+    GoLiveSheet& again = openSheet();
+    again.activateWindow();
+    press(again, "tile_custom");
+    press(again, "sheetPrimary");
+    ASSERT_EQ(again.step, GoLiveStep::customKey);
+    EXPECT_TRUE(focusIn(again, Field::customUrl));
+    press(again, "sheetQuiet");
+    press(again, "tile_facebook");
+    press(again, "sheetPrimary");
+    press(again, "sheetPrimary");
+    ASSERT_EQ(again.step, GoLiveStep::fbKey);
+    EXPECT_TRUE(focusIn(again, Field::fbKey));
+    press(again, "sheetQuiet");
+    press(again, "sheetQuiet");
+    press(again, "sheetQuiet");
+    EXPECT_TRUE(answered(false));
 }
 
 TEST_F(LiveOutputTest, SheetShowsTheDailyLimitAndFetchesAKeyOnlyIntoAnEmptyField)

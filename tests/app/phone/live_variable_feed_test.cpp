@@ -12,6 +12,8 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/sources/src_line_field.h"
+#include "app/screens/live_studio/sources/src_text_lines.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/characters_server.h"
@@ -156,6 +158,33 @@ TEST_F(LiveVariableFeedTest, PhonesSetAndDeleteValuesWithinTheirRange)
     EXPECT_EQ(text("third")->items, QStringList{""}) << "the one value at index 2";
     ASSERT_TRUE(waitUntil([&] { return text("t1")->engineLines == QStringList({"A", "F"}); }));
     EXPECT_EQ(feed->boundBoxCount("GUESTLINE"), 2);
+}
+
+TEST_F(LiveVariableFeedTest, AnOpenLineEditorShowsTheValuesAPhoneSets)
+{
+    SrcTextLines* lines = SrcTextLines::of(screen.get());
+    ASSERT_NE(lines, nullptr);
+    lines->selectSrcText(QStringLiteral("t1"));
+    ASSERT_EQ(lines->fields().size(), 1);
+    ASSERT_EQ(lines->fields()[0]->text(), "old");
+
+    // The phone's value reaches the open editor: its fields show the text's new lines,
+    // none of them marked as changed, so committing a field cannot put an old line back.
+    ASSERT_EQ(post("/api/set", {{"name", "guestline"}, {"index", 0}, {"value", "Z"}}), 200);
+    EXPECT_EQ(lines->textId(), "t1");
+    QStringList shown;
+    for (const SrcLineField* field : lines->fields()) {
+        shown << field->text();
+        EXPECT_FALSE(field->changed()) << field->text().toStdString();
+    }
+    EXPECT_EQ(shown, QStringList({"Z", "B"}));
+
+    // An editor open on another text is left as it is.
+    lines->selectSrcText(QStringLiteral("pic"));
+    const QList<SrcLineField*> other = lines->fields();
+    ASSERT_EQ(post("/api/set", {{"name", "guestline"}, {"index", 1}, {"value", "Y"}}), 200);
+    EXPECT_EQ(lines->textId(), "pic");
+    EXPECT_EQ(lines->fields(), other);
 }
 
 TEST_F(LiveVariableFeedTest, APictureFromOutsideTheCharactersFolderIsRefused)

@@ -71,6 +71,10 @@ struct ScenePanelHooks {
     std::function<void(const QString& sceneId, const QString& textId)> selectSrcText;
     std::function<void(const QString& sceneId, const QString& textId, int line, const QString& value)> commitSrcTextLine;
     std::function<void(const QString& sceneId, const QString& textId)> addSrcTextLine;
+    // The text's lines changed under its line editor (a live variable's new values): when
+    // the editor is open on that text, or `always`, it opens again on the text's current
+    // lines, so no field offers the old line for committing.
+    std::function<void(const QString& textId, bool always)> reopenSrcText;
 
     // ---- Audio ----
     // Whether preset slot `slot` of microphone 2..4 / audio file 1..3 holds something.

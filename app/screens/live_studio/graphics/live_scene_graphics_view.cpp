@@ -9,6 +9,7 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
@@ -122,6 +123,9 @@ LiveSceneGraphicsView::LiveSceneGraphicsView(LiveStudio& screen, Kind kind, std:
     connect(&screen, &LiveStudio::studioChanged, this, &LiveSceneGraphicsView::rebuildIfChanged);
     if (LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen))
         connect(graphics, &LiveChannelGraphics::changed, this, &LiveSceneGraphicsView::rebuildIfChanged);
+    // Ads come and go in their own panel: the switches follow what it leaves.
+    if (LiveStudioAds* ads = LiveStudioAds::of(&screen))
+        connect(ads, &LiveStudioAds::changed, this, &LiveSceneGraphicsView::rebuildIfChanged);
     rebuild();
 }
 

@@ -26,8 +26,12 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -123,9 +127,30 @@ bool LiveScrollPanel::slotHasText(int index) const
 
 void LiveScrollPanel::rebuild()
 {
+    // The first character typed builds the panel again (rows only a text has come): the
+    // new field takes over the typing, with its focus and its cursor where they were, so
+    // no key pressed meanwhile is lost or lands at the start.
+    std::optional<int> typingAt;
+    if (auto* old = body_ ? body_->findChild<ZqField*>(QStringLiteral("liveScrollText")) : nullptr;
+        old && old->hasFieldFocus())
+        typingAt = old->textEdit() ? old->textEdit()->textCursor().position() : old->lineEdit()->cursorPosition();
     QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     if (!graphics_ || !graphics_->screen())
         return;
+    const auto keepTyping = qScopeGuard([this, typingAt] {
+        auto* field = typingAt ? body_->findChild<ZqField*>(QStringLiteral("liveScrollText")) : nullptr;
+        if (!field)
+            return;
+        if (QPlainTextEdit* box = field->textEdit()) {
+            QTextCursor cursor = box->textCursor();
+            cursor.setPosition(std::min(*typingAt, int(box->document()->characterCount()) - 1));
+            box->setTextCursor(cursor);
+            box->setFocus(Qt::OtherFocusReason);
+        } else if (QLineEdit* line = field->lineEdit()) {
+            line->setCursorPosition(*typingAt);
+            line->setFocus(Qt::OtherFocusReason);
+        }
+    });
     shownBlank_ = !slotHasText(graphics_->scrollIdx);
     addChoice(col);
     addText(col);

@@ -840,7 +840,8 @@ void GoLiveSheet::addUrlAndKey(QVBoxLayout* column, Field url, Field key, const 
     SecretField::setHint(keyField, QStringLiteral("Paste your key"));
     column->addWidget(keyField);
     keyField->show();
-    focusFirst_ = keyFirst ? keyField : urlField;
+    if (keyFirst)
+        focusFirst_ = keyField;
 }
 
 // ---- Bodies ----

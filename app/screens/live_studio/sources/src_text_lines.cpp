@@ -66,6 +66,11 @@ void SrcTextLines::install()
             if (self)
                 self->addSrcTextLine(textId);
         };
+    if (!h.reopenSrcText)
+        h.reopenSrcText = [self](const QString& textId, bool always) {
+            if (self)
+                self->reopenSrcText(textId, always);
+        };
     auto previous = screen_->hooks().disposeSourceTexts;
     screen_->hooks().disposeSourceTexts = [self, previous] {
         if (self)
@@ -145,6 +150,14 @@ void SrcTextLines::selectSrcText(const QString& textId, bool reveal)
     }
     textId_ = textId;
     screen_->pcLayout().rebuild();
+}
+
+void SrcTextLines::reopenSrcText(const QString& textId, bool always)
+{
+    if (!always && textId != textId_)
+        return;
+    disposeSrcTextFields();
+    selectSrcText(textId);
 }
 
 void SrcTextLines::commitSrcTextLine(const QString& textId, int field)

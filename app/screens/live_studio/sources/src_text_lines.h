@@ -35,6 +35,9 @@ public:
     QList<SrcLineField*> fields() const;
 
     void selectSrcText(const QString& textId, bool reveal = false);
+    // Forgets the open text and opens `textId` again from its stored lines, when it is the
+    // open one or `always`.
+    void reopenSrcText(const QString& textId, bool always = false);
     void commitSrcTextLine(const QString& textId, int field);
     // Stores `value` as line `line` of the text box and puts it on screen.
     void commitLine(const QString& textId, int line, const QString& value);

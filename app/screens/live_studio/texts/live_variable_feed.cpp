@@ -125,8 +125,12 @@ void LiveVariableFeed::pushVariableToBoxes(const QString& name, const std::optio
         for (const LiveText& t : program->texts)
             if (t.variable.value_or(QString()).toLower() == lower)
                 bound << t.id;
-        for (const QString& id : bound)
+        const auto& reopen = screen_->hooks().scenes.reopenSrcText;
+        for (const QString& id : bound) {
             renderer_->scheduleLiveTextRender(id, 0);
+            if (reopen && id != exceptTextId.value_or(QString()))
+                reopen(id, false);
+        }
     }
 }
 
@@ -189,6 +193,8 @@ void LiveVariableFeed::bindTextToVariable(const QString& textId, const std::opti
     }
     renderer_->textPanelStale(textId);
     screen_->saveScenes();
+    if (const auto& reopen = screen_->hooks().scenes.reopenSrcText)
+        reopen(textId, true);
 }
 
 int LiveVariableFeed::boundBoxCount(const QString& name) const
