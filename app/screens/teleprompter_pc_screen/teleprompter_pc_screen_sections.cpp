@@ -67,6 +67,16 @@ QString tpWhole(double v)
     return QString::number(std::llround(v));
 }
 
+// A single-choice button drawn as the theme's chip: outlined while off and filled with
+// the primary colour while chosen, so the choice in force reads at a glance (the plain
+// button look is the same filled either way).
+void tpChoiceLook(QPushButton* button)
+{
+    button->setCheckable(true);
+    button->setProperty("variant", "chip");
+    button->setProperty("fill", "primary");
+}
+
 // A colour swatch: 30 × 30, corners of radius 7, filled and outlined.
 class TpSwatch : public QToolButton {
 public:
@@ -412,7 +422,7 @@ QWidget* TeleprompterPcScreen::_readingSection()
     for (const auto& [text, value] : choices) {
         auto* button = new QPushButton(QString::fromUtf8(text));
         button->setMinimumWidth(44);
-        button->setCheckable(true);
+        tpChoiceLook(button);
         button->setObjectName(QStringLiteral("tpStyle_") + QString::fromLatin1(value));
         group->addButton(button);
         styleRow->addWidget(button);
@@ -509,7 +519,7 @@ QWidget* TeleprompterPcScreen::_lookSection()
         for (const auto& [text, value] : choices) {
             auto* button = new QPushButton(text);
             button->setMinimumWidth(44);
-            button->setCheckable(true);
+            tpChoiceLook(button);
             button->setObjectName(QStringLiteral("tpChoice_") + value);
             group->addButton(button);
             row->addWidget(button);

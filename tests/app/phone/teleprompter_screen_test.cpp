@@ -12,6 +12,7 @@
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 #include <frame_forge/frame_forge.h>
@@ -539,4 +540,39 @@ TEST_F(TeleprompterScreenTest, PickersChangeTheLookOnlyWithAChoice)
     EXPECT_EQ(fake.count("setScript"), 2) << "the raster carries the background";
     EXPECT_EQ(tpsNumber(fake.last("setBackground"), "color"), double(0xFF14283C));
     EXPECT_TRUE(waitUntil([] { return run(TeleprompterPcService::getBgColor()) == 0xFF14283Cu; }));
+}
+
+// The single-choice rows (alignment, direction, countdown style) show which choice is in
+// force, in both appearances: a click on the other alignment moves the filled look to it,
+// in the screen's own picture.
+TEST_F(TeleprompterScreenTest, TheChosenOptionOfEachRowIsDrawnApart)
+{
+    auto fillOf = [](QPushButton* button) { return button->grab().toImage().pixelColor(4, button->height() / 2); };
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        TeleprompterPcScreen& s = open(1280);
+        s.show();
+        auto* left = s.findChild<QPushButton*>(QStringLiteral("tpChoice_left"));
+        auto* centre = s.findChild<QPushButton*>(QStringLiteral("tpChoice_center"));
+        auto* words = s.findChild<QPushButton*>(QStringLiteral("tpStyle_words"));
+        auto* numbers = s.findChild<QPushButton*>(QStringLiteral("tpStyle_numbers"));
+        ASSERT_TRUE(left && centre && words && numbers);
+        // The first round starts on the default "center" and leaves "left" stored.
+        QPushButton* from = s._align == QLatin1String("left") ? left : centre;
+        QPushButton* to = from == left ? centre : left;
+        testsupport::scrollIntoView(left);
+        testsupport::spin(50);
+        const QColor chosen = fillOf(from);
+        EXPECT_NE(fillOf(to), chosen) << "dark " << dark;
+        EXPECT_NE(fillOf(numbers), fillOf(words)) << "dark " << dark;
+
+        testsupport::clickOn(to);
+        ASSERT_TRUE(waitUntil([&] { return s._align == (to == left ? QLatin1String("left") : QLatin1String("center")); }));
+        testsupport::spin(50);
+        EXPECT_EQ(fillOf(to), chosen) << "dark " << dark;
+        EXPECT_NE(fillOf(from), chosen) << "dark " << dark;
+        screen.reset();
+    }
 }
