@@ -486,6 +486,28 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     EXPECT_EQ(SetReferSheet::initial(QStringLiteral("  ")), "?");
 }
 
+// The search boxes draw their lens at the leading edge, on any desktop: a left strip
+// of one flat colour means the field shows only an empty gap before its hint.
+TEST_F(AgencyDirectoryTest, SearchBoxesDrawTheirLens)
+{
+    const auto leadingInk = [](QLineEdit* field) {
+        const QImage shot = field->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = shot.height() / 2 - 6; y < shot.height() / 2 + 6; ++y)
+            for (int x = 6; x < 28; ++x)
+                colours.insert(shot.pixel(x, y));
+        return colours.size();
+    };
+    openScreen();
+    EXPECT_GT(leadingInk(screen->searchField()), 1) << "directory search";
+    auto out = std::make_shared<std::optional<SetReferSheet::Result>>();
+    auto* sheet = new SetReferSheet(host.get(), QStringLiteral("Metro"), Json(), out);
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_GT(leadingInk(sheet->searchField()), 1) << "referrer search";
+    sheet->finish(-1);
+}
+
 TEST_F(AgencyDirectoryTest, ReferFlowLinksClearsAndReloads)
 {
     openScreen();
