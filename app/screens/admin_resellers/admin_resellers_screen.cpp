@@ -22,9 +22,11 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/config/app_theme.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/scoped_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -100,7 +102,9 @@ AdminResellersScreen::AdminResellersScreen(QWidget* parent) : QWidget(parent)
     column->setSpacing(10);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("resellerSearch"));
-    search_->setPlaceholderText(QStringLiteral("🔍  Search by name, key, package…"));
+    search_->setPlaceholderText(QStringLiteral("Search by name, key, package…"));
+    // The lens stays while the administrator types, unlike a glyph inside the hint.
+    search_->addAction(GlyphIcons::roleIcon(QStringLiteral("🔍"), 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(36);
     connect(search_, &QLineEdit::returnPressed, this, [this] {

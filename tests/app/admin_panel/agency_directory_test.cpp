@@ -67,6 +67,18 @@ T* shownSheet(QWidget* window, int ms = 5000)
     return found;
 }
 
+// The colours in the leading strip of a search box, where its lens is drawn: a strip
+// of one flat colour means the box shows only an empty gap before its hint.
+qsizetype leadingInk(QLineEdit* field)
+{
+    const QImage shot = field->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = shot.height() / 2 - 6; y < shot.height() / 2 + 6; ++y)
+        for (int x = 6; x < 28; ++x)
+            colours.insert(shot.pixel(x, y));
+    return colours.size();
+}
+
 // ---- grouping, over a crafted reply ----
 
 // The distributor 12 comes after one of its sub-agencies and names its id as text; 40's
@@ -486,18 +498,8 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     EXPECT_EQ(SetReferSheet::initial(QStringLiteral("  ")), "?");
 }
 
-// The search boxes draw their lens at the leading edge, on any desktop: a left strip
-// of one flat colour means the field shows only an empty gap before its hint.
 TEST_F(AgencyDirectoryTest, SearchBoxesDrawTheirLens)
 {
-    const auto leadingInk = [](QLineEdit* field) {
-        const QImage shot = field->grab().toImage();
-        QSet<QRgb> colours;
-        for (int y = shot.height() / 2 - 6; y < shot.height() / 2 + 6; ++y)
-            for (int x = 6; x < 28; ++x)
-                colours.insert(shot.pixel(x, y));
-        return colours.size();
-    };
     openScreen();
     EXPECT_GT(leadingInk(screen->searchField()), 1) << "directory search";
     auto out = std::make_shared<std::optional<SetReferSheet::Result>>();
@@ -667,7 +669,11 @@ TEST_F(ResellerListTest, CardsAndMenusFollowTheRecord)
 TEST_F(ResellerListTest, SearchOnEnterAsksTheFirstPage)
 {
     openList(craftedEditions());
+    EXPECT_EQ(list->searchField()->placeholderText(), "Search by name, key, package…");
+    QTest::keyClicks(list->searchField(), QStringLiteral(" north "));
+    EXPECT_GT(leadingInk(list->searchField()), 1) << "the lens stays while typing";
     backend.clearRequests();
+    list->searchField()->clear();
     QTest::keyClicks(list->searchField(), QStringLiteral(" north "));
     QApplication::processEvents();
     EXPECT_EQ(sent("admin/resellers"), 0u);
