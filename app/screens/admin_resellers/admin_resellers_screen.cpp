@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "app/screens/admin_resellers/reseller_edit_sheet.h"
 #include "app/screens/admin_list_fetch.h"
@@ -34,6 +35,32 @@
 #include "app/widgets/themed_style.h"
 
 namespace {
+
+// A menu entry whose text is drawn in the theme's error red: a plain menu action takes
+// the menu's one text colour. A click on it closes the menu and leaves the action in
+// `clicked`; the keyboard's Enter goes through the menu as for any entry.
+QWidgetAction* dangerMenuEntry(const QString& text, QMenu* menu, QAction** clicked)
+{
+    auto* action = new QWidgetAction(menu);
+    action->setObjectName(text);
+    action->setText(text);
+    auto* row = new ClickFrame(
+        [menu, action, clicked] {
+            *clicked = action;
+            menu->close();
+        },
+        menu);
+    row->setObjectName(QStringLiteral("dangerEntry"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(28, 5, 20, 5);
+    auto* label = new QLabel(text, row);
+    label->setObjectName(QStringLiteral("dangerEntryText"));
+    line->addWidget(label);
+    ThemedStyle::set(row, QStringLiteral("#dangerEntry:hover { background: @error/12; } #dangerEntryText { color: @error; }"));
+    action->setDefaultWidget(row);
+    return action;
+}
+
 
 const QColor kResellerPrimary(0x15, 0x65, 0xc0);
 
@@ -250,11 +277,18 @@ void AdminResellersScreen::openMenu(const Json& record, QWidget* anchor)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("resellerCardMenu"));
+    QAction* clicked = nullptr;
     for (const QString& entry : menuEntries(record)) {
+        if (entry == QLatin1String("Delete")) {
+            menu.addAction(dangerMenuEntry(entry, &menu, &clicked));
+            continue;
+        }
         QAction* action = menu.addAction(entry);
         action->setObjectName(entry);
     }
     QAction* chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (!chosen)
+        chosen = clicked;
     if (!chosen)
         return;
     if (chosen->text() == QLatin1String("Edit"))

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QFontDatabase>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/screens/admin_agencies/admin_agencies_screen.h"
@@ -36,6 +38,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 
 namespace {
@@ -708,6 +711,42 @@ TEST_F(ResellerListTest, StatusAndDeleteSendTheIdAsAnIntegerAndReload)
     backend.clearRequests();
     testsupport::run(list->openEditSheet(records[3]));
     EXPECT_TRUE(backend.requests().empty());
+}
+
+// The card menu's "Delete" reads in red and, clicked, asks before anything is sent.
+TEST_F(ResellerListTest, MenuDeleteIsRedAndAsksFirst)
+{
+    openList(craftedEditions());
+    backend.clearRequests();
+    bool red = false;
+    bool clickedDelete = false;
+    bool menuRan = false;
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QWidget* entry = menu ? menu->findChild<QWidget*>(QStringLiteral("dangerEntry")) : nullptr;
+        menuRan = true;
+        if (!entry) {
+            testsupport::closeOpenPopup();
+            return;
+        }
+        const QImage shot = entry->grab().toImage();
+        for (int y = 0; y < shot.height() && !red; ++y)
+            for (int x = 0; x < shot.width() && !red; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red = c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }
+        QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
+        clickedDelete = true;
+    });
+    testsupport::clickOn(list->cardOf(2)->findChild<QToolButton*>(QStringLiteral("resellerMenu")));
+    ASSERT_TRUE(waitUntil([&] { return menuRan; }));
+    ASSERT_TRUE(clickedDelete) << "the menu has its red Delete entry";
+    EXPECT_TRUE(red) << "the entry's text is drawn in the error red";
+    auto* ask = shownTop<QDialog>("deleteResellerDialog");
+    ASSERT_TRUE(ask) << "a click on Delete asks first";
+    EXPECT_TRUE(static_cast<QMessageBox*>(ask)->informativeText().startsWith("This will delete \"Northstar\"."));
+    EXPECT_TRUE(backend.requests().empty());
+    ask->reject();
 }
 
 TEST_F(ResellerListTest, ShotsOnXvfbResellerCards)
