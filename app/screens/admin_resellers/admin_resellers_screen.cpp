@@ -26,6 +26,7 @@
 #include "app/config/app_theme.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
+#include "app/widgets/danger_menu_entry.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/scoped_dialog.h"
@@ -35,32 +36,6 @@
 #include "app/widgets/themed_style.h"
 
 namespace {
-
-// A menu entry whose text is drawn in the theme's error red: a plain menu action takes
-// the menu's one text colour. A click on it closes the menu and leaves the action in
-// `clicked`; the keyboard's Enter goes through the menu as for any entry.
-QWidgetAction* dangerMenuEntry(const QString& text, QMenu* menu, QAction** clicked)
-{
-    auto* action = new QWidgetAction(menu);
-    action->setObjectName(text);
-    action->setText(text);
-    auto* row = new ClickFrame(
-        [menu, action, clicked] {
-            *clicked = action;
-            menu->close();
-        },
-        menu);
-    row->setObjectName(QStringLiteral("dangerEntry"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(28, 5, 20, 5);
-    auto* label = new QLabel(text, row);
-    label->setObjectName(QStringLiteral("dangerEntryText"));
-    line->addWidget(label);
-    ThemedStyle::set(row, QStringLiteral("#dangerEntry:hover { background: @error/12; } #dangerEntryText { color: @error; }"));
-    action->setDefaultWidget(row);
-    return action;
-}
-
 
 const QColor kResellerPrimary(0x15, 0x65, 0xc0);
 
@@ -278,9 +253,12 @@ void AdminResellersScreen::openMenu(const Json& record, QWidget* anchor)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("resellerCardMenu"));
     QAction* clicked = nullptr;
+    QAction* danger = nullptr;
     for (const QString& entry : menuEntries(record)) {
         if (entry == QLatin1String("Delete")) {
-            menu.addAction(dangerMenuEntry(entry, &menu, &clicked));
+            // A click closes the menu without choosing through it: remember the entry.
+            danger = dangerMenuEntry(entry, &menu, [&clicked, &danger] { clicked = danger; });
+            menu.addAction(danger);
             continue;
         }
         QAction* action = menu.addAction(entry);
