@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/services/admin_reply.h"
@@ -23,6 +24,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/frame_forge_service.h"
 #include "app/widgets/cached_image.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
@@ -178,8 +180,14 @@ AgencyLogoSheet::AgencyLogoSheet(QWidget* owner, Json record, Member member, Sna
     preview_->setObjectName(QStringLiteral("logoPreview"));
     preview_->setFixedSize(160, 160);
     ThemedStyle::set(preview_, QStringLiteral("#logoPreview { border: 1px solid #cfd8dc; border-radius: 12px; background: #fafafa; }"));
-    auto* none = plainLabel(QStringLiteral("🚫"), preview_, QStringLiteral("font-size: 44px; color: #b0bec5;"), QStringLiteral("logoNoPicture"));
+    // The "no picture" sign as a flat silhouette in a muted ink: the colour emoji would
+    // draw it in its own warning red, as if something had failed.
+    auto* none = new QLabel(preview_);
+    none->setObjectName(QStringLiteral("logoNoPicture"));
     none->setAlignment(Qt::AlignCenter);
+    ThemedStyle::follow(none, [none] {
+        none->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("🚫"), 44, AppTheme::ink(QColor(0x78, 0x90, 0x9c))));
+    });
     none->setToolTip(QStringLiteral("No picture"));
     preview_->addWidget(none);
     picture_ = new CachedImage(QString(), CachedImage::Fit::contain, preview_);

@@ -8,10 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/config/app_theme.h"
 #include "app/screens/create_sheet_form.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/rewriting_validator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/sheet_form_fields.h"
 
 QString CreateReporterSheet::loginFilter(const QString& text)
@@ -47,13 +49,13 @@ CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
     eye_ = new QToolButton(form);
     eye_->setObjectName(QStringLiteral("agencyPasswordEye"));
     eye_->setAutoRaise(true);
-    eye_->setText(QStringLiteral("🙈"));
+    eye_->setIcon(ScreenIcons::themed(ScreenIcons::eyeOff, &ThemeColors::onSurfaceVariant));
     eye_->setToolTip(QStringLiteral("Show or hide"));
     connect(eye_, &QToolButton::clicked, this, [this] {
         const bool hidden = own_->echoMode() == QLineEdit::Password;
         own_->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
         // A crossed eye while the text is hidden.
-        eye_->setText(hidden ? QStringLiteral("👁") : QStringLiteral("🙈"));
+        eye_->setIcon(ScreenIcons::themed(hidden ? ScreenIcons::eye : ScreenIcons::eyeOff, &ThemeColors::onSurfaceVariant));
     });
     // The eye sits at the end of the agency password's row.
     for (int i = 0; i < column->count(); ++i)

@@ -25,6 +25,7 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/config/app_theme.h"
 #include "app/widgets/action_sheet.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
@@ -32,6 +33,7 @@
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/scoped_dialog.h"
 #include "app/widgets/flow_layout.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
@@ -130,7 +132,7 @@ AdminAgenciesScreen::AdminAgenciesScreen(QWidget* parent) : QWidget(parent)
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("agencySearch"));
     search_->setPlaceholderText(QStringLiteral("Search agency by name or email…"));
-    search_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    search_->addAction(GlyphIcons::roleIcon(QStringLiteral("🔍"), 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(36);
     connect(search_, &QLineEdit::returnPressed, this, &AdminAgenciesScreen::submitSearch);

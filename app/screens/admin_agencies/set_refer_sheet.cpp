@@ -15,6 +15,8 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/config/app_theme.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
 
@@ -72,7 +74,7 @@ SetReferSheet::SetReferSheet(QWidget* context, const QString& agencyName, const 
     search_ = new QLineEdit(card());
     search_->setObjectName(QStringLiteral("referSearch"));
     search_->setPlaceholderText(QStringLiteral("Type at least 2 characters…"));
-    search_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    search_->addAction(GlyphIcons::roleIcon(QStringLiteral("🔍"), 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     search_->setMinimumHeight(34);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { AppErrorHooks::runGuarded(search(text)); });
     body()->addWidget(search_);

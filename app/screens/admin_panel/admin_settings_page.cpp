@@ -62,10 +62,18 @@ QWidget* settingsSpinnerPage(QWidget* parent)
     return page;
 }
 
+// The save sign of the two save buttons; while a save runs it gives way to a small
+// busy circle, and the label stays.
+QIcon settingsSaveIcon(bool saving)
+{
+    return GlyphIcons::roleIcon(saving ? QStringLiteral("◌") : QStringLiteral("💾"), 18, &ThemeColors::onPrimary);
+}
+
 QPushButton* settingsSaveButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
+    button->setIcon(settingsSaveIcon(false));
     ThemedStyle::set(button, QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 6px; padding: 9px; font-weight: 600; }"
                                          " QPushButton:disabled { background: #bdbdbd; }"));
     return button;
@@ -295,9 +303,9 @@ void AdminSettingsPage::showState()
     appCard_->setCurrentIndex(appLoading_ ? 0 : 1);
     adCard_->setCurrentIndex(adLoading_ ? 0 : 1);
     saveApp_->setEnabled(appLoaded_ && !appSaving_);
-    saveApp_->setText(appSaving_ ? QStringLiteral("Saving…") : QStringLiteral("Save app settings"));
+    saveApp_->setIcon(settingsSaveIcon(appSaving_));
     saveAd_->setEnabled(adLoaded_ && !adSaving_);
-    saveAd_->setText(adSaving_ ? QStringLiteral("Saving…") : QStringLiteral("Save Ad Settings"));
+    saveAd_->setIcon(settingsSaveIcon(adSaving_));
     const QString tip = QStringLiteral("The settings could not be loaded: open the tab again to retry.");
     saveApp_->setToolTip(appLoaded_ || appLoading_ ? QString() : tip);
     saveAd_->setToolTip(adLoaded_ || adLoading_ ? QString() : tip);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/user_card_rules.h"
 #include "app/services/admin_reply.h"
+#include "app/widgets/danger_menu_entry.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/themed_style.h"
 
@@ -87,7 +89,11 @@ UserCard::UserCard(const Json& record, const Json& ownUser, const QString& signe
     if (menu_) {
         auto* menu = new QMenu(menu_);
         for (const auto& entry : UserCardRules::menuEntries(record_, ownUser, signedInRole)) {
-            QAction* a = menu->addAction(entry.label);
+            const bool removal = entry.value == QLatin1String("delete");
+            QAction* a = removal ? static_cast<QAction*>(dangerMenuEntry(entry.label, menu, [this, value = entry.value] { choose(value); }))
+                                 : menu->addAction(entry.label);
+            if (removal)
+                menu->addAction(a);
             a->setData(entry.value);
             connect(a, &QAction::triggered, this, [this, value = entry.value] { choose(value); });
         }

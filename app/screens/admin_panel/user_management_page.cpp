@@ -105,6 +105,13 @@ QPixmap usersGlyphPixmap(const QString& glyph, int size, const QColor& colour)
     return GlyphIcons::pixmapOf(glyph, size, colour);
 }
 
+// The export's download sign, drawn as lines: the arrow-to-bar symbol of the fonts is
+// only a hairline at this size and reads as an exclamation mark.
+QIcon usersDownloadIcon(int size, const QColor& colour)
+{
+    return QIcon(PaintedIcons::download(size, AppTheme::ink(colour)));
+}
+
 QToolButton* usersIconButton(QWidget* parent, const QString& glyph, const QString& tip, QColor colour)
 {
     auto* b = new QToolButton(parent);
@@ -440,7 +447,8 @@ void UserManagementPage::rebuildHeader()
             exportSpinner_->setToolTip(QStringLiteral("Exporting..."));
             row->addWidget(exportSpinner_);
         } else {
-            exportIcon_ = usersIconButton(header_, QStringLiteral("⭳"), QStringLiteral("Export Excel"), kUsersPrimary);
+            exportIcon_ = usersIconButton(header_, QString(), QStringLiteral("Export Excel"), kUsersPrimary);
+            exportIcon_->setIcon(usersDownloadIcon(20, kUsersPrimary));
             exportIcon_->setObjectName(QStringLiteral("usersExportIcon"));
             connect(exportIcon_, &QToolButton::clicked, this, [this] { AppErrorHooks::runGuarded(exportUsersExcel()); });
             row->addWidget(exportIcon_);
@@ -455,8 +463,7 @@ void UserManagementPage::rebuildHeader()
     exportButton_ = new QPushButton(header_);
     exportButton_->setObjectName(QStringLiteral("usersExport"));
     exportButton_->setText(exporting_ ? QStringLiteral("Exporting...") : QStringLiteral("Export Excel"));
-    exportButton_->setIcon(GlyphIcons::themedIcon(exporting_ ? QStringLiteral("⟳") : QStringLiteral("⭳"), 18,
-                                                      exporting_ ? kUsersMuted : kUsersPrimary));
+    exportButton_->setIcon(exporting_ ? GlyphIcons::themedIcon(QStringLiteral("⟳"), 18, kUsersMuted) : usersDownloadIcon(18, kUsersPrimary));
     exportButton_->setEnabled(!exporting_);
     ThemedStyle::set(exportButton_, QStringLiteral("QPushButton { border: 1px solid #1565c0; color: #1565c0; border-radius: 6px;"
                                                 " padding: 6px 12px; background: white; }"

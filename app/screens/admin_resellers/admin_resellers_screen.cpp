@@ -16,15 +16,19 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "app/screens/admin_resellers/reseller_edit_sheet.h"
 #include "app/screens/admin_list_fetch.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/config/app_theme.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
+#include "app/widgets/danger_menu_entry.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/scoped_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -100,7 +104,9 @@ AdminResellersScreen::AdminResellersScreen(QWidget* parent) : QWidget(parent)
     column->setSpacing(10);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("resellerSearch"));
-    search_->setPlaceholderText(QStringLiteral("🔍  Search by name, key, package…"));
+    search_->setPlaceholderText(QStringLiteral("Search by name, key, package…"));
+    // The lens stays while the administrator types, unlike a glyph inside the hint.
+    search_->addAction(GlyphIcons::roleIcon(QStringLiteral("🔍"), 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(36);
     connect(search_, &QLineEdit::returnPressed, this, [this] {
@@ -246,11 +252,21 @@ void AdminResellersScreen::openMenu(const Json& record, QWidget* anchor)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("resellerCardMenu"));
+    QAction* clicked = nullptr;
+    QAction* danger = nullptr;
     for (const QString& entry : menuEntries(record)) {
+        if (entry == QLatin1String("Delete")) {
+            // A click closes the menu without choosing through it: remember the entry.
+            danger = dangerMenuEntry(entry, &menu, [&clicked, &danger] { clicked = danger; });
+            menu.addAction(danger);
+            continue;
+        }
         QAction* action = menu.addAction(entry);
         action->setObjectName(entry);
     }
     QAction* chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (!chosen)
+        chosen = clicked;
     if (!chosen)
         return;
     if (chosen->text() == QLatin1String("Edit"))

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/admin_resellers/reseller_form_rules.h"
 #include "app/screens/admin_resellers/reseller_integrations_section.h"
@@ -28,6 +29,7 @@
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/scoped_dialog.h"
 #include "app/widgets/rewriting_validator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/themed_style.h"
 
 namespace {
@@ -298,14 +300,14 @@ QWidget* ResellerEditSheet::mailSection(QWidget* page, QVBoxLayout* column)
     auto* eye = new QToolButton(page);
     eye->setObjectName(QStringLiteral("mailSecretEye"));
     eye->setAutoRaise(true);
-    eye->setText(QStringLiteral("👁"));
+    eye->setIcon(ScreenIcons::themed(ScreenIcons::eye, &ThemeColors::onSurfaceVariant));
     FormText& secret = add({"mail_app_secret", QStringLiteral("Mail App Secret"), QStringLiteral("••••••••"), {}, 1, true}, column, page, eye);
     QLineEdit* secretLine = secret.line;
     connect(eye, &QToolButton::clicked, secretLine, [secretLine, eye] {
         const bool show = secretLine->echoMode() == QLineEdit::Password;
         secretLine->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
         // The icon shows the action: an open eye while masked, a crossed one while shown.
-        eye->setText(show ? QStringLiteral("🙈") : QStringLiteral("👁"));
+        eye->setIcon(ScreenIcons::themed(show ? ScreenIcons::eyeOff : ScreenIcons::eye, &ThemeColors::onSurfaceVariant));
     });
     testMail_ = new QPushButton(QStringLiteral("➤  Send test email"), page);
     testMail_->setObjectName(QStringLiteral("sendTestEmail"));

@@ -10,11 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/services/admin_reply.h"
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_forms.h"
 #include "app/widgets/brand_icons.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
 
@@ -181,14 +183,15 @@ QWidget* ResellerIntegrationsSection::buildCard(Card& card)
     ThemedStyle::set(card.secret, QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 3px 8px; background: white; }"));
     card.eye = new QToolButton(frame);
     card.eye->setObjectName(QStringLiteral("integrationEye_") + code);
-    card.eye->setText(QStringLiteral("👁"));
+    card.eye->setIcon(ScreenIcons::themed(ScreenIcons::eye, &ThemeColors::onSurfaceVariant));
     card.eye->setAutoRaise(true);
     QLineEdit* secret = card.secret;
     QToolButton* eye = card.eye;
     connect(card.eye, &QToolButton::clicked, frame, [secret, eye] {
         const bool show = secret->echoMode() == QLineEdit::Password;
         secret->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
-        eye->setText(show ? QStringLiteral("🙈") : QStringLiteral("👁"));
+        // The icon shows the action: an open eye while masked, a crossed one while shown.
+        eye->setIcon(ScreenIcons::themed(show ? ScreenIcons::eyeOff : ScreenIcons::eye, &ThemeColors::onSurfaceVariant));
     });
     secretRow->addWidget(card.secret, 1);
     secretRow->addWidget(card.eye);

@@ -465,6 +465,19 @@ TEST_F(AdminSettingsTest, SavesSendTrimmedValuesInOrderAndStoreThem)
     testsupport::run(page->saveAppSettings());
     EXPECT_TRUE(Notice::current(panel)->isError());
     EXPECT_EQ(page->field(QStringLiteral("google_drive_client_id"))->text(), QStringLiteral("  new-id  "));
+
+    // The button carries its save sign; while a save runs it keeps its label, shows the
+    // busy sign in its place and takes no press.
+    QPushButton* save = page->saveAppButton();
+    const QImage idle = save->icon().pixmap(18, 18).toImage();
+    ASSERT_FALSE(idle.isNull()) << "a save sign";
+    org->setFault("admin/settings_update", {Fault::Kind::delay, 400, {}, 1});
+    AppErrorHooks::runGuarded(page->saveAppSettings());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !save->isEnabled(); }));
+    EXPECT_EQ(save->text(), QStringLiteral("Save app settings"));
+    EXPECT_NE(save->icon().pixmap(18, 18).toImage(), idle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return save->isEnabled(); }));
+    EXPECT_EQ(save->icon().pixmap(18, 18).toImage(), idle);
 }
 
 TEST_F(AdminSettingsTest, AdsEnabledIsOnOnlyForTheNumberOne)

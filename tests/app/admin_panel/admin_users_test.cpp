@@ -638,6 +638,15 @@ TEST_F(AdminUsersExport, SavesTheBackendsWorkbookWithEveryMatchingUser)
     EXPECT_EQ(notice->text(), QStringLiteral("Saved: mine.xlsx"));
     EXPECT_FALSE(page->exporting());
     EXPECT_TRUE(page->exportButton()->isEnabled());
+    {
+        // Its download sign is a solid drawing, not a hairline that reads as "!".
+        const QImage sign = page->exportButton()->icon().pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+        int covered = 0;
+        for (int y = 0; y < sign.height(); ++y)
+            for (int x = 0; x < sign.width(); ++x)
+                covered += qAlpha(sign.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GE(covered, 40) << "pixels of the sign";
+    }
     // Another tab hides the page: its notice goes with it.
     ASSERT_NE(page, page->window()) << "the page stands in a window of its own host";
     QPointer<ActionNotice> watched(notice);

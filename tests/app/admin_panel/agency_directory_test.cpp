@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QFontDatabase>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/screens/admin_agencies/admin_agencies_screen.h"
@@ -36,6 +38,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 
 namespace {
@@ -65,6 +68,18 @@ T* shownSheet(QWidget* window, int ms = 5000)
         },
         ms);
     return found;
+}
+
+// The colours in the leading strip of a search box, where its lens is drawn: a strip
+// of one flat colour means the box shows only an empty gap before its hint.
+qsizetype leadingInk(QLineEdit* field)
+{
+    const QImage shot = field->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = shot.height() / 2 - 6; y < shot.height() / 2 + 6; ++y)
+        for (int x = 6; x < 28; ++x)
+            colours.insert(shot.pixel(x, y));
+    return colours.size();
 }
 
 // ---- grouping, over a crafted reply ----
@@ -486,6 +501,18 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     EXPECT_EQ(SetReferSheet::initial(QStringLiteral("  ")), "?");
 }
 
+TEST_F(AgencyDirectoryTest, SearchBoxesDrawTheirLens)
+{
+    openScreen();
+    EXPECT_GT(leadingInk(screen->searchField()), 1) << "directory search";
+    auto out = std::make_shared<std::optional<SetReferSheet::Result>>();
+    auto* sheet = new SetReferSheet(host.get(), QStringLiteral("Metro"), Json(), out);
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_GT(leadingInk(sheet->searchField()), 1) << "referrer search";
+    sheet->finish(-1);
+}
+
 TEST_F(AgencyDirectoryTest, ReferFlowLinksClearsAndReloads)
 {
     openScreen();
@@ -645,7 +672,11 @@ TEST_F(ResellerListTest, CardsAndMenusFollowTheRecord)
 TEST_F(ResellerListTest, SearchOnEnterAsksTheFirstPage)
 {
     openList(craftedEditions());
+    EXPECT_EQ(list->searchField()->placeholderText(), "Search by name, key, package…");
+    QTest::keyClicks(list->searchField(), QStringLiteral(" north "));
+    EXPECT_GT(leadingInk(list->searchField()), 1) << "the lens stays while typing";
     backend.clearRequests();
+    list->searchField()->clear();
     QTest::keyClicks(list->searchField(), QStringLiteral(" north "));
     QApplication::processEvents();
     EXPECT_EQ(sent("admin/resellers"), 0u);
@@ -680,6 +711,42 @@ TEST_F(ResellerListTest, StatusAndDeleteSendTheIdAsAnIntegerAndReload)
     backend.clearRequests();
     testsupport::run(list->openEditSheet(records[3]));
     EXPECT_TRUE(backend.requests().empty());
+}
+
+// The card menu's "Delete" reads in red and, clicked, asks before anything is sent.
+TEST_F(ResellerListTest, MenuDeleteIsRedAndAsksFirst)
+{
+    openList(craftedEditions());
+    backend.clearRequests();
+    bool red = false;
+    bool clickedDelete = false;
+    bool menuRan = false;
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QWidget* entry = menu ? menu->findChild<QWidget*>(QStringLiteral("dangerEntry")) : nullptr;
+        menuRan = true;
+        if (!entry) {
+            testsupport::closeOpenPopup();
+            return;
+        }
+        const QImage shot = entry->grab().toImage();
+        for (int y = 0; y < shot.height() && !red; ++y)
+            for (int x = 0; x < shot.width() && !red; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red = c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }
+        QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
+        clickedDelete = true;
+    });
+    testsupport::clickOn(list->cardOf(2)->findChild<QToolButton*>(QStringLiteral("resellerMenu")));
+    ASSERT_TRUE(waitUntil([&] { return menuRan; }));
+    ASSERT_TRUE(clickedDelete) << "the menu has its red Delete entry";
+    EXPECT_TRUE(red) << "the entry's text is drawn in the error red";
+    auto* ask = shownTop<QDialog>("deleteResellerDialog");
+    ASSERT_TRUE(ask) << "a click on Delete asks first";
+    EXPECT_TRUE(static_cast<QMessageBox*>(ask)->informativeText().startsWith("This will delete \"Northstar\"."));
+    EXPECT_TRUE(backend.requests().empty());
+    ask->reject();
 }
 
 TEST_F(ResellerListTest, ShotsOnXvfbResellerCards)

@@ -323,7 +323,22 @@ TEST_F(AgencyLogoTest, PreviewFollowsUploadAndRemovalWhileTheSheetStaysOpen)
     testsupport::run(sheet->remove());
     EXPECT_EQ(lastMessage(), std::make_pair(QStringLiteral("Logo removed"), false));
     EXPECT_EQ(sheet->previewUrl(), QString());
-    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("logoNoPicture"))->isVisibleTo(sheet));
+    auto* none = sheet->findChild<QLabel*>(QStringLiteral("logoNoPicture"));
+    EXPECT_TRUE(none->isVisibleTo(sheet));
+    {
+        // The sign is drawn, in a muted grey rather than a warning red.
+        const QImage sign = none->grab().toImage();
+        int inked = 0;
+        int red = 0;
+        for (int y = 0; y < sign.height(); ++y)
+            for (int x = 0; x < sign.width(); ++x) {
+                const QColor c = sign.pixelColor(x, y);
+                inked += c.lightness() < 200 ? 1 : 0;
+                red += c.red() > c.green() + 60 ? 1 : 0;
+            }
+        EXPECT_GT(inked, 40) << "the sign shows";
+        EXPECT_EQ(red, 0) << "no warning red";
+    }
     EXPECT_FALSE(sheet->removeButton()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->uploadButton()->text(), "⬆  Upload logo");
     EXPECT_TRUE(sheet->record().at("agency_logo_path").is_null());

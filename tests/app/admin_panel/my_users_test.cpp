@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/real_input.h"
+#include "app/widgets/screen_icons.h"
+#include "app/config/app_theme.h"
 #include "app/screens/create_reporter_sheet.h"
 #include "app/screens/my_referers_screen.h"
 #include "app/screens/my_users_screen.h"
@@ -27,6 +30,14 @@
 #include "support/reply_hold.h"
 
 namespace {
+
+// The eye button draws the given line icon, in the theme's muted ink, and no glyph text.
+bool reporterEyeDraws(QToolButton* eye, QIcon (*make)(const QColor&))
+{
+    const QImage expected = ScreenIcons::themed(make, &ThemeColors::onSurfaceVariant).pixmap(18, 18).toImage();
+    return eye->text().isEmpty() && eye->icon().pixmap(18, 18).toImage() == expected;
+}
+
 using Json = nlohmann::ordered_json;
 using testsupport::OrgDataSet;
 using testsupport::waitUntil;
@@ -201,8 +212,10 @@ TEST_F(CreateReporterTest, TheUserIdKeepsOnlyAllowedCharactersAndGoesInLowerCase
     EXPECT_EQ(sheet->loginField()->text(), "NewsTeam1") << "pasted";
     EXPECT_EQ(CreateReporterSheet::loginFilter(QString(120, QLatin1Char('a'))).size(), 100);
     EXPECT_EQ(sheet->ownPasswordField()->echoMode(), QLineEdit::Password);
-    sheet->ownPasswordEye()->click();
+    EXPECT_TRUE(reporterEyeDraws(sheet->ownPasswordEye(), ScreenIcons::eyeOff)) << "a crossed eye while hidden";
+    testsupport::clickOn(sheet->ownPasswordEye());
     EXPECT_EQ(sheet->ownPasswordField()->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(reporterEyeDraws(sheet->ownPasswordEye(), ScreenIcons::eye)) << "an open eye while shown";
 
     fill(QStringLiteral("A"), QStringLiteral("ab"), QStringLiteral("12345"), QString());
     sheet->submit();

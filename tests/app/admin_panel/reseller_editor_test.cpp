@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/real_input.h"
+#include "app/widgets/screen_icons.h"
+#include "app/config/app_theme.h"
 #include "app/screens/admin_resellers/admin_resellers_screen.h"
 #include "app/screens/admin_resellers/reseller_edit_sheet.h"
 #include "app/screens/admin_resellers/reseller_form_rules.h"
@@ -38,6 +41,14 @@
 #include "support/reply_hold.h"
 
 namespace {
+
+// The eye button draws the given line icon, in the theme's muted ink, and no glyph text.
+bool secretEyeDraws(QToolButton* eye, QIcon (*make)(const QColor&))
+{
+    const QImage expected = ScreenIcons::themed(make, &ThemeColors::onSurfaceVariant).pixmap(18, 18).toImage();
+    return eye->text().isEmpty() && eye->icon().pixmap(18, 18).toImage() == expected;
+}
+
 using Json = nlohmann::ordered_json;
 using testsupport::FakeBackend;
 using testsupport::FakeResponse;
@@ -289,7 +300,14 @@ TEST_F(ResellerEditorTest, UpdateSendsEveryKeyButTheKeyAndSavesTheLoadedApps)
     EXPECT_EQ(sheet->textOf("feature_flags_json"), "{}") << "null flags";
     EXPECT_EQ(sheet->textOf("mail_app_secret"), "north-mail-secret");
     EXPECT_EQ(sheet->lineOf("mail_app_secret")->echoMode(), QLineEdit::Password);
-    sheet->findChild<QToolButton*>(QStringLiteral("mailSecretEye"))->click();
+    // Each eye shows its action: an open eye while masked, a crossed one while shown.
+    for (const char* name : {"mailSecretEye", "integrationEye_youtube"}) {
+        auto* eye = sheet->findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_TRUE(eye) << name;
+        EXPECT_TRUE(secretEyeDraws(eye, ScreenIcons::eye)) << name << " while masked";
+        testsupport::clickOn(eye);
+        EXPECT_TRUE(secretEyeDraws(eye, ScreenIcons::eyeOff)) << name << " while shown";
+    }
     EXPECT_EQ(sheet->lineOf("mail_app_secret")->echoMode(), QLineEdit::Normal);
 
     ResellerIntegrationsSection* apps = sheet->integrations();

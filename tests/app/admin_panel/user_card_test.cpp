@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QTest>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -157,6 +158,27 @@ TEST(UserCardWidget, OwnAndOtherCards)
     EXPECT_EQ(copied, QStringList({QStringLiteral("+91 98765 43210"), QStringLiteral("7")}));
     card.menuButton()->menu()->actions().front()->trigger();
     EXPECT_EQ(actions, QStringList{QStringLiteral("edit")});
+    {
+        // "Delete" reads in the error red and a click on it chooses it.
+        card.show();
+        QMenu* menu = card.menuButton()->menu();
+        menu->popup(card.menuButton()->mapToGlobal(QPoint(0, card.menuButton()->height())));
+        testsupport::spin(80);
+        QWidget* removal = menu->findChild<QWidget*>(QStringLiteral("dangerEntry"));
+        ASSERT_TRUE(removal) << "a red Delete entry";
+        const QImage shot = removal->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < shot.height() && !red; ++y)
+            for (int x = 0; x < shot.width() && !red; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red = c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }
+        EXPECT_TRUE(red);
+        QTest::mouseClick(removal, Qt::LeftButton, Qt::NoModifier, removal->rect().center());
+        EXPECT_EQ(actions.back(), QStringLiteral("delete"));
+        EXPECT_FALSE(menu->isVisible());
+        card.hide();
+    }
 
     UserCard mine({{"id", 42}, {"name", ""}, {"phone", "123"}, {"role", "admin"}, {"status", 0}}, own, QStringLiteral("admin"), hooks);
     const QString mineShown = mine.shownTexts().join('\n');
