@@ -908,7 +908,7 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
             button(QStringLiteral("↗ Open in Drive"), QStringLiteral("newsReportOpenDrive"), flat.arg(primary),
                    [this, link] { open(link); });
     }
-    button(QStringLiteral("🗑"), QStringLiteral("newsReportDelete"), flat.arg(red), [this, id] {
+    button(QStringLiteral("🗑 Delete"), QStringLiteral("newsReportDelete"), flat.arg(red), [this, id] {
         AppErrorHooks::runGuarded(deleteIds({id}));
     })->setEnabled(!busy_);
     return row;
