@@ -510,6 +510,26 @@ TEST_F(NewsScreen, ARejectedReportsReasonReadsInBothAppearances)
     }
 }
 
+TEST_F(NewsScreen, TheNotSentSectionReadsInBothAppearances)
+{
+    run(store().add(video("evening.mp4"), QStringLiteral("p1"), QStringLiteral("Evening.bulletin.mp4")));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        screen.reset();
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        open(Json::array(), "reporter");
+        QWidget* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            box = child(QStringLiteral("newsReportsNotSent"));
+            return box && box->isVisible() && !box->visibleRegion().isEmpty();
+        }));
+        auto* title = child<QLabel>(QStringLiteral("newsReportsNotSentTitle"));
+        const QColor ink = title->palette().color(QPalette::WindowText);
+        EXPECT_GT(ink.red(), ink.blue() + 60) << "still orange: " << ink.name().toStdString();
+        EXPECT_EQ(testsupport::readingFaultsOf(box).toStdString(), "");
+    }
+}
+
 TEST_F(NewsScreen, OnlyWebAddressesAreOpened)
 {
     open(agencyUploads());
