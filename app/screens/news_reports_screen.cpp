@@ -908,7 +908,7 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
             button(QStringLiteral("↗ Open in Drive"), QStringLiteral("newsReportOpenDrive"), flat.arg(primary),
                    [this, link] { open(link); });
     }
-    button(QStringLiteral("🗑"), QStringLiteral("newsReportDelete"), flat.arg(red), [this, id] {
+    button(QStringLiteral("🗑 Delete"), QStringLiteral("newsReportDelete"), flat.arg(red), [this, id] {
         AppErrorHooks::runGuarded(deleteIds({id}));
     })->setEnabled(!busy_);
     return row;
@@ -1185,11 +1185,17 @@ QWidget* NewsReportsScreen::buildNotSent()
     v->setSpacing(4);
     auto* head = new QLabel(QStringLiteral("🕓 Not sent (%1)").arg(entries.size()), box);
     head->setObjectName(QStringLiteral("newsReportsNotSentTitle"));
-    head->setStyleSheet(QStringLiteral("color:#E65100;font-weight:800;font-size:15px;"));
     v->addWidget(head);
     auto* line = new QLabel(QStringLiteral("Saved on this device but not sent to your agency yet."), box);
-    line->setStyleSheet(QStringLiteral("color:#8D6E63;"));
     v->addWidget(line);
+    // Dark orange and a muted brown, each only as far from its hue's value as words need
+    // to read on the box's tint of the theme in force; again after a theme change.
+    ThemedStyle::follow(head, [head, line] {
+        const QColor ground = AppTheme::textGround(AppTheme::current().colors);
+        head->setStyleSheet(QStringLiteral("color:%1;font-weight:800;font-size:15px;")
+                                .arg(AppTheme::readableOn(QColor(0xE65100), ground, 5.0).name()));
+        line->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::readableOn(QColor(0x8D6E63), ground, 5.0).name()));
+    });
     for (const UnsentNewsExport& entry : entries)
         v->addWidget(buildNotSentRow(entry));
     return box;

@@ -33,6 +33,7 @@
 #include "app/widgets/report_dialogs.h"
 #include "reports_test_fixture.h"
 #include "support/fake_drive.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 #include "support/ffmpeg_tool.h"
 #include "support/reading_contrast.h"
@@ -279,6 +280,28 @@ TEST_F(NewsScreen, DeleteEverywhereAsksTheBackendFirst)
         EXPECT_EQ(r.body.find("drive-tok"), std::string::npos) << "the Drive token goes to Drive only";
 }
 
+TEST_F(NewsScreen, EachCardsOwnDeleteIsNamedAndAsksForThatReport)
+{
+    open(agencyUploads());
+    answer = 0; // "Cancel"
+    const std::vector<std::pair<qint64, const char*>> cards = {{1, "Delete 1 report"}, {2, "Delete 1 report"}};
+    for (const auto& [id, title] : cards) {
+        QAbstractButton* del = nullptr;
+        waitUntil([&] {
+            QWidget* card = child(QStringLiteral("newsReportCard_%1").arg(id));
+            del = card ? testsupport::shownButton(card, QStringLiteral("🗑 Delete")) : nullptr;
+            return del != nullptr;
+        });
+        ASSERT_TRUE(del) << "card " << id << " offers its Delete by name";
+        asked.clear();
+        testsupport::clickOn(del);
+        ASSERT_TRUE(waitUntil([this] { return !asked.empty(); }));
+        EXPECT_EQ(asked, std::vector<QString>{QString::fromUtf8(title)});
+    }
+    EXPECT_TRUE(backend.requestsTo(kDelete).empty()) << "Cancel deletes nothing";
+    EXPECT_EQ(screen->list().uploads().size(), 3u);
+}
+
 TEST_F(NewsScreen, RemoveFromDriveOnlySendsOnlyIdsWhoseFileIsGone)
 {
     Json uploads = agencyUploads();
@@ -484,6 +507,26 @@ TEST_F(NewsScreen, ARejectedReportsReasonReadsInBothAppearances)
         const QColor ink = note->palette().color(QPalette::WindowText);
         EXPECT_GT(ink.red(), ink.green() + 60) << "still red: " << ink.name().toStdString();
         EXPECT_EQ(testsupport::readingFaultsOf(note).toStdString(), "");
+    }
+}
+
+TEST_F(NewsScreen, TheNotSentSectionReadsInBothAppearances)
+{
+    run(store().add(video("evening.mp4"), QStringLiteral("p1"), QStringLiteral("Evening.bulletin.mp4")));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        screen.reset();
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        open(Json::array(), "reporter");
+        QWidget* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            box = child(QStringLiteral("newsReportsNotSent"));
+            return box && box->isVisible() && !box->visibleRegion().isEmpty();
+        }));
+        auto* title = child<QLabel>(QStringLiteral("newsReportsNotSentTitle"));
+        const QColor ink = title->palette().color(QPalette::WindowText);
+        EXPECT_GT(ink.red(), ink.blue() + 60) << "still orange: " << ink.name().toStdString();
+        EXPECT_EQ(testsupport::readingFaultsOf(box).toStdString(), "");
     }
 }
 
