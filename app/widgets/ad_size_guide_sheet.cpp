@@ -1,6 +1,8 @@
 #include "app/widgets/ad_size_guide_sheet.h"
 
+#include "app/config/app_theme.h"
 #include "app/models/project_type_config.h"
+#include "app/widgets/themed_style.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,6 +17,9 @@
 namespace {
 
 const QColor kAdGuidePurple(0x67, 0x3a, 0xb7);
+
+// The deep purple as the appearance in force shows it (lighter on the dark ground).
+QColor adGuidePurple() { return AppTheme::ink(kAdGuidePurple); }
 
 struct AdGuideRowLabel {
     const char* key;
@@ -45,7 +50,7 @@ QPixmap adGuideAspectIcon(int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kAdGuidePurple, 2));
+    p.setPen(QPen(adGuidePurple(), 2));
     p.drawRoundedRect(QRectF(2, size * 0.2, size - 4, size * 0.6), 2, 2);
     p.drawLine(QPointF(size * 0.3, size * 0.35), QPointF(size * 0.3, size * 0.45));
     p.drawLine(QPointF(size * 0.3, size * 0.35), QPointF(size * 0.42, size * 0.35));
@@ -60,7 +65,7 @@ QPixmap adGuideRulerIcon(int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kAdGuidePurple, 1.6));
+    p.setPen(QPen(adGuidePurple(), 1.6));
     const QRectF body(1, size * 0.3, size - 2, size * 0.4);
     p.drawRect(body);
     for (int i = 1; i < 6; ++i) {
@@ -146,7 +151,7 @@ AdSizeGuideSheet::AdSizeGuideSheet(int width, int height, QWidget* parent) : QDi
     titleRow->addWidget(close);
     column->addLayout(titleRow);
     QLabel* intro = adGuideText(QStringLiteral("How an ad looks and the image size to design for."), 12, content);
-    intro->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    ThemedStyle::set(intro, QStringLiteral("color: @onSurfaceVariant;"));
     column->addWidget(intro);
 
     column->addWidget(adGuideText(QStringLiteral("Video shape"), 12, content));
@@ -243,10 +248,12 @@ QWidget* AdSizeGuideSheet::typeChips()
         auto* b = new QPushButton(text, box);
         const bool marked = lShape_ == forL;
         b->setObjectName(forL ? QStringLiteral("ad-guide-chip-l") : QStringLiteral("ad-guide-chip-banner"));
-        b->setStyleSheet(marked ? QStringLiteral("QPushButton { border: 1.5px solid #673ab7; border-radius: 14px;"
-                                                 " background: rgba(103,58,183,40); padding: 4px 12px; }")
-                                : QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 14px;"
-                                                 " padding: 4px 12px; }"));
+        // Both chips in the page's own ink: the app's filled-button look would put its
+        // light text on the purple tint.
+        ThemedStyle::set(b, marked ? QStringLiteral("QPushButton { border: 1.5px solid #673ab7; border-radius: 14px;"
+                                                    " background: rgba(103,58,183,40); color: @onSurface; padding: 4px 12px; }")
+                                   : QStringLiteral("QPushButton { border: 1px solid @outline; border-radius: 14px;"
+                                                    " background: transparent; color: @onSurface; padding: 4px 12px; }"));
         connect(b, &QPushButton::clicked, this, [this, forL] { chooseLShape(forL); });
         return b;
     };
@@ -263,7 +270,7 @@ QWidget* AdSizeGuideSheet::recoCard()
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("ad-guide-reco"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#ad-guide-reco { background: rgba(103,58,183,28); border-radius: 10px; }"));
+    ThemedStyle::set(card, QStringLiteral("#ad-guide-reco { background: rgba(103,58,183,28); border-radius: 10px; }"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     auto* head = new QHBoxLayout;

@@ -392,13 +392,14 @@ void EditorScreen::syncCanvasView()
             canvasBox_);
         static_cast<QGridLayout*>(canvasBox_->layout())->addWidget(editOverlay_, 0, 0);
     }
-    syncThumbnailCover();
     webCanvas_->sync(canvasBox_, firstFrameSeen_ && !disposed_ && !state_.frameMissing && !state_.useNativeCanvas());
     if (editOverlay_) {
         editOverlay_->setVisible(canvasView_ && !state_.isPlaying);
         editOverlay_->setInputs(currentStep().inputs(), currentStep().template_.json.width, state_.selectedInputIndex);
         editOverlay_->raise();
     }
+    // Over the canvas and its edit markers, under the sticker drag overlay.
+    syncThumbnailCover();
     StickerPanelWiring::syncOverlay(*this, canvasBox_, canvasView_ != nullptr);
 }
 

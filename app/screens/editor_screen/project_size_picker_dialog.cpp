@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,11 +26,7 @@ ProjectSizePickerDialog::ProjectSizePickerDialog(QWidget* context, std::vector<R
     text->setStyleSheet(QStringLiteral("font-size: 12.5px;"));
     text->setMaximumWidth(360);
     for (const ResOption& option : options_) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("sizeOption_") + option.label);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setMaximumWidth(360);
-        button->setMinimumHeight(52);
+        QPushButton* button = buildRow(option);
         connect(button, &QPushButton::clicked, this, [this, option] { select(option); });
         rows_.push_back(button);
         content()->addWidget(button);
@@ -49,25 +46,66 @@ void ProjectSizePickerDialog::select(const ResOption& option)
     restyleRows();
 }
 
+namespace {
+// A part of a row's face: clicks go through to the row.
+QLabel* sizeRowLabel(QWidget* row, const QString& objectName, const QString& text, const QString& css)
+{
+    auto* label = new QLabel(text, row);
+    label->setObjectName(objectName);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ThemedStyle::set(label, css);
+    return label;
+}
+} // namespace
+
+QPushButton* ProjectSizePickerDialog::buildRow(const ResOption& option)
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("sizeOption_") + option.label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMaximumWidth(360);
+    button->setMinimumHeight(52);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(10);
+    row->addWidget(sizeRowLabel(button, QStringLiteral("sizeMark"), QString(), QStringLiteral("font-size: 16px;")), 0,
+                   Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(6);
+    title->addWidget(sizeRowLabel(button, QStringLiteral("sizeLabel"), option.label,
+                                  QStringLiteral("font-size: 14px; font-weight: 600;")));
+    // Amber as dark as it must be to stand out on the light dialog (3.5:1 there); the
+    // dark theme shows it lighter.
+    if (option.recommended)
+        title->addWidget(sizeRowLabel(button, QStringLiteral("sizeStar"), QStringLiteral("★"),
+                                      QStringLiteral("font-size: 14px; color: #B26A00;")));
+    title->addStretch(1);
+    column->addLayout(title);
+    column->addWidget(sizeRowLabel(button, QStringLiteral("sizeDimensions"),
+                                   QStringLiteral("%1 × %2").arg(option.width).arg(option.height),
+                                   QStringLiteral("font-size: 12px; color: @onSurfaceVariant;")));
+    row->addLayout(column, 1);
+    return button;
+}
+
 void ProjectSizePickerDialog::restyleRows()
 {
-    // The chosen row is filled with the secondary container and written in its own ink,
-    // so it reads in both appearances (a tint of the accent under the default button
-    // text left dark text on a dark row); both follow a change of theme.
+    // The chosen row is filled with the secondary container, so it reads in both
+    // appearances; both follow a change of theme.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const ResOption& option = options_[i];
-        const bool on = option == selected_;
-        rows_[i]->setText(QStringLiteral("%1  %2%3\n      %4 × %5")
-                              .arg(on ? QStringLiteral("◉") : QStringLiteral("○"), option.label,
-                                   option.recommended ? QStringLiteral("  ★") : QString())
-                              .arg(option.width)
-                              .arg(option.height));
-        ThemedStyle::set(rows_[i], on ? QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1.5px solid @primary;"
-                                                       " border-radius: 10px; background: @secondaryContainer; color: @onSecondaryContainer;"
-                                                       " font-size: 14px; font-weight: 600; }")
-                                      : QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid @outline;"
-                                                       " border-radius: 10px; background: transparent; color: @onSurface;"
-                                                       " font-size: 14px; font-weight: 600; }"));
+        const bool on = options_[i] == selected_;
+        const QString ink = on ? QStringLiteral("@onSecondaryContainer") : QStringLiteral("@onSurface");
+        auto* mark = rows_[i]->findChild<QLabel*>(QStringLiteral("sizeMark"));
+        mark->setText(on ? QStringLiteral("◉") : QStringLiteral("○"));
+        ThemedStyle::set(mark, QStringLiteral("font-size: 16px; color: %1;").arg(ink));
+        ThemedStyle::set(rows_[i]->findChild<QLabel*>(QStringLiteral("sizeLabel")),
+                         QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(ink));
+        ThemedStyle::set(rows_[i], on ? QStringLiteral("QPushButton { border: 1.5px solid @primary; border-radius: 10px;"
+                                                       " background: @secondaryContainer; }")
+                                      : QStringLiteral("QPushButton { border: 1px solid @outline; border-radius: 10px;"
+                                                       " background: transparent; }"));
     }
 }
 

@@ -26,6 +26,7 @@ public:
     static QCoro::Task<std::optional<ResOption>> ask(QWidget* context, std::vector<ResOption> options, ResOption start);
 
 private:
+    QPushButton* buildRow(const ResOption& option);
     void restyleRows();
 
     std::vector<ResOption> options_;

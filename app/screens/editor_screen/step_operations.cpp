@@ -394,20 +394,27 @@ QCoro::Task<void> StepOperations::applyGlobalFontToStep(StepData& step)
         applyFontMap(step, *reply.value);
 }
 
-void StepOperations::cacheStepAssets(const StepData& step)
+void StepOperations::cacheStepAssets(StepData& step)
 {
-    const TemplateModel& t = step.template_;
+    TemplateModel& t = step.template_;
     const QString gfxUrl = Env::joinFileUrl(t.baseUrl, t.gfxPath());
     const QString thumbUrl = Env::joinFileUrl(t.baseUrl, t.json.img);
     QPointer<EditorScreen> self(&screen_);
+    // A file already in the cache goes straight onto this step: a new or copied step
+    // is not in the project's list yet, so a by-URL update of the list would miss it.
+    // A download finishes later, when the step is in the list.
     if (!gfxUrl.isEmpty()) {
         if (const std::optional<QString> cached = AssetCacheService::getCachedPath(gfxUrl, CacheType::gfx))
-            storeCachedPath(&screen_, gfxUrl, true, *cached);
+            t.cachedGfxPath = *cached;
         else
             runReported(downloadAsset(self, gfxUrl, true), nullptr, "[Editor]");
     }
-    if (!thumbUrl.isEmpty())
-        runReported(downloadAsset(self, thumbUrl, false), nullptr, "[Editor]");
+    if (!thumbUrl.isEmpty()) {
+        if (const std::optional<QString> cached = AssetCacheService::getCachedPath(thumbUrl, CacheType::thumbnail))
+            t.cachedThumbPath = *cached;
+        else
+            runReported(downloadAsset(self, thumbUrl, false), nullptr, "[Editor]");
+    }
 }
 
 // ---------------------------------------------------------------- music on all steps

@@ -47,8 +47,9 @@ public:
     static QCoro::Task<void> applyGlobalFontToStep(StepData& step);
     // The font map's non-null values replace the boxes' and their items' values.
     static void applyFontMap(StepData& step, const Json& font);
-    // Starts caching the step template's graphics and thumbnail (nothing awaited).
-    void cacheStepAssets(const StepData& step);
+    // Starts caching the step template's graphics and thumbnail (nothing awaited);
+    // files already cached are set on `step` at once, even before it joins the project.
+    void cacheStepAssets(StepData& step);
     // The project-size row of the first step's template, or null.
     const ProjectTypeConfig* projectType() const;
     // The size the template chooser opens with: the selected step's, else 1080 x 1080.

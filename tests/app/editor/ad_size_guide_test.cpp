@@ -6,6 +6,8 @@
 
 #include "app/models/project_type_config.h"
 #include "app/widgets/ad_size_guide_sheet.h"
+#include "support/dark_look.h"
+#include "support/real_input.h"
 
 using namespace editortest;
 
@@ -77,6 +79,32 @@ TEST(AdSizeGuide, RatioLabels)
         EXPECT_FALSE(AdSizeGuideSheet::ratioLabel(row).contains(QLatin1Char('x'))) << row.label;
     const ProjectTypeConfig odd{"640x480", 640, 480, 0, 96, 0, 0};
     EXPECT_EQ(AdSizeGuideSheet::ratioLabel(odd), QStringLiteral("640×480"));
+}
+
+// The guide in the app's light and dark appearance, before and after a tap on the other
+// chip: every text, the marked chip's and the dimmed line's included, reads on its ground.
+TEST(AdSizeGuide, ReadsInBothAppearances)
+{
+    const auto look = [](const QString& appearance) {
+        AdSizeGuideSheet sheet(1280, 720);
+        sheet.show();
+        testsupport::expectReadable(&sheet, QStringLiteral("ad_guide_%1_lshape").arg(appearance));
+        QPushButton* banner = sheet.findChild<QPushButton*>(QStringLiteral("ad-guide-chip-banner"));
+        ASSERT_NE(banner, nullptr);
+        testsupport::clickOn(banner);
+        spin(10);
+        EXPECT_FALSE(sheet.lShape());
+        testsupport::expectReadable(&sheet, QStringLiteral("ad_guide_%1_banner").arg(appearance));
+    };
+    {
+        SCOPED_TRACE("light");
+        look(QStringLiteral("light"));
+    }
+    {
+        SCOPED_TRACE("dark");
+        testsupport::DarkAppearance dark;
+        look(QStringLiteral("dark"));
+    }
 }
 
 } // namespace

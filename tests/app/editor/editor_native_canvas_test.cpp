@@ -142,3 +142,31 @@ TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
         spin(100);
     }
 }
+
+namespace {
+
+// The export thumbnail lies over the canvas's edit markers: a click where a marker is
+// uncovers the canvas and selects nothing.
+TEST_F(EditorNativeCanvas, TheThumbnailCoverLiesOverTheEditMarkers)
+{
+    EditorScreen* editor = openOnCanvas(1280);
+    editor->project().exportThumbnail = testsupport::demoItem(media().graphics, 500, true);
+    editor->state().showExportThumbnail = true;
+    editor->rebuild();
+    spin(30);
+    auto* cover = editor->findChild<QWidget*>(QStringLiteral("exportThumbnailCover"));
+    ASSERT_TRUE(cover && cover->isVisible());
+    QWidget* box = editor->canvasBox();
+    // The main clip box (0, 0, 1280, 560) has its marker at its centre.
+    const double s = double(box->width()) / 1280.0;
+    const QPoint marker(int(640 * s), int(280 * s));
+    QWidget* top = box->childAt(marker);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top == cover || cover->isAncestorOf(top)) << top->metaObject()->className();
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFrom(box, marker));
+    spin(20);
+    EXPECT_FALSE(editor->state().showExportThumbnail);
+    EXPECT_FALSE(editor->state().selectedInputIndex.has_value());
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/models/project_defaults_service.h"
@@ -68,6 +70,53 @@ TEST_F(OutputSizePrompt, StartsOnTheCurrentSizeAndLocksTheChoice)
                   c.width ? QStringLiteral("🔒 1920×1080") : QStringLiteral("🔒 1280×720"));
         nav->pop();
         spin(10);
+    }
+}
+
+// Each row: the label in semibold 14 with an amber star after a recommended one, and
+// the size under it, smaller and dimmed. A click anywhere on the row selects it.
+TEST_F(OutputSizePrompt, RowsShowLabelStarAndADimmedSize)
+{
+    open(unlocked());
+    ProjectSizePickerDialog* dialog = prompt();
+    ASSERT_NE(dialog, nullptr);
+    spin(30);
+    struct Case {
+        QString label, dimensions;
+        bool star;
+    };
+    const Case cases[] = {{QStringLiteral("Low"), QStringLiteral("854 × 480"), false},
+                          {QStringLiteral("HD"), QStringLiteral("1280 × 720"), false},
+                          {QStringLiteral("Best"), QStringLiteral("1920 × 1080"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        QPushButton* row = dialog->row(c.label);
+        ASSERT_NE(row, nullptr);
+        auto* label = row->findChild<QLabel*>(QStringLiteral("sizeLabel"));
+        auto* dims = row->findChild<QLabel*>(QStringLiteral("sizeDimensions"));
+        auto* star = row->findChild<QLabel*>(QStringLiteral("sizeStar"));
+        ASSERT_TRUE(label && dims);
+        label->ensurePolished();
+        dims->ensurePolished();
+        EXPECT_EQ(label->text(), c.label);
+        EXPECT_EQ(label->font().pixelSize(), 14);
+        EXPECT_EQ(label->font().weight(), QFont::DemiBold);
+        EXPECT_EQ(dims->text(), c.dimensions);
+        EXPECT_EQ(dims->font().pixelSize(), 12);
+        EXPECT_GT(dims->geometry().top(), label->geometry().top());
+        const QColor ink = label->palette().color(QPalette::WindowText);
+        const QColor dim = dims->palette().color(QPalette::WindowText);
+        EXPECT_NE(dim, ink);
+        ASSERT_EQ(star != nullptr, c.star);
+        if (star) {
+            star->ensurePolished();
+            const QColor amber = star->palette().color(QPalette::WindowText);
+            EXPECT_GE(amber.hsvSaturation(), 200) << amber.name().toStdString();
+            EXPECT_GE(amber.hsvHue(), 30) << amber.name().toStdString();
+            EXPECT_LE(amber.hsvHue(), 50) << amber.name().toStdString();
+        }
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, dims->geometry().center());
+        EXPECT_EQ(dialog->selected().label, c.label);
     }
 }
 

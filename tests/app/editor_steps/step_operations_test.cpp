@@ -7,12 +7,14 @@
 #include <QLabel>
 
 #include "app/models/project_defaults_service.h"
+#include "app/services/asset_cache_service.h"
 #include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/step_duplication.h"
 #include "app/screens/project_duplicate_sheet.h"
 #include "app/widgets/notice.h"
 #include "steps_test_support.h"
 #include "support/root_shot.h"
+#include "support/real_input.h"
 #include "support/shown_text.h"
 
 using namespace stepstest;
@@ -161,6 +163,42 @@ TEST_F(StepOps, AddingAStepAppendsItWithTheDefaultFont)
     EXPECT_EQ(added.inputs()[1].fontWeight, 500);
     EXPECT_TRUE(added.inputs()[1].isItalic);
     EXPECT_FALSE(added.inputs()[1].isBold);
+}
+
+// A step added from a template whose thumbnail and graphics are already in the asset
+// cache shows that thumbnail on its card at once and knows its cached graphics file.
+TEST_F(StepOps, AnAddedStepOfACachedTemplateShowsItsThumbnail)
+{
+    AssetCacheService::resetForTesting();
+    run(AssetCacheService::init());
+    const QString thumbUrl = QStringLiteral("http://127.0.0.1:9/thumbs/added-step.png");
+    const QString gfxUrl = QStringLiteral("http://127.0.0.1:9/gfx/added-step.png");
+    const QString thumbFile = *AssetCacheService::thumbnailDir() + QLatin1Char('/')
+                              + AssetCacheService::cacheFileName(thumbUrl, CacheType::thumbnail);
+    const QString gfxFile =
+        *AssetCacheService::gfxDir() + QLatin1Char('/') + AssetCacheService::cacheFileName(gfxUrl, CacheType::gfx);
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(thumbFile, "PNG"));
+    ASSERT_TRUE(QFile::copy(media().graphics, gfxFile));
+
+    EditorScreen* editor = open(demo());
+    Json source = testsupport::demoTemplateSource(8, media().graphics);
+    source["json"]["img"] = thumbUrl.toStdString();
+    source["json"]["path"] = gfxUrl.toStdString();
+    chooseTemplate(source);
+    testsupport::clickOn(timelineOf(editor)->addTile());
+    ASSERT_TRUE(waitUntil([&] { return editor->project().steps.size() == 4u; }, 5000));
+    spin(30);
+
+    const StepData& added = editor->project().steps.back();
+    EXPECT_EQ(added.template_.cachedThumbPath.value_or(QString()), thumbFile);
+    EXPECT_EQ(added.template_.cachedGfxPath.value_or(QString()), gfxFile);
+    StepCard* card = cardOf(editor, 3);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->data().thumbPath, thumbFile);
+    EXPECT_TRUE(card->showsPicture());
+    AssetCacheService::resetForTesting();
 }
 
 TEST_F(StepOps, ChangingTheFrameWipesInputsAndKeepsAudioAndStickers)
