@@ -33,7 +33,6 @@ protected:
     void shortPanel()
     {
         nav.resize(1280, 420);
-        testsupport::spin(20);
     }
     // The window has the keyboard, as the user's window does, so a click gives focus (a
     // drop-down's list that was open took it).
@@ -68,14 +67,16 @@ TEST_F(StudioPanelWheel, AControlWithoutFocusLeavesTheWheelToThePanel)
         ws()->setTab(c.tab);
         if (c.tab == Tab::Lights)
             ws()->select(StudioWorkspaceModel::Sel::Light, "light_1");
-        testsupport::spin(20);
-        QWidget* control = c.dropDown ? static_cast<QWidget*>(shownInRow<QComboBox>(c.label)) : shownInRow<StudioNum>(c.label);
-        ASSERT_TRUE(control);
+        QWidget* control = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            control = c.dropDown ? static_cast<QWidget*>(shownInRow<QComboBox>(c.label)) : shownInRow<StudioNum>(c.label);
+            return control != nullptr;
+        }));
         testsupport::scrollIntoView(control);
         const Json before = ws()->asset();
         const bool couldUndo = ws()->canUndo();
         QScrollBar* bar = panel()->verticalScrollBar();
-        ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bar->maximum() > 0; })) << "the panel scrolls";
         bar->setValue(bar->maximum());
         const int scrolled = bar->value();
 
