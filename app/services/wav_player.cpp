@@ -17,6 +17,11 @@ constexpr int kWavClockTickMs = 40;
 // A device that stops taking data (a stalled sound server) still ends the file this
 // long after its length has passed by the wall clock.
 constexpr qint64 kWavDeviceGraceMs = 1000;
+// The sink is let go this long after the device's clock has passed the last sample: a
+// sound card may still hold the last block in its own buffer, which closing drops.
+constexpr int kWavSinkLingerMs = 300;
+// The device's clock and the byte count of a run round apart by a few microseconds.
+constexpr qint64 kWavRoundingUs = 1000;
 
 quint32 wavLe32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 quint16 wavLe16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
@@ -121,6 +126,12 @@ qint64 WavPlayer::msToBytes(qint64 ms) const
     return std::clamp<qint64>(frames * pcm_.bytesPerFrame(), 0, pcm_.data.size());
 }
 
+qint64 WavPlayer::runUs() const
+{
+    const qint64 perSecond = qint64(pcm_.sampleRate) * pcm_.bytesPerFrame();
+    return buffer_ && perSecond > 0 ? buffer_->size() * 1000000 / perSecond : 0;
+}
+
 qint64 WavPlayer::durationMs() const { return bytesToMs(pcm_.data.size()); }
 
 qint64 WavPlayer::positionMs() const
@@ -152,16 +163,13 @@ void WavPlayer::startSink()
     const QAudioFormat format = wavAudioFormat(pcm_);
     if (device.isNull() || !device.isFormatSupported(format))
         return;
+    // Only what is left to play: the sink sizes its pre-buffer by the source, and a run
+    // shorter than its usual pre-buffer would never start.
     buffer_ = std::make_unique<QBuffer>();
-    buffer_->setData(pcm_.data);
+    buffer_->setData(pcm_.data.mid(msToBytes(startMs_)));
     buffer_->open(QIODevice::ReadOnly);
-    buffer_->seek(msToBytes(startMs_));
     sink_ = new QAudioSink(device, format, this);
     sink_->setVolume(volume_);
-    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState && buffer_ && buffer_->atEnd())
-            finish();
-    });
     sink_->start(buffer_.get());
     if (sink_->error() != QAudio::NoError)
         stopOutput(); // no usable device after all: the silent clock plays it
@@ -178,11 +186,32 @@ void WavPlayer::stopOutput()
     buffer_.reset();
 }
 
+void WavPlayer::releaseOutputLater()
+{
+    if (!sink_)
+        return;
+    QAudioSink* sink = sink_;
+    QBuffer* buffer = buffer_.release();
+    sink_ = nullptr;
+    sink->disconnect(this);
+    buffer->setParent(sink);
+    QTimer::singleShot(kWavSinkLingerMs, sink, [sink] {
+        sink->stop();
+        sink->deleteLater();
+    });
+}
+
 void WavPlayer::tick()
 {
-    const qint64 elapsed = sinceStart_.elapsed();
+    // Played when the device's clock has passed the run's last sample (the sink has
+    // handed it over well before); a device that stops taking data ends it by the wall
+    // clock, a while after the file's length.
     const qint64 left = durationMs() - startMs_;
-    if (elapsed >= left + (sink_ ? kWavDeviceGraceMs : 0))
+    if (sink_ && sink_->processedUSecs() + kWavRoundingUs >= runUs()) {
+        finish();
+        return;
+    }
+    if (sinceStart_.elapsed() >= left + (sink_ ? kWavDeviceGraceMs : 0))
         finish();
 }
 
@@ -191,7 +220,7 @@ void WavPlayer::finish()
     if (!playing_)
         return;
     clock_->stop();
-    stopOutput();
+    releaseOutputLater();
     playing_ = false;
     completed_ = true;
     startMs_ = durationMs();

@@ -66,10 +66,14 @@ Q_SIGNALS:
 private:
     void startSink();
     void stopOutput();
+    // Lets the device play what it still holds, then closes the sink.
+    void releaseOutputLater();
     void tick();
     void finish();
     qint64 bytesToMs(qint64 bytes) const;
     qint64 msToBytes(qint64 ms) const;
+    // The length of what the sink was given for this run, in microseconds.
+    qint64 runUs() const;
 
     Pcm pcm_;
     QString error_;

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "support/event_wait.h"
 
@@ -184,6 +186,21 @@ inline bool pickComboItem(QComboBox* combo, int index)
     QApplication::sendEvent(port, &move);
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, at);
     return true;
+}
+
+// One notch of the mouse wheel (`delta` 120 up, -120 down) at `at` of `w`, given to its
+// window as the window system gives it: to the widget under the pointer there, with the
+// focus a wheel gives, and on to its parents while each leaves it.
+inline void wheelAt(QWidget* w, QPoint at, int delta = -120)
+{
+    QWidget* window = w->window();
+    const QPointF inWindow = QPointF(w->mapTo(window, at));
+    QWheelEvent turn(inWindow, w->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    // notify, not sendEvent: sendEvent takes the spontaneous mark off, and the wheel would
+    // stay with the widget under the pointer.
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    QApplication::instance()->notify(window->windowHandle(), &turn);
 }
 
 // Closes a drop-down list, a menu or a modal dialog left open, as Escape does.

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/live_stream_screen.h"
+#include "app/widgets/panel_wheel.h"
 #include "app/screens/live_studio/sources/portrait_sources_view.h"
 #include "app/screens/live_studio/sources/sources_dock.h"
 
@@ -200,6 +201,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     , state_(std::make_unique<LiveStudioState>())
     , hooks_(std::make_unique<StudioHooks>(std::move(hooks)))
 {
+    // A wheel over the desk's panels scrolls them; their controls take it once focused.
+    PanelWheel::guard(this);
     setObjectName(QStringLiteral("liveStreamScreen"));
     auto* layout = new QVBoxLayout(this);
     ProjectPageSlot::addBackBar(this, layout, QStringLiteral("liveStream"));

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio_workspace/live_studio_workspace.h"
+#include "app/widgets/panel_wheel.h"
 
 #include "app/data/icon_font_glyphs.h"
 #include "app/screens/live_studio_workspace/studio_lights_panel.h"
@@ -151,6 +152,8 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
       history_([] { return QDateTime::fromMSecsSinceEpoch(LivePollClock::now(), Qt::UTC); }),
       openedAtMs_(LivePollClock::now())
 {
+    // A wheel over the side panel scrolls it; its controls take it once focused.
+    PanelWheel::guard(this);
     // The document and the settings are copies: nothing reaches the caller before Done.
     model_.asset = LiveStudioService::load(folder_).value_or(Json::object());
     StudioMotion::sortAllKeys(model_.asset);

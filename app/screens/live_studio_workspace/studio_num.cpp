@@ -1,4 +1,5 @@
 #include "app/screens/live_studio_workspace/studio_num.h"
+#include "app/widgets/panel_wheel.h"
 
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_inner_edit.h"
@@ -19,6 +20,7 @@ StudioNum::StudioNum(const ZqColors& c, double value, Range range, std::function
                      QWidget* parent)
     : QWidget(parent), value_(value), range_(range), onChanged_(std::move(onChanged)), line_(new QLineEdit(this))
 {
+    PanelWheel::takesWheel(this);
     line_->setText(format(value_));
     line_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     line_->installEventFilter(this);

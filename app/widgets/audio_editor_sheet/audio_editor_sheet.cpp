@@ -356,6 +356,7 @@ QWidget* AudioEditorSheet::buildPlaybackRow()
     row->addWidget(new ControlBtn(AudioEditorIcons::SkipBack, [this] { skipToStart(); }, box));
     row->addSpacing(20);
     playButton_ = new AudioEditorPlayButton(options_.accentColor, [this] { togglePlay(); }, box);
+    playButton_->setObjectName(QStringLiteral("audioEditorPlay"));
     row->addWidget(playButton_);
     row->addSpacing(20);
     row->addWidget(new ControlBtn(AudioEditorIcons::SkipForward, [this] { skipToEnd(); }, box));

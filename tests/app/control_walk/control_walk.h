@@ -1,6 +1,8 @@
 #pragma once
 // Operates every control shown under its roots through real input, one at a time, as a
-// user trying each would: a click on a button, a check box or a switch; the click that
+// user trying each would, each press given to the control's window at the control's
+// place (the window hands it to whatever lies there, so a control that another covers is
+// not pressed: it is counted as covered): a click on a button, a check box or a switch; the click that
 // opens a drop-down and the click on each item of its list; a click into a field, its
 // text selected and typed over ("Walk 12": a number field keeps the digits) and Return;
 // the handle of a slider dragged a quarter of its groove; the handle of a range, or a
@@ -28,6 +30,7 @@
 // does a control deleted while its own input is delivered (not deleteLater).
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +47,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 
@@ -64,6 +69,7 @@ public:
         int drags = 0;
         int dialogs = 0;   // modal dialogs walked (their controls are counted above)
         int skipped = 0;
+        int covered = 0;   // shown, but another widget lies at its place: not pressed
         int operated() const { return buttons + checks + comboItems + fields + sliders + drags; }
         Figures& operator+=(const Figures& o)
         {
@@ -75,6 +81,7 @@ public:
             drags += o.drags;
             dialogs += o.dialogs;
             skipped += o.skipped;
+            covered += o.covered;
             return *this;
         }
     };
@@ -139,6 +146,8 @@ public:
     const QStringList& warnings() const { return warnings_; }
     const QStringList& skippedKeys() const { return skippedKeys_; }
     const QStringList& operatedKeys() const { return operatedKeys_; }
+    // Controls whose place another widget covers (a press there reaches that one).
+    const QStringList& coveredKeys() const { return coveredKeys_; }
 
     // The rule for controls the walk leaves alone (see the head of this file).
     static bool leavesTheScreen(const QWidget* w)
@@ -387,44 +396,178 @@ private:
         return best;
     }
 
+    // The widget a press at `at` of `w` reaches: what its window finds at that place.
+    static QWidget* landsOn(QWidget* w, QPoint at)
+    {
+        QWidget* window = w->window();
+        QWidget* top = window->childAt(w->mapTo(window, at));
+        return top ? top : window;
+    }
+    // A press there reaches `w`: it lands on `w` or a part of it, or on the row around a
+    // `w` that lets presses through to it (a switch its whole row toggles).
+    static bool reaches(QWidget* w, QPoint at)
+    {
+        const QWidget* top = landsOn(w, at);
+        if (top == w || w->isAncestorOf(top))
+            return true;
+        if (!top->isAncestorOf(w))
+            return false;
+        for (const QWidget* p = w; p != top; p = p->parentWidget())
+            if (p->testAttribute(Qt::WA_TransparentForMouseEvents))
+                return true;
+        return false;
+    }
+    // What covers `w` at `at` and is none of its own: the outermost widget over it below
+    // their common parent (a sheet or an overlay a step left open), or null.
+    static QWidget* coverOf(QWidget* w, QPoint at)
+    {
+        QWidget* cover = landsOn(w, at);
+        if (cover == w || w->isAncestorOf(cover) || cover->isAncestorOf(w))
+            return nullptr;
+        while (cover->parentWidget() && !cover->parentWidget()->isAncestorOf(w) && !cover->isWindow())
+            cover = cover->parentWidget();
+        return cover;
+    }
+    // A sheet or an overlay left open over `w` put away with Escape, as a user does before
+    // reaching what lies under it; true when `w` can be reached then.
+    static bool uncover(QWidget* w, QPoint at)
+    {
+        for (int tries = 0; tries < 3 && !reaches(w, at); ++tries) {
+            QWidget* cover = coverOf(w, at);
+            if (!cover)
+                return false;
+            const QPointer<QWidget> alive(w);
+            // A notice passes by itself; the user waits it out.
+            if (cover->inherits("Notice"))
+                cover->hide();
+            else
+                QTest::keyClick(cover, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            if (!alive)
+                return false;
+        }
+        return reaches(w, at);
+    }
+    // One mouse event at `at` of `w`, given to `w`'s window as the window system gives it:
+    // the window hands it to the widget it finds there. Sent at once, with nothing else
+    // the event loop holds (a deleteLater) run meanwhile.
+    static void toWindow(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+    {
+        QWidget* window = w->window();
+        const QPointF inWindow(w->mapTo(window, at));
+        QMouseEvent e(type, inWindow, inWindow, w->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(window->windowHandle(), &e);
+    }
+    // A click given to the window at `at` of `w`, as the window system gives it; false
+    // (nothing pressed) when something else lies there.
+    static bool clickAt(QWidget* w, QPoint at = {})
+    {
+        testsupport::scrollIntoView(w);
+        if (at.isNull())
+            at = w->rect().center();
+        if (!w->window()->windowHandle() || !uncover(w, at))
+            return false;
+        const QPointer<QWidget> alive(w);
+        toWindow(w, QEvent::MouseMove, at, Qt::NoButton);
+        if (alive)
+            toWindow(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        if (alive)
+            toWindow(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        return true;
+    }
+    // A press at `from` of `w`, moves with the button held through `path` and the release
+    // at its end, all given to the window; false when something else lies at `from`.
+    static bool dragAt(QWidget* w, QPoint from, const QList<QPoint>& path)
+    {
+        if (!w->window()->windowHandle() || !uncover(w, from))
+            return false;
+        const QPointer<QWidget> alive(w);
+        toWindow(w, QEvent::MouseMove, from, Qt::NoButton);
+        if (alive)
+            toWindow(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        QPoint last = from;
+        for (const QPoint& p : path) {
+            if (!alive)
+                return true;
+            toWindow(w, QEvent::MouseMove, p, Qt::LeftButton);
+            last = p;
+        }
+        if (alive)
+            toWindow(w, QEvent::MouseButtonRelease, last, Qt::NoButton);
+        return true;
+    }
+    // Opens `combo` with a click through its window and clicks item `index` of the list
+    // through the list's own window. False when the drop-down is covered, its list did not
+    // open or has no such item. The pointer moves onto the item first, past the double-click
+    // time when it lies where the opening click was (the drop-down would take the release
+    // as the end of that click).
+    static bool pickItemAt(QComboBox* combo, int index)
+    {
+        QPointer<QComboBox> guard(combo);
+        const QPoint openedGlobal = combo->mapToGlobal(combo->rect().center());
+        if (!clickAt(combo) || !guard)
+            return false;
+        QPointer<QAbstractItemView> view = combo->view();
+        if (!testsupport::waitUntil([&] { return !guard || !view || view->isVisible(); }, 2000) || !guard || !view)
+            return false;
+        const QModelIndex item = view->model()->index(index, combo->modelColumn(), view->rootIndex());
+        if (!item.isValid())
+            return false;
+        view->scrollTo(item);
+        QWidget* port = view->viewport();
+        const QPoint at = view->visualRect(item).center();
+        if ((port->mapToGlobal(at) - openedGlobal).manhattanLength() <= 9)
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        return clickAt(port, at);
+    }
+
     // The handle of `slider` dragged by a quarter of its range, away from the end it is
     // nearer to, in four moves as a hand drags it.
-    static void dragSlider(QSlider* slider)
+    static bool dragSlider(QSlider* slider)
     {
         testsupport::scrollIntoView(slider);
         const int low = slider->minimum();
         const int high = slider->maximum();
         const int from = slider->sliderPosition();
         const int by = (from - low > high - from ? -1 : 1) * std::max(1, (high - low) / 4);
-        QList<int> through;
-        for (int i = 1; i <= 4; ++i)
-            through << from + by * i / 4;
-        testsupport::dragSliderThrough(slider, through);
+        const QPoint start = testsupport::sliderHandle(slider, from).center();
+        const bool across = slider->orientation() == Qt::Horizontal;
+        QList<QPoint> path;
+        for (int i = 1; i <= 4; ++i) {
+            int middle = 0;
+            testsupport::sliderHandle(slider, from + by * i / 4, &middle);
+            path << (across ? QPoint(middle, start.y()) : QPoint(start.x(), middle));
+        }
+        return dragAt(slider, start, path);
     }
 
     // A click into the field, its text selected and typed over, and Return for a one-line
     // field.
-    static void typeInto(QWidget* field)
+    static bool typeInto(QWidget* field)
     {
         QPointer<QWidget> alive(field);
-        testsupport::clickOn(field);
+        if (!clickAt(field))
+            return false;
         if (!alive)
-            return;
+            return true;
         QWidget* keys = field;
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
             keys = spin->findChild<QLineEdit*>();
         if (!keys)
-            return;
+            return true;
         QPointer<QWidget> target(keys);
         QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
         for (const QChar c : QStringLiteral("Walk 12")) {
             if (!target || !target->isVisible())
-                return;
+                return true;
             QTest::keyClicks(target, QString(c));
         }
         const bool oneLine = !qobject_cast<QPlainTextEdit*>(field) && !qobject_cast<QTextEdit*>(field);
         if (oneLine && target && target->isVisible())
             QTest::keyClick(target, Qt::Key_Return);
+        return true;
     }
 
     void operate(const Step& step)
@@ -434,7 +577,13 @@ private:
             return;
         if (step.kind == Kind::comboItem) {
             // No guard here: it would close the drop-down's own list.
-            if (testsupport::pickComboItem(static_cast<QComboBox*>(control), step.item))
+            testsupport::scrollIntoView(control);
+            const QPointer<QWidget> there(control);
+            if (!uncover(control, control->rect().center())) {
+                if (there)
+                    covered(step.key, control);
+            }
+            else if (pickItemAt(static_cast<QComboBox*>(control), step.item))
                 ++figures_.comboItems;
             return;
         }
@@ -443,37 +592,61 @@ private:
         // signal is done with deleteLater.
         const QPointer<QWidget> alive(control);
         guard_.start();
+        bool pressed = false;
+        int* counted = nullptr;
         switch (step.kind) {
         case Kind::click: {
             const bool check = qobject_cast<ZqSwitch*>(control)
                                || (qobject_cast<QAbstractButton*>(control) && static_cast<QAbstractButton*>(control)->isCheckable());
-            testsupport::clickOn(control);
-            ++(check ? figures_.checks : figures_.buttons);
+            pressed = clickAt(control);
+            counted = check ? &figures_.checks : &figures_.buttons;
             break;
         }
         case Kind::segment:
-            testsupport::clickOn(control, static_cast<ZqSegmented*>(control)->segmentRect(step.item).center());
-            ++figures_.buttons;
+            pressed = clickAt(control, static_cast<ZqSegmented*>(control)->segmentRect(step.item).center());
+            counted = &figures_.buttons;
             break;
         case Kind::field:
-            typeInto(control);
-            ++figures_.fields;
+            pressed = typeInto(control);
+            counted = &figures_.fields;
             break;
         case Kind::slider:
-            dragSlider(static_cast<QSlider*>(control));
-            ++figures_.sliders;
+            pressed = dragSlider(static_cast<QSlider*>(control));
+            counted = &figures_.sliders;
             break;
-        case Kind::drag:
+        case Kind::drag: {
             testsupport::scrollIntoView(control);
-            testsupport::dragBy(control, QPoint(std::max(4, control->width() / 5), std::max(2, control->height() / 8)));
-            ++figures_.drags;
+            const QPoint from(control->width() / 2, control->height() / 2);
+            const QPoint by(std::max(4, control->width() / 5), std::max(2, control->height() / 8));
+            pressed = dragAt(control, from, {from + by});
+            counted = &figures_.drags;
             break;
+        }
         case Kind::comboItem:
             break;
         }
         guard_.stop();
-        if (!alive)
+        // Not pressed: covered, or put away with what covered it (then nothing is counted).
+        if (pressed && counted)
+            ++*counted;
+        else if (!pressed && alive)
+            covered(step.key, control,
+                    step.kind == Kind::segment ? static_cast<ZqSegmented*>(control)->segmentRect(step.item).center() : QPoint());
+        if (pressed && !alive)
             deletedInOwnEvent_ << step.key;
+    }
+
+    // `key`'s control was not pressed: `at` its place lies another widget (named here).
+    void covered(const QString& key, QWidget* control = nullptr, QPoint at = {})
+    {
+        QString by;
+        if (control) {
+            const QWidget* top = landsOn(control, at.isNull() ? control->rect().center() : at);
+            by = QStringLiteral(" (under ") + QString::fromLatin1(top->metaObject()->className())
+                 + (top->objectName().isEmpty() ? QString() : QLatin1Char('#') + top->objectName()) + QLatin1Char(')');
+        }
+        coveredKeys_ << key + by;
+        ++figures_.covered;
     }
 
     void afterStep()
@@ -500,6 +673,7 @@ private:
     QSet<QString> skippedSeen_;
     QStringList skippedKeys_;
     QStringList operatedKeys_;
+    QStringList coveredKeys_;
     QStringList warnings_;
     QStringList deletedWarnings_;
     QStringList deletedInOwnEvent_;

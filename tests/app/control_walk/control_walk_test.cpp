@@ -7,6 +7,8 @@
 // object fails it; the figures of each walk, one line per panel, go to the test's output.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QHash>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -34,14 +36,38 @@ void twoTurns()
     }
 }
 
+// The fewest controls each walk must operate: tests/app/control_walk/walk-figures.txt,
+// one line per walk, its name, a tab and the figure.
+const QHash<QString, int>& walkFigures()
+{
+    static const QHash<QString, int> figures = [] {
+        QHash<QString, int> read;
+        QFile file(QStringLiteral(CONTROL_WALK_FIGURES));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (const QList<QByteArray> parts = line.split('\t'); parts.size() == 2 && !line.startsWith('#'))
+                    read.insert(QString::fromUtf8(parts[0]), parts[1].trimmed().toInt());
+        return read;
+    }();
+    return figures;
+}
+
 void report(const std::string& where, const ControlWalk& walk)
 {
     const ControlWalk::Figures& f = walk.figures();
+    const QString name = QString::fromStdString(where);
+    if (!walkFigures().contains(name))
+        ADD_FAILURE() << where << " has no figure in walk-figures.txt (" << f.operated() << " controls operated)";
+    else
+        EXPECT_GE(f.operated(), walkFigures().value(name))
+            << where << ": " << f.operated() << " controls operated, fewer than its figure in walk-figures.txt";
     std::cout << "[walk] " << where << ": " << f.operated() << " controls operated (" << f.buttons << " buttons, "
               << f.checks << " check boxes and switches, " << f.comboItems << " drop-down items, " << f.fields
               << " fields typed, " << f.sliders << " sliders dragged, " << f.drags << " drags; " << f.dialogs
-              << " dialogs walked), " << f.skipped << " skipped by rule, " << walk.warnings().size() << " Qt warnings"
-              << std::endl;
+              << " dialogs walked), " << f.skipped << " skipped by rule, " << f.covered << " covered, "
+              << walk.warnings().size() << " Qt warnings" << std::endl;
+    for (const QString& k : walk.coveredKeys())
+        std::cout << "[walk]   covered " << k.toStdString() << std::endl;
     // The noise of the offscreen platform (no raise, no keyboard grab) is left out.
     static const QRegularExpression platform(QStringLiteral("^This plugin does not support"));
     for (const QString& w : walk.warnings())

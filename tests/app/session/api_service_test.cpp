@@ -364,8 +364,10 @@ TEST_F(ApiServiceTest, AGetSentAgainEndsWithinItsOneTimeOut)
     }
     EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("sent again"))) << "the app did not send it again";
     EXPECT_EQ(waitingSends, 1) << "the GET sent again did not reach the server";
+    // Sent again at 2.5 s, it ends at the first sending's 3 s: a second sending with a
+    // deadline of its own of a second or more (a whole time-out: 5.5 s) ends later.
     EXPECT_GE(took, 2900);
-    EXPECT_LT(took, 4500) << "the GET sent again waited a time-out of its own (5.5 s)";
+    EXPECT_LT(took, 3500) << "the GET sent again waited past its first sending's deadline";
 }
 
 // A signed one-time address keeps its secret in the query: no failure text that is shown

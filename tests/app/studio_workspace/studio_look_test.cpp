@@ -69,13 +69,13 @@ TEST_F(StudioLookTest, ThemesColourTheGroupsInTurnAsOneUndoStep)
 {
     EXPECT_FALSE(hasText("GLOWS")) << "a studio without groups has no glow rows";
     ASSERT_FALSE(ws()->canUndo());
-    ws()->findChild<QPushButton*>("theme_Gold")->click();
+    testsupport::clickOn(ws()->findChild<QPushButton*>("theme_Gold"));
     EXPECT_TRUE(ws()->canUndo()) << "a theme without groups is still a step";
     EXPECT_TRUE(ws()->isDirty());
 
     withGroups(4);
     EXPECT_TRUE(hasText("GLOWS"));
-    ws()->findChild<QPushButton*>("theme_Red breaking")->click();
+    testsupport::clickOn(ws()->findChild<QPushButton*>("theme_Red breaking"));
     const std::vector<std::uint32_t> want = {0xFFFF2D2D, 0xFFFFFFFF, 0xFFFF8A00, 0xFFFF2D2D};
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(ws()->asset()["groups"][i]["color"], want[i]) << i;
@@ -202,7 +202,7 @@ TEST_F(StudioLookTest, AnObjectGetsItsOverrideOnlyWhenAValueChanges)
     ASSERT_TRUE(hasText("Colour"));
     QPushButton* original = buttonNamed("Original");
     ASSERT_TRUE(original);
-    original->click();
+    testsupport::clickOn(original);
     EXPECT_FALSE(override("Desk")->contains("color"));
     EXPECT_TRUE(override("Desk")->contains("rough")) << "Original drops the colour only";
 }
@@ -210,7 +210,7 @@ TEST_F(StudioLookTest, AnObjectGetsItsOverrideOnlyWhenAValueChanges)
 TEST_F(StudioLookTest, HidingFromTheListDimsTheRowAndTurnsVisibleOff)
 {
     advanced();
-    ws()->findChild<QToolButton*>("eye_Wall")->click();
+    testsupport::clickOn(ws()->findChild<QToolButton*>("eye_Wall"));
     EXPECT_EQ(ws()->asset()["hidden"], Json::array({"Wall"}));
     auto* eye = ws()->findChild<QToolButton*>("eye_Wall");
     ASSERT_TRUE(objectRow("Wall")) << "a hidden object keeps its row";
@@ -224,7 +224,7 @@ TEST_F(StudioLookTest, HidingFromTheListDimsTheRowAndTurnsVisibleOff)
     EXPECT_FALSE(visible->value());
     testsupport::clickOn(visible);
     EXPECT_EQ(ws()->asset()["hidden"], Json::array({"Desk"}));
-    ws()->findChild<QToolButton*>("eye_Wall")->click();
+    testsupport::clickOn(ws()->findChild<QToolButton*>("eye_Wall"));
     EXPECT_EQ(ws()->asset()["hidden"], Json::array({"Desk", "Wall"})) << "hiding appends at the end";
 }
 
@@ -261,7 +261,7 @@ TEST_F(StudioLookTest, TheFloorObjectReadsFloorUntilItHasALabel)
     ws()->select(Sel::Object, "Wall");
     QPushButton* useAsFloor = buttonNamed("Use as floor");
     ASSERT_TRUE(useAsFloor);
-    useAsFloor->click();
+    testsupport::clickOn(useAsFloor);
     EXPECT_EQ(ws()->asset()["floor"], "Wall");
     EXPECT_EQ(ws()->model().label("Wall"), "Floor");
     auto* name = inRow<QLineEdit>("Name");

@@ -143,11 +143,22 @@ TEST_F(StudioViewsTest, TheViewPanelEditsOneStepEachAndTheLensOnlyInAdvanced)
     clock.advance(1000);  // a later drag is a step of its own
     auto* slider = move->parentWidget()->findChild<QSlider*>();
     ASSERT_TRUE(slider);
-    // The handle dragged through these places to the end of the groove (10 s).
-    testsupport::dragSliderThrough(slider, {400, 700, 1000}, [this] { clock.advance(100); });
-    EXPECT_EQ(shots()[1]["moveMs"], 10000);
+    // The handle dragged through these places to the middle of the groove (6 s): the
+    // value where it is let go, within the values one pixel of the groove spans.
+    testsupport::dragSliderThrough(slider, {400, 500, 600}, [this] { clock.advance(100); });
+    const int groove = std::max(1, slider->orientation() == Qt::Horizontal ? slider->width() : slider->height());
+    const int perPixel = (slider->maximum() - slider->minimum() + groove - 1) / groove;
+    EXPECT_NEAR(slider->value(), 600, perPixel);
+    EXPECT_EQ(shots()[1]["moveMs"], slider->value() * 10) << "the time follows the handle";
+    EXPECT_NEAR(shots()[1]["moveMs"].get<double>(), 6000, perPixel * 10);
     ws()->undoStep();
     EXPECT_EQ(shots()[1]["moveMs"], 2346) << "the whole drag is one step";
+    // A drag past the end of the groove stops at its end (10 s).
+    clock.advance(1000);
+    testsupport::dragSliderThrough(slider, {700, 1000}, [this] { clock.advance(100); });
+    EXPECT_EQ(shots()[1]["moveMs"], 10000);
+    ws()->undoStep();
+    EXPECT_EQ(shots()[1]["moveMs"], 2346);
     EXPECT_EQ(move->text(), "2.35") << "the field follows the undo";
 
     // Going to a view stops a playing motion.
@@ -169,6 +180,6 @@ TEST_F(StudioViewsTest, GoingToAViewStopsPlaybackAndUpdateStoresTheShownPoseWhil
     const Json shown = ws()->model().cur.pose();
     ASSERT_NE(shown, ws()->model().goal.pose());
     ASSERT_TRUE(buttonNamed("Update to this camera"));
-    buttonNamed("Update to this camera")->click();
+    testsupport::clickOn(buttonNamed("Update to this camera"));
     EXPECT_EQ(shots()[1]["pos"], shown["pos"]);
 }

@@ -38,7 +38,7 @@ public:
                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
                        QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket_,
-                       QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tsink rate=44100"),
+                       QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tsink rate=44100 norewinds=1"),
                        QStringLiteral("-L"),
                        QStringLiteral("module-remap-source source_name=tmic master=tsink.monitor "
                                       "source_properties=\"device.description='Test Microphone'\"")});
@@ -60,6 +60,7 @@ public:
     ~PrivatePulse()
     {
         stopPlaying();
+        stopRecording();
         stopChild(keeper_);
         if (server_.state() != QProcess::NotRunning) {
             ::kill(pid_t(server_.processId()), SIGTERM);
@@ -92,7 +93,37 @@ public:
         player_.reset();
     }
 
+    // Records what the null sink plays (its monitor, 44.1 kHz stereo s16) into `file`
+    // until stopRecording; true once the recorder listens.
+    bool record(const QString& file)
+    {
+        stopRecording();
+        recorder_ = std::make_unique<QProcess>();
+        recorder_->setStandardOutputFile(file);
+        recorder_->start(QStringLiteral("parec"), {QStringLiteral("--device=tsink.monitor"), QStringLiteral("--format=s16le"),
+                                                   QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                                                   QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
+        return recorder_->waitForStarted(5000) && testsupport::waitUntil([] { return parecListening() >= 2; }, 10000);
+    }
+
+    void stopRecording()
+    {
+        if (recorder_)
+            stopChild(*recorder_);
+        recorder_.reset();
+    }
+
 private:
+    // Recorders connected to the server (the keeper is one).
+    static int parecListening()
+    {
+        QProcess info;
+        info.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+        return info.waitForFinished(3000) && info.exitCode() == 0
+                   ? int(info.readAllStandardOutput().count("application.name = \"parec\""))
+                   : 0;
+    }
+
     static void stopChild(QProcess& child)
     {
         if (child.state() != QProcess::NotRunning) {
@@ -128,6 +159,7 @@ private:
     QProcess server_;
     QProcess keeper_;
     std::unique_ptr<QProcess> player_;
+    std::unique_ptr<QProcess> recorder_;
     bool ready_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/pc_num.h"
+#include "app/widgets/panel_wheel.h"
 
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/zq_inner_edit.h"
@@ -73,6 +74,7 @@ namespace pnp = pc_num_parts;
 
 PcNum::PcNum(QWidget* parent) : QWidget(parent)
 {
+    PanelWheel::takesWheel(this);
     setObjectName(QStringLiteral("pcNum"));
     setFixedHeight(pnp::kHeight);
     edit_ = new QLineEdit(this);
