@@ -386,7 +386,13 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
         // The save line goes to the console alone, with the finished file's size.
         EXPECT_FALSE(log.contains(QStringLiteral("TWK-SAVE")));
         const QString save = QStringLiteral("TWK-SAVE output=%1 size=%2 bytes elapsed=").arg(video).arg(QFileInfo(video).size());
-        EXPECT_EQ(console.take().filter(save).size(), 1);
+        // The join of the two steps is told on the console alone: what it joins, then how it ended.
+        EXPECT_FALSE(log.contains(QStringLiteral("TWK-CONCAT")));
+        const QStringList lines = console.take();
+        EXPECT_EQ(lines.filter(save).size(), 1);
+        const QStringList join = lines.filter(QStringLiteral("TWK-CONCAT"));
+        EXPECT_EQ(join, (QStringList{QStringLiteral("TWK-CONCAT joining 2 segments → ") + video,
+                                     QStringLiteral("TWK-CONCAT result=OK")}));
         delete screen;
     }
 }
