@@ -390,6 +390,10 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
         EXPECT_FALSE(log.contains(QStringLiteral("TWK-CONCAT")));
         const QStringList lines = console.take();
         EXPECT_EQ(lines.filter(save).size(), 1);
+        // Each silent step gets its quiet track muxed in, told on the console the same way.
+        EXPECT_EQ(lines.filter(QStringLiteral("TWK-MUX")),
+                  (QStringList{QStringLiteral("TWK-MUX step=0 starting video+audio mux"), QStringLiteral("TWK-MUX step=0 result=OK"),
+                               QStringLiteral("TWK-MUX step=1 starting video+audio mux"), QStringLiteral("TWK-MUX step=1 result=OK")}));
         const QStringList join = lines.filter(QStringLiteral("TWK-CONCAT"));
         EXPECT_EQ(join, (QStringList{QStringLiteral("TWK-CONCAT joining 2 segments → ") + video,
                                      QStringLiteral("TWK-CONCAT result=OK")}));
