@@ -36,6 +36,7 @@
 #include "app/services/user_roles.h"
 #include "app/services/video_controller.h"
 #include "app/services/editor_globals.h"
+#include "app/widgets/action_sheet.h"
 #include "app/widgets/confetti_overlay.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/export_settings_panel.h"
@@ -62,6 +63,28 @@ QLabel* exportScreenLabel(const QString& text, QWidget* parent, int px, bool bol
 
 } // namespace
 
+namespace {
+
+// Use in live on a frame that already has a saved video: replace it or keep both.
+QCoro::Task<std::optional<QString>> exportScreenAskReExport(QWidget* parent)
+{
+    const QString update = QStringLiteral("Update this frame");
+    const QString asNew = QStringLiteral("Save as a new frame");
+    auto asking = ActionSheet::choose(parent, QStringLiteral("💾"), QStringLiteral("Save your changes"),
+                                      {{QStringLiteral("🔄"), update, QStringLiteral("Replace the old version with your changes")},
+                                       {QStringLiteral("➕"), asNew, QStringLiteral("Keep the original and add this as a new one")}},
+                                      {QStringLiteral("reExportSheet"), QStringLiteral("reExportEntry")},
+                                      QStringLiteral("This frame already has a saved version."));
+    const QString picked = co_await asking;
+    if (picked == update)
+        co_return QStringLiteral("replace");
+    if (picked == asNew)
+        co_return QStringLiteral("new");
+    co_return std::nullopt;
+}
+
+} // namespace
+
 ExportScreen::ExportScreen(const ProjectModel& project, QWidget* parent) : ExportScreen(project, Options{}, parent) {}
 
 ExportScreen::ExportScreen(const ProjectModel& project, Options options, QWidget* parent)
@@ -69,6 +92,7 @@ ExportScreen::ExportScreen(const ProjectModel& project, Options options, QWidget
 {
     setObjectName(QStringLiteral("ExportScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    ExportHandoff::setReExportChoice(&exportScreenAskReExport);
     run_ = std::make_shared<ExportRun>(project, options_.settings.value_or(ExportRenderSettings{}));
     if (!options_.projectFolder.isEmpty())
         run_->setProjectFolder(options_.projectFolder);

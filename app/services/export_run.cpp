@@ -848,8 +848,10 @@ QCoro::Task<bool> ExportRun::finish()
         log(QStringLiteral("Concat list:\n") + ExportStepAudio::concatListContent(segments_));
         log(QStringLiteral("--- CMD CONCAT ---"));
         log(ExportStepAudio::concatArgs(listFile, ExportStepAudio::temporaryNameFor(finalPath)).join(QLatin1Char(' ')));
+        qInfo().noquote() << QStringLiteral("TWK-CONCAT joining %1 segments → %2").arg(segments_.size()).arg(finalPath);
         auto joining = ExportStepAudio::joinSegments(segments_, listFile, finalPath, group_);
         const std::optional<QString> failure = co_await joining;
+        qInfo().noquote() << (failure ? "TWK-CONCAT result=FAIL" : "TWK-CONCAT result=OK");
         if (stopped())
             co_return false;
         if (failure) {

@@ -1,5 +1,6 @@
 #include "app/services/export_step_audio.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -201,11 +202,17 @@ QCoro::Task<std::vector<ExportStepAudio::Source>> ExportStepAudio::gatherSources
     co_return sources;
 }
 
-QCoro::Task<bool> ExportStepAudio::muxIntoStep(QString stepFile, QString audio, QString muxedFile, quint64 group)
+QCoro::Task<bool> ExportStepAudio::muxIntoStep(QString stepFile, QString audio, QString muxedFile, quint64 group,
+                                               int stepIndex)
 {
+    if (stepIndex >= 0)
+        qInfo().noquote() << QStringLiteral("TWK-MUX step=%1 starting video+audio mux").arg(stepIndex);
     auto mux = FFmpegService::run(muxArgs(stepFile, audio, muxedFile), group);
     const FFmpegService::RunResult result = co_await mux;
-    if (!result.ok || !stepAudioFileReady(muxedFile))
+    const bool muxed = result.ok && stepAudioFileReady(muxedFile);
+    if (stepIndex >= 0)
+        qInfo().noquote() << QStringLiteral("TWK-MUX step=%1 result=%2").arg(stepIndex).arg(muxed ? "OK" : "FAIL");
+    if (!muxed)
         co_return false;
     QFile::remove(audio);
     // rename(2) replaces the step file in one move; a failure here is the run's crash.
@@ -238,7 +245,7 @@ QCoro::Task<ExportStepAudio::Result> ExportStepAudio::addToStep(Context ctx)
                              QStringLiteral("The sound of step %1 could not be mixed. Tap bug icon for logs.").arg(n)};
         }
         stepAudioLog(ctx, QStringLiteral("Muxing video + audio..."));
-        auto muxing = muxIntoStep(ctx.stepFile, mix, muxed, ctx.group);
+        auto muxing = muxIntoStep(ctx.stepFile, mix, muxed, ctx.group, ctx.index);
         const bool ok = co_await muxing;
         if (stepAudioCancelled(ctx))
             co_return Result{Outcome::cancelled, {}};
@@ -263,7 +270,7 @@ QCoro::Task<ExportStepAudio::Result> ExportStepAudio::addToStep(Context ctx)
         co_return Result{Outcome::failed,
                          QStringLiteral("The quiet sound track of step %1 could not be made. Tap bug icon for logs.").arg(n)};
     }
-    auto muxing = muxIntoStep(ctx.stepFile, silence, muxed, ctx.group);
+    auto muxing = muxIntoStep(ctx.stepFile, silence, muxed, ctx.group, ctx.index);
     const bool ok = co_await muxing;
     if (stepAudioCancelled(ctx))
         co_return Result{Outcome::cancelled, {}};

@@ -75,8 +75,10 @@ public:
     static QCoro::Task<bool> hasAudioStream(QString path);
 
     // Replaces `stepFile` by its mux with `audio`; false leaves the step file as it was.
-    // Raises when the step file cannot be replaced after a good mux.
-    static QCoro::Task<bool> muxIntoStep(QString stepFile, QString audio, QString muxedFile, quint64 group);
+    // Raises when the step file cannot be replaced after a good mux. A step's mux (index
+    // 0 or more) is told on the console as it starts and ends.
+    static QCoro::Task<bool> muxIntoStep(QString stepFile, QString audio, QString muxedFile, quint64 group,
+                                         int stepIndex = -1);
 
     // The cover picture as the opening segment of `seconds`, with a quiet track; nothing
     // when any part fails or the run was cancelled.

@@ -277,7 +277,8 @@ QCoro::Task<FFmpegService::RunResult> FFmpegService::run(QStringList args, Group
 {
     if (!args.contains(QStringLiteral("-y")))
         args.prepend(QStringLiteral("-y"));
-    qInfo().noquote() << "[FFmpeg/Process] Running:" << ffmpegPath() << args.join(QLatin1Char(' '));
+    qInfo().noquote() << (onProgress ? "[FFmpeg/Process] Running with progress:" : "[FFmpeg/Process] Running:")
+                      << ffmpegPath() << args.join(QLatin1Char(' '));
     RunResult result;
     auto proc = std::make_unique<QProcess>();
     QString tail;
@@ -313,6 +314,8 @@ QCoro::Task<FFmpegService::RunResult> FFmpegService::run(QStringList args, Group
         runs().lastError = result.error;
         qWarning().noquote() << QStringLiteral("[FFmpeg/Process] FAILED (exit %1):").arg(result.exitCode);
         qWarning().noquote() << "[FFmpeg/Process]" << tail.right(2000);
+    } else {
+        qInfo().noquote() << "[FFmpeg/Process] Success";
     }
     co_return result;
 }

@@ -15,14 +15,16 @@
 #include "app/widgets/themed_style.h"
 
 QCoro::Task<QString> ActionSheet::choose(QWidget* context, const QString& icon, const QString& title, std::vector<Entry> entries,
-                                         Names names)
+                                         Names names, QString note)
 {
     auto* sheet = new BottomSheet(context, {0.78, 0.4, 0.95});
     sheet->setObjectName(names.sheet);
     auto* header = new QHBoxLayout();
     header->addWidget(plainLabel(icon, sheet->card(), QStringLiteral("font-size: 20px; color: #1565c0;")));
-    header->addWidget(plainLabel(title, sheet->card(), QStringLiteral("font-weight: 700; font-size: 15px;"), QStringLiteral("actionsTitle")), 1);
+    header->addWidget(plainLabel(title, sheet->card(), QStringLiteral("font-weight: 700; font-size: 15px; color: @onSurface;"), QStringLiteral("actionsTitle")), 1);
     sheet->body()->addLayout(header);
+    if (!note.isEmpty())
+        sheet->body()->addWidget(plainLabel(note, sheet->card(), QStringLiteral("font-size: 13px; color: @onSurface;"), QStringLiteral("actionsNote")));
     auto* divider = new QFrame(sheet->card());
     divider->setFrameShape(QFrame::HLine);
     ThemedStyle::set(divider, QStringLiteral("color: #e0e0e0;"));
@@ -45,10 +47,12 @@ QCoro::Task<QString> ActionSheet::choose(QWidget* context, const QString& icon, 
         row->addWidget(plainLabel(e.icon, b, QStringLiteral("font-size: 18px;")));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
-        const QString colour = e.colour.isEmpty() ? QString() : QStringLiteral(" color: %1;").arg(e.colour);
+        // The card is the theme's surface whatever page opens it: its texts take the
+        // surface's own ink, not the page's.
+        const QString colour = QStringLiteral(" color: %1;").arg(e.colour.isEmpty() ? QStringLiteral("@onSurface") : e.colour);
         texts->addWidget(plainLabel(e.title, b, QStringLiteral("font-weight: 600; font-size: 13px;") + colour));
         if (!e.subtitle.isEmpty())
-            texts->addWidget(plainLabel(e.subtitle, b, QStringLiteral("color: #757575; font-size: 11px;")));
+            texts->addWidget(plainLabel(e.subtitle, b, QStringLiteral("color: @onSurfaceVariant; font-size: 11px;")));
         row->addLayout(texts, 1);
         sheet->body()->addWidget(b);
     }

@@ -21,6 +21,7 @@ public:
         QString sheet; // the sheet's object name
         QString row;   // each row's; its "entry" property is the title
     };
+    // `note`, when given, stands under the heading as one line of its own.
     static QCoro::Task<QString> choose(QWidget* context, const QString& icon, const QString& title, std::vector<Entry> entries,
-                                       Names names);
+                                       Names names, QString note = {});
 };

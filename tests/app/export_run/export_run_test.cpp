@@ -386,7 +386,17 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
         // The save line goes to the console alone, with the finished file's size.
         EXPECT_FALSE(log.contains(QStringLiteral("TWK-SAVE")));
         const QString save = QStringLiteral("TWK-SAVE output=%1 size=%2 bytes elapsed=").arg(video).arg(QFileInfo(video).size());
-        EXPECT_EQ(console.take().filter(save).size(), 1);
+        // The join of the two steps is told on the console alone: what it joins, then how it ended.
+        EXPECT_FALSE(log.contains(QStringLiteral("TWK-CONCAT")));
+        const QStringList lines = console.take();
+        EXPECT_EQ(lines.filter(save).size(), 1);
+        // Each silent step gets its quiet track muxed in, told on the console the same way.
+        EXPECT_EQ(lines.filter(QStringLiteral("TWK-MUX")),
+                  (QStringList{QStringLiteral("TWK-MUX step=0 starting video+audio mux"), QStringLiteral("TWK-MUX step=0 result=OK"),
+                               QStringLiteral("TWK-MUX step=1 starting video+audio mux"), QStringLiteral("TWK-MUX step=1 result=OK")}));
+        const QStringList join = lines.filter(QStringLiteral("TWK-CONCAT"));
+        EXPECT_EQ(join, (QStringList{QStringLiteral("TWK-CONCAT joining 2 segments → ") + video,
+                                     QStringLiteral("TWK-CONCAT result=OK")}));
         delete screen;
     }
 }

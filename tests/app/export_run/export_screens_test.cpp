@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -14,6 +15,9 @@
 #include "app/config/env.h"
 #include "app/models/project_model.h"
 #include "app/services/editor_globals.h"
+#include "app/services/export_handoff.h"
+#include "app/services/live/live_frame_session.h"
+#include "app/utils/app_dirs.h"
 #include "app/screens/export_result_view.h"
 #include "app/screens/export_screen.h"
 #include "app/services/export_resource_guard.h"
@@ -28,6 +32,7 @@
 #include "export_test_base.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/real_input.h"
 #include "support/isolated_home.h"
 #include "support/reading_contrast.h"
 #include "support/root_shot.h"
@@ -262,6 +267,89 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
             EXPECT_GT(changed, 200) << "no watermark over the picture in the quarter at " << q.x() << "," << q.y();
         }
     }
+    delete screen;
+}
+
+// Use in live on a frame that already has a saved video asks the screen's sheet whether
+// to replace it or keep both; each answer, clicked, does what it says.
+TEST_F(ExportScreens, UseInLiveAsksBeforeReplacingASavedFrame)
+{
+    ExportScreen* screen = open();
+    const QString frames = AppDirs::files() + QStringLiteral("/live_frames");
+    ASSERT_TRUE(QDir().mkpath(frames));
+    const QString newFile = frames + QStringLiteral("/edited.mp4");
+    ExportHandoff::setFrameStudio([newFile](QWidget*, StudioData data, int, int) -> QCoro::Task<std::optional<StudioData>> {
+        data.fgPath = newFile;
+        co_return data;
+    });
+    struct Case {
+        const char* name;
+        QString entry; // empty: the dimmed area is clicked instead
+        bool saved;
+        bool oldKept;
+        bool copy;
+    };
+    const Case cases[] = {
+        {"update", QStringLiteral("Update this frame"), true, false, false},
+        {"new", QStringLiteral("Save as a new frame"), true, true, true},
+        {"dismissed", QString(), false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString oldFile = frames + QStringLiteral("/old.mp4");
+        QFile old(oldFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old frame");
+        old.close();
+        ProjectModel frameProject = ProjectModel::fromJson(project.json);
+        frameProject.frameExportPath = oldFile;
+        const QString name = frameProject.name;
+        LiveFrameSession::original() = frameProject.toJson();
+
+        std::optional<bool> done;
+        auto use = [&]() -> QCoro::Task<void> {
+            auto using_ = ExportHandoff::useInLive(screen, &frameProject, newFile, 5.0);
+            done = co_await using_;
+        };
+        auto running = use();
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            sheet = screen->window()->findChild<QWidget*>(QStringLiteral("reExportSheet"));
+            return sheet && sheet->isVisible();
+        }, 10000));
+        const auto* title = sheet->findChild<QLabel*>(QStringLiteral("actionsTitle"));
+        const auto* note = sheet->findChild<QLabel*>(QStringLiteral("actionsNote"));
+        ASSERT_TRUE(title && note);
+        EXPECT_EQ(title->text(), QStringLiteral("Save your changes"));
+        EXPECT_EQ(note->text(), QStringLiteral("This frame already has a saved version."));
+        // The sheet's card is the theme's surface over the export page's own dark look.
+        EXPECT_EQ(testsupport::readingFaultsOf(sheet), QString());
+        if (c.entry.isEmpty() && qgetenv("QT_QPA_PLATFORM") == "xcb") {
+            testsupport::spin(400); // the server shows what was painted
+            rootShot(QStringLiteral("re_export_sheet_root"));
+        }
+        QWidget* row = nullptr;
+        for (QWidget* r : sheet->findChildren<QWidget*>(QStringLiteral("reExportEntry")))
+            if (r->property("entry").toString() == c.entry)
+                row = r;
+        if (c.entry.isEmpty()) {
+            testsupport::clickOn(sheet, QPoint(8, 8));
+        } else {
+            ASSERT_TRUE(row);
+            testsupport::clickOn(row);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return done.has_value(); }, 10000));
+        EXPECT_EQ(*done, c.saved);
+        EXPECT_EQ(QFile::exists(oldFile), c.oldKept);
+        EXPECT_EQ(frameProject.name, c.copy ? name + QStringLiteral(" (Copy)") : name);
+        if (c.saved) {
+            EXPECT_EQ(frameProject.frameExportPath, std::optional<QString>(newFile));
+        }
+        QFile::remove(oldFile);
+    }
+    ExportHandoff::setFrameStudio({});
+    LiveFrameSession::original().reset();
+    LiveFrameSession::result().reset();
     delete screen;
 }
 

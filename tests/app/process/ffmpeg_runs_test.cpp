@@ -102,4 +102,46 @@ TEST_F(FFmpegRuns, CancellingOneGroupLeavesTheOther)
     EXPECT_TRUE(rb->ok) << rb->error.toStdString();
 }
 
+QStringList& capturedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureLine(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    capturedLines() << msg;
+}
+
+// The console lines a caller reads to tell a run's kind and its outcome.
+TEST_F(FFmpegRuns, ConsoleLinesNameTheRunAndItsOutcome)
+{
+    struct Case {
+        QString command;
+        bool withProgress;
+        QString running;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {QStringLiteral("-f lavfi -i testsrc=size=64x64:duration=1 -f null -"), true,
+         QStringLiteral("[FFmpeg/Process] Running with progress: "), QStringLiteral("[FFmpeg/Process] Success")},
+        {QStringLiteral("-f lavfi -i testsrc=size=64x64:duration=1 -f null -"), false,
+         QStringLiteral("[FFmpeg/Process] Running: "), QStringLiteral("[FFmpeg/Process] Success")},
+        {QStringLiteral("-i '") + path(QStringLiteral("absent.mp4")) + QStringLiteral("' -f null -"), false,
+         QStringLiteral("[FFmpeg/Process] Running: "), QStringLiteral("[FFmpeg/Process] FAILED (exit 1):")},
+    };
+    for (const Case& c : cases) {
+        capturedLines().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLine);
+        const bool ok = c.withProgress
+            ? run(FFmpegService::executeWithProgress(c.command, [](double) {}, 1000))
+            : run(FFmpegService::execute(c.command));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(ok, c.outcome.endsWith(QStringLiteral("Success"))) << c.command.toStdString();
+        ASSERT_FALSE(capturedLines().isEmpty());
+        EXPECT_TRUE(capturedLines().first().startsWith(c.running)) << capturedLines().first().toStdString();
+        EXPECT_TRUE(capturedLines().contains(c.outcome)) << capturedLines().join('\n').toStdString();
+    }
+}
+
 } // namespace
