@@ -105,6 +105,11 @@ ThemedGlyphEngine::Draw glyphDraw(const QString& glyph)
 
 } // namespace
 
+QIcon drawnIcon(IconDraw draw, int size, std::function<QColor()> colour)
+{
+    return QIcon(new ThemedGlyphEngine(std::move(draw), size, std::move(colour)));
+}
+
 QIcon themedIcon(const QString& glyph, int size, const QColor& lightColour)
 {
     return QIcon(new ThemedGlyphEngine(glyphDraw(glyph), size, [lightColour] { return AppTheme::ink(lightColour); }));

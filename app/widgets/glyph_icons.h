@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <functional>
+
 struct ThemeColors;
 
 // One-colour icons made from symbol and emoji glyphs: the glyph is drawn and every
@@ -35,5 +37,10 @@ QIcon strongRoleIcon(const QString& glyph, int size, QColor ThemeColors::*role);
 // The style's standard picture as a silhouette in one colour role, drawn the same way: the
 // style's own pictures keep fixed tones that sink into a filled button's blue or a dark page.
 QIcon roleStandardIcon(QStyle::StandardPixmap picture, QColor ThemeColors::*role);
+// An icon that `draw` paints anew at each paint, at most `size` pixels square, in the colour
+// `colour` gives at that moment (38 % of it when disabled): the engine under the icons above,
+// for pictures drawn elsewhere (the icon font's ligatures).
+using IconDraw = std::function<QPixmap(int side, const QColor& ink)>;
+QIcon drawnIcon(IconDraw draw, int size, std::function<QColor()> colour);
 
 } // namespace GlyphIcons

@@ -1,6 +1,7 @@
 #include "app/widgets/material_icon.h"
 
 #include "app/data/icon_font_glyphs.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/themed_style.h"
 
 #include "app/config/app_theme.h"
@@ -9,13 +10,9 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
-#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-
-#include <algorithm>
-#include <functional>
 
 namespace MaterialIcon {
 
@@ -59,66 +56,45 @@ void apply(QAbstractButton* button, const QString& name, int pixels)
     button->setText(name);
 }
 
+// The ligature drawn in one colour on a transparent square of `side` pixels.
+static QPixmap ligaturePixmap(const QString& name, int side, const QColor& ink)
+{
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(iconFontOf(side));
+    p.setPen(ink);
+    p.drawText(picture.rect(), Qt::AlignCenter, name);
+    return picture;
+}
+
 QIcon icon(const QString& name, int pixels, const QColor& colour)
 {
     // Drawn at twice the size, so it stays sharp on a screen that scales by two.
-    QPixmap picture(pixels * 2, pixels * 2);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(iconFontOf(pixels * 2));
-        p.setPen(colour);
-        p.drawText(picture.rect(), Qt::AlignCenter, name);
-    }
+    QPixmap picture = ligaturePixmap(name, pixels * 2, colour);
     picture.setDevicePixelRatio(2);
     return QIcon(picture);
 }
 
-namespace {
+// Large enough never to cap the size a button or field asks of the icon.
+constexpr int kLigatureIconMaxSide = 256;
 
-// Paints the ligature at the size asked, in the role's colour of the moment.
-class MaterialRoleIconEngine : public QIconEngine {
-public:
-    MaterialRoleIconEngine(QString name, std::function<QColor()> colour)
-        : name_(std::move(name)), colour_(std::move(colour)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor ink = colour_();
-        if (mode == QIcon::Disabled)
-            ink.setAlphaF(ink.alphaF() * 0.38f);
-        const int side = std::min(rect.width(), rect.height());
-        painter->save();
-        painter->setFont(iconFontOf(side));
-        painter->setPen(ink);
-        painter->drawText(rect, Qt::AlignCenter, name_);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new MaterialRoleIconEngine(name_, colour_); }
-
-private:
-    QString name_;
-    std::function<QColor()> colour_;
-};
-
-} // namespace
+static GlyphIcons::IconDraw ligatureDraw(const QString& name)
+{
+    return [name](int side, const QColor& ink) { return ligaturePixmap(name, side, ink); };
+}
 
 QIcon roleIcon(const QString& name, QColor ThemeColors::*role)
 {
-    return QIcon(new MaterialRoleIconEngine(name, [role] { return AppTheme::current().colors.*role; }));
+    return GlyphIcons::drawnIcon(ligatureDraw(name), kLigatureIconMaxSide,
+                                 [role] { return AppTheme::current().colors.*role; });
 }
 
 QIcon inkIcon(const QString& name, const QColor& lightColour)
 {
-    return QIcon(new MaterialRoleIconEngine(name, [lightColour] { return AppTheme::ink(lightColour); }));
+    return GlyphIcons::drawnIcon(ligatureDraw(name), kLigatureIconMaxSide,
+                                 [lightColour] { return AppTheme::ink(lightColour); });
 }
 
 } // namespace MaterialIcon
