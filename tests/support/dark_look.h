@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -24,14 +26,14 @@ namespace testsupport {
 // The dark theme of the app and the dark colours of the live studio, for as long as the
 // object lives (what is built meanwhile is built dark); the look before comes back
 // afterwards.
-class DarkAppearance {
+class AppearanceScope {
 public:
-    DarkAppearance()
+    AppearanceScope(const ThemeData& data, ThemeMode mode)
     {
-        AppTheme::apply(AppTheme::buildDark());
-        LivePalette::followMode(ThemeMode::dark);
+        AppTheme::apply(data);
+        LivePalette::followMode(mode);
     }
-    ~DarkAppearance()
+    ~AppearanceScope()
     {
         LivePalette::followMode(liveMode_);
         AppTheme::setCurrent(theme_);
@@ -39,8 +41,8 @@ public:
         QApplication::setFont(font_);
         qApp->setStyleSheet(sheet_);
     }
-    DarkAppearance(const DarkAppearance&) = delete;
-    DarkAppearance& operator=(const DarkAppearance&) = delete;
+    AppearanceScope(const AppearanceScope&) = delete;
+    AppearanceScope& operator=(const AppearanceScope&) = delete;
 
 private:
     const ThemeData theme_ = AppTheme::current();
@@ -49,6 +51,28 @@ private:
     const QString sheet_ = qApp->styleSheet();
     const ThemeMode liveMode_ = LivePalette::currentMode();
 };
+
+class DarkAppearance : public AppearanceScope {
+public:
+    DarkAppearance() : AppearanceScope(AppTheme::buildDark(), ThemeMode::dark) {}
+};
+
+// The light appearance for a scope, whatever the test started in.
+class LightAppearance : public AppearanceScope {
+public:
+    LightAppearance() : AppearanceScope(AppTheme::buildLight(), ThemeMode::light) {}
+};
+
+// How many pixels of the icon, drawn at `side`, are inked (more than half opaque).
+inline int inkedPixels(const QIcon& icon, int side = 24)
+{
+    const QImage image = icon.pixmap(QSize(side, side)).toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).alpha() > 128;
+    return count;
+}
 
 // Every text run, placeholder and icon on `root` by its own pixels against the ground
 // around them (4.5:1 text, 3:1 large text and icons): each fault fails the test. The

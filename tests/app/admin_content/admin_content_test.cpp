@@ -306,14 +306,8 @@ TEST_F(ExportLogs, TheChosenFilterChipIsFilledWithThePrimaryColour)
         EXPECT_GT(inked, 20) << "the label and icon in the colour on primary";
     };
     {
-        const QString sheetBefore = qApp->styleSheet();
-        const QPalette paletteBefore = QApplication::palette();
-        const ThemeData themeBefore = AppTheme::current();
-        AppTheme::apply(AppTheme::buildLight());
+        testsupport::LightAppearance light;
         clickAndLook("light");
-        AppTheme::setCurrent(themeBefore);
-        QApplication::setPalette(paletteBefore);
-        qApp->setStyleSheet(sheetBefore);
     }
     testsupport::DarkAppearance dark;
     clickAndLook("dark");
@@ -845,14 +839,7 @@ TEST_F(DeletionRequests, ThreePendingOneEligibleAndOnlyItsFinalizeIsEnabled)
         leftText = leftText || l->text() == QStringLiteral("2 day(s) left");
     EXPECT_TRUE(leftText);
     // Each action carries its icon beside its words.
-    const auto inked = [](const QIcon& icon) {
-        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += image.pixelColor(x, y).alpha() > 128;
-        return count;
-    };
+    const auto inked = [](const QIcon& icon) { return testsupport::inkedPixels(icon); };
     EXPECT_GT(inked(screen->finalizeAllButton()->icon()), 10) << "delete all";
     EXPECT_GT(inked(finalize[0]->icon()), 10) << "finalize";
     auto* restore = screen->listContent()->findChild<QPushButton*>(QStringLiteral("restoreButton"));

@@ -12,6 +12,7 @@
 #include "app/config/env.h"
 #include "app/screens/admin_storage_screen.h"
 #include "app/services/api_service.h"
+#include "support/dark_look.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/notice.h"
 #include "admin_screen_fixture.h"
@@ -93,14 +94,7 @@ TEST_F(StorageSettings, TheActionsCarryTheirIconsAndTheTestIsOutlined)
     backend.on("GET", storageApi("admin/storage_settings"),
                FakeResponse::json({{"status", true}, {"storage", {{"configured", true}}}}));
     AdminStorageScreen* page = openStorage();
-    const auto inked = [](const QIcon& icon) {
-        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += image.pixelColor(x, y).alpha() > 128;
-        return count;
-    };
+    const auto inked = [](const QIcon& icon) { return testsupport::inkedPixels(icon); };
     EXPECT_EQ(page->testButton()->text(), QStringLiteral("Test connection"));
     EXPECT_EQ(page->testButton()->property("variant").toString(), QStringLiteral("outlined"));
     EXPECT_GT(inked(page->testButton()->icon()), 10);

@@ -175,14 +175,7 @@ TEST_F(ReportsTabFixture, TheTabsAndTheSearchBarCarryTheirIcons)
 {
     serveCrashPages(1);
     ReportsTab* tab = openCrash();
-    const auto inked = [](const QIcon& icon) {
-        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += image.pixelColor(x, y).alpha() > 128;
-        return count;
-    };
+    const auto inked = [](const QIcon& icon) { return testsupport::inkedPixels(icon); };
     const QString words[] = {QStringLiteral("Crash Reports"), QStringLiteral("Debug Reports")};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(screen->tabs()->tabText(i), words[i]);
@@ -350,14 +343,8 @@ TEST_F(ReportsTabFixture, TheReportTextIsLightOnANearBlackPanelInBothLooks)
         QApplication::processEvents();
     };
     {
-        const QString sheetBefore = qApp->styleSheet();
-        const QPalette paletteBefore = QApplication::palette();
-        const ThemeData themeBefore = AppTheme::current();
-        AppTheme::apply(AppTheme::buildLight());
+        testsupport::LightAppearance light;
         look("light");
-        AppTheme::setCurrent(themeBefore);
-        QApplication::setPalette(paletteBefore);
-        qApp->setStyleSheet(sheetBefore);
     }
     testsupport::DarkAppearance dark;
     look("dark");
