@@ -31,6 +31,7 @@
 #include "app/models/project_model.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
+#include "app/services/export_scratch_dir.h"
 #include "app/services/frame_forge_service.h"
 #include "app/models/global_logo_state.h"
 #include "app/services/media_service.h"
@@ -266,6 +267,12 @@ int runWholeExport(const Options& o)
     QElapsedTimer settling;
     settling.start();
     while (screen->run().running() && settling.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // The scratch folder goes after the run, retried while a killed converter still holds
+    // its files: wait for it (bounded), or an exit at once would leave it behind.
+    const QString scratch = screen->runState().exportDir;
+    while (!scratch.isEmpty() && settling.elapsed() < 35000
+           && (QFileInfo::exists(scratch) || QFileInfo::exists(ExportScratchDir::lockFileOf(scratch))))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     if (exitCode == 0)
         std::printf("%s\n", qPrintable(screen->runState().outputPath));
