@@ -39,18 +39,6 @@ protected:
     void addPillAndSeeIt(bool studioMode);
 };
 
-bool shapesGrabPreview(enginefixtures::ComposedFrame& f)
-{
-    const std::optional<QByteArray> grabbed = run(LivePreviewSession::instance().grabPreview());
-    if (!grabbed || grabbed->size() < 8)
-        return false;
-    f.bytes = *grabbed;
-    const auto* b = reinterpret_cast<const unsigned char*>(f.bytes.constData());
-    f.w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
-    f.h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
-    return f.w > 0 && f.h > 0 && f.bytes.size() >= 8 + qsizetype(f.w) * f.h * 4;
-}
-
 bool shapesOrange(Px p)
 {
     return p.r > 200 && p.g > 80 && p.g < 170 && p.b < 60;
@@ -101,7 +89,7 @@ void ShapesOnTheEngine::addPillAndSeeIt(bool studioMode)
 
     // The orange pill, centred: 0.22 × 0.08 of the picture.
     enginefixtures::ComposedFrame frame;
-    const auto grab = [&] { return studioMode ? shapesGrabPreview(frame) : frame.grab(); };
+    const auto grab = [&] { return studioMode ? frame.grabPreviewEngine() : frame.grab(); };
     const auto at = [&](double fx, double fy) { return frame.at(int(fx * (frame.w - 1)), int(fy * (frame.h - 1))); };
     const bool shown = waitUntil([&] { return grab() && shapesOrange(frame.centre()); }, 15000);
     ASSERT_TRUE(shown) << "centre " << frame.centre().r << "," << frame.centre().g << "," << frame.centre().b;

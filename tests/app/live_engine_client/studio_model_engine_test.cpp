@@ -82,18 +82,6 @@ int greenInMiddle(const enginefixtures::ComposedFrame& f)
     return n;
 }
 
-bool grabPreviewEngine(enginefixtures::ComposedFrame& f)
-{
-    const std::optional<QByteArray> grabbed = run(LivePreviewSession::instance().grabPreview());
-    if (!grabbed || grabbed->size() < 8)
-        return false;
-    f.bytes = *grabbed;
-    const auto* b = reinterpret_cast<const unsigned char*>(f.bytes.constData());
-    f.w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
-    f.h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
-    return f.w > 0 && f.h > 0 && f.bytes.size() >= 8 + qsizetype(f.w) * f.h * 4;
-}
-
 class StudioModelOnTheEngine : public enginefixtures::StudioOnTheEngine {
 protected:
     void SetUp() override
@@ -164,6 +152,6 @@ TEST_F(StudioModelOnTheEngine, AnImportedGltfModelInADeskWindowIsDrawnOnProgramA
     screen->state().editIdx = 1;
     screen->onSceneChanged();
     enginefixtures::ComposedFrame preview;
-    EXPECT_TRUE(waitUntil([&] { return grabPreviewEngine(preview) && greenInMiddle(preview) > 20; }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return preview.grabPreviewEngine() && greenInMiddle(preview) > 20; }, 30000))
         << "Preview is not showing the model (" << greenInMiddle(preview) << " green pixels)";
 }

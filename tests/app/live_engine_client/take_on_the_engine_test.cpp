@@ -126,19 +126,6 @@ int whiteInTextBox(const enginefixtures::ComposedFrame& f)
     return white;
 }
 
-// The preview engine's picture, read like the program's.
-bool grabPreviewEngine(enginefixtures::ComposedFrame& f)
-{
-    const std::optional<QByteArray> grabbed = run(LivePreviewSession::instance().grabPreview());
-    if (!grabbed || grabbed->size() < 8)
-        return false;
-    f.bytes = *grabbed;
-    const auto* b = reinterpret_cast<const unsigned char*>(f.bytes.constData());
-    f.w = int(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
-    f.h = int(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
-    return f.w > 0 && f.h > 0 && f.bytes.size() >= 8 + qsizetype(f.w) * f.h * 4;
-}
-
 class TakeOnTheEngine : public enginefixtures::StudioOnTheEngine {
 protected:
     void SetUp() override
@@ -208,7 +195,7 @@ TEST_F(TakeOnTheEngine, ANeverAiredSceneGoesToProgramOnceWithItsText)
             ASSERT_TRUE(waitUntil([&] { return desk->preview()->running(); }, 60000));
             enginefixtures::ComposedFrame preview;
             const bool shown = waitUntil(
-                [&] { return grabPreviewEngine(preview) && blueGround(preview.at(preview.w / 20, preview.h / 20))
+                [&] { return preview.grabPreviewEngine() && blueGround(preview.at(preview.w / 20, preview.h / 20))
                              && whiteInTextBox(preview) > 100; },
                 30000);
             ASSERT_TRUE(shown) << "the Preview picture never showed the scene with its text ("
