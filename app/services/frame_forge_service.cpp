@@ -18,6 +18,25 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// The kind of a reply as the console lines name it.
+QString replyKind(const engine::EncodableValue& v)
+{
+    static const char* const kinds[] = {"Null", "bool", "int", "int", "double", "String", "Uint8List",
+                                        "Int32List", "Int64List", "Float64List", "List", "Map"};
+    return QLatin1String(kinds[v.index()]);
+}
+
+// The length the console lines give a list reply, or "?".
+QString replyLength(const engine::EncodableValue& v)
+{
+    if (v.is<std::vector<uint8_t>>())
+        return QString::number(v.get<std::vector<uint8_t>>().size());
+    if (v.is<engine::EncodableList>())
+        return QString::number(v.get<engine::EncodableList>().size());
+    return QStringLiteral("?");
+}
+
+
 QString channel()
 {
     return QString::fromLatin1(FrameForgeService::kChannel);
@@ -169,6 +188,7 @@ QCoro::Task<bool> FrameForgeService::cancelJob(QString cancelKey)
 QCoro::Task<std::optional<FrameForgeService::Frame>> FrameForgeService::extractFrame(QString videoPath, double timeSec,
                                                                                       bool forceSoftware)
 {
+    qInfo().noquote() << QStringLiteral("[CropScreen] extractFrame %1 at %2s").arg(videoPath).arg(timeSec);
     lastExtractFrameError.clear();
     engine::EncodableMap args{{engine::EncodableValue("videoPath"), engine::EncodableValue(videoPath.toStdString())},
                               {engine::EncodableValue("timeSec"), engine::EncodableValue(timeSec)},
@@ -176,12 +196,17 @@ QCoro::Task<std::optional<FrameForgeService::Frame>> FrameForgeService::extractF
     auto c = call(QStringLiteral("extractFrame"), engine::EncodableValue(std::move(args)));
     const auto r = co_await c;
     if (!r.value) {
-        lastExtractFrameError = r.error;
-        qWarning().noquote() << "[CropScreen] extractFrame ERROR:" << r.error;
+        // A native error names its code and message; a failure of the call itself its text.
+        lastExtractFrameError = r.message ? (r.message->isEmpty() ? r.code : *r.message) : r.error;
+        if (r.message)
+            qWarning().noquote() << "[CropScreen] extractFrame ERROR:" << r.code << *r.message;
+        else
+            qWarning().noquote() << "[CropScreen] extractFrame ERROR:" << r.error;
         co_return std::nullopt;
     }
     const auto* map = r.value->getIf<engine::EncodableMap>();
     if (!map) {
+        qWarning().noquote() << QStringLiteral("[CropScreen] extractFrame: result is not Map (%1)").arg(replyKind(*r.value));
         lastExtractFrameError = QStringLiteral("native returned no frame");
         co_return std::nullopt;
     }
@@ -206,6 +231,7 @@ QCoro::Task<std::optional<FrameForgeService::Frame>> FrameForgeService::extractF
         const auto& b = bytes->get<std::vector<uint8_t>>();
         f.rgba = QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     }
+    qInfo().noquote() << QStringLiteral("[CropScreen] extractFrame OK: %1x%2 rot=%3").arg(f.width).arg(f.height).arg(f.rotation);
     co_return f;
 }
 
@@ -321,7 +347,10 @@ QCoro::Task<std::optional<QByteArray>> FrameForgeService::processChromaFrame(std
                                                                              double softness, double similarity,
                                                                              int timeoutMs)
 {
-    qInfo().noquote() << "LOGO_BG [SVC_call]" << imagePath;
+    qInfo().noquote() << QStringLiteral("LOGO_BG [SVC_call] path=%1 color=0x%2 thresh=%3 soft=%4")
+                             .arg(imagePath, QString::number(keyColor, 16))
+                             .arg(similarity)
+                             .arg(softness);
     engine::EncodableMap args{
         {engine::EncodableValue("chromaColor"), engine::EncodableValue(int32_t(keyColor))},
         {engine::EncodableValue("imagePath"), engine::EncodableValue(imagePath.toStdString())},
@@ -333,9 +362,8 @@ QCoro::Task<std::optional<QByteArray>> FrameForgeService::processChromaFrame(std
         qWarning().noquote() << "LOGO_BG [SVC_ERROR]" << r.error;
         co_return std::nullopt;
     }
-    auto bytes = bytesOf(r);
-    qInfo().noquote() << "LOGO_BG [SVC_result]" << (bytes ? bytes->size() : -1);
-    co_return bytes;
+    qInfo().noquote() << QStringLiteral("LOGO_BG [SVC_result] type=%1 len=%2").arg(replyKind(*r.value), replyLength(*r.value));
+    co_return bytesOf(r);
 }
 
 QCoro::Task<std::optional<QString>> FrameForgeService::ping()

@@ -310,6 +310,20 @@ public:
         _routes.push_back(Route{false, std::regex(pattern), maxBody});
         Post(pattern, std::move(handler));
     }
+    // One answer for every method; a body sent with any of them is left unread.
+    void addAny(const std::string& pattern, PhoneHttpServer::Handler handler)
+    {
+        _routes.push_back(Route{true, std::regex(pattern), 0, true});
+        Get(pattern, handler);
+        auto bodiless = [handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+            handler(req, res);
+        };
+        Post(pattern, bodiless);
+        Put(pattern, bodiless);
+        Patch(pattern, bodiless);
+        Delete(pattern, bodiless);
+        Options(pattern, handler);
+    }
 
     // The library listens with a backlog of 5: a burst of connects then has the
     // kernel drop SYNs, and a phone's connect waits a second or more for its retry.
@@ -341,6 +355,7 @@ private:
         bool get; // GET and HEAD, which read no body; else POST
         std::regex path;
         size_t maxBody;
+        bool anyMethod = false; // also POST, PUT, PATCH, DELETE and OPTIONS, reading no body
     };
     // The connection a request thread serves: each connection has a thread of its own.
     static thread_local Serving* tServing;
@@ -401,7 +416,9 @@ private:
             return true;
         const Route* route = routeOf(req);
         const bool tooLarge = route
-            && (route->get ? declared != 0ull : route->maxBody > 0 && declared && *declared > route->maxBody);
+            && (route->get && (!route->anyMethod || req.method == "GET" || req.method == "HEAD")
+                    ? declared != 0ull
+                    : route->maxBody > 0 && declared && *declared > route->maxBody);
         if (!route || tooLarge) {
             res.status = route ? 413 : 404;
             res.body.clear();
@@ -420,10 +437,11 @@ private:
     const Route* routeOf(const httplib::Request& req) const
     {
         const bool get = req.method == "GET" || req.method == "HEAD";
-        if (!get && req.method != "POST")
+        const bool other = req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE" || req.method == "OPTIONS";
+        if (!get && !other && req.method != "POST")
             return nullptr;
         for (const Route& route : _routes)
-            if (route.get == get && std::regex_match(req.path, route.path))
+            if ((route.anyMethod || (!other && route.get == get)) && std::regex_match(req.path, route.path))
                 return &route;
         return nullptr;
     }
@@ -553,6 +571,11 @@ void PhoneHttpServer::get(const std::string& pattern, Handler handler)
 void PhoneHttpServer::post(const std::string& pattern, size_t maxBody, BodyHandler handler)
 {
     static_cast<PhoneHttpd&>(*_http).addPost(pattern, maxBody, std::move(handler));
+}
+
+void PhoneHttpServer::any(const std::string& pattern, Handler handler)
+{
+    static_cast<PhoneHttpd&>(*_http).addAny(pattern, std::move(handler));
 }
 
 void PhoneHttpServer::noteSignedIn(const QString& device)

@@ -72,6 +72,9 @@ public:
     // before the body is read, and their connection closes.
     void get(const std::string& pattern, Handler handler);
     void post(const std::string& pattern, size_t maxBody, BodyHandler handler);
+    // A route that answers every method alike (GET, HEAD, POST, PUT, PATCH, DELETE,
+    // OPTIONS) and reads no body.
+    void any(const std::string& pattern, Handler handler);
     httplib::Server& http() { return *_http; }
 
     // Binds the first free port of first..last on `host`; the port, or -1 with the last

@@ -196,16 +196,8 @@ void tpRemoteRoutes(PhoneHttpServer& phone, const std::shared_ptr<TpRemoteIo>& i
         res.set_content(html.toStdString(), "text/html; charset=utf-8");
     };
     const char* pagePath = R"(/(index\.html)?)";
-    phone.get(pagePath, page);
-    phone.post(pagePath, 0, [page](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
-        page(req, res);
-    });
-    phone.get("/api/state", [io](const httplib::Request& req, httplib::Response& res) {
-        tpRemoteStateRoute(*io, req, res);
-    });
-    phone.post("/api/state", 0, [io](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
-        tpRemoteStateRoute(*io, req, res);
-    });
+    phone.any(pagePath, page);
+    phone.any("/api/state", [io](const httplib::Request& req, httplib::Response& res) { tpRemoteStateRoute(*io, req, res); });
     phone.get("/api/preview", [io](const httplib::Request& req, httplib::Response& res) {
         tpRemotePreview(*io, req, res);
     });

@@ -15,6 +15,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/date_pick_dialog.h"
 #include "app/widgets/flow_layout.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/time_pick_dialog.h"
 #include "app/widgets/themed_style.h"
 
@@ -41,13 +42,13 @@ QLabel* followupSection(const QString& text, QWidget* parent)
 const std::vector<FollowupSheet::Outcome>& FollowupSheet::outcomes()
 {
     static const std::vector<Outcome> table = {
-        {"interested", "Interested", "Interested", QColor(0x2e, 0x7d, 0x32), "\u25B2"},
-        {"callback", "Callback", "Callback", QColor(0x15, 0x65, 0xc0), "\u260E"},
-        {"no_answer", "No Answer", "No answer", QColor(0xef, 0x6c, 0x00), "\u2716"},
-        {"busy", "Busy", "Busy", QColor(0xff, 0x8f, 0x00), "\u25F7"},
-        {"not_interested", "Not Interested", "Not interested", QColor(0xc6, 0x28, 0x28), "\u25BC"},
-        {"converted", "Converted", "Converted", QColor(0x6a, 0x1b, 0x9a), "\u2714"},
-        {"other", "Other", "Noted", QColor(0x61, 0x61, 0x61), "\u22EF"},
+        {"interested", "Interested", "Interested", QColor(0x2e, 0x7d, 0x32), "thumb_up"},
+        {"callback", "Callback", "Callback", QColor(0x15, 0x65, 0xc0), "phone_callback"},
+        {"no_answer", "No Answer", "No answer", QColor(0xef, 0x6c, 0x00), "phone_missed"},
+        {"busy", "Busy", "Busy", QColor(0xff, 0x8f, 0x00), "schedule"},
+        {"not_interested", "Not Interested", "Not interested", QColor(0xc6, 0x28, 0x28), "thumb_down"},
+        {"converted", "Converted", "Converted", QColor(0x6a, 0x1b, 0x9a), "check_circle"},
+        {"other", "Other", "Noted", QColor(0x61, 0x61, 0x61), "more_horiz"},
     };
     return table;
 }
@@ -113,7 +114,7 @@ FollowupSheet::FollowupSheet(QWidget* context, const Inputs& inputs)
     auto* flow = new FlowLayout(chipHost, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const Outcome& o : outcomes()) {
-        auto* chip = new QPushButton(QStringLiteral("%1  %2").arg(QString::fromUtf8(o.glyph), QString::fromUtf8(o.label)), chipHost);
+        auto* chip = new QPushButton(QString::fromUtf8(o.label), chipHost);
         chip->setObjectName(QStringLiteral("followupChip_%1").arg(QLatin1String(o.code)));
         chip->setProperty("code", QLatin1String(o.code));
         chip->setCursor(Qt::PointingHandCursor);
@@ -207,6 +208,8 @@ void FollowupSheet::showState()
                                       .arg(o->colour.red()).arg(o->colour.green()).arg(o->colour.blue()).arg(tint)
                                 : QStringLiteral("QPushButton { background: #f5f5f5; color: #424242; border: 1px solid #cfd8dc; "
                                                  "border-radius: 14px; padding: 5px 12px; }"));
+        // The icon follows the chip's ink: the outcome's colour when chosen, neutral otherwise.
+        c->setIcon(MaterialIcon::inkIcon(QLatin1String(o->icon), chosen ? o->colour : QColor(0x42, 0x42, 0x42)));
         c->setEnabled(!saving_);
     }
     note_->setReadOnly(saving_);

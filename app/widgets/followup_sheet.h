@@ -30,7 +30,7 @@ public:
         const char* label;     // the sheet's chip
         const char* deskLabel; // the sales desk's card
         QColor colour;
-        const char* glyph;
+        const char* icon; // the icon font's ligature
     };
     // The seven codes, in the order the sheet offers them.
     static const std::vector<Outcome>& outcomes();

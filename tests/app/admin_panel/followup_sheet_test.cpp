@@ -19,6 +19,7 @@
 #include "app/widgets/time_pick_dialog.h"
 #include "support/backend_services.h"
 #include "support/reading_contrast.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -27,6 +28,7 @@
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/pictures_arrived.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 
 namespace {
@@ -227,6 +229,38 @@ TEST_F(FollowupSheetTest, StartStatePickersAndClearing)
     EXPECT_FALSE(t->nextAt().has_value());
     EXPECT_EQ(t->title(), QStringLiteral("Follow-up · Ravi"));
     t->finish(-1);
+}
+
+// The mean colour of the inked pixels of a chip's icon.
+QColor followupIconInk(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > 200)
+                r += c.red(), g += c.green(), b += c.blue(), ++n;
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+// Each chip shows its outcome's picture from the icon font beside its label; the chosen
+// chip's picture takes the outcome's colour, the others stay neutral.
+TEST_F(FollowupSheetTest, EachChipShowsItsOutcomesIconInTheChipsInk)
+{
+    FollowupSheet* s = sheet({userId, QStringLiteral("Ravi"), QString(), QString(), QString()});
+    testsupport::clickThroughWindow(s->chip(QStringLiteral("not_interested")));
+    ASSERT_EQ(s->chosenOutcome(), QStringLiteral("not_interested"));
+    for (const FollowupSheet::Outcome& o : FollowupSheet::outcomes()) {
+        QPushButton* chip = s->chip(QLatin1String(o.code));
+        SCOPED_TRACE(o.code);
+        EXPECT_EQ(chip->text(), QString::fromUtf8(o.label)) << "the label alone: the picture is the chip's icon";
+        EXPECT_GT(testsupport::inkedPixels(chip->icon(), 18), 12) << "an icon of the icon font, not a bare sign";
+        const QColor ink = followupIconInk(chip->icon());
+        const QColor want = QLatin1String(o.code) == s->chosenOutcome() ? o.colour : QColor(0x42, 0x42, 0x42);
+        EXPECT_LE(std::abs(ink.red() - want.red()) + std::abs(ink.green() - want.green()) + std::abs(ink.blue() - want.blue()), 24)
+            << ink.name().toStdString() << " where " << want.name().toStdString();
+    }
+    s->finish(-1);
 }
 
 TEST_F(FollowupSheetTest, RefusalsAndFailuresKeepTheSheetOpen)

@@ -223,6 +223,62 @@ TEST_F(FakeForge, RefusedJobIsPassedOnOthersFallBack)
     EXPECT_TRUE(run(FrameForgeService::testGL()).contains("error"));
 }
 
+QStringList& forgeConsole()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void forgeConsoleLine(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    forgeConsole() << msg;
+}
+
+// The console lines the crop screen and the logo panels are read by, and the reason a
+// frame extraction gave none.
+TEST_F(FakeForge, FrameAndChromaCallsWriteTheirConsoleLines)
+{
+    struct Case {
+        const char* what;
+        Handler reply;
+        QString line;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a frame", [](const engine::MethodCall&, engine::MethodResult& r) {
+             r.success(EncodableValue(engine::EncodableMap{{EncodableValue("width"), EncodableValue(640)},
+                                                           {EncodableValue("height"), EncodableValue(360)},
+                                                           {EncodableValue("rotation"), EncodableValue(90)}}));
+         },
+         QStringLiteral("[CropScreen] extractFrame OK: 640x360 rot=90"), QString()},
+        {"not a map", [](const engine::MethodCall&, engine::MethodResult& r) { r.success(EncodableValue(engine::EncodableList{})); },
+         QStringLiteral("[CropScreen] extractFrame: result is not Map (List)"), QStringLiteral("native returned no frame")},
+        {"a native error", [](const engine::MethodCall&, engine::MethodResult& r) { r.error("DECODE", "no video stream"); },
+         QStringLiteral("[CropScreen] extractFrame ERROR: DECODE no video stream"), QStringLiteral("no video stream")},
+        {"a native error without message", [](const engine::MethodCall&, engine::MethodResult& r) { r.error("DECODE", ""); },
+         QStringLiteral("[CropScreen] extractFrame ERROR: DECODE "), QStringLiteral("DECODE")},
+    };
+    for (const Case& c : cases) {
+        handlers["extractFrame"] = c.reply;
+        forgeConsole().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(forgeConsoleLine);
+        run(FrameForgeService::extractFrame(QStringLiteral("/clips/a.mp4"), 1.5));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(forgeConsole().value(0), QStringLiteral("[CropScreen] extractFrame /clips/a.mp4 at 1.5s")) << c.what;
+        EXPECT_TRUE(forgeConsole().contains(c.line)) << c.what << ": " << forgeConsole().join('|').toStdString();
+        EXPECT_EQ(FrameForgeService::lastExtractFrameError, c.reason) << c.what;
+    }
+
+    handlers["processChromaFrame"] = [](const engine::MethodCall&, engine::MethodResult& r) { r.success(bytes("RGBA")); };
+    forgeConsole().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(forgeConsoleLine);
+    const auto keyed = run(FrameForgeService::processChromaFrame(0xff00ff00u, QStringLiteral("/logo.png"), 0.1, 0.4));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(keyed, QByteArray("RGBA"));
+    EXPECT_EQ(forgeConsole(), QStringList({QStringLiteral("LOGO_BG [SVC_call] path=/logo.png color=0xff00ff00 thresh=0.4 soft=0.1"),
+                                           QStringLiteral("LOGO_BG [SVC_result] type=Uint8List len=4")}));
+}
+
 // The one awaited call helper: a call left unanswered ends at its time limit, and an
 // answer that comes later is dropped; error answers keep their code.
 TEST_F(FakeForge, CallHelperTimesOutAndDropsALateAnswer)
