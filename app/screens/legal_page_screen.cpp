@@ -1,7 +1,6 @@
 #include "app/screens/legal_page_screen.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -13,11 +12,15 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/page_content_service.h"
 #include "app/widgets/legal_page_empty_state.h"
+#include "app/widgets/reading_text_view.h"
 #include "app/widgets/spinner.h"
 
 namespace {
 
 constexpr int kLegalColumnWidth = 600;
+// 13.5 px: the toolkit draws whole pixel sizes and rounds it up.
+constexpr int kLegalTextPixels = 14;
+constexpr int kLegalLineHeightPercent = 170;
 
 // Centres `inner` at most kLegalColumnWidth wide.
 QWidget* legalCentredColumn(QWidget* inner, QWidget* parent)
@@ -79,15 +82,9 @@ QWidget* LegalPageScreen::buildContent(QWidget* header, QWidget* parent)
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(16);
     cv->addWidget(header ? header : AccountChrome::heading(page_.heading, 24, true, column));
-    textLabel_ = new QLabel(column);
-    textLabel_->setObjectName(QStringLiteral("legalPageText"));
-    textLabel_->setTextFormat(Qt::PlainText); // published text, never markup
-    textLabel_->setWordWrap(true);
-    textLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = textLabel_->font();
-    font.setPixelSize(14);
-    textLabel_->setFont(font);
-    cv->addWidget(textLabel_);
+    textView_ = new ReadingTextView(kLegalTextPixels, kLegalLineHeightPercent, column);
+    textView_->setObjectName(QStringLiteral("legalPageText"));
+    cv->addWidget(textView_);
     pv->addWidget(legalCentredColumn(column, page));
     pv->addStretch(1);
     scroll->setWidget(page);
@@ -129,7 +126,7 @@ void LegalPageScreen::showResult(std::optional<QString> text)
     loaded_ = true;
     text_ = std::move(text);
     if (text_) {
-        textLabel_->setText(*text_);
+        textView_->setText(*text_);
         states_->setCurrentWidget(content_);
     } else {
         states_->setCurrentWidget(empty_);

@@ -9,7 +9,7 @@
 #include <optional>
 
 class LegalPageEmptyState;
-class QLabel;
+class ReadingTextView;
 class QPushButton;
 class QStackedLayout;
 
@@ -30,7 +30,7 @@ public:
     const Page& page() const { return page_; }
     bool isLoaded() const { return loaded_; }
     std::optional<QString> text() const { return text_; }
-    QLabel* textLabel() const { return textLabel_; }
+    ReadingTextView* textView() const { return textView_; }
     QPushButton* retryButton() const;
     bool showsEmptyState() const;
     bool showsSpinner() const;
@@ -55,7 +55,7 @@ private:
     QWidget* loading_ = nullptr;
     QWidget* content_ = nullptr;
     LegalPageEmptyState* empty_ = nullptr;
-    QLabel* textLabel_ = nullptr;
+    ReadingTextView* textView_ = nullptr;
 };
 
 // The four legal pages, each constructed without arguments.

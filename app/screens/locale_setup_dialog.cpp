@@ -77,6 +77,9 @@ struct Platform {
     GlyphIcons::Kind icon;
     int logo; // 0 none, 1 the video service, 2 the social network
 };
+// WCAG minimum for icons that carry meaning.
+constexpr double kIconContrast = 3.0;
+
 constexpr Platform kPlatforms[] = {
     {"YouTube", 0xFFFF0000, GlyphIcons::Television, 1},
     {"Facebook", 0xFF1877F2, GlyphIcons::Television, 2},
@@ -648,7 +651,10 @@ void LocaleSetupPage::refresh()
                                    : chipStyle(Qt::transparent, c.onSurface, c.outlineVariant));
         } else {
             chip->setIconSize(QSize(18, 18));
-            chip->setIcon(GlyphIcons::icon(p.icon, on ? QColor(Qt::white) : brand));
+            // A brand colour that sinks into the page (black, the TV purple in dark) is
+            // lifted just enough to stand out as an icon; the filled chip keeps it as is.
+            const QColor mark = on ? QColor(Qt::white) : AppTheme::readableOn(brand, AppTheme::textGround(c), kIconContrast);
+            chip->setIcon(GlyphIcons::icon(p.icon, mark));
             chip->setStyleSheet(on ? chipStyle(brand, Qt::white, brand) : chipStyle(Qt::transparent, c.onSurface, c.outlineVariant));
         }
     }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/screens/legal_page_screen.h"
+#include "app/widgets/reading_text_view.h"
 #include "app/startup/app_fixture.h"
 
 using namespace startuptest;
@@ -30,8 +31,7 @@ TEST_F(Pages, TermsTextIsShownLiterally)
     auto* page = new TermsScreen();
     app->navigator()->push(page);
     ASSERT_TRUE(waitUntil([page] { return page->isLoaded(); }));
-    EXPECT_EQ(page->textLabel()->text(), QString::fromStdString(text));
-    EXPECT_EQ(page->textLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page->textView()->toPlainText(), QString::fromStdString(text));
     EXPECT_FALSE(page->showsEmptyState());
     EXPECT_EQ(backend.requestsTo(kPage).at(0).param("slug"), "terms");
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/config/app_theme.h"
 #include "app/data/countries.h"
 #include "app/data/indian_states.h"
 #include "app/data/world_languages.h"
@@ -192,6 +193,49 @@ TEST_F(ProfileDialog, EachStepChecksItsAnswerAndFlagsTheSection)
     EXPECT_DOUBLE_EQ(page->section(QStringLiteral("channel"))->offset(), 8.25);
     EXPECT_DOUBLE_EQ(page->section(QStringLiteral("country"))->offset(), 0);
     EXPECT_EQ(page->section(QStringLiteral("channel"))->content()->x(), 8);
+}
+
+// The ink an icon draws: the colour of its most opaque pixel.
+QColor profileIconInk(const QIcon& icon)
+{
+    const QImage img = icon.pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > qAlpha(best))
+                best = img.pixel(x, y);
+    return qAlpha(best) > 0 ? QColor(qRed(best), qGreen(best), qBlue(best)) : QColor();
+}
+
+TEST_F(ProfileDialog, PlatformMarksStandOutFromThePageInEitherAppearance)
+{
+    const ThemeData before = AppTheme::current();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        Json user = completeUser();
+        user.erase("post_platforms");
+        if (app)
+            openOnTheRunningApp(user);
+        else
+            open(user);
+        const QColor ground = AppTheme::textGround(AppTheme::current().colors);
+        const std::pair<const char*, QColor> marks[] = {{"WhatsApp", QColor(QRgb(0x25D366))}, {"Instagram", QColor(QRgb(0xE4405F))},
+                                                        {"Twitter (X)", QColor(Qt::black)}, {"TV / Cable", QColor(QRgb(0x6750A4))},
+                                                        {"Other", AppTheme::current().colors.primary}};
+        for (const auto& [label, brand] : marks) {
+            const QColor ink = profileIconInk(page->platformChip(QString::fromUtf8(label))->icon());
+            ASSERT_TRUE(ink.isValid()) << label;
+            EXPECT_GE(AppTheme::contrast(ink, ground), 3.0) << label << " " << ink.name().toStdString();
+            // A brand colour that already reads is drawn as it is.
+            if (AppTheme::contrast(brand, ground) >= 3.0) {
+                EXPECT_EQ(ink.rgb(), brand.rgb()) << label;
+            }
+        }
+        app->navigator()->pop();
+        ASSERT_TRUE(waitUntil([this] { return result.has_value(); }));
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(ProfileDialog, TheBackActionStepsBackButNeverLeaves)

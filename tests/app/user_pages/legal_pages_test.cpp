@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "app/screens/about_screen.h"
 #include "app/screens/legal_page_screen.h"
+#include "app/widgets/reading_text_view.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/page_content_service.h"
 #include "app/utils/atomic_json_file.h"
@@ -53,7 +56,7 @@ TEST_F(LegalPages, AFetchedTextIsKeptAndShownWhenTheBackendIsGone)
     backend.stop();
     PrivacyPolicyScreen* offline = open<PrivacyPolicyScreen>();
     EXPECT_FALSE(offline->showsEmptyState());
-    EXPECT_EQ(offline->textLabel()->text(), QStringLiteral("Refunds within 7 days."));
+    EXPECT_EQ(offline->textView()->toPlainText(), QStringLiteral("Refunds within 7 days."));
 }
 
 TEST_F(LegalPages, AnEmptyTextLaterReportedKeepsTheCachedCopy)
@@ -108,8 +111,24 @@ TEST_F(LegalPages, MarkupIsShownAsTypedAndAFailedCacheWriteIsIgnored)
     blocker.close();
     backend.on("GET", kPagePath, FakeResponse::json(pageReply("<b>x</b> & <i>y</i>")));
     TermsScreen* page = open<TermsScreen>();
-    EXPECT_EQ(page->textLabel()->text(), QStringLiteral("<b>x</b> & <i>y</i>"));
-    EXPECT_EQ(page->textLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page->textView()->toPlainText(), QStringLiteral("<b>x</b> & <i>y</i>"));
+}
+
+TEST_F(LegalPages, TheTextLinesAreSpacedAtOnePointSevenAndNoneIsCutOff)
+{
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("1. Use\n2. Fees\n3. Conduct")));
+    TermsScreen* page = open<TermsScreen>();
+    ReadingTextView* view = page->textView();
+    int blocks = 0;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next(), ++blocks) {
+        EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        EXPECT_EQ(b.blockFormat().lineHeight(), 170.0);
+    }
+    EXPECT_EQ(blocks, 3);
+    // The view is as tall as its spaced lines: the page scrolls it, nothing is cut off.
+    const qreal line = QFontMetricsF(view->font()).height();
+    EXPECT_GE(view->height(), int(3 * line * 1.7) - 2);
+    EXPECT_GE(view->height(), int(view->document()->size().height()));
 }
 
 TEST_F(LegalPages, AboutShowsThePlaceholderThenTheBuildVersionAboveTheText)
@@ -127,7 +146,7 @@ TEST_F(LegalPages, AboutShowsThePlaceholderThenTheBuildVersionAboveTheText)
     EXPECT_FALSE(ApiService::appVersion().isEmpty());
     EXPECT_EQ(version->text(), QStringLiteral("Version ") + ApiService::appVersion());
     EXPECT_TRUE(version->isVisibleTo(page));
-    EXPECT_EQ(page->textLabel()->text(), QStringLiteral("We make news tools."));
+    EXPECT_EQ(page->textView()->toPlainText(), QStringLiteral("We make news tools."));
 }
 
 TEST_F(LegalPages, LeavingAPageWhileItLoadsChangesNothing)
