@@ -164,10 +164,11 @@ void LiveEngineWin::SyncSceneMusic(std::vector<int32_t>& ids)
             music.id = track.id;
             music.path = track.path;
             music.source = factory_ ? factory_->makeMusicSource(track.id, track.path, music.gain, music.loop) : nullptr;
-            if (music.source)
-                music.source->start();
         }
         if (music.source) {
+            // A stopped desk stops the music it held; a kept source starts again here
+            // (a running one is left as it plays).
+            music.source->start();
             music.source->gain.store(music.gain);
             music.source->loop.store(music.loop);
         }

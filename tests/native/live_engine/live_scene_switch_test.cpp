@@ -21,6 +21,7 @@
 #include "compose_thread.h"
 #include "live_fakes.h"
 #include "steady_now.h"
+#include "tone_clip.h"
 
 using namespace tarnwicklive;
 using namespace std::chrono_literals;
@@ -622,6 +623,47 @@ TEST_F(LiveSceneSwitch, FrameSlotGenerationsAndWindowSettings)
     EXPECT_DOUBLE_EQ(spec.bgScale, 2.0);
     EXPECT_EQ(spec.bgFit, 0) << "fit -1 leaves the fit";
     EXPECT_FALSE(spec.bgAlways) << "always not given leaves it";
+}
+
+// A desk that stops lets go of the music it played; the scene's music keeps its source
+// and plays again on the desk's next run (a recording after a show ends, say).
+TEST(LiveSceneMusic, MusicKeptByTheSceneStartsAgainWithTheDesksNextRun)
+{
+    const std::string tone = "/tmp/scene-music-" + std::to_string(::getpid()) + ".mov";
+    ASSERT_TRUE(livetest::makeToneClip(tone, 4, 20000));
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    factory->realDesk = true;
+    LiveEngineWin engine;
+    engine.setSourceFactory(factory);
+    LivePreviewConfig c;
+    c.width = kSwW;
+    c.height = kSwH;
+    const std::string scene = R"({"sceneId":"A","audios":[{"id":"bed","path":")" + tone + R"("}],"windows":[]})";
+    auto sendScene = [&] {
+        livetest::onComposeThread(engine, [&] {
+            engine.SetScene(scene);
+            engine.ApplyPendingScene();
+        });
+    };
+    auto musicReady = [&] {
+        bool ready = false;
+        for (int i = 0; i < 400 && !ready; ++i) {
+            livetest::onComposeThread(engine, [&] {
+                ready = engine.sceneMusic.size() == 1 && engine.sceneMusic[0].source && engine.sceneMusic[0].source->ready.load();
+            });
+            if (!ready)
+                std::this_thread::sleep_for(10ms);
+        }
+        return ready;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("desk run " + std::to_string(run));
+        ASSERT_TRUE(engine.StartPreview(c)) << engine.previewError();
+        sendScene();
+        EXPECT_TRUE(musicReady()) << "the music decodes for the desk";
+        engine.StopLive();
+    }
+    ::unlink(tone.c_str());
 }
 
 TEST_F(LiveSceneSwitch, SceneMusicGainIsClamped)
