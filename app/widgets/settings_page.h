@@ -56,6 +56,7 @@ private:
     QLabel* title_;
     QScrollArea* scroll_;
     QVBoxLayout* column_;
+    int keptPlace_ = -1; // the scroll place a redraw puts back, -1 when none is waiting
 };
 
 // A row of exclusive segments; emits the chosen value when the user picks one.
