@@ -3,6 +3,8 @@
 
 #include "app/screens/admin_log_detail_screen.h"
 #include "devices_test_support.h"
+#include "support/dark_look.h"
+#include "support/reading_contrast.h"
 
 using namespace devicetest;
 using testsupport::FakeResponse;
@@ -36,6 +38,13 @@ TEST_F(LogDetail, RecordRefusalAndFailure)
     EXPECT_EQ(record->title(), QStringLiteral("Asha Rao - Flood update"));
     EXPECT_EQ(record->logText(), QStringLiteral("[00:00] start\n[00:42] done"));
     saveShot(host.nav.get(), QStringLiteral("export_log"));
+    // The page's own dark look keeps its facts and the log itself readable, whichever
+    // appearance the app is in.
+    EXPECT_EQ(testsupport::readingFaultsOf(record).toStdString(), "");
+    {
+        testsupport::DarkAppearance dark;
+        EXPECT_EQ(testsupport::readingFaultsOf(open(7)).toStdString(), "") << "dark appearance";
+    }
 
     auto* refused = open(8);
     EXPECT_EQ(refused->errorText(), QStringLiteral("Error: Log not found"));
