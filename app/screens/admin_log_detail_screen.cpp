@@ -195,8 +195,13 @@ std::vector<std::pair<QString, QString>> AdminLogDetailScreen::facts(const nlohm
 
 QString AdminLogDetailScreen::titleFor(const nlohmann::ordered_json& log)
 {
+    // A log sent without a project (a debug report, say) may carry an empty name: the
+    // title then reads as for a missing one rather than ending on the dash.
+    std::optional<QString> project = textOf(log, "project_name");
+    if (project && project->trimmed().isEmpty())
+        project.reset();
     return textOf(log, "user_name").value_or(QStringLiteral("-")) + QStringLiteral(" - ")
-        + textOf(log, "project_name").value_or(QStringLiteral("Export Log"));
+        + project.value_or(QStringLiteral("Export Log"));
 }
 
 QCoro::Task<void> AdminLogDetailScreen::load()

@@ -30,6 +30,10 @@ TEST_F(LogDetail, RecordRefusalAndFailure)
                                                 {"export_method", "linux"}, {"duration_sec", 42.25},
                                                 {"created_at", "2026-03-10 09:00:00"}, {"project_name", "Flood update"},
                                                 {"log_data", "[00:00] start\n[00:42] done"}}}}));
+    backend.on("GET", "/v19/index.php/diagnostic/export_log_view/6",
+               FakeResponse::json(Json{{"status", true},
+                                       {"log", {{"user_name", "Asha Rao"}, {"result", "debug_report"}, {"project_name", ""},
+                                                {"created_at", "2026-03-10 09:00:00"}, {"log_data", ""}}}}));
     backend.on("GET", "/v19/index.php/diagnostic/export_log_view/8",
                FakeResponse::json(Json{{"status", false}, {"message", "Log not found"}}));
     backend.on("GET", "/v19/index.php/diagnostic/export_log_view/9", FakeResponse::json(Json{{"status", false}}));
@@ -45,6 +49,10 @@ TEST_F(LogDetail, RecordRefusalAndFailure)
         testsupport::DarkAppearance dark;
         EXPECT_EQ(testsupport::readingFaultsOf(open(7)).toStdString(), "") << "dark appearance";
     }
+
+    auto* unnamed = open(6);
+    EXPECT_EQ(unnamed->title(), QStringLiteral("Asha Rao - Export Log"));
+    EXPECT_EQ(unnamed->logText(), QStringLiteral("Empty log"));
 
     auto* refused = open(8);
     EXPECT_EQ(refused->errorText(), QStringLiteral("Error: Log not found"));
