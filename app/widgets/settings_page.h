@@ -32,6 +32,8 @@ public:
     bool isLoading() const;
     QVBoxLayout* column() const { return column_; }
     QLabel* titleLabel() const { return title_; }
+    // The scrolling list of cards (for a page that refreshes when it is pulled down).
+    QScrollArea* scrollArea() const { return scroll_; }
     // Removes every card from the column.
     void clearColumn();
     // Leaves the navigator the page stands in.
