@@ -47,7 +47,7 @@ public:
         qDeleteAll(findChildren<QLabel*>(Qt::FindDirectChildrenOnly));
         labels_.clear();
         for (const auto& [label, value] : facts) {
-            auto* l = new QLabel(QStringLiteral("<span style='color:#9E9E9E'>%1: </span><b style='color:#EEEEEE'>%2</b>")
+            auto* l = new QLabel(QStringLiteral("<span style='color:#B0B0B0'>%1: </span><b style='color:#EEEEEE'>%2</b>")
                                      .arg(label.toHtmlEscaped(), value.toHtmlEscaped()),
                                  this);
             QFont f = l->font();
@@ -93,7 +93,11 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
 {
     setObjectName(QStringLiteral("adminLogDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    ThemedStyle::set(this, QStringLiteral("#adminLogDetailScreen, #adminLogDetailScreen QWidget { background: %1; color: #DDDDDD; }"
+    // The page's dark look is its own, in either appearance: its colours are set as they
+    // are, not as light-theme colours that the theme maps (a light grey then came out
+    // dark on this page in the light theme, and the dark band light in the dark one).
+    setProperty(ThemedStyle::kOwnLook, true);
+    setStyleSheet(QStringLiteral("#adminLogDetailScreen, #adminLogDetailScreen QWidget { background: %1; color: #DDDDDD; }"
                                  " QToolButton { border: none; }")
                       .arg(QLatin1String(kPage)));
     auto* v = new QVBoxLayout(this);
@@ -140,7 +144,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     error_->setObjectName(QStringLiteral("logError"));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
-    ThemedStyle::set(error_, QStringLiteral("color: #EF5350;"));
+    error_->setStyleSheet(QStringLiteral("color: #EF5350;"));
     states_->addWidget(error_);
 
     auto* record = new QWidget;
@@ -149,7 +153,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     rv->setSpacing(0);
     factsBand_ = new FactsBand(record);
     factsBand_->setObjectName(QStringLiteral("factsBand"));
-    ThemedStyle::set(factsBand_, QStringLiteral("background: %1;").arg(QLatin1String(kBand)));
+    factsBand_->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(kBand)));
     factsBand_->setAttribute(Qt::WA_StyledBackground);
     rv->addWidget(factsBand_);
     text_ = new QPlainTextEdit;
@@ -159,7 +163,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
     text_->setFont(mono);
-    ThemedStyle::set(text_, QStringLiteral("color: #CCCCCC; padding: 8px;"));
+    text_->setStyleSheet(QStringLiteral("color: #CCCCCC; padding: 8px;"));
     rv->addWidget(text_, 1);
     states_->addWidget(record);
     states_->setCurrentIndex(0);
@@ -191,8 +195,13 @@ std::vector<std::pair<QString, QString>> AdminLogDetailScreen::facts(const nlohm
 
 QString AdminLogDetailScreen::titleFor(const nlohmann::ordered_json& log)
 {
+    // A log sent without a project (a debug report, say) may carry an empty name: the
+    // title then reads as for a missing one rather than ending on the dash.
+    std::optional<QString> project = textOf(log, "project_name");
+    if (project && project->trimmed().isEmpty())
+        project.reset();
     return textOf(log, "user_name").value_or(QStringLiteral("-")) + QStringLiteral(" - ")
-        + textOf(log, "project_name").value_or(QStringLiteral("Export Log"));
+        + project.value_or(QStringLiteral("Export Log"));
 }
 
 QCoro::Task<void> AdminLogDetailScreen::load()

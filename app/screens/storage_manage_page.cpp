@@ -28,6 +28,7 @@
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
 
 namespace {
 
@@ -91,6 +92,11 @@ QCoro::Task<std::optional<QString>> projectsText()
 StorageManagePage::StorageManagePage(QWidget* parent)
     : SettingsPage(QStringLiteral("App Storage"), QStringLiteral("storageManagePage"), 600, parent)
 {
+    // Pulling the list down past its top, or F5, measures again.
+    PullRefresh::attach(scrollArea(), this, [this] {
+        if (!scanning_)
+            AppErrorHooks::runGuarded(scan());
+    });
     AppErrorHooks::runGuarded(scan());
 }
 

@@ -1,5 +1,7 @@
 #include "app/widgets/dialog_style.h"
 
+#include <cmath>
+
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDialog>
@@ -49,7 +51,14 @@ QColor warning()
 
 QColor shade(const QWidget*)
 {
-    return colours().surfaceContainerHigh;
+    // Dialogs stand on surfaceContainerHigh themselves: a box inside one is that ground
+    // with a little of the text colour over it, so it reads as a box in both themes.
+    const ThemeColors& c = colours();
+    const QColor& ground = c.surfaceContainerHigh;
+    const QColor& ink = c.onSurface;
+    constexpr double kInk = 0.08;
+    const auto mix = [](int g, int i) { return int(std::lround(g * (1.0 - kInk) + i * kInk)); };
+    return QColor(mix(ground.red(), ink.red()), mix(ground.green(), ink.green()), mix(ground.blue(), ink.blue()));
 }
 
 void makeFilled(QPushButton* button)

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
@@ -76,7 +79,28 @@ bool SettingsPage::isLoading() const
 
 void SettingsPage::clearColumn()
 {
+    // A page redraws its cards in place when a button changes state; the focused button
+    // leaving makes the area scroll to the next focus at the top, so the reader's place
+    // is put back once the new cards are laid out. A second redraw before that keeps
+    // the first place.
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const bool pending = keptPlace_ >= 0;
+    if (!pending)
+        keptPlace_ = bar->value();
     clearLayoutLater(column_);
+    if (pending || keptPlace_ == 0) {
+        if (!pending)
+            keptPlace_ = -1;
+        return;
+    }
+    // Two hops: the new cards are shown by calls queued behind this one.
+    QTimer::singleShot(0, this, [this, bar] {
+        QTimer::singleShot(0, this, [this, bar] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            bar->setValue(keptPlace_);
+            keptPlace_ = -1;
+        });
+    });
 }
 
 void SettingsPage::leave()

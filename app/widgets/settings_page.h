@@ -32,6 +32,8 @@ public:
     bool isLoading() const;
     QVBoxLayout* column() const { return column_; }
     QLabel* titleLabel() const { return title_; }
+    // The scrolling list of cards (for a page that refreshes when it is pulled down).
+    QScrollArea* scrollArea() const { return scroll_; }
     // Removes every card from the column.
     void clearColumn();
     // Leaves the navigator the page stands in.
@@ -56,6 +58,7 @@ private:
     QLabel* title_;
     QScrollArea* scroll_;
     QVBoxLayout* column_;
+    int keptPlace_ = -1; // the scroll place a redraw puts back, -1 when none is waiting
 };
 
 // A row of exclusive segments; emits the chosen value when the user picks one.

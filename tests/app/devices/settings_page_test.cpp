@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/screens/settings_screen.h"
 #include "app/utils/app_dirs.h"
@@ -13,6 +15,7 @@
 #include "app/services/smart_logger.h"
 #include "devices_test_support.h"
 #include "support/root_shot.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 using namespace devicetest;
@@ -100,6 +103,24 @@ TEST_F(SettingsPageTest, DebugModeOnTwiceStartsTwoSessions)
             << name.toStdString();
     }
     EXPECT_TRUE(testsupport::run(SettingsService::getDebugMode()));
+}
+
+// The buttons redraw their card while they send; the page must stay where the user
+// scrolled to, not jump back to the theme card at the top.
+TEST_F(SettingsPageTest, SendingKeepsTheScrolledPlace)
+{
+    auto* page = open();
+    host.nav->resize(1000, 420);
+    auto* bar = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"))->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    auto* send = page->findChild<QPushButton*>(QStringLiteral("sendDebugReport"));
+    ASSERT_TRUE(send);
+    testsupport::clickOn(send);
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    ASSERT_TRUE(waitUntil([&] { return Notice::current(page) && Notice::current(page)->text() == QStringLiteral("No logs available yet"); }));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), place);
 }
 
 TEST_F(SettingsPageTest, ExportFolderCardAndCancelledPicker)

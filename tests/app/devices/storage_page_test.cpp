@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "app/screens/storage_manage_page.h"
 #include "app/utils/app_dirs.h"
 #include "devices_test_support.h"
+#include "support/real_input.h"
 
 using namespace devicetest;
 
@@ -95,6 +97,23 @@ TEST_F(StoragePage, RowsOfASeededRoot)
     EXPECT_FALSE(row(page->yourContent(), QStringLiteral("Saved reels"))); // 0 bytes: hidden
     EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("freeUpButton"))->isEnabled());
     saveShot(host.nav.get(), QStringLiteral("storage_page"));
+}
+
+// Pulling the list down past its top scans again: a file written since the page opened
+// is counted.
+TEST_F(StoragePage, PullingDownScansAgain)
+{
+    ASSERT_TRUE(writeFile(root(QStringLiteral("export_tmp/part.mp4")), QByteArray(1024, 'u')));
+    auto* page = open();
+    ASSERT_EQ(row(page->freeable(), QStringLiteral("Unfinished exports"))->bytes, 1024);
+    ASSERT_TRUE(writeFile(root(QStringLiteral("export_tmp/more.mp4")), QByteArray(1024, 'v')));
+    QWidget* list = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"))->viewport();
+    for (int notch = 0; notch < 6; ++notch)
+        testsupport::wheelAt(list, list->rect().center(), 120);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* unfinished = row(page->freeable(), QStringLiteral("Unfinished exports"));
+        return !page->scanning() && unfinished && unfinished->bytes == 2048;
+    }));
 }
 
 } // namespace

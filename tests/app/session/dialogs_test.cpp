@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/widgets/app_problem_dialog.h"
@@ -94,6 +96,13 @@ TEST_F(ProblemDialogTest, DetailsToggle)
     d.detailsButton()->click();
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(d.detailsButton()->text(), QStringLiteral("Hide details"));
+    // The details stand in a shaded box: its ground is told apart from the dialog's.
+    settle();
+    const QImage drawn = d.grab().toImage();
+    const QPoint inBox = box->mapTo(&d, QPoint(3, box->height() - 4));
+    const QPoint beside = box->mapTo(&d, QPoint(3, box->height() + 6));
+    EXPECT_GE(std::abs(qGray(drawn.pixel(inBox)) - qGray(drawn.pixel(beside))), 8)
+        << QColor(drawn.pixel(inBox)).name().toStdString() << " on " << QColor(drawn.pixel(beside)).name().toStdString();
     d.detailsButton()->click();
     EXPECT_EQ(d.detailsButton()->text(), QStringLiteral("Show details"));
 }
