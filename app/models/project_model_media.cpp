@@ -267,6 +267,11 @@ std::vector<MissingMediaEntry> ProjectModel::findMissingEntries()
                 out.push_back({prefix + box.displayName + QStringLiteral(": ") + stripExt(item.name),
                                item.isImage ? MissingMediaKind::image : MissingMediaKind::video,
                                [target](const VideoFileItem& picked) {
+                                   // A studio item plays its composite's foreground, which is the
+                                   // same file: it moves with the item, or the export keeps
+                                   // opening the missing one.
+                                   if (target->studioData && target->studioData->fgPath == target->path)
+                                       target->studioData->fgPath = picked.path;
                                    target->path = picked.path;
                                    target->fileSize = picked.fileSize;
                                    if (!picked.isImage && picked.durationMs > 0)

@@ -20,7 +20,9 @@ AdminScreenOpeners::Set& adminOpenerStubs()
 // a navigator nothing can be shown, so the page is dropped and nothing counts as changed.
 QCoro::Task<bool> pushAdminPage(QWidget* from, QWidget* page)
 {
-    Navigator* nav = from ? Navigator::of(from) : nullptr;
+    // The opener is often a panel inside a page (the admin panel's content area): its
+    // navigator is the one of the page that holds it.
+    Navigator* nav = from ? Navigator::of(Navigator::pageOf(from)) : nullptr;
     if (!nav) {
         delete page;
         co_return false;

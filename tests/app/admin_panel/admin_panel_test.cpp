@@ -22,6 +22,8 @@
 #include "app/screens/admin_panel/youtube_usage_card.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/page_slot_screen.h"
+#include "app/screens/template_editor_screen/template_editor_screen.h"
+#include "app/screens/template_editor_screen/template_page_canvas.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
@@ -31,6 +33,7 @@
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/pictures_arrived.h"
+#include "support/real_input.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/org_data_set.h"
@@ -241,6 +244,26 @@ TEST_F(AdminPanelShell, TheBackendRefusesCallsOutsideARolesGatesAndTheMessageIsS
         AuthService::instance().resetForTesting();
     }
     EXPECT_EQ(org->youtubeUsage()["limit"], 500);
+}
+
+// A screen inside the panel opens its pages on the panel's navigator: "Add Template" on
+// All Templates shows the designer (the page was dropped when the screen itself was
+// looked up as the navigator's page).
+TEST_F(AdminPanelShell, AllTemplatesOpensTheDesignerOnThePanelsNavigator)
+{
+    TemplatePageCanvas::setEnvironmentFactoryForTesting([] { return QStringLiteral("no browser"); });
+    signIn("admin");
+    open();
+    const int tab = positionOf(20);
+    ASSERT_GE(tab, 0);
+    panel->switchTab(tab);
+    QAbstractButton* add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = testsupport::shownButton(panel, QStringLiteral("＋  Add Template"))) != nullptr; }));
+    const int depth = nav->depth();
+    testsupport::clickOn(add);
+    EXPECT_TRUE(waitUntil([&] { return qobject_cast<TemplateEditorScreen*>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(nav->depth(), depth + 1);
+    TemplatePageCanvas::setEnvironmentFactoryForTesting({});
 }
 
 TEST_F(AdminPanelShell, WidthTabsAndSignOut)

@@ -223,6 +223,37 @@ TEST_F(DerivedValues, MissingEntriesInOrderWithTheirActions)
     EXPECT_EQ(relinked.name, "storm.final.mp4");
 }
 
+// A studio item's file is its composite's foreground: picking the moved file again must
+// reach the composite too, or the export goes on opening the missing clip. A composite
+// built over another file keeps it.
+TEST_F(DerivedValues, RelinkedStudioItemMovesItsForegroundWithIt)
+{
+    ProjectModel p = project({stepWith(j(R"([{"type": "video", "diplayname": "Main"}])"))});
+    auto& files = p.steps[0].inputs()[0].videoFiles;
+    VideoFileItem studio(missing("green.mp4"), "Studio", 4000, 0, false);
+    studio.studioData = StudioData{};
+    studio.studioData->fgPath = studio.path;
+    studio.studioData->fgSegments = {{1.0, 2.0}};
+    files.push_back(studio);
+    VideoFileItem other(missing("gone.mp4"), "gone.mp4", 4000, 0, false);
+    other.studioData = StudioData{};
+    other.studioData->fgPath = touch("keyed.mp4");
+    files.push_back(other);
+
+    auto entries = p.findMissingEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    const VideoFileItem moved(touch("green_moved.mp4"), "green_moved.mp4", 4000, 10, false);
+    entries[0].relinkMedia(moved);
+    entries[1].relinkMedia(VideoFileItem(touch("back.mp4"), "back.mp4", 4000, 10, false));
+
+    EXPECT_EQ(files[0].path, moved.path);
+    EXPECT_EQ(files[0].studioData->fgPath, moved.path);
+    ASSERT_EQ(files[0].studioData->fgSegments.size(), 1u);
+    EXPECT_EQ(files[0].studioData->fgSegments[0].e, 2.0);
+    EXPECT_EQ(files[1].studioData->fgPath, QString::fromStdString((dir / "keyed.mp4").string()));
+    EXPECT_TRUE(p.findMissingEntries().empty());
+}
+
 TEST_F(DerivedValues, DisplayNamesKeepLeadingDotNames)
 {
     ProjectModel p = project({stepWith()});
