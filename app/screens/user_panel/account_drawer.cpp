@@ -12,6 +12,7 @@
 #include "app/screens/user_panel/account_menu_foot.h"
 #include "app/screens/user_panel/account_menu_list.h"
 #include "app/screens/user_panel/panel_avatar.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -85,20 +86,27 @@ AccountDrawer::AccountDrawer(QWidget* panel) : QWidget(panel), card_(new QWidget
 
 QWidget* AccountDrawer::buildHeader()
 {
-    const ThemeColors& c = AppTheme::current().colors;
     auto* header = new DrawerHeader(card_);
     header->setObjectName(QStringLiteral("accountDrawerHeader"));
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(20, 28, 20, 18);
     avatar_ = new PanelAvatar(60, 28, header);
     avatar_->setObjectName(QStringLiteral("drawerAvatar"));
-    avatar_->setColours(Qt::white, c.primary);
     name_ = new QLabel(header);
     name_->setObjectName(QStringLiteral("drawerUserName"));
-    name_->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
     email_ = new QLabel(header);
     email_->setObjectName(QStringLiteral("drawerUserEmail"));
-    email_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 13px;"));
+    // The header takes the ink made for the primary colour: white on the light theme's
+    // deep blue, dark on the dark theme's pale primary. Set as it stands: the themed style
+    // sheets read a label as lying on the page, not on this gradient.
+    ThemedStyle::follow(header, [this] {
+        const ThemeColors& c = AppTheme::current().colors;
+        avatar_->setColours(c.onPrimary, c.primary);
+        name_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(c.onPrimary.name()));
+        QColor soft = c.onPrimary;
+        soft.setAlphaF(0.85f);
+        email_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(soft.name(QColor::HexArgb)));
+    });
     column->addWidget(avatar_);
     column->addSpacing(10);
     column->addWidget(name_);

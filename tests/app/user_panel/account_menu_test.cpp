@@ -10,6 +10,7 @@
 #include "app/screens/user_panel/user_panel_actions.h"
 #include "app/widgets/notice.h"
 #include "support/dark_look.h"
+#include "support/real_input.h"
 #include "user_panel_support.h"
 
 using namespace userpanel;
@@ -86,6 +87,27 @@ TEST_F(AccountMenuPanel, TheAdminSwitchReadsInBothAppearances)
             testsupport::expectReadable(foot, QStringLiteral("look_admin_switch_%1%2").arg(QLatin1String(role), dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             nav->remove(panel);
         }
+    }
+}
+
+// The drawer's header (name, e-mail and avatar on the primary gradient) reads in the
+// light appearance and in the dark one, whose primary is pale.
+TEST_F(AccountMenuPanel, TheDrawerHeaderReadsInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        std::optional<testsupport::DarkAppearance> appearance;
+        if (dark)
+            appearance.emplace();
+        AuthService::instance().resetForTesting();
+        signIn(panelUser("user"));
+        UserPanelScreen* panel = openPanel(QSize(420, 860));
+        panel->show();
+        testsupport::clickOn(panel->drawerButton());
+        ASSERT_TRUE(panel->drawer()->isOpen());
+        auto* header = panel->drawer()->findChild<QWidget*>(QStringLiteral("accountDrawerHeader"));
+        ASSERT_TRUE(header);
+        testsupport::expectReadable(header, QStringLiteral("look_drawer_header%1").arg(dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        nav->remove(panel);
     }
 }
 
