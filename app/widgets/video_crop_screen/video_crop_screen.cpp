@@ -156,7 +156,7 @@ QCoro::Task<std::optional<bool>> VideoCropScreen::open(QWidget* context, std::ve
     const auto shared = screen->items_;
     QPointer<VideoCropScreen> guard(screen);
     QVariant result;
-    if (Navigator* nav = context ? Navigator::of(context) : nullptr) {
+    if (Navigator* nav = context ? Navigator::of(Navigator::pageOf(context)) : nullptr) {
         auto push = nav->pushForResult(screen);
         result = co_await push;
     } else {
