@@ -88,6 +88,20 @@ TEST_F(MediaItemCardTest, BadgesAndActionsFollowTheItem)
     EXPECT_EQ(card.actionButton("Crop"), nullptr); // clips are cropped elsewhere
     card.show();
     saveShot(&card, "item_card_clip");
+    // Every badge, label and icon of a card reads on it, chosen or not, in either appearance.
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<testsupport::AppearanceScope> look;
+        if (dark)
+            look = std::make_unique<testsupport::DarkAppearance>();
+        else
+            look = std::make_unique<testsupport::LightAppearance>();
+        for (const bool chosen : {false, true}) {
+            VideoItemCard shown(clip, 1, chosen, false, actions);
+            shown.resize(560, shown.sizeHint().height());
+            shown.show();
+            testsupport::expectReadable(&shown, QStringLiteral("item_card_%1_%2").arg(dark ? "dark" : "light", chosen ? "chosen" : "other"));
+        }
+    }
 
     // A picture: no play, no volume, a crop action; one trim segment shows no parts.
     VideoFileItem picture("/media/p.jpg", "p.jpg", 0, 2048, true);
