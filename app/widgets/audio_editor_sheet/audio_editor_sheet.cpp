@@ -197,7 +197,7 @@ QCoro::Task<std::optional<AudioEditorResult>> AudioEditorSheet::open(QWidget* fr
     auto* sheet = new AudioEditorSheet(Options{filePath, accentColor, title, {}});
     auto result = std::make_shared<std::optional<AudioEditorResult>>();
     sheet->onFinished = [result](std::optional<AudioEditorResult> r) { *result = std::move(r); };
-    if (Navigator* nav = from ? Navigator::of(from) : nullptr) {
+    if (Navigator* nav = from ? Navigator::of(Navigator::pageOf(from)) : nullptr) {
         auto shown = nav->pushForResult(sheet);
         co_await shown;
     } else {

@@ -54,7 +54,7 @@ void CropItemTile::paintEvent(QPaintEvent*)
     f.setBold(true);
     f.setPixelSize(11);
     p.setFont(f);
-    p.setPen(current_ ? Qt::white : QColor(255, 255, 255, 140));
+    p.setPen(current_ ? Qt::white : QColor(255, 255, 255, 200));
     p.drawText(box.adjusted(0, 0, 0, -2), Qt::AlignHCenter | Qt::AlignBottom, QString::number(index_ + 1));
     p.restore();
 

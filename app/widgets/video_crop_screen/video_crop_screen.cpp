@@ -156,7 +156,7 @@ QCoro::Task<std::optional<bool>> VideoCropScreen::open(QWidget* context, std::ve
     const auto shared = screen->items_;
     QPointer<VideoCropScreen> guard(screen);
     QVariant result;
-    if (Navigator* nav = context ? Navigator::of(context) : nullptr) {
+    if (Navigator* nav = context ? Navigator::of(Navigator::pageOf(context)) : nullptr) {
         auto push = nav->pushForResult(screen);
         result = co_await push;
     } else {
@@ -171,6 +171,17 @@ QCoro::Task<std::optional<bool>> VideoCropScreen::open(QWidget* context, std::ve
         co_return result.toBool();
     co_return std::nullopt;
 }
+
+namespace {
+
+// The page keeps a dark look of its own: a role colour of the light theme is drawn as
+// the dark scheme has it, so that it reads on the page's black.
+QColor cropPageInk(const QColor& role)
+{
+    return AppTheme::current().colors.dark ? role : AppTheme::inkFor(role, true);
+}
+
+} // namespace
 
 // ---- Layout -------------------------------------------------------------------------
 
@@ -203,7 +214,7 @@ QWidget* VideoCropScreen::buildTopBar()
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setProperty("variant", "text");
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; padding: 6px; }")
-                              .arg(AppTheme::current().colors.error.name()));
+                              .arg(cropPageInk(AppTheme::current().colors.error).name()));
     connect(cancel, &QPushButton::clicked, this, &VideoCropScreen::cancel);
     title_ = new QLabel(bar);
     title_->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
@@ -282,7 +293,7 @@ QWidget* VideoCropScreen::buildZoomRow()
     reset->setFlat(true);
     reset->setProperty("variant", "text");
     reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                             .arg(AppTheme::current().colors.primary.name()));
+                             .arg(cropPageInk(AppTheme::current().colors.primary).name()));
     connect(reset, &QPushButton::clicked, this, &VideoCropScreen::resetZoom);
     row->addWidget(out);
     row->addWidget(zoomSlider_, 1);
@@ -359,9 +370,10 @@ void VideoCropScreen::refresh()
     nextButton_->setText(last ? QStringLiteral("\u2714  ") + finish
                               : QStringLiteral("Next (%1/%2)  \u2192").arg(currentIndex_ + 2).arg(n));
     nextButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 16px; font-weight: 600; border: none;"
+        QStringLiteral("QPushButton { background: %1; color: %2; font-size: 16px; font-weight: 600; border: none;"
                        " border-radius: 10px; }")
-            .arg(last ? QStringLiteral("#43a047") : AppTheme::current().colors.primary.name()));
+            .arg(last ? QStringLiteral("#2e7d32") : AppTheme::current().colors.primary.name(),
+                 last ? QStringLiteral("white") : AppTheme::current().colors.onPrimary.name()));
     refreshTiles();
     area_->sync();
 }

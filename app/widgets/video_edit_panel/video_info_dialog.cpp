@@ -5,6 +5,7 @@
 #include "app/services/video_info_service.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/themed_style.h"
 
 #include <QClipboard>
 #include <QGridLayout>
@@ -43,8 +44,11 @@ QWidget* infoSection(const QString& title, const std::vector<VideoInfoDialog::Ro
     int r = 0;
     for (const auto& [label, value] : rows) {
         auto* l = new QLabel(label, box);
-        l->setStyleSheet(QStringLiteral("color: #8a8a8a;"));
+        // The theme's muted ink reads on the dialog in either appearance; a long label
+        // ("FPS (avg_frame_rate)") wraps in its column instead of being cut.
+        ThemedStyle::set(l, QStringLiteral("color: @onSurfaceVariant;"));
         l->setFixedWidth(100);
+        l->setWordWrap(true);
         auto* v = new QLabel(value, box);
         v->setWordWrap(true);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);

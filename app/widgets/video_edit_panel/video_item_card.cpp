@@ -19,9 +19,18 @@
 
 namespace {
 
-const QColor kCardOrange(0xFB, 0x8C, 0x00);
-const QColor kCardGreen(0x43, 0xA0, 0x47);
-const QColor kCardPurple(0x8E, 0x24, 0xAA);
+// The card's orange (duration, Save), green (crop, a boost) and purple (trims), each
+// dark enough on the light cards and light enough on the dark ones to read on both the
+// plain and the chosen card (4.8:1 and more).
+struct CardInks {
+    QColor orange, green, purple;
+};
+CardInks cardInks()
+{
+    if (AppTheme::current().colors.dark)
+        return {QColor(0xFF, 0xB7, 0x4D), QColor(0xA5, 0xD6, 0xA7), QColor(0xE1, 0xBE, 0xE7)};
+    return {QColor(0x8C, 0x43, 0x00), QColor(0x1B, 0x5E, 0x20), QColor(0x8E, 0x24, 0xAA)};
+}
 
 // A one-colour glyph as an icon.
 QIcon cardGlyph(const QString& glyph, const QColor& colour, int size = 16)
@@ -156,7 +165,7 @@ QWidget* VideoItemCard::buildHeader()
         auto* play = new QToolButton(row);
         play->setObjectName(QStringLiteral("playButton"));
         play->setToolTip(QStringLiteral("Play video"));
-        play->setIcon(cardGlyph(QStringLiteral("\u25B6"), Qt::white, 18));
+        play->setIcon(cardGlyph(QStringLiteral("\u25B6"), AppTheme::current().colors.onPrimary, 18));
         play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
                                 .arg(AppTheme::current().colors.primary.name()));
         play->setFixedSize(32, 32);
@@ -180,7 +189,7 @@ QWidget* VideoItemCard::buildBadges()
     auto* duration = new QToolButton(row);
     duration->setObjectName(QStringLiteral("durationChip"));
     duration->setText(QStringLiteral("\u23F1 %1 \u270E").arg(durationLabel(item.durationMs < 1 ? 4.0 : item.durationMs / 1000.0)));
-    duration->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 11px; }").arg(kCardOrange.name()));
+    duration->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 11px; }").arg(cardInks().orange.name()));
     duration->setCursor(Qt::PointingHandCursor);
     connect(duration, &QToolButton::clicked, this, &VideoItemCard::showDurationDialog);
     h->addWidget(duration);
@@ -190,7 +199,7 @@ QWidget* VideoItemCard::buildBadges()
         const QString mark = item.cropMode == CropMode::fit       ? QStringLiteral("\u29C9")
                              : item.cropMode == CropMode::stretch ? QStringLiteral("\u2922")
                                                                   : QStringLiteral("\u2702");
-        auto* crop = badgeText(QStringLiteral("\u00B7 ") + mark, kCardGreen, row);
+        auto* crop = badgeText(QStringLiteral("\u00B7 ") + mark, cardInks().green, row);
         crop->setObjectName(QStringLiteral("cropBadge"));
         h->addWidget(crop);
     }
@@ -198,12 +207,12 @@ QWidget* VideoItemCard::buildBadges()
         auto* split = badgeText(QStringLiteral("\u00B7 \u2702 %1s-%2s")
                                     .arg(item.splitData->startSec, 0, 'f', 1)
                                     .arg(item.splitData->endSec, 0, 'f', 1),
-                                kCardPurple, row);
+                                cardInks().purple, row);
         split->setObjectName(QStringLiteral("rangeBadge"));
         h->addWidget(split);
     }
     if (item.trimSegments && item.trimSegments->size() > 1) {
-        auto* parts = badgeText(QStringLiteral("\u00B7 \u2702 %1 parts").arg(item.trimSegments->size()), kCardPurple, row);
+        auto* parts = badgeText(QStringLiteral("\u00B7 \u2702 %1 parts").arg(item.trimSegments->size()), cardInks().purple, row);
         parts->setObjectName(QStringLiteral("partsBadge"));
         h->addWidget(parts);
     }
@@ -267,7 +276,7 @@ QWidget* VideoItemCard::buildActions()
     addAction(row, QStringLiteral("\u2193"), QStringLiteral("Down"), a.moveDown, text, !a.moveDown);
     if (!item.isImage)
         h->addWidget(buildVolume());
-    addAction(row, QStringLiteral("\u2605"), QStringLiteral("Save"), a.save, kCardOrange);
+    addAction(row, QStringLiteral("\u2605"), QStringLiteral("Save"), a.save, cardInks().orange);
     addAction(row, QStringLiteral("\u2716"), QStringLiteral("Del"), a.remove, c.error);
     h->addStretch();
     return row;
@@ -277,7 +286,7 @@ QWidget* VideoItemCard::buildVolume()
 {
     const double v = d_->item.volumeDb;
     const auto& c = AppTheme::current().colors;
-    const QColor tone = v == 0 ? c.onSurfaceVariant : (v > 0 ? kCardGreen : c.error);
+    const QColor tone = v == 0 ? c.onSurfaceVariant : (v > 0 ? cardInks().green : c.error);
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("volumeControl"));
     box->setStyleSheet(QStringLiteral("#volumeControl { border: 1px solid %1; border-radius: 8px; }").arg(tone.name()));

@@ -138,7 +138,7 @@ VideoPlayerScreen::VideoPlayerScreen(const QString& path, QWidget* parent)
 VideoPlayerScreen* VideoPlayerScreen::open(QWidget* context, const QString& path)
 {
     auto* page = new VideoPlayerScreen(path);
-    if (Navigator* nav = context ? Navigator::of(context) : nullptr) {
+    if (Navigator* nav = context ? Navigator::of(Navigator::pageOf(context)) : nullptr) {
         nav->push(page);
     } else {
         page->setAttribute(Qt::WA_DeleteOnClose);

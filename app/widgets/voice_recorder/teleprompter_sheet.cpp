@@ -230,8 +230,9 @@ QWidget* TeleprompterSheet::buildReadView()
     scriptText_->setObjectName(QStringLiteral("scriptText"));
     scriptText_->setWordWrap(true);
     scriptText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scriptText_->setContentsMargins(24, 80, 24, 200);
-    scriptText_->setStyleSheet(QStringLiteral("background:black;color:white"));
+    // The room around the script lives in the style sheet: a style sheet on the label
+    // replaces margins set on it in code.
+    scriptText_->setStyleSheet(QStringLiteral("background:black;color:white;padding:80px 24px 200px 24px"));
     scroller_->setWidget(scriptText_);
     col->addWidget(scroller_, 1);
 

@@ -3,9 +3,11 @@
 // to its end with no sound server.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QWidget>
 
@@ -15,6 +17,8 @@
 #include "app/models/template_model.h"
 #include "app/services/playable_wav.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
+#include "app/widgets/audio_editor_sheet/audio_editor_sheet.h"
+#include "app/widgets/navigator.h"
 #include "audio_fixtures.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -79,4 +83,35 @@ TEST(AudioPanelPlayback, ThePreviewPlaysEachKindOfFileToItsEnd)
         EXPECT_TRUE(waitUntil([&] { return visibleButton(panel, QStringLiteral("mini_Play")) != nullptr; }, 5000))
             << "the button did not go back to Play";
     }
+}
+
+TEST(AudioPanelPlayback, TrimOpensTheAudioEditorAsAPageOfTheEditorsNavigator)
+{
+    // The panel lies inside a page, as in the editor: its audio editor is a page of that
+    // page's navigator, not a window of its own.
+    testsupport::IsolatedHome home;
+    QDir().mkpath(home.path("media"));
+    const QString wav = home.path("media/take.wav");
+    ASSERT_TRUE(fx::expression(wav, "0.5*sin(2*PI*440*t)", 1.0));
+    QWidget window;
+    auto* nav = new Navigator(&window);
+    (new QVBoxLayout(&window))->addWidget(nav);
+    auto* page = new QWidget;
+    StepData step = plainStep();
+    step.voiceOverPath = wav;
+    auto* panel = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, page);
+    (new QVBoxLayout(page))->addWidget(panel);
+    nav->push(page);
+    window.resize(420, 760);
+    window.show();
+    QToolButton* trim = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (trim = visibleButton(panel, QStringLiteral("mini_Trim"))) != nullptr; }, 5000));
+    QTest::mouseClick(trim, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AudioEditorSheet*>(nav->currentPage()) != nullptr; }, 10000))
+        << "the audio editor is the navigator's page";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<AudioEditorSheet*>(w) && w->isVisible()) << "no window of its own";
+    QTest::keyClick(nav->currentPage(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->currentPage() == page; }, 10000));
+    EXPECT_EQ(step.voiceOverPath, wav) << "leaving without Done changes nothing";
 }

@@ -420,8 +420,30 @@ TEST_F(ControlWalkEditor, EveryControlOfTheEditorsPanels)
     ASSERT_TRUE(editor);
     QPointer<EditorScreen> alive(editor);
     ControlWalk walk;
-    walk.walk(editor, twoTurns);
+    // A page a step opens over the editor (the crop screen, the clip player, the audio
+    // editor) is walked as the editor's own, then left with the back key, as the user
+    // leaves it, and the walk goes on in the editor.
+    const auto roots = [this, &alive]() -> QList<QWidget*> {
+        QList<QWidget*> r;
+        if (alive)
+            r << alive.data();
+        if (QWidget* top = nav->currentPage(); top && top != alive.data())
+            r << top;
+        return r;
+    };
+    for (int round = 0; round < 8 && alive; ++round) {
+        const int taken = walk.walk(roots, twoTurns);
+        bool left = false;
+        for (int i = 0; i < 4 && alive && nav->currentPage() && nav->currentPage() != alive.data(); ++i) {
+            QTest::keyClick(nav->currentPage(), Qt::Key_Escape);
+            twoTurns();
+            left = true;
+        }
+        if (taken == 0 || !left)
+            break;
+    }
     ASSERT_TRUE(alive) << "the editor is still open";
+    EXPECT_EQ(nav->currentPage(), alive.data()) << "the pages the walk opened were left";
     report("editor", walk);
     EXPECT_GT(walk.figures().operated(), 20);
 }

@@ -20,17 +20,20 @@
 #include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/thumbnail_file_store.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/normalize_prompt_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"
 #include "app/widgets/video_edit_panel/fix_video_sheet.h"
 #include "app/widgets/video_edit_panel/media_panel_rules.h"
 #include "app/widgets/video_edit_panel/video_item_card.h"
+#include "app/widgets/video_edit_panel/video_player_screen.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "media_panel_fixtures.h"
 #include "support/demo_project.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 using testsupport::saveShot;
@@ -365,6 +368,61 @@ TEST_F(MediaPanelIntake, SelectionFollowsItsItemAndTheOverlayOpensOnce)
     panel->hideProcessingOverlay();
     EXPECT_FALSE(panel->overlayShown());
     EXPECT_TRUE(waitUntil([&] { return !mediapanel::topLevelNamed("processingOverlay"); }, 5000));
+}
+
+TEST_F(MediaPanelIntake, CropAndPlayOpenAsPagesOfTheEditorsNavigator)
+{
+    // The panel lies deep inside a page, as in the editor: what its cards open is a page
+    // of that page's navigator, not a window of its own beside the application's.
+    TemplateInput input = mediapanel::box(InputType::video, QStringLiteral("Main clip"));
+    input.videoFiles.push_back(picked(m("home/photo.png")));
+    input.videoFiles.push_back(picked(m("home/ten.mp4")));
+    QWidget window;
+    auto* nav = new Navigator(&window);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(nav);
+    auto* page = new QWidget;
+    auto* holder = new QWidget(page);
+    (new QVBoxLayout(page))->addWidget(holder);
+    VideoEditPanel::Config config;
+    config.onChanged = [this] { ++changes; };
+    config.projectId = QStringLiteral("proj-pages");
+    auto* panel = new VideoEditPanel(input, std::move(config));
+    (new QVBoxLayout(holder))->addWidget(panel);
+    nav->push(page);
+    window.resize(520, 900);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }, 5000));
+
+    const auto cards = panel->findChildren<VideoItemCard*>();
+    ASSERT_EQ(cards.size(), 2);
+    auto* crop = cards[0]->findChild<QWidget*>(QStringLiteral("action_Crop"));
+    ASSERT_TRUE(crop);
+    testsupport::clickThroughWindow(crop);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<VideoCropScreen*>(nav->currentPage()); }, 10000))
+        << "the crop screen is the navigator's page";
+    EXPECT_FALSE(mediapanel::topLevel<VideoCropScreen>());
+    QAbstractButton* cancel = testsupport::shownButton(nav->currentPage(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    testsupport::clickThroughWindow(cancel);
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == page; }, 10000));
+
+    QWidget* play = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (VideoItemCard* card : panel->findChildren<VideoItemCard*>()) // the cards of the rebuilt list
+                if (QWidget* b = card->findChild<QWidget*>(QStringLiteral("playButton")); b && b->isVisible())
+                    play = b;
+            return play != nullptr;
+        },
+        5000));
+    testsupport::clickThroughWindow(play);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<VideoPlayerScreen*>(nav->currentPage()); }, 10000))
+        << "the clip player is the navigator's page";
+    EXPECT_FALSE(mediapanel::topLevel<VideoPlayerScreen>());
+    QTest::keyClick(nav->currentPage(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->currentPage() == page; }, 10000));
 }
 
 } // namespace

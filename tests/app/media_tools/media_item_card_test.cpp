@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include <map>
+#include <memory>
 
 #include "app/models/video_file_item.h"
 #include "app/services/video_controller.h"
@@ -19,6 +20,8 @@
 #include "app/widgets/video_edit_panel/video_item_card.h"
 #include "app/widgets/video_edit_panel/video_player_screen.h"
 #include "media_tool_fixtures.h"
+#include "support/cut_text.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -85,6 +88,20 @@ TEST_F(MediaItemCardTest, BadgesAndActionsFollowTheItem)
     EXPECT_EQ(card.actionButton("Crop"), nullptr); // clips are cropped elsewhere
     card.show();
     saveShot(&card, "item_card_clip");
+    // Every badge, label and icon of a card reads on it, chosen or not, in either appearance.
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<testsupport::AppearanceScope> look;
+        if (dark)
+            look = std::make_unique<testsupport::DarkAppearance>();
+        else
+            look = std::make_unique<testsupport::LightAppearance>();
+        for (const bool chosen : {false, true}) {
+            VideoItemCard shown(clip, 1, chosen, false, actions);
+            shown.resize(560, shown.sizeHint().height());
+            shown.show();
+            testsupport::expectReadable(&shown, QStringLiteral("item_card_%1_%2").arg(dark ? "dark" : "light", chosen ? "chosen" : "other"));
+        }
+    }
 
     // A picture: no play, no volume, a crop action; one trim segment shows no parts.
     VideoFileItem picture("/media/p.jpg", "p.jpg", 0, 2048, true);
@@ -186,8 +203,20 @@ TEST_F(MediaItemCardTest, InformationMatchesTheProbeAndCopies)
     EXPECT_TRUE(copied.startsWith("=== EDITOR ===\nName: probe me.mp4\n"));
     EXPECT_TRUE(copied.contains("\n=== FILE ===\n"));
     EXPECT_TRUE(copied.contains("Video Codec: h264"));
-    dialog.show();
-    saveShot(&dialog, "item_info_dialog");
+    // Every row reads, its label whole, in either appearance.
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<testsupport::AppearanceScope> look;
+        if (dark)
+            look = std::make_unique<testsupport::DarkAppearance>();
+        else
+            look = std::make_unique<testsupport::LightAppearance>();
+        VideoInfoDialog shown(facts, false);
+        shown.show();
+        testsupport::settle();
+        const QStringList cut = testsupport::cutLabels(&shown);
+        EXPECT_TRUE(cut.isEmpty()) << (dark ? "dark: " : "light: ") << cut.join(QStringLiteral(", ")).toStdString();
+        testsupport::expectReadable(&shown, dark ? "item_info_dialog_dark" : "item_info_dialog");
+    }
 
     // A picture's copy text is the editor block alone.
     VideoFileItem picture("/nowhere/p.png", "p.png", 0, 10, true);

@@ -26,6 +26,7 @@
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "media_tool_fixtures.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -380,6 +381,26 @@ TEST_F(CropScreenTest, LateResultsOfAnItemLeftAreDropped)
     ASSERT_TRUE(loaded(*second));
     EXPECT_EQ(second->viewOf(1).sourceSize, (cropgeom::SizeD{1920, 1080}));
     EXPECT_FALSE(second->viewOf(0).sourceSize);
+}
+
+TEST_F(CropScreenTest, EveryTextAndIconReadsInBothAppearances)
+{
+    // The page keeps its own dark look; its bars, chips and rows read on it whatever the
+    // app's appearance.
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<testsupport::AppearanceScope> look;
+        if (dark)
+            look = std::make_unique<testsupport::DarkAppearance>();
+        else
+            look = std::make_unique<testsupport::LightAppearance>();
+        std::vector<VideoFileItem> items = {itemFor(clip_, 2000, false), itemFor(picture_, 4000, true)};
+        auto screen = screenFor(items, {16.0 / 9.0, 0, QStringLiteral("proj-look"), false});
+        ASSERT_TRUE(loaded(*screen));
+        testsupport::expectReadable(screen.get(), dark ? "look_crop_screen_dark" : "look_crop_screen_light");
+        screen->next(); // the last item: Import
+        ASSERT_TRUE(waitUntil([&] { return screen->currentIndex() == 1 && screen->isLoaded(); }, 30000));
+        testsupport::expectReadable(screen.get(), dark ? "look_crop_screen_last_dark" : "look_crop_screen_last_light");
+    }
 }
 
 } // namespace

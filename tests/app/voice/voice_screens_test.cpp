@@ -303,6 +303,16 @@ TEST_F(VoiceScreens, TeleprompterReadsAndRecords)
                                    "and the town council has opened the school gym to families from the lower streets."));
     testsupport::saveShot(&window_, "voice_teleprompter_editing");
     page->enterReadMode();
+    // The script stands 80 px under the bars, 24 px in from the sides, with 200 px to
+    // scroll past its end.
+    auto* script = page->findChild<QLabel*>(QStringLiteral("scriptText"));
+    ASSERT_TRUE(script);
+    testsupport::settle();
+    const QRect text = script->contentsRect();
+    EXPECT_EQ(text.top(), 80);
+    EXPECT_EQ(text.left(), 24);
+    EXPECT_EQ(script->width() - 1 - text.right(), 24);
+    EXPECT_EQ(script->height() - 1 - text.bottom(), 200);
     for (int i = 0; i < 20; ++i)
         page->larger();
     EXPECT_EQ(page->fontSize(), 80);
