@@ -262,6 +262,9 @@ void EditorScreen::rebuild()
     QWidget* old = body_;
     body_ = EditorLayout::build(*this);
     layout()->addWidget(body_);
+    // Shown now rather than when the layout gets round to it, so that the side panel's
+    // field can take the keyboard back before the next keystroke arrives.
+    body_->show();
     wasWide_ = isWide();
     syncCanvasView();
     if (old) {

@@ -3,7 +3,9 @@
 // panels does, the stamp's first place, and the defaults writes that edits start.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "app/models/global_logo_state.h"
 #include "app/services/timestamp_renderer.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/screens/editor_screen/scroll_edit_panel.h"
+#include "support/real_input.h"
 
 using namespace editortest;
 
@@ -136,6 +140,30 @@ TEST_F(PanelHost, ThreeTickerEditsMakeOneSilentRefreshAfterTheLastAndNoneWhilePl
 
     host.closeScrollPanel();
     EXPECT_FALSE(editor->state().scrollDirty);
+}
+
+// Each keystroke in the ticker redraws the page around the side panel: the field keeps
+// the keyboard, so a word typed into it arrives whole.
+TEST_F(PanelHost, AWordTypedIntoTheTickerArrivesWhole)
+{
+    EditorScreen* editor = openWithBridge(demo());
+    editor->window()->show();
+    editor->window()->activateWindow();
+    editor->panelHost().openScrollPanel();
+    auto* panel = qobject_cast<ScrollEditPanel*>(editor->panelHost().currentPanel());
+    ASSERT_TRUE(panel);
+    spin(30);
+    testsupport::clickOn(panel->tickerField());
+    QTest::keyClick(panel->tickerField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(panel->tickerField(), Qt::Key_Backspace);
+    for (const char c : std::string("Hello")) {
+        // Keys go where the window's focus is, as the user's do.
+        QTest::keyClick(editor->window()->windowHandle(), c);
+        spin(5);
+    }
+    EXPECT_EQ(editor->project().scrollText.value_or(QString()), QStringLiteral("Hello"))
+        << "field " << panel->tickerField()->text().toStdString() << " focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
 }
 
 TEST_F(PanelHost, SwitchingPanelsRunsTheClosingPanelsHandlerFirst)
