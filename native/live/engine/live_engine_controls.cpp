@@ -248,8 +248,10 @@ void LiveEngineWin::UpdateCamera(double scale, double offsetX, double offsetY)
 
 void LiveEngineWin::UpdateSceneAudio(const std::string& id, double gain, bool loop)
 {
-    const double clamped = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 0.0;
-    PostToRenderThread([this, id, clamped, loop] {
+    // A gain that is not a number keeps the track's gain: taken as 0 it would mute the bed.
+    const bool gainGiven = std::isfinite(gain);
+    const double clamped = gainGiven ? std::clamp(gain, 0.0, 1.0) : 0.0;
+    PostToRenderThread([this, id, gainGiven, clamped, loop] {
         SceneMusic* target = nullptr;
         for (SceneMusic& music : sceneMusic)
             if (!target && music.id == id)
@@ -261,12 +263,14 @@ void LiveEngineWin::UpdateSceneAudio(const std::string& id, double gain, bool lo
                         target = &music;
         if (!target)
             return;
-        target->gain = clamped;
         target->loop = loop;
-        if (target->source) {
-            target->source->gain.store(clamped);
+        if (target->source)
             target->source->loop.store(loop);
-        }
+        if (!gainGiven)
+            return;
+        target->gain = clamped;
+        if (target->source)
+            target->source->gain.store(clamped);
         std::lock_guard lock(audioDeviceLock);
         if (desk_)
             desk_->setGain(target->deskId, clamped);

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <thread>
 
+#include "compose_thread.h"
 #include "desk_level.h"
 #include "live/audio/live_mix_desk.h"
 #include "live/engine/live_engine_win.h"
 #include "live/engine/live_mix_desk_port.h"
+#include "live/sources/live_music_source_win.h"
 #include "live_fakes.h"
 #include "support/spawned_process.h"
 #include "tone_clip.h"
@@ -257,6 +259,30 @@ TEST(LiveDevices, ExtraMicsMonitorAndGainsByTag)
     previewEngine.SetExtraMic(0, 5, true, true, 1.0);
     DeviceRig::drain(previewEngine.audioQueue());
     EXPECT_EQ(rig.devicesSince(devices), Lines{});
+}
+
+// The desk's music bed: a gain that is not a number leaves the gain as it was, while the
+// loop it came with still applies.
+TEST(LiveDevices, SceneMusicKeepsItsGainWhenTheGainIsNotANumber)
+{
+    DeviceRig rig;
+    ASSERT_TRUE(rig.start());
+    livetest::onComposeThread(rig.engine, [&] {
+        rig.engine.SetScene(R"({"sceneId":"A","audios":[{"id":"bed","path":"bed.mp3"}],"windows":[]})");
+        rig.engine.ApplyPendingScene();
+    });
+    size_t desk = 0;
+    rig.deskSince(desk);
+    rig.engine.UpdateSceneAudio("bed", 0.6, false);
+    rig.engine.UpdateSceneAudio("bed", std::nan(""), true);
+    livetest::onComposeThread(rig.engine, [] {});
+    EXPECT_EQ(rig.deskSince(desk), (Lines{"gain -1100 0.600000"}));
+    livetest::onComposeThread(rig.engine, [&] {
+        ASSERT_EQ(rig.engine.sceneMusic.size(), 1u);
+        ASSERT_TRUE(rig.engine.sceneMusic[0].source);
+        EXPECT_DOUBLE_EQ(rig.engine.sceneMusic[0].source->gain.load(), 0.6);
+        EXPECT_TRUE(rig.engine.sceneMusic[0].source->loop.load());
+    });
 }
 
 TEST(LiveDevices, ATaskPostedBeforeAStopDoesNothing)
