@@ -41,6 +41,15 @@ const QColor kRed(0xc6, 0x28, 0x28);
 const QColor kOrange(0xef, 0x6c, 0x00);
 const QColor kBlue(0x15, 0x65, 0xc0);
 
+// The mode switch and the filter choices take the theme's chip look, filled in the primary
+// colour when on: a plain button is filled whether checked or not, so the mode and filter
+// in force could not be told from the others.
+void markAsReportChoice(QPushButton* button)
+{
+    button->setProperty("variant", "chip");
+    button->setProperty("fill", "primary");
+}
+
 QString text(const Json& map, const char* key)
 {
     if (!map.contains(key) || map[key].is_null())
@@ -239,6 +248,7 @@ void AdminGfxV3ReportScreen::build()
     lumaMode_ = new QPushButton(QStringLiteral("Video, no colour clip"), content);
     for (QPushButton* b : {chromaMode_, lumaMode_}) {
         b->setCheckable(true);
+        markAsReportChoice(b);
         modes->addButton(b);
         head->addWidget(b);
     }
@@ -258,6 +268,7 @@ void AdminGfxV3ReportScreen::build()
     for (const auto& [label, value] : choices) {
         auto* b = new QPushButton(QString::fromLatin1(label), chromaBar_);
         b->setCheckable(true);
+        markAsReportChoice(b);
         filters->addButton(b);
         cb->addWidget(b);
         filterButtons_.emplace_back(QString::fromLatin1(value), b);

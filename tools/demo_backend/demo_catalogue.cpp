@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "demo_media.h"
 #include "support/fake_backend.h"
@@ -21,6 +22,40 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const std::string kCatalogueApi = "/v19/index.php/";
+
+// The font catalogue's files, answered from the faces Debian installs (fonts-lato,
+// fonts-noto-core) so the font picker's previews and picks work against the demo. Each
+// catalogue path is named here; a face the machine lacks answers 404 as a missing file would.
+std::optional<std::string> demoFontFileFor(const std::string& path)
+{
+    struct Face {
+        const char* folder;  // the catalogue's folder under "fonts/"
+        const char* system;  // Debian's folder
+        const char* prefix;  // Debian's file-name prefix for "Regular.ttf" and "Bold.ttf"
+    };
+    static const Face faces[] = {
+        {"lato", "/usr/share/fonts/truetype/lato/", "Lato-"},
+        {"noto-sans-devanagari", "/usr/share/fonts/truetype/noto/", "NotoSansDevanagari-"},
+        {"noto-naskh-arabic", "/usr/share/fonts/truetype/noto/", "NotoNaskhArabic-"},
+        {"noto-sans-hebrew", "/usr/share/fonts/truetype/noto/", "NotoSansHebrew-"},
+        {"noto-sans-thai", "/usr/share/fonts/truetype/noto/", "NotoSansThai-"},
+    };
+    static const char* const lato[] = {"Lato-Regular.ttf", "Lato-Italic.ttf", "Lato-Bold.ttf", "Lato-BoldItalic.ttf"};
+    for (const Face& face : faces) {
+        const std::string folder = std::string("/fonts/") + face.folder + "/";
+        if (path.rfind(folder, 0) != 0)
+            continue;
+        const std::string name = path.substr(folder.size());
+        // The menu face (the family's name drawn in itself) is the regular face here.
+        if (name == "menu.ttf" || name == "Regular.ttf")
+            return std::string(face.system) + face.prefix + "Regular.ttf";
+        if (name == "Bold.ttf")
+            return std::string(face.system) + face.prefix + "Bold.ttf";
+        if (std::string(face.folder) == "lato" && std::find(std::begin(lato), std::end(lato), name) != std::end(lato))
+            return std::string(face.system) + name;
+    }
+    return std::nullopt;
+}
 
 struct CatalogueSize {
     int w, h;
@@ -337,6 +372,13 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
             return FakeResponse::text("not found", 404);
         std::ifstream in(dataFolder + "/" + name, std::ios::binary);
         return FakeResponse::byteRange(r, std::string(std::istreambuf_iterator<char>(in), {}), contentTypeOf(name));
+    });
+    backend.onHandler("GET", "/fonts/*", [](const RecordedRequest& r) {
+        const std::optional<std::string> file = demoFontFileFor(r.path);
+        std::ifstream in(file.value_or(std::string()), std::ios::binary);
+        if (!file || !in)
+            return FakeResponse::text("not found", 404);
+        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}), "font/ttf");
     });
 }
 

@@ -1,5 +1,6 @@
 // The catalogue screens as `make demo` shows them, against the stand-in backend started
-// in this process: pictures in <build>/screenshots/catalogue_*.png.
+// in this process: pictures in <build>/screenshots/catalogue_*.png; and the font
+// catalogue's faces as the demo's file server hands them out.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "app/services/api_service.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
+#include "app/services/font_service.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/luma_gfx_thumb.h"
 #include "demo_server.h"
@@ -173,6 +175,45 @@ TEST_F(CatalogueDemoShots, AllTemplatesShotsOnXvfb)
     screen->setOwnersMode(true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->ownersLoading() && !screen->owners().empty(); }, 10000));
     EXPECT_TRUE(testsupport::saveShotWithPictures(screen.get(), QStringLiteral("catalogue_all_templates_owners")));
+}
+
+} // namespace
+
+namespace {
+
+// The font picker's catalogue faces come from the demo's file server as from the
+// organisation's: a preview of a catalogue family downloads its menu face and draws it.
+class DemoFontFiles : public CatalogueDemoShots {
+protected:
+    void SetUp() override
+    {
+        CatalogueDemoShots::SetUp();
+        FontService::resetForTesting();
+    }
+    void TearDown() override
+    {
+        FontService::resetForTesting();
+        CatalogueDemoShots::TearDown();
+    }
+};
+
+TEST_F(DemoFontFiles, ACatalogueFamilyPreviewsAndIsPickedFromTheDemo)
+{
+    testsupport::run(FontService::init());
+    const FontEntry* lato = FontService::findEntry(QStringLiteral("Lato"));
+    ASSERT_TRUE(lato);
+    testsupport::run(FontService::ensureFontReady(*lato, FontService::startNewPreviewSession(), true));
+    EXPECT_FALSE(FontService::isFontFailed(QStringLiteral("Lato_preview")));
+    const auto preview = FontService::previewFont(QStringLiteral("Lato_preview"), 20);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isValid());
+    EXPECT_EQ(preview->familyName(), QStringLiteral("Lato"));
+
+    // A pick downloads the chosen variant too: the bold italic face is registered for export.
+    testsupport::run(FontService::cacheFontVariant(*lato, QStringLiteral("700italic")));
+    const auto bytes = FontService::getFontBytes(QStringLiteral("Lato"), true, 700);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->startsWith(QByteArray("\x00\x01\x00\x00", 4)));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The administrator's graphics report page against the fake backend: lenient rows and
 // their texts, paging, linking a page and one row, clearing, a late reply of an older
 // scan, copying paths, the error view and the admin panel's tab.
+#include <cstdlib>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_panel_screen.h"
@@ -21,6 +24,7 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/notice.h"
 #include "gfx_test_support.h"
+#include "support/real_input.h"
 #include "support/root_shot.h"
 
 using namespace gfxtest;
@@ -234,6 +238,55 @@ TEST_F(ReportScreen, PagesZeroAndTheErrorView)
     EXPECT_FALSE(screen->previousButton()->isVisible());
     EXPECT_FALSE(screen->nextButton()->isVisible());
     EXPECT_EQ(screen->pagerLabel()->text(), QStringLiteral("Page 1 of 1   •   2 in this filter"));
+}
+
+// The share of a button's pixels drawn in `fill` (its ground, not its words).
+double reportShareIn(QWidget* button, const QColor& fill)
+{
+    const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int inFill = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inFill += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <= 12;
+        }
+    return drawn.isNull() ? 0.0 : double(inFill) / double(drawn.width() * drawn.height());
+}
+
+// The mode and the filter in force stand apart from the choices beside them in both
+// appearances, and a click on another filter moves the fill to it.
+TEST_F(ReportScreen, TheModeAndFilterInForceAreDrawnApart)
+{
+    backend.on("GET", kScan, FakeResponse::json(scanReply(chromaRows(1, 2, false), 1, 2)));
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        auto screen = open();
+        ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
+        const auto button = [&](const char* label) {
+            for (QPushButton* b : screen->findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8(label))
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        const QColor on = AppTheme::current().colors.primary;
+        const auto filled = [&](const char* label) { return reportShareIn(button(label), on) > 0.4; };
+        ASSERT_TRUE(button("All") && button("Pending") && button("Colour clips"));
+        EXPECT_TRUE(filled("Colour clips"));
+        EXPECT_FALSE(filled("Video, no colour clip"));
+        EXPECT_TRUE(filled("All"));
+        EXPECT_FALSE(filled("Pending"));
+        EXPECT_FALSE(filled("Linked"));
+
+        testsupport::clickOn(button("Pending"));
+        ASSERT_TRUE(waitUntil([&] { return screen->filter() == QStringLiteral("pending") && !screen->loading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(filled("Pending"));
+        EXPECT_FALSE(filled("All"));
+        saveShot(screen.get(), dark ? QStringLiteral("gfx_report_filter_dark") : QStringLiteral("gfx_report_filter_light"));
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(ReportScreen, PicturesOfBothModesAndCopiedPaths)
