@@ -4252,6 +4252,38 @@ TEST_F(CanvasEditing, PickingAFrameGivesEachKindItsCompositeAndAPathReachesFfmpe
     EXPECT_EQ(*scene(2).frameStudio, kept);
 }
 
+// In studio mode the preview engine rests while Preview shows the program's scene, so a
+// frame picked or removed there reaches the program engine, which draws that scene.
+TEST_F(CanvasEditing, AFrameChangedOnTheProgramsSceneReachesTheProgramEngine)
+{
+    open();
+    studio(2);
+    st().scenes().active = 2;
+    settle();
+    SceneFrameOverlay& overlay = pc().overlay();
+    overlay.pickFile = []() -> QCoro::Task<std::optional<SceneFrameOverlay::Picked>> {
+        co_return SceneFrameOverlay::Picked{QStringLiteral("/pictures/window.png"), true};
+    };
+    pc().placement().places = []() -> QCoro::Task<std::vector<QRectF>> { co_return std::vector<QRectF>{}; };
+    auto framePathSent = [&] {
+        const EncodableValue args = fake.lastArgs("setFrame");
+        const auto* map = args.getIf<EncodableMap>();
+        const auto it = map ? map->find(EncodableValue("path")) : EncodableMap::const_iterator();
+        if (!map || it == map->end())
+            return std::string("(none)");
+        const auto* text = it->second.getIf<std::string>();
+        return text ? *text : std::string("(null)");
+    };
+    fake.clear();
+    run(overlay.pickFrame());
+    settle();
+    EXPECT_EQ(framePathSent(), "/pictures/window.png");
+    fake.clear();
+    overlay.removeFrame();
+    settle();
+    EXPECT_EQ(framePathSent(), "(null)") << "the removed frame leaves the program too";
+}
+
 TEST_F(CanvasEditing, TheKeyColourPickedOnThePreviewLandsInTheFrame)
 {
     open();

@@ -127,10 +127,23 @@ QCoro::Task<void> SceneFrameOverlay::pickFrame()
     scene->framePath = path;
     scene->frameSrcPath.reset();
     scene->frameStudio = newComposite(path, still, seconds, !still && !gif).toJson();
+    const QString sceneId = scene->id;
     layout_.rebuild();
     layout_.layoutChanged();
+    pushIfOnProgram(sceneId);
     auto placing = layout_.placement().autoPlace(true);
     co_await placing;
+}
+
+void SceneFrameOverlay::pushIfOnProgram(const QString& sceneId)
+{
+    // The preview engine rests while Preview shows the program's scene: the program
+    // engine, which draws it, takes the frame with the scene.
+    const LiveScene* program = layout_.state().activeScene();
+    if (!program || program->id != sceneId)
+        return;
+    auto pushing = layout_.screen().pushActiveScene();
+    Q_UNUSED(pushing);
 }
 
 QCoro::Task<std::optional<FrameTrimDialog::Result>> SceneFrameOverlay::trimOverlayFile(QString path)
@@ -178,8 +191,10 @@ QCoro::Task<void> SceneFrameOverlay::retrimOverlay()
     data->fgSegments.clear();
     data->fgDurationSec = trimmed->seconds;
     scene->frameStudio = data->toJson();
+    const QString sceneId = scene->id;
     layout_.rebuild();
     layout_.layoutChanged();
+    pushIfOnProgram(sceneId);
 }
 
 void SceneFrameOverlay::removeFrame()
@@ -193,8 +208,10 @@ void SceneFrameOverlay::removeFrame()
     scene->frameStudio.reset();
     if (scene->customRects)
         scene->boxesEditable = true;
+    const QString sceneId = scene->id;
     layout_.rebuild();
     layout_.layoutChanged();
+    pushIfOnProgram(sceneId);
 }
 
 void SceneFrameOverlay::selectFrame()

@@ -68,6 +68,8 @@ public:
     QCoro::Task<bool> commitFrame();
 
 private:
+    // A frame change of the scene on program goes to the program engine at once.
+    void pushIfOnProgram(const QString& sceneId);
     LiveScene* stillEdited(const QString& sceneId, bool portrait);
     QCoro::Task<void> refreshThumb(QString sceneId, bool portrait, QString path, bool isImage);
 
