@@ -39,15 +39,35 @@ bool LiveDeblockChoice::notePicture(double millis, double intervalMs, bool shown
     }
     sumMs_ += millis;
     pictures_ += 1;
+    if (watchingTry() && pictures_ >= kTryWatchPictures && sumMs_ / pictures_ >= kOffShare * intervalMs_)
+        return endTry(formatted("the try fell behind: decoding takes %.1f ms a picture against %.1f ms",
+                                sumMs_ / pictures_, intervalMs_));
     if (pictures_ + late_ < kWindowPictures)
         return false;
     return closeWindow();
 }
 
-void LiveDeblockChoice::noteLate(double millis)
+bool LiveDeblockChoice::noteLate(double millis)
 {
     sumMs_ += millis;
     late_ += 1;
+    if (watchingTry())
+        return endTry("the try fell behind: a picture decoded too late");
+    return false;
+}
+
+bool LiveDeblockChoice::endTry(const std::string& reason)
+{
+    windowMs_ = sumMs_ / std::max(pictures_ + late_, 1);
+    sumMs_ = 0.0;
+    pictures_ = late_ = 0;
+    holdWindows_ = std::min(2 * holdWindows_, kMostHoldWindows);
+    trying_ = false;
+    skip_ = true;
+    onMs_ = windowMs_;
+    windowsOff_ = 0;
+    reason_ = reason;
+    return true;
 }
 
 bool LiveDeblockChoice::closeWindow()

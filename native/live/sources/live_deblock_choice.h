@@ -14,7 +14,10 @@ namespace tarnwicklive {
 // it fills, and a frame-threaded decoder's pictures are then ready before they are asked
 // for, so the times measured without the filter say little about the filter's cost. The
 // filter is therefore tried again after a hold of some windows, once those times leave
-// room at all; a try that falls behind at once doubles the hold.
+// room at all; a try that falls behind at once doubles the hold. A try is watched picture
+// by picture in its first window: a picture decoded too late, or the try's pictures taking
+// the off share of the interval, ends it at once, before the decoder falls far enough
+// behind to drop pictures and jump (a held picture and a skip on screen).
 class LiveDeblockChoice {
 public:
     // The choice moves only at the end of a window of this many pictures.
@@ -29,14 +32,17 @@ public:
     static constexpr int32_t kHoldWindows = 10;
     static constexpr int32_t kMostHoldWindows = 80;
     static constexpr int32_t kTryWindows = 3;
+    // Pictures of a try's first window before their mean time may end it.
+    static constexpr int32_t kTryWatchPictures = 8;
 
     // A clip (re)opened: the filter on, nothing measured.
     void reset();
     // One picture kept: the decode thread's time for it and the clip's picture interval.
     // True when the choice changed with it.
     bool notePicture(double millis, double intervalMs, bool shownReduced);
-    // One picture decoded too late to be shown; `millis` its time.
-    void noteLate(double millis);
+    // One picture decoded too late to be shown; `millis` its time. True when the choice
+    // changed with it.
+    bool noteLate(double millis);
 
     bool skip() const { return skip_; }
     // Windows without the filter before it is tried again.
@@ -53,6 +59,9 @@ private:
     bool closeWindow();
     bool leaveFilter(int32_t late);
     bool tryFilter(int32_t late);
+    // In the first window of a try of the filter.
+    bool watchingTry() const { return !skip_ && trying_ && windowsOn_ == 0; }
+    bool endTry(const std::string& reason);
 
     bool skip_ = false;
     double sumMs_ = 0.0;

@@ -750,8 +750,12 @@ void LiveMediaSourceWin::restoreLoopFilter()
 void LiveMediaSourceWin::chooseDeblocking(bool shownReduced, double millis)
 {
     const bool kept = loopFilterKept.load();
-    if (!deblock_.notePicture(millis, 1000.0 * pictureInterval(), shownReduced && !kept))
-        return;
+    if (deblock_.notePicture(millis, 1000.0 * pictureInterval(), shownReduced && !kept))
+        applyDeblocking();
+}
+
+void LiveMediaSourceWin::applyDeblocking()
+{
     const bool skip = deblock_.skip();
     video_->setSkipLoopFilter(skip);
     loopFiltersOffInProcess.fetch_add(skip ? 1 : -1);
@@ -841,7 +845,8 @@ bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t
         return false;
     }
     videoClock_ = pts + interval;
-    deblock_.noteLate(pictureWorkMs(t0));
+    if (deblock_.noteLate(pictureWorkMs(t0)))
+        applyDeblocking();
     lateDropped_ += 1;
     lateDroppedInProcess.fetch_add(1);
     decodeMillis_ += clipMsSince(t0);

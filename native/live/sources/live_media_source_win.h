@@ -142,6 +142,8 @@ private:
     // The loop filter off while the pictures are shown reduced and decoding would fall
     // behind with it (a picture's time on this thread: `millis`).
     void chooseDeblocking(bool shownReduced, double millis);
+    // The decoder follows the choice just changed, and the log says why.
+    void applyDeblocking();
     // A new clip starts with the filter on and nothing measured.
     void restoreLoopFilter();
     // The decode thread's time for the picture whose decoding began at `t0`: since the

@@ -714,7 +714,8 @@ std::vector<std::pair<int32_t, bool>> deblockChanges(LiveDeblockChoice& choice, 
         for (int32_t i = 0; i < r.pictures; ++i) {
             ++n;
             if (i < r.late) {
-                choice.noteLate(r.ms);
+                if (choice.noteLate(r.ms))
+                    changes.emplace_back(n, choice.skip());
                 continue;
             }
             if (choice.notePicture(r.ms, 1000.0 / 30.0, r.reduced))
@@ -743,9 +744,16 @@ TEST(LiveDeblockChoice, FilterGoesOnlyWhileDecodingWouldFallBehindAndComesBackWi
         {"a late picture in the hold's last window keeps it off",
          {{30, 30.0}, {270, 10.0}, {30, 10.0, true, 1}},
          {{30, true}}},
-        {"a try that falls behind at once doubles the hold",
+        {"a try that falls behind at once ends after a few pictures and doubles the hold",
          {{30, 30.0}, {300, 12.0}, {30, 31.0}, {600, 12.0}},
-         {{30, true}, {330, false}, {360, true}, {960, false}}},
+         {{30, true}, {330, false}, {338, true}, {938, false}}},
+        {"a try's first late picture ends it there",
+         {{30, 30.0}, {300, 12.0}, {30, 20.0, true, 1}, {600, 12.0}},
+         {{30, true}, {330, false}, {331, true}, {931, false}}},
+        {"a try just under the threshold goes on", {{30, 30.0}, {300, 12.0}, {300, 26.0}}, {{30, true}, {330, false}}},
+        {"past a try's first window, a slow window ends it at its end",
+         {{30, 30.0}, {300, 12.0}, {30, 12.0}, {30, 30.0}},
+         {{30, true}, {330, false}, {390, true}}},
         {"a try that lasted starts the hold afresh",
          {{30, 30.0}, {300, 12.0}, {150, 12.0}, {30, 31.0}, {300, 12.0}},
          {{30, true}, {330, false}, {510, true}, {810, false}}},
