@@ -47,6 +47,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/video_widget_feed.h"
+#include "app/widgets/glyph_icons.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -91,16 +92,23 @@ QCoro::Task<FFmpegService::RunResult> runInto(QStringList args, QString output, 
     co_return r;
 }
 
+// A dot of the colour in a ring of the page's ink: the pure key colours (green, cyan)
+// alone would all but vanish on a light page, blue on a dark one.
 QIcon swatch(quint32 rgb)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 0, 0, 80));
-    p.setBrush(QColor::fromRgb(rgb));
-    p.drawEllipse(QRectF(1, 1, 14, 14));
-    return QIcon(pm);
+    const QColor fill = QColor::fromRgb(rgb);
+    GlyphIcons::IconDraw draw = [fill](int side, const QColor& ink) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal ring = side * 0.2;
+        p.setPen(QPen(ink, ring));
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(ring / 2 + 0.5, ring / 2 + 0.5, side - ring - 1, side - ring - 1));
+        return pm;
+    };
+    return GlyphIcons::drawnIcon(std::move(draw), 16, [] { return AppTheme::current().colors.onSurface; });
 }
 
 bool saveSucceeded(const Json& reply)

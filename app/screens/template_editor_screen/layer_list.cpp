@@ -11,6 +11,7 @@
 #include "app/screens/template_editor_screen/editor_icons.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/template_editor_state.h"
+#include "app/widgets/themed_style.h"
 
 namespace {
 
@@ -111,7 +112,9 @@ LayerList::LayerList(const TemplateEditorState& state, Actions actions, QWidget*
         QFont f = empty->font();
         f.setPixelSize(12);
         empty->setFont(f);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.outline.name()));
+        // The outline colour reads under 4.5:1 on the panel for text this small: the muted
+        // ink of the theme, which reads, and follows a theme change.
+        ThemedStyle::set(empty, QStringLiteral("color: @onSurfaceVariant;"));
         empty->setContentsMargins(12, 12, 12, 12);
         column->addWidget(empty);
         return;
