@@ -1,5 +1,4 @@
 #pragma once
-
 // The dark appearance for the widgets a test builds, as the app shows them after
 // Settings -> Appearance -> Dark, and one look at a screen in it.
 #include <QApplication>
@@ -11,6 +10,9 @@
 #include <QPalette>
 #include <QString>
 #include <QWidget>
+
+#include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,31 @@ class LightAppearance : public AppearanceScope {
 public:
     LightAppearance() : AppearanceScope(AppTheme::buildLight(), ThemeMode::light) {}
 };
+
+// The dark appearance when `dark`, else the light one, for a scope: for a case that
+// runs once in each.
+inline std::unique_ptr<AppearanceScope> appearance(bool dark)
+{
+    if (dark)
+        return std::make_unique<DarkAppearance>();
+    return std::make_unique<LightAppearance>();
+}
+
+// The share of a widget's pixels drawn within a few steps of `fill`: how much of a chip or
+// button its ground takes, for telling a filled one from the others.
+inline double shareDrawnIn(QWidget* widget, const QColor& fill)
+{
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (drawn.isNull())
+        return 0.0;
+    int inFill = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inFill += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <= 12;
+        }
+    return double(inFill) / double(drawn.width() * drawn.height());
+}
 
 // How many pixels of the icon, drawn at `side`, are inked (more than half opaque).
 inline int inkedPixels(const QIcon& icon, int side = 24)

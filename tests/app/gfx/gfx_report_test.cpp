@@ -20,6 +20,7 @@
 #include "app/screens/admin_panel_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
+#include "support/dark_look.h"
 #include "support/run_task.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/notice.h"
@@ -240,19 +241,6 @@ TEST_F(ReportScreen, PagesZeroAndTheErrorView)
     EXPECT_EQ(screen->pagerLabel()->text(), QStringLiteral("Page 1 of 1   •   2 in this filter"));
 }
 
-// The share of a button's pixels drawn in `fill` (its ground, not its words).
-double reportShareIn(QWidget* button, const QColor& fill)
-{
-    const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int inFill = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) {
-            const QColor c = drawn.pixelColor(x, y);
-            inFill += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <= 12;
-        }
-    return drawn.isNull() ? 0.0 : double(inFill) / double(drawn.width() * drawn.height());
-}
-
 // The mode and the filter in force stand apart from the choices beside them in both
 // appearances, and a click on another filter moves the fill to it.
 TEST_F(ReportScreen, TheModeAndFilterInForceAreDrawnApart)
@@ -271,7 +259,7 @@ TEST_F(ReportScreen, TheModeAndFilterInForceAreDrawnApart)
             return static_cast<QPushButton*>(nullptr);
         };
         const QColor on = AppTheme::current().colors.primary;
-        const auto filled = [&](const char* label) { return reportShareIn(button(label), on) > 0.4; };
+        const auto filled = [&](const char* label) { return testsupport::shareDrawnIn(button(label), on) > 0.4; };
         ASSERT_TRUE(button("All") && button("Pending") && button("Colour clips"));
         EXPECT_TRUE(filled("Colour clips"));
         EXPECT_FALSE(filled("Video, no colour clip"));

@@ -90,11 +90,7 @@ TEST_F(MediaItemCardTest, BadgesAndActionsFollowTheItem)
     saveShot(&card, "item_card_clip");
     // Every badge, label and icon of a card reads on it, chosen or not, in either appearance.
     for (const bool dark : {false, true}) {
-        std::unique_ptr<testsupport::AppearanceScope> look;
-        if (dark)
-            look = std::make_unique<testsupport::DarkAppearance>();
-        else
-            look = std::make_unique<testsupport::LightAppearance>();
+        const auto look = testsupport::appearance(dark);
         for (const bool chosen : {false, true}) {
             VideoItemCard shown(clip, 1, chosen, false, actions);
             shown.resize(560, shown.sizeHint().height());
@@ -205,11 +201,7 @@ TEST_F(MediaItemCardTest, InformationMatchesTheProbeAndCopies)
     EXPECT_TRUE(copied.contains("Video Codec: h264"));
     // Every row reads, its label whole, in either appearance.
     for (const bool dark : {false, true}) {
-        std::unique_ptr<testsupport::AppearanceScope> look;
-        if (dark)
-            look = std::make_unique<testsupport::DarkAppearance>();
-        else
-            look = std::make_unique<testsupport::LightAppearance>();
+        const auto look = testsupport::appearance(dark);
         VideoInfoDialog shown(facts, false);
         shown.show();
         testsupport::settle();

@@ -388,11 +388,7 @@ TEST_F(CropScreenTest, EveryTextAndIconReadsInBothAppearances)
     // The page keeps its own dark look; its bars, chips and rows read on it whatever the
     // app's appearance.
     for (const bool dark : {false, true}) {
-        std::unique_ptr<testsupport::AppearanceScope> look;
-        if (dark)
-            look = std::make_unique<testsupport::DarkAppearance>();
-        else
-            look = std::make_unique<testsupport::LightAppearance>();
+        const auto look = testsupport::appearance(dark);
         std::vector<VideoFileItem> items = {itemFor(clip_, 2000, false), itemFor(picture_, 4000, true)};
         auto screen = screenFor(items, {16.0 / 9.0, 0, QStringLiteral("proj-look"), false});
         ASSERT_TRUE(loaded(*screen));

@@ -30,6 +30,7 @@
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/utils/app_dirs.h"
+#include "support/dark_look.h"
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -389,19 +390,6 @@ TEST_F(OverlayPanels, TheHeldAlternationSliderShowsItsValue)
     EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); })) << "the value goes with the release";
 }
 
-// The share of a chip's pixels drawn in `fill` (its ground, not its words).
-double shareDrawnIn(QWidget* chip, const QColor& fill)
-{
-    const QImage drawn = chip->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int inFill = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) {
-            const QColor c = drawn.pixelColor(x, y);
-            inFill += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <= 12;
-        }
-    return drawn.isNull() ? 0.0 : double(inFill) / double(drawn.width() * drawn.height());
-}
-
 // The chosen stamp type, time source and Bold stand apart from the chips beside them in
 // both appearances: filled in the theme's chosen-chip colour, the others not.
 TEST_F(OverlayPanels, TheChosenStampChipsAreDrawnApartFromTheOthers)
@@ -436,7 +424,7 @@ TEST_F(OverlayPanels, TheChosenStampChipsAreDrawnApartFromTheOthers)
         for (const auto& c : chips) {
             QWidget* chip = child(&panel, QString::fromLatin1(c.chip));
             ASSERT_TRUE(chip) << c.chip;
-            const double share = shareDrawnIn(chip, chosenFill);
+            const double share = testsupport::shareDrawnIn(chip, chosenFill);
             if (c.chosen)
                 EXPECT_GT(share, 0.5) << c.chip;
             else
@@ -508,7 +496,7 @@ TEST_F(OverlayPanels, TheTickerPanelsChosenTogglesAndChoicesAreDrawnApart)
         const auto expectLook = [&](const char* name, bool chosen) {
             QWidget* w = child(&panel, QString::fromLatin1(name));
             ASSERT_TRUE(w) << name;
-            const double share = shareDrawnIn(w, chosenFill);
+            const double share = testsupport::shareDrawnIn(w, chosenFill);
             if (chosen)
                 EXPECT_GT(share, 0.3) << name;
             else
@@ -597,10 +585,10 @@ TEST_F(OverlayPanels, StretchAndBannerPositionShowWhichIsOn)
         const QColor chosenFill = AppTheme::current().colors.secondaryContainer;
         QWidget* stretch = child(&panel, QStringLiteral("adStretch0"));
         ASSERT_TRUE(stretch);
-        EXPECT_LT(shareDrawnIn(stretch, chosenFill), 0.05) << "stretching is off";
+        EXPECT_LT(testsupport::shareDrawnIn(stretch, chosenFill), 0.05) << "stretching is off";
         testsupport::clickOn(stretch);
         ASSERT_TRUE(project.lbandItems[0].stretchWidth);
-        EXPECT_GT(shareDrawnIn(child(&panel, QStringLiteral("adStretch0")), chosenFill), 0.3) << "stretching is on";
+        EXPECT_GT(testsupport::shareDrawnIn(child(&panel, QStringLiteral("adStretch0")), chosenFill), 0.3) << "stretching is on";
 
         testsupport::clickOn(child(&panel, QStringLiteral("adSettingsButton")));
         QDialog* settings = nullptr;
@@ -613,7 +601,7 @@ TEST_F(OverlayPanels, StretchAndBannerPositionShowWhichIsOn)
             for (QWidget* w : settings->findChildren<QWidget*>(QString::fromLatin1(name)))
                 if (w->isVisible())
                     choice = w;
-            return choice ? shareDrawnIn(choice, chosenFill) : -1.0;
+            return choice ? testsupport::shareDrawnIn(choice, chosenFill) : -1.0;
         };
         EXPECT_GT(positionShare("adBannerPos_bottom"), 0.3);
         EXPECT_LT(positionShare("adBannerPos_top"), 0.05);

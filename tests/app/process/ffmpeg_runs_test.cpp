@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/ffmpeg_service.h"
+#include "support/console_lines.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 
@@ -102,17 +103,6 @@ TEST_F(FFmpegRuns, CancellingOneGroupLeavesTheOther)
     EXPECT_TRUE(rb->ok) << rb->error.toStdString();
 }
 
-QStringList& capturedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureLine(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    capturedLines() << msg;
-}
-
 // The console lines a caller reads to tell a run's kind and its outcome.
 TEST_F(FFmpegRuns, ConsoleLinesNameTheRunAndItsOutcome)
 {
@@ -131,16 +121,18 @@ TEST_F(FFmpegRuns, ConsoleLinesNameTheRunAndItsOutcome)
          QStringLiteral("[FFmpeg/Process] Running: "), QStringLiteral("[FFmpeg/Process] FAILED (exit 1):")},
     };
     for (const Case& c : cases) {
-        capturedLines().clear();
-        const QtMessageHandler previous = qInstallMessageHandler(captureLine);
-        const bool ok = c.withProgress
-            ? run(FFmpegService::executeWithProgress(c.command, [](double) {}, 1000))
-            : run(FFmpegService::execute(c.command));
-        qInstallMessageHandler(previous);
+        QStringList lines;
+        bool ok = false;
+        {
+            testsupport::ConsoleLines console;
+            ok = c.withProgress ? run(FFmpegService::executeWithProgress(c.command, [](double) {}, 1000))
+                                : run(FFmpegService::execute(c.command));
+            lines = console.lines();
+        }
         EXPECT_EQ(ok, c.outcome.endsWith(QStringLiteral("Success"))) << c.command.toStdString();
-        ASSERT_FALSE(capturedLines().isEmpty());
-        EXPECT_TRUE(capturedLines().first().startsWith(c.running)) << capturedLines().first().toStdString();
-        EXPECT_TRUE(capturedLines().contains(c.outcome)) << capturedLines().join('\n').toStdString();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(c.running)) << lines.first().toStdString();
+        EXPECT_TRUE(lines.contains(c.outcome)) << lines.join('\n').toStdString();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "engine_qt/embedding.h"
+#include "support/console_lines.h"
 #include "support/event_wait.h"
 #include "support/run_task.h"
 
@@ -223,17 +224,6 @@ TEST_F(FakeForge, RefusedJobIsPassedOnOthersFallBack)
     EXPECT_TRUE(run(FrameForgeService::testGL()).contains("error"));
 }
 
-QStringList& forgeConsole()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void forgeConsoleLine(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    forgeConsole() << msg;
-}
-
 // The console lines the crop screen and the logo panels are read by, and the reason a
 // frame extraction gave none.
 TEST_F(FakeForge, FrameAndChromaCallsWriteTheirConsoleLines)
@@ -260,22 +250,27 @@ TEST_F(FakeForge, FrameAndChromaCallsWriteTheirConsoleLines)
     };
     for (const Case& c : cases) {
         handlers["extractFrame"] = c.reply;
-        forgeConsole().clear();
-        const QtMessageHandler previous = qInstallMessageHandler(forgeConsoleLine);
-        run(FrameForgeService::extractFrame(QStringLiteral("/clips/a.mp4"), 1.5));
-        qInstallMessageHandler(previous);
-        EXPECT_EQ(forgeConsole().value(0), QStringLiteral("[CropScreen] extractFrame /clips/a.mp4 at 1.5s")) << c.what;
-        EXPECT_TRUE(forgeConsole().contains(c.line)) << c.what << ": " << forgeConsole().join('|').toStdString();
+        QStringList lines;
+        {
+            testsupport::ConsoleLines console;
+            run(FrameForgeService::extractFrame(QStringLiteral("/clips/a.mp4"), 1.5));
+            lines = console.lines();
+        }
+        EXPECT_EQ(lines.value(0), QStringLiteral("[CropScreen] extractFrame /clips/a.mp4 at 1.5s")) << c.what;
+        EXPECT_TRUE(lines.contains(c.line)) << c.what << ": " << lines.join('|').toStdString();
         EXPECT_EQ(FrameForgeService::lastExtractFrameError, c.reason) << c.what;
     }
 
     handlers["processChromaFrame"] = [](const engine::MethodCall&, engine::MethodResult& r) { r.success(bytes("RGBA")); };
-    forgeConsole().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(forgeConsoleLine);
-    const auto keyed = run(FrameForgeService::processChromaFrame(0xff00ff00u, QStringLiteral("/logo.png"), 0.1, 0.4));
-    qInstallMessageHandler(previous);
+    QStringList lines;
+    std::optional<QByteArray> keyed;
+    {
+        testsupport::ConsoleLines console;
+        keyed = run(FrameForgeService::processChromaFrame(0xff00ff00u, QStringLiteral("/logo.png"), 0.1, 0.4));
+        lines = console.lines();
+    }
     EXPECT_EQ(keyed, QByteArray("RGBA"));
-    EXPECT_EQ(forgeConsole(), QStringList({QStringLiteral("LOGO_BG [SVC_call] path=/logo.png color=0xff00ff00 thresh=0.4 soft=0.1"),
+    EXPECT_EQ(lines, QStringList({QStringLiteral("LOGO_BG [SVC_call] path=/logo.png color=0xff00ff00 thresh=0.4 soft=0.1"),
                                            QStringLiteral("LOGO_BG [SVC_result] type=Uint8List len=4")}));
 }
 
