@@ -87,11 +87,12 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::shownPlayback(Entry& e, const
             return nullptr;
     }
     std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
-    // A cued playback without its first picture yet is taken all the same: it decodes at
-    // the output's priority and has opened already, so its picture comes before that of a
-    // decoder the output's window would open now (which also takes CPU from the others).
     if (!source || !source->running() || source->paused.load() != cued || source->ended.load() ||
         source->playlist() != paths)
+        return nullptr;
+    // A cued playback that has no first picture yet would hold the switch until it has one:
+    // the output's window opens the clips itself.
+    if (cued && !source->pictureAtHand())
         return nullptr;
     return source;
 }
