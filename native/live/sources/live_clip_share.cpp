@@ -150,8 +150,12 @@ void LiveClipShare::linger(const std::shared_ptr<LiveMediaSourceWin>& source, bo
         e.kept = source;
         entries_.push_back(std::move(e));
     }
-    const bool spawned = LiveThreadReaper::instance().spawn("clip-linger", [source] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(kLingerSeconds));
+    // A cued playback waits only for the other engine's switch a frame or two later: held
+    // as long as a playing one, at TAKEs a second apart the cued scenes left stayed open
+    // besides the new ones.
+    const double seconds = source->paused.load() ? kCuedLingerSeconds : kLingerSeconds;
+    const bool spawned = LiveThreadReaper::instance().spawn("clip-linger", [source, seconds] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         if (LiveClipShare::process().endLinger(source.get()))
             source->stop();
     });

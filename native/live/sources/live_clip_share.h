@@ -45,6 +45,7 @@ public:
     // engine's next scene to take over (the two engines switch scenes a frame or two
     // apart), then stops unless someone took it.
     static constexpr double kLingerSeconds = 1.5;
+    static constexpr double kCuedLingerSeconds = 0.25;
     void linger(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop);
     // Lists a playback that the caller just opened as its first reader.
     uint64_t add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner, bool onAir);
