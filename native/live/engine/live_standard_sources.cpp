@@ -7,11 +7,8 @@
 #include "live/sources/live_media_source_win.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <utility>
 #include "live/sources/live_network_source_win.h"
 #include "live/sources/live_screen_source_win.h"
@@ -19,11 +16,6 @@
 namespace tarnwicklive {
 
 namespace {
-
-// Output windows whose own decoder is opening ahead of a shared playback: one at a time, as
-// each seeks and decodes up to its point at full priority (four at once took the compose
-// thread's CPU on two cores).
-std::atomic<bool> aheadOpening{false};
 
 // A window's clip playlist. With an owner (the engine), a playback another engine's window
 // opened at the same moment is joined rather than decoded again; a window that then
@@ -47,11 +39,11 @@ public:
         if (!source) {
             source = std::make_shared<LiveMediaSourceWin>();
             source->paused = pausedWanted_;
-            // A monitor's playing clip decodes behind the output's. A cued one decodes its
-            // first pictures and waits: at full priority it costs little, has its picture on
-            // a busy machine, and the output takes it at a TAKE without a decoder of its own
-            // opening ahead of it.
-            source->behindOthers = owner_ && !onAir_ && !pausedWanted_;
+            // The preview engine's clips decode at the output's priority, cued or playing:
+            // its scene is the next one, and at a TAKE the output goes on with these very
+            // playbacks. A thread lowered cannot be raised back without privilege, so one
+            // decoding behind would starve the output's clips after the TAKE (it froze the
+            // program while the decoders of the scene left took the CPUs).
             ok = source->open(paths, loop);
             if (ok && owner_)
                 reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
@@ -70,10 +62,6 @@ public:
             source = std::move(source_);
             reader = std::exchange(reader_, 0);
         }
-        dropAhead();
-        aheadTries_ = 0;
-        aheadWanted_ = false;
-        aheadFrom_.reset();
         if (!source)
             return;
         source->askShownPart(this, LiveShownPart{});
@@ -81,11 +69,11 @@ public:
         const bool others = reader && LiveClipShare::process().otherReaders(source.get(), reader) > 0;
         if (reader)
             LiveClipShare::process().leave(source.get(), reader);
-        // A playback other windows still read goes on for them; one still playing waits a
-        // moment for the other engine's next scene.
+        // A playback other windows still read goes on for them; one still playing, or held
+        // cued, waits a moment for the other engine's next scene.
         if (others)
             return;
-        if (reader && source->running() && !source->paused.load() && !source->ended.load())
+        if (reader && source->running() && !source->ended.load())
             LiveClipShare::process().linger(source, source->loop.load());
         else
             source->stop();
@@ -108,8 +96,6 @@ public:
     // The pictures stay the source's own: planes and pixels are lent while `keep` is held.
     bool currentPicture(LiveSourcePicture& out) override
     {
-        catchUpAhead();
-        followTheOutput();
         LiveClipPicture picture;
         LiveMediaSourceWin* source = source_.get();
         if (!source || !source->currentPicture(picture, this) || picture.width <= 0 || picture.height <= 0)
@@ -220,123 +206,11 @@ private:
         source_ = std::move(source);
         reader_ = reader;
     }
-    // An off-air window whose playback the output opened again at full priority reads the
-    // output's instead, and its own stops: the clips are decoded once.
-    void followTheOutput()
-    {
-        LiveClipShare& share = LiveClipShare::process();
-        if (onAir_ || !reader_ || share.handovers() == handoversSeen_)
-            return;
-        handoversSeen_ = share.handovers();
-        uint64_t reader = 0;
-        bool orphaned = false;
-        std::shared_ptr<LiveMediaSourceWin> next = share.follow(source_.get(), reader_, reader, orphaned);
-        if (!next)
-            return;
-        std::shared_ptr<LiveMediaSourceWin> old = source_;
-        old->askShownPart(this, LiveShownPart{});
-        old->forgetReader(this);
-        if (orphaned)
-            old->stop();
-        take(std::move(next), reader);
-        source_->askShownPart(this, asked_);
-    }
-    // The output's own decoder of a playback it reads from the monitor's, opened paused this
-    // far ahead of where the shared one stands: far enough for the decoder to open and reach
-    // it on a busy machine.
-    static constexpr double kAheadSeconds = 1.0;
-    // The shared playback passed the point by this much before the own one had its picture:
-    // it opens again further on.
-    static constexpr double kAheadLateSeconds = 0.1;
-    static constexpr int kAheadTries = 3;
-    // How long the window reads the shared playback before its own decoder opens.
-    static constexpr double kAheadAfterSeconds = 1.0;
     std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, uint64_t& reader,
                                                  bool cuedToo = false)
     {
-        std::shared_ptr<LiveMediaSourceWin> source =
-            LiveClipShare::process().takeOver(paths, loop, owner_, onAir_, reader, cuedToo);
-        // The monitor's playback decodes behind the others: the output's own decoder opens
-        // a little ahead and takes over once the shared one reaches it.
-        aheadWanted_ = source && onAir_ && source->behindOthers.load();
-        return source;
+        return LiveClipShare::process().takeOver(paths, loop, owner_, onAir_, reader, cuedToo);
     }
-    bool openAhead(LiveMediaSourceWin& shared)
-    {
-        const int32_t clip = shared.clipInfo();
-        const double at = shared.positionSeconds() + kAheadSeconds * (1 + aheadTries_);
-        const double length = double(shared.durationMs()) / 1000.0;
-        if (length > 0.0 && at + kAheadSeconds > length)
-            return false;
-        auto own = std::make_shared<LiveMediaSourceWin>();
-        own->paused = true;
-        if (!own->openAt(shared.playlist(), shared.loop.load(), clip, at))
-            return false;
-        own->askShownPart(this, asked_);
-        ahead_ = std::move(own);
-        aheadClip_ = clip;
-        aheadAt_ = at;
-        aheadTries_ += 1;
-        return true;
-    }
-    void dropAhead()
-    {
-        if (!ahead_)
-            return;
-        aheadOpening.store(false);
-        ahead_->askShownPart(this, LiveShownPart{});
-        ahead_->stop();
-        ahead_.reset();
-    }
-    // Compose thread: once the shared playback reaches the point the own decoder waits at
-    // with its first picture, the window reads its own one and leaves the shared one to the
-    // monitor.
-    void catchUpAhead()
-    {
-        // Not at once: the TAKE's fade runs in the first moments, and a decoder opening then
-        // would take the CPU its blends need.
-        if (aheadWanted_ && source_ && !ahead_) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!aheadFrom_)
-                aheadFrom_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(kAheadAfterSeconds));
-            bool idle = false;
-            if (now < *aheadFrom_ || !aheadOpening.compare_exchange_strong(idle, true))
-                return;
-            aheadWanted_ = false;
-            aheadFrom_.reset();
-            if (!openAhead(*source_)) {
-                aheadOpening.store(false);
-                // Near the clip's end: tried again in a moment, after the loop.
-                aheadWanted_ = aheadTries_ < kAheadTries;
-                return;
-            }
-        }
-        if (!ahead_ || !source_)
-            return;
-        const int32_t clip = source_->clipInfo();
-        const double at = source_->positionSeconds();
-        if (clip != aheadClip_ || at > aheadAt_ + kAheadLateSeconds) {
-            dropAhead();
-            aheadWanted_ = aheadTries_ < kAheadTries;
-            return;
-        }
-        if (at < aheadAt_ - 0.5 / 30.0 || !ahead_->pictureQueued())
-            return;
-        std::shared_ptr<LiveMediaSourceWin> own = std::move(ahead_);
-        aheadOpening.store(false);
-        std::shared_ptr<LiveMediaSourceWin> shared = source_;
-        shared->askShownPart(this, LiveShownPart{});
-        shared->forgetReader(this);
-        const bool others = LiveClipShare::process().otherReaders(shared.get(), reader_) > 0;
-        LiveClipShare::process().leave(shared.get(), reader_);
-        if (!others)
-            shared->stop();
-        own->paused = false;
-        std::fprintf(stderr, "[LiveSrc] the output's window goes on with its own decoder at %.2fs\n", at);
-        take(own, LiveClipShare::process().add(own, own->loop.load(), owner_, onAir_));
-    }
-
     // A decoder of this window's own, from that point of the playlist on.
     void leaveShared(int32_t clip, double seconds, bool loop, bool paused)
     {
@@ -344,7 +218,6 @@ private:
         stop();
         auto own = std::make_shared<LiveMediaSourceWin>();
         own->paused = paused;
-        own->behindOthers = owner_ && !onAir_;
         own->openAt(paths, loop, clip, seconds);
         std::fprintf(stderr, "[LiveSrc] a window leaves a shared clip for its own decoder\n");
         take(own, LiveClipShare::process().add(own, loop, owner_, onAir_));
@@ -357,16 +230,7 @@ private:
     mutable std::mutex sourceLock_;
     std::shared_ptr<LiveMediaSourceWin> source_;
     uint64_t reader_ = 0;
-    uint64_t handoversSeen_ = 0;
     bool pausedWanted_ = false;
-    // The output's own decoder waiting, paused at aheadAt_ of the clip aheadClip_, to take
-    // over from a shared playback (compose thread).
-    std::shared_ptr<LiveMediaSourceWin> ahead_;
-    int32_t aheadClip_ = 0;
-    double aheadAt_ = 0.0;
-    int aheadTries_ = 0;
-    bool aheadWanted_ = false;
-    std::optional<std::chrono::steady_clock::time_point> aheadFrom_;
     LiveShownPart asked_; // compose thread
 };
 

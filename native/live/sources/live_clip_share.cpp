@@ -51,9 +51,6 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
         std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
         if (!source || !atItsStart(*source, paths, loop, kJoinSeconds))
             continue;
-        // The output's clips decode at full priority: a playback running behind stays the monitor's.
-        if (onAir && source->behindOthers.load())
-            continue;
         reader = nextReader_++;
         seat(e.readers, {reader, owner, onAir});
         e.kept.reset();
@@ -75,8 +72,10 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::shownPlayback(Entry& e, const
     if (e.loop != loop)
         return nullptr;
     if (cued) {
-        // Held on its picture by another engine only (a studio preview's cued clip).
-        if (!onAir || !cuedByOthers(e, owner))
+        // Held on its picture by another engine only (a studio preview's cued clip), or
+        // left a moment ago: the preview may switch to its next scene a frame before the
+        // program takes the one it cued.
+        if (!onAir || !(cuedByOthers(e, owner) || (e.readers.empty() && e.kept)))
             return nullptr;
     } else {
         // Read by the other engine, or left a moment ago: a playback only the caller's
@@ -91,8 +90,8 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::shownPlayback(Entry& e, const
     if (!source || !source->running() || source->paused.load() != cued || source->ended.load() ||
         source->playlist() != paths)
         return nullptr;
-    // On a busy machine a cued playback may not have its first picture yet: it would hold
-    // the switch until the hold gives up, so the output's window opens the clips itself.
+    // A cued playback that has no first picture yet would hold the switch until it has one:
+    // the output's window opens the clips itself.
     if (cued && !source->pictureAtHand())
         return nullptr;
     return source;
@@ -112,10 +111,6 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<st
         for (Entry& e : entries_) {
             std::shared_ptr<LiveMediaSourceWin> source = shownPlayback(e, paths, loop, owner, onAir, cued);
             if (!source)
-                continue;
-            // A lowered playback that opened a moment ago follows the output's own instead.
-            if (onAir && !e.readers.empty() && source->behindOthers.load() &&
-                atItsStart(*source, paths, loop, kFollowSeconds))
                 continue;
             reader = nextReader_++;
             seat(e.readers, {reader, owner, onAir});
@@ -155,8 +150,12 @@ void LiveClipShare::linger(const std::shared_ptr<LiveMediaSourceWin>& source, bo
         e.kept = source;
         entries_.push_back(std::move(e));
     }
-    const bool spawned = LiveThreadReaper::instance().spawn("clip-linger", [source] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(kLingerSeconds));
+    // A cued playback waits only for the other engine's switch a frame or two later: held
+    // as long as a playing one, at TAKEs a second apart the cued scenes left stayed open
+    // besides the new ones.
+    const double seconds = source->paused.load() ? kCuedLingerSeconds : kLingerSeconds;
+    const bool spawned = LiveThreadReaper::instance().spawn("clip-linger", [source, seconds] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         if (LiveClipShare::process().endLinger(source.get()))
             source->stop();
     });
@@ -183,50 +182,8 @@ uint64_t LiveClipShare::add(const std::shared_ptr<LiveMediaSourceWin>& source, b
         seat(e->readers, {reader, owner, onAir});
         return reader;
     }
-    if (onAir)
-        nameSuccessor(source, loop, owner);
-    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}, {}, {}});
+    entries_.push_back({source, source.get(), loop, {{reader, owner, onAir}}, {}});
     return reader;
-}
-
-void LiveClipShare::nameSuccessor(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner)
-{
-    const std::vector<std::string> paths = source->playlist();
-    for (Entry& e : entries_) {
-        const bool offAirOthers = !e.readers.empty() && std::none_of(e.readers.begin(), e.readers.end(), [owner](const Reader& r) {
-            return r.onAir || r.owner == owner;
-        });
-        std::shared_ptr<LiveMediaSourceWin> lowered = e.source.lock();
-        if (!offAirOthers || e.loop != loop || !e.successor.expired() || !lowered || !lowered->behindOthers.load() ||
-            !atItsStart(*lowered, paths, loop, kFollowSeconds))
-            continue;
-        e.successor = source;
-        handovers_.fetch_add(1, std::memory_order_release);
-    }
-}
-
-std::shared_ptr<LiveMediaSourceWin> LiveClipShare::follow(const LiveMediaSourceWin* source, uint64_t reader,
-                                                          uint64_t& next, bool& orphaned)
-{
-    std::lock_guard guard(lock_);
-    Entry* old = find(source);
-    if (!old)
-        return nullptr;
-    std::shared_ptr<LiveMediaSourceWin> successor = old->successor.lock();
-    Entry* e = successor ? find(successor.get()) : nullptr;
-    const auto me = std::find_if(old->readers.begin(), old->readers.end(), [reader](const Reader& r) { return r.id == reader; });
-    // The successor moved on (sought, paused) or went: this reader stays where it is.
-    if (!e || me == old->readers.end() || !atItsStart(*successor, successor->playlist(), e->loop, kFollowSeconds))
-        return nullptr;
-    next = nextReader_++;
-    seat(e->readers, {next, me->owner, me->onAir});
-    std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder): the monitor follows the output\n",
-                 e->readers.size());
-    old->readers.erase(me);
-    orphaned = old->readers.empty();
-    if (orphaned)
-        std::erase_if(entries_, [source](const Entry& x) { return x.key == source; });
-    return successor;
 }
 
 void LiveClipShare::leave(const LiveMediaSourceWin* source, uint64_t reader)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,17 +16,11 @@ class LiveMediaSourceWin;
 // owner (the engine) and a number; one reader holds the playback's clock (its sound pulls
 // move it, the others' give silence): an on-air reader (the program engine's window, whose
 // sound goes out) before the others, else the first; the next one takes over when it leaves.
-// A playback an off-air window opened decodes behind the others and is never joined by an
-// on-air reader, which decodes the clips itself at full priority; the off-air readers then
-// follow that playback and theirs stops, so that the clips are still decoded once.
 class LiveClipShare {
 public:
     // A joined playback is at most this far into its clip, so that neither window misses
     // more of its start than one frame slot apart of two engines' scene changes.
     static constexpr double kJoinSeconds = 0.25;
-    // A monitor following the output's playback jumps at most this far: the monitor's
-    // engine may come to it a few slots late on a loaded machine.
-    static constexpr double kFollowSeconds = 2.0;
 
     static LiveClipShare& process();
 
@@ -40,28 +33,22 @@ public:
     // what the other one showed at once instead of waiting for a decoder of its own. The
     // caller becomes its reader (an on-air one holding the clock). With `cuedToo`, an
     // on-air caller (the program at a TAKE) also takes a playback that only other owners'
-    // windows read, held cued (paused) on its picture: it plays on from there.
+    // windows read, or read a moment ago, held cued (paused) on its picture: it plays on
+    // from there.
     std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, const void* owner,
                                                  bool onAir, uint64_t& reader, bool cuedToo = false);
     // Whether another owner's window plays these clips (same list, same loop) now, or, for
     // an on-air caller, holds them cued: the playback `takeOver` would give the caller's
     // window at a switch.
     bool shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner, bool onAir);
-    // The last reader of a playing playback left: it stays open this long for the other
+    // The last reader of a playing or cued playback left: it stays open this long for the other
     // engine's next scene to take over (the two engines switch scenes a frame or two
     // apart), then stops unless someone took it.
     static constexpr double kLingerSeconds = 1.5;
+    static constexpr double kCuedLingerSeconds = 0.25;
     void linger(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop);
-    // Lists a playback that the caller just opened as its first reader. An on-air caller
-    // becomes the successor of a lowered playback of the same clips opened a moment ago.
+    // Lists a playback that the caller just opened as its first reader.
     uint64_t add(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner, bool onAir);
-    // Counts successors named so far: a reader asks `follow` only when it moved.
-    uint64_t handovers() const { return handovers_.load(std::memory_order_acquire); }
-    // The successor of the reader's playback, with the caller seated as its reader under
-    // a new number, or null. The caller has left its old playback then; `orphaned` says
-    // that nobody reads it any more (the caller stops it).
-    std::shared_ptr<LiveMediaSourceWin> follow(const LiveMediaSourceWin* source, uint64_t reader, uint64_t& next,
-                                               bool& orphaned);
     // The reader leaves; the clock passes to a reader that stays.
     void leave(const LiveMediaSourceWin* source, uint64_t reader);
     // Whether the reader moves the clock (the others' pulls give silence).
@@ -80,7 +67,6 @@ private:
         const LiveMediaSourceWin* key = nullptr;
         bool loop = false;
         std::vector<Reader> readers; // the first holds the clock
-        std::weak_ptr<LiveMediaSourceWin> successor;
         // Held while the playback lingers without readers.
         std::shared_ptr<LiveMediaSourceWin> kept;
     };
@@ -92,8 +78,6 @@ private:
     // Ends the linger of a playback nobody took: true when the caller stops it.
     bool endLinger(const LiveMediaSourceWin* source);
     Entry* find(const LiveMediaSourceWin* source);
-    // Marks the source, just opened on air, as the successor of lowered playbacks of its clips.
-    void nameSuccessor(const std::shared_ptr<LiveMediaSourceWin>& source, bool loop, const void* owner);
     // Playing these clips from their start, untouched, at most this far into them.
     static bool atItsStart(LiveMediaSourceWin& source, const std::vector<std::string>& paths, bool loop,
                            double withinSeconds);
@@ -103,7 +87,6 @@ private:
     std::mutex lock_;
     std::vector<Entry> entries_;
     uint64_t nextReader_ = 1;
-    std::atomic<uint64_t> handovers_{0};
 };
 
 } // namespace tarnwicklive

@@ -18,12 +18,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "engine/encodable_json.h"
@@ -32,6 +35,7 @@
 #include "frame_forge/frame_forge.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live/sources/live_media_source_win.h"
+#include "clip_decode_threads.h"
 #include "live_output_fixture.h"
 #include "support/spawned_process.h"
 #include "support/test_paths.h"
@@ -402,6 +406,13 @@ TEST(LiveDeskCalls, ATakesHoldAndFadeAreComposedOnTheCpu)
 
 namespace {
 
+// Clips decode ten nice steps behind the thread that opened them (an engine's, at the
+// test's own nice value).
+int deskCallsDecodeNice()
+{
+    return std::min(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))) + 10, 19);
+}
+
 // The same calls as the desk makes them with "Videos playing": no scene cued.
 std::vector<DeskCall> uncued(std::vector<DeskCall> calls)
 {
@@ -579,12 +590,13 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         ASSERT_FALSE(holds.empty()) << after;
         for (int ms : holds)
             EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
-        // The playbacks taken decode at full priority: the program opens no decoder of its
-        // own ahead of them (it would within two seconds, one after the other).
+        // The playbacks taken decode at the output's priority, as every clip of both engines
+        // does (one left behind the others starved the program's clips after the TAKE on two
+        // cores), and the program opens no decoder of its own in their place.
+        EXPECT_EQ(clipDecodeNiceValues(), std::set<int>{deskCallsDecodeNice()});
         liveoutputtest::StderrCapture laterLog(clipFolder() / "studio_take_later.log");
         waitFor([] { return false; }, 2200);
         const std::string then = laterLog.release();
-        EXPECT_EQ(countIn(then, "goes on with its own decoder"), 0u) << then;
         EXPECT_EQ(decodersOpened(then), 0u) << then;
     }
 }

@@ -1,7 +1,7 @@
 // The window sources' threads under ThreadSanitizer: the clip source with both consumers
 // and its owner at work at once, one playback read by two engines' windows (each with its
 // compose and desk threads) until one leaves for its own decoder, a preview's playback
-// decoding behind the program's, the music source, a network source stopped while both
+// decoding at the program's priority, the music source, a network source stopped while both
 // of its threads wait in an open that never answers, and one whose sender serves a single
 // client, so that its picture thread decodes the sound.
 #include "live/engine/live_source_factory.h"
@@ -9,6 +9,7 @@
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
+#include "clip_decode_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -65,32 +66,6 @@ bool sourcesTsanWait(const std::function<bool()>& done, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-// The nice values of this process's clip decode threads (the decode threads and the
-// decoder threads they start, which carry their name).
-std::set<int> clipDecodeNiceValues()
-{
-    std::set<int> values;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "clip-decode")
-            continue;
-        std::ifstream statFile(task.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        const size_t paren = stat.rfind(')');
-        if (paren == std::string::npos || paren + 2 > stat.size())
-            continue;
-        // After the name: the state is field 3, the nice value field 19.
-        std::istringstream fields(stat.substr(paren + 2));
-        std::string field;
-        for (int i = 3; i <= 19 && fields >> field; ++i)
-            if (i == 19)
-                values.insert(std::stoi(field));
-    }
-    return values;
 }
 
 class LiveSourcesTsan : public testing::Test {
@@ -215,38 +190,32 @@ TEST_F(LiveSourcesTsan, OnePlaybackReadByTwoEnginesUntilOneLeaves)
 }
 
 // The program engine's windows and the preview engine's open the same clips at the same
-// moment, in either order. Whatever came first, the program's clip decodes once, behind
-// the threads that make the output of its pictures (ten nice steps below the process's own
-// priority): a preview that opened first decodes further behind, the program does not join
-// that playback (a lowered thread cannot be raised back) but decodes its own, and the
-// preview's window then follows the program's, its own playback stopped.
-TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndThenFollowThem)
+// moment, in either order. Whatever came first, the clips decode once, behind the threads
+// that make the output of their pictures (ten nice steps below the process's own priority)
+// and no further: the preview's scene is the next one, and at a TAKE the program goes on
+// with the preview's playbacks, so a preview that opened first is joined by the program and
+// decodes at the program's priority (a lowered thread could not be raised back then).
+TEST_F(LiveSourcesTsan, APreviewsClipsDecodeOnceAtTheProgramsPriorityInEitherOrder)
 {
     const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
     if (base > 8)
         GTEST_SKIP() << "the test runs at nice " << base << ": no room below";
     const int programNice = base + 10;
-    const int monitorNice = std::min(base + 19, 19);
     const std::string clip = dir_ + "/ten.mp4";
     ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=10", "-f", "lavfi",
                                    "-i", "sine=duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                                    "yuv420p", "-c:a", "aac", clip}));
-    struct Case {
-        bool previewFirst;
-        int32_t decoders; // before the preview's next picture
-        std::set<int> niceValues;
-    };
-    for (const Case& c : {Case{true, 2, {programNice, monitorNice}}, Case{false, 1, {programNice}}}) {
-        SCOPED_TRACE(c.previewFirst ? "preview first" : "program first");
+    for (const bool previewFirst : {true, false}) {
+        SCOPED_TRACE(previewFirst ? "preview first" : "program first");
         const int programOwner = 0, previewOwner = 0;
         std::shared_ptr<LiveClipSource> program = makeStandardClipSource(&programOwner, true);
         std::shared_ptr<LiveClipSource> preview = makeStandardClipSource(&previewOwner, false);
         const int32_t before = LiveMediaSourceWin::runningDecoders();
         for (LiveClipSource* source :
-             c.previewFirst ? std::vector{preview.get(), program.get()} : std::vector{program.get(), preview.get()})
+             previewFirst ? std::vector{preview.get(), program.get()} : std::vector{program.get(), preview.get()})
             ASSERT_TRUE(source->open({clip}, true));
-        EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, c.decoders);
-        EXPECT_TRUE(sourcesTsanWait([&] { return clipDecodeNiceValues() == c.niceValues; }, 20000));
+        EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1);
+        EXPECT_TRUE(sourcesTsanWait([&] { return clipDecodeNiceValues() == std::set<int>{programNice}; }, 20000));
         // The program's window gets its pictures, from a decoder of its own or the one it joined.
         LiveSourcePicture picture;
         EXPECT_TRUE(sourcesTsanWait(
@@ -271,6 +240,48 @@ TEST_F(LiveSourcesTsan, APreviewsClipsDecodeBehindTheProgramsAndThenFollowThem)
         program->stop();
         preview->stop();
         EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before; }, 20000));
+    }
+}
+
+// At a studio-mode TAKE the preview engine may switch to its next scene a frame before the
+// program takes the clips the preview held cued. The program's window still goes on with that
+// playback, from the picture the preview held, and no decoder opens; cued or playing alike.
+TEST_F(LiveSourcesTsan, AClipThePreviewLeftAFrameBeforeTheTakeIsTakenByTheProgram)
+{
+    const std::string clip = dir_ + "/left.mp4";
+    ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=4", "-f", "lavfi",
+                                   "-i", "sine=duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                   "yuv420p", "-c:a", "aac", clip}));
+    for (const bool cued : {true, false}) {
+        SCOPED_TRACE(cued ? "cued" : "playing");
+        const int programOwner = 0, previewOwner = 0;
+        std::shared_ptr<LiveClipSource> preview = makeStandardClipSource(&previewOwner, false);
+        preview->setPaused(cued);
+        ASSERT_TRUE(preview->open({clip}, true));
+        LiveSourcePicture picture;
+        ASSERT_TRUE(sourcesTsanWait(
+            [&] {
+                picture.resetLent();
+                return preview->currentPicture(picture) && picture.planeY;
+            },
+            20000));
+        picture.resetLent();
+        const int32_t before = LiveMediaSourceWin::runningDecoders();
+        preview->stop();
+        std::shared_ptr<LiveClipSource> program = takeStandardShownClip(&programOwner, true, {clip}, true);
+        ASSERT_TRUE(program) << "the program's window found no playback to go on with";
+        EXPECT_EQ(LiveMediaSourceWin::runningDecoders(), before);
+        EXPECT_FALSE(program->paused());
+        EXPECT_TRUE(sourcesTsanWait(
+            [&] {
+                std::vector<float> block(960 * 2);
+                program->pullAudio(block.data(), 960);
+                return program->positionMs() > 200;
+            },
+            20000))
+            << "the playback taken does not play on";
+        program->stop();
+        EXPECT_TRUE(sourcesTsanWait([&] { return LiveMediaSourceWin::runningDecoders() == before - 1; }, 20000));
     }
 }
 
