@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -11,6 +12,32 @@
 
 #include "app/screens/studio_editor/popup_slider.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
+
+namespace {
+
+// The clear layer between the sheet and the screen: the screen stays undimmed, and a
+// tap on it closes the sheet instead of reaching the control underneath.
+class ChromaSheetBarrier : public QWidget {
+public:
+    ChromaSheetBarrier(QWidget* parent, std::function<void()> onTap)
+        : QWidget(parent)
+        , onTap_(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("chromaSheetBarrier"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (onTap_)
+            onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+} // namespace
 
 ChromaSheet::ChromaSheet(StudioEditorController& controller, const QString& mediaNoun, QWidget* parent)
     : QWidget(parent)
@@ -37,7 +64,8 @@ ChromaSheet::ChromaSheet(StudioEditorController& controller, const QString& medi
     header->addWidget(close);
     col->addLayout(header);
     auto* pickRow = new QHBoxLayout();
-    swatch_ = new QWidget(this);
+    swatch_ = new QToolButton(this);
+    swatch_->setObjectName(QStringLiteral("chromaSwatch"));
     swatch_->setFixedSize(34, 34);
     pick_ = new QPushButton(QStringLiteral("Pick color from ") + mediaNoun, this);
     pick_->setObjectName(QStringLiteral("chromaPick"));
@@ -68,10 +96,14 @@ ChromaSheet::ChromaSheet(StudioEditorController& controller, const QString& medi
     spill_->onChanged = [edit](double v) { edit([v](StudioChroma& k) { k.spill = v; }); };
     clipBlack_->onChanged = [edit](double v) { edit([v](StudioChroma& k) { k.clipBlack = v; }); };
     clipWhite_->onChanged = [edit](double v) { edit([v](StudioChroma& k) { k.clipWhite = v; }); };
-    connect(pick_, &QPushButton::clicked, this, [this] {
-        if (onPick)
-            onPick();
-    });
+    // The swatch is a second way to start the pick, beside the button.
+    for (QAbstractButton* starter : {static_cast<QAbstractButton*>(pick_), static_cast<QAbstractButton*>(swatch_)})
+        connect(starter, &QAbstractButton::clicked, this, [this] {
+            if (onPick)
+                onPick();
+        });
+    if (parent)
+        barrier_ = new ChromaSheetBarrier(parent, [this] { this->close(); });
     connect(close, &QToolButton::clicked, this, &ChromaSheet::close);
     refresh();
 }
@@ -86,7 +118,8 @@ void ChromaSheet::refresh()
     spill_->setValue(ch.spill);
     clipBlack_->setValue(ch.clipBlack);
     clipWhite_->setValue(ch.clipWhite);
-    swatch_->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;").arg(QColor::fromRgb(ch.color).name()));
+    swatch_->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:none;border-radius:6px;}").arg(QColor::fromRgb(ch.color).name()));
     pick_->setEnabled(!c_.model().saving);
     swatch_->setEnabled(!c_.model().saving);
 }
@@ -96,9 +129,41 @@ void ChromaSheet::close()
     // The matte view lasts only while the sheet is open.
     c_.setMattePreview(false);
     hide();
+    if (barrier_) {
+        barrier_->hide();
+        barrier_->deleteLater();
+        barrier_ = nullptr;
+    }
     if (onClosed)
         onClosed();
     deleteLater();
+}
+
+void ChromaSheet::coverParent()
+{
+    if (!barrier_ || !parentWidget())
+        return;
+    barrier_->setGeometry(parentWidget()->rect());
+    barrier_->show();
+    barrier_->stackUnder(this);
+}
+
+void ChromaSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    coverParent();
+}
+
+void ChromaSheet::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    coverParent();
+}
+
+void ChromaSheet::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    coverParent();
 }
 
 void ChromaSheet::paintEvent(QPaintEvent*)

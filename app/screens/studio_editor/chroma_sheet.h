@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QToolButton;
 class PercentSlider;
 class StudioEditorController;
 
@@ -22,17 +23,24 @@ public:
     QPushButton* pickButton() const { return pick_; }
     QCheckBox* matteSwitch() const { return matte_; }
     QCheckBox* enableSwitch() const { return enable_; }
+    QToolButton* swatch() const { return swatch_; }
 
     std::function<void()> onPick;
     std::function<void()> onClosed;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     StudioEditorController& c_;
     QCheckBox* enable_;
-    QWidget* swatch_;
+    void coverParent();
+
+    QWidget* barrier_ = nullptr;
+    QToolButton* swatch_;
     QPushButton* pick_;
     PercentSlider* intensity_;
     PercentSlider* spill_;

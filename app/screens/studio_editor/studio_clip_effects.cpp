@@ -74,6 +74,10 @@ StudioClipEffects::StudioClipEffects(StudioEditorController& controller, StudioP
         Q_UNUSED(t);
     };
     wm_->loadPngDims();
+    c_.onRestored = [self = QPointer<StudioClipEffects>(this)] {
+        if (self)
+            self->wm_->loadPngDims();
+    };
 
     effectLane_ = new StudioEffectLane(c_, timeline);
     wmLane_ = new StudioWatermarkLane(c_.model(), timeline);

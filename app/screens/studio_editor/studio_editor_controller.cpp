@@ -78,6 +78,8 @@ void StudioEditorController::undo()
     if (auto back = history_.undo(StudioUndoHistory::snapshot(m_))) {
         StudioUndoHistory::restore(m_, *back);
         effect_->seedEffectFromData();
+        if (onRestored)
+            onRestored();
         mediaChanged();
     }
 }
@@ -91,6 +93,8 @@ void StudioEditorController::redo()
     if (auto back = history_.redo(StudioUndoHistory::snapshot(m_))) {
         StudioUndoHistory::restore(m_, *back);
         effect_->seedEffectFromData();
+        if (onRestored)
+            onRestored();
         mediaChanged();
     }
 }

@@ -50,6 +50,9 @@ public:
     void pushUndo();
     void undo();
     void redo();
+    // Runs after an undo or redo has put a snapshot back, before the preview restarts:
+    // the clip editor reads the restored watermark picture's size again from its file.
+    std::function<void()> onRestored;
 
     // ---- foreground parts (cut timeline) ----
     void splitFg();

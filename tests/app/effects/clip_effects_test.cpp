@@ -1,6 +1,7 @@
 // The clip editor's effect and watermark controls on the real preview plug-in: the
 // effect lane, box overlay, tool bar and popups; the watermark lane, tool bar, overlay,
 // the designer's hand-back and the map the editor returns.
+#include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -170,6 +171,32 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     EXPECT_FALSE(model().data.effect);
     EXPECT_FALSE(model().effectMode);
     EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(ClipEffects, UndoReadsTheWatermarkPictureSizeAgain)
+{
+    // The designer rewrites its picture in place: a step back must not bring back the
+    // size of the picture that is no longer there.
+    const QString png = pngOfWidth(300, 120, "wm_undo.png");
+    Json wm = Json::object();
+    wm["pngPath"] = png.toStdString();
+    wm["pngW"] = 300;
+    wm["pngH"] = 120;
+    wm["scale"] = 0.25;
+    model().data.wm = wm;
+    model().scrubSec = 3;
+    screen->triggerTool(QStringLiteral("split"));
+    ASSERT_EQ(model().data.fgSegments.size(), 2u);
+    ASSERT_EQ(pngOfWidth(200, 80, "wm_undo.png"), png);
+
+    screen->activateWindow();
+    QApplication::setActiveWindow(screen.get());
+    screen->setFocus();
+    QTest::keyClick(screen.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(model().data.fgSegments.empty());
+    ASSERT_TRUE(model().data.wm);
+    EXPECT_EQ((*model().data.wm)["pngW"], 200);
+    EXPECT_EQ((*model().data.wm)["pngH"], 80);
 }
 
 TEST_F(ClipEffects, WatermarkLaneDesignerHandBackAndRemove)

@@ -4,6 +4,7 @@
 // follows a pending start, and an engine that never answers a grab still ends the
 // busy overlay. Plus the screens' pictures under a real X window.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <deque>
 #include <map>
 
+#include "app/screens/studio_editor/chroma_sheet.h"
 #include "app/screens/studio_editor/studio_busy_overlay.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
@@ -40,6 +42,7 @@
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/reading_contrast.h"
+#include "support/real_input.h"
 #include "app/config/app_theme.h"
 #include "support/test_paths.h"
 
@@ -415,6 +418,31 @@ TEST_F(RecordingForge, ShortcutsAndSaveWaitWhileBusy)
     auto refused = s.save();
     EXPECT_FALSE(s.isDone());
     EXPECT_FALSE(s.controller().model().busy);
+}
+
+TEST_F(RecordingForge, ChromaSheetSwatchPicksAndATapOutsideCloses)
+{
+    StudioEditorScreen::Request r;
+    r.data = goldenModel(false).data;
+    StudioEditorScreen s(r);
+    s.resize(900, 800);
+    s.show();
+    s.openChromaSheet();
+    ChromaSheet* sheet = s.chromaSheet();
+    ASSERT_NE(sheet, nullptr);
+    int picks = 0;
+    sheet->onPick = [&picks] { ++picks; };
+    testsupport::clickOn(sheet->swatch());
+    EXPECT_EQ(picks, 1);
+
+    // A tap on the screen above the sheet closes it like its close button, matte off.
+    sheet->matteSwitch()->setChecked(true);
+    ASSERT_TRUE(s.controller().model().data.chroma.chromaMattePreview);
+    const QPoint above = sheet->geometry().topLeft() + QPoint(sheet->width() / 2, -60);
+    QTest::mouseClick(s.windowHandle(), Qt::LeftButton, Qt::NoModifier, s.mapTo(s.window(), above));
+    EXPECT_EQ(s.chromaSheet(), nullptr);
+    EXPECT_FALSE(s.controller().model().data.chroma.chromaMattePreview);
+    EXPECT_EQ(picks, 1);
 }
 
 TEST_F(RecordingForge, PlaybackOnTheEngineClockAndBack)
