@@ -1770,6 +1770,15 @@ TEST_F(CanvasEditing, SourceControlsOnlyOnLargeEnoughVideoAndPageBoxesOfTheProgr
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->rect, QRectF(0.2 * 640 + 56 - 6 - 22, 6, 22, 22)) << "top-right corner, 6 px in";
     EXPECT_EQ(itemByKey(items, QStringLiteral("srcctl1_sound"))->rect.right(), loop->rect.left() - 4);
+    // Drawn as a 54 % black square: the strip above the icon shows the plate alone.
+    QImage plate(22, 22, QImage::Format_ARGB32_Premultiplied);
+    plate.fill(Qt::transparent);
+    {
+        QPainter p(&plate);
+        loop->paint(p, QRectF(0, 0, 22, 22));
+    }
+    EXPECT_NEAR(qAlpha(plate.pixel(11, 1)), 138, 1) << "the plate is black at 54 %";
+    EXPECT_EQ(qRed(plate.pixel(11, 1)), 0);
     const bool soundBefore = program.windows[1]->audioOn;
     itemByKey(items, QStringLiteral("srcctl1_sound"))->onClick(QPointF(), Qt::NoModifier);
     EXPECT_NE(program.windows[1]->audioOn, soundBefore);

@@ -14,8 +14,8 @@ namespace pc_source_controls_parts {
 
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
-// One icon button as the sources' panels draw it: a dark rounded square, the icon lit in
-// the accent colour when on and white at 70 % when off.
+// One icon button as the sources' panels draw it: a 54 % black square rounded by 4 px, the
+// icon lit in the accent colour when on and white at 70 % when off.
 PcOverlayItem iconButton(const QString& key, const QRectF& rect, bool lit, Glyph glyph, std::function<void()> tap,
                          const QString& tooltip)
 {
@@ -24,12 +24,12 @@ PcOverlayItem iconButton(const QString& key, const QRectF& rect, bool lit, Glyph
     b.rect = rect;
     b.cursor = Qt::PointingHandCursor;
     b.tooltip = tooltip;
-    const QColor ink = lit ? QColor::fromRgba(ZqColors::of().accent) : QColor(255, 255, 255, 178);
+    const QColor ink = lit ? QColor::fromRgba(ZqColors::of().accent) : QColor(255, 255, 255, 179);
     b.paint = [ink, glyph](QPainter& p, const QRectF& r) {
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(r, 5, 5);
-        p.fillPath(path, QColor(0, 0, 0, 166));
+        path.addRoundedRect(r, 4, 4);
+        p.fillPath(path, QColor(0, 0, 0, 138));
         glyph(p, r, ink);
     };
     b.onClick = [tap](QPointF, Qt::KeyboardModifiers) { tap(); };
