@@ -237,7 +237,11 @@ const std::vector<DamagedProject>& ProjectListPage::damagedProjects() const
 void ProjectListPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (loadedOnce_)
+    // Loaded when first shown, and again whenever a screen pushed over the page closes:
+    // a project started from the panel's create button is made and saved in the editor,
+    // without the page hearing of it. A window coming back from the task bar is left alone.
+    // A screen the page opened itself reloads the page when it closes.
+    if (loadedOnce_ && (event->spontaneous() || ownScreensOpen_ > 0))
         return;
     loadedOnce_ = true;
     launch(loadProjects());
@@ -716,8 +720,11 @@ QCoro::Task<void> ProjectListPage::openProject(QString id)
     co_await std::move(repairing);
     if (!self || !(nav = Navigator::of(Navigator::pageOf(self))))
         co_return;
+    ++ownScreensOpen_;
     auto shown = nav->pushForResult(new EditorScreen(std::move(project), false));
     co_await std::move(shown);
+    if (self)
+        --self->ownScreensOpen_;
     auto reload = reloadIfAlive(self);
     co_await std::move(reload);
 }
@@ -848,8 +855,11 @@ QCoro::Task<void> ProjectListPage::openLiveProject(QString id)
     Navigator* nav = Navigator::of(Navigator::pageOf(this));
     if (!nav || !findLive(id))
         co_return;
+    ++ownScreensOpen_;
     auto shown = nav->pushForResult(new LiveStreamScreen(id));
     co_await std::move(shown);
+    if (self)
+        --self->ownScreensOpen_;
     auto reload = reloadIfAlive(self);
     co_await std::move(reload);
 }

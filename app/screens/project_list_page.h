@@ -109,6 +109,7 @@ private:
     QString failure_;
     bool selectMode_ = false;
     bool loadedOnce_ = false;
+    int ownScreensOpen_ = 0; // editors and studios opened from here, not yet closed
     QStringList selected_;
     QStringList withLog_;
     quint64 generation_ = 0;

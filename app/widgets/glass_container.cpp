@@ -5,6 +5,9 @@
 #include <QRegion>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 #include "app/config/app_theme.h"
 
 namespace {
@@ -49,11 +52,17 @@ void GlassContainer::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect().marginsRemoved(margin_)).adjusted(0.5, 0.5, -0.5, -0.5 - kShadow);
 
-    // Soft shadow: a few widening, fading rounded rectangles below the panel.
-    for (int i = kShadow; i >= 1; --i) {
+    // Soft shadow 4 below the panel, blur 10: rings of the panel's outline, each adding
+    // a share of the shadow's strength, widening to half the blur.
+    constexpr double kShadowDown = 4, kShadowBlur = 10;
+    const double shadowAlpha = dark ? 0.40 : 0.10;
+    const int rings = int(kShadowBlur / 2);
+    const QRectF shadow = panel.translated(0, kShadowDown);
+    for (int i = rings; i >= 0; --i) {
         QPainterPath s;
-        s.addRoundedRect(panel.adjusted(-i * 0.5, i * 0.8, i * 0.5, i * 0.8), radius_ + i * 0.5, radius_ + i * 0.5);
-        p.fillPath(s, QColor(0, 0, 0, dark ? 14 : 8));
+        const double grow = kShadowBlur / 2 * double(i) / rings;
+        s.addRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), radius_ + grow, radius_ + grow);
+        p.fillPath(s, QColor(0, 0, 0, int(255 * shadowAlpha / (rings + 1))));
     }
 
     QPainterPath path;
@@ -62,9 +71,13 @@ void GlassContainer::paintEvent(QPaintEvent*)
     g.setColorAt(0, dark ? QColor(0xFF3A3A3Cu) : QColor(0xFFEEEEF0u));
     g.setColorAt(1, dark ? QColor(0xFF2C2C2Eu) : QColor(0xFFDCDCE0u));
     p.fillPath(path, g);
-    p.setPen(QPen(QColor(255, 255, 255, dark ? 38 : 140), 1));
+    p.setPen(QPen(QColor(255, 255, 255, int(255 * (dark ? 0.08 : 0.60))), 0.8));
     p.drawPath(path);
-    // The faint light line along the top edge.
-    p.setPen(QPen(QColor(255, 255, 255, dark ? 46 : 200), 1));
-    p.drawLine(QPointF(panel.left() + radius_, panel.top() + 1), QPointF(panel.right() - radius_, panel.top() + 1));
+    // The light line along the top edge, 8 in from both ends, fading out towards them.
+    const QRectF line(panel.left() + 8, panel.top(), std::max(0.0, panel.width() - 16), 1.2);
+    QLinearGradient light(line.topLeft(), line.topRight());
+    const std::array<double, 4> stops = dark ? std::array<double, 4>{0, .20, .25, 0} : std::array<double, 4>{0, .70, .80, 0};
+    for (int i = 0; i < 4; ++i)
+        light.setColorAt(i / 3.0, QColor(255, 255, 255, int(255 * stops[i])));
+    p.fillRect(line, light);
 }

@@ -24,6 +24,7 @@
 #include "app/widgets/browse_icons.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/glass_category_chip.h"
+#include "app/widgets/glass_container.h"
 #include "app/widgets/glass_mold_card.h"
 #include "app/widgets/h_scroll_strip.h"
 #include "app/widgets/size_filter_row.h"
@@ -118,6 +119,39 @@ TEST_F(BrowseViews, FrameAndChipGeometry)
     for (int side : {64, 66})
         EXPECT_EQ(GlassCategoryChip(300, side, std::nullopt, QStringLiteral("News")).height(),
                   side + 8 + GlassCategoryChip::kShadowRoom);
+}
+
+// The standard panel drawn over a plain ground: its rim, its light line (fading out
+// towards both ends) and its shadow below, in each theme.
+TEST_F(BrowseViews, PanelRimLightLineAndShadow)
+{
+    struct Case {
+        bool dark;
+        int rimLift;        // the rim's lift of the panel's left edge over black
+        int lineMiddle;     // the light line's lift of the second row, mid-way
+        int shadowBelow;    // the ground left 3 below the panel on white
+    };
+    for (const Case& c : {Case{true, 15, 31, 180}, Case{false, 67, 9, 232}}) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        auto* inner = new QWidget;
+        inner->setFixedSize(360, 60);
+        GlassContainer panel(inner, 20);
+        panel.setDarkLook(c.dark);
+        panel.resize(panel.sizeHint());
+        const int w = panel.width(), h = panel.height(), mid = (h - 6) / 2;
+        const auto shot = [&](QColor ground) {
+            QImage img(panel.size(), QImage::Format_RGB32);
+            img.fill(ground);
+            panel.render(&img);
+            return img;
+        };
+        const QImage onBlack = shot(Qt::black), onWhite = shot(Qt::white);
+        const auto grey = [](const QImage& img, int x, int y) { return qGreen(img.pixel(x, y)); };
+        EXPECT_NEAR(grey(onBlack, 0, mid) - grey(onBlack, 5, mid) / 2, c.rimLift, 6);
+        EXPECT_NEAR(grey(onBlack, w / 2, 1) - grey(onBlack, w / 2, 4), c.lineMiddle, 5);
+        EXPECT_LE(std::abs(grey(onBlack, 14, 1) - grey(onBlack, 14, 4)), 2) << "the line fades out at its ends";
+        EXPECT_NEAR(grey(onWhite, w / 2, h - 3), c.shadowBelow, 12);
+    }
 }
 
 TEST_F(BrowseViews, CachedImageStatesAndRetries)

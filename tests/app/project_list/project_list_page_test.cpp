@@ -127,6 +127,21 @@ TEST_F(ProjectListPageTest, EmptyStoreShowsTheEmptyViewWithoutChips)
     EXPECT_FALSE(page->topBar()->isVisibleTo(page));
 }
 
+// A project made on a screen pushed over the page (a new project started from the panel's
+// create button goes straight to the editor) is listed when the page shows again.
+TEST_F(ProjectListPageTest, ShowingAgainListsProjectsMadeMeanwhile)
+{
+    ProjectListPage* page = openPage();
+    ASSERT_EQ(page->view(), ProjectListPage::View::empty);
+    auto* editor = new QLabel(QStringLiteral("editor"));
+    nav->push(editor);
+    ASSERT_TRUE(waitUntil([&] { return !page->isVisible(); }));
+    save(listProject("500", "Made in the editor", {listTemplate({"video"})}));
+    nav->pop();
+    ASSERT_TRUE(waitUntil([&] { return page->view() == ProjectListPage::View::list; }));
+    EXPECT_EQ(shownCards(page), (QStringList{"projectCard_500"}));
+}
+
 TEST_F(ProjectListPageTest, SelectionRules)
 {
     for (const char* id : {"1", "2", "3"})
