@@ -266,6 +266,12 @@ TEST_F(LayersList, TheListInAndOutsideLayoutModeAndTheEyeDimsAHiddenGraphic)
     EXPECT_FALSE(button("background", "layerDelete"));
     EXPECT_FALSE(button("sticker:0", "layerDelete"));
     EXPECT_TRUE(button("refl:1", "layerDelete"));
+    // A graphic shown on every scene carries the globe with its tooltip; a box does not.
+    EXPECT_FALSE(button("box:1", "layerGlobe"));
+    ASSERT_TRUE(button("gfx:logo", "layerGlobe"));
+    QWidget* globe = list.rowView(QStringLiteral("gfx:logo"))->findChild<QWidget*>(QStringLiteral("layerGlobe"));
+    EXPECT_EQ(globe->toolTip(), QStringLiteral("On every scene"));
+    EXPECT_GE(globe->width(), 13);
 
     // The logo's eye hides it on this scene: the row stays, dimmed.
     auto* eye = list.rowView(QStringLiteral("gfx:logo"))->findChild<QToolButton*>(QStringLiteral("layerEye"));
