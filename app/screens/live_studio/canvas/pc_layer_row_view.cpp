@@ -201,7 +201,8 @@ void PcLayerRowView::paintEvent(QPaintEvent*)
         PcLayerIcons::globe(p, globe, plrv::kGlobeSize, plrv::rowInk(c.textMuted));
         labelRight = globe.left() - 4;
     }
-    if (!look_.editable && row_.id == QLatin1String("background")) {
+    // The background is never unlocked: its fixed lock shows in and out of layout mode.
+    if (row_.id == QLatin1String("background")) {
         const QRectF lockSlot(width() - 4 - 2 * kButtonSlot, 0, kButtonSlot, height());
         PcGlyphs::lock(p, lockSlot, 14, plrv::rowInk(c.textMuted), true);
     }
