@@ -2092,6 +2092,19 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
     // The pan badge names the box, then frees it.
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_EQ(st().canvas.picturePanBox, 1);
+    {
+        // While on, its green ground lets the white hand stand out at 3:1.
+        const PcOverlayItem pan = badge(1, QStringLiteral("boxrow_pan_1"));
+        QImage drawn(18, 18, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter p(&drawn);
+        pan.paint(p, QRectF(0, 0, 18, 18));
+        p.end();
+        const QColor ground = drawn.pixelColor(1, 9);
+        EXPECT_EQ(ground.alpha(), 255);
+        EXPECT_GT(ground.green(), ground.red() + 40) << "still green";
+        EXPECT_GE(AppTheme::contrast(ground, Qt::white), 3.0);
+    }
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_FALSE(st().canvas.picturePanBox.has_value());
     // The lock: one undo step; a locked box keeps only its tag and lock.
