@@ -2093,17 +2093,37 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_EQ(st().canvas.picturePanBox, 1);
     {
-        // While on, its green ground lets the white hand stand out at 3:1.
-        const PcOverlayItem pan = badge(1, QStringLiteral("boxrow_pan_1"));
-        QImage drawn(18, 18, QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        QPainter p(&drawn);
-        pan.paint(p, QRectF(0, 0, 18, 18));
-        p.end();
-        const QColor ground = drawn.pixelColor(1, 9);
-        EXPECT_EQ(ground.alpha(), 255);
-        EXPECT_GT(ground.green(), ground.red() + 40) << "still green";
-        EXPECT_GE(AppTheme::contrast(ground, Qt::white), 3.0);
+        // The greens of the pan badge and the crop toggle while on (grounds of a white
+        // icon) and of the picture's turn handle (a ring and arrow on white) read at 3:1.
+        st().canvas.cropBox = 1;
+        const struct {
+            const char* what;
+            PcOverlayItem item;
+            QPoint green;
+        } pieces[] = {
+            {"pan badge", badge(1, QStringLiteral("boxrow_pan_1")), QPoint(1, 9)},
+            {"crop toggle", PcCrop::toggle(pc(), 1, box, 640, 360), QPoint(1, 12)},
+            {"picture turn", PcBoxHandles::rotateHandle(pc(), 1, box, 640, 360, false), QPoint(1, 10)},
+        };
+        st().canvas.cropBox.reset();
+        for (const auto& piece : pieces) {
+            const QSize size = piece.item.rect.size().toSize();
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            piece.item.paint(p, QRectF(QPointF(), piece.item.rect.size()));
+            p.end();
+            // The greenest opaque pixel stands for the piece's green.
+            QColor green = drawn.pixelColor(piece.green);
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (const QColor c = drawn.pixelColor(x, y);
+                        c.alpha() == 255 && c.green() - c.red() > green.green() - green.red())
+                        green = c;
+            EXPECT_EQ(green.alpha(), 255) << piece.what;
+            EXPECT_GT(green.green(), green.red() + 40) << piece.what << ": still green";
+            EXPECT_GE(AppTheme::contrast(green, Qt::white), 3.0) << piece.what;
+        }
     }
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_FALSE(st().canvas.picturePanBox.has_value());

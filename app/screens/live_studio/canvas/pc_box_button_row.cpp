@@ -1,10 +1,10 @@
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 
-#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
@@ -25,13 +25,6 @@ namespace {
 namespace pc_box_button_row_parts {
 
 const QColor kIdle(0, 0, 0, 138);
-
-// The pan badge's green while picture pan is on, taken down just enough for its white
-// hand to stand out at 3:1 (the bright green reads at 2.3:1).
-QColor panOnGround()
-{
-    return AppTheme::readableOn(QColor::fromRgba(0xFF22C55E), Qt::white, 3.0);
-}
 
 bool hasSource(const LiveScene& scene, int index)
 {
@@ -127,7 +120,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
     if (source && !isLocked) {
         const bool panning = layout.edit().picturePanBox == index;
         row.push_back(badge(
-            QStringLiteral("boxrow_pan_") + n, panning ? pbr::panOnGround() : pbr::kIdle,
+            QStringLiteral("boxrow_pan_") + n, panning ? PcCrop::readableGreen() : pbr::kIdle,
             [](QPainter& p, const QRectF& r) { PcGlyphs::hand(p, r, 11, Qt::white); },
             panning ? QObject::tr("Move the box") : QObject::tr("Move the picture inside"), [pc, index] {
                 std::optional<int>& pan = pc->edit().picturePanBox;
