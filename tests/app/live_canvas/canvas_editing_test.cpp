@@ -2093,19 +2093,24 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_EQ(st().canvas.picturePanBox, 1);
     {
-        // The greens of the pan badge and the crop toggle while on (grounds of a white
-        // icon) and of the picture's turn handle (a ring and arrow on white) read at 3:1.
+        // The greens of the pan badge and the crop toggle while on and the reflection
+        // badge's cyan while the box reflects (grounds of a white icon), and the green of
+        // the picture's turn handle (a ring and arrow on white), read at 3:1.
         st().canvas.cropBox = 1;
+        scene(1).windows[1]->refl = LiveReflection{};
+        scene(1).windows[1]->refl->target = 0;
         const struct {
             const char* what;
             PcOverlayItem item;
             QPoint green;
         } pieces[] = {
+            {"reflection badge", badge(1, QStringLiteral("boxrefl_1")), QPoint(1, 9)},
             {"pan badge", badge(1, QStringLiteral("boxrow_pan_1")), QPoint(1, 9)},
             {"crop toggle", PcCrop::toggle(pc(), 1, box, 640, 360), QPoint(1, 12)},
             {"picture turn", PcBoxHandles::rotateHandle(pc(), 1, box, 640, 360, false), QPoint(1, 10)},
         };
         st().canvas.cropBox.reset();
+        scene(1).windows[1]->refl.reset();
         for (const auto& piece : pieces) {
             const QSize size = piece.item.rect.size().toSize();
             QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
@@ -2121,7 +2126,7 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
                         c.alpha() == 255 && c.green() - c.red() > green.green() - green.red())
                         green = c;
             EXPECT_EQ(green.alpha(), 255) << piece.what;
-            EXPECT_GT(green.green(), green.red() + 40) << piece.what << ": still green";
+            EXPECT_GT(green.green(), green.red() + 40) << piece.what << ": still its colour";
             EXPECT_GE(AppTheme::contrast(green, Qt::white), 3.0) << piece.what;
         }
     }
