@@ -2101,6 +2101,44 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
     // The pan badge names the box, then frees it.
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_EQ(st().canvas.picturePanBox, 1);
+    {
+        // The greens of the pan badge and the crop toggle while on and the reflection
+        // badge's cyan while the box reflects (grounds of a white icon), and the green of
+        // the picture's turn handle (a ring and arrow on white), read at 3:1.
+        st().canvas.cropBox = 1;
+        scene(1).windows[1]->refl = LiveReflection{};
+        scene(1).windows[1]->refl->target = 0;
+        const struct {
+            const char* what;
+            PcOverlayItem item;
+            QPoint green;
+        } pieces[] = {
+            {"reflection badge", badge(1, QStringLiteral("boxrefl_1")), QPoint(1, 9)},
+            {"pan badge", badge(1, QStringLiteral("boxrow_pan_1")), QPoint(1, 9)},
+            {"crop toggle", PcCrop::toggle(pc(), 1, box, 640, 360), QPoint(1, 12)},
+            {"picture turn", PcBoxHandles::rotateHandle(pc(), 1, box, 640, 360, false), QPoint(1, 10)},
+        };
+        st().canvas.cropBox.reset();
+        scene(1).windows[1]->refl.reset();
+        for (const auto& piece : pieces) {
+            const QSize size = piece.item.rect.size().toSize();
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            piece.item.paint(p, QRectF(QPointF(), piece.item.rect.size()));
+            p.end();
+            // The greenest opaque pixel stands for the piece's green.
+            QColor green = drawn.pixelColor(piece.green);
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (const QColor c = drawn.pixelColor(x, y);
+                        c.alpha() == 255 && c.green() - c.red() > green.green() - green.red())
+                        green = c;
+            EXPECT_EQ(green.alpha(), 255) << piece.what;
+            EXPECT_GT(green.green(), green.red() + 40) << piece.what << ": still its colour";
+            EXPECT_GE(AppTheme::contrast(green, Qt::white), 3.0) << piece.what;
+        }
+    }
     badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
     EXPECT_FALSE(st().canvas.picturePanBox.has_value());
     // The lock: one undo step; a locked box keeps only its tag and lock.

@@ -62,6 +62,22 @@ std::vector<std::optional<int>> layerBoxZ(const LiveScene& scene)
     return z;
 }
 
+// How many pixels of a row's lock slot differ from the row's own ground: a painted lock
+// covers some, an empty slot none.
+int lockSlotInk(PcLayerRowView& view)
+{
+    const QImage shot = view.grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const int slot = PcLayerRowView::kButtonSlot;
+    const QRect area(int((view.width() - 4 - 2 * slot) * dpr), 0, int(slot * dpr), shot.height());
+    const QRgb ground = shot.pixel(area.left(), 0);
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            inked += shot.pixel(x, y) != ground;
+    return inked;
+}
+
 class LayersList : public CanvasEditing {
 protected:
     void openEvery()
@@ -266,6 +282,15 @@ TEST_F(LayersList, TheListInAndOutsideLayoutModeAndTheEyeDimsAHiddenGraphic)
     EXPECT_FALSE(button("background", "layerDelete"));
     EXPECT_FALSE(button("sticker:0", "layerDelete"));
     EXPECT_TRUE(button("refl:1", "layerDelete"));
+    // A graphic shown on every scene carries the globe with its tooltip; a box does not.
+    EXPECT_FALSE(button("box:1", "layerGlobe"));
+    ASSERT_TRUE(button("gfx:logo", "layerGlobe"));
+    QWidget* globe = list.rowView(QStringLiteral("gfx:logo"))->findChild<QWidget*>(QStringLiteral("layerGlobe"));
+    EXPECT_EQ(globe->toolTip(), QStringLiteral("On every scene"));
+    EXPECT_GE(globe->width(), 13);
+    // The background's fixed lock shows in layout mode too; a sticker's slot stays empty.
+    EXPECT_GT(lockSlotInk(*list.rowView(QStringLiteral("background"))), 20);
+    EXPECT_EQ(lockSlotInk(*list.rowView(QStringLiteral("sticker:0"))), 0);
 
     // The logo's eye hides it on this scene: the row stays, dimmed.
     auto* eye = list.rowView(QStringLiteral("gfx:logo"))->findChild<QToolButton*>(QStringLiteral("layerEye"));
@@ -283,6 +308,7 @@ TEST_F(LayersList, TheListInAndOutsideLayoutModeAndTheEyeDimsAHiddenGraphic)
     for (const PcLayerRow& r : list.rows())
         for (const char* name : {"layerHandle", "layerLock", "layerDelete", "layerEye"})
             EXPECT_FALSE(button(r.id.toLatin1().constData(), name)) << r.id.toStdString() << " " << name;
+    EXPECT_GT(lockSlotInk(*list.rowView(QStringLiteral("background"))), 20);
     PcLayerRowView* text = list.rowView(QStringLiteral("text:0"));
     sendMouse(*text, QEvent::MouseButtonPress, QPointF(120, 17));
     sendMouse(*text, QEvent::MouseButtonRelease, QPointF(120, 17));

@@ -1,10 +1,13 @@
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
+#include "app/screens/live_studio/canvas/pc_refl_handles.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/base/live_studio.h"
@@ -24,6 +27,13 @@ namespace {
 namespace pc_box_button_row_parts {
 
 const QColor kIdle(0, 0, 0, 138);
+
+// The reflection cyan taken down just enough for the badge's white drop to read at 3:1
+// (the bright cyan gives it 2.4:1).
+QColor reflectionOnGround()
+{
+    return AppTheme::readableOn(PcReflHandles::kCyan, Qt::white, 3.0);
+}
 
 bool hasSource(const LiveScene& scene, int index)
 {
@@ -119,7 +129,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
     if (source && !isLocked) {
         const bool panning = layout.edit().picturePanBox == index;
         row.push_back(badge(
-            QStringLiteral("boxrow_pan_") + n, panning ? QColor::fromRgba(0xFF22C55E) : pbr::kIdle,
+            QStringLiteral("boxrow_pan_") + n, panning ? PcCrop::readableGreen() : pbr::kIdle,
             [](QPainter& p, const QRectF& r) { PcGlyphs::hand(p, r, 11, Qt::white); },
             panning ? QObject::tr("Move the box") : QObject::tr("Move the picture inside"), [pc, index] {
                 std::optional<int>& pan = pc->edit().picturePanBox;
@@ -141,7 +151,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
     if (source && !isLocked && PcReflections::canReflect(*scene->windows[static_cast<std::size_t>(index)])
         && PcReflections::hasTarget(*scene, index)) {
         const bool has = scene->windows[static_cast<std::size_t>(index)]->refl.has_value();
-        row.push_back(badge(QStringLiteral("boxrefl_") + n, has ? QColor::fromRgba(0xFF06B6D4) : pbr::kIdle,
+        row.push_back(badge(QStringLiteral("boxrefl_") + n, has ? pbr::reflectionOnGround() : pbr::kIdle,
                                  [](QPainter& p, const QRectF& r) { PcGlyphs::drop(p, r, 11, Qt::white); },
                                  QObject::tr("Reflection"),
                                  [pc, index] { PcReflections::pick(*pc, index, QCursor::pos(), nullptr); }));

@@ -372,7 +372,7 @@ PcOverlayItem PcBoxHandles::rotateHandle(PcLayout& layout, int index, const QRec
     item.rect = QRectF(pbh::fitInto(left, 0, W - 20), pbh::fitInto(box.bottom() + 4, 0, H - 20), 20, 20);
     item.cursor = Qt::OpenHandCursor;
     item.tooltip = boxAngle ? QObject::tr("Rotate the box") : QObject::tr("Rotate the picture inside");
-    const QColor ink = boxAngle ? QColor::fromRgba(ZqColors::of().accent) : QColor(0xFF22C55E);
+    const QColor ink = boxAngle ? QColor::fromRgba(ZqColors::of().accent) : PcCrop::readableGreen();
     item.paint = [ink, boxAngle](QPainter& p, const QRectF& r) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_crop.h"
 
+#include "app/config/app_theme.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -54,6 +55,11 @@ void cropGlyph(QPainter& p, const QRectF& r)
 } // namespace
 
 namespace pcc = pc_crop_parts;
+
+QColor PcCrop::readableGreen()
+{
+    return AppTheme::readableOn(kGreen, Qt::white, 3.0);
+}
 
 bool PcCrop::canCrop(const LiveSource& source)
 {
@@ -294,7 +300,7 @@ PcOverlayItem PcCrop::toggle(PcLayout& layout, int index, const QRectF& box, dou
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(r, 6, 6);
-        p.fillPath(path, on ? kGreen : QColor(0, 0, 0, 138));
+        p.fillPath(path, on ? readableGreen() : QColor(0, 0, 0, 138));
         if (on)
             ZqIcon(ZqIcon::Glyph::check).paint(p, r, 16, Qt::white);
         else

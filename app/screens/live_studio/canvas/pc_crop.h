@@ -31,6 +31,9 @@ struct PcCropEdges {
 class PcCrop {
 public:
     static inline const QColor kGreen = QColor::fromRgba(0xFF22C55E);
+    // The same green taken down just enough for white, or to stand on white, at 3:1 (the
+    // bright green reads at 2.3:1): the ground of a white icon, or an icon on white.
+    static QColor readableGreen();
     // A box smaller than this on screen shows no crop layer.
     static constexpr double kMinW = 40;
     static constexpr double kMinH = 28;

@@ -59,6 +59,11 @@ PcLayerRowView::PcLayerRowView(QWidget* parent)
     lock_ = slotButton(QStringLiteral("layerLock"));
     bin_ = slotButton(QStringLiteral("layerDelete"));
     bin_->setToolTip(tr("Delete"));
+    // The globe is painted by the row; this bare child only carries its tooltip and lets
+    // clicks fall through to the row.
+    globe_ = new QWidget(this);
+    globe_->setObjectName(QStringLiteral("layerGlobe"));
+    globe_->setToolTip(tr("On every scene"));
     connect(eye_, &QToolButton::clicked, this, [this] {
         if (onEye)
             onEye();
@@ -155,6 +160,14 @@ void PcLayerRowView::placeChildren()
     bin_->move(right - kButtonSlot, top);
     lock_->move(right - 2 * kButtonSlot, top);
     eye_->move(right - 3 * kButtonSlot, top);
+    globe_->setGeometry(globeBox().toAlignedRect());
+    globe_->setVisible(row_.element.scope == ElementScope::global);
+}
+
+QRectF PcLayerRowView::globeBox() const
+{
+    const double slotsLeft = width() - 4 - 3 * kButtonSlot;
+    return {slotsLeft - plrv::kGlobeSize - 6, 0, plrv::kGlobeSize, double(height())};
 }
 
 QRectF PcLayerRowView::iconBox() const
@@ -184,11 +197,12 @@ void PcLayerRowView::paintEvent(QPaintEvent*)
     const double slotsLeft = width() - 4 - 3 * kButtonSlot;
     double labelRight = slotsLeft - 4;
     if (row_.element.scope == ElementScope::global) {
-        const QRectF globe(slotsLeft - plrv::kGlobeSize - 6, 0, plrv::kGlobeSize, height());
+        const QRectF globe = globeBox();
         PcLayerIcons::globe(p, globe, plrv::kGlobeSize, plrv::rowInk(c.textMuted));
         labelRight = globe.left() - 4;
     }
-    if (!look_.editable && row_.id == QLatin1String("background")) {
+    // The background is never unlocked: its fixed lock shows in and out of layout mode.
+    if (row_.id == QLatin1String("background")) {
         const QRectF lockSlot(width() - 4 - 2 * kButtonSlot, 0, kButtonSlot, height());
         PcGlyphs::lock(p, lockSlot, 14, plrv::rowInk(c.textMuted), true);
     }

@@ -57,6 +57,7 @@ private:
     void placeChildren();
     void restyleButtons();
     QRectF iconBox() const;
+    QRectF globeBox() const;
 
     PcLayerRow row_;
     PcLayerRowLook look_;
@@ -67,6 +68,7 @@ private:
     QToolButton* eye_ = nullptr;
     QToolButton* lock_ = nullptr;
     QToolButton* bin_ = nullptr;
+    QWidget* globe_ = nullptr;
     QPoint pressAt_;
     bool handlePressed_ = false;
 };
