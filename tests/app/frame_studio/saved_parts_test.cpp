@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
 #include "app/screens/studio_editor/save_part_sheet.h"
@@ -27,6 +28,8 @@
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 using namespace framestudiotest;
@@ -353,6 +356,29 @@ TEST_F(SavedParts, SavePartSheetAnswers)
         }
         ASSERT_TRUE(waitUntil([&] { return screen->findChild<SavePartSheet*>() == nullptr; }, 10000));
     }
+}
+
+// The naming sheet's line and buttons read on the sheet's card in both appearances.
+TEST_F(SavedParts, SavePartSheetReadsInLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        bool closed = false;
+        auto namingBody = [&]() -> QCoro::Task<void> {
+            auto open = SavePartSheet::open(screen.get(), "Part 2", true, 3.0);
+            co_await open;
+            closed = true;
+        };
+        auto naming = namingBody();
+        SavePartSheet* named = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return named->findChild<QLabel*>("savePartInfo")->isVisible(); }, 10000));
+        testsupport::spin(100);
+        EXPECT_EQ(testsupport::readingFaultsOf(named->card()).toStdString(), "") << (dark ? "dark" : "light");
+        testsupport::clickOn(named->findChild<QPushButton*>("savePartCancel"));
+        ASSERT_TRUE(waitUntil([&] { return closed && screen->findChild<SavePartSheet*>() == nullptr; }, 10000));
+    }
+    AppTheme::apply(AppTheme::buildLight());
 }
 
 } // namespace
