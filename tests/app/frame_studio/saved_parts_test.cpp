@@ -381,4 +381,28 @@ TEST_F(SavedParts, SavePartSheetReadsInLightAndDark)
     AppTheme::apply(AppTheme::buildLight());
 }
 
+// The list sheet's count, rows and empty text read on the sheet in both appearances.
+TEST_F(SavedParts, SavedPartsSheetReadsInLightAndDark)
+{
+    for (const bool withParts : {true, false}) {
+        project->savedParts.clear();
+        if (withParts)
+            project->savedParts.push_back(
+                SavedVideoPart("Opening shot", 5, screen->controller().segmentStudio(0), std::nullopt));
+        for (const bool dark : {false, true}) {
+            AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+            auto pick = SavedPartsSheet::pick(screen.get());
+            SavedPartsSheet* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<SavedPartsSheet*>()) != nullptr; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QLabel*>("savedPartsCount")->isVisible(); }, 10000));
+            testsupport::spin(100);
+            EXPECT_EQ(testsupport::readingFaultsOf(sheet->card()).toStdString(), "")
+                << (dark ? "dark" : "light") << (withParts ? ", one part" : ", empty");
+            sheet->finish(-1);
+            ASSERT_TRUE(waitUntil([&] { return pick.isReady() && !screen->findChild<SavedPartsSheet*>(); }, 10000));
+        }
+    }
+    AppTheme::apply(AppTheme::buildLight());
+}
+
 } // namespace
