@@ -14,12 +14,20 @@
 
 #include <cmath>
 
+#include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
 #include "app/services/saved_parts_store.h"
 #include "app/widgets/notice.h"
 
 namespace {
+
+// The secondary text tone of the theme in force: reads at 4.5:1 on the sheet in either
+// appearance, where a fixed mid grey did not.
+QString savedPartsQuietInk()
+{
+    return AppTheme::current().colors.onSurfaceVariant.name();
+}
 
 SavedPartsSheet::Picker& installedPartsPicker()
 {
@@ -109,11 +117,14 @@ QWidget* SavedPartsSheet::kindTag(bool composite, const QString& label, QWidget*
 {
     const QColor c = composite ? QColor(0x00, 0x96, 0x88) : QColor(0x21, 0x96, 0xF3);
     const QString rgb = QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
+    // The tag keeps its teal or blue fill and border; its label and icon take a deeper
+    // (light) or brighter (dark) shade of the same hue, as the plain hue reads under 4.5:1.
+    const QColor ink = AppTheme::current().colors.dark ? c.lighter(150) : c.darker(160);
     auto* tag = new QLabel((composite ? QStringLiteral("✦ ") : QStringLiteral("🎞 ")) + label, parent);
     tag->setObjectName(QStringLiteral("savedPartKind"));
-    tag->setStyleSheet(QStringLiteral("QLabel{color:rgb(%1);background:rgba(%1,0.16);border:1px solid rgba(%1,0.5);"
+    tag->setStyleSheet(QStringLiteral("QLabel{color:%2;background:rgba(%1,0.16);border:1px solid rgba(%1,0.5);"
                                       "border-radius:6px;font-size:11px;font-weight:600;padding:1px 5px;}")
-                           .arg(rgb));
+                           .arg(rgb, ink.name()));
     tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return tag;
 }
@@ -152,7 +163,7 @@ void SavedPartsSheet::rebuild()
     title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
     auto* count = new QLabel(QString::number(n), header);
     count->setObjectName(QStringLiteral("savedPartsCount"));
-    count->setStyleSheet(QStringLiteral("color:#808080;"));
+    count->setStyleSheet(QStringLiteral("color:%1;").arg(savedPartsQuietInk()));
     headerRow->addWidget(mark);
     headerRow->addWidget(title, 1);
     headerRow->addWidget(count);
@@ -160,12 +171,12 @@ void SavedPartsSheet::rebuild()
     if (n == 0) {
         auto* icon = new QLabel(QStringLiteral("🔖"), list_);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size:44px;color:#808080;"));
+        icon->setStyleSheet(QStringLiteral("font-size:44px;color:%1;").arg(savedPartsQuietInk()));
         col->addWidget(icon);
         auto* empty = new QLabel(QStringLiteral("No saved parts yet.\nSplit a clip in the Studio, select a part and "
                                                 "tap the save icon to reuse it later."),
                                  list_);
-        empty->setStyleSheet(QStringLiteral("color:#808080;"));
+        empty->setStyleSheet(QStringLiteral("color:%1;").arg(savedPartsQuietInk()));
         empty->setObjectName(QStringLiteral("savedPartsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
@@ -192,7 +203,7 @@ void SavedPartsSheet::rebuild()
         titleRow->addStretch(1);
         auto* sub = new QLabel(subtitleOf(part), row);
         sub->setObjectName(QStringLiteral("savedPartSubtitle"));
-        sub->setStyleSheet(QStringLiteral("color:#808080;font-size:11px;"));
+        sub->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(savedPartsQuietInk()));
         texts->addLayout(titleRow);
         texts->addWidget(sub);
         line->addLayout(texts, 1);

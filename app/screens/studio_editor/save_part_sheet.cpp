@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
+
 namespace {
 
 SavePartSheet::Opener& installedSavePartOpener()
@@ -57,11 +59,15 @@ SavePartSheet::SavePartSheet(QWidget* context, const QString& defaultName, bool 
                             card());
     info->setObjectName(QStringLiteral("savePartInfo"));
     info->setWordWrap(true);
-    info->setStyleSheet(QStringLiteral("color:#808080;font-size:12px;"));
+    const ThemeColors& colours = AppTheme::current().colors;
+    // The theme's quieter text tone and its filled-button pair read on the sheet's card in
+    // either appearance; a fixed grey and a fixed blue fell under 4.5:1 on the light card.
+    info->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(colours.onSurfaceVariant.name()));
     body()->addWidget(info);
     auto* save = new QPushButton(QStringLiteral("💾  Save"), card());
     save->setObjectName(QStringLiteral("savePartSave"));
-    save->setStyleSheet(QStringLiteral("QPushButton{background:#1E88E5;color:white;border-radius:6px;padding:8px;}"));
+    save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:6px;padding:8px;}")
+                            .arg(colours.primary.name(), colours.onPrimary.name()));
     body()->addWidget(save);
     if (canRemove) {
         auto* both = new QPushButton(QStringLiteral("✂  Delete && Save"), card());

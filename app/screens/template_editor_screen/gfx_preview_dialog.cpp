@@ -12,6 +12,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
 #include "app/services/video_controller.h"
 #include "app/widgets/frame_view.h"
 #include "app/widgets/spinner.h"
@@ -22,7 +23,10 @@ constexpr int kGfxPreviewPictureWidth = 420;
 
 QString gfxPreviewFigure(const QString& label, const QString& value)
 {
-    return QStringLiteral("<span style='color:#9E9E9E'>%1</span> <b>%2</b>").arg(label, value);
+    // The name in the theme's quieter text tone: a fixed light grey read near 2:1 on the
+    // light dialog.
+    return QStringLiteral("<span style='color:%3'>%1</span> <b>%2</b>")
+        .arg(label, value, AppTheme::current().colors.onSurfaceVariant.name());
 }
 
 } // namespace

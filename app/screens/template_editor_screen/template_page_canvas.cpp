@@ -372,6 +372,8 @@ void TemplatePageCanvas::showSnapshotPreview(const QByteArray& bytes)
     auto* close = new QPushButton(QStringLiteral("✕"), dialog);
     close->setObjectName(QStringLiteral("snapshotClose"));
     close->setFlat(true);
+    // The dialog keeps its dark face in either appearance, so the cross is drawn light.
+    close->setStyleSheet(QStringLiteral("QPushButton { color: white; }"));
     header->addWidget(close);
     column->addLayout(header);
     auto* picture = new QLabel(dialog);
@@ -386,7 +388,8 @@ void TemplatePageCanvas::showSnapshotPreview(const QByteArray& bytes)
     retake->setObjectName(QStringLiteral("snapshotRetake"));
     auto* use = new QPushButton(QStringLiteral("✓  Use as Thumbnail"), dialog);
     use->setObjectName(QStringLiteral("snapshotUse"));
-    use->setStyleSheet(QStringLiteral("background: #009688; color: white; padding: 8px; border-radius: 6px;"));
+    // A deeper teal: white on the brighter #009688 reads only 3.7:1.
+    use->setStyleSheet(QStringLiteral("background: #00796B; color: white; padding: 8px; border-radius: 6px;"));
     buttons->addWidget(retake, 1);
     buttons->addWidget(use, 2);
     column->addLayout(buttons);

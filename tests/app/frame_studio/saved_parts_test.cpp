@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
 #include "app/screens/studio_editor/save_part_sheet.h"
@@ -27,6 +28,8 @@
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 using namespace framestudiotest;
@@ -353,6 +356,53 @@ TEST_F(SavedParts, SavePartSheetAnswers)
         }
         ASSERT_TRUE(waitUntil([&] { return screen->findChild<SavePartSheet*>() == nullptr; }, 10000));
     }
+}
+
+// The naming sheet's line and buttons read on the sheet's card in both appearances.
+TEST_F(SavedParts, SavePartSheetReadsInLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        bool closed = false;
+        auto namingBody = [&]() -> QCoro::Task<void> {
+            auto open = SavePartSheet::open(screen.get(), "Part 2", true, 3.0);
+            co_await open;
+            closed = true;
+        };
+        auto naming = namingBody();
+        SavePartSheet* named = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return named->findChild<QLabel*>("savePartInfo")->isVisible(); }, 10000));
+        testsupport::spin(100);
+        EXPECT_EQ(testsupport::readingFaultsOf(named->card()).toStdString(), "") << (dark ? "dark" : "light");
+        testsupport::clickOn(named->findChild<QPushButton*>("savePartCancel"));
+        ASSERT_TRUE(waitUntil([&] { return closed && screen->findChild<SavePartSheet*>() == nullptr; }, 10000));
+    }
+    AppTheme::apply(AppTheme::buildLight());
+}
+
+// The list sheet's count, rows and empty text read on the sheet in both appearances.
+TEST_F(SavedParts, SavedPartsSheetReadsInLightAndDark)
+{
+    for (const bool withParts : {true, false}) {
+        project->savedParts.clear();
+        if (withParts)
+            project->savedParts.push_back(
+                SavedVideoPart("Opening shot", 5, screen->controller().segmentStudio(0), std::nullopt));
+        for (const bool dark : {false, true}) {
+            AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+            auto pick = SavedPartsSheet::pick(screen.get());
+            SavedPartsSheet* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<SavedPartsSheet*>()) != nullptr; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QLabel*>("savedPartsCount")->isVisible(); }, 10000));
+            testsupport::spin(100);
+            EXPECT_EQ(testsupport::readingFaultsOf(sheet->card()).toStdString(), "")
+                << (dark ? "dark" : "light") << (withParts ? ", one part" : ", empty");
+            sheet->finish(-1);
+            ASSERT_TRUE(waitUntil([&] { return pick.isReady() && !screen->findChild<SavedPartsSheet*>(); }, 10000));
+        }
+    }
+    AppTheme::apply(AppTheme::buildLight());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "app/services/video_controller.h"
 #include "app/widgets/navigator.h"
 #include "support/ffmpeg_tool.h"
+#include "support/reading_contrast.h"
 #include "template_editor_test_support.h"
 
 using namespace tpltest;
@@ -285,6 +286,8 @@ TEST(TemplateGfxPick, CheckTheFrameThatCannotPlayStillOffersTheClip)
     EXPECT_TRUE(figures.contains(QStringLiteral("1.5 MB → 0.0 MB"))) << figures.toStdString();
     EXPECT_TRUE(figures.contains(QStringLiteral("4.3s")));
     EXPECT_FALSE(figures.contains(QStringLiteral("Frame"))) << "no size is known of a clip that did not play";
+    EXPECT_EQ(testsupport::readingFaultsOf(dialog->findChild<QLabel*>(QStringLiteral("gfxCheckFigures"))).toStdString(), "")
+        << "the figures' names read on the dialog";
     EXPECT_TRUE(saveShot(dialog, QStringLiteral("gfx_check_the_frame_failed")));
     dialog->reject();
 }

@@ -18,6 +18,8 @@
 #include "app/services/web_script_runner.h"
 #include "app/widgets/web_page_view.h"
 #include "app/webcanvas/page_value.h"
+#include "support/event_wait.h"
+#include "support/reading_contrast.h"
 #include "template_editor_test_support.h"
 
 using webcanvastest::pageValue;
@@ -223,6 +225,9 @@ TEST(TemplatePageCanvasView, RealPageReceivesTheTemplateAndSnapshotBecomesTheThu
     const QString sizeText = page->snapshotDialog()->findChild<QLabel*>(QStringLiteral("snapshotSize"))->text();
     EXPECT_TRUE(sizeText.startsWith(QStringLiteral("WebP  ")) && sizeText.endsWith(QStringLiteral(" KB"))) << sizeText.toStdString();
     EXPECT_TRUE(saveShot(page->snapshotDialog(), QStringLiteral("snapshot_dialog")));
+    // Its dark face keeps every label and button readable whatever the app's appearance.
+    testsupport::spin(100);
+    EXPECT_EQ(testsupport::readingFaultsOf(page->snapshotDialog()).toStdString(), "");
     QTest::mouseClick(page->snapshotDialog()->findChild<QPushButton*>(QStringLiteral("snapshotUse")), Qt::LeftButton);
     EXPECT_EQ(e->state().thumbName, "thumbnail.webp");
     EXPECT_EQ(e->state().thumbBytes, shown);
