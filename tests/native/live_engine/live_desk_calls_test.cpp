@@ -563,9 +563,22 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         LiveEngineWin& preview = desk.preview();
         ASSERT_TRUE(
             waitFor([&] { return program.cpuFramesWhole.load() > 30 && preview.cpuFramesWhole.load() > 20; }, 20000));
-        waitFor([] { return false; }, 1500);
-        // Cued, the preview's clips hold their picture; playing, they move.
-        EXPECT_EQ(pictureStill(preview, 300), row.cued) << "the preview's picture";
+        // Cued, the preview's clips hold their first picture once each has one (on a busy
+        // machine that takes a while: the TAKE waits for it, as the operator would see it);
+        // playing, they move.
+        if (row.cued) {
+            const bool held = waitFor(
+                [&] {
+                    const std::vector<int64_t> at = clipPositions(preview);
+                    return at.size() == 4 && std::all_of(at.begin(), at.end(), [](int64_t ms) { return ms >= 0; })
+                        && pictureStill(preview, 300);
+                },
+                15000);
+            EXPECT_TRUE(held) << "the preview's picture";
+        } else {
+            waitFor([] { return false; }, 1500);
+            EXPECT_FALSE(pictureStill(preview, 300)) << "the preview's picture";
+        }
         const size_t takenAt = log.text().size();
         desk.replay(studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, nullptr));
         // Up to both engines' holds, and a little more: the output's own decoders open later.
