@@ -459,8 +459,8 @@ TEST(LiveExchange, TwoEnginesShowingOneClipDecodeItOnceAndBothFollowIt)
 
 // The program taking a clip the preview has been showing for a while goes on with the
 // preview's playback: its first picture is the one the preview shows (blue), never the
-// clip's start (red), and no decoder opens for it at once. A moment later the program's
-// own decoder, opened ahead at full priority, takes over where the shared one stands.
+// clip's start (red), and no decoder opens for it, then or later: the preview's clips
+// decode at the output's priority, so the shared playback serves the program as it is.
 TEST(LiveExchange, TheProgramTakingThePreviewsClipGoesOnWithItsPlayback)
 {
     const std::string folder = ::testing::TempDir() + "live_taken_clip_" + std::to_string(getpid());
@@ -500,8 +500,8 @@ TEST(LiveExchange, TheProgramTakingThePreviewsClipGoesOnWithItsPlayback)
     EXPECT_FALSE(red) << "the program started the clip over";
     EXPECT_GE(blue, 8);
     EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1) << "a decoder opened for the TAKE";
-    EXPECT_TRUE(waitFor([&] { return log.text().find("goes on with its own decoder") != std::string::npos; }, 8000))
-        << log.text();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(LiveMediaSourceWin::runningDecoders() - before, 1) << "a decoder opened after the TAKE\n" << log.text();
     EXPECT_TRUE(isBlue(centreOf(program)));
     EXPECT_TRUE(waitFor([&] { return livetest::deskLevel(program.SourceLevels(), "win:1") > 0.02; }, 5000))
         << program.SourceLevels();
