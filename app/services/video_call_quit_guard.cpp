@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/services/video_call_service.h"
+#include "app/utils/app_logger.h"
 #include "app/utils/logged_task.h"
 
 VideoCallQuitGuard::VideoCallQuitGuard(QObject* window, VideoCallService& call, std::function<void()> quit)
@@ -23,6 +24,8 @@ bool VideoCallQuitGuard::eventFilter(QObject* watched, QEvent* event)
     if (ending_)
         return true;
     ending_ = true;
+    // The process is going away: the room must not outlive it with guests still linked.
+    AppLogger::warn(QStringLiteral("VideoCall"), QStringLiteral("app is being torn down (detached) — closing the room"));
     QPointer<VideoCallQuitGuard> self(this);
     runLogged([](QPointer<VideoCallQuitGuard> guard, VideoCallService* call, std::function<void()> quit) -> QCoro::Task<void> {
         try {

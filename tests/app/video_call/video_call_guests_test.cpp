@@ -1,6 +1,7 @@
 // The host poll and the room state, the guest record's card texts, the engine event
 // drain, recovery and the audio watchdog, box sizes, the release of the engine, secrets
 // in the logs, and the quit path.
+#include <algorithm>
 #include <QWidget>
 
 #include "app/services/video_call_quit_guard.h"
@@ -527,6 +528,10 @@ TEST_F(GuestsTest, ClosingTheWindowMidCallClosesTheRoomEvenWhenTheServerStalls)
         EXPECT_EQ(server->last("host_control").body.value("cmd", ""), "close");
         EXPECT_FALSE(QFile::exists(sessionPath()));
         EXPECT_GE(engine.count("vcRelease"), 1);
+        const auto& log = AppLogger::instance().entries();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LogEntry& e) {
+            return e.level == LogLevel::warn && e.message == QStringLiteral("app is being torn down (detached) — closing the room");
+        }));
         server->releaseHeld();
     }
 }
