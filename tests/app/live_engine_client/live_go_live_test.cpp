@@ -516,6 +516,30 @@ TEST_F(LiveGoLiveTest, OnlyRtmpAddressesReachTheEngine)
     }
 }
 
+TEST_F(LiveGoLiveTest, TheMonitorSwitchSaysWhatTheSpeakerPlays)
+{
+    open();
+    bool call = false;
+    goLive->callRunning = [&call] { return call; };
+    struct Row {
+        bool call;
+        const char* toast;
+    } rows[] = {
+        // The monitor starts on.
+        {false, "Monitor off \u2014 call guests are silent on this phone (their audio still goes to the stream)."},
+        {false, "Monitor on \u2014 you hear the local mix."},
+        {true, "Monitor off \u2014 call guests are silent on this phone (their audio still goes to the stream)."},
+        {true, "Monitor on. On the speaker your guests may hear themselves \u2014 headphones fix that."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.toast);
+        call = row.call;
+        // Each row flips the switch once, the way the desk's headphones do.
+        screen->hooks().desk.toggleMonitor();
+        EXPECT_EQ(screen->lastToast(), QString::fromUtf8(row.toast));
+    }
+}
+
 TEST_F(LiveGoLiveTest, BitrateRuleTable)
 {
     struct Row {

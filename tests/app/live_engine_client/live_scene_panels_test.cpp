@@ -61,6 +61,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/test_files.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
@@ -395,6 +396,34 @@ TEST_F(LiveScenePanels, TheLayoutMakerIsThePageOrThePopupOfTheScene)
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(scene(1).customRects);
     EXPECT_EQ(scene(1).customRects->size(), 4u);
+}
+
+TEST_F(LiveScenePanels, TheInspectorsCustomFrameOpensTheFramesListOutsideStudioMode)
+{
+    open();
+    nav->show();
+    {
+        state().desk.studioMode = true;
+        SceneInspector inspector(*screen);
+        inspector.show();
+        testsupport::spin(50);
+        EXPECT_EQ(inspector.findChild<QAbstractButton*>(QStringLiteral("msCustomFrame")), nullptr);
+    }
+    state().desk.studioMode = false;
+    SceneInspector inspector(*screen);
+    inspector.show();
+    testsupport::spin(50);
+    auto* custom = inspector.findChild<QAbstractButton*>(QStringLiteral("msCustomFrame"));
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->text(), QStringLiteral("Custom frame"));
+    const std::string before = scene(0).toJson().dump();
+    testsupport::clickOn(custom);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveFramesListScreen*>(nav->currentPage()) != nullptr; }));
+    auto* page = qobject_cast<LiveFramesListScreen*>(nav->currentPage());
+    EXPECT_EQ(Navigator::routeNameOf(page), QStringLiteral("liveCustomFrame"));
+    page->finish(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == screen; }));
+    EXPECT_EQ(scene(0).toJson().dump(), before);
 }
 
 TEST_F(LiveScenePanels, AFailedThumbnailFetchKeepsTheOldThumbnail)

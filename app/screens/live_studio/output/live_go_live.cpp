@@ -26,6 +26,7 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/storage_guard.h"
+#include "app/services/video_call_service.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_error_dialog.h"
 #include "app/widgets/video_popup.h"
@@ -64,6 +65,7 @@ LiveGoLive::LiveGoLive(LiveStudio* screen) : QObject(screen), screen_(screen)
     startTipsDialog = [](QWidget* at, bool recording) { return StartDialogs::confirmTips(at, recording); };
     lowStorageDialog = [](QWidget* at, int minutes) { return StartDialogs::lowStorage(at, minutes); };
     noStorageDialog = [](QWidget* at) { return StartDialogs::noStorage(at); };
+    callRunning = [] { return VideoCallService::instance().running(); };
     errorDialog = [](QWidget* at, QString title, QString message, QString details) -> QCoro::Task<void> {
         auto showing = LiveErrorDialog::show(at, title, message, details);
         co_await showing;
@@ -952,6 +954,8 @@ void LiveGoLive::toggleMonitor()
     if (!run().monitorOn)
         toast(QStringLiteral("Monitor off \u2014 call guests are silent on this phone (their audio still goes to the "
                              "stream)."));
+    else if (callRunning && callRunning())
+        toast(QStringLiteral("Monitor on. On the speaker your guests may hear themselves \u2014 headphones fix that."));
     else
         toast(QStringLiteral("Monitor on \u2014 you hear the local mix."));
 }

@@ -103,6 +103,8 @@ public:
     // "Recording saved" for the saved file; completes once it is closed.
     std::function<QCoro::Task<void>(QWidget* at, QString path)> savedDialog;
     std::function<void()> openOutputSettings;
+    // Whether a video call runs (its guests may hear themselves on the speaker).
+    std::function<bool()> callRunning;
     // The multistream start and its per-output poll (their own part fills them).
     std::function<QCoro::Task<bool>()> goLiveMulti;
     // Runs after the common after-start steps of a multistream start.

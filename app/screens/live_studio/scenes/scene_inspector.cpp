@@ -125,6 +125,20 @@ QWidget* SceneInspector::layoutSection(LiveStudio& studio, const LiveScene& scen
             panels->openLayoutMaker(id);
     });
     rows->addWidget(change);
+    // Outside studio mode a frame made in the news editor, a blank frame or a ready-made
+    // design comes from the custom frames list.
+    if (!studio.state().desk.studioMode) {
+        auto* custom = new ZqButton(tr("Custom frame"), box);
+        custom->setObjectName(QStringLiteral("msCustomFrame"));
+        custom->setIcon(ZqIcon::Glyph::image);
+        connect(custom, &QAbstractButton::clicked, owner, [screen] {
+            if (ScenePanels* panels = screen ? ScenePanels::of(*screen) : nullptr) {
+                auto adding = panels->frames().addCustomFrame();
+                Q_UNUSED(adding);
+            }
+        });
+        rows->addWidget(custom);
+    }
     return box;
 }
 
