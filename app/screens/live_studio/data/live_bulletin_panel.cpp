@@ -541,11 +541,35 @@ QWidget* BulletinPanel::slugSection()
     row->addWidget(clear);
     row->addWidget(add);
     v->addLayout(row);
+    if (draft_.slugs.isEmpty()) {
+        auto* none = new QLabel(tr("No slugs yet"), w);
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(48);
+        v->addWidget(none);
+    }
     for (int i = 0; i < draft_.slugs.size(); ++i) {
         auto* line = new QHBoxLayout;
         auto* text = new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(NewsStory::flatten(draft_.slugs[i])), w);
         text->setWordWrap(true);
         line->addWidget(text, 1);
+        // Up on the first row and down on the last stay without effect, as the user expects.
+        for (const int step : {-1, 1}) {
+            QPushButton* move = bulletinButton(step < 0 ? tr("Move up") : tr("Move down"), false, w,
+                                               step < 0 ? ZqIcon::Glyph::chevronUp : ZqIcon::Glyph::chevronDown, true);
+            move->setObjectName(QStringLiteral("%1%2").arg(step < 0 ? QStringLiteral("slugUp") : QStringLiteral("slugDown")).arg(i));
+            connect(move, &QPushButton::clicked, this, [this, i, step] {
+                const int to = i + step;
+                if (i >= draft_.slugs.size() || to < 0 || to >= draft_.slugs.size())
+                    return;
+                draft_.slugs.swapItemsAt(i, to);
+                if (rewriteIndex_ == i)
+                    rewriteIndex_ = to;
+                else if (rewriteIndex_ == to)
+                    rewriteIndex_ = i;
+                rebuild();
+            });
+            line->addWidget(move);
+        }
         QPushButton* edit = bulletinButton(tr("Rewrite"), false, w, ZqIcon::Glyph::edit, true);
         connect(edit, &QPushButton::clicked, this, [this, i] {
             rewriteIndex_ = i;
