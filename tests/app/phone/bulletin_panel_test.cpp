@@ -227,3 +227,13 @@ TEST_F(DataDeskPagesTest, SlugListShowsItsEmptyBoxAndMovesRowsUpAndDown)
         EXPECT_EQ(panel->draft().slugs, m.after) << m.button;
     }
 }
+
+TEST_F(DataDeskPagesTest, FormButtonsCarryTheirLabelsAndIcons)
+{
+    // The label is the button's whole text; the sign sits in its icon.
+    for (const char* label : {"Clear text", "Add", "Clear", "Add news"}) {
+        QAbstractButton* b = testsupport::shownButton(panel, QString::fromUtf8(label));
+        ASSERT_TRUE(b) << label;
+        EXPECT_FALSE(b->icon().isNull()) << label;
+    }
+}

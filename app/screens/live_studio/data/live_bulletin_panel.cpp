@@ -526,13 +526,14 @@ QWidget* BulletinPanel::slugSection()
     if (rewriteIndex_)
         row->addWidget(new QLabel(tr("Rewriting slug %1").arg(*rewriteIndex_ + 1), w));
     row->addStretch(1);
-    QPushButton* clear = bulletinButton(tr("Clear text"), false, w);
+    QPushButton* clear = bulletinButton(tr("Clear text"), false, w, ZqIcon::Glyph::close);
     connect(clear, &QPushButton::clicked, this, [this] {
         slugBox_->clear();
         rewriteIndex_.reset();
         rebuild();
     });
-    QPushButton* add = bulletinButton(rewriteIndex_ ? tr("Update") : tr("Add"), true, w);
+    QPushButton* add = bulletinButton(rewriteIndex_ ? tr("Update") : tr("Add"), true, w,
+                                      rewriteIndex_ ? ZqIcon::Glyph::check : ZqIcon::Glyph::add);
     add->setObjectName(QStringLiteral("addSlug"));
     connect(add, &QPushButton::clicked, this, [this] {
         _addSlug();
@@ -733,9 +734,10 @@ QWidget* BulletinPanel::storyForm()
     if (editingId_)
         footer->addWidget(new QLabel(tr("Editing a story in the run order"), form));
     footer->addStretch(1);
-    QPushButton* clear = bulletinButton(tr("Clear"), false, form);
+    QPushButton* clear = bulletinButton(tr("Clear"), false, form, ZqIcon::Glyph::close);
     connect(clear, &QPushButton::clicked, this, [this] { _clearDraft(); });
-    QPushButton* save = bulletinButton(editingId_ ? tr("Save changes") : QStringLiteral("+ ") + tr("Add news"), true, form);
+    QPushButton* save = bulletinButton(editingId_ ? tr("Save changes") : tr("Add news"), true, form,
+                                        editingId_ ? ZqIcon::Glyph::check : ZqIcon::Glyph::add);
     save->setObjectName(QStringLiteral("addNews"));
     connect(save, &QPushButton::clicked, this, [this] { _addOrUpdate(); });
     footer->addWidget(clear);
