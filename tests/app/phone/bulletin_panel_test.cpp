@@ -13,6 +13,7 @@
 #include "support/event_wait.h"
 #include "support/fake_studio_host.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 #include <QApplication>
@@ -189,4 +190,50 @@ TEST_F(DataDeskPagesTest, LeavingAsksOnlyWhileTheElectionBoardHasUnsavedChanges)
     run(std::move(saving));
     EXPECT_FALSE(desk->electionUnsaved());
     EXPECT_TRUE(run(desk->_canLeave()));
+}
+
+TEST_F(DataDeskPagesTest, SlugListShowsItsEmptyBoxAndMovesRowsUpAndDown)
+{
+    auto emptyBoxShown = [&] {
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            if (l->text() == "No slugs yet" && l->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(emptyBoxShown());
+
+    for (const char* slug : {"First", "Second", "Third"}) {
+        panel->slugBox()->setPlainText(QString::fromUtf8(slug));
+        testsupport::clickOn(panel->findChild<QPushButton*>("addSlug"));
+        settle();
+    }
+    EXPECT_FALSE(emptyBoxShown());
+
+    // Up on the first row and down on the last do nothing; the others swap neighbours.
+    const struct {
+        const char* button;
+        QStringList after;
+    } moves[] = {
+        {"slugUp1", {"Second", "First", "Third"}},
+        {"slugUp0", {"Second", "First", "Third"}},
+        {"slugDown2", {"Second", "First", "Third"}},
+        {"slugDown1", {"Second", "Third", "First"}},
+    };
+    for (const auto& m : moves) {
+        QPushButton* b = panel->findChild<QPushButton*>(QLatin1String(m.button));
+        ASSERT_TRUE(b) << m.button;
+        testsupport::clickOn(b);
+        settle();
+        EXPECT_EQ(panel->draft().slugs, m.after) << m.button;
+    }
+}
+
+TEST_F(DataDeskPagesTest, FormButtonsCarryTheirLabelsAndIcons)
+{
+    // The label is the button's whole text; the sign sits in its icon.
+    for (const char* label : {"Clear text", "Add", "Clear", "Add news"}) {
+        QAbstractButton* b = testsupport::shownButton(panel, QString::fromUtf8(label));
+        ASSERT_TRUE(b) << label;
+        EXPECT_FALSE(b->icon().isNull()) << label;
+    }
 }

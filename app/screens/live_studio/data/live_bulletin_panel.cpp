@@ -526,13 +526,14 @@ QWidget* BulletinPanel::slugSection()
     if (rewriteIndex_)
         row->addWidget(new QLabel(tr("Rewriting slug %1").arg(*rewriteIndex_ + 1), w));
     row->addStretch(1);
-    QPushButton* clear = bulletinButton(tr("Clear text"), false, w);
+    QPushButton* clear = bulletinButton(tr("Clear text"), false, w, ZqIcon::Glyph::close);
     connect(clear, &QPushButton::clicked, this, [this] {
         slugBox_->clear();
         rewriteIndex_.reset();
         rebuild();
     });
-    QPushButton* add = bulletinButton(rewriteIndex_ ? tr("Update") : tr("Add"), true, w);
+    QPushButton* add = bulletinButton(rewriteIndex_ ? tr("Update") : tr("Add"), true, w,
+                                      rewriteIndex_ ? ZqIcon::Glyph::check : ZqIcon::Glyph::add);
     add->setObjectName(QStringLiteral("addSlug"));
     connect(add, &QPushButton::clicked, this, [this] {
         _addSlug();
@@ -541,11 +542,35 @@ QWidget* BulletinPanel::slugSection()
     row->addWidget(clear);
     row->addWidget(add);
     v->addLayout(row);
+    if (draft_.slugs.isEmpty()) {
+        auto* none = new QLabel(tr("No slugs yet"), w);
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(48);
+        v->addWidget(none);
+    }
     for (int i = 0; i < draft_.slugs.size(); ++i) {
         auto* line = new QHBoxLayout;
         auto* text = new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(NewsStory::flatten(draft_.slugs[i])), w);
         text->setWordWrap(true);
         line->addWidget(text, 1);
+        // Up on the first row and down on the last stay without effect, as the user expects.
+        for (const int step : {-1, 1}) {
+            QPushButton* move = bulletinButton(step < 0 ? tr("Move up") : tr("Move down"), false, w,
+                                               step < 0 ? ZqIcon::Glyph::chevronUp : ZqIcon::Glyph::chevronDown, true);
+            move->setObjectName(QStringLiteral("%1%2").arg(step < 0 ? QStringLiteral("slugUp") : QStringLiteral("slugDown")).arg(i));
+            connect(move, &QPushButton::clicked, this, [this, i, step] {
+                const int to = i + step;
+                if (i >= draft_.slugs.size() || to < 0 || to >= draft_.slugs.size())
+                    return;
+                draft_.slugs.swapItemsAt(i, to);
+                if (rewriteIndex_ == i)
+                    rewriteIndex_ = to;
+                else if (rewriteIndex_ == to)
+                    rewriteIndex_ = i;
+                rebuild();
+            });
+            line->addWidget(move);
+        }
         QPushButton* edit = bulletinButton(tr("Rewrite"), false, w, ZqIcon::Glyph::edit, true);
         connect(edit, &QPushButton::clicked, this, [this, i] {
             rewriteIndex_ = i;
@@ -709,9 +734,10 @@ QWidget* BulletinPanel::storyForm()
     if (editingId_)
         footer->addWidget(new QLabel(tr("Editing a story in the run order"), form));
     footer->addStretch(1);
-    QPushButton* clear = bulletinButton(tr("Clear"), false, form);
+    QPushButton* clear = bulletinButton(tr("Clear"), false, form, ZqIcon::Glyph::close);
     connect(clear, &QPushButton::clicked, this, [this] { _clearDraft(); });
-    QPushButton* save = bulletinButton(editingId_ ? tr("Save changes") : QStringLiteral("+ ") + tr("Add news"), true, form);
+    QPushButton* save = bulletinButton(editingId_ ? tr("Save changes") : tr("Add news"), true, form,
+                                        editingId_ ? ZqIcon::Glyph::check : ZqIcon::Glyph::add);
     save->setObjectName(QStringLiteral("addNews"));
     connect(save, &QPushButton::clicked, this, [this] { _addOrUpdate(); });
     footer->addWidget(clear);
