@@ -761,7 +761,8 @@ void UserManagementPage::rebuildCountStrip()
     row->setSpacing(8);
     for (const auto& [key, count] : byReseller_) {
         const bool master = key == QLatin1String("MASTER");
-        const QColor colour = master ? QColor(0xff, 0x8f, 0x00) : QColor(0x00, 0x89, 0x7b);
+        // Dark amber and teal deep enough to read on their own tint (4.5:1 and more).
+        const QColor colour = master ? QColor(0xa1, 0x5c, 0x00) : QColor(0x00, 0x79, 0x6b);
         auto* chip = new QPushButton(inner);
         chip->setObjectName(QStringLiteral("usersCountChip"));
         chip->setProperty("resellerKey", key);

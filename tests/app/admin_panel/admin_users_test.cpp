@@ -30,6 +30,7 @@
 #include "app/config/env.h"
 #include "fake_file_manager.h"
 #include "support/private_session_bus.h"
+#include "support/reading_contrast.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/joined_range_dialog.h"
@@ -977,6 +978,13 @@ TEST_F(AdminUsersShots, ListFiltersRangeDialogAndSaved)
     page->chooseFilter(QStringLiteral("Follow-Up"), QStringLiteral("has"));
     waitLoaded();
     shot(QStringLiteral("wide"));
+    // The per-edition count chips are read on their own tint.
+    const auto countChips = page->findChildren<QPushButton*>(QStringLiteral("usersCountChip"));
+    ASSERT_FALSE(countChips.isEmpty());
+    for (QPushButton* chip : countChips) {
+        const testsupport::ReadingReport reading = testsupport::readingFaults(chip);
+        EXPECT_TRUE(reading.faults.isEmpty()) << reading.faults.join(QStringLiteral("; ")).toStdString();
+    }
 
     // Through the drawer's width first: the sidebar's width holds the window wide until then.
     nav->resize(700, 800);
