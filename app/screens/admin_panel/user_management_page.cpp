@@ -768,10 +768,22 @@ void UserManagementPage::rebuildCountStrip()
         chip->setProperty("resellerKey", key);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setIcon(GlyphIcons::themedIcon(master ? QStringLiteral("★") : QStringLiteral("🏢"), 14, colour));
-        chip->setText(resellerName(key) + QStringLiteral("  ") + QString::number(count));
-        ThemedStyle::set(chip, QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 14px; padding: 4px 10px;"
+        chip->setText(resellerName(key));
+        chip->setProperty("chipCount", count);
+        // The count sits in a small filled badge of the chip's colour at its right end.
+        auto* badge = new QLabel(QString::number(count), chip);
+        badge->setObjectName(QStringLiteral("usersCountBadge"));
+        ThemedStyle::set(badge, QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 0px 6px;"
+                                               " font-size: 11px; font-weight: 600;").arg(colour.name()));
+        auto* badgeRow = new QHBoxLayout(chip);
+        badgeRow->setContentsMargins(0, 0, 8, 0);
+        badgeRow->addStretch(1);
+        badgeRow->addWidget(badge, 0, Qt::AlignVCenter);
+        ThemedStyle::set(chip, QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 14px;"
+                                           " padding: 4px %5px 4px 10px; text-align: left;"
                                            " background: rgba(%2, %3, %4, 20); font-weight: 600; }")
-                                .arg(colour.name()).arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+                                .arg(colour.name()).arg(colour.red()).arg(colour.green()).arg(colour.blue())
+                                .arg(badge->sizeHint().width() + 14));
         connect(chip, &QPushButton::clicked, this, [this, k = key] { chooseResellerCount(k); });
         row->addWidget(chip);
         countChips_.push_back(chip);
@@ -1010,7 +1022,7 @@ QStringList UserManagementPage::countChipLabels() const
 {
     QStringList out;
     for (QPushButton* chip : countChips_)
-        out << chip->text();
+        out << chip->text() + QStringLiteral("  ") + QString::number(chip->property("chipCount").toLongLong());
     return out;
 }
 

@@ -979,9 +979,17 @@ TEST_F(AdminUsersShots, ListFiltersRangeDialogAndSaved)
     waitLoaded();
     shot(QStringLiteral("wide"));
     // The per-edition count chips are read on their own tint.
-    const auto countChips = page->findChildren<QPushButton*>(QStringLiteral("usersCountChip"));
-    ASSERT_FALSE(countChips.isEmpty());
+    QList<QPushButton*> countChips;
+    for (QPushButton* chip : page->findChildren<QPushButton*>(QStringLiteral("usersCountChip")))
+        if (chip->isVisible()) // chips of an earlier strip wait for their deletion hidden
+            countChips << chip;
+    ASSERT_EQ(countChips.size(), page->countChipLabels().size());
     for (QPushButton* chip : countChips) {
+        // The count stands in its own filled badge, clear of the name.
+        auto* badge = chip->findChild<QLabel*>(QStringLiteral("usersCountBadge"));
+        ASSERT_TRUE(badge && badge->isVisible()) << chip->text().toStdString();
+        EXPECT_FALSE(chip->text().contains(badge->text()));
+        EXPECT_GE(badge->geometry().left(), chip->fontMetrics().horizontalAdvance(chip->text()) + 10);
         const testsupport::ReadingReport reading = testsupport::readingFaults(chip);
         EXPECT_TRUE(reading.faults.isEmpty()) << reading.faults.join(QStringLiteral("; ")).toStdString();
     }
