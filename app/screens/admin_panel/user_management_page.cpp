@@ -761,16 +761,29 @@ void UserManagementPage::rebuildCountStrip()
     row->setSpacing(8);
     for (const auto& [key, count] : byReseller_) {
         const bool master = key == QLatin1String("MASTER");
-        const QColor colour = master ? QColor(0xff, 0x8f, 0x00) : QColor(0x00, 0x89, 0x7b);
+        // Dark amber and teal deep enough to read on their own tint (4.5:1 and more).
+        const QColor colour = master ? QColor(0xa1, 0x5c, 0x00) : QColor(0x00, 0x79, 0x6b);
         auto* chip = new QPushButton(inner);
         chip->setObjectName(QStringLiteral("usersCountChip"));
         chip->setProperty("resellerKey", key);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setIcon(GlyphIcons::themedIcon(master ? QStringLiteral("★") : QStringLiteral("🏢"), 14, colour));
-        chip->setText(resellerName(key) + QStringLiteral("  ") + QString::number(count));
-        ThemedStyle::set(chip, QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 14px; padding: 4px 10px;"
+        chip->setText(resellerName(key));
+        chip->setProperty("chipCount", count);
+        // The count sits in a small filled badge of the chip's colour at its right end.
+        auto* badge = new QLabel(QString::number(count), chip);
+        badge->setObjectName(QStringLiteral("usersCountBadge"));
+        ThemedStyle::set(badge, QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 0px 6px;"
+                                               " font-size: 11px; font-weight: 600;").arg(colour.name()));
+        auto* badgeRow = new QHBoxLayout(chip);
+        badgeRow->setContentsMargins(0, 0, 8, 0);
+        badgeRow->addStretch(1);
+        badgeRow->addWidget(badge, 0, Qt::AlignVCenter);
+        ThemedStyle::set(chip, QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 14px;"
+                                           " padding: 4px %5px 4px 10px; text-align: left;"
                                            " background: rgba(%2, %3, %4, 20); font-weight: 600; }")
-                                .arg(colour.name()).arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+                                .arg(colour.name()).arg(colour.red()).arg(colour.green()).arg(colour.blue())
+                                .arg(badge->sizeHint().width() + 14));
         connect(chip, &QPushButton::clicked, this, [this, k = key] { chooseResellerCount(k); });
         row->addWidget(chip);
         countChips_.push_back(chip);
@@ -1009,7 +1022,7 @@ QStringList UserManagementPage::countChipLabels() const
 {
     QStringList out;
     for (QPushButton* chip : countChips_)
-        out << chip->text();
+        out << chip->text() + QStringLiteral("  ") + QString::number(chip->property("chipCount").toLongLong());
     return out;
 }
 

@@ -30,6 +30,7 @@
 #include "app/config/env.h"
 #include "fake_file_manager.h"
 #include "support/private_session_bus.h"
+#include "support/reading_contrast.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/joined_range_dialog.h"
@@ -977,6 +978,21 @@ TEST_F(AdminUsersShots, ListFiltersRangeDialogAndSaved)
     page->chooseFilter(QStringLiteral("Follow-Up"), QStringLiteral("has"));
     waitLoaded();
     shot(QStringLiteral("wide"));
+    // The per-edition count chips are read on their own tint.
+    QList<QPushButton*> countChips;
+    for (QPushButton* chip : page->findChildren<QPushButton*>(QStringLiteral("usersCountChip")))
+        if (chip->isVisible()) // chips of an earlier strip wait for their deletion hidden
+            countChips << chip;
+    ASSERT_EQ(countChips.size(), page->countChipLabels().size());
+    for (QPushButton* chip : countChips) {
+        // The count stands in its own filled badge, clear of the name.
+        auto* badge = chip->findChild<QLabel*>(QStringLiteral("usersCountBadge"));
+        ASSERT_TRUE(badge && badge->isVisible()) << chip->text().toStdString();
+        EXPECT_FALSE(chip->text().contains(badge->text()));
+        EXPECT_GE(badge->geometry().left(), chip->fontMetrics().horizontalAdvance(chip->text()) + 10);
+        const testsupport::ReadingReport reading = testsupport::readingFaults(chip);
+        EXPECT_TRUE(reading.faults.isEmpty()) << reading.faults.join(QStringLiteral("; ")).toStdString();
+    }
 
     // Through the drawer's width first: the sidebar's width holds the window wide until then.
     nav->resize(700, 800);
