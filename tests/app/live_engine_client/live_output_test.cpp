@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/env.h"
+#include "app/screens/live_quality_settings_screen.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
@@ -34,6 +35,7 @@
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog_button.h"
+#include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
 #include "support/event_wait.h"
@@ -148,6 +150,34 @@ protected:
 };
 
 // ---- Stream targets and platform links ----
+
+// The desk's output panel sits deep inside the studio page: its "Camera & Quality" tile
+// still finds the page's navigator and opens the quality screen on it.
+TEST_F(LiveOutputTest, TheDeskPanelsCameraAndQualityTileOpensTheQualityScreen)
+{
+    open();
+    QWidget window;
+    window.resize(420, 900);
+    auto* nav = new Navigator(&window);
+    nav->resize(420, 900);
+    auto* page = new QWidget;
+    auto* panel = new OutputSettingsPanel(*output, page);
+    panel->resize(420, 900);
+    nav->push(page);
+    panel->rebuild();
+    window.show();
+    testsupport::drawQueued();
+    for (ZqSection* section : window.findChildren<ZqSection*>())
+        if (section->title() == QStringLiteral("Video") && section->isFolded())
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              section->mapTo(&window, QPoint(section->width() / 2, 10)));
+    auto* tile = window.findChild<ZqTile*>(QStringLiteral("cameraQualityTile"));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tile->isVisible(); }, 2000));
+    testsupport::clickThroughWindow(tile);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 2; }, 3000));
+    EXPECT_EQ(window.findChildren<LiveQualitySettingsScreen*>().size(), 1);
+}
 
 TEST_F(LiveOutputTest, YoutubeRouteFollowsTheStatusTable)
 {

@@ -56,7 +56,8 @@ LiveOutput::LiveOutput(LiveStudio* screen) : QObject(screen), screen_(screen)
         co_return co_await asking;
     };
     openQualityScreen = [](QWidget* at, int quality) -> QCoro::Task<void> {
-        Navigator* nav = at ? Navigator::of(at) : nullptr;
+        // `at` is the tile's panel or page: the navigator is found on the page holding it.
+        Navigator* nav = at ? Navigator::of(Navigator::pageOf(at)) : nullptr;
         if (!nav)
             co_return;
         auto showing = nav->pushForResult(new LiveQualitySettingsScreen(quality));
