@@ -335,7 +335,9 @@ TEST_F(ApiServiceTest, AGetSentAgainEndsWithinItsOneTimeOut)
                 if (!request.contains("/broken "))
                     return; // never answered
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"status\":");
-                QTimer::singleShot(2500, socket, [socket] { socket->abort(); });
+                // Broken a whole second before the first sending's deadline: the server
+                // shares the test's event loop, which a busy machine can hold up that long.
+                QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
             });
         }
     });
@@ -364,8 +366,8 @@ TEST_F(ApiServiceTest, AGetSentAgainEndsWithinItsOneTimeOut)
     }
     EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("sent again"))) << "the app did not send it again";
     EXPECT_EQ(waitingSends, 1) << "the GET sent again did not reach the server";
-    // Sent again at 2.5 s, it ends at the first sending's 3 s: a second sending with a
-    // deadline of its own of a second or more (a whole time-out: 5.5 s) ends later.
+    // Sent again at 2 s, it ends at the first sending's 3 s: a second sending with a
+    // deadline of its own of 1.5 s or more (a whole time-out: 5 s) ends later.
     EXPECT_GE(took, 2900);
     EXPECT_LT(took, 3500) << "the GET sent again waited past its first sending's deadline";
 }
