@@ -283,6 +283,10 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
         QDialog* d = shownTop<QDialog>("youtubeLimitDialog");
         ASSERT_TRUE(d);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("youtubeLimitUsed"))->text(), QStringLiteral("Used today: 0 units"));
+        // As drawn: a lone "&" marks a shortcut letter and is not shown, "&&" shows one.
+        QString drawn = d->findChild<QPushButton*>(QStringLiteral("youtubeLimitSaveClear"))->text();
+        drawn.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        EXPECT_EQ(drawn.toStdString(), "Save & clear today");
         d->findChild<QLineEdit*>(QStringLiteral("youtubeLimitField"))->setText(QLatin1String(l.typed));
         clickIn(d, l.button);
         testsupport::run(std::move(running));
