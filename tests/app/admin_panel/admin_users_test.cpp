@@ -876,6 +876,32 @@ TEST_F(AdminUserDialog, RolesChecksAndRequestBodies)
     }
 }
 
+TEST_F(AdminUserDialog, TheEditionRowKeepsTheButtonsInView)
+{
+    // Choosing a role with an edition adds the edition row; the card around the dialog
+    // grows with it, so neither the row nor the buttons fall off the card's edge.
+    signIn("admin");
+    open(QSize(1600, 900));
+    page->showAddEditDialog(Json{{"id", 1010}, {"name", "Ken Ito"}, {"email", "ken@org.example"}, {"role", "user"}});
+    UserEditDialog* d = dialogOpen();
+    ASSERT_TRUE(d);
+    d->roleBox()->setFocus();
+    QTest::keyClick(d->roleBox(), Qt::Key_End); // the last role: Sales Manager
+    ASSERT_EQ(d->role(), QStringLiteral("sales_manager"));
+    ASSERT_TRUE(waitUntil([d] { return !d->resellersLoading(); }));
+    spin(100);
+    const QWidget* card = d->parentWidget();
+    ASSERT_TRUE(card);
+    for (const QWidget* w : {static_cast<const QWidget*>(d->saveButton()), static_cast<const QWidget*>(d->editionBox())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect inCard(w->mapTo(card, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << "at " << inCard.y() << ".." << inCard.bottom() << " in a card of "
+                                                   << card->height();
+        EXPECT_TRUE(QRect(w->mapTo(d, QPoint(0, 0)), w->size()).bottom() <= d->height());
+    }
+    nav.reset();
+}
+
 TEST_F(AdminUserDialog, RefusedInputAndTransportFailureKeepTheDialog)
 {
     signIn("admin");
