@@ -608,6 +608,32 @@ TEST_F(AdminTtsSamples, WithoutAKeyOnlyTheProviderAndTheKeyShow)
     listed(Json::array());
     fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
     openAdmin();
+    {
+        // The chosen provider's chip is tinted in its colour; the other one is not filled.
+        auto* chosen = admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_gemini"));
+        auto* other = admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_groq"));
+        ASSERT_TRUE(chosen && other);
+        // The chip's own paint (alpha kept): what it lays over the page.
+        const auto fill = [](QPushButton* chip) {
+            return chip->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(chip->width() / 6, chip->height() / 2);
+        };
+        const QColor otherFill = fill(other);
+        EXPECT_LT(otherFill.alpha(), 40) << "the chip not chosen is filled with " << otherFill.name(QColor::HexArgb).toStdString();
+        const QColor chosenFill = fill(chosen);
+        EXPECT_GT(chosenFill.alpha(), 10);
+        EXPECT_GT(chosenFill.blue(), chosenFill.red() + 8) << "a tint of Google's blue: " << chosenFill.name(QColor::HexArgb).toStdString();
+        // The title is in the provider's colour.
+        auto* title = admin->findChild<QLabel*>(QStringLiteral("ttsSamplesTitle"));
+        ASSERT_TRUE(title);
+        const QImage titleShot = title->grab().toImage();
+        int blue = 0;
+        for (int y = 0; y < titleShot.height(); ++y)
+            for (int x = 0; x < titleShot.width(); ++x) {
+                const QColor c = titleShot.pixelColor(x, y);
+                blue += c.blue() > 180 && c.red() < 90;
+            }
+        EXPECT_GT(blue, 20) << "the title in #1a73e8";
+    }
     EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_groq")), nullptr);
     EXPECT_NE(admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey")), nullptr);
     EXPECT_EQ(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
