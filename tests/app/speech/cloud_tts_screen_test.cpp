@@ -1,6 +1,7 @@
 // The cloud voice page and the administrator's voice samples against the fake speech
 // service and the fake backend on 127.0.0.1, with the request limiter on a test clock.
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/models/step_data.h"
 #include "app/models/template_model.h"
@@ -23,9 +24,11 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/star_rating.h"
 
 #include "support/event_wait.h"
+#include "support/real_input.h"
 #include "support/fake_speech_service.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
@@ -39,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextOption>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,47 @@ TEST_F(CloudTtsPage, TheKeyIsSetUpTrimmedSealedAndChanged)
     auto* save = find<QPushButton>("cttsSaveKey");
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    {
+        // The eye at the field's end is drawn (an open eye while hidden, a crossed eye while
+        // shown) and a click on it shows the key; the key sign is a flat key in Groq's colour.
+        const auto eyeButton = [&]() -> QToolButton* {
+            for (QToolButton* b : find<QLineEdit>("cttsKeyBox")->findChildren<QToolButton*>())
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        const auto draws = [](QToolButton* b, QIcon (*make)(const QColor&)) {
+            const QImage expected = ScreenIcons::themed(make, &ThemeColors::onSurfaceVariant).pixmap(16, 16).toImage();
+            return b->icon().pixmap(16, 16).toImage() == expected;
+        };
+        QToolButton* eye = eyeButton();
+        ASSERT_TRUE(eye) << "no eye at the key field's end";
+        EXPECT_TRUE(draws(eye, ScreenIcons::eye));
+        testsupport::clickOn(eye);
+        ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>("cttsKeyBox")->echoMode() == QLineEdit::Normal; }));
+        eye = eyeButton();
+        ASSERT_TRUE(eye);
+        EXPECT_TRUE(draws(eye, ScreenIcons::eyeOff));
+        testsupport::clickOn(eye);
+        ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>("cttsKeyBox")->echoMode() == QLineEdit::Password; }));
+        box = find<QLineEdit>("cttsKeyBox");
+        save = find<QPushButton>("cttsSaveKey");
+        auto* keySign = find<QLabel>("cttsKeyIcon");
+        ASSERT_TRUE(keySign);
+        const QImage sign = keySign->pixmap().toImage();
+        int inAccent = 0;
+        int gold = 0;
+        for (int y = 0; y < sign.height(); ++y)
+            for (int x = 0; x < sign.width(); ++x) {
+                const QColor c = sign.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                inAccent += std::abs(c.red() - 0xF5) < 24 && std::abs(c.green() - 0x50) < 24 && std::abs(c.blue() - 0x36) < 24;
+                gold += c.red() > 180 && c.green() > 140 && c.blue() < 90;
+            }
+        EXPECT_GT(inAccent, 50);
+        EXPECT_EQ(gold, 0);
+    }
     for (const auto& [typed, enabled] : std::vector<std::pair<QString, bool>>{{"   ", false}, {"  sk-groq-991  ", true}}) {
         box->setText(typed);
         emit box->textEdited(typed);
