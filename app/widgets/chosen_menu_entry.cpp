@@ -28,7 +28,7 @@ QWidgetAction* chosenMenuEntry(const QIcon& icon, const QString& text, QMenu* me
     row->setObjectName(QStringLiteral("chosenEntry"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(6, 4, 12, 4);
-    line->setSpacing(8);
+    line->setSpacing(2);
     auto* sign = new QLabel(row);
     sign->setPixmap(icon.pixmap(16, 16));
     sign->setFixedWidth(20);
