@@ -10,6 +10,7 @@
 #include "app/services/tts_sample_catalog.h"
 #include "app/services/wav_player.h"
 #include "app/widgets/star_rating.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -233,7 +234,10 @@ void CloudTtsScreen::refreshVoiceList()
         chip->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:14px;"
                                                 "padding:4px 14px;font-weight:600;}")
                                      .arg(tint.name(QColor::HexArgb), accent.name())
-                               : QStringLiteral("QPushButton{border:1px solid palette(mid);border-radius:14px;padding:4px 14px;}"));
+                               // A background of its own: the app's filled button look would
+                               // otherwise show through and mark a chip not chosen as chosen.
+                               : ThemedStyle::resolve(QStringLiteral("QPushButton{background:transparent;color:@onSurface;"
+                                                                     "border:1px solid @outline;border-radius:14px;padding:4px 14px;}")));
         connect(chip, &QPushButton::clicked, this, [this, g = gender] { setGenderFilter(g); });
         chips->addWidget(chip);
     }

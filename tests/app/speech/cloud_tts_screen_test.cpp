@@ -427,8 +427,19 @@ TEST_F(CloudTtsPage, PreviewsPlayBackendSamplesFirstAndASecondTapPauses)
     EXPECT_TRUE(page->sortedVoices().empty());
     samples(Json::array());
     EXPECT_EQ(page->sortedVoices().size(), 6u);
-    page->setGenderFilter(VoiceGender::female);
-    EXPECT_EQ(page->sortedVoices().size(), 3u);
+    {
+        // Only the chosen gender chip is tinted; the others lay no fill over the page.
+        const auto fill = [](QPushButton* chip) {
+            return chip->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(chip->width() / 6, chip->height() / 2);
+        };
+        EXPECT_LT(fill(find<QPushButton>("cttsGender_Female")).alpha(), 40);
+        EXPECT_LT(fill(find<QPushButton>("cttsGender_Male")).alpha(), 40);
+        EXPECT_GT(fill(find<QPushButton>("cttsGender_All")).alpha(), 10);
+        testsupport::clickOn(find<QPushButton>("cttsGender_Female"));
+        ASSERT_TRUE(waitUntil([&] { return page->sortedVoices().size() == 3u; }));
+        EXPECT_LT(fill(find<QPushButton>("cttsGender_All")).alpha(), 40);
+        EXPECT_GT(fill(find<QPushButton>("cttsGender_Female")).alpha(), 10);
+    }
 
     // Without a backend sample the key's own preview plays and is counted.
     page->setGenderFilter(VoiceGender::all);
