@@ -417,6 +417,24 @@ TEST_F(CloudTtsPage, PreviewsPlayBackendSamplesFirstAndASecondTapPauses)
     EXPECT_EQ(fake.server.requestsTo(fake.kGroqPath).size(), 0u); // the backend's sample costs nothing
     EXPECT_EQ(testsupport::run(CloudRateLimiter::dailyCount(CloudTtsProvider::groq, kOrpheus)), 0);
     EXPECT_EQ(find<QPushButton>("cttsVoiceRow_austin")->property("previewing").toBool(), true);
+    {
+        // The chosen voice's mark is a filled circle in Groq's colour holding a white check.
+        auto* mark = find<QPushButton>("cttsVoiceRow_austin")->findChild<QLabel*>(QStringLiteral("cttsVoiceMark"));
+        ASSERT_TRUE(mark);
+        const QImage sign = mark->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        int accentInk = 0;
+        int white = 0;
+        for (int y = 0; y < sign.height(); ++y)
+            for (int x = 0; x < sign.width(); ++x) {
+                const QColor c = sign.pixelColor(x, y);
+                if (c.alpha() < 200)
+                    continue;
+                accentInk += std::abs(c.red() - 0xF5) < 20 && std::abs(c.green() - 0x50) < 20 && std::abs(c.blue() - 0x36) < 20;
+                white += c.red() > 235 && c.green() > 235 && c.blue() > 235;
+            }
+        EXPECT_GT(accentInk, 80);
+        EXPECT_GT(white, 6) << "a white check inside the circle";
+    }
     EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsVoice(QStringLiteral("groq"), kOrpheus)), QStringLiteral("austin"));
     find<QPushButton>("cttsVoiceRow_austin")->click();
     ASSERT_TRUE(waitUntil([&] { return !page->previewingVoice(); }));
