@@ -68,7 +68,10 @@ QPushButton* samplesChip(const QString& text, bool on, const QColor& accent, QWi
     ThemedStyle::set(chip, on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:14px;"
                                             "padding:5px 14px;font-weight:600;}")
                                  .arg(tint.name(QColor::HexArgb), accent.name())
-                           : QStringLiteral("QPushButton{border:1px solid palette(mid);border-radius:14px;padding:5px 14px;}"));
+                           // Without a background of its own the app's filled button look
+                           // would show through, and the chip not chosen would read as chosen.
+                           : QStringLiteral("QPushButton{background:transparent;color:@onSurface;border:1px solid @outline;"
+                                            "border-radius:14px;padding:5px 14px;}"));
     return chip;
 }
 
@@ -463,6 +466,8 @@ void AdminTtsSamplesScreen::rebuild()
 void AdminTtsSamplesScreen::buildBody()
 {
     const QColor colour = accent();
+    if (auto* title = findChild<QLabel*>(QStringLiteral("ttsSamplesTitle"), Qt::FindDirectChildrenOnly))
+        ThemedStyle::set(title, QStringLiteral("color: %1;").arg(colour.name()));
     keyField_->setParent(this);
     keyField_->hide();
     sampleField_->setParent(this);

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "app/services/admin_reply.h"
@@ -77,8 +78,11 @@ QString SalesManagerScreen::dialledNumber(const Json& customer)
     QString phone = deskTrimmed(customer, "phone");
     if (phone.isEmpty())
         return QString();
+    // Only a dialling prefix ("91", "+91") goes in front: records that carry the country's
+    // letters ("IN", "NP") would otherwise dial "NP98...", which no telephone can call.
     const QString code = deskTrimmed(customer, "country_code");
-    if (!code.isEmpty() && !phone.startsWith(QLatin1Char('+')) && !phone.startsWith(code))
+    static const QRegularExpression dialling(QStringLiteral("^\\+?[0-9]+$"));
+    if (dialling.match(code).hasMatch() && !phone.startsWith(QLatin1Char('+')) && !phone.startsWith(code))
         phone = code + phone;
     return phone.remove(QLatin1Char(' '));
 }

@@ -18,6 +18,7 @@
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/password_generator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/themed_style.h"
 
 namespace {
@@ -25,7 +26,8 @@ QToolButton* resetDialogIconButton(QWidget* parent, const QString& glyph, const 
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setIcon(GlyphIcons::themedIcon(glyph, 18, QColor(0x61, 0x61, 0x61)));
+    if (!glyph.isEmpty())
+        b->setIcon(GlyphIcons::themedIcon(glyph, 18, QColor(0x61, 0x61, 0x61)));
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -66,7 +68,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     field_->setMinimumWidth(220);
     fieldRow->addWidget(field_, 1);
     generate_ = resetDialogIconButton(this, QStringLiteral("⚄"), QStringLiteral("Generate random"), "passwordResetGenerate");
-    eye_ = resetDialogIconButton(this, QStringLiteral("👁"), QStringLiteral("Show"), "passwordResetEye");
+    eye_ = resetDialogIconButton(this, QString(), QStringLiteral("Show"), "passwordResetEye");
     fieldRow->addWidget(generate_);
     fieldRow->addWidget(eye_);
     column->addLayout(fieldRow);
@@ -113,7 +115,8 @@ void PasswordResetDialog::showObscured()
 {
     field_->setEchoMode(obscured_ ? QLineEdit::Password : QLineEdit::Normal);
     eye_->setToolTip(obscured_ ? QStringLiteral("Show") : QStringLiteral("Hide"));
-    eye_->setIcon(GlyphIcons::themedIcon(obscured_ ? QStringLiteral("👁") : QStringLiteral("🙈"), 18, QColor(0x61, 0x61, 0x61)));
+    // An open eye offers to show the hidden text, a struck-through eye to hide it again.
+    eye_->setIcon(ScreenIcons::themed(obscured_ ? ScreenIcons::eye : ScreenIcons::eyeOff, &ThemeColors::onSurfaceVariant));
 }
 
 void PasswordResetDialog::submit()

@@ -207,7 +207,7 @@ QCoro::Task<void> UserAccountActions::setUserYoutubeUnits(Json record)
                                                    "stops the title and thumbnail — the user can still stream."),
                                     "youtubeLimitNote", QStringLiteral("color: #757575; font-size: 11px;")));
     accountsButtonRow(column, {accountsButton(dialog, QStringLiteral("Cancel"), "youtubeLimitCancel", kAccountsCancel),
-                               accountsButton(dialog, QStringLiteral("Save & clear today"), "youtubeLimitSaveClear", kAccountsSaveAndClear),
+                               accountsButton(dialog, QStringLiteral("Save && clear today"), "youtubeLimitSaveClear", kAccountsSaveAndClear),
                                accountsButton(dialog, QStringLiteral("Save"), "youtubeLimitSave", kAccountsSave)});
     field->setFocus();
     auto showing = runDialog(dialog);

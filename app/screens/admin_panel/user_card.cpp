@@ -13,6 +13,7 @@
 #include "app/services/admin_reply.h"
 #include "app/widgets/danger_menu_entry.h"
 #include "app/widgets/flow_layout.h"
+#include "app/widgets/painted_icons.h"
 #include "app/widgets/themed_style.h"
 
 namespace {
@@ -37,6 +38,21 @@ QLabel* cardPill(const QString& text, const QColor& colour, QWidget* parent, con
     ThemedStyle::set(pill, QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
                                        "padding: 1px 8px; font-size: 11px; font-weight: 600; }")
                             .arg(colour.name(), cardTint(colour, 0.12), cardTint(colour, 0.5)));
+    return pill;
+}
+
+// "Call" and "WhatsApp": filled pills with a white icon and white bold letters. The fill
+// keeps its own colour in either theme (white reads on it at more than 5:1).
+QPushButton* cardContactPill(const QString& text, const QPixmap& icon, const QColor& fill, QWidget* parent, const QString& name)
+{
+    auto* pill = new QPushButton(text, parent);
+    pill->setObjectName(name);
+    pill->setIcon(QIcon(icon));
+    pill->setIconSize(QSize(13, 13));
+    pill->setCursor(Qt::PointingHandCursor);
+    pill->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; font-weight: bold; border: none; "
+                                       "border-radius: 9px; padding: 2px 9px; }")
+                            .arg(fill.name()));
     return pill;
 }
 
@@ -135,16 +151,14 @@ QWidget* UserCard::headRow(const QString& signedInRole)
     chips->setContentsMargins(0, 0, 0, 0);
     const QString phone = AdminReply::text(record_, "phone");
     if (!phone.isEmpty() && !own_) {
-        auto* call = new QPushButton(QStringLiteral("\u260E Call"), chipHost);
-        call->setObjectName(QStringLiteral("userCardCall"));
-        call->setProperty("variant", "text");
-        ThemedStyle::set(call, QStringLiteral("QPushButton { color: #2e7d32; border: 1px solid #81c784; border-radius: 9px; padding: 1px 8px; }"));
+        // WhatsApp's own green (#25d366) carries white letters at only 2:1; its deeper
+        // shade, as on the sign-in page's support card, reads at 5.1:1.
+        auto* call = cardContactPill(QStringLiteral("Call"), PaintedIcons::phone(13, Qt::white), QColor(0x2e, 0x7d, 0x32), chipHost,
+                                     QStringLiteral("userCardCall"));
         connect(call, &QPushButton::clicked, this, [this] { if (hooks_.call) hooks_.call(record_); });
         chips->addWidget(call);
-        auto* chat = new QPushButton(QStringLiteral("\u2709 WhatsApp"), chipHost);
-        chat->setObjectName(QStringLiteral("userCardWhatsapp"));
-        chat->setProperty("variant", "text");
-        ThemedStyle::set(chat, QStringLiteral("QPushButton { color: #1b5e20; border: 1px solid #66bb6a; border-radius: 9px; padding: 1px 8px; }"));
+        auto* chat = cardContactPill(QStringLiteral("WhatsApp"), PaintedIcons::chat(13, Qt::white), QColor(0x16, 0x7e, 0x3d), chipHost,
+                                     QStringLiteral("userCardWhatsapp"));
         connect(chat, &QPushButton::clicked, this, [this] { if (hooks_.whatsapp) hooks_.whatsapp(record_); });
         chips->addWidget(chat);
     }

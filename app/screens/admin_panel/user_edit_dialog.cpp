@@ -69,6 +69,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     DialogStyle::makeTitle(title, 20);
     outer->addWidget(title);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* body = new QWidget(scroll);
@@ -199,11 +200,12 @@ void UserEditDialog::showState()
     saveButton_->setEnabled(!saving_);
     saveButton_->setText(saving_ ? QString() : (editing_ ? QStringLiteral("Update") : QStringLiteral("Create")));
     saveSpinner_->setVisible(saving_);
-    // The whole form fits while the screen allows; beyond that its content scrolls.
+    // The whole form fits while the window allows; beyond that its content scrolls. The
+    // height is asked through the layout, so the card around the dialog (or the dialog's
+    // own window) grows with it and the buttons stay in view when the edition row appears.
     body_->adjustSize();
-    const int wanted = body_->sizeHint().height() + 120;
-    if (height() < wanted)
-        resize(width(), qMin(wanted, 720));
+    const int room = (window() && window() != this ? window()->height() : 840) - 240;
+    scroll_->setMinimumHeight(qMax(160, qMin(body_->sizeHint().height(), room)));
 }
 
 void UserEditDialog::chooseRole(const QString& code)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QComboBox;
+class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -84,4 +85,5 @@ private:
     QPushButton* saveButton_ = nullptr;
     QProgressBar* saveSpinner_ = nullptr;
     QWidget* body_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };

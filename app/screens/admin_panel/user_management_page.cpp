@@ -44,6 +44,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_forms.h"
+#include "app/widgets/chosen_menu_entry.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/painted_icons.h"
@@ -1195,19 +1196,17 @@ QMenu* UserManagementPage::openFilterMenu(const QString& title)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<QString> current = currentValue(title);
     for (const Option& o : optionsFor(title)) {
-        // An option's own tint (amber, orange) as dark or light as the menu needs to show
-        // it; the chosen option's icon sits on the toolkit's raised frame.
+        // An option's own tint (amber, orange) as dark or light as the menu needs to show it.
         const ThemeColors& colours = AppTheme::current().colors;
-        const QColor ink = AppTheme::readableOn(AppTheme::ink(o.tint.isValid() ? o.tint : kUsersMenuIcon),
-                                                o.value == current ? colours.surfaceContainerHigh : colours.surface, 3.6);
-        QAction* action = menu->addAction(QIcon(GlyphIcons::pixmapOf(o.glyph, 16, ink)),
-                                          o.label);
+        const QColor ink = AppTheme::readableOn(AppTheme::ink(o.tint.isValid() ? o.tint : kUsersMenuIcon), colours.surface, 3.6);
+        const QIcon icon(GlyphIcons::pixmapOf(o.glyph, 16, ink));
+        QAction* action = nullptr;
         if (o.value == current) {
-            action->setCheckable(true);
-            action->setChecked(true);
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
+            // The value in force: bold in the primary colour, its check mark at the right end.
+            action = chosenMenuEntry(icon, o.label, menu);
+            menu->addAction(action);
+        } else {
+            action = menu->addAction(icon, o.label);
         }
         connect(action, &QAction::triggered, this, [this, title, value = o.value] { chooseFilter(title, value); });
     }

@@ -10,6 +10,7 @@
 #include "app/services/tts_sample_catalog.h"
 #include "app/services/wav_player.h"
 #include "app/widgets/star_rating.h"
+#include "app/widgets/themed_style.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +50,33 @@ void fitLines(QPlainTextEdit* box, int minLines, int maxLines)
     const int line = QFontMetrics(box->font()).lineSpacing();
     const int lines = std::clamp(int(box->document()->size().height()), minLines, maxLines);
     box->setFixedHeight(lines * line + 16);
+}
+
+// The voice row's selection mark: a filled circle with a white check in `colour`, or an
+// empty ring when the voice is not the chosen one.
+QPixmap readySelectionMark(bool selected, const QColor& colour, qreal ratio)
+{
+    const int size = 18;
+    QPixmap mark(QSize(size, size) * ratio);
+    mark.setDevicePixelRatio(ratio);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring(1.5, 1.5, size - 3, size - 3);
+    if (!selected) {
+        p.setPen(QPen(colour, 1.6));
+        p.drawEllipse(ring);
+        return mark;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(ring);
+    QPen tick(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(tick);
+    p.setBrush(Qt::NoBrush);
+    const QPointF points[] = {{5.2, 9.4}, {7.9, 12.0}, {12.9, 6.6}};
+    p.drawPolyline(points, 3);
+    return mark;
 }
 
 } // namespace
@@ -233,7 +262,10 @@ void CloudTtsScreen::refreshVoiceList()
         chip->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:14px;"
                                                 "padding:4px 14px;font-weight:600;}")
                                      .arg(tint.name(QColor::HexArgb), accent.name())
-                               : QStringLiteral("QPushButton{border:1px solid palette(mid);border-radius:14px;padding:4px 14px;}"));
+                               // A background of its own: the app's filled button look would
+                               // otherwise show through and mark a chip not chosen as chosen.
+                               : ThemedStyle::resolve(QStringLiteral("QPushButton{background:transparent;color:@onSurface;"
+                                                                     "border:1px solid @outline;border-radius:14px;padding:4px 14px;}")));
         connect(chip, &QPushButton::clicked, this, [this, g = gender] { setGenderFilter(g); });
         chips->addWidget(chip);
     }
@@ -283,8 +315,9 @@ QWidget* CloudTtsScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 4, 10, 4);
     line->setSpacing(8);
-    auto* mark = new QLabel(selected ? QStringLiteral("●") : QStringLiteral("○"), row);
-    mark->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(selected ? accent.name() : QStringLiteral("gray")));
+    auto* mark = new QLabel(row);
+    mark->setObjectName(QStringLiteral("cttsVoiceMark"));
+    mark->setPixmap(readySelectionMark(selected, selected ? accent : QColor(0x75, 0x75, 0x75), devicePixelRatioF()));
     line->addWidget(mark);
     auto* label = new QLabel(voice.label, row);
     if (selected)

@@ -3,6 +3,7 @@
 // in cloud_tts_generation.cpp.
 #include "app/screens/cloud_tts/cloud_tts_screen.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/cloud_tts/cloud_tts_limit_dialog.h"
 #include "app/screens/cloud_tts/cloud_tts_rules.h"
@@ -12,8 +13,10 @@
 #include "app/services/settings_service.h"
 #include "app/services/tts_sample_catalog.h"
 #include "app/services/wav_player.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/page_for_result.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
@@ -496,11 +499,10 @@ QWidget* CloudTtsScreen::buildKeySetup()
     const QColor accent = this->accent();
     const auto [scroll, page, column] = stagePage(QStringLiteral("cttsKeySetup"));
 
-    auto* icon = new QLabel(QStringLiteral("🔑"), page);
-    QFont iconFont = icon->font();
-    iconFont.setPixelSize(48);
-    icon->setFont(iconFont);
-    icon->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
+    // A flat key in the provider's colour (the colour emoji would keep its own gold).
+    auto* icon = new QLabel(page);
+    icon->setObjectName(QStringLiteral("cttsKeyIcon"));
+    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("🔑"), 48, accent));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     QLabel* title = stageTitle(QStringLiteral("Add your ") + providerTitle(provider_) + QStringLiteral(" API key"), page);
@@ -520,9 +522,10 @@ QWidget* CloudTtsScreen::buildKeySetup()
     keyBox_->setPlaceholderText(QStringLiteral("Paste API key"));
     keyBox_->setEchoMode(QLineEdit::Password);
     keyBox_->setMinimumHeight(40);
-    QAction* eye = keyBox_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    // A line edit's action shows only its icon: the eye is drawn, never written.
+    QAction* eye = keyBox_->addAction(ScreenIcons::themed(ScreenIcons::eye, &ThemeColors::onSurfaceVariant),
+                                      QLineEdit::TrailingPosition);
     eye->setObjectName(QStringLiteral("cttsKeyEye"));
-    eye->setText(QStringLiteral("👁"));
     eye->setToolTip(QStringLiteral("Show or hide the key"));
     connect(eye, &QAction::triggered, this, [this] {
         keyHidden_ = !keyHidden_;
@@ -559,7 +562,7 @@ void CloudTtsScreen::refreshKeySetup()
 {
     keyBox_->setEchoMode(keyHidden_ ? QLineEdit::Password : QLineEdit::Normal);
     if (auto* eye = keyBox_->findChild<QAction*>(QStringLiteral("cttsKeyEye")))
-        eye->setText(keyHidden_ ? QStringLiteral("👁") : QStringLiteral("🚫"));
+        eye->setIcon(ScreenIcons::themed(keyHidden_ ? ScreenIcons::eye : ScreenIcons::eyeOff, &ThemeColors::onSurfaceVariant));
     saveKeyButton_->setEnabled(!keyBox_->text().trimmed().isEmpty());
 }
 

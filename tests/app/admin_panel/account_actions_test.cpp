@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/admin_panel/call_log_dialog.h"
 #include "app/screens/admin_panel/password_actions.h"
@@ -36,10 +37,12 @@
 #include "app/widgets/password_reset_dialog.h"
 #include "app/widgets/password_show_dialog.h"
 #include "app/widgets/plain_password_dialog.h"
+#include "app/widgets/screen_icons.h"
 #include "platform/url_launcher.h"
 #include "org_screen_test.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
+#include "support/real_input.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/org_data_set.h"
@@ -283,6 +286,10 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
         QDialog* d = shownTop<QDialog>("youtubeLimitDialog");
         ASSERT_TRUE(d);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("youtubeLimitUsed"))->text(), QStringLiteral("Used today: 0 units"));
+        // As drawn: a lone "&" marks a shortcut letter and is not shown, "&&" shows one.
+        QString drawn = d->findChild<QPushButton*>(QStringLiteral("youtubeLimitSaveClear"))->text();
+        drawn.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        EXPECT_EQ(drawn.toStdString(), "Save & clear today");
         d->findChild<QLineEdit*>(QStringLiteral("youtubeLimitField"))->setText(QLatin1String(l.typed));
         clickIn(d, l.button);
         testsupport::run(std::move(running));
@@ -529,9 +536,15 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     auto* reset = shownTop<PasswordResetDialog>("passwordResetDialog");
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->field()->echoMode(), QLineEdit::Password);
-    reset->eyeButton()->click();
+    const auto eyeDraws = [&](QIcon (*make)(const QColor&)) {
+        const QImage expected = ScreenIcons::themed(make, &ThemeColors::onSurfaceVariant).pixmap(18, 18).toImage();
+        return reset->eyeButton()->icon().pixmap(18, 18).toImage() == expected;
+    };
+    EXPECT_TRUE(eyeDraws(ScreenIcons::eye)) << "an open eye while hidden";
+    testsupport::clickOn(reset->eyeButton());
     EXPECT_EQ(reset->field()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(reset->eyeButton()->toolTip(), QStringLiteral("Hide"));
+    EXPECT_TRUE(eyeDraws(ScreenIcons::eyeOff)) << "a struck-through eye while shown";
     reset->generateButton()->click();
     EXPECT_EQ(reset->field()->text().size(), 10);
     EXPECT_FALSE(reset->obscured());

@@ -27,6 +27,7 @@
 
 #include <csignal>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "fake_file_manager.h"
 #include "support/private_session_bus.h"
@@ -48,6 +49,7 @@
 #include "platform/url_launcher.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
+#include "support/real_input.h"
 #include "support/pictures_arrived.h"
 #include "support/reply_hold.h"
 #include "support/fake_backend.h"
@@ -544,7 +546,36 @@ TEST_F(AdminUsersList, SearchFieldFiltersBarAndKeptScroll)
     menu = page->openFilterMenu(QStringLiteral("Follow-Up"));
     for (QAction* a : menu->actions())
         EXPECT_EQ(a->isChecked(), a->text() == QStringLiteral("Not Contacted")) << a->text().toStdString();
-    menu->close();
+    {
+        // The entry in force reads bold in the primary colour with its check mark at the
+        // row's right end; a click on it closes the menu and asks page 1 again.
+        QPointer<QMenu> open = menu;
+        spin(80);
+        QWidget* chosen = menu->findChild<QWidget*>(QStringLiteral("chosenEntry"));
+        ASSERT_TRUE(chosen);
+        auto* text = chosen->findChild<QLabel*>(QStringLiteral("chosenEntryText"));
+        auto* check = chosen->findChild<QLabel*>(QStringLiteral("chosenEntryCheck"));
+        ASSERT_TRUE(text && check);
+        EXPECT_EQ(text->text(), QStringLiteral("Not Contacted"));
+        EXPECT_TRUE(text->font().bold() || text->fontInfo().bold());
+        EXPECT_GT(check->mapTo(menu, QPoint(0, 0)).x(), menu->width() * 2 / 3);
+        const QColor primary = AppTheme::current().colors.primary;
+        const QImage ink = text->grab().toImage();
+        int inPrimary = 0;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x) {
+                const QColor c = ink.pixelColor(x, y);
+                inPrimary += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 60;
+            }
+        EXPECT_GT(inPrimary, 15) << "the chosen entry's text in " << primary.name().toStdString();
+        backend.clearRequests();
+        testsupport::clickOn(chosen);
+        waitLoaded();
+        EXPECT_TRUE(!open || !open->isVisible());
+        EXPECT_NE(lastQuery("admin/users").find("followup_state=none"), std::string::npos) << lastQuery("admin/users");
+        if (open)
+            open->close();
+    }
     JoinedRangeDialog::setSeamForTesting([](QDate first, QDate last, JoinedRangeDialog::Range) {
         EXPECT_EQ(first, QDate(QDate::currentDate().year() - 5, 1, 1));
         EXPECT_EQ(last, QDate::currentDate());
@@ -874,6 +905,32 @@ TEST_F(AdminUserDialog, RolesChecksAndRequestBodies)
         EXPECT_TRUE(waitUntil([this] { return !backend.requestsTo(usersApi("admin/users")).empty(); }));
         nav.reset();
     }
+}
+
+TEST_F(AdminUserDialog, TheEditionRowKeepsTheButtonsInView)
+{
+    // Choosing a role with an edition adds the edition row; the card around the dialog
+    // grows with it, so neither the row nor the buttons fall off the card's edge.
+    signIn("admin");
+    open(QSize(1600, 900));
+    page->showAddEditDialog(Json{{"id", 1010}, {"name", "Ken Ito"}, {"email", "ken@org.example"}, {"role", "user"}});
+    UserEditDialog* d = dialogOpen();
+    ASSERT_TRUE(d);
+    d->roleBox()->setFocus();
+    QTest::keyClick(d->roleBox(), Qt::Key_End); // the last role: Sales Manager
+    ASSERT_EQ(d->role(), QStringLiteral("sales_manager"));
+    ASSERT_TRUE(waitUntil([d] { return !d->resellersLoading(); }));
+    spin(100);
+    const QWidget* card = d->parentWidget();
+    ASSERT_TRUE(card);
+    for (const QWidget* w : {static_cast<const QWidget*>(d->saveButton()), static_cast<const QWidget*>(d->editionBox())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect inCard(w->mapTo(card, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << "at " << inCard.y() << ".." << inCard.bottom() << " in a card of "
+                                                   << card->height();
+        EXPECT_TRUE(QRect(w->mapTo(d, QPoint(0, 0)), w->size()).bottom() <= d->height());
+    }
+    nav.reset();
 }
 
 TEST_F(AdminUserDialog, RefusedInputAndTransportFailureKeepTheDialog)

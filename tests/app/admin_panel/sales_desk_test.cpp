@@ -50,6 +50,7 @@ TEST(SalesDeskRules, DatesOutcomesAndDialledNumbers)
         {{{"phone", " 98765 43210 "}, {"country_code", "+91"}}, "+919876543210"},
         {{{"phone", "98765"}, {"country_code", "91"}}, "9198765"},
         {{{"phone", "98765"}}, "98765"},
+        {{{"phone", "98786 11172"}, {"country_code", "NP"}}, "9878611172"}, // the country's letters are no prefix
         {{{"email", "x@y.z"}}, ""},
     };
     for (const Dial& d : dials)

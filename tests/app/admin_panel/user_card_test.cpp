@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_panel/user_card.h"
@@ -151,7 +152,33 @@ TEST(UserCardWidget, OwnAndOtherCards)
                              "userCardLastFollowup=Last follow-up · 5m ago", "userCardNote=(no note)", "userCardDue=\u25F7 Overdue",
                              "userCardId=# ID: 7"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part << "\n" << shown.toStdString();
-    EXPECT_TRUE(card.findChild<QPushButton*>(QStringLiteral("userCardCall")));
+    {
+        // "Call" and "WhatsApp" are filled green pills: an icon, the bare word, white letters.
+        card.resize(900, card.sizeHint().height());
+        card.show();
+        testsupport::spin(30);
+        for (const char* name : {"userCardCall", "userCardWhatsapp"}) {
+            SCOPED_TRACE(name);
+            auto* pill = card.findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_TRUE(pill);
+            EXPECT_FALSE(pill->icon().isNull());
+            EXPECT_FALSE(pill->text().contains(QChar(0x260E)) || pill->text().contains(QChar(0x2709))) << pill->text().toStdString();
+            const QImage shot = pill->grab().toImage();
+            int green = 0;
+            int white = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    green += c.green() > c.red() + 40 && c.green() > c.blue() + 30 && c.green() < 150;
+                    white += c.red() > 235 && c.green() > 235 && c.blue() > 235;
+                }
+            const int all = shot.width() * shot.height();
+            EXPECT_GT(green, all / 2) << "filled with green";
+            EXPECT_GT(white, 20) << "white letters";
+            EXPECT_GE(AppTheme::contrast(Qt::white, pill->grab().toImage().pixelColor(3, pill->height() / 2)), 4.5);
+        }
+        card.hide();
+    }
     EXPECT_FALSE(card.findChild<QWidget*>(QStringLiteral("userCardYou")));
     card.findChild<QPushButton*>(QStringLiteral("userCardPhone"))->click();
     card.findChild<QPushButton*>(QStringLiteral("userCardId"))->click();

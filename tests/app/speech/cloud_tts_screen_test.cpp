@@ -1,6 +1,7 @@
 // The cloud voice page and the administrator's voice samples against the fake speech
 // service and the fake backend on 127.0.0.1, with the request limiter on a test clock.
 
+#include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/models/step_data.h"
 #include "app/models/template_model.h"
@@ -23,9 +24,11 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/star_rating.h"
 
 #include "support/event_wait.h"
+#include "support/real_input.h"
 #include "support/fake_speech_service.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
@@ -39,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextOption>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,47 @@ TEST_F(CloudTtsPage, TheKeyIsSetUpTrimmedSealedAndChanged)
     auto* save = find<QPushButton>("cttsSaveKey");
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    {
+        // The eye at the field's end is drawn (an open eye while hidden, a crossed eye while
+        // shown) and a click on it shows the key; the key sign is a flat key in Groq's colour.
+        const auto eyeButton = [&]() -> QToolButton* {
+            for (QToolButton* b : find<QLineEdit>("cttsKeyBox")->findChildren<QToolButton*>())
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        const auto draws = [](QToolButton* b, QIcon (*make)(const QColor&)) {
+            const QImage expected = ScreenIcons::themed(make, &ThemeColors::onSurfaceVariant).pixmap(16, 16).toImage();
+            return b->icon().pixmap(16, 16).toImage() == expected;
+        };
+        QToolButton* eye = eyeButton();
+        ASSERT_TRUE(eye) << "no eye at the key field's end";
+        EXPECT_TRUE(draws(eye, ScreenIcons::eye));
+        testsupport::clickOn(eye);
+        ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>("cttsKeyBox")->echoMode() == QLineEdit::Normal; }));
+        eye = eyeButton();
+        ASSERT_TRUE(eye);
+        EXPECT_TRUE(draws(eye, ScreenIcons::eyeOff));
+        testsupport::clickOn(eye);
+        ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>("cttsKeyBox")->echoMode() == QLineEdit::Password; }));
+        box = find<QLineEdit>("cttsKeyBox");
+        save = find<QPushButton>("cttsSaveKey");
+        auto* keySign = find<QLabel>("cttsKeyIcon");
+        ASSERT_TRUE(keySign);
+        const QImage sign = keySign->pixmap().toImage();
+        int inAccent = 0;
+        int gold = 0;
+        for (int y = 0; y < sign.height(); ++y)
+            for (int x = 0; x < sign.width(); ++x) {
+                const QColor c = sign.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                inAccent += std::abs(c.red() - 0xF5) < 24 && std::abs(c.green() - 0x50) < 24 && std::abs(c.blue() - 0x36) < 24;
+                gold += c.red() > 180 && c.green() > 140 && c.blue() < 90;
+            }
+        EXPECT_GT(inAccent, 50);
+        EXPECT_EQ(gold, 0);
+    }
     for (const auto& [typed, enabled] : std::vector<std::pair<QString, bool>>{{"   ", false}, {"  sk-groq-991  ", true}}) {
         box->setText(typed);
         emit box->textEdited(typed);
@@ -372,6 +417,24 @@ TEST_F(CloudTtsPage, PreviewsPlayBackendSamplesFirstAndASecondTapPauses)
     EXPECT_EQ(fake.server.requestsTo(fake.kGroqPath).size(), 0u); // the backend's sample costs nothing
     EXPECT_EQ(testsupport::run(CloudRateLimiter::dailyCount(CloudTtsProvider::groq, kOrpheus)), 0);
     EXPECT_EQ(find<QPushButton>("cttsVoiceRow_austin")->property("previewing").toBool(), true);
+    {
+        // The chosen voice's mark is a filled circle in Groq's colour holding a white check.
+        auto* mark = find<QPushButton>("cttsVoiceRow_austin")->findChild<QLabel*>(QStringLiteral("cttsVoiceMark"));
+        ASSERT_TRUE(mark);
+        const QImage sign = mark->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        int accentInk = 0;
+        int white = 0;
+        for (int y = 0; y < sign.height(); ++y)
+            for (int x = 0; x < sign.width(); ++x) {
+                const QColor c = sign.pixelColor(x, y);
+                if (c.alpha() < 200)
+                    continue;
+                accentInk += std::abs(c.red() - 0xF5) < 20 && std::abs(c.green() - 0x50) < 20 && std::abs(c.blue() - 0x36) < 20;
+                white += c.red() > 235 && c.green() > 235 && c.blue() > 235;
+            }
+        EXPECT_GT(accentInk, 80);
+        EXPECT_GT(white, 6) << "a white check inside the circle";
+    }
     EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsVoice(QStringLiteral("groq"), kOrpheus)), QStringLiteral("austin"));
     find<QPushButton>("cttsVoiceRow_austin")->click();
     ASSERT_TRUE(waitUntil([&] { return !page->previewingVoice(); }));
@@ -382,8 +445,19 @@ TEST_F(CloudTtsPage, PreviewsPlayBackendSamplesFirstAndASecondTapPauses)
     EXPECT_TRUE(page->sortedVoices().empty());
     samples(Json::array());
     EXPECT_EQ(page->sortedVoices().size(), 6u);
-    page->setGenderFilter(VoiceGender::female);
-    EXPECT_EQ(page->sortedVoices().size(), 3u);
+    {
+        // Only the chosen gender chip is tinted; the others lay no fill over the page.
+        const auto fill = [](QPushButton* chip) {
+            return chip->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(chip->width() / 6, chip->height() / 2);
+        };
+        EXPECT_LT(fill(find<QPushButton>("cttsGender_Female")).alpha(), 40);
+        EXPECT_LT(fill(find<QPushButton>("cttsGender_Male")).alpha(), 40);
+        EXPECT_GT(fill(find<QPushButton>("cttsGender_All")).alpha(), 10);
+        testsupport::clickOn(find<QPushButton>("cttsGender_Female"));
+        ASSERT_TRUE(waitUntil([&] { return page->sortedVoices().size() == 3u; }));
+        EXPECT_LT(fill(find<QPushButton>("cttsGender_All")).alpha(), 40);
+        EXPECT_GT(fill(find<QPushButton>("cttsGender_Female")).alpha(), 10);
+    }
 
     // Without a backend sample the key's own preview plays and is counted.
     page->setGenderFilter(VoiceGender::all);
@@ -608,6 +682,32 @@ TEST_F(AdminTtsSamples, WithoutAKeyOnlyTheProviderAndTheKeyShow)
     listed(Json::array());
     fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
     openAdmin();
+    {
+        // The chosen provider's chip is tinted in its colour; the other one is not filled.
+        auto* chosen = admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_gemini"));
+        auto* other = admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_groq"));
+        ASSERT_TRUE(chosen && other);
+        // The chip's own paint (alpha kept): what it lays over the page.
+        const auto fill = [](QPushButton* chip) {
+            return chip->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(chip->width() / 6, chip->height() / 2);
+        };
+        const QColor otherFill = fill(other);
+        EXPECT_LT(otherFill.alpha(), 40) << "the chip not chosen is filled with " << otherFill.name(QColor::HexArgb).toStdString();
+        const QColor chosenFill = fill(chosen);
+        EXPECT_GT(chosenFill.alpha(), 10);
+        EXPECT_GT(chosenFill.blue(), chosenFill.red() + 8) << "a tint of Google's blue: " << chosenFill.name(QColor::HexArgb).toStdString();
+        // The title is in the provider's colour.
+        auto* title = admin->findChild<QLabel*>(QStringLiteral("ttsSamplesTitle"));
+        ASSERT_TRUE(title);
+        const QImage titleShot = title->grab().toImage();
+        int blue = 0;
+        for (int y = 0; y < titleShot.height(); ++y)
+            for (int x = 0; x < titleShot.width(); ++x) {
+                const QColor c = titleShot.pixelColor(x, y);
+                blue += c.blue() > 180 && c.red() < 90;
+            }
+        EXPECT_GT(blue, 20) << "the title in #1a73e8";
+    }
     EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_groq")), nullptr);
     EXPECT_NE(admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey")), nullptr);
     EXPECT_EQ(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
