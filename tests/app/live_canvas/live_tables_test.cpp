@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "app/models/live/election_board.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/scene_book.h"
@@ -143,6 +145,28 @@ ElectionState stateWith(const QString& id, int parties)
     return ElectionState(QStringLiteral("State ") + id, id, 100, false, std::move(list));
 }
 
+// The texts of the last scene a channel was sent, with the first line of each.
+std::vector<std::string> tablesSentLines(const testsupport::FakeLiveChannel& channel)
+{
+    const engine::EncodableValue args = channel.lastArgs("setScene");
+    const auto* map = args.getIf<engine::EncodableMap>();
+    if (!map)
+        return {};
+    const auto it = map->find(engine::EncodableValue("scene"));
+    const auto* text = it == map->end() ? nullptr : it->second.getIf<std::string>();
+    if (!text)
+        return {};
+    std::vector<std::string> lines;
+    const nlohmann::json scene = nlohmann::json::parse(*text, nullptr, false);
+    if (!scene.is_object() || !scene.contains("texts"))
+        return lines;
+    for (const nlohmann::json& t : scene["texts"]) {
+        const nlohmann::json& items = t.value("items", nlohmann::json::array());
+        lines.push_back(items.empty() ? std::string() : items[0].value("text", std::string()));
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST_F(LiveTables, ANewTableHasElevenPinnedCentredCellsWithTheirColoursAndIsSelected)
@@ -185,6 +209,30 @@ TEST_F(LiveTables, ANewTableHasElevenPinnedCentredCellsWithTheirColoursAndIsSele
     EXPECT_EQ(cell(-1, 1)->fillColor, 0xFFC62828);
     EXPECT_EQ(cell(-2, 1)->fillColor, 0xFF222222);
     EXPECT_TRUE(cell(-2, 1)->id.endsWith(QLatin1String("_img")));
+}
+
+TEST_F(LiveTables, ATableOnTheSceneInProgramReachesTheProgramWithItsCellsDrawn)
+{
+    open();
+    // The desk in its side-by-side layout takes no undo history before the first edit:
+    // the scene in Preview is the one on Program, and nothing was edited in it yet.
+    st().editIdx = st().scenes().active;
+    pc().edit().undoScope.reset();
+    ASSERT_TRUE(st().previewOn);
+    const QString id = addTable();
+    const auto drawn = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return drawn(tablesSentLines(fake)) == 11; }))
+        << "program got " << drawn(tablesSentLines(fake)) << " drawn texts";
+    EXPECT_TRUE(waitUntil([&] { return drawn(tablesSentLines(previewFake)) == 11; }));
+    // A later change in a history taken afresh (the studio opened again) still goes out.
+    pc().edit().undoScope.reset();
+    table().header = false;
+    const int sent = fake.count("setScene");
+    run(tables().tableShape(id, 3, 3));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("setScene") > sent && drawn(tablesSentLines(fake)) == 10; }))
+        << "program got " << drawn(tablesSentLines(fake)) << " drawn texts";
 }
 
 TEST_F(LiveTables, AligningATableMovesItAndLaysItsCellsOutAgain)

@@ -2,6 +2,8 @@
 // extra microphones, the calls bus, the microphone rule and the guests' desk settings,
 // only on change and again after a send the engine did not answer; the mute of a
 // scene's own file; the preset videos placed into boxes.
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -566,6 +568,12 @@ TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
     {
         DeskAudioTab tab(*screen);
         EXPECT_EQ(tab.findChild<QWidget*>(QStringLiteral("audioCard.win:5")), nullptr) << "no Audio tab card for the phone";
+        // The tab's card names the main microphone alone; the mixer's strip adds its device.
+        auto* mic = tab.findChild<QWidget*>(QStringLiteral("audioCard.mic"));
+        ASSERT_NE(mic, nullptr);
+        auto* micName = mic->findChild<QLabel*>(QStringLiteral("audioCardLabel"));
+        ASSERT_NE(micName, nullptr);
+        EXPECT_EQ(micName->text(), QStringLiteral("Mic 1"));
     }
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 4), QStringLiteral("card:4"));
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 0), QStringLiteral("win:0"));

@@ -31,6 +31,7 @@
 #include "app/screens/live_studio/graphics/live_scene_graphics_view.h"
 #include "app/screens/live_studio/graphics/live_sticker_inspector.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
@@ -962,6 +963,40 @@ TEST_F(LiveChannelGraphicsTest, TheClocksOwnPositionPerSceneFromThePanel)
     card.choose(false);
     EXPECT_FALSE(scene(1).layerPos.contains("stamp")) << "Global drops the entry";
     EXPECT_FALSE(card.ownPosition());
+}
+
+// The scene on Preview holds its own clock place; the global one is moved meanwhile. TAKE
+// puts the scene on Program: the clock, its panel and its frame all take the scene's place.
+TEST_F(LiveChannelGraphicsTest, TakingASceneWithItsOwnClockPlaceAppliesThatPlace)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.stamp.on = true;
+    g.stamp.posX = 0.25;
+    g.stamp.posY = 0.75;
+    g.applyLayerPositions(true);
+    enterStudio(1);
+    LivePositionCard card(&g, QStringLiteral("stamp"), true);
+    card.choose(true);
+    ASSERT_EQ(scene(1).layerPos.value("stamp", Json()), (Json{{"x", 0.25}, {"y", 0.75}}));
+    g.stampAppliedY = 0.4;   // the panel's "Up / down" moves the program's (global) place
+    g.saveStamp();
+    ASSERT_EQ(g.stamp.posY, 0.4);
+    LiveStampPanel panel(&g);
+    screen->desk()->monitors()->take();
+    ASSERT_TRUE(waitUntil([&] { return st().scenes().active == 1; }));
+    testsupport::spin(30);
+    EXPECT_EQ(g.stampAppliedY, 0.75) << "the place the panel and the frame show";
+    EXPECT_EQ(real(mapOf(at(last(fake, "setStamp"), "style")), "posY"), 0.75) << "the place Program shows";
+    // The open clock panel shows the new place: a nudge of its slider moves from there.
+    QList<double> shown;
+    for (const ZqSliderRow* row : panel.findChildren<ZqSliderRow*>())
+        shown << row->value();
+    EXPECT_TRUE(shown.contains(0.75) && !shown.contains(0.4)) << QStringList([&] {
+        QStringList out;
+        for (double v : shown)
+            out << QString::number(v);
+        return out;
+    }()).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(LiveChannelGraphicsTest, TheClocksSetMomentFromThePanel)

@@ -42,6 +42,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/dark_look.h"
 #include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -177,6 +178,45 @@ TEST_F(LiveOutputTest, TheDeskPanelsCameraAndQualityTileOpensTheQualityScreen)
     testsupport::clickThroughWindow(tile);
     EXPECT_TRUE(waitUntil([&] { return nav->depth() == 2; }, 3000));
     EXPECT_EQ(window.findChildren<LiveQualitySettingsScreen*>().size(), 1);
+}
+
+// The studio can be dark while the rest of the app stays light: the labels and the hints
+// of the "Server & stream key" sheet read on the sheet's ground in either studio look.
+TEST_F(LiveOutputTest, TheStreamKeySheetReadsInEitherStudioLook)
+{
+    open();
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        QWidget window;
+        window.resize(420, 900);
+        auto* panel = new OutputSettingsPanel(*output, &window);
+        panel->resize(420, 900);
+        panel->rebuild();
+        window.show();
+        testsupport::drawQueued();
+        for (ZqSection* section : window.findChildren<ZqSection*>())
+            if (section->title() == QStringLiteral("Destination") && section->isFolded())
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  section->mapTo(&window, QPoint(section->width() / 2, 10)));
+        auto* tile = window.findChild<ZqTile*>(QStringLiteral("keyTile"));
+        ASSERT_NE(tile, nullptr) << name;
+        ASSERT_TRUE(waitUntil([&] { return tile->isVisible(); }, 2000)) << name;
+        testsupport::clickThroughWindow(tile);
+        QWidget* body = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            body = window.findChild<QWidget*>(QStringLiteral("streamKeySheet"));
+            return body && body->isVisible();
+        }, 3000)) << name;
+        testsupport::drawQueued();
+        QStringList labels;
+        for (const QLabel* label : body->findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Server URL")) && labels.contains(QStringLiteral("Stream key")))
+            << name << ": " << labels.join(QLatin1Char('|')).toStdString();
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        EXPECT_TRUE(report.faults.isEmpty()) << name << ": " << report.faults.join(QStringLiteral("\n")).toStdString();
+    }
 }
 
 TEST_F(LiveOutputTest, YoutubeRouteFollowsTheStatusTable)

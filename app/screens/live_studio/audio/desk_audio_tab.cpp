@@ -230,7 +230,9 @@ void DeskAudioTab::rebuild()
         if (ch.key == QLatin1String("calls") || ch.mixerOnly)
             continue;   // the guest cards stand for the call; a phone camera is mixed on the mixer only
         anyWindow = anyWindow || ch.key.startsWith(QLatin1String("win:"));
-        QWidget* card = sourceCard(ch.label, ch.glyph, ch.crossed, ch.tag, ch.onAir, ch.monitor, ch.toggleAir,
+        // The mixer's strip names the microphone's device too; here the card says "Mic 1".
+        const QString label = ch.key == QLatin1String("mic") ? LiveAudioDesk::presetTitle(QStringLiteral("mic1")) : ch.label;
+        QWidget* card = sourceCard(label, ch.glyph, ch.crossed, ch.tag, ch.onAir, ch.monitor, ch.toggleAir,
                                    ch.toggleMonitor, ch.gain, ch.maximum, ch.gainReport, ch.gainEnd, mixer);
         card->setObjectName(QStringLiteral("audioCard.") + ch.key);
         mixer->addChild(card);

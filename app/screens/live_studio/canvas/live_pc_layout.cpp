@@ -668,16 +668,16 @@ void PcLayout::endSnap()
 
 // ---- Undo and redo ----
 
-void PcLayout::undoScope()
+bool PcLayout::undoScope()
 {
     CanvasEditState& c = edit();
     LiveScene* scene = draft();
     state().editBoxes = scene != nullptr;
     if (!scene)
-        return;
+        return false;
     const CanvasUndoScope key{state().portrait(), scene->id};
     if (c.undoScope == key)
-        return;
+        return false;
     const std::optional<CanvasUndoScope> previous = std::exchange(c.undoScope, key);
     ++c.editEpoch;
     // Desk indices of boxes of the scene left behind name nothing here.
@@ -694,17 +694,16 @@ void PcLayout::undoScope()
     // As at a checkpoint, a number that is not finite never reaches a snapshot.
     c.undoSnap = canvasCheckpointJson(*scene);
     requestPreviewSync();
-    if (!previous)
-        return;
-    if (c.freshSceneId && previous->sceneId == *c.freshSceneId)
+    if (previous && c.freshSceneId && previous->sceneId == *c.freshSceneId)
         afterNextFrame(&PcLayout::dropFreshIfEmpty);
+    return true;
 }
 
 bool PcLayout::layoutCheckpoint()
 {
     if (!draft())
         return false;
-    undoScope();
+    const bool freshHistory = undoScope();
     LiveScene* scene = draft();
     CanvasEditState& c = edit();
     // A NaN would be stored as null and read back as a default: the scene would never
@@ -713,8 +712,13 @@ bool PcLayout::layoutCheckpoint()
     QString snapshot = canvasCheckpointJson(*scene, &normalized);
     if (normalized)
         AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene held a number that is not finite"));
-    if (snapshot == c.undoSnap)
+    if (snapshot == c.undoSnap) {
+        // A history taken only now already holds the edit that asked for this
+        // checkpoint: no undo step, but the scene is still saved and sent.
+        if (freshHistory)
+            editCommit(*scene);
         return false;
+    }
     c.undoStack.push_back(std::exchange(c.undoSnap, std::move(snapshot)));
     if (static_cast<int>(c.undoStack.size()) > kUndoLimit)
         c.undoStack.erase(c.undoStack.begin());

@@ -106,7 +106,8 @@ public:
     void endSnap();
 
     // ---- Undo and redo ----
-    void undoScope();
+    // Takes the edited scene's history, anew when the scene changed; true then.
+    bool undoScope();
     // True when it recorded (and committed) a change.
     bool layoutCheckpoint() override;
     void layoutUndo();

@@ -216,9 +216,11 @@ QCoro::Task<void> PcTables::electionTables()
 
 void PcTables::addTable()
 {
-    LiveScene* scene = layout_.draft();
-    if (!scene)
+    if (!layout_.draft())
         return;
+    // The history is the scene's before the table: its commit is then an undo step.
+    layout_.undoScope();
+    LiveScene* scene = layout_.draft();
     scene->tables.emplace_back(QStringLiteral("tb_") + LiveIds::next(), true, true);
     LiveTable& table = scene->tables.back();
     scene->setTableShape(table, 3, 3, &PcTables::newCell);

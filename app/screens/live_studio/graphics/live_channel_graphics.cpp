@@ -952,6 +952,10 @@ void LiveChannelGraphics::applyLayerPositions(bool force)
     stampAppliedX = stampX;
     stampAppliedY = stampY;
     scrollPosY = tickerPos;
+    // The open panels and the canvas frames show the applied places: a slider left on the
+    // old place would move the graphic back there at its first nudge.
+    if (logoMoved || stampMoved || tickerMoved)
+        refresh();
     if (!previewOn())
         return;
     if (logoMoved)

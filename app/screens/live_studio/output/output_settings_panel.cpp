@@ -277,13 +277,21 @@ void OutputSettingsPanel::openStreamKeySheet()
             auto* body = new QWidget;
             body->setObjectName(QStringLiteral("streamKeySheet"));
             auto* column = new QVBoxLayout(body);
-            column->addWidget(new QLabel(QStringLiteral("Server URL")));
+            // The sheet's words take the studio's ink, not the app's: the studio may be dark
+            // while the rest of the app is light.
+            const auto sheetLabel = [zq](const QString& words) {
+                auto* label = new QLabel(words);
+                label->setStyleSheet(
+                    QStringLiteral("font-size: 11px; color: %1;").arg(DeskKit::css(ZqColors::of(zq).textMuted)));
+                return label;
+            };
+            column->addWidget(sheetLabel(QStringLiteral("Server URL")));
             QWidget* url = SecretField::make(SecretField::Kind::url, QStringLiteral("rtmp://\u2026"), body);
             url->setObjectName(QStringLiteral("sheetUrl"));
             SecretField::setText(url, t->urlText);
             url->setEnabled(!locked);
             column->addWidget(url);
-            column->addWidget(new QLabel(QStringLiteral("Stream key")));
+            column->addWidget(sheetLabel(QStringLiteral("Stream key")));
             auto* keyRow = new QHBoxLayout;
             QWidget* key = SecretField::make(SecretField::Kind::key, QStringLiteral("Stream key"), body);
             key->setObjectName(QStringLiteral("sheetKey"));

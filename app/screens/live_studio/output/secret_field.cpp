@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 
 namespace {
@@ -12,10 +13,22 @@ QString fieldCss(const QWidget* at)
 {
     const ZqColors& c = ZqColors::of(at);
     auto css = [](std::uint32_t argb) { return QColor::fromRgba(argb).name(QColor::HexRgb); };
-    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
                           " padding: 5px 8px; font-size: 13px; lineedit-password-character: 8226; }"
-                          " QLineEdit:focus, QPlainTextEdit:focus { border-color: %4; }")
-        .arg(css(c.control), css(c.text), css(c.border), css(c.accent));
+                          " QLineEdit:focus, QPlainTextEdit:focus { border-color: %3; }")
+        .arg(css(c.control), css(c.border), css(c.accent));
+}
+
+// The words and the hint of an empty field take their colours from the palette: a style
+// sheet that sets the words' colour draws the hint in it at half strength, too faint on
+// the dark fill to read.
+void secretFieldInk(QWidget* edit, const QWidget* at)
+{
+    const ZqColors& c = ZqColors::of(at);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, QColor::fromRgba(c.text));
+    pal.setColor(QPalette::PlaceholderText, QColor::fromRgba(c.mutedInk));
+    edit->setPalette(pal);
 }
 
 } // namespace
@@ -29,12 +42,14 @@ QWidget* make(Kind kind, const QString& hint, QWidget* parent)
         edit->setPlaceholderText(hint);
         edit->setTabChangesFocus(true);
         edit->setStyleSheet(fieldCss(parent));
+        secretFieldInk(edit, parent);
         edit->setFixedHeight(86);
         return edit;
     }
     auto* edit = new QLineEdit(parent);
     edit->setPlaceholderText(hint);
     edit->setStyleSheet(fieldCss(parent));
+    secretFieldInk(edit, parent);
     Qt::InputMethodHints hints = Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     if (kind == Kind::url)
         hints |= Qt::ImhUrlCharactersOnly;
