@@ -3770,6 +3770,57 @@ TEST_F(CanvasOnXvfb, CropAnEdgePullAPinnedCornerDragAReflectionAndItsFadeAndCtrl
     EXPECT_NEAR((*sc.customRects)[1].x, box.x, 1e-9) << "the box stays";
 }
 
+TEST_F(CanvasOnXvfb, ABoxOfAPresetLayoutIsSelectedWithItsToolsAndItsFirstPullFreesTheLayout)
+{
+    open();
+    const std::vector<SceneRect> preset = layoutRects(scene(0).layout, false);
+    showStage(0);
+    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
+        area->build();
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            const auto* o = dynamic_cast<const PcOverlay*>(w);
+            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
+                if (i.key == key)
+                    return o->mapTo(area.get(), i.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    const SceneRect first = scene(0).effectiveRects(false)[0];
+    xdotool(moveTo(onCanvas(first.x + first.w / 2, first.y + first.h / 2)) << QStringLiteral("click")
+                                                                           << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; }));
+    settle();
+    shot("preset_box_selected.png");
+    EXPECT_TRUE(itemAt(QStringLiteral("boxoutline_0")).has_value()) << "the outline of the selected box";
+    EXPECT_TRUE(itemAt(QStringLiteral("boxrot_0")).has_value()) << "its turn handle";
+    const std::optional<QPoint> edge = itemAt(QStringLiteral("boxedge_0_edge4"));
+    ASSERT_TRUE(edge.has_value()) << "its right edge handle";
+    EXPECT_FALSE(scene(0).customRects.has_value()) << "a click edits nothing";
+
+    // The right edge pulled in: the layout becomes the scene's own rectangles, the other box
+    // kept where the preset put it, and the book saved so.
+    xdotool(moveTo(*edge) << QStringLiteral("mousedown") << QStringLiteral("1"));
+    for (int k = 1; k <= 5; ++k)
+        xdotool(moveTo(*edge - QPoint(8 * k, 0)));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return scene(0).customRects.has_value(); }));
+    EXPECT_TRUE(scene(0).boxesEditable);
+    const SceneRect pulled = (*scene(0).customRects)[0];
+    EXPECT_LT(pulled.w, preset[0].w - 0.03);
+    EXPECT_DOUBLE_EQ(pulled.x, preset[0].x);
+    EXPECT_EQ((*scene(0).customRects)[1], preset[1]);
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes[0].customRects && (*book.landscape.scenes[0].customRects)[0].w == pulled.w;
+    })) << "saved at the pull's end";
+    settle();
+    shot("preset_box_pulled.png");
+
+    // Undo gives the preset layout back.
+    pc().layoutUndo();
+    EXPECT_FALSE(scene(0).customRects.has_value());
+}
+
 TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)
 {
     open();
