@@ -2895,6 +2895,36 @@ TEST_F(CanvasEditing, AReflectionIsSelectedMovedPannedZoomedAndShapedByItsHandle
     EXPECT_DOUBLE_EQ((*refl.pin)[2], 2);
     corner->onDragMove(QPointF(-10 * 0.3 * W, 0), QPointF(), Qt::NoModifier);
     EXPECT_DOUBLE_EQ((*refl.pin)[2], -1);
+    {
+        // Where the reflection cyan meets white it reads: the "R" on its tag as a letter,
+        // the fade grip's and the pin grips' rings and arrow on their white as icons.
+        const struct {
+            const char* what;
+            QString key;
+            double ratio;
+        } pieces[] = {{"R tag", QStringLiteral("reflr_0"), 4.5},
+                      {"fade grip", QStringLiteral("reflfade_0"), 3.0},
+                      {"pin grip", QStringLiteral("reflcorner_0_1"), 3.0}};
+        for (const auto& piece : pieces) {
+            const std::optional<PcOverlayItem> item = find(piece.key);
+            ASSERT_TRUE(item.has_value()) << piece.what;
+            QImage drawn(item->rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            item->paint(p, QRectF(QPointF(), item->rect.size()));
+            p.end();
+            // The most cyan opaque pixel stands for the piece's cyan.
+            QColor cyan(Qt::white);
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (const QColor c = drawn.pixelColor(x, y);
+                        c.alpha() == 255 && c.blue() - c.red() > cyan.blue() - cyan.red())
+                        cyan = c;
+            EXPECT_GT(cyan.blue(), cyan.red() + 60) << piece.what << ": still cyan";
+            EXPECT_GT(cyan.green(), cyan.red() + 40) << piece.what << ": still cyan";
+            EXPECT_GE(AppTheme::contrast(cyan, Qt::white), piece.ratio) << piece.what;
+        }
+    }
     refl.pin = std::vector<double>{0.1, 0.05, 0, 0, -0.05, 0.1, 0, 0};
     refl.fade = 0.6;
     EXPECT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") > 0; }));
