@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1818,6 +1819,32 @@ TEST_F(CanvasEditing, TheBoxMenuListsEveryBoxUnderThePointerAndDropsALateChoice)
     ASSERT_NE(pick, nullptr);
     pick->trigger();
     EXPECT_EQ(st().selWindow, 0);
+    {
+        // A box of the list is a 32 px row: its label in the muted tone at the right (no
+        // darker ink there) after a darker title; a click released on it picks the box.
+        QPointer<QMenu> shown = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+        ASSERT_FALSE(shown.isNull());
+        auto* row = shown->findChild<QWidget*>(QStringLiteral("pcBoxPickRow1"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->sizeHint().height(), 32);
+        QImage drawn(QSize(std::max(row->sizeHint().width(), 240), 32), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        row->resize(drawn.size());
+        row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto darkest = [&](int from, int to) {
+            int gray = 255;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = from; x < to; ++x)
+                    gray = std::min(gray, qGray(drawn.pixel(x, y)));
+            return gray;
+        };
+        const int muted = qGray(ZqColors::of().textMuted);
+        EXPECT_GE(darkest(drawn.width() * 2 / 3, drawn.width()), muted - 8) << "the label is muted";
+        EXPECT_LT(darkest(32, 32 + 40), muted - 12) << "the title is not";
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        EXPECT_EQ(st().selWindow, 1);
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "the menu closes";
+    }
     // "Box settings" shows the Box segment of the properties.
     menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
     ASSERT_NE(menu, nullptr);
