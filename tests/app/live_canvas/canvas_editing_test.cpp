@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "app/config/app_theme.h"
+#include "app/config/live_palette.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
@@ -1841,6 +1842,16 @@ TEST_F(CanvasEditing, TheBoxMenuListsEveryBoxUnderThePointerAndDropsALateChoice)
         const int muted = qGray(ZqColors::of().textMuted);
         EXPECT_GE(darkest(drawn.width() * 2 / 3, drawn.width()), muted - 8) << "the label is muted";
         EXPECT_LT(darkest(32, 32 + 40), muted - 12) << "the title is not";
+        // With the desk dark the menu keeps the application's light ground: the label
+        // still reads on it.
+        const ThemeMode deskMode = LivePalette::currentMode();
+        LivePalette::followMode(ThemeMode::dark);
+        drawn.fill(row->palette().color(QPalette::Window));
+        row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        LivePalette::followMode(deskMode);
+        const int label = darkest(drawn.width() * 2 / 3, drawn.width());
+        EXPECT_GE(AppTheme::contrast(QColor(label, label, label), row->palette().color(QPalette::Window)), 4.0)
+            << "the label on the menu of a dark desk";
         QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
         EXPECT_EQ(st().selWindow, 1);
         EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "the menu closes";

@@ -1,7 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_box_menu_row.h"
 
-#include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -104,7 +103,8 @@ QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint glo
             pm.fill(Qt::transparent);
             {
                 QPainter p(&pm);
-                PcGlyphs::sliders(p, QRectF(0, 0, 15, 15), 14, QColor::fromRgba(ZqColors::of().text));
+                // In the menu's own ink: the menu keeps the application's colours, not the desk's.
+                PcGlyphs::sliders(p, QRectF(0, 0, 15, 15), 14, menu->palette().color(QPalette::WindowText));
             }
             a->setIcon(QIcon(pm));
             const int box = e.box;

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_box_menu_row.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -70,12 +71,16 @@ void PcBoxMenuRow::paintEvent(QPaintEvent*)
         wash.setAlphaF(0.12);
         p.fillRect(rect(), wash);
     }
+    // The menu keeps the application's colours while the desk may be dark: the muted tone
+    // is the kit's, moved until it reads on the menu's own ground.
+    const QColor ground = palette().color(QPalette::Window);
+    const QColor muted = AppTheme::readableOn(QColor::fromRgba(colors.textMuted), ground, 4.5);
     const double mid = height() / 2.0;
     const QRectF icon(pbmr::kIconLeft, mid - pbmr::kIconSize / 2, pbmr::kIconSize, pbmr::kIconSize);
     if (entry_.selected) {
         ZqIcon(ZqIcon::Glyph::check).paint(p, icon, pbmr::kIconSize, QColor::fromRgba(colors.accent));
     } else {
-        p.setPen(QPen(QColor::fromRgba(colors.textMuted), 1.3));
+        p.setPen(QPen(muted, 1.3));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(icon.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
     }
@@ -86,7 +91,6 @@ void PcBoxMenuRow::paintEvent(QPaintEvent*)
     const double titleW = QFontMetricsF(titleFont).horizontalAdvance(entry_.title);
     p.drawText(QRectF(pbmr::kTitleLeft, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, entry_.title);
     double x = pbmr::kTitleLeft + titleW;
-    const QColor muted = QColor::fromRgba(colors.textMuted);
     if (entry_.pinned) {
         x += 6;
         PcGlyphs::lock(p, QRectF(x, mid - pbmr::kLockSize / 2, pbmr::kLockSize, pbmr::kLockSize), pbmr::kLockSize, muted,
