@@ -3889,6 +3889,35 @@ TEST_F(CanvasOnXvfb, ABoxOfAPresetLayoutIsSelectedWithItsToolsAndItsFirstPullFre
     EXPECT_FALSE(scene(0).customRects.has_value());
 }
 
+TEST_F(CanvasOnXvfb, TheSelectedFramesAreaMovesTheFrameAndLetsAClickReachTheBoxBelow)
+{
+    open();
+    scene(1).framePath = QStringLiteral("/frames/studio.png");
+    showStage(1);
+    st().desk.frameSelected = true;
+    pc().rebuild();
+    settle();
+    const auto hasItem = [&](const QString& key) {
+        area->build();
+        const std::vector<PcOverlayItem>& items = area->overlay()->items();
+        return std::any_of(items.begin(), items.end(), [&](const PcOverlayItem& i) { return i.key == key; });
+    };
+    ASSERT_TRUE(hasItem(QStringLiteral("frame_move")));
+    // A drag on the frame's area moves the frame.
+    const QPoint from = onCanvas(0.15, 0.35);
+    xdotool(moveTo(from) << QStringLiteral("mousedown") << QStringLiteral("1"));
+    for (int k = 1; k <= 5; ++k)
+        xdotool(moveTo(from + QPoint(6 * k, 0)));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return scene(1).frameRect && (*scene(1).frameRect)[0] > 0.02; }));
+    EXPECT_FALSE(st().selWindow.has_value());
+    // A click there picks the box under it, and the frame's handles give way.
+    xdotool(moveTo(from) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; })) << "the box below the frame's area";
+    EXPECT_FALSE(st().desk.frameSelected);
+    EXPECT_FALSE(hasItem(QStringLiteral("frame_move")));
+}
+
 TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)
 {
     open();

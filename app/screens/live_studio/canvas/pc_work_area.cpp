@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -193,6 +194,25 @@ void PcWorkArea::maskOverlay(const std::vector<QRectF>& over)
     overlay_->setMask(region);
 }
 
+void PcWorkArea::tapBelow(QPointF at, Qt::KeyboardModifiers mods)
+{
+    // The click a front item let through, given to the stage beneath it as the pointer's own.
+    if (!surface_)
+        return;
+    const QPoint onSurface = surface_->mapFrom(this, at.toPoint());
+    if (!surface_->rect().contains(onSurface))
+        return;
+    QWidget* target = surface_->childAt(onSurface);
+    if (!target)
+        target = surface_;
+    const QPointF local = target->mapFrom(surface_, onSurface);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, mods);
+    QCoreApplication::sendEvent(target, &release);
+}
+
 void PcWorkArea::setSurface(QWidget* surface)
 {
     surface_ = surface;
@@ -321,6 +341,8 @@ void PcWorkArea::build()
             // The mask also clips painting: a front item that only shows (the row's source
             // tag) is drawn only where the mask lets it.
             chips.push_back(item.rect);
+            if (item.tapThrough && !item.onClick)
+                item.onClick = [this](QPointF at, Qt::KeyboardModifiers mods) { tapBelow(at, mods); };
             items.push_back(std::move(item));
         }
     }

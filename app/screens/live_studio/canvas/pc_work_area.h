@@ -63,6 +63,7 @@ private:
     void requestBuild();
     void checkpointAfterRelease();
     void placeSurface();
+    void tapBelow(QPointF at, Qt::KeyboardModifiers mods);
     // The overlay takes the pointer only outside the canvas (and on its own chips) while
     // the stage surface below answers inside it; the hand tool, a key pick and a drop
     // hovering cover everything.
