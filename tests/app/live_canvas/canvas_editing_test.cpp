@@ -3918,6 +3918,24 @@ TEST_F(CanvasOnXvfb, TheSelectedFramesAreaMovesTheFrameAndLetsAClickReachTheBoxB
     EXPECT_FALSE(hasItem(QStringLiteral("frame_move")));
 }
 
+TEST_F(CanvasOnXvfb, WithAReflectionSelectedAClickElsewhereStillPicksTheBoxThere)
+{
+    open();
+    LiveScene& sc = scene(1);
+    sc.windows[0]->refl = LiveReflection();
+    sc.windows[0]->refl->target = 1;
+    showStage(1);
+    PcReflHandles::select(pc(), 0);
+    settle();
+    ASSERT_EQ(PcReflHandles::selected(pc()), 0);
+    // The selected reflection's outline spans the canvas but takes no clicks: the
+    // reflected box, away from its reflection, is picked through it.
+    const SceneRect r = sc.effectiveRects(false)[0];
+    xdotool(moveTo(onCanvas(r.x + r.w * 0.1, r.y + r.h * 0.1)) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; })) << "the box under the pointer";
+    EXPECT_FALSE(PcReflHandles::selected(pc()).has_value());
+}
+
 TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)
 {
     open();

@@ -134,6 +134,11 @@ PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
     setObjectName(QStringLiteral("pcWorkArea"));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    // Front items that only show (outlines, tags) lie in a layer of their own under the
+    // overlay, which takes no pointer: the overlay's mask then holds only what can be hit,
+    // and a click beside a handle reaches the stage.
+    frontLooks_ = new PcOverlay(this);
+    frontLooks_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_ = new PcOverlay(this);
     overlay_->installEventFilter(this);
     overlay_->setAcceptDrops(true);
@@ -218,7 +223,7 @@ void PcWorkArea::setSurface(QWidget* surface)
     surface_ = surface;
     if (surface_) {
         surface_->setParent(this);
-        surface_->stackUnder(overlay_);
+        surface_->stackUnder(frontLooks_);
         surface_->setProperty("frontInWorkArea", true);
         surface_->show();
         // A drag on the canvas ends on the surface's own overlay: its release takes the
@@ -336,10 +341,15 @@ void PcWorkArea::build()
     }
     // The selected box's tools and the frame's handles, unclipped by the canvas.
     std::vector<QRectF> chips;
+    std::vector<PcOverlayItem> looks;
     if (!hand && stage && canvas.width() > 0) {
         for (PcOverlayItem& item : PcFrontLayer::build(layout_, canvas.topLeft(), canvas.width(), canvas.height())) {
             // The mask also clips painting: a front item that only shows (the row's source
             // tag) is drawn only where the mask lets it.
+            if (item.passThrough) {
+                looks.push_back(std::move(item));
+                continue;
+            }
             chips.push_back(item.rect);
             if (item.tapThrough && !item.onClick)
                 item.onClick = [this](QPointF at, Qt::KeyboardModifiers mods) { tapBelow(at, mods); };
@@ -383,6 +393,7 @@ void PcWorkArea::build()
             chips.push_back(item.rect);
     }
     overlay_->setItems(std::move(items));
+    frontLooks_->setItems(std::move(looks));
     maskOverlay(chips);
     placeSurface();
     update();
@@ -391,6 +402,7 @@ void PcWorkArea::build()
 void PcWorkArea::resizeEvent(QResizeEvent*)
 {
     overlay_->setGeometry(rect());
+    frontLooks_->setGeometry(rect());
     layout_.layoutArea(width(), height(), aspect_);
     build();
 }

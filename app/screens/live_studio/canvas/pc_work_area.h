@@ -75,6 +75,7 @@ private:
 
     PcLayout& layout_;
     PcOverlay* overlay_ = nullptr;
+    PcOverlay* frontLooks_ = nullptr;
     QPointer<QWidget> surface_;
     PcCheckerPainter checker_;
     int stageIdx_ = -1;
