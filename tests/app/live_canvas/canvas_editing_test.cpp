@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "app/config/app_theme.h"
+#include "app/config/live_palette.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
@@ -1818,6 +1820,42 @@ TEST_F(CanvasEditing, TheBoxMenuListsEveryBoxUnderThePointerAndDropsALateChoice)
     ASSERT_NE(pick, nullptr);
     pick->trigger();
     EXPECT_EQ(st().selWindow, 0);
+    {
+        // A box of the list is a 32 px row: its label in the muted tone at the right (no
+        // darker ink there) after a darker title; a click released on it picks the box.
+        QPointer<QMenu> shown = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+        ASSERT_FALSE(shown.isNull());
+        auto* row = shown->findChild<QWidget*>(QStringLiteral("pcBoxPickRow1"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->sizeHint().height(), 32);
+        QImage drawn(QSize(std::max(row->sizeHint().width(), 240), 32), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        row->resize(drawn.size());
+        row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto darkest = [&](int from, int to) {
+            int gray = 255;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = from; x < to; ++x)
+                    gray = std::min(gray, qGray(drawn.pixel(x, y)));
+            return gray;
+        };
+        const int muted = qGray(ZqColors::of().textMuted);
+        EXPECT_GE(darkest(drawn.width() * 2 / 3, drawn.width()), muted - 8) << "the label is muted";
+        EXPECT_LT(darkest(32, 32 + 40), muted - 12) << "the title is not";
+        // With the desk dark the menu keeps the application's light ground: the label
+        // still reads on it.
+        const ThemeMode deskMode = LivePalette::currentMode();
+        LivePalette::followMode(ThemeMode::dark);
+        drawn.fill(row->palette().color(QPalette::Window));
+        row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        LivePalette::followMode(deskMode);
+        const int label = darkest(drawn.width() * 2 / 3, drawn.width());
+        EXPECT_GE(AppTheme::contrast(QColor(label, label, label), row->palette().color(QPalette::Window)), 4.0)
+            << "the label on the menu of a dark desk";
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        EXPECT_EQ(st().selWindow, 1);
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "the menu closes";
+    }
     // "Box settings" shows the Box segment of the properties.
     menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
     ASSERT_NE(menu, nullptr);
@@ -2895,6 +2933,36 @@ TEST_F(CanvasEditing, AReflectionIsSelectedMovedPannedZoomedAndShapedByItsHandle
     EXPECT_DOUBLE_EQ((*refl.pin)[2], 2);
     corner->onDragMove(QPointF(-10 * 0.3 * W, 0), QPointF(), Qt::NoModifier);
     EXPECT_DOUBLE_EQ((*refl.pin)[2], -1);
+    {
+        // Where the reflection cyan meets white it reads: the "R" on its tag as a letter,
+        // the fade grip's and the pin grips' rings and arrow on their white as icons.
+        const struct {
+            const char* what;
+            QString key;
+            double ratio;
+        } pieces[] = {{"R tag", QStringLiteral("reflr_0"), 4.5},
+                      {"fade grip", QStringLiteral("reflfade_0"), 3.0},
+                      {"pin grip", QStringLiteral("reflcorner_0_1"), 3.0}};
+        for (const auto& piece : pieces) {
+            const std::optional<PcOverlayItem> item = find(piece.key);
+            ASSERT_TRUE(item.has_value()) << piece.what;
+            QImage drawn(item->rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            item->paint(p, QRectF(QPointF(), item->rect.size()));
+            p.end();
+            // The most cyan opaque pixel stands for the piece's cyan.
+            QColor cyan(Qt::white);
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (const QColor c = drawn.pixelColor(x, y);
+                        c.alpha() == 255 && c.blue() - c.red() > cyan.blue() - cyan.red())
+                        cyan = c;
+            EXPECT_GT(cyan.blue(), cyan.red() + 60) << piece.what << ": still cyan";
+            EXPECT_GT(cyan.green(), cyan.red() + 40) << piece.what << ": still cyan";
+            EXPECT_GE(AppTheme::contrast(cyan, Qt::white), piece.ratio) << piece.what;
+        }
+    }
     refl.pin = std::vector<double>{0.1, 0.05, 0, 0, -0.05, 0.1, 0, 0};
     refl.fade = 0.6;
     EXPECT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") > 0; }));
@@ -3768,6 +3836,104 @@ TEST_F(CanvasOnXvfb, CropAnEdgePullAPinnedCornerDragAReflectionAndItsFadeAndCtrl
     xdrag(inside, QPoint(30, 0), true);
     EXPECT_TRUE(waitUntil([&] { return video.offX > 0.01; })) << video.offX;
     EXPECT_NEAR((*sc.customRects)[1].x, box.x, 1e-9) << "the box stays";
+}
+
+TEST_F(CanvasOnXvfb, ABoxOfAPresetLayoutIsSelectedWithItsToolsAndItsFirstPullFreesTheLayout)
+{
+    open();
+    const std::vector<SceneRect> preset = layoutRects(scene(0).layout, false);
+    showStage(0);
+    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
+        area->build();
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            const auto* o = dynamic_cast<const PcOverlay*>(w);
+            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
+                if (i.key == key)
+                    return o->mapTo(area.get(), i.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    const SceneRect first = scene(0).effectiveRects(false)[0];
+    xdotool(moveTo(onCanvas(first.x + first.w / 2, first.y + first.h / 2)) << QStringLiteral("click")
+                                                                           << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; }));
+    settle();
+    shot("preset_box_selected.png");
+    EXPECT_TRUE(itemAt(QStringLiteral("boxoutline_0")).has_value()) << "the outline of the selected box";
+    EXPECT_TRUE(itemAt(QStringLiteral("boxrot_0")).has_value()) << "its turn handle";
+    const std::optional<QPoint> edge = itemAt(QStringLiteral("boxedge_0_edge4"));
+    ASSERT_TRUE(edge.has_value()) << "its right edge handle";
+    EXPECT_FALSE(scene(0).customRects.has_value()) << "a click edits nothing";
+
+    // The right edge pulled in: the layout becomes the scene's own rectangles, the other box
+    // kept where the preset put it, and the book saved so.
+    xdotool(moveTo(*edge) << QStringLiteral("mousedown") << QStringLiteral("1"));
+    for (int k = 1; k <= 5; ++k)
+        xdotool(moveTo(*edge - QPoint(8 * k, 0)));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return scene(0).customRects.has_value(); }));
+    EXPECT_TRUE(scene(0).boxesEditable);
+    const SceneRect pulled = (*scene(0).customRects)[0];
+    EXPECT_LT(pulled.w, preset[0].w - 0.03);
+    EXPECT_DOUBLE_EQ(pulled.x, preset[0].x);
+    EXPECT_EQ((*scene(0).customRects)[1], preset[1]);
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes[0].customRects && (*book.landscape.scenes[0].customRects)[0].w == pulled.w;
+    })) << "saved at the pull's end";
+    settle();
+    shot("preset_box_pulled.png");
+
+    // Undo gives the preset layout back.
+    pc().layoutUndo();
+    EXPECT_FALSE(scene(0).customRects.has_value());
+}
+
+TEST_F(CanvasOnXvfb, TheSelectedFramesAreaMovesTheFrameAndLetsAClickReachTheBoxBelow)
+{
+    open();
+    scene(1).framePath = QStringLiteral("/frames/studio.png");
+    showStage(1);
+    st().desk.frameSelected = true;
+    pc().rebuild();
+    settle();
+    const auto hasItem = [&](const QString& key) {
+        area->build();
+        const std::vector<PcOverlayItem>& items = area->overlay()->items();
+        return std::any_of(items.begin(), items.end(), [&](const PcOverlayItem& i) { return i.key == key; });
+    };
+    ASSERT_TRUE(hasItem(QStringLiteral("frame_move")));
+    // A drag on the frame's area moves the frame.
+    const QPoint from = onCanvas(0.15, 0.35);
+    xdotool(moveTo(from) << QStringLiteral("mousedown") << QStringLiteral("1"));
+    for (int k = 1; k <= 5; ++k)
+        xdotool(moveTo(from + QPoint(6 * k, 0)));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return scene(1).frameRect && (*scene(1).frameRect)[0] > 0.02; }));
+    EXPECT_FALSE(st().selWindow.has_value());
+    // A click there picks the box under it, and the frame's handles give way.
+    xdotool(moveTo(from) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; })) << "the box below the frame's area";
+    EXPECT_FALSE(st().desk.frameSelected);
+    EXPECT_FALSE(hasItem(QStringLiteral("frame_move")));
+}
+
+TEST_F(CanvasOnXvfb, WithAReflectionSelectedAClickElsewhereStillPicksTheBoxThere)
+{
+    open();
+    LiveScene& sc = scene(1);
+    sc.windows[0]->refl = LiveReflection();
+    sc.windows[0]->refl->target = 1;
+    showStage(1);
+    PcReflHandles::select(pc(), 0);
+    settle();
+    ASSERT_EQ(PcReflHandles::selected(pc()), 0);
+    // The selected reflection's outline spans the canvas but takes no clicks: the
+    // reflected box, away from its reflection, is picked through it.
+    const SceneRect r = sc.effectiveRects(false)[0];
+    xdotool(moveTo(onCanvas(r.x + r.w * 0.1, r.y + r.h * 0.1)) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; })) << "the box under the pointer";
+    EXPECT_FALSE(PcReflHandles::selected(pc()).has_value());
 }
 
 TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)

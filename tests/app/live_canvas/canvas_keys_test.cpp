@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
+#include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_layout_keys.h"
 #include "app/screens/live_studio/canvas/pc_transform.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
@@ -248,6 +249,69 @@ protected:
     }
     void deskShot(const char* name) { saveShot(*screen, name); }
 };
+
+TEST_F(CanvasDeskOnXvfb, TheGridAndSafeAreaChipsPaintTheirAidsOverTheStageAtOnce)
+{
+    run(SettingsService::setLiveMicTipSeen());   // no first-run tip over the desk
+    open();
+    studio(1);
+    st().editBoxes = true;
+    st().previewOn = true;
+    st().desk.monLayout = QStringLiteral("stage");
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    screen->desk()->requestBuild();
+    // The stage's aids layer as shown now (a desk build replaces the monitors).
+    const auto shownAids = [&]() -> PcAidsLayer* {
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<PcAidsLayer*>(w); found && found->isVisible() && found->width() > 100)
+                return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownAids() != nullptr; }));
+    settle();
+    // What the layer paints, alone.
+    const auto painted = [&] {
+        PcAidsLayer* aids = shownAids();
+        if (!aids)
+            return QImage();
+        QImage picture(aids->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        aids->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    };
+    const auto inkAt = [](const QImage& picture, int x, int y) {
+        return picture.valid(x, y) && picture.pixelColor(x, y).alpha() > 0;
+    };
+    const QImage before = painted();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(inkAt(before, before.width() / 3, before.height() / 2 + 7)) << "no grid yet";
+    const auto chip = [&](const char* name) {
+        auto* b = screen->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    QAbstractButton* grid = chip("deskAidGrid");
+    ASSERT_NE(grid, nullptr);
+    clickAt(grid, grid->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return st().desk.showGrid; }));
+    settle();
+    // No other change follows the click: the thirds line is there at once.
+    const QImage withGrid = painted();
+    EXPECT_TRUE(inkAt(withGrid, withGrid.width() / 3, withGrid.height() / 2 + 7)) << "the left thirds line";
+    QAbstractButton* safe = chip("deskAidSafe");
+    ASSERT_NE(safe, nullptr);
+    clickAt(safe, safe->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return st().desk.showSafe; }));
+    settle();
+    const QImage withSafe = painted();
+    const int inset = static_cast<int>(withSafe.width() * 0.05);
+    EXPECT_TRUE(inkAt(withSafe, inset, withSafe.height() / 2 + 7) || inkAt(withSafe, inset + 1, withSafe.height() / 2 + 7))
+        << "the outer safe frame";
+    deskShot("desk_grid_and_safe_area.png");
+}
 
 TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKeysNudgeAndUndo)
 {

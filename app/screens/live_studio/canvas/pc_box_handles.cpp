@@ -47,6 +47,15 @@ bool validBox(const LiveScene& scene, int i)
     return scene.customRects && i >= 0 && i < static_cast<int>(scene.customRects->size());
 }
 
+// A box about to change its rectangle: in studio mode a scene still on its preset layout
+// gets free rectangles first (a framed scene keeps its preset).
+bool editableBox(PcLayout& layout, LiveScene& scene, int i)
+{
+    if (layout.state().desk.studioMode)
+        layout.materialize(scene);
+    return validBox(scene, i);
+}
+
 // The scene the handles edit: the edited scene in studio mode, the stage scene outside it.
 LiveScene* handledScene(PcLayout& layout)
 {
@@ -159,7 +168,7 @@ void PcBoxHandles::layoutSetRect(PcLayout& layout, int index, std::optional<doub
                                  std::optional<double> w, std::optional<double> h)
 {
     LiveScene* scene = layout.draft();
-    if (!scene || !pbh::validBox(*scene, index))
+    if (!scene || !pbh::editableBox(layout, *scene, index))
         return;
     const SceneRect& now = (*scene->customRects)[static_cast<std::size_t>(index)];
     if (now.pinned)
@@ -176,7 +185,7 @@ void PcBoxHandles::moveStep(PcLayout& layout, int pressed, QPointF delta, double
     LiveScene* scene = pbh::handledScene(layout);
     const bool studio = s.desk.studioMode;
     const int a = studio && s.canvas.moveBox ? *s.canvas.moveBox : pressed;
-    if (!scene || !pbh::validBox(*scene, a))
+    if (!scene || !pbh::editableBox(layout, *scene, a))
         return;
     const SceneRect r = (*scene->customRects)[static_cast<std::size_t>(a)];
     if (studio && r.pinned)
@@ -256,7 +265,7 @@ void PcBoxHandles::makeMoveHandle(PcLayout& layout, PcOverlayItem& body, int ind
 void PcBoxHandles::resizeStep(PcLayout& layout, int index, double dl, double dt, double dr, double db, double W, double H)
 {
     LiveScene* scene = layout.draft();
-    if (!scene || !pbh::validBox(*scene, index))
+    if (!scene || !pbh::editableBox(layout, *scene, index))
         return;
     const QRectF area = usableArea(*scene, W, H);
     if (!(area.width() > 0) || !(area.height() > 0))
@@ -280,7 +289,7 @@ void PcBoxHandles::resizeStep(PcLayout& layout, int index, double dl, double dt,
 bool PcBoxHandles::cornerStep(PcLayout& layout, int index, int sx, int sy, QPointF delta, double W, double H)
 {
     LiveScene* scene = layout.draft();
-    if (!scene || !pbh::validBox(*scene, index) || !pbh::holdsSource(*scene, index))
+    if (!scene || !pbh::holdsSource(*scene, index) || !pbh::editableBox(layout, *scene, index))
         return false;
     const QRectF area = usableArea(*scene, W, H);
     const SceneRect r = (*scene->customRects)[static_cast<std::size_t>(index)];
@@ -430,19 +439,23 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
     Lists out;
     LiveStudioState& s = layout.state();
     const LiveScene* scene = s.stageScene();
-    if (!scene || !scene->customRects || !(W > 0) || !(H > 0))
-        return out;
     const bool studio = s.desk.studioMode;
+    // On a preset layout the preset's boxes stand in for the rectangles until the first
+    // edit of one makes them the scene's own (a framed scene keeps its preset untouched).
+    const bool standIn = scene && !scene->customRects && studio && !scene->hasFrame();
+    if (!scene || (!scene->customRects && !standIn) || !(W > 0) || !(H > 0))
+        return out;
+    const std::vector<SceneRect>& savedRects = standIn ? layoutRects(scene->layout, s.portrait()) : *scene->customRects;
     const std::vector<SceneRect> rects = scene->effectiveRects(s.portrait());
     const std::vector<int> order = scene->drawOrder(s.portrait());
-    const int count = static_cast<int>(std::min(rects.size(), scene->customRects->size()));
+    const int count = static_cast<int>(std::min(rects.size(), savedRects.size()));
     const QColor accent = QColor::fromRgba(ZqColors::of().accent);
     const CanvasEditState& c = s.canvas;
     PcLayout* pc = &layout;
     for (int i : order) {
         if (i < 0 || i >= count)
             continue;
-        const SceneRect& saved = (*scene->customRects)[static_cast<std::size_t>(i)];
+        const SceneRect& saved = savedRects[static_cast<std::size_t>(i)];
         if (!studio && !scene->boxesEditable && !saved.userAdded)
             continue;
         const SceneRect& r = rects[static_cast<std::size_t>(i)];

@@ -1,6 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_box_menu_row.h"
 
-#include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -15,32 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-
-namespace {
-namespace pc_box_menu_parts {
-
-QIcon entryIcon(bool selected)
-{
-    QPixmap pm(30, 30);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ZqColors& colors = ZqColors::of();
-    const QRectF box(0, 0, 15, 15);
-    if (selected) {
-        ZqIcon(ZqIcon::Glyph::check).paint(p, box, 15, QColor::fromRgba(colors.accent));
-    } else {
-        p.setPen(QPen(QColor::fromRgba(colors.textMuted), 1.3));
-        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
-    }
-    return QIcon(pm);
-}
-
-} // namespace pc_box_menu_parts
-} // namespace
-
-namespace pbm = pc_box_menu_parts;
+#include <QWidgetAction>
 
 QString PcBoxMenu::sourceLabel(const LiveSource& source)
 {
@@ -128,7 +103,8 @@ QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint glo
             pm.fill(Qt::transparent);
             {
                 QPainter p(&pm);
-                PcGlyphs::sliders(p, QRectF(0, 0, 15, 15), 14, QColor::fromRgba(ZqColors::of().text));
+                // In the menu's own ink: the menu keeps the application's colours, not the desk's.
+                PcGlyphs::sliders(p, QRectF(0, 0, 15, 15), 14, menu->palette().color(QPalette::WindowText));
             }
             a->setIcon(QIcon(pm));
             const int box = e.box;
@@ -158,10 +134,10 @@ QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint glo
             menu->addAction(e.title)->setEnabled(false);
             break;
         case PcBoxMenuEntry::Kind::box: {
-            // The label sits in the muted column at the right of the entry.
-            const QString title = e.pinned ? e.title + QStringLiteral("  ") + QObject::tr("(locked)") : e.title;
-            QAction* a = menu->addAction(pbm::entryIcon(e.selected), title + QLatin1Char('\t') + e.detail);
+            auto* a = new QWidgetAction(menu);
+            a->setDefaultWidget(new PcBoxMenuRow(a, e, menu));
             a->setObjectName(QStringLiteral("pcBoxPick%1").arg(e.box));
+            menu->addAction(a);
             const int box = e.box;
             QObject::connect(a, &QAction::triggered, menu, apply([pc, box] { pc->layoutSelectBox(box); }));
             break;

@@ -149,6 +149,8 @@ std::optional<PcCrop::Moved> PcCrop::movedBox(const PcCropEdges& from, const Sce
 void PcCrop::moveBox(PcLayout& layout, int index, QPointF delta, int sx, int sy, double W, double H)
 {
     LiveScene* scene = layout.draft();
+    if (scene)
+        layout.materialize(*scene);   // a preset layout's box becomes a free rectangle first
     if (!scene || !scene->customRects || index < 0 || index >= static_cast<int>(scene->customRects->size()))
         return;
     LiveSource* source = pcBoxSource(scene, index);

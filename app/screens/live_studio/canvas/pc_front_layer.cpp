@@ -88,6 +88,7 @@ std::vector<PcOverlayItem> PcFrontLayer::frameHandles(PcLayout& layout, double W
     };
     if (!locked) {
         area.cursor = Qt::SizeAllCursor;
+        area.tapThrough = true;
         area.onDragMove = [pc, W, H](QPointF d, QPointF, Qt::KeyboardModifiers) { pfl::frameMove(*pc, d, W, H); };
         area.onDragEnd = [pc](QPointF, Qt::KeyboardModifiers) { pc->layoutChanged(); };
     } else {

@@ -24,6 +24,9 @@ struct PcOverlayItem {
     QString tooltip;
     // The pointer goes on to what lies below: the item is drawn but never hit.
     bool passThrough = false;
+    // Drags are the item's own, but a click without one goes on to what lies below (the
+    // front layer's frame area over the stage's boxes and texts).
+    bool tapThrough = false;
 
     Point onPress;
     Point onClick;           // a press and release without a drag

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_refl_handles.h"
 
+#include "app/config/app_theme.h"
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/canvas_edit_state.h"
@@ -26,6 +27,20 @@ namespace {
 namespace pc_refl_handles_parts {
 
 const QColor kIdleBadge(0, 0, 0, 138);
+
+// The bright reflection cyan gives white only 2.4:1. Where it meets white it is taken
+// down to the least darker tone that reads: as the ground of the white "R" (a letter,
+// 4.5:1), and as the ring and arrow of a grip on its white disc (an icon, 3:1). The
+// outline and the fade line over the picture keep the bright tone.
+QColor tagGround()
+{
+    return AppTheme::readableOn(PcReflHandles::kCyan, Qt::white, 4.5);
+}
+
+QColor gripInk()
+{
+    return AppTheme::readableOn(PcReflHandles::kCyan, Qt::white, 3.0);
+}
 
 std::optional<QRectF> rectOf(PcLayout& layout, int index, double W, double H)
 {
@@ -262,7 +277,7 @@ std::vector<PcOverlayItem> PcReflHandles::selUi(PcLayout& layout, double W, doub
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(rr, 4, 4);
-        p.fillPath(path, kCyan);
+        p.fillPath(path, prh::tagGround());
         QFont font;
         font.setPixelSize(11);
         font.setBold(true);
@@ -327,10 +342,11 @@ std::vector<PcOverlayItem> PcReflHandles::selUi(PcLayout& layout, double W, doub
     grip.cursor = Qt::SizeVerCursor;
     grip.paint = [](QPainter& p, const QRectF& rr) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kCyan, 2));
+        const QColor ink = prh::gripInk();
+        p.setPen(QPen(ink, 2));
         p.setBrush(Qt::white);
         p.drawEllipse(rr.adjusted(1, 1, -1, -1));
-        ZqIcon(ZqIcon::Glyph::arrowDown).paint(p, rr, 12, kCyan);
+        ZqIcon(ZqIcon::Glyph::arrowDown).paint(p, rr, 12, ink);
     };
     grip.onDragMove = [pc, i, W, H](QPointF d, QPointF, Qt::KeyboardModifiers) { fadeStep(*pc, i, d.y(), W, H); };
     grip.onDragEnd = [pc](QPointF, Qt::KeyboardModifiers) { pc->layoutChanged(); };
@@ -346,7 +362,7 @@ std::vector<PcOverlayItem> PcReflHandles::selUi(PcLayout& layout, double W, doub
         corner.cursor = Qt::CrossCursor;
         corner.paint = [](QPainter& p, const QRectF& rr) {
             const QRectF square(rr.center() - QPointF(5.5, 5.5), QSizeF(11, 11));
-            p.setPen(QPen(kCyan, 2));
+            p.setPen(QPen(prh::gripInk(), 2));
             p.setBrush(Qt::white);
             p.drawRect(square.adjusted(1, 1, -1, -1));
         };

@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -133,6 +134,11 @@ PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
     setObjectName(QStringLiteral("pcWorkArea"));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    // Front items that only show (outlines, tags) lie in a layer of their own under the
+    // overlay, which takes no pointer: the overlay's mask then holds only what can be hit,
+    // and a click beside a handle reaches the stage.
+    frontLooks_ = new PcOverlay(this);
+    frontLooks_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_ = new PcOverlay(this);
     overlay_->installEventFilter(this);
     overlay_->setAcceptDrops(true);
@@ -193,12 +199,31 @@ void PcWorkArea::maskOverlay(const std::vector<QRectF>& over)
     overlay_->setMask(region);
 }
 
+void PcWorkArea::tapBelow(QPointF at, Qt::KeyboardModifiers mods)
+{
+    // The click a front item let through, given to the stage beneath it as the pointer's own.
+    if (!surface_)
+        return;
+    const QPoint onSurface = surface_->mapFrom(this, at.toPoint());
+    if (!surface_->rect().contains(onSurface))
+        return;
+    QWidget* target = surface_->childAt(onSurface);
+    if (!target)
+        target = surface_;
+    const QPointF local = target->mapFrom(surface_, onSurface);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, mods);
+    QCoreApplication::sendEvent(target, &release);
+}
+
 void PcWorkArea::setSurface(QWidget* surface)
 {
     surface_ = surface;
     if (surface_) {
         surface_->setParent(this);
-        surface_->stackUnder(overlay_);
+        surface_->stackUnder(frontLooks_);
         surface_->setProperty("frontInWorkArea", true);
         surface_->show();
         // A drag on the canvas ends on the surface's own overlay: its release takes the
@@ -316,11 +341,18 @@ void PcWorkArea::build()
     }
     // The selected box's tools and the frame's handles, unclipped by the canvas.
     std::vector<QRectF> chips;
+    std::vector<PcOverlayItem> looks;
     if (!hand && stage && canvas.width() > 0) {
         for (PcOverlayItem& item : PcFrontLayer::build(layout_, canvas.topLeft(), canvas.width(), canvas.height())) {
             // The mask also clips painting: a front item that only shows (the row's source
             // tag) is drawn only where the mask lets it.
+            if (item.passThrough) {
+                looks.push_back(std::move(item));
+                continue;
+            }
             chips.push_back(item.rect);
+            if (item.tapThrough && !item.onClick)
+                item.onClick = [this](QPointF at, Qt::KeyboardModifiers mods) { tapBelow(at, mods); };
             items.push_back(std::move(item));
         }
     }
@@ -361,6 +393,7 @@ void PcWorkArea::build()
             chips.push_back(item.rect);
     }
     overlay_->setItems(std::move(items));
+    frontLooks_->setItems(std::move(looks));
     maskOverlay(chips);
     placeSurface();
     update();
@@ -369,6 +402,7 @@ void PcWorkArea::build()
 void PcWorkArea::resizeEvent(QResizeEvent*)
 {
     overlay_->setGeometry(rect());
+    frontLooks_->setGeometry(rect());
     layout_.layoutArea(width(), height(), aspect_);
     build();
 }

@@ -63,6 +63,7 @@ private:
     void requestBuild();
     void checkpointAfterRelease();
     void placeSurface();
+    void tapBelow(QPointF at, Qt::KeyboardModifiers mods);
     // The overlay takes the pointer only outside the canvas (and on its own chips) while
     // the stage surface below answers inside it; the hand tool, a key pick and a drop
     // hovering cover everything.
@@ -74,6 +75,7 @@ private:
 
     PcLayout& layout_;
     PcOverlay* overlay_ = nullptr;
+    PcOverlay* frontLooks_ = nullptr;
     QPointer<QWidget> surface_;
     PcCheckerPainter checker_;
     int stageIdx_ = -1;

@@ -457,9 +457,11 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
         chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         aidsRow->addWidget(chip);
     };
-    toggle(QStringLiteral("deskAidGrid"), tr("Grid"), s.desk.showGrid, [this] { desk_.state().desk.showGrid = !desk_.state().desk.showGrid; });
-    toggle(QStringLiteral("deskAidSafe"), tr("Safe area"), s.desk.showSafe, [this] { desk_.state().desk.showSafe = !desk_.state().desk.showSafe; });
-    toggle(QStringLiteral("deskAidSnap"), tr("Snap"), s.desk.snapOn, [this] { desk_.state().desk.snapOn = !desk_.state().desk.snapOn; });
+    // Through the canvas: its rebuild repaints the aids over the stage at once.
+    PcLayout& canvas = desk_.screen().pcLayout();
+    toggle(QStringLiteral("deskAidGrid"), tr("Grid"), s.desk.showGrid, [&canvas] { canvas.setShowGrid(!canvas.state().desk.showGrid); });
+    toggle(QStringLiteral("deskAidSafe"), tr("Safe area"), s.desk.showSafe, [&canvas] { canvas.setShowSafe(!canvas.state().desk.showSafe); });
+    toggle(QStringLiteral("deskAidSnap"), tr("Snap"), s.desk.snapOn, [&canvas] { canvas.setSnapOn(!canvas.state().desk.snapOn); });
     toggle(QStringLiteral("deskAidCue"), s.desk.pvCue ? tr("Videos cued (first frame)") : tr("Videos playing"), s.desk.pvCue, [this] {
         DeskState& d = desk_.state().desk;
         d.pvCue = !d.pvCue;
