@@ -251,8 +251,8 @@ TEST_F(BoxSourcesTest, AReplacingSourceCarriesTheLookItMayTakeAndTheStoredLookOn
     boxes().setWindowSource(9, LiveSource(LiveSourceType::camera));
     boxes().setWindowSource(-1, LiveSource(LiveSourceType::camera));
     EXPECT_EQ(scene(0).windows.size(), 4u);
-    EXPECT_EQ(boxes().windowSource(9), nullptr);
-    EXPECT_EQ(boxes().windowSource(3), nullptr);
+    EXPECT_EQ(BoxSources::editedBox(st(), 9), nullptr);
+    EXPECT_EQ(BoxSources::editedBox(st(), 3), nullptr);
 }
 
 TEST_F(BoxSourcesTest, TheProgramSceneIsPushedAndAnotherSceneOnlySaved)
