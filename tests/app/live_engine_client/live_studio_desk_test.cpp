@@ -45,6 +45,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/desk/scene_thumbs.h"
+#include "app/screens/live_studio/scenes/scene_tile.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -1652,6 +1653,19 @@ TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverO
     EXPECT_NE(second, taken);
     EXPECT_FALSE(QFileInfo::exists(first)) << "our own old picture goes";
     EXPECT_TRUE(QFileInfo::exists(taken));
+    // The scene's tile draws the new picture at once, not its icon over the old name.
+    const QString sceneId = state().scenes().scenes[1].id;
+    SceneTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = nullptr;
+        for (SceneTile* t : screen->findChild<QWidget*>(QStringLiteral("scenesPanel"))->findChildren<SceneTile*>())
+            if (t->look().id == sceneId && t->parentWidget())
+                tile = t;
+        return tile && tile->look().thumbPath == second;
+    })) << "the tile still names " << (tile ? tile->look().thumbPath.toStdString() : std::string("no tile"));
+    tile->resize(SceneTile::kWidth, SceneTile::kThumbH + 40);
+    const QImage drawn = tile->grab().toImage();
+    EXPECT_GT(drawn.pixelColor(SceneTile::kWidth / 2, 6 + SceneTile::kThumbH / 2).red(), 200) << "the picture, not the icon";
 
     // On air nothing is scheduled.
     state().onAir = true;
