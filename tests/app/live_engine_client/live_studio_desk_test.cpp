@@ -46,6 +46,7 @@
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/desk/scene_thumbs.h"
 #include "app/screens/live_studio/scenes/scene_tile.h"
+#include "support/real_input.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -1608,6 +1609,44 @@ TEST_F(LiveDesk, ThePreviewEngineComposesAtItsMonitorsSizeAndTheProgramAtTheOutp
     EXPECT_NEAR(canvas.width(), monitor.width(), 2) << "as wide as the monitor shows";
     EXPECT_NEAR(double(canvas.width()) / canvas.height(), 16.0 / 9.0, 0.02) << "the output's shape";
     EXPECT_EQ(started(previewFake).second, output);
+    screen->hide();
+}
+
+TEST_F(LiveDesk, LeavingStudioModeRebuildsTheOpenSourcePanel)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    dismissHint();
+    ASSERT_TRUE(waitUntil([&] { return desk.isVisible(); }));
+    // The picture box of the program scene, its source panel open in studio mode.
+    state().scenes().active = 1;
+    state().editIdx = 1;
+    DeskControls* controls = desk.docks()->controls();
+    if (!state().desk.studioMode)
+        testsupport::clickOn(controls->studioButton());
+    ASSERT_TRUE(waitUntil([&] { return state().desk.studioMode; }));
+    state().selWindow = 0;
+    state().inspector = StudioInspector::source;
+    settle(desk);
+    QWidget* panel = deskSlotWidget(*desk.sidePanel(), "mSource");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("mSizeRotate")), nullptr) << "no framing in studio mode";
+
+    // The chroma panel over it; studio mode is left there, and Back returns to the source.
+    state().inspector = StudioInspector::chroma;
+    settle(desk);
+    testsupport::clickOn(controls->studioButton());
+    ASSERT_TRUE(waitUntil([&] { return !state().desk.studioMode; }));
+    settle(desk);
+    auto* back = desk.sidePanel()->findChild<QAbstractButton*>(QStringLiteral("deskInspectorBack"));
+    ASSERT_NE(back, nullptr);
+    testsupport::clickOn(back);
+    ASSERT_TRUE(waitUntil([&] { return state().inspector == StudioInspector::source; }));
+    settle(desk);
+    panel = deskSlotWidget(*desk.sidePanel(), "mSource");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("mSizeRotate")), nullptr);
     screen->hide();
 }
 
