@@ -651,8 +651,10 @@ TEST_F(BoxSourcesTest, TheRailShowsThePinsInRowsOfTwoAndPinningSurvivesARestart)
         rail.tile(QStringLiteral("Screen"))->onTap();
         ASSERT_NE(rail.shownMenu(), nullptr);
         QStringList entries;
-        for (QAction* a : rail.shownMenu()->actions())
+        for (QAction* a : rail.shownMenu()->actions()) {
             entries << a->text();
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString() << " carries its kind's icon";
+        }
         EXPECT_EQ(entries, QStringList({"Entire screen", "App window"}));
         rail.shownMenu()->close();
     }

@@ -217,9 +217,13 @@ void ToolRail::screenMenu(RailToolTile* tile)
     menu->setObjectName(QStringLiteral("liveRailScreenMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ToolRail> self(this);
+    const QColor ink = QColor::fromRgba(ZqColors::of(this).text);
     for (const auto& [key, label] : {std::pair{QStringLiteral("screen"), tr("Entire screen")},
                                      std::pair{QStringLiteral("window"), tr("App window")}}) {
-        menu->addAction(label, this, [self, key = key] {
+        // Each entry wears the icon its own tool has in the catalogue.
+        const RailTool* kind = tool(key);
+        const QIcon icon = kind ? ZqIcon(kind->icon).toIcon(16, ink) : QIcon();
+        menu->addAction(icon, label, this, [self, key = key] {
             if (self)
                 if (SourcePicker* picker = SourcePicker::of(&self->screen_))
                     trp::fireRailTask(picker->runTool(key));
