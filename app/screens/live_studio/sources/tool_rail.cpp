@@ -217,7 +217,10 @@ void ToolRail::screenMenu(RailToolTile* tile)
     menu->setObjectName(QStringLiteral("liveRailScreenMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ToolRail> self(this);
-    const QColor ink = QColor::fromRgba(ZqColors::of(this).text);
+    // The icons take the menu's own ink: the menu keeps the application's look in either
+    // appearance of the desk.
+    menu->ensurePolished();
+    const QColor ink = menu->palette().color(QPalette::Active, QPalette::Text);
     for (const auto& [key, label] : {std::pair{QStringLiteral("screen"), tr("Entire screen")},
                                      std::pair{QStringLiteral("window"), tr("App window")}}) {
         // Each entry wears the icon its own tool has in the catalogue.
