@@ -20,6 +20,8 @@
 #include <cmath>
 
 #include "app/models/project_model.h"
+#include "app/services/ad_service.h"
+#include "app/utils/logged_task.h"
 #include "app/screens/export_drive_send.h"
 #include "app/screens/export_result_view.h"
 #include "app/widgets/navigator.h"
@@ -532,6 +534,10 @@ void ExportScreen::retry()
 
 void ExportScreen::onSucceeded()
 {
+    // A finished export is where an interstitial would go; the service answers at once and
+    // the result view never waits on it.
+    if (AdService::instance().shouldShowAds())
+        runLogged([]() -> QCoro::Task<void> { co_await AdService::instance().showInterstitial(); }(), "export");
     initVideoPlayer();
     if (liveFrameFlow())
         saveLiveFrameCopy();

@@ -9,6 +9,7 @@
 
 #include "app/models/project_model.h"
 #include "app/models/project_type_config.h"
+#include "app/services/ad_service.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/services/favourite_service.h"
@@ -88,6 +89,12 @@ QCoro::Task<void> useTemplate(QWidget* screenWidget, TemplateRecord record, Temp
     if (policy.pickMode) {
         closeWith(screen, source);
         co_return;
+    }
+    // A rewarded advertisement would stand before the template opens; true lets it open.
+    if (AdService::instance().shouldShowAds()) {
+        auto rewarded = AdService::instance().showRewarded();
+        if (!co_await std::move(rewarded) || !screen)
+            co_return;
     }
     auto gfx = downloadTemplateGfx(screen, source);
     const std::optional<QString> path = co_await std::move(gfx);

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "app/models/live/live_preset_set.h"
+#include "app/config/app_theme.h"
 #include "app/models/live/live_scene.h"
+#include "app/services/live_appearance.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -251,8 +253,8 @@ TEST_F(BoxSourcesTest, AReplacingSourceCarriesTheLookItMayTakeAndTheStoredLookOn
     boxes().setWindowSource(9, LiveSource(LiveSourceType::camera));
     boxes().setWindowSource(-1, LiveSource(LiveSourceType::camera));
     EXPECT_EQ(scene(0).windows.size(), 4u);
-    EXPECT_EQ(boxes().windowSource(9), nullptr);
-    EXPECT_EQ(boxes().windowSource(3), nullptr);
+    EXPECT_EQ(BoxSources::editedBox(st(), 9), nullptr);
+    EXPECT_EQ(BoxSources::editedBox(st(), 3), nullptr);
 }
 
 TEST_F(BoxSourcesTest, TheProgramSceneIsPushedAndAnotherSceneOnlySaved)
@@ -647,14 +649,29 @@ TEST_F(BoxSourcesTest, TheRailShowsThePinsInRowsOfTwoAndPinningSurvivesARestart)
         rail.tile(QStringLiteral("Camera"))->onTap();
         ASSERT_TRUE(waitUntil([&] { return scene(0).windows.size() == before + 1; }));
         EXPECT_EQ(scene(0).windows.back()->type, LiveSourceType::camera);
-        // Screen offers its two captures.
+        // Screen offers its two captures, their icons readable with the desk in dark.
+        QCoro::waitFor(LiveAppearance::instance().setMode(ThemeMode::dark));
         rail.tile(QStringLiteral("Screen"))->onTap();
         ASSERT_NE(rail.shownMenu(), nullptr);
         QStringList entries;
-        for (QAction* a : rail.shownMenu()->actions())
+        const QImage drawnMenu = rail.shownMenu()->grab().toImage();
+        const QColor menuGround = drawnMenu.pixelColor(drawnMenu.width() - 4, drawnMenu.height() / 2);
+        for (QAction* a : rail.shownMenu()->actions()) {
             entries << a->text();
+            ASSERT_FALSE(a->icon().isNull()) << a->text().toStdString() << " carries its kind's icon";
+            // Its ink reads on the menu: the most opaque pixel of the drawn icon.
+            const QImage glyph = a->icon().pixmap(16).toImage();
+            QColor ink(Qt::transparent);
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x)
+                    if (glyph.pixelColor(x, y).alpha() > ink.alpha())
+                        ink = glyph.pixelColor(x, y);
+            ink.setAlpha(255);
+            EXPECT_GE(AppTheme::contrast(ink, menuGround), 3.0) << a->text().toStdString();
+        }
         EXPECT_EQ(entries, QStringList({"Entire screen", "App window"}));
         rail.shownMenu()->close();
+        LiveAppearance::instance().resetForTesting();
     }
     // An unknown key is hidden but kept; removing Web is saved at once.
     st().desk.pinnedTools = {QStringLiteral("camera"), QStringLiteral("bogus"), QStringLiteral("web")};

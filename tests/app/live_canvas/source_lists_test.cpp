@@ -19,7 +19,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/config/app_theme.h"
+#include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
+#include "app/services/live_appearance.h"
 #include "app/models/live/live_variable.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -188,6 +191,37 @@ TEST_F(SourceListsTest, TheBoxSourceMenuMarksThePresentSourceAndTheGuestsOfOther
     window.screen = Json::object({{"scMode", 1}});
     scene(0).windows[3] = window;
     EXPECT_EQ(marked(BoxSourceMenu::sourceMenuItems(*screen, 0, 3)), QStringList{QStringLiteral("App window")});
+}
+
+TEST_F(SourceListsTest, TheBoxSourceMenuReadsInEitherAppearance)
+{
+    open();
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        QCoro::waitFor(LiveAppearance::instance().setMode(mode));
+        QMenu* menu = BoxSourceMenu::menu(*screen, 0, 0, &host);
+        menu->popup(host.mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        settle();
+        const QImage shot = menu->grab().toImage();
+        int read = 0;
+        for (SourceMenuRow* row : menu->findChildren<SourceMenuRow*>()) {
+            if (row->height() != SourceMenuRow::kItemH || !row->isEnabledEntry() || row->marked())
+                continue;
+            // The ground at the row's empty right end against the ink its text is drawn in.
+            const QRect at(row->mapTo(menu, QPoint()), row->size());
+            const QColor ground = shot.pixelColor(at.right() - 3, at.center().y());
+            const QColor ink = QColor::fromRgba(ZqColors::of(row).text);
+            EXPECT_GE(AppTheme::contrast(ground, ink), 4.5)
+                << row->text().toStdString() << " in " << (mode == ThemeMode::dark ? "dark" : "light");
+            ++read;
+        }
+        EXPECT_GT(read, 3);
+        menu->close();
+    }
+    LiveAppearance::instance().resetForTesting();
 }
 
 TEST_F(SourceListsTest, AMenuChoiceForASceneNotOnAirIsSavedAndNotPushed)

@@ -45,6 +45,8 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/desk/scene_thumbs.h"
+#include "app/screens/live_studio/scenes/scene_tile.h"
+#include "support/real_input.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -1610,6 +1612,44 @@ TEST_F(LiveDesk, ThePreviewEngineComposesAtItsMonitorsSizeAndTheProgramAtTheOutp
     screen->hide();
 }
 
+TEST_F(LiveDesk, LeavingStudioModeRebuildsTheOpenSourcePanel)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    dismissHint();
+    ASSERT_TRUE(waitUntil([&] { return desk.isVisible(); }));
+    // The picture box of the program scene, its source panel open in studio mode.
+    state().scenes().active = 1;
+    state().editIdx = 1;
+    DeskControls* controls = desk.docks()->controls();
+    if (!state().desk.studioMode)
+        testsupport::clickOn(controls->studioButton());
+    ASSERT_TRUE(waitUntil([&] { return state().desk.studioMode; }));
+    state().selWindow = 0;
+    state().inspector = StudioInspector::source;
+    settle(desk);
+    QWidget* panel = deskSlotWidget(*desk.sidePanel(), "mSource");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("mSizeRotate")), nullptr) << "no framing in studio mode";
+
+    // The chroma panel over it; studio mode is left there, and Back returns to the source.
+    state().inspector = StudioInspector::chroma;
+    settle(desk);
+    testsupport::clickOn(controls->studioButton());
+    ASSERT_TRUE(waitUntil([&] { return !state().desk.studioMode; }));
+    settle(desk);
+    auto* back = desk.sidePanel()->findChild<QAbstractButton*>(QStringLiteral("deskInspectorBack"));
+    ASSERT_NE(back, nullptr);
+    testsupport::clickOn(back);
+    ASSERT_TRUE(waitUntil([&] { return state().inspector == StudioInspector::source; }));
+    settle(desk);
+    panel = deskSlotWidget(*desk.sidePanel(), "mSource");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("mSizeRotate")), nullptr);
+    screen->hide();
+}
+
 TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverOnAir)
 {
     previewFake.script("startPreview", {DeskAnswer::of(9)});
@@ -1652,6 +1692,19 @@ TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverO
     EXPECT_NE(second, taken);
     EXPECT_FALSE(QFileInfo::exists(first)) << "our own old picture goes";
     EXPECT_TRUE(QFileInfo::exists(taken));
+    // The scene's tile draws the new picture at once, not its icon over the old name.
+    const QString sceneId = state().scenes().scenes[1].id;
+    SceneTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = nullptr;
+        for (SceneTile* t : screen->findChild<QWidget*>(QStringLiteral("scenesPanel"))->findChildren<SceneTile*>())
+            if (t->look().id == sceneId && t->parentWidget())
+                tile = t;
+        return tile && tile->look().thumbPath == second;
+    })) << "the tile still names " << (tile ? tile->look().thumbPath.toStdString() : std::string("no tile"));
+    tile->resize(SceneTile::kWidth, SceneTile::kThumbH + 40);
+    const QImage drawn = tile->grab().toImage();
+    EXPECT_GT(drawn.pixelColor(SceneTile::kWidth / 2, 6 + SceneTile::kThumbH / 2).red(), 200) << "the picture, not the icon";
 
     // On air nothing is scheduled.
     state().onAir = true;

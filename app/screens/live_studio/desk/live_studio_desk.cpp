@@ -1027,6 +1027,8 @@ void LiveStudioDesk::toggleStudio()
     ldp::runDeskStep(hooks().studioModeChanged);
     // Off stops the preview engine; on starts it while the engine preview runs.
     preview_->followStudioMode();
+    // Panels kept out of sight (a source panel under the chroma panel) read the mode too.
+    emit screen_.studioChanged();
     requestBuild();
 }
 

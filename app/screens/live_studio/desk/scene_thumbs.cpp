@@ -131,4 +131,6 @@ QCoro::Task<void> SceneThumbs::takeNow()
         QFile::remove(*old);
     ++written_;
     desk_.screen().saveScenes();
+    // The scene tiles hold the picture's name: the old file is gone, so they read the new one now.
+    emit desk_.screen().studioChanged();
 }

@@ -1,8 +1,10 @@
 #include "app/screens/live_studio/sources/box_source_menu.h"
 
+#include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/scene_media_pick.h"
@@ -246,6 +248,11 @@ QMenu* BoxSourceMenu::menu(LiveStudio& screen, int sceneIndex, int box, QWidget*
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("boxSourceMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The rows draw in the desk's colours, so the menu lays the desk's ground under them
+    // rather than the application's own menu look.
+    const ZqColors& c = DeskKit::colors(parent);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:%1;border:1px solid %2;padding:4px 0;}")
+                            .arg(DeskKit::css(c.panel), DeskKit::css(c.border)));
     QPointer<QMenu> guard(menu);
     for (BoxSourceEntry& entry : sourceMenuItems(screen, sceneIndex, box)) {
         auto kind = entry.kind == BoxSourceEntry::Kind::title     ? SourceMenuRow::Kind::title

@@ -15,12 +15,8 @@
 #include "app/services/live_media_library.h"
 #include "app/services/video_call_service.h"
 #include "app/utils/app_logger.h"
-#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/live_variable_picker/live_variable_picker.h"
-#include "app/config/zq_colors.h"
 
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
@@ -54,42 +50,6 @@ std::optional<LiveSource>* boxOf(LiveScene* scene, int window)
         return nullptr;
     return &scene->windows[static_cast<std::size_t>(window)];
 }
-
-// The corner button over a box: a dark rounded plate with one icon, the whole plate a target.
-class SrcIconButton : public QWidget {
-public:
-    SrcIconButton(const ZqIcon& icon, bool on, std::function<void()> tap, QWidget* parent)
-        : QWidget(parent), icon_(icon), on_(on), tap_(std::move(tap))
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_NoMousePropagation);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 138));
-        p.drawRoundedRect(rect(), 4, 4);
-        const QColor colour = on_ ? QColor::fromRgba(ZqColors::of(this).accent) : QColor(255, 255, 255, 179);
-        icon_.paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), 14, colour);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && tap_)
-            tap_();
-    }
-
-private:
-    ZqIcon icon_;
-    bool on_;
-    std::function<void()> tap_;
-};
 
 } // namespace box_sources_parts
 } // namespace
@@ -268,11 +228,6 @@ void BoxSources::setSceneWindowSource(int sceneIndex, int window, std::optional<
     cameraOnFor(kept);
 }
 
-const LiveSource* BoxSources::windowSource(int window) const
-{
-    return editedBox(screen_->state(), window);
-}
-
 LiveSource* BoxSources::editedBox(LiveStudioState& s, int window)
 {
     auto& list = s.scenes().scenes;
@@ -400,11 +355,6 @@ QString BoxSources::shortHost(const QString& text)
     return SceneWords::shortHost(text);
 }
 
-QString BoxSources::pcStudioLabel(const LiveSource& source)
-{
-    return SceneWords::studioLabel(source);
-}
-
 QString BoxSources::pcScreenLabel(const LiveSource& source)
 {
     return SceneWords::screenLabel(source);
@@ -413,9 +363,4 @@ QString BoxSources::pcScreenLabel(const LiveSource& source)
 QString BoxSources::srcLabel(const LiveSource& source)
 {
     return SceneWords::sourceLabel(source);
-}
-
-QWidget* BoxSources::onSrcIcon(const ZqIcon& icon, bool on, std::function<void()> tap, QWidget* parent)
-{
-    return new bsp::SrcIconButton(icon, on, std::move(tap), parent);
 }

@@ -24,7 +24,6 @@ class LiveSource;
 class LiveStudio;
 struct LiveStudioState;
 class QWidget;
-class ZqIcon;
 
 class BoxSources : public QObject {
 public:
@@ -37,9 +36,8 @@ public:
     // pushes and switches the camera only for the program scene, and leaves the
     // selection, the library and the pending box alone.
     void setSceneWindowSource(int sceneIndex, int window, std::optional<LiveSource> source);
-    // The source in box `window` of the edited scene; null outside its boxes or when empty.
-    const LiveSource* windowSource(int window) const;
-    // The same for a state: box `window` of its edited scene, null when there is none.
+    // The source in box `window` of the state's edited scene; null outside its boxes or
+    // when the box is empty.
     static LiveSource* editedBox(LiveStudioState& state, int window);
     // Box `window` of the scene with id `sceneId`, null when that scene is gone or the box
     // is empty: a step that waited puts its answer where it started.
@@ -64,10 +62,7 @@ public:
     static QString srcLabel(const LiveSource& source);
     // The host of an address (lower case), else the trimmed text itself.
     static QString shortHost(const QString& text);
-    static QString pcStudioLabel(const LiveSource& source);
     static QString pcScreenLabel(const LiveSource& source);
-    // The small icon button drawn over a box's corner on the preview.
-    static QWidget* onSrcIcon(const ZqIcon& icon, bool on, std::function<void()> tap, QWidget* parent);
 
     // A look stored for box `window` (scene markup) goes onto the source now in it and
     // leaves the scene; in studio mode every carried field, else alpha, fit and blurred fill.

@@ -217,9 +217,16 @@ void ToolRail::screenMenu(RailToolTile* tile)
     menu->setObjectName(QStringLiteral("liveRailScreenMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ToolRail> self(this);
+    // The icons take the menu's own ink: the menu keeps the application's look in either
+    // appearance of the desk.
+    menu->ensurePolished();
+    const QColor ink = menu->palette().color(QPalette::Active, QPalette::Text);
     for (const auto& [key, label] : {std::pair{QStringLiteral("screen"), tr("Entire screen")},
                                      std::pair{QStringLiteral("window"), tr("App window")}}) {
-        menu->addAction(label, this, [self, key = key] {
+        // Each entry wears the icon its own tool has in the catalogue.
+        const RailTool* kind = tool(key);
+        const QIcon icon = kind ? ZqIcon(kind->icon).toIcon(16, ink) : QIcon();
+        menu->addAction(icon, label, this, [self, key = key] {
             if (self)
                 if (SourcePicker* picker = SourcePicker::of(&self->screen_))
                     trp::fireRailTask(picker->runTool(key));
