@@ -3656,6 +3656,34 @@ TEST_F(CanvasOnXvfb, TheFrameDragsByItsAreaAndTheBoxToolsShowBeyondTheCanvasAt30
     shot("box_tools_300.png");
 }
 
+TEST_F(CanvasOnXvfb, AClickOnTheStageWhilePickingTheKeyAsksThePreviewsPicture)
+{
+    open();
+    showStage(2);
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true).toJson();
+    // The frame selected, as its section (and so its Pick chip) shows only then: its
+    // handles cover the whole canvas.
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    pc().overlay().framePickOn();
+    settle();
+    ASSERT_TRUE(st().canvas.keyPickMode);
+    previewFake.script("pickColor", {testsupport::FakeLiveChannel::Answer::of(int64_t(0xFF2040E0))});
+    const auto frameBefore = scene(2).frameRect;
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, onCanvas(0.25, 0.75));
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.keyPickMode; })) << "the click ends the pick";
+    const EncodableValue asked = previewFake.lastArgs("pickColor");
+    const auto* args = asked.getIf<EncodableMap>();
+    ASSERT_NE(args, nullptr) << "the preview's picture was asked for the colour";
+    EXPECT_NEAR(*args->at(EncodableValue("x")).getIf<double>(), 0.25, 0.01);
+    EXPECT_NEAR(*args->at(EncodableValue("y")).getIf<double>(), 0.75, 0.01);
+    const StudioData d = *SceneFrameData::read(scene(2));
+    EXPECT_TRUE(d.chroma.enabled);
+    EXPECT_EQ(d.chroma.color, 0xFF2040E0u);
+    EXPECT_EQ(st().selWindow, std::nullopt) << "the click selects no box";
+    EXPECT_EQ(scene(2).frameRect, frameBefore) << "the frame does not move";
+}
+
 TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
 {
     open();
