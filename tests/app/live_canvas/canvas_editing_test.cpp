@@ -4359,6 +4359,36 @@ TEST_F(CanvasEditing, AFrameChangedOnTheProgramsSceneReachesTheProgramEngine)
     EXPECT_EQ(framePathSent(), "(null)") << "the removed frame leaves the program too";
 }
 
+TEST_F(CanvasEditing, TheFramesKeyReachesBothEnginesAsItIsEdited)
+{
+    open();
+    st().scenes().active = 2;
+    studio(2);
+    StudioData d = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true);
+    d.chroma.color = 0xFF0000FF;
+    d.chroma.similarity = 0.42;
+    scene(2).frameStudio = d.toJson();
+    // The key as an engine was last told: (on, colour, strength), none before any frame.
+    using Key = std::tuple<bool, int64_t, double>;
+    const auto keySent = [](const testsupport::FakeLiveChannel& engine) -> std::optional<Key> {
+        const EncodableValue args = engine.lastArgs("setFrame");
+        const auto* map = args.getIf<EncodableMap>();
+        if (!map || !map->count(EncodableValue("chroma")))
+            return std::nullopt;
+        return Key{*map->at(EncodableValue("chroma")).getIf<bool>(), map->at(EncodableValue("color")).longValue(),
+                   *map->at(EncodableValue("threshold")).getIf<double>()};
+    };
+    pc().layoutChanged();
+    EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{true, 0xFF0000FF, 0.42}; })) << "the Preview";
+    EXPECT_TRUE(waitUntil([&] { return keySent(fake) == Key{true, 0xFF0000FF, 0.42}; })) << "the program";
+    // Picking shows the whole frame on the Preview, and ending it puts the key back.
+    SceneFrameOverlay& overlay = pc().overlay();
+    overlay.framePickOn();
+    EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{false, 0xFF0000FF, 0.42}; })) << "picking";
+    overlay.framePickOff();
+    EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{true, 0xFF0000FF, 0.42}; })) << "picked";
+}
+
 TEST_F(CanvasEditing, TheKeyColourPickedOnThePreviewLandsInTheFrame)
 {
     open();
