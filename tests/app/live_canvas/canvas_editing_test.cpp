@@ -4692,6 +4692,25 @@ TEST_F(CanvasOnXvfb, TheFrameTimelineLanesScrollBelowTheRulerAndTheirButtonsAct)
     saveShot(tall, "frame_timeline_lanes.png");
 }
 
+TEST_F(CanvasEditing, TheFrameTimelineFitsTheClipToTheWidthTheDeskGivesIt)
+{
+    open();
+    studio(1);
+    timelineOnCutClip(scene(1), st().desk, {{0, 3}, {4, 7}});
+    FrameTimelineEdits& edits = pc().playback().edits;
+    edits.zoom = 0;
+    // Built inside the dock before its layout has given it a width, as the desk builds it.
+    QWidget dock;
+    auto* panel = new FrameTimelinePanel(pc(), &dock);
+    auto* column = new QVBoxLayout(&dock);
+    column->addWidget(panel);
+    dock.resize(1000, 260);
+    dock.show();
+    ASSERT_TRUE(waitUntil([&] { return panel->width() > 900; }));
+    settle();
+    EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "6 s kept, in 80 % of the lanes";
+}
+
 TEST_F(CanvasEditing, TheDocksFrameRowSelectsRemovesAndLocksTheFrame)
 {
     open();

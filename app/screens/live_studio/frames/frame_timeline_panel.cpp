@@ -154,7 +154,9 @@ QString FrameTimelinePanel::readout() const
 
 void FrameTimelinePanel::refresh()
 {
-    if (!(play_.edits.zoom > 0))
+    // The first fit waits for the width the desk lays the panel out at: a panel built
+    // before its layout would keep the narrowest zoom for good.
+    if (!(play_.edits.zoom > 0) && isVisible() && width() - 16.0 - FrameTimelineEdits::kLabelW >= 40)
         play_.edits.zoom = FrameTimelineEdits::fitZoom(laneWidth(), shownLength());
     const bool clip = hasClip();
     playButton_->setEnabled(clip);
@@ -184,6 +186,12 @@ void FrameTimelinePanel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     refresh();
     update();
+}
+
+void FrameTimelinePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void FrameTimelinePanel::paintLaneStrip(QPainter& p, double top, double height) const
