@@ -4711,6 +4711,37 @@ TEST_F(CanvasEditing, TheFrameTimelineFitsTheClipToTheWidthTheDeskGivesIt)
     EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "6 s kept, in 80 % of the lanes";
 }
 
+TEST_F(CanvasEditing, TheFrameTimelinesLaneButtonsFollowTextsAddedToTheScene)
+{
+    open();
+    studio(1);
+    timelineOnCutClip(scene(1), st().desk, {{0, 3}, {4, 7}});
+    FrameTimelinePanel panel(pc());
+    panel.resize(900, 400);
+    panel.show();
+    settle();
+    const auto rowOf = [](const QWidget* b) { return b->geometry().center().y() / int(FrameTimelineEdits::kLaneH); };
+    const auto buttons = [&](const QString& tooltip) {
+        std::vector<int> rows;
+        for (ZqButton* b : panel.findChildren<ZqButton*>())
+            if (b->toolTip() == tooltip && b->isVisible())
+                rows.push_back(rowOf(b));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::size_t texts = scene(1).texts.size();
+    ASSERT_EQ(buttons(QStringLiteral("Lock")).size(), texts);
+    // A text comes in from elsewhere (the scene code, the text tool): one more text lane
+    // above the boxes, and every box's buttons move down with their lanes.
+    scene(1).texts.push_back(canvasText(QStringLiteral("t9"), 0.2, 0.2));
+    pc().rebuild();
+    settle();
+    EXPECT_EQ(buttons(QStringLiteral("Lock")).size(), texts + 1);
+    const std::vector<int> up = buttons(QStringLiteral("Bring up"));
+    ASSERT_FALSE(up.empty());
+    EXPECT_EQ(up.front(), int(texts + 1)) << "the topmost box's lane comes after the texts";
+}
+
 TEST_F(CanvasEditing, TheDocksFrameRowSelectsRemovesAndLocksTheFrame)
 {
     open();

@@ -116,6 +116,9 @@ FrameTimelinePanel::FrameTimelinePanel(StudioCanvas& layout, QWidget* parent)
     column->addWidget(scroll_, 1);
     connect(&play_, &FrameTimelinePlayback::headChanged, this, [this] { refresh(); });
     connect(&play_, &FrameTimelinePlayback::rebuild, this, [this] { refresh(); });
+    // A scene changed elsewhere (texts or boxes added, moved or removed) while the desk
+    // keeps this panel: its lanes' buttons follow.
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { refresh(); });
     refresh();
 }
 
