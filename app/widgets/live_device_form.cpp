@@ -86,6 +86,16 @@ QWidget* LiveDeviceForm::checkRow(QCheckBox* box, const LivePalette& pal, QWidge
 QComboBox* LiveDeviceForm::dropDown()
 {
     auto* box = new QComboBox;
+    // In the studio's colours, as the rest of the dialog: the app's own drop-down is light
+    // whatever the studio's appearance.
+    const LivePalette& pal = LivePalette::of();
+    box->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:1px solid %3;border-radius:6px;"
+                                      "padding:4px 8px;}"
+                                      "QComboBox:focus{border-color:%4;}"
+                                      "QComboBox QAbstractItemView{background:%5;color:%2;border:1px solid %3;"
+                                      "selection-background-color:%4;selection-color:%6;}")
+                           .arg(css(pal.field), css(pal.text), css(pal.lineStrong), css(pal.accent), css(pal.popup),
+                                css(pal.onAccent)));
     box->setMaxVisibleItems(kListMaxHeight / 28);
     box->view()->setMaximumHeight(kListMaxHeight);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

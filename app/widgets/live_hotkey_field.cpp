@@ -13,6 +13,7 @@
 #include "app/widgets/live_device_form.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_hotkey_capture_dialog.h"
+#include "app/widgets/material_icon.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void LiveHotkeyField::redraw()
     const LivePalette& pal = LivePalette::of(this);
     const bool set = hotkey_.has_value();
     box_->setText(set ? hotkey_->label() : tr("Set key"));
-    box_->setIcon(ZqIcon(ZqIcon::Glyph::text).toIcon(14, QColor::fromRgba(set ? pal.accent : pal.textMuted)));
+    box_->setIcon(MaterialIcon::icon(QStringLiteral("keyboard"), 14, QColor::fromRgba(set ? pal.accent : pal.textMuted)));
     box_->setStyleSheet(set ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1;"
                                              " border-radius: 8px; padding: 5px 10px; font-weight: 600; }")
                                   .arg(LiveDeviceForm::css(pal.accent), fieldRgba(pal.accent, 0.14))

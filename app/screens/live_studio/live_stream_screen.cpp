@@ -24,6 +24,7 @@
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
+#include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/guests/guest_photos.h"
 #include "app/screens/live_studio/guests/live_guests.h"
@@ -105,6 +106,7 @@ struct PushPlan {
     int coverDurMs = 0;
     bool coverSound = true;
     std::optional<QString> framePath;
+    StudioChroma frameKey;
     std::optional<std::vector<double>> frameRect;
 };
 
@@ -744,6 +746,7 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
         plan.coverDurMs = asked && *asked == QLatin1String("fade") ? state_->desk.fadeMs : program->coverDurMs;
         plan.coverSound = program->coverSound;
         plan.framePath = program->framePath;
+        plan.frameKey = SceneFrameData::key(*program);
         plan.frameRect = program->frameRect;
     }
     const std::uint64_t epoch = state_->loadEpoch;
@@ -772,7 +775,9 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
     if (hooks_->applySceneBackground)
         hooks_->applySceneBackground(false);
     if (sameBook && !plan.sceneId.isEmpty()) {
-        auto frame = LiveStreamService::setFrame(plan.framePath);
+        const StudioChroma& key = plan.frameKey;
+        auto frame = LiveStreamService::setFrame(plan.framePath, key.enabled, key.color, key.similarity, key.softness,
+                                                 key.spill, key.clipBlack, key.clipWhite);
         co_await frame;
         if (!*alive)
             co_return;

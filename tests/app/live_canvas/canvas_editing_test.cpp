@@ -3724,6 +3724,34 @@ TEST_F(CanvasOnXvfb, TheFrameDragsByItsAreaAndTheBoxToolsShowBeyondTheCanvasAt30
     shot("box_tools_300.png");
 }
 
+TEST_F(CanvasOnXvfb, AClickOnTheStageWhilePickingTheKeyAsksThePreviewsPicture)
+{
+    open();
+    showStage(2);
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true).toJson();
+    // The frame selected, as its section (and so its Pick chip) shows only then: its
+    // handles cover the whole canvas.
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    pc().overlay().framePickOn();
+    settle();
+    ASSERT_TRUE(st().canvas.keyPickMode);
+    previewFake.script("pickColor", {testsupport::FakeLiveChannel::Answer::of(int64_t(0xFF2040E0))});
+    const auto frameBefore = scene(2).frameRect;
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, onCanvas(0.25, 0.75));
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.keyPickMode; })) << "the click ends the pick";
+    const EncodableValue asked = previewFake.lastArgs("pickColor");
+    const auto* args = asked.getIf<EncodableMap>();
+    ASSERT_NE(args, nullptr) << "the preview's picture was asked for the colour";
+    EXPECT_NEAR(*args->at(EncodableValue("x")).getIf<double>(), 0.25, 0.01);
+    EXPECT_NEAR(*args->at(EncodableValue("y")).getIf<double>(), 0.75, 0.01);
+    const StudioData d = *SceneFrameData::read(scene(2));
+    EXPECT_TRUE(d.chroma.enabled);
+    EXPECT_EQ(d.chroma.color, 0xFF2040E0u);
+    EXPECT_EQ(st().selWindow, std::nullopt) << "the click selects no box";
+    EXPECT_EQ(scene(2).frameRect, frameBefore) << "the frame does not move";
+}
+
 TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
 {
     open();
@@ -4497,6 +4525,36 @@ TEST_F(CanvasEditing, AFrameChangedOnTheProgramsSceneReachesTheProgramEngine)
     EXPECT_EQ(framePathSent(), "(null)") << "the removed frame leaves the program too";
 }
 
+TEST_F(CanvasEditing, TheFramesKeyReachesBothEnginesAsItIsEdited)
+{
+    open();
+    st().scenes().active = 2;
+    studio(2);
+    StudioData d = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true);
+    d.chroma.color = 0xFF0000FF;
+    d.chroma.similarity = 0.42;
+    scene(2).frameStudio = d.toJson();
+    // The key as an engine was last told: (on, colour, strength), none before any frame.
+    using Key = std::tuple<bool, int64_t, double>;
+    const auto keySent = [](const testsupport::FakeLiveChannel& engine) -> std::optional<Key> {
+        const EncodableValue args = engine.lastArgs("setFrame");
+        const auto* map = args.getIf<EncodableMap>();
+        if (!map || !map->count(EncodableValue("chroma")))
+            return std::nullopt;
+        return Key{*map->at(EncodableValue("chroma")).getIf<bool>(), map->at(EncodableValue("color")).longValue(),
+                   *map->at(EncodableValue("threshold")).getIf<double>()};
+    };
+    pc().layoutChanged();
+    EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{true, 0xFF0000FF, 0.42}; })) << "the Preview";
+    EXPECT_TRUE(waitUntil([&] { return keySent(fake) == Key{true, 0xFF0000FF, 0.42}; })) << "the program";
+    // Picking shows the whole frame on the Preview, and ending it puts the key back.
+    SceneFrameOverlay& overlay = pc().overlay();
+    overlay.framePickOn();
+    EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{false, 0xFF0000FF, 0.42}; })) << "picking";
+    overlay.framePickOff();
+    EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{true, 0xFF0000FF, 0.42}; })) << "picked";
+}
+
 TEST_F(CanvasEditing, TheKeyColourPickedOnThePreviewLandsInTheFrame)
 {
     open();
@@ -4798,6 +4856,56 @@ TEST_F(CanvasOnXvfb, TheFrameTimelineLanesScrollBelowTheRulerAndTheirButtonsAct)
         EXPECT_EQ((*scene(1).customRects)[std::size_t(moved[pos])].z, int(pos));
     EXPECT_EQ(st().selWindow, order.back());
     saveShot(tall, "frame_timeline_lanes.png");
+}
+
+TEST_F(CanvasEditing, TheFrameTimelineFitsTheClipToTheWidthTheDeskGivesIt)
+{
+    open();
+    studio(1);
+    timelineOnCutClip(scene(1), st().desk, {{0, 3}, {4, 7}});
+    FrameTimelineEdits& edits = pc().playback().edits;
+    edits.zoom = 0;
+    // Built inside the dock before its layout has given it a width, as the desk builds it.
+    QWidget dock;
+    auto* panel = new FrameTimelinePanel(pc(), &dock);
+    auto* column = new QVBoxLayout(&dock);
+    column->addWidget(panel);
+    dock.resize(1000, 260);
+    dock.show();
+    ASSERT_TRUE(waitUntil([&] { return panel->width() > 900; }));
+    settle();
+    EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "6 s kept, in 80 % of the lanes";
+}
+
+TEST_F(CanvasEditing, TheFrameTimelinesLaneButtonsFollowTextsAddedToTheScene)
+{
+    open();
+    studio(1);
+    timelineOnCutClip(scene(1), st().desk, {{0, 3}, {4, 7}});
+    FrameTimelinePanel panel(pc());
+    panel.resize(900, 400);
+    panel.show();
+    settle();
+    const auto rowOf = [](const QWidget* b) { return b->geometry().center().y() / int(FrameTimelineEdits::kLaneH); };
+    const auto buttons = [&](const QString& tooltip) {
+        std::vector<int> rows;
+        for (ZqButton* b : panel.findChildren<ZqButton*>())
+            if (b->toolTip() == tooltip && b->isVisible())
+                rows.push_back(rowOf(b));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::size_t texts = scene(1).texts.size();
+    ASSERT_EQ(buttons(QStringLiteral("Lock")).size(), texts);
+    // A text comes in from elsewhere (the scene code, the text tool): one more text lane
+    // above the boxes, and every box's buttons move down with their lanes.
+    scene(1).texts.push_back(canvasText(QStringLiteral("t9"), 0.2, 0.2));
+    pc().rebuild();
+    settle();
+    EXPECT_EQ(buttons(QStringLiteral("Lock")).size(), texts + 1);
+    const std::vector<int> up = buttons(QStringLiteral("Bring up"));
+    ASSERT_FALSE(up.empty());
+    EXPECT_EQ(up.front(), int(texts + 1)) << "the topmost box's lane comes after the texts";
 }
 
 TEST_F(CanvasEditing, TheDocksFrameRowSelectsRemovesAndLocksTheFrame)

@@ -10,8 +10,11 @@
 #include "app/screens/live_studio/canvas/pc_transform.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/frames/scene_frame_data.h"
+#include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/services/settings_service.h"
 #include "canvas_editing_fixture.h"
+#include "support/real_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -392,6 +395,53 @@ TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKe
     ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("boxPropsTabs")) != nullptr; }));
     settle();
     deskShot("desk_box_tabs.png");
+}
+
+
+TEST_F(CanvasDeskOnXvfb, TheFrameSectionsPickChipThenAClickOnTheStagePicksTheKey)
+{
+    run(SettingsService::setLiveMicTipSeen());
+    // Preview beside Program (the stage surface alone) and the zoomable work area.
+    for (const char* layout : {"side", "stage"}) {
+        SCOPED_TRACE(layout);
+        open();
+        st().scenes().active = 2;
+        studio(2);
+        scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true).toJson();
+        st().previewOn = true;
+        st().desk.monLayout = QString::fromLatin1(layout);
+        st().desk.sideTab = QStringLiteral("props");
+        st().desk.frameSelected = true;
+        st().selWindow.reset();
+        screen->resize(1280, 800);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        screen->desk()->requestBuild();
+        QWidget* stage = nullptr;
+        QAbstractButton* pick = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            stage = screen->findChild<QWidget*>(QStringLiteral("pcStageSurface"));
+            pick = testsupport::shownButton(screen.get(), QStringLiteral("Pick"));
+            return stage && stage->isVisible() && stage->width() > 100 && pick;
+        }));
+        settle();
+        clickAt(pick, pick->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return st().canvas.keyPickMode; }));
+        previewFake.script("pickColor", {testsupport::FakeLiveChannel::Answer::of(int64_t(0xFF2040E0))});
+        const int asked = previewFake.count("pickColor");
+        settle();
+        // The desk was built again for the pick: its stage is a new one.
+        stage = screen->findChild<QWidget*>(QStringLiteral("pcStageSurface"));
+        ASSERT_NE(stage, nullptr);
+        clickAt(stage, QPoint(stage->width() * 3 / 10, stage->height() * 3 / 10));
+        ASSERT_TRUE(waitUntil([&] { return !st().canvas.keyPickMode; })) << "the click ends the pick";
+        EXPECT_EQ(previewFake.count("pickColor"), asked + 1);
+        EXPECT_EQ(SceneFrameData::read(scene(2))->chroma.color, 0xFF2040E0u);
+        EXPECT_EQ(st().selWindow, std::nullopt) << "the click selects no box";
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
 }
 
 } // namespace

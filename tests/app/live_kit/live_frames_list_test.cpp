@@ -25,6 +25,7 @@
 #include "app/services/video_controller.h"
 #include "app/services/project_service.h"
 #include "app/utils/app_dirs.h"
+#include "support/dark_look.h"
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -303,6 +304,27 @@ TEST_F(FramesList, TheNewFrameWaysOut)
     run(screen->_uploadOwnFrame());
     EXPECT_FALSE(screen->closed());
     EXPECT_EQ(screen->lastMessage(), QStringLiteral("Please choose a video, not a photo."));
+}
+
+TEST_F(FramesList, EveryEntryReadsWhateverTheAppAndTheStudioLookLike)
+{
+    ProjectModel p = frameProject("f1", "Evening lower third", 1280, 720, 0);
+    p.frameExportPath = exportedClip("evening.mp4");
+    run(ProjectService::saveProject(p));
+    run(BlankFrameStore::put(BlankFrame{"b1", "Blank 1", {{0.1, 0.1, 0.4, 0.4}}, false}));
+    struct Look {
+        const char* what;
+        bool darkApp;
+        ThemeMode studio;
+    };
+    for (const Look& look : {Look{"light app, dark studio", false, ThemeMode::dark},
+                             Look{"light app, light studio", false, ThemeMode::light},
+                             Look{"dark app, dark studio", true, ThemeMode::dark}}) {
+        testsupport::AppearanceScope scope(look.darkApp ? AppTheme::buildDark() : AppTheme::buildLight(), look.studio);
+        auto screen = shown();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testsupport::lookFaults(screen.get()).join(QStringLiteral(", ")).toStdString(), "") << look.what;
+    }
 }
 
 TEST_F(FramesList, TheSheetsAndTheFramePlayerAsShown)

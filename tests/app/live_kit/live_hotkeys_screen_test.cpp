@@ -2,6 +2,9 @@
 // dialog: modifiers alone, Escape, Tab, auto-repeat, a key in use and Remove key.
 #include <gtest/gtest.h>
 
+#include "app/config/live_palette.h"
+#include "app/widgets/material_icon.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -172,6 +175,14 @@ TEST_F(LiveHotkeys, AKeyInUseIsRefusedAndRemoveKeyClears)
     EXPECT_FALSE(news.hotkey.has_value());
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(newsField->box()->text(), "Set key");
+    // Set or not, the box shows the keyboard: its key's, or the quiet one.
+    const auto drawn = [](const QIcon& icon) { return icon.pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const LivePalette& pal = LivePalette::of(newsField);
+    EXPECT_EQ(drawn(newsField->box()->icon()),
+              drawn(MaterialIcon::icon(QStringLiteral("keyboard"), 14, QColor::fromRgba(pal.textMuted))));
+    newsField->setHotkey(LiveHotkey(Qt::Key_1, true));
+    EXPECT_EQ(drawn(newsField->box()->icon()),
+              drawn(MaterialIcon::icon(QStringLiteral("keyboard"), 14, QColor::fromRgba(pal.accent))));
 }
 
 namespace {

@@ -3,6 +3,10 @@
 // late reply of an older load.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
+#include "support/dark_look.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
@@ -99,6 +103,25 @@ TEST_F(ScreenCapture, ANewScreenSourceOpensOnTheMainMonitorOrTheFirst)
 
     fake.script("screenMonitors", {Answer::of(R"([{"id":"A","index":0},{"id":"B","index":1}])")});
     EXPECT_EQ(opened(screenCaptureDefaults(false))->working()["scMonitorId"], "A");
+}
+
+TEST_F(ScreenCapture, ItsDropDownsTakeTheStudiosColours)
+{
+    // The app light, the studio dark, as a desk in dark mode shows the dialog.
+    for (const ThemeMode studio : {ThemeMode::dark, ThemeMode::light}) {
+        testsupport::AppearanceScope scope(AppTheme::buildLight(), studio);
+        auto d = opened(screenCaptureDefaults(false));
+        d->resize(420, 200);
+        d->show();
+        QCoreApplication::processEvents();
+        const QColor field = QColor::fromRgba(LivePalette::of(d.get()).field);
+        for (QComboBox* box : d->findChildren<QComboBox*>()) {
+            const QColor drawn = box->grab().toImage().pixelColor(6, box->height() / 2);
+            EXPECT_LE(std::abs(drawn.lightness() - field.lightness()), 12)
+                << box->currentText().toStdString() << " drawn " << drawn.name().toStdString() << ", field "
+                << field.name().toStdString();
+        }
+    }
 }
 
 TEST_F(ScreenCapture, AChangedTitleIsFoundByClassAndProgramButNotWithoutAClass)

@@ -292,6 +292,19 @@ void PcPreviewSurface::build()
         };
         items.push_back(std::move(pick));
     }
+    // Picking the frame's key colour on the stage: a press asks the Preview's picture,
+    // over the boxes and the frame's handles.
+    if (stage_ && s.desk.studioMode && c.keyPickMode && width() > 0 && height() > 0) {
+        PcOverlayItem pick;
+        pick.key = QStringLiteral("key_pick");
+        pick.rect = frame;
+        pick.cursor = Qt::CrossCursor;
+        pick.onPress = [this](QPointF at, Qt::KeyboardModifiers) {
+            auto picking = layout_.framePickAt(at.x() / width(), at.y() / height());
+            Q_UNUSED(picking);
+        };
+        items.push_back(std::move(pick));
+    }
     overlay_->setItems(std::move(items));
 }
 

@@ -310,19 +310,6 @@ void PcWorkArea::build()
         label.passThrough = true;
         items.push_back(std::move(label));
     }
-    // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
-    if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
-        PcOverlayItem pick;
-        pick.key = QStringLiteral("key_pick");
-        pick.rect = canvas;
-        pick.cursor = Qt::CrossCursor;
-        pick.onPress = [this, canvas](QPointF at, Qt::KeyboardModifiers) {
-            auto picking = layout_.framePickAt((at.x() - canvas.left()) / canvas.width(),
-                                               (at.y() - canvas.top()) / canvas.height());
-            Q_UNUSED(picking);
-        };
-        items.push_back(std::move(pick));
-    }
     // 7. Editing locked on air.
     if (stage && s.editLocked()) {
         PcOverlayItem chip = pwa::pill(QStringLiteral("lock_chip"), QPointF(view.areaW - 6, 6), tr("On air · locked"),
@@ -355,6 +342,20 @@ void PcWorkArea::build()
                 item.onClick = [this](QPointF at, Qt::KeyboardModifiers mods) { tapBelow(at, mods); };
             items.push_back(std::move(item));
         }
+    }
+    // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
+    // Over the front layer: the selected frame's handles cover the whole canvas.
+    if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
+        PcOverlayItem pick;
+        pick.key = QStringLiteral("key_pick");
+        pick.rect = canvas;
+        pick.cursor = Qt::CrossCursor;
+        pick.onPress = [this, canvas](QPointF at, Qt::KeyboardModifiers) {
+            auto picking = layout_.framePickAt((at.x() - canvas.left()) / canvas.width(),
+                                               (at.y() - canvas.top()) / canvas.height());
+            Q_UNUSED(picking);
+        };
+        items.push_back(std::move(pick));
     }
     // 4. A media file or guest hovering the canvas, or one box of a locked scene: over
     // the box tools, so the tag is never covered.

@@ -9,6 +9,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
@@ -294,10 +295,14 @@ void StudioPreview::sendChangedParts(const LiveScene& scene)
         d.previewSentBackground = background;
         svp::firePreviewTask(session.setSceneBackground(colour, picture));
     }
-    const QString frame = scene.framePath ? *scene.framePath : QStringLiteral("-");
+    // The frame goes again when its file or its key changes.
+    const StudioChroma key = SceneFrameData::key(scene);
+    const QString frame = scene.framePath ? *scene.framePath + QString::fromStdString(key.toJson().dump())
+                                          : QStringLiteral("-");
     if (frame != d.previewSentFrame) {
         d.previewSentFrame = frame;
-        svp::firePreviewTask(session.setFrame(scene.framePath));
+        svp::firePreviewTask(session.setFrame(scene.framePath, key.enabled, key.color, key.similarity, key.softness,
+                                              key.spill, key.clipBlack, key.clipWhite));
     }
     const QString rect = scene.frameRect ? QString::fromStdString(Json(*scene.frameRect).dump()) : QStringLiteral("none");
     if (rect != d.previewSentFrameRect) {

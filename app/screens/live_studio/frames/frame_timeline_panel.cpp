@@ -116,6 +116,9 @@ FrameTimelinePanel::FrameTimelinePanel(StudioCanvas& layout, QWidget* parent)
     column->addWidget(scroll_, 1);
     connect(&play_, &FrameTimelinePlayback::headChanged, this, [this] { refresh(); });
     connect(&play_, &FrameTimelinePlayback::rebuild, this, [this] { refresh(); });
+    // A scene changed elsewhere (texts or boxes added, moved or removed) while the desk
+    // keeps this panel: its lanes' buttons follow.
+    connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -154,7 +157,9 @@ QString FrameTimelinePanel::readout() const
 
 void FrameTimelinePanel::refresh()
 {
-    if (!(play_.edits.zoom > 0))
+    // The first fit waits for the width the desk lays the panel out at: a panel built
+    // before its layout would keep the narrowest zoom for good.
+    if (!(play_.edits.zoom > 0) && isVisible() && width() - 16.0 - FrameTimelineEdits::kLabelW >= 40)
         play_.edits.zoom = FrameTimelineEdits::fitZoom(laneWidth(), shownLength());
     const bool clip = hasClip();
     playButton_->setEnabled(clip);
@@ -184,6 +189,12 @@ void FrameTimelinePanel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     refresh();
     update();
+}
+
+void FrameTimelinePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void FrameTimelinePanel::paintLaneStrip(QPainter& p, double top, double height) const

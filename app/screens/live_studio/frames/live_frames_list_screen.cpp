@@ -394,8 +394,12 @@ QWidget* LiveFramesListScreen::_blankTile(const BlankFrame& blank)
     tile->setProperty("blankId", blank.id);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumHeight(64);
-    tile->setStyleSheet(QStringLiteral("QPushButton#blankTile{background:%1;border:1px solid %2;border-radius:10px;}")
-                            .arg(ZqText::color(c.panelHi).name(QColor::HexArgb), ZqText::color(c.border).name(QColor::HexArgb)));
+    // The words in the studio's inks: inside a push button the app's button rules would
+    // give them its own colour, which does not read on the studio's dark panels.
+    tile->setStyleSheet(QStringLiteral("QPushButton#blankTile{background:%1;border:1px solid %2;border-radius:10px;}"
+                                       "QLabel#blankName{color:%3;}QLabel#blankCount{color:%4;}")
+                            .arg(ZqText::color(c.panelHi).name(QColor::HexArgb), ZqText::color(c.border).name(QColor::HexArgb),
+                                 ZqText::label(c).color.name(QColor::HexArgb), ZqText::sub(c).color.name(QColor::HexArgb)));
     connect(tile, &QPushButton::clicked, this, [this, blank] { _useBlankFrame(blank); });
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 10, 10, 10);

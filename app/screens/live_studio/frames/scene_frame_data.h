@@ -17,6 +17,9 @@ public:
     // Stores the composite and rebuilds the desk; `step` also takes an undo checkpoint
     // (discrete changes do; slider drags take theirs on release).
     static void write(StudioCanvas& layout, LiveScene& scene, const StudioData& data, bool step = false);
+    // The key the engines lay the frame with: the composite's, or the plain green key of
+    // a frame stored without one.
+    static StudioChroma key(const LiveScene& scene);
     // A frame from a ready-made template: only replaced or removed, never re-edited.
     static bool overlayLocked(const LiveScene& scene);
 };
