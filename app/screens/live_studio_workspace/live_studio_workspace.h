@@ -126,6 +126,9 @@ private:
     QWidget* buildRail();
     void buildKeys();
     QCoro::Task<void> start();
+    // The app's own navigation (the side menu, a route) leaving a studio with changes.
+    QCoro::Task<void> askBeforeLeaving();
+    void shutDown();
     QCoro::Task<void> pollStatus();
     void tick();
     void rebuild();
@@ -149,6 +152,7 @@ private:
     bool ownsPreview_ = false;
     bool stoppedPreview_ = false;
     bool closed_ = false;
+    bool askingToLeave_ = false;
     Tab tab_ = Tab::Look;
     std::optional<StudioCam> sentCam_;
     std::map<QString, QByteArray> viewThumbs_;

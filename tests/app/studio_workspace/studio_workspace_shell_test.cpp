@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -181,6 +182,55 @@ TEST_F(StudioWorkspaceShell, DoneAndCloseReturnWhatTheUserChose)
     EXPECT_FALSE(result->contains("restart"));
     EXPECT_EQ((*result)["slots"]["screen_1"], 2);
     EXPECT_EQ(stored(), QByteArray(kStudio));
+}
+
+TEST_F(StudioWorkspaceShell, LeavingByTheAppsNavigationAsksAsCloseDoes)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> answer; // of "Save changes?"
+        bool left;
+        bool written;
+    };
+    const Case cases[] = {
+        {"cancel", QStringLiteral("cancel"), false, false},
+        {"dismissed", std::nullopt, false, false},
+        {"leave", QStringLiteral("leave"), true, false},
+        {"save", QStringLiteral("save"), true, true},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder + "/studio.json", kStudio);
+        LSS::clearCacheForTesting();
+        closed = false;
+        open();
+        int asked = 0;
+        ws()->setSaveChangesPromptForTesting([&asked, a = c.answer](QWidget*) -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            co_return a;
+        });
+        ws()->edit([this] { ws()->asset()["name"] = "Renamed"; });
+        // What the side menu does: a page of its own in place of every page.
+        QPointer<QWidget> elsewhere = new QWidget;
+        nav.pushAndRemoveAll(elsewhere);
+        if (c.left)
+            EXPECT_TRUE(testsupport::waitUntil([&] { return closed; })) << c.what;
+        else
+            testsupport::spin(30);
+        EXPECT_EQ(asked, 1) << c.what;
+        EXPECT_EQ(closed, c.left) << c.what;
+        EXPECT_EQ(nav.currentPage() == elsewhere, c.left) << c.what;
+        EXPECT_EQ(stored() != QByteArray(kStudio), c.written) << c.what;
+        if (!c.left) {
+            ASSERT_TRUE(ws()) << c.what;
+            EXPECT_TRUE(ws()->isDirty()) << c.what;
+            ws()->setSaveChangesPromptForTesting([](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("leave"); });
+            run(ws()->close());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return closed; }));
+        }
+        // The fixture's own first page again, below which the next case opens.
+        root = new QWidget;
+        nav.pushAndRemoveAll(root);
+    }
 }
 
 TEST_F(StudioWorkspaceShell, AFailedSaveKeepsTheStudioOpenAndUnsaved)
