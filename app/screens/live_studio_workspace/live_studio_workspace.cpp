@@ -493,6 +493,9 @@ void LiveStudioWorkspace::tick()
         viewport_->repaintOverlay();
     if (wasPlaying != model_.playing)
         refreshTopBar();
+    if (wasPlaying)
+        for (const auto& hook : playbackHooks_)
+            hook();
     if (viewport_->hasTexture() && (!sentCam_ || !sentCam_->near(model_.cur))) {
         sentCam_ = model_.cur;
         LiveStudioService::setView(model_.cur.pose());

@@ -271,6 +271,7 @@ void StudioTimeline::install()
     v->addWidget(header_);
     v->addWidget(body_, 1);
     ws_.addRebuildHook([this] { rebuild(); });
+    ws_.addPlaybackHook([this] { rebuild(); });
     ws_.setKeyPanel([this](QVBoxLayout* rows) { keyProps(rows); }, [this] { return shape(); });
 }
 
