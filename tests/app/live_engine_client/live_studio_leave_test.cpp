@@ -35,6 +35,7 @@
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
 #include "support/fake_live_engine.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -346,6 +347,26 @@ std::vector<std::pair<const char*, bool>> studioHookTable(const StudioHooks& h)
 #undef STUDIO_HOOK
 
 } // namespace
+
+TEST_F(StudioLeave, APageOverTheStudioThatGuardsItsLeaveAsksInItsTurnAfterLeave)
+{
+    LiveStreamScreen* studio = openRecordingStudio();
+    ASSERT_TRUE(studio);
+    // A page the studio opened over itself that holds its own leave (the 3D studio
+    // workspace with unsaved changes).
+    auto* over = new QWidget;
+    bool letGo = false;
+    int asked = 0;
+    Navigator::addLeaveGuard(over, {[&letGo] { return letGo; }, [&asked] { ++asked; }});
+    panel->menuPane()->push(over);
+    testsupport::clickOn(panel->sidebar()->findChild<PanelMenuButton*>(QStringLiteral("sidebarNav:Home")));
+    answerLeave(&window, QStringLiteral("Leave"));
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; })) << "the page over the studio is asked as well";
+    EXPECT_TRUE(panel->menuPaneOpen()) << "the pane stays until that page lets go";
+    letGo = true;
+    Navigator::endHeldLeave(over, true);
+    EXPECT_TRUE(waitUntil([&] { return !panel->menuPaneOpen() && panel->currentTab() == UserPanelScreen::home; }));
+}
 
 TEST_F(StudioLeave, TheStudioOpenedFromThePanelHasEveryHookTheDeskReliesOnFilled)
 {
