@@ -348,7 +348,7 @@ std::vector<std::pair<const char*, bool>> studioHookTable(const StudioHooks& h)
 
 } // namespace
 
-TEST_F(StudioLeave, APageOverTheStudioThatGuardsItsLeaveAsksInItsTurnAfterLeave)
+TEST_F(StudioLeave, APageOverTheStudioThatGuardsItsLeaveIsAskedFirstThenTheStudio)
 {
     LiveStreamScreen* studio = openRecordingStudio();
     ASSERT_TRUE(studio);
@@ -359,12 +359,24 @@ TEST_F(StudioLeave, APageOverTheStudioThatGuardsItsLeaveAsksInItsTurnAfterLeave)
     int asked = 0;
     Navigator::addLeaveGuard(over, {[&letGo] { return letGo; }, [&asked] { ++asked; }});
     panel->menuPane()->push(over);
-    testsupport::clickOn(panel->sidebar()->findChild<PanelMenuButton*>(QStringLiteral("sidebarNav:Home")));
-    answerLeave(&window, QStringLiteral("Leave"));
-    ASSERT_TRUE(waitUntil([&] { return asked == 1; })) << "the page over the studio is asked as well";
-    EXPECT_TRUE(panel->menuPaneOpen()) << "the pane stays until that page lets go";
+    auto* home = panel->sidebar()->findChild<PanelMenuButton*>(QStringLiteral("sidebarNav:Home"));
+
+    // Staying on the page over it leaves the studio unasked and recording.
+    testsupport::clickOn(home);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; })) << "the page on top is asked first";
+    EXPECT_EQ(leaveQuestion(&window), nullptr) << "the studio is not asked before it";
+    Navigator::endHeldLeave(over, false);
+    testsupport::spin(30);
+    EXPECT_EQ(leaveQuestion(&window), nullptr);
+    EXPECT_TRUE(panel->menuPaneOpen());
+    EXPECT_TRUE(studio->state().recordMode);
+
+    // Letting it go asks the studio in its turn; Leave then leaves the pane.
+    testsupport::clickOn(home);
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; }));
     letGo = true;
     Navigator::endHeldLeave(over, true);
+    answerLeave(&window, QStringLiteral("Leave"));
     EXPECT_TRUE(waitUntil([&] { return !panel->menuPaneOpen() && panel->currentTab() == UserPanelScreen::home; }));
 }
 
