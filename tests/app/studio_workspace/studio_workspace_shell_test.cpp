@@ -19,11 +19,13 @@
 #include "app/screens/live_studio_workspace/studio_text_box.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
+#include "app/services/live_appearance.h"
 #include "app/utils/json_reader.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
+#include "support/look_faults.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 #include "studio_workspace_fixture.h"
@@ -331,4 +333,21 @@ TEST_F(StudioWorkspaceShell, APreviewThatAlreadyRanIsLeftRunningAndAnOwnOneIsSto
     testsupport::spin(30);
     EXPECT_EQ(previewFake.count("stopLive"), 1);
     run(LivePreviewSession::instance().stop());
+}
+
+TEST_F(StudioWorkspaceShell, EveryTextOfTheLookPanelAndTheTimelineReadsInTheDarkAppearance)
+{
+    run(LiveAppearance::instance().setMode(ThemeMode::dark));
+    open();
+    ws()->edit([this] { ws()->asset()["groups"] = Json::array({{{"name", "Desk trim"}, {"strength", 1.2}}}); });
+    ws()->setTab(LiveStudioWorkspace::Tab::Look);
+    ws()->rebuildNow();
+    testsupport::spin(30);
+    const QStringList faults = testsupport::lookFaults(ws());
+    run(LiveAppearance::instance().setMode(ThemeMode::light));
+    // The glow's name, the motion's track names and its playhead.
+    const QStringList faint = faults.filter(QStringLiteral("low contrast"));
+    for (const QString& text : {QStringLiteral("Desk trim"), QStringLiteral("Camera"), QStringLiteral("0.0 s")})
+        EXPECT_FALSE(faint.join('\n').contains(text)) << text.toStdString() << " in\n" << faint.join('\n').toStdString();
+    EXPECT_TRUE(faint.isEmpty()) << faint.join('\n').toStdString();
 }
