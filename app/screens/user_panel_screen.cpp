@@ -478,9 +478,11 @@ void UserPanelScreen::leavePaneThen(const std::function<void()>& step, const std
     // The pane's pages go with it: a page that guards its leave (the live studio while it
     // records) asks first, and the step runs once the user lets it go.
     QPointer<UserPanelScreen> self(this);
-    const bool free = Navigator::mayDiscard(pane_, [self, step] {
+    // Once a page let go, the pane is asked again: every other page in it that guards
+    // its leave (a page the studio opened over itself) asks in its turn.
+    const bool free = Navigator::mayDiscard(pane_, [self, step, stay] {
         if (self)
-            step();
+            self->leavePaneThen(step, stay);
     }, stay);
     if (free)
         step();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -178,17 +179,28 @@ PageGuards& pageGuards()
     return guards;
 }
 
-// The guarded pages that go when `widget` goes: itself first, then those inside it.
+// The guarded pages that go when `widget` goes: itself first, then those inside it, the
+// top of a page stack before the pages under it (a page opened over another is asked
+// before the one that opened it, which may tear itself down once let go).
 std::vector<QWidget*> guardedWithin(QWidget* widget)
 {
-    std::vector<QWidget*> found;
+    std::vector<std::pair<int, QWidget*>> found;
     for (const auto& [page, list] : pageGuards().byPage) {
         auto* guarded = const_cast<QWidget*>(page);
-        if (!list.empty() && (guarded == widget || widget->isAncestorOf(guarded)))
-            found.push_back(guarded);
+        if (list.empty() || (guarded != widget && !widget->isAncestorOf(guarded)))
+            continue;
+        int depth = -1;
+        if (const Navigator* nav = Navigator::of(guarded)) {
+            const std::vector<QWidget*> stack = nav->pages();
+            depth = int(std::find(stack.begin(), stack.end(), guarded) - stack.begin());
+        }
+        found.emplace_back(guarded == widget ? INT_MAX : depth, guarded);
     }
-    std::stable_partition(found.begin(), found.end(), [widget](QWidget* page) { return page == widget; });
-    return found;
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QWidget*> pages;
+    for (const auto& [depth, page] : found)
+        pages.push_back(page);
+    return pages;
 }
 
 // Asks the guards of one page; false when one held the leave.

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -188,6 +189,14 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     model_.engineState = QStringLiteral("loading");
     if (model_.asset.contains("motions") && model_.asset["motions"].is_array() && !model_.asset["motions"].empty())
         model_.motionId = StudioWorkspaceModel::text(model_.asset["motions"][0], "id");
+
+    // Any other way out of the page asks as Close does: unsaved changes are not dropped unasked.
+    Navigator::addLeaveGuard(this, {[this] { return closed_ || !dirty_; },
+                                    [this] {
+                                        // Asked once the navigator has recorded the held way out.
+                                        if (!std::exchange(askingToLeave_, true))
+                                            QTimer::singleShot(0, this, [this] { askBeforeLeaving(); });
+                                    }});
 
     model_.refresh = [this] { viewport_->repaintOverlay(); };
     model_.pushNow = [this] { pushNow(); };
@@ -484,6 +493,9 @@ void LiveStudioWorkspace::tick()
         viewport_->repaintOverlay();
     if (wasPlaying != model_.playing)
         refreshTopBar();
+    if (wasPlaying)
+        for (const auto& hook : playbackHooks_)
+            hook();
     if (viewport_->hasTexture() && (!sentCam_ || !sentCam_->near(model_.cur))) {
         sentCam_ = model_.cur;
         LiveStudioService::setView(model_.cur.pose());
@@ -678,10 +690,42 @@ QCoro::Task<std::optional<QString>> LiveStudioWorkspace::askSaveChanges(QWidget*
     co_return result->toString();
 }
 
+QCoro::Task<void> LiveStudioWorkspace::askBeforeLeaving()
+{
+    QPointer<LiveStudioWorkspace> self(this);
+    auto asked = prompt_ ? prompt_(this) : askSaveChanges(this);
+    const auto answer = co_await asked;
+    if (!self || closed_)
+        co_return;
+    askingToLeave_ = false;
+    if (answer == QStringLiteral("save")) {
+        auto saved = save();
+        co_await saved;
+        if (!self || closed_)
+            co_return;
+    }
+    // A failed save keeps the studio open with its changes, as Done does.
+    const bool leave = (answer == QStringLiteral("save") && !dirty_) || answer == QStringLiteral("leave");
+    if (leave)
+        shutDown();
+    Navigator::endHeldLeave(this, leave);
+}
+
 void LiveStudioWorkspace::finish(std::optional<Json> result)
 {
     if (closed_)
         return;
+    shutDown();
+    if (Navigator* nav = Navigator::of(this)) {
+        if (result)
+            nav->popWithResult(this, QString::fromStdString(result->dump()));
+        else
+            nav->remove(this);
+    }
+}
+
+void LiveStudioWorkspace::shutDown()
+{
     closed_ = true;
     ticker_.reset();
     poll_.reset();
@@ -691,12 +735,6 @@ void LiveStudioWorkspace::finish(std::optional<Json> result)
     if (ownsPreview_) {
         stoppedPreview_ = true;
         LivePreviewSession::instance().stop();
-    }
-    if (Navigator* nav = Navigator::of(this)) {
-        if (result)
-            nav->popWithResult(this, QString::fromStdString(result->dump()));
-        else
-            nav->remove(this);
     }
 }
 

@@ -83,6 +83,9 @@ public:
     void addRefresher(std::function<void()> refresh);
     // Runs after every change for the life of the workspace (the views strip, the timeline).
     void addRebuildHook(std::function<void()> hook);
+    // Runs on every frame while a motion plays and on the frame it stops (the timeline's
+    // playhead); nothing else is rebuilt while playing.
+    void addPlaybackHook(std::function<void()> hook) { playbackHooks_.push_back(std::move(hook)); }
     bool isAdvanced() const { return advanced_; }
     std::map<QString, QByteArray>& viewThumbs() { return viewThumbs_; }
     const QString& folder() const { return folder_; }
@@ -126,6 +129,9 @@ private:
     QWidget* buildRail();
     void buildKeys();
     QCoro::Task<void> start();
+    // The app's own navigation (the side menu, a route) leaving a studio with changes.
+    QCoro::Task<void> askBeforeLeaving();
+    void shutDown();
     QCoro::Task<void> pollStatus();
     void tick();
     void rebuild();
@@ -149,6 +155,8 @@ private:
     bool ownsPreview_ = false;
     bool stoppedPreview_ = false;
     bool closed_ = false;
+    bool askingToLeave_ = false;
+    std::vector<std::function<void()>> playbackHooks_;
     Tab tab_ = Tab::Look;
     std::optional<StudioCam> sentCam_;
     std::map<QString, QByteArray> viewThumbs_;

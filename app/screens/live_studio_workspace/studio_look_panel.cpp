@@ -192,6 +192,9 @@ void StudioLookPanel::glowRows(QVBoxLayout* rows)
             h->addWidget(box, 1);
         } else {
             auto* l = new QLabel(name);
+            QPalette ink = l->palette();
+            ink.setColor(QPalette::WindowText, ZqText::color(c.text));
+            l->setPalette(ink);
             l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             h->addWidget(l, 1);
         }

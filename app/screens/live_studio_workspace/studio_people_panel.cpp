@@ -6,6 +6,7 @@
 #include "app/screens/live_studio_workspace/studio_rows.h"
 #include "app/screens/live_studio_workspace/studio_views.h"
 #include "app/utils/tolerant_clamp.h"
+#include "app/widgets/desk/zq_text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -89,6 +90,9 @@ void StudioPeoplePanel::build(QVBoxLayout* rows)
             QLabel* source = nullptr;
             if (const QString label = sourceLabel(id); !label.isEmpty()) {
                 source = new QLabel(label);
+                QPalette ink = source->palette();
+                ink.setColor(QPalette::WindowText, ZqText::color(c.textMuted));
+                source->setPalette(ink);
                 QFont f = source->font();
                 f.setPointSizeF(11 * 0.75);
                 source->setFont(f);

@@ -34,6 +34,20 @@
 
 namespace {
 
+// Plain labels of the timeline take the colour set's ink: the workspace paints its own
+// ground, light or dark, under them.
+QLabel* timelineInk(QLabel* label, std::uint32_t argb)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, ZqText::color(argb));
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+namespace {
+
 using Json = nlohmann::ordered_json;
 using Sel = StudioWorkspaceModel::Sel;
 
@@ -271,6 +285,7 @@ void StudioTimeline::install()
     v->addWidget(header_);
     v->addWidget(body_, 1);
     ws_.addRebuildHook([this] { rebuild(); });
+    ws_.addPlaybackHook([this] { rebuild(); });
     ws_.setKeyPanel([this](QVBoxLayout* rows) { keyProps(rows); }, [this] { return shape(); });
 }
 
@@ -393,7 +408,7 @@ void StudioTimeline::rebuild()
             auto* key = new ZqButton(QStringLiteral("Add camera key"));
             QObject::connect(key, &QAbstractButton::clicked, key, [this] { addKey(QStringLiteral("cam")); });
             h->addWidget(key);
-            auto* head = new QLabel;
+            auto* head = timelineInk(new QLabel, c.text);
             head->setObjectName(QStringLiteral("playheadText"));
             h->addWidget(head);
             h->addStretch(1);
@@ -417,7 +432,7 @@ void StudioTimeline::rebuild()
             length->setObjectName(QStringLiteral("motionLength"));
             length->setFixedWidth(80);
             h->addWidget(length);
-            h->addWidget(new QLabel(QStringLiteral("s")));
+            h->addWidget(timelineInk(new QLabel(QStringLiteral("s")), c.textMuted));
             if (ws_.isAdvanced()) {
                 auto* name = new StudioTextBox(c, tlText(*m, "name"), [this](const QString& t) {
                     const std::string trimmed = t.trimmed().toStdString();
@@ -440,7 +455,8 @@ void StudioTimeline::rebuild()
         if (!m) {
             auto* bodyRow = new QHBoxLayout(body_);
             bodyRow->setContentsMargins(0, 0, 0, 0);
-            auto* hint = new QLabel(QStringLiteral("Make a motion: New, or Quick motion between two views."));
+            auto* hint = timelineInk(new QLabel(QStringLiteral("Make a motion: New, or Quick motion between two views.")),
+                                     c.textMuted);
             hint->setAlignment(Qt::AlignCenter);
             bodyRow->addWidget(hint);
         } else {
@@ -468,7 +484,7 @@ QWidget* StudioTimeline::labelRow(const QString& track, const QString& label)
     row->setFixedHeight(kRowH);
     auto* rh = new QHBoxLayout(row);
     rh->setContentsMargins(0, 0, 0, 0);
-    auto* l = new QLabel(label);
+    auto* l = timelineInk(new QLabel(label), ZqColors::of(&ws_).text);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rh->addWidget(l, 1);
     auto* plus = new QToolButton;
@@ -746,7 +762,7 @@ QCoro::Task<std::optional<StudioTimeline::QuickAnswer>> StudioTimeline::askQuick
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto* l = new QLabel(label);
+        auto* l = timelineInk(new QLabel(label), c.text);
         l->setFixedWidth(80);
         control->setFixedWidth(220);
         h->addWidget(l);
@@ -823,7 +839,7 @@ void StudioTimeline::keyProps(QVBoxLayout* rows)
     const QString track = ws_.model().keyTrack;
     const int index = ws_.model().keyIndex;
     if (!m || index < 0 || index >= int(StudioMotion::keysOf(*m, track.toStdString()).size())) {
-        rows->addWidget(new QLabel(QStringLiteral("Nothing selected")));
+        rows->addWidget(timelineInk(new QLabel(QStringLiteral("Nothing selected")), c.textMuted));
         return;
     }
     const Json key = StudioMotion::keysOf(*m, track.toStdString())[std::size_t(index)];

@@ -307,7 +307,10 @@ const char* LiveEngineWin::CpuMissesWindow(const LiveComposedWindow& window) con
     const bool inMemory = w.kind == kLiveSourceClips || w.kind == kLiveSourcePicture ||
                           w.kind == kLiveSourceGuest ||
                           (w.kind == kLiveSourcePage && !(preview && sharesGpu_ && !pic.ownsPage));
-    if (w.kind == kLiveSourceStudio && !w.studioSlot) {
+    // A window a studio's screen shows is not drawn on the canvas: nothing for the CPU to miss.
+    if (w.studioSlot)
+        return nullptr;
+    if (w.kind == kLiveSourceStudio) {
         // Read back as it was rendered; without a picture the GPU path draws the box.
         const bool kept = pic.studioCpu && pic.studioCpu->width == pic.studioWidth &&
                           pic.studioCpu->height == pic.studioHeight && (pic.studioTexture || pic.studioOnCpu);
@@ -321,8 +324,6 @@ const char* LiveEngineWin::CpuMissesWindow(const LiveComposedWindow& window) con
             return "the blurred fill of a transparent picture";
         return nullptr;
     }
-    if (w.studioSlot)
-        return "a 3D studio slot";
     if (!inMemory)
         return "a window whose source is on the GPU (camera, screen, network, capture card)";
     if (pic.bgTexture)
@@ -655,6 +656,8 @@ void LiveEngineWin::DrawCpuReflection(const LiveComposedWindow& window, int32_t 
 void LiveEngineWin::DrawCpuWindow(const LiveComposedWindow& window, int32_t W, int32_t H)
 {
     const LiveWindowSpec& w = window.spec;
+    if (w.studioSlot)
+        return; // on its studio's screen only, as the GPU path draws it
     if (!liveWindowTurned(w)) {
         DrawCpuWindowPicture(window, W, H);
         return;

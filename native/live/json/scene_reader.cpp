@@ -100,10 +100,11 @@ LiveWindowSpec readSceneWindow(const JsonValue& o)
         sc.cursor = o.getBool("scCursor", true);
         sc.clientArea = o.getBool("scClient", true);
     }
-    if (w.kind == kLiveSourceStudio) {
+    if (w.kind == kLiveSourceStudio)
         w.studioJson = o.getString("studioJson");
-        w.studioSlot = o.getBool("studioSlot", false);
-    }
+    // Any window a studio's screen shows is a slot: it feeds that screen and is not drawn
+    // flat on the canvas.
+    w.studioSlot = o.getBool("studioSlot", false);
     w.scale = o.getDouble("scale", 1.0);
     w.offX = o.getDouble("offX", 0.0);
     w.offY = o.getDouble("offY", 0.0);

@@ -35,6 +35,7 @@
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
 #include "support/fake_live_engine.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -346,6 +347,38 @@ std::vector<std::pair<const char*, bool>> studioHookTable(const StudioHooks& h)
 #undef STUDIO_HOOK
 
 } // namespace
+
+TEST_F(StudioLeave, APageOverTheStudioThatGuardsItsLeaveIsAskedFirstThenTheStudio)
+{
+    LiveStreamScreen* studio = openRecordingStudio();
+    ASSERT_TRUE(studio);
+    // A page the studio opened over itself that holds its own leave (the 3D studio
+    // workspace with unsaved changes).
+    auto* over = new QWidget;
+    bool letGo = false;
+    int asked = 0;
+    Navigator::addLeaveGuard(over, {[&letGo] { return letGo; }, [&asked] { ++asked; }});
+    panel->menuPane()->push(over);
+    auto* home = panel->sidebar()->findChild<PanelMenuButton*>(QStringLiteral("sidebarNav:Home"));
+
+    // Staying on the page over it leaves the studio unasked and recording.
+    testsupport::clickOn(home);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; })) << "the page on top is asked first";
+    EXPECT_EQ(leaveQuestion(&window), nullptr) << "the studio is not asked before it";
+    Navigator::endHeldLeave(over, false);
+    testsupport::spin(30);
+    EXPECT_EQ(leaveQuestion(&window), nullptr);
+    EXPECT_TRUE(panel->menuPaneOpen());
+    EXPECT_TRUE(studio->state().recordMode);
+
+    // Letting it go asks the studio in its turn; Leave then leaves the pane.
+    testsupport::clickOn(home);
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; }));
+    letGo = true;
+    Navigator::endHeldLeave(over, true);
+    answerLeave(&window, QStringLiteral("Leave"));
+    EXPECT_TRUE(waitUntil([&] { return !panel->menuPaneOpen() && panel->currentTab() == UserPanelScreen::home; }));
+}
 
 TEST_F(StudioLeave, TheStudioOpenedFromThePanelHasEveryHookTheDeskReliesOnFilled)
 {

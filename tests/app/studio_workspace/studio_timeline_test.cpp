@@ -11,6 +11,7 @@
 #include "app/screens/live_studio_workspace/studio_num.h"
 #include "app/screens/live_studio_workspace/studio_timeline.h"
 #include "support/cut_text.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "studio_workspace_fixture.h"
 
@@ -202,4 +203,31 @@ TEST_F(StudioTimelineTest, NumberFieldsShowTheirDigitsWholeOnEveryTab)
     // The longest length the field takes.
     length->setValue(600);
     EXPECT_EQ(testsupport::cutFields(length).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+TEST_F(StudioTimelineTest, ThePlayheadFollowsPlaybackAndAStoppingMotionGivesBackPlay)
+{
+    ws()->edit([this] { motion()["end"] = 0; }); // "Stop" at the end
+    auto* play = ws()->findChild<QPushButton*>("playMotion");
+    ASSERT_TRUE(play);
+    testsupport::clickOn(play);
+    ASSERT_TRUE(ws()->model().playing);
+    auto headText = [this] {
+        auto* head = ws()->findChild<QLabel*>("playheadText");
+        return head ? head->text() : QString();
+    };
+    for (int i = 0; i < 94; ++i) { // a second and a half of frames
+        clock.advance(16);
+        ws()->tickForTesting();
+    }
+    EXPECT_EQ(headText(), "1.5 s") << "the playhead moves while the motion plays";
+    for (int i = 0; i < 200; ++i) {
+        clock.advance(16);
+        ws()->tickForTesting();
+    }
+    EXPECT_FALSE(ws()->model().playing);
+    EXPECT_EQ(headText(), "4.0 s") << "held at the end of the motion";
+    play = ws()->findChild<QPushButton*>("playMotion");
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->text(), "Play");
 }

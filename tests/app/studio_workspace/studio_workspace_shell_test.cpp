@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -18,11 +19,13 @@
 #include "app/screens/live_studio_workspace/studio_text_box.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
+#include "app/services/live_appearance.h"
 #include "app/utils/json_reader.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
+#include "support/look_faults.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 #include "studio_workspace_fixture.h"
@@ -183,6 +186,55 @@ TEST_F(StudioWorkspaceShell, DoneAndCloseReturnWhatTheUserChose)
     EXPECT_EQ(stored(), QByteArray(kStudio));
 }
 
+TEST_F(StudioWorkspaceShell, LeavingByTheAppsNavigationAsksAsCloseDoes)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> answer; // of "Save changes?"
+        bool left;
+        bool written;
+    };
+    const Case cases[] = {
+        {"cancel", QStringLiteral("cancel"), false, false},
+        {"dismissed", std::nullopt, false, false},
+        {"leave", QStringLiteral("leave"), true, false},
+        {"save", QStringLiteral("save"), true, true},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder + "/studio.json", kStudio);
+        LSS::clearCacheForTesting();
+        closed = false;
+        open();
+        int asked = 0;
+        ws()->setSaveChangesPromptForTesting([&asked, a = c.answer](QWidget*) -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            co_return a;
+        });
+        ws()->edit([this] { ws()->asset()["name"] = "Renamed"; });
+        // What the side menu does: a page of its own in place of every page.
+        QPointer<QWidget> elsewhere = new QWidget;
+        nav.pushAndRemoveAll(elsewhere);
+        if (c.left)
+            EXPECT_TRUE(testsupport::waitUntil([&] { return closed; })) << c.what;
+        else
+            testsupport::spin(30);
+        EXPECT_EQ(asked, 1) << c.what;
+        EXPECT_EQ(closed, c.left) << c.what;
+        EXPECT_EQ(nav.currentPage() == elsewhere, c.left) << c.what;
+        EXPECT_EQ(stored() != QByteArray(kStudio), c.written) << c.what;
+        if (!c.left) {
+            ASSERT_TRUE(ws()) << c.what;
+            EXPECT_TRUE(ws()->isDirty()) << c.what;
+            ws()->setSaveChangesPromptForTesting([](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("leave"); });
+            run(ws()->close());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return closed; }));
+        }
+        // The fixture's own first page again, below which the next case opens.
+        root = new QWidget;
+        nav.pushAndRemoveAll(root);
+    }
+}
+
 TEST_F(StudioWorkspaceShell, AFailedSaveKeepsTheStudioOpenAndUnsaved)
 {
     open();
@@ -281,4 +333,21 @@ TEST_F(StudioWorkspaceShell, APreviewThatAlreadyRanIsLeftRunningAndAnOwnOneIsSto
     testsupport::spin(30);
     EXPECT_EQ(previewFake.count("stopLive"), 1);
     run(LivePreviewSession::instance().stop());
+}
+
+TEST_F(StudioWorkspaceShell, EveryTextOfTheLookPanelAndTheTimelineReadsInTheDarkAppearance)
+{
+    run(LiveAppearance::instance().setMode(ThemeMode::dark));
+    open();
+    ws()->edit([this] { ws()->asset()["groups"] = Json::array({{{"name", "Desk trim"}, {"strength", 1.2}}}); });
+    ws()->setTab(LiveStudioWorkspace::Tab::Look);
+    ws()->rebuildNow();
+    testsupport::spin(30);
+    const QStringList faults = testsupport::lookFaults(ws());
+    run(LiveAppearance::instance().setMode(ThemeMode::light));
+    // The glow's name, the motion's track names and its playhead.
+    const QStringList faint = faults.filter(QStringLiteral("low contrast"));
+    for (const QString& text : {QStringLiteral("Desk trim"), QStringLiteral("Camera"), QStringLiteral("0.0 s")})
+        EXPECT_FALSE(faint.join('\n').contains(text)) << text.toStdString() << " in\n" << faint.join('\n').toStdString();
+    EXPECT_TRUE(faint.isEmpty()) << faint.join('\n').toStdString();
 }

@@ -49,10 +49,43 @@ TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArri
 {
     LoopbackHost host;
     LibWebrtcTransport transport(loopbackOptions());
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(transport.start("[]", host.callbacks()));
     LoopbackGuest guest(true);
     std::string answer;
-    ASSERT_TRUE(loopbackConnect(transport, host, guest, "g", &answer)) << "offer, answer, candidates both ways";
+    const bool connected = loopbackConnect(transport, host, guest, "g", &answer);
+    const bool media = connected && testsupport::waitUntil([&] { return host.pictures.load() > 5 && host.soundFrames.load() > 4800; });
+    const std::string callLog = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(connected) << "offer, answer, candidates both ways";
+    EXPECT_TRUE(media);
+    // The console tells the start, the answer and the first media, in this order.
+    const std::string lines[] = {"[LiveRTC] starting the library\n",
+                                 "[LiveRTC] creating the peer factory\n",
+                                 "[LiveRTC] starting the peer factory\n",
+                                 "[LiveRTC] vtable check: desktop slot ok\n",
+                                 "[LiveRTC] fetching the audio and video devices\n",
+                                 "[LiveRTC] devices: audio ok, video ok\n",
+                                 "[LiveRTC] reading the ice list\n",
+                                 "[LiveRTC] ice ready (0 servers)\n",
+                                 "[LiveRTC] creating the host microphone track\n",
+                                 "[LiveRTC] creating the host picture track\n",
+                                 "[LiveRTC] ready (host audio yes, host video yes)\n",
+                                 "[LiveRTC] guest g: peer open\n",
+                                 "[LiveRTC] guest g: answering their offer (",
+                                 "[LiveRTC] their offer accepted, building the answer\n",
+                                 "[LiveRTC] answer requested\n",
+                                 "[LiveRTC] answer ready (" + std::to_string(answer.size()) + " bytes)\n"};
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = callLog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "after offset " << at << " in\n" << callLog;
+        at = found + line.size();
+    }
+    for (const char* line : {"[LiveRTC] guest g: a track arrived\n", "[LiveRTC] guest g: attaching their video\n",
+                             "[LiveRTC] guest g: attaching their audio\n",
+                             "[LiveRTC] guest g: first picture in (320x240)\n",
+                             "[LiveRTC] guest g: their voice is reaching the desk (peak "})
+        EXPECT_NE(callLog.find(line, at), std::string::npos) << line << " in\n" << callLog;
     const std::size_t fmtp = answer.find("a=fmtp:97 ");
     ASSERT_NE(fmtp, std::string::npos) << answer;
     const std::string opus = answer.substr(fmtp, answer.find('\r', fmtp) - fmtp);

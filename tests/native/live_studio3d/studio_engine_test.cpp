@@ -61,6 +61,27 @@ std::string studioScene(const std::string& model, double drift)
     return R"({"windows":[{"win":0,"type":"studio","x":0,"y":0,"w":1,"h":1,"studioJson":)" + quoted(studio) + "}]}";
 }
 
+// A studio window on the left half whose screen shows window 1, a picture on the right
+// half: as the desk sends it, the picture is flagged a slot unless `flat`.
+std::string slotScene(const std::string& model, const std::string& picture, bool flat)
+{
+    const std::string studio = R"({"model":)" + quoted(model) +
+                               R"(,"quality":0,"shots":[{"id":"side","pos":[3,1.5,2],"target":[0,0.5,0]}],)"
+                               R"("slots":[{"id":"screen_1","type":"screen","win":1,"pos":[0,1.5,-2.8]}]})";
+    return R"({"windows":[{"win":0,"type":"studio","x":0,"y":0,"w":0.5,"h":1,"studioJson":)" + quoted(studio) +
+           R"(},{"win":1,"type":"image","x":0.5,"y":0,"w":0.5,"h":1,"path":)" + quoted(picture) +
+           (flat ? "}]}" : R"(,"studioSlot":true}]})");
+}
+
+// A plain red picture file (binary PPM).
+std::string writeRedPicture(const std::filesystem::path& path)
+{
+    std::string file = "P6\n32 18\n255\n";
+    for (int i = 0; i < 32 * 18; ++i)
+        file += std::string("\xFF\x00\x00", 3);
+    return writeFile(path, file);
+}
+
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -207,4 +228,51 @@ TEST_F(StudioEngines, APreviewShowingTheProgramsStudioTakesItsPicturesUntilItsCa
     EXPECT_TRUE(waitFor([&] { return drawnFrames(preview) >= apart + 10; }));
     preview.StopLive();
     program.StopLive();
+}
+
+TEST_F(StudioEngines, AWindowOnAStudiosScreenIsNotDrawnFlatOnTheProgramByEitherCompositor)
+{
+    using namespace studioengines;
+    const std::string model = writeSet(dir / "set.glb");
+    const std::string picture = writeRedPicture(dir / "red.ppm");
+    auto redAt = [](const std::vector<uint8_t>& px, int x, int y) {
+        const size_t i = (size_t(y) * kEngineW + x) * 4;
+        return i + 2 < px.size() && px[i] > 200 && px[i + 1] < 60 && px[i + 2] < 60;
+    };
+    struct Way {
+        int32_t compositor;
+        bool flat;
+    };
+    // The same picture without the flag shows, so the file is read and drawn.
+    const Way ways[] = {{LiveEngineWin::kCompositorCpu, true},
+                        {LiveEngineWin::kCompositorGpu, false},
+                        {LiveEngineWin::kCompositorCpu, false}};
+    for (const Way& way : ways) {
+        LiveEngineWin engine;
+        engine.compositor.store(way.compositor);
+        LivePreviewConfig config;
+        config.width = kEngineW;
+        config.height = kEngineH;
+        ASSERT_TRUE(engine.StartPreview(config)) << engine.previewError();
+        engine.SetScene(slotScene(model, picture, way.flat));
+        ASSERT_TRUE(showsStudio(engine));
+        // The picture is in (read on the compose thread), and a few frames went out since.
+        ASSERT_TRUE(waitFor([&] {
+            auto width = std::make_shared<std::atomic<int32_t>>(-1);
+            engine.PostToRenderThread([&engine, width] {
+                width->store(engine.sceneWindows.size() == 2 ? engine.sceneWindows[1].picture.width : 0);
+            });
+            return waitFor([&] { return width->load() >= 0; }, 5s) && width->load() > 0;
+        }));
+        const int64_t from = engine.framesDelivered.load();
+        ASSERT_TRUE(waitFor([&] { return engine.framesDelivered.load() > from + 5; }));
+        const std::vector<uint8_t> px = grab(engine);
+        const int64_t cpuFrames = engine.cpuFramesComposed.load();
+        engine.StopLive();
+        const bool cpu = way.compositor == LiveEngineWin::kCompositorCpu;
+        ASSERT_EQ(px.size(), size_t(kEngineW) * kEngineH * 4);
+        EXPECT_EQ(redAt(px, kEngineW * 3 / 4, kEngineH / 2), way.flat) << (cpu ? "cpu" : "gpu");
+        // A slot keeps nothing on the GPU path: the CPU composes the frame.
+        EXPECT_EQ(cpuFrames > 0, cpu) << (way.flat ? "flat" : "slot");
+    }
 }

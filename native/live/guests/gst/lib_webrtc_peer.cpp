@@ -3,7 +3,9 @@
 #include <gst/app/gstappsink.h>
 #include <gst/sdp/sdp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "live/guests/gst/live_call_stats.h"
@@ -54,13 +56,24 @@ const char* peerStatsType(GstWebRTCStatsType type)
 }
 
 // Whether a promise was answered without an error (a description's reply may be empty).
-bool peerPromiseOk(GstPromise* promise, const GstStructure** reply = nullptr)
+bool peerPromiseOk(GstPromise* promise, const GstStructure** reply = nullptr, std::string* why = nullptr)
 {
-    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
+        if (why)
+            *why = "no reply";
         return false;
+    }
     const GstStructure* r = gst_promise_get_reply(promise);
-    if (r && gst_structure_has_field(r, "error"))
+    if (r && gst_structure_has_field(r, "error")) {
+        if (why) {
+            GError* error = nullptr;
+            gst_structure_get(r, "error", G_TYPE_ERROR, &error, nullptr);
+            *why = error && error->message ? error->message : "unknown error";
+            if (error)
+                g_error_free(error);
+        }
         return false;
+    }
     if (reply)
         *reply = r;
     return true;
@@ -187,6 +200,7 @@ std::string LibWebrtcTransport::Peer::answerTo(const std::string& offer, std::ch
             gst_sdp_message_free(sdp);
         return {};
     }
+    std::fprintf(stderr, "[LiveRTC] guest %s: answering their offer (%zu bytes)\n", setup_.guest.c_str(), offer.size());
     {
         std::lock_guard guard(lock_);
         answerDone_ = false;
@@ -223,17 +237,20 @@ void LibWebrtcTransport::Peer::finishAnswer(std::string answer)
 void LibWebrtcTransport::Peer::onRemoteSet(GstPromise* promise, gpointer self)
 {
     auto* peer = static_cast<Peer*>(self);
-    const bool ok = peerPromiseOk(promise);
+    std::string why = "the call is closing";
+    const bool ok = peerPromiseOk(promise, nullptr, &why);
     gst_promise_unref(promise);
     if (!ok || peer->closing_) {
-        std::fprintf(stderr, "[LiveRTC] guest %s: the offer was refused\n", peer->setup_.guest.c_str());
+        std::fprintf(stderr, "[LiveRTC] offer rejected: %s\n", why.c_str());
         peer->finishAnswer({});
         return;
     }
+    std::fprintf(stderr, "[LiveRTC] their offer accepted, building the answer\n");
     if (peer->setup_.stallAnswers)
         return;
     GstPromise* next = gst_promise_new_with_change_func(onAnswerCreated, self, nullptr);
     g_signal_emit_by_name(peer->webrtc_, "create-answer", nullptr, next);
+    std::fprintf(stderr, "[LiveRTC] answer requested\n");
 }
 
 void LibWebrtcTransport::Peer::onAnswerCreated(GstPromise* promise, gpointer self)
@@ -241,12 +258,14 @@ void LibWebrtcTransport::Peer::onAnswerCreated(GstPromise* promise, gpointer sel
     auto* peer = static_cast<Peer*>(self);
     GstWebRTCSessionDescription* answer = nullptr;
     const GstStructure* reply = nullptr;
-    if (peerPromiseOk(promise, &reply) && reply)
+    std::string why = "no answer in the reply";
+    if (peerPromiseOk(promise, &reply, &why) && reply)
         gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
     gst_promise_unref(promise);
     if (!answer || peer->closing_) {
         if (answer)
             gst_webrtc_session_description_free(answer);
+        std::fprintf(stderr, "[LiveRTC] answer failed: %s\n", peer->closing_ ? "the call is closing" : why.c_str());
         peer->finishAnswer({});
         return;
     }
@@ -262,9 +281,6 @@ void LibWebrtcTransport::Peer::onAnswerCreated(GstPromise* promise, gpointer sel
         peer->finishAnswer({});
         return;
     }
-    GstWebRTCSessionDescription* local = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
-    g_signal_emit_by_name(peer->webrtc_, "set-local-description", local, nullptr);
-    gst_webrtc_session_description_free(local);
     {
         std::lock_guard guard(peer->lock_);
         peer->mids_.clear();
@@ -272,8 +288,33 @@ void LibWebrtcTransport::Peer::onAnswerCreated(GstPromise* promise, gpointer sel
             const std::size_t end = munged.find_first_of("\r\n", at);
             peer->mids_.push_back(munged.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6));
         }
+        peer->localAnswer_ = munged;
     }
-    peer->finishAnswer(munged);
+    // The guest gets the answer only once it is our local description.
+    GstWebRTCSessionDescription* local = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+    GstPromise* set = gst_promise_new_with_change_func(onLocalSet, self, nullptr);
+    g_signal_emit_by_name(peer->webrtc_, "set-local-description", local, set);
+    gst_webrtc_session_description_free(local);
+}
+
+void LibWebrtcTransport::Peer::onLocalSet(GstPromise* promise, gpointer self)
+{
+    auto* peer = static_cast<Peer*>(self);
+    std::string why = "the call is closing";
+    const bool ok = peerPromiseOk(promise, nullptr, &why) && !peer->closing_;
+    gst_promise_unref(promise);
+    std::string answer;
+    {
+        std::lock_guard guard(peer->lock_);
+        answer.swap(peer->localAnswer_);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "[LiveRTC] set local failed: %s\n", why.c_str());
+        peer->finishAnswer({});
+        return;
+    }
+    std::fprintf(stderr, "[LiveRTC] answer ready (%zu bytes)\n", answer.size());
+    peer->finishAnswer(std::move(answer));
 }
 
 std::string LibWebrtcTransport::Peer::midOf(guint index)
@@ -421,6 +462,9 @@ void LibWebrtcTransport::Peer::onIncomingPad(GstElement*, GstPad* pad, gpointer 
         gst_structure_get_uint(s, "ssrc", &ssrc);
     const bool video = media && std::strcmp(media, "video") == 0;
     const bool audio = media && std::strcmp(media, "audio") == 0;
+    std::fprintf(stderr, "[LiveRTC] guest %s: a track arrived\n", peer->setup_.guest.c_str());
+    std::fprintf(stderr, "[LiveRTC] guest %s: attaching their %s\n", peer->setup_.guest.c_str(),
+                 media ? media : "media");
     if (caps)
         gst_caps_unref(caps);
     GstElement* target = nullptr;
@@ -497,7 +541,8 @@ GstFlowReturn LibWebrtcTransport::Peer::onVideoSample(GstElement* appsink, gpoin
     if (w > 0 && h > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         if (map.size >= std::size_t(w) * std::size_t(h) * 4 && !peer->closing_) {
             peer->link_.onMedia(nowMs(), true);
-            ++peer->framesDecoded_;
+            if (peer->framesDecoded_++ == 0)
+                std::fprintf(stderr, "[LiveRTC] guest %s: first picture in (%dx%d)\n", peer->setup_.guest.c_str(), w, h);
             if (const double sent = peerSenderTimeMs(buffer); sent > 0)
                 peer->handOn(peer->videoHanded_, sent);
             if ((w != peer->width_ || h != peer->height_) && peer->setup_.callbacks.onVideoSize)
@@ -528,8 +573,14 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
             peer->handOn(peer->audioHanded_, sent);
         peer->sound_.resize(samples);
         const auto* in = reinterpret_cast<const int16_t*>(map.data);
-        for (std::size_t i = 0; i < samples; ++i)
+        int peak = 0;
+        for (std::size_t i = 0; i < samples; ++i) {
             peer->sound_[i] = float(in[i]) / 32768.0f;
+            peak = std::max(peak, std::abs(int(in[i])));
+        }
+        if (peak > 64 && !peer->voiceHeard_.exchange(true))
+            std::fprintf(stderr, "[LiveRTC] guest %s: their voice is reaching the desk (peak %d)\n",
+                         peer->setup_.guest.c_str(), peak);
         if (!peer->closing_ && samples >= 2 && peer->setup_.callbacks.onSound)
             peer->setup_.callbacks.onSound(peer->setup_.guest, peer->sound_.data(), int32_t(samples / 2), 48000, 2);
         gst_buffer_unmap(buffer, &map);

@@ -77,6 +77,7 @@ private:
     struct Answer;
     static void onRemoteSet(GstPromise* promise, gpointer self);
     static void onAnswerCreated(GstPromise* promise, gpointer self);
+    static void onLocalSet(GstPromise* promise, gpointer self);
     static void onIceCandidate(GstElement*, guint index, gchar* candidate, gpointer self);
     static void onConnectionState(GObject*, GParamSpec*, gpointer self);
     static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer self);
@@ -99,6 +100,7 @@ private:
     std::condition_variable answered_;
     bool answerDone_ = false;
     std::string answer_;
+    std::string localAnswer_; // rewritten, until it is our local description
     uint64_t answerGeneration_ = 0;
     std::vector<std::string> mids_;
     GstWebRTCDataChannel* control_ = nullptr;
@@ -113,6 +115,7 @@ private:
     uint32_t videoSsrc_ = 0, audioSsrc_ = 0;
     std::atomic<int32_t> width_{0}, height_{0};
     std::atomic<uint64_t> framesDecoded_{0};
+    std::atomic<bool> voiceHeard_{false};
     // The sender's time (NTP, ms) of the last picture and sound handed on, and when they
     // were handed on (our monotonic ms): the two streams' playout estimates for lip sync;
     // 0 until the guest's sender reports mapped them.

@@ -42,20 +42,41 @@ bool LibWebrtcTransport::start(const std::string& iceListJson, const LiveTranspo
     callbacks_ = callbacks;
     std::fprintf(stderr, "[LiveRTC] starting the library\n");
     const LiveGstPlugins plugins = checkLiveGstPlugins();
-    if (!plugins.library) {
+    if (!plugins.started) {
         std::fprintf(stderr, "[LiveRTC] library would not start\n");
         return false;
     }
+    std::fprintf(stderr, "[LiveRTC] creating the peer factory\n");
+    if (!plugins.webrtc) {
+        std::fprintf(stderr, "[LiveRTC] no peer factory\n");
+        return false;
+    }
+    // The peers need ICE, DTLS and SCTP besides webrtcbin itself.
+    std::fprintf(stderr, "[LiveRTC] starting the peer factory\n");
+    if (!plugins.library) {
+        std::fprintf(stderr, "[LiveRTC] peer factory would not start\n");
+        return false;
+    }
+    // Whether the peer element is the one whose signals we drive; a start goes on either way.
+    std::fprintf(stderr, "[LiveRTC] vtable check: desktop slot %s\n", plugins.answers ? "ok" : "WRONG");
+    std::fprintf(stderr, "[LiveRTC] fetching the audio and video devices\n");
+    std::fprintf(stderr, "[LiveRTC] devices: audio %s, video %s\n", plugins.soundIn ? "ok" : "none",
+                 plugins.pictureIn ? "ok" : "none");
     std::fprintf(stderr, "[LiveRTC] reading the ice list\n");
     std::vector<LiveIceServer> ice = parseIceServers(iceListJson, options_.defaultStun);
     std::fprintf(stderr, "[LiveRTC] ice ready (%zu servers)\n", ice.size());
     if (ice.size() > kMaxIceServers)
         ice.resize(kMaxIceServers);
+    // The host's tracks are an encoder each, made for every guest that offers the kind.
+    std::fprintf(stderr, "[LiveRTC] creating the host microphone track\n");
+    const bool hostAudio = plugins.hostAudio && plugins.soundIn;
+    std::fprintf(stderr, "[LiveRTC] creating the host picture track\n");
+    const bool hostVideo = plugins.hostVideo && plugins.pictureIn;
     {
         std::lock_guard guard(lock_);
         ice_ = std::move(ice);
-        hostAudio_ = plugins.hostAudio;
-        hostVideo_ = plugins.hostVideo;
+        hostAudio_ = hostAudio;
+        hostVideo_ = hostVideo;
         started_ = true;
     }
     {
@@ -64,8 +85,8 @@ bool LibWebrtcTransport::start(const std::string& iceListJson, const LiveTranspo
     }
     if (!watch_.joinable())
         watch_ = std::thread([this] { watchLinks(); });
-    std::fprintf(stderr, "[LiveRTC] ready (host audio %s, host video %s)\n", plugins.hostAudio ? "yes" : "no",
-                 plugins.hostVideo ? "yes" : "no");
+    std::fprintf(stderr, "[LiveRTC] ready (host audio %s, host video %s)\n", hostAudio ? "yes" : "no",
+                 hostVideo ? "yes" : "no");
     return true;
 }
 

@@ -38,12 +38,24 @@ LiveGstPlugins checkLiveGstPlugins()
         p.missing.push_back("gstreamer");
         return p;
     }
-    p.library = true;
+    p.started = true;
+    p.webrtc = liveGstElementPresent("webrtcbin");
+    if (p.webrtc) {
+        if (GstElement* probe = gst_element_factory_make("webrtcbin", nullptr)) {
+            const GType type = G_OBJECT_TYPE(probe);
+            p.answers = g_signal_lookup("create-answer", type) != 0 && g_signal_lookup("set-local-description", type) != 0;
+            gst_object_unref(probe);
+        }
+    }
+    p.library = p.webrtc;
     for (const char* name : {"webrtcbin", "nicesrc", "dtlssrtpenc", "sctpenc"})
         if (!liveGstElementPresent(name)) {
             p.library = false;
             p.missing.push_back(name);
         }
+    const bool appsrc = liveGstElementPresent("appsrc");
+    p.soundIn = appsrc && liveGstElementPresent("audioconvert") && liveGstElementPresent("audioresample");
+    p.pictureIn = appsrc && liveGstElementPresent("videoconvert");
     p.hostVideo = liveGstElementPresent("vp8enc");
     p.hostAudio = liveGstElementPresent("opusenc");
     for (const char* name : {"vp8enc", "opusenc"})
