@@ -25,6 +25,7 @@ class BulletinPanel : public QWidget {
 public:
     using Pick = std::function<QCoro::Task<std::optional<QString>>(LiveVarType)>;
     static constexpr int kSideBySideFrom = 820;
+    static constexpr int kSlugListHeight = 190;
 
     BulletinPanel(Bulletins& bulletins, std::function<void()> onChanged, Pick onPick, QWidget* parent = nullptr);
     ~BulletinPanel() override;
@@ -67,6 +68,7 @@ private:
     QWidget* runOrder();
     QWidget* group(const QString& key, const QString& title, const std::function<QWidget*()>& body);
     QWidget* slugSection();
+    QWidget* slugList();
     QWidget* storyGroup();
     QWidget* galleryField();
     QWidget* mediaRows(const QString& word, bool bytes);
