@@ -29,6 +29,7 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/script_sheet.h"
 #include "engine_qt/embedding.h"
 
 #include "phone_screens_support.h"
@@ -44,6 +45,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +244,58 @@ TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFol
 
     tp->overlay()->findChild<QToolButton*>("close")->click();
     EXPECT_FALSE(tp->on());
+    EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
+}
+
+TEST_F(StudioDataDeskTest, TheFloatingScriptsEditOpensTheScriptSheetWhichRewritesTheScript)
+{
+    StudioTeleprompter* tp = StudioTeleprompter::of(screen);
+    ASSERT_TRUE(tp);
+    run(SettingsService::setTeleprompterScript(QStringLiteral("Good evening.")));
+    tp->setOn(true);
+    ASSERT_TRUE(waitUntil([&] { return tp->overlay() && tp->overlay()->isVisible(); }));
+
+    auto sheetShown = [&]() -> ScriptSheet* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<ScriptSheet*>(w); sheet && sheet->isVisible())
+                return sheet;
+        return nullptr;
+    };
+    auto edit = [&] {
+        auto* button = tp->overlay()->findChild<QAbstractButton*>("edit");
+        EXPECT_TRUE(button);
+        if (button)
+            testsupport::clickOn(button);
+        EXPECT_TRUE(waitUntil([&] { return sheetShown() != nullptr; }));
+        return sheetShown();
+    };
+
+    // Cancel keeps the script; the sheet opened with it and a Clear button.
+    ScriptSheet* sheet = edit();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->field()->toPlainText(), "Good evening.");
+    EXPECT_FALSE(PcTeleprompterPanel::of(screen)) << "Edit stays on the studio's own sheet";
+    ASSERT_TRUE(testsupport::saveShot(sheet, QStringLiteral("studio_script_sheet")));
+    testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }));
+    EXPECT_EQ(run(SettingsService::getTeleprompterScript()), "Good evening.");
+
+    // Typing replaces the whole script (it is selected at once); Save stores it and the panel shows it.
+    sheet = edit();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->field(), QStringLiteral("Breaking news"));
+    testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Save")));
+    ASSERT_TRUE(waitUntil([&] { return run(SettingsService::getTeleprompterScript()) == "Breaking news"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* text = tp->overlay() ? tp->overlay()->findChild<QLabel*>("script") : nullptr;
+        return text && text->text().contains("Breaking news") && !text->text().contains("Good evening");
+    }));
+
+    // Clear empties the script, and with it the panel goes.
+    sheet = edit();
+    ASSERT_TRUE(sheet);
+    testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Clear")));
+    ASSERT_TRUE(waitUntil([&] { return run(SettingsService::getTeleprompterScript()).isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
 }
 
