@@ -808,19 +808,9 @@ QString CharactersServer::dayFolderFor(const QString& root, const QDateTime& mom
 
 QString CharactersServer::_plainError(int errnoValue)
 {
-    // The socket itself could not be made (no descriptors or buffers left, no IPv4):
-    // no port would have worked, so the sentence points at the system, not the port.
-    switch (errnoValue) {
-    case EMFILE:
-    case ENFILE:
-    case ENOBUFS:
-    case ENOMEM:
-    case EAFNOSUPPORT:
-    case EPROTONOSUPPORT:
+    // No socket at all: no port would have worked, so the sentence points at the system.
+    if (PhoneHttpServer::noSocketToBeHad(errnoValue))
         return QStringLiteral("The system would not let the app open a port. Allow it through the firewall and try again.");
-    default:
-        break;
-    }
     if (errnoValue == EACCES)
         return QStringLiteral("The system refused the port. Allow the app through the firewall and try again.");
     return QStringLiteral("The remote page could not be started.");
