@@ -368,6 +368,8 @@ void charServeFile(CharactersIo& io, const httplib::Request& req, httplib::Respo
         res.status = 200;
     }
     res.set_header("Accept-Ranges", "bytes");
+    // Replaces the no-store every answer starts with: a phone may keep a file it plays.
+    res.headers.erase("Cache-Control");
     res.set_header("Cache-Control", "private, max-age=300");
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -322,6 +323,11 @@ TEST_F(CharactersServerTest, BodiesNamesRangesAndElection)
             EXPECT_EQ(r.header("Content-Length"), std::to_string(c.length));
             EXPECT_EQ(QByteArray::fromStdString(r.body), bytes.mid(c.start, c.length));
             EXPECT_EQ(r.header("Content-Type"), "video/mp4");
+            // A served file may be kept for a while; the no-store of the other answers is not sent beside it.
+            EXPECT_EQ(r.header("Cache-Control"), "private, max-age=300");
+            std::string head = r.head;
+            std::transform(head.begin(), head.end(), head.begin(), [](char ch) { return char(::tolower(ch)); });
+            EXPECT_EQ(head.find("\r\ncache-control:"), head.rfind("\r\ncache-control:")) << "one Cache-Control";
         }
     }
 
