@@ -29,6 +29,10 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/services/live_appearance.h"
 #include "app/widgets/script_sheet.h"
 #include "engine_qt/embedding.h"
 
@@ -41,6 +45,8 @@
 #include "support/virtual_poll_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -297,6 +303,53 @@ TEST_F(StudioDataDeskTest, TheFloatingScriptsEditOpensTheScriptSheetWhichRewrite
     testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Clear")));
     ASSERT_TRUE(waitUntil([&] { return run(SettingsService::getTeleprompterScript()).isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
+}
+
+TEST_F(StudioDataDeskTest, TheTeleprompterPanelsScriptReadsInTheDarkDesk)
+{
+    struct Restore {
+        ~Restore() { LiveAppearance::instance().resetForTesting(); }
+    } restore;
+    // The user's road to the dark desk: More, then Dark; then the teleprompter panel.
+    auto* more = screen->findChild<QAbstractButton*>(QStringLiteral("deskMore"));
+    ASSERT_TRUE(more && more->isVisible());
+    testsupport::clickOn(more);
+    ZqSegmented* choice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (LiveAppearanceSection* section : screen->window()->findChildren<LiveAppearanceSection*>())
+            if (section->isVisible())
+                choice = section->choice();
+        return choice != nullptr;
+    }));
+    QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(1).center());
+    ASSERT_TRUE(waitUntil([&] { return LiveAppearance::instance().value() == ThemeMode::dark; }));
+    for (ZqSheet* sheet : screen->window()->findChildren<ZqSheet*>())
+        if (sheet->isVisible())
+            sheet->close(std::nullopt);
+    testsupport::spin(50);
+    PcTeleprompterPanel* panel = PcTeleprompterPanel::open(screen);
+    ASSERT_TRUE(panel);
+    auto* editor = panel->findChild<QPlainTextEdit*>("tpEditor");
+    ASSERT_TRUE(editor);
+    testsupport::spin(50);
+
+    // The script's words against the editor's ground, read from the picture the editor paints.
+    editor->setPlainText(QStringLiteral("Good evening. Tonight the river rose two metres."));
+    testsupport::spin(50);
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QImage drawn = editor->viewport()->grab().toImage();
+    const QColor ground = drawn.pixelColor(drawn.width() - 3, drawn.height() - 3);
+    double best = 1.0;
+    for (int y = 0; y < std::min(drawn.height(), 40); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const double a = luminance(drawn.pixelColor(x, y)), b = luminance(ground);
+            best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+    EXPECT_GE(best, 4.5) << "words on " << ground.name().toStdString();
+    ASSERT_TRUE(testsupport::saveShot(screen, QStringLiteral("teleprompter_panel_dark_desk")));
 }
 
 TEST_F(StudioDataDeskTest, TheTeleprompterPanelMovesAndResizesInsideTheDeskAndClosingDeletesItsPage)
