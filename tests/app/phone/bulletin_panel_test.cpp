@@ -12,6 +12,7 @@
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/notice.h"
 
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_studio_host.h"
 #include "support/isolated_home.h"
@@ -284,6 +285,29 @@ TEST_F(DataDeskPagesTest, SlugListIsHeldShortAndMarksTheSlugBeingRewritten)
     EXPECT_EQ(panel->draft().slugs.size(), 9);
     EXPECT_EQ(panel->slugBox()->toPlainText(), "");
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("data_desk_slug_list")));
+}
+
+TEST(DataDeskDarkLook, TheStoryFormReadsInTheStudiosDarkLook)
+{
+    // The app in its light theme, the studio dark (the studio's own appearance switch):
+    // the form's words and boxes follow the studio, as its buttons and cards do.
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    testsupport::IsolatedHome home;
+    testsupport::FakeStudioHost host;
+    host.bulletins.items.emplace_back(QStringLiteral("Evening"), QStringLiteral("bl_1"));
+    host.bulletins.openId = QStringLiteral("bl_1");
+    QWidget window;
+    window.resize(1200, 640);
+    auto* panel = new BulletinPanel(host.bulletins, host.onChanged(), host.onPick(), &window);
+    panel->setGeometry(window.rect());
+    window.show();
+    testsupport::settle();
+    testsupport::expectReadable(panel, QStringLiteral("data_desk_bulletins_dark_empty"));
+    panel->slugBox()->setPlainText(QStringLiteral("Flood waters rise along the river"));
+    testsupport::clickOn(panel->findChild<QPushButton*>("addSlug"));
+    panel->slugBox()->setPlainText(QStringLiteral("Council meets"));
+    testsupport::settle();
+    testsupport::expectReadable(panel, QStringLiteral("data_desk_bulletins_dark_slugs"));
 }
 
 TEST_F(DataDeskPagesTest, FormButtonsCarryTheirLabelsAndIcons)

@@ -138,12 +138,8 @@ BulletinPanel::BulletinPanel(Bulletins& bulletins, std::function<void()> onChang
     , commentBox_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("bulletinPanel"));
-    const LivePalette& pal = LivePalette::of(this);
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
-    setPalette(p);
+    applyLook();
     slugBox_->setPlaceholderText(tr("Type the slug"));
     slugBox_->setFixedHeight(90);
     locationBox_->setPlaceholderText(tr("Location"));
@@ -447,8 +443,32 @@ void BulletinPanel::resizeEvent(QResizeEvent* event)
     }
 }
 
+void BulletinPanel::applyLook()
+{
+    // The studio's palette, light or dark, for every word and box of the form: the page is
+    // shown over the studio, not in the app's own theme.
+    const LivePalette& pal = LivePalette::of(this);
+    lookDark_ = pal.isDark();
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
+    p.setColor(QPalette::Text, QColor::fromRgba(pal.text));
+    p.setColor(QPalette::Base, QColor::fromRgba(pal.field));
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(pal.textSoft));
+    setPalette(p);
+    // The boxes take their colours from the palette alone: a style sheet on them would
+    // draw the hint in its own faded ink.
+    p.setColor(QPalette::Highlight, QColor::fromRgba(pal.accentFill));
+    p.setColor(QPalette::HighlightedText, QColor::fromRgba(pal.onAccent));
+    setStyleSheet(QStringLiteral("QLabel{color:%1}").arg(bulletinRgb(pal.text)));
+    for (QWidget* box : std::initializer_list<QWidget*>{slugBox_, locationBox_, reporterBox_, scriptBox_, commentBox_})
+        box->setPalette(p);
+}
+
 void BulletinPanel::rebuild()
 {
+    if (lookDark_ != LivePalette::of(this).isDark())
+        applyLook();
     // The text boxes outlive every rebuild: lifted out before the old page goes.
     for (QWidget* box : std::initializer_list<QWidget*>{slugBox_, locationBox_, reporterBox_, scriptBox_, commentBox_}) {
         box->setParent(this);

@@ -63,6 +63,7 @@ protected:
 private:
     QCoro::Task<void> pickInto(LiveVarType type, std::function<void(const QString&)> put);
     void rebuild();
+    void applyLook();
     QWidget* bulletinBar();
     QWidget* storyForm();
     QWidget* runOrder();
@@ -82,6 +83,7 @@ private:
     std::optional<QString> editingId_;
     std::optional<int> rewriteIndex_;
     QString openGroup_ = QStringLiteral("slug");
+    bool lookDark_ = false;
     bool runOrderShown_ = true;
     bool wide_ = true;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
