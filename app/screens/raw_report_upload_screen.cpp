@@ -268,7 +268,9 @@ QWidget* RawReportUploadScreen::buildGrid()
             auto* remove = new QPushButton(QStringLiteral("×"), tile);
             remove->setObjectName(QStringLiteral("rawUploadRemove"));
             remove->setFixedSize(22, 22);
-            remove->setStyleSheet(QStringLiteral("QPushButton{color:white;background:rgba(0,0,0,170);border-radius:11px;font-weight:700;}"));
+            // No padding: the theme's button padding would leave only the middle of the cross.
+            remove->setStyleSheet(QStringLiteral(
+                "QPushButton{color:white;background:rgba(0,0,0,170);border-radius:11px;font-weight:700;font-size:15px;padding:0;}"));
             remove->move(kTile - 28, 6);
             connect(remove, &QPushButton::clicked, this, [this, i] { removeFile(i); });
         }

@@ -368,6 +368,8 @@ void charServeFile(CharactersIo& io, const httplib::Request& req, httplib::Respo
         res.status = 200;
     }
     res.set_header("Accept-Ranges", "bytes");
+    // Replaces the no-store every answer starts with: a phone may keep a file it plays.
+    res.headers.erase("Cache-Control");
     res.set_header("Cache-Control", "private, max-age=300");
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -808,6 +810,9 @@ QString CharactersServer::dayFolderFor(const QString& root, const QDateTime& mom
 
 QString CharactersServer::_plainError(int errnoValue)
 {
+    // No socket at all: no port would have worked, so the sentence points at the system.
+    if (PhoneHttpServer::noSocketToBeHad(errnoValue))
+        return QStringLiteral("The system would not let the app open a port. Allow it through the firewall and try again.");
     if (errnoValue == EACCES)
         return QStringLiteral("The system refused the port. Allow the app through the firewall and try again.");
     return QStringLiteral("The remote page could not be started.");

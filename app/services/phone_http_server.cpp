@@ -1,5 +1,7 @@
 #include "app/services/phone_http_server.h"
 
+#include <cerrno>
+
 #include <httplib.h>
 
 #include <QHostAddress>
@@ -597,6 +599,21 @@ int PhoneHttpServer::bind(const QString& host, int first, int last, int* error)
     if (error)
         *error = lastError;
     return -1;
+}
+
+bool PhoneHttpServer::noSocketToBeHad(int errnoValue)
+{
+    switch (errnoValue) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+    case EAFNOSUPPORT:
+    case EPROTONOSUPPORT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PhoneHttpServer::serve(std::function<void()> ended)

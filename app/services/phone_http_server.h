@@ -80,6 +80,9 @@ public:
     // Binds the first free port of first..last on `host`; the port, or -1 with the last
     // errno in `error`.
     int bind(const QString& host, int first, int last, int* error = nullptr);
+    // Whether a failed bind's errno says that no socket could be made at all (no
+    // descriptors or buffers left, no IPv4), rather than that a port was taken or refused.
+    static bool noSocketToBeHad(int errnoValue);
     // Serves on a thread of its own after a successful bind. `ended` runs on the UI
     // thread when the listener ends by itself (not through `stop`).
     void serve(std::function<void()> ended = {});

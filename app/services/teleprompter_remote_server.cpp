@@ -291,6 +291,8 @@ QString TeleprompterRemoteServer::url() const
 
 QString TeleprompterRemoteServer::_startError(int errnoValue)
 {
+    if (PhoneHttpServer::noSocketToBeHad(errnoValue))
+        return QStringLiteral("The system would not let the app open a port. Allow it through the firewall and try again.");
     if (errnoValue == EACCES)
         return QStringLiteral("The system refused the port. Allow the app through the firewall and try again.");
     return QStringLiteral("The phone remote could not be started.");

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -62,6 +64,30 @@ QCoro::Task<void> pmNothing()
 {
     co_return;
 }
+
+// Words beside a check box that wrap; a click on them flips the box.
+class PmBoxWords : public QLabel {
+public:
+    PmBoxWords(const QString& words, QCheckBox* box, quint32 argb) : QLabel(words), box_(box)
+    {
+        setObjectName(QStringLiteral("saveToAccountWords"));
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("color:%1;font-size:13px;background:transparent;").arg(pmCss(argb)));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && box_ && box_->isEnabled() && rect().contains(event->position().toPoint()))
+            box_->toggle();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QPointer<QCheckBox> box_;
+};
 
 } // namespace
 
@@ -368,10 +394,17 @@ QWidget* ServerPublicModeCard::_setupContent(const QString& dashboard)
     });
     tokenRow->addWidget(reveal);
     lay->addLayout(tokenRow);
-    d.saveToAccount = new QCheckBox(QStringLiteral("Also save this key to my account, so I can use it in the mobile app and after reinstalling."));
+    // The sentence is longer than the dialog is wide: it wraps in a label of its own, and a
+    // click on it ticks the box as a click on the box's own words would.
+    const QString saveWords = QStringLiteral("Also save this key to my account, so I can use it in the mobile app and after reinstalling.");
+    d.saveToAccount = new QCheckBox;
     d.saveToAccount->setObjectName(QStringLiteral("saveToAccount"));
+    d.saveToAccount->setAccessibleName(saveWords);
     d.saveToAccount->setChecked(_store->savedInAccount());
-    lay->addWidget(d.saveToAccount);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addWidget(d.saveToAccount, 0, Qt::AlignTop);
+    saveRow->addWidget(new PmBoxWords(saveWords, d.saveToAccount, p.text), 1);
+    lay->addLayout(saveRow);
     auto* termsRow = new QWidget;
     auto* tl = new QHBoxLayout(termsRow);
     tl->setContentsMargins(0, 0, 0, 0);

@@ -180,6 +180,7 @@ struct DemoServer::State {
     void installOrganisation();
     Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
     static Json* reportNamedIn(std::map<long long, Json>& list, const Json& body);
+    FakeResponse reviewRaw(const RecordedRequest& r);
     // One file with every authority of the demo (the bucket's and the call server's).
     bool writeTrustBundle();
     std::string trustBundle() const { return folder + "/trust.pem"; }
@@ -406,24 +407,8 @@ void DemoServer::State::installReports()
         std::lock_guard lock(reportsMutex);
         return demoOk({{"reports", reportsFor(raw, role, demoUser(role).value("id", 0))}});
     });
-    const auto review = [this](std::map<long long, Json> State::*list) {
-        return [this, list](const RecordedRequest& r) {
-            const Json body = r.json();
-            const std::string role = roleOf(r).value_or("");
-            if (role != "agency" && role != "admin")
-                return demoRefusal(200, "Only the agency reviews reports.");
-            std::lock_guard lock(reportsMutex);
-            Json* report = reportNamedIn(this->*list, body);
-            if (!report)
-                return demoRefusal(200, "Report not found.");
-            for (const char* key : {"status", "review_comment", "published_url"})
-                if (body.contains(key))
-                    (*report)[key] = body[key];
-            return demoOk({{"message", "Saved"}});
-        };
-    };
     backend.onHandler("POST", kServerApi + "report/review", [this](const RecordedRequest& r) { return reviewNews(r); });
-    backend.onHandler("POST", kServerApi + "rawreport/review", review(&State::raw));
+    backend.onHandler("POST", kServerApi + "rawreport/review", [this](const RecordedRequest& r) { return reviewRaw(r); });
 }
 
 // The agency's decision on a news report, as the app sends it: an action ("approve",
@@ -451,6 +436,38 @@ FakeResponse DemoServer::State::reviewNews(const RecordedRequest& r)
     if (action != "reject")
         (*report)["published_url"] = body["published_url"];
     (*report)["review_comment"] = body.contains("comment") && body["comment"].is_string() ? body["comment"] : Json("");
+    return demoOk({{"message", "Saved"}});
+}
+
+// The agency's decision on a raw report, as the review screen sends it: an action
+// ("approve" with the hours it will take, "reject", "publish" with the video's address),
+// and the comment. The report takes the status the action names; an approve starts the
+// production clock the reporter's queue line counts from.
+FakeResponse DemoServer::State::reviewRaw(const RecordedRequest& r)
+{
+    const Json body = r.json();
+    const std::string role = roleOf(r).value_or("");
+    if (role != "agency" && role != "admin")
+        return demoRefusal(200, "Only the agency reviews reports.");
+    static const std::map<std::string, std::string> statusOf = {
+        {"approve", "approved"}, {"reject", "rejected"}, {"publish", "published"}};
+    const std::string action = body.is_object() ? body.value("action", std::string()) : std::string();
+    const auto status = statusOf.find(action);
+    if (status == statusOf.end())
+        return demoRefusal(200, "Unknown review action.");
+    std::lock_guard lock(reportsMutex);
+    Json* report = reportNamedIn(raw, body);
+    if (!report)
+        return demoRefusal(200, "Report not found.");
+    (*report)["status"] = status->second;
+    if (body.contains("comment") && body["comment"].is_string())
+        (*report)["review_comment"] = body["comment"];
+    if (action == "approve") {
+        (*report)["eta_hours"] = body.contains("eta_hours") && body["eta_hours"].is_number_integer() ? body["eta_hours"] : Json(0);
+        (*report)["approved_at"] = nowText();
+    }
+    if (action == "publish" && body.contains("published_url") && body["published_url"].is_string())
+        (*report)["published_url"] = body["published_url"];
     return demoOk({{"message", "Saved"}});
 }
 

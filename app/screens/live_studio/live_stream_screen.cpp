@@ -246,8 +246,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // brings its own bulletins, election board or text steps ----
     if (!callerOwnsData)
         LiveDataDeskOpener::attach(this);
-    // The floating script's "Edit" opens the desk's teleprompter panel, where the script lives.
-    StudioTeleprompter::attach(this)->editScript = [this] { PcTeleprompterPanel::open(this); };
+    // The floating script; its "Edit" opens the script sheet.
+    StudioTeleprompter::attach(this);
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);

@@ -415,12 +415,12 @@ QWidget* LiveAdsPanel::adCard(int place)
              });
     }
     if (config_.advanced) {
-        chip(QStringLiteral("gap"), tr("Gap %1s").arg(lap::wholeSeconds(ad.repeatTimeSec)), ZqIcon::Glyph::record,
+        chip(QStringLiteral("gap"), tr("Gap %1s").arg(lap::wholeSeconds(ad.repeatTimeSec)), ZqIcon::Glyph::hourglass,
              QString(), false, !locked_, [this, id] {
                  auto asking = _askTime(id, true);
                  Q_UNUSED(asking);
              });
-        chip(QStringLiteral("show"), tr("Show %1s").arg(lap::wholeSeconds(ad.stayTimeSec)), ZqIcon::Glyph::infoOutline,
+        chip(QStringLiteral("show"), tr("Show %1s").arg(lap::wholeSeconds(ad.stayTimeSec)), ZqIcon::Glyph::timer,
              QString(), false, !locked_, [this, id] {
                  auto asking = _askTime(id, false);
                  Q_UNUSED(asking);
@@ -433,7 +433,7 @@ QWidget* LiveAdsPanel::adCard(int place)
     if (scene()) {
         const bool hidden = _hiddenHere(id);
         chip(QStringLiteral("visibility"), hidden ? tr("Hidden here") : tr("Shown"),
-             hidden ? ZqIcon::Glyph::remove : ZqIcon::Glyph::eye,
+             hidden ? ZqIcon::Glyph::eyeOff : ZqIcon::Glyph::eye,
              hidden ? tr("Show this ad in this scene") : tr("Hide this ad in this scene only"), !hidden, true,
              [this, id] { _toggleHiddenHere(id); });
     }

@@ -19,6 +19,7 @@ public:
     void setSmall(bool small);
 
     bool isPrimary() const { return primary_; }
+    const ZqIcon& zqIcon() const { return icon_; }
     qreal paintOpacity() const { return isEnabled() ? 1.0 : 0.45; }
     // Fill, label and border as drawn now.
     QColor fillColor() const;

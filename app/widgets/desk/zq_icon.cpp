@@ -109,6 +109,16 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawEllipse(QPointF(12, 12), 3, 3);
         return;
     }
+    case G::eyeOff: {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 2, 21.5, 12);
+        eye.quadTo(12, 22, 2.5, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        p.drawLine(QPointF(4, 3.5), QPointF(20, 20.5));
+        return;
+    }
     case G::lock:
         p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
         p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
@@ -195,6 +205,39 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
     case G::person:
         p.drawEllipse(QPointF(12, 8), 4, 4);
         p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        return;
+    case G::hourglass:
+        p.drawLine(QPointF(6, 3.5), QPointF(18, 3.5));
+        p.drawLine(QPointF(6, 20.5), QPointF(18, 20.5));
+        p.drawPolyline(QPolygonF({{7.5, 3.5}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 20.5}}));
+        p.drawPolyline(QPolygonF({{16.5, 3.5}, {16.5, 7}, {12, 12}, {16.5, 17}, {16.5, 20.5}}));
+        filled();
+        p.drawPolygon(QPolygonF({{9.5, 20}, {12, 16.5}, {14.5, 20}}));
+        return;
+    case G::timer:
+        p.drawEllipse(QPointF(12, 13.5), 7.5, 7.5);
+        p.drawLine(QPointF(9.5, 2.5), QPointF(14.5, 2.5));
+        p.drawLine(QPointF(12, 13.5), QPointF(12, 9));
+        p.drawLine(QPointF(18, 6), QPointF(19.5, 4.5));
+        return;
+    case G::film:
+        p.drawRoundedRect(QRectF(3.5, 4, 17, 16), 2, 2);
+        p.drawLine(QPointF(7.5, 4), QPointF(7.5, 20));
+        p.drawLine(QPointF(16.5, 4), QPointF(16.5, 20));
+        for (const double y : {8.0, 12.0, 16.0}) {
+            p.drawLine(QPointF(3.5, y), QPointF(7.5, y));
+            p.drawLine(QPointF(16.5, y), QPointF(20.5, y));
+        }
+        return;
+    case G::note:
+        p.drawPolyline(QPolygonF({{10, 17.5}, {10, 4.5}, {19, 3}, {19, 15.5}}));
+        filled();
+        p.drawEllipse(QPointF(7.5, 17.5), 3, 2.5);
+        p.drawEllipse(QPointF(16.5, 15.5), 3, 2.5);
+        return;
+    case G::file:
+        p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
+        p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
         return;
     }
 }

@@ -52,6 +52,12 @@ public:
         send,
         place,
         person,
+        hourglass,
+        timer,
+        film,
+        note,
+        file,
+        eyeOff,
     };
 
     ZqIcon() = default;

@@ -262,6 +262,32 @@ TEST_F(AdsPanelTest, OrderTypeAndLookChips)
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("ads_panel_landscape")));
 }
 
+TEST_F(AdsPanelTest, TimeAndVisibilityChipsCarryTheirOwnIcons)
+{
+    // The chips differ by icon at a glance: an hourglass for the gap, a timer for the
+    // show time, an open or crossed eye for the scene's visibility.
+    host.ads.items = {adItem("a", picture, ""), adItem("b", picture, "")};
+    host.ads.advanced = true;
+    scene.hiddenAds = {QStringLiteral("b")};
+    open();
+    const struct {
+        int place;
+        const char* chip;
+        ZqIcon::Glyph glyph;
+    } cases[] = {
+        {0, "gap", ZqIcon::Glyph::hourglass},
+        {0, "show", ZqIcon::Glyph::timer},
+        {0, "visibility", ZqIcon::Glyph::eye},
+        {1, "visibility", ZqIcon::Glyph::eyeOff},
+    };
+    for (const auto& c : cases) {
+        ZqButton* b = panel->chip(c.place, QString::fromLatin1(c.chip));
+        ASSERT_TRUE(b) << c.chip;
+        EXPECT_EQ(b->zqIcon().glyph(), c.glyph) << c.chip << " on card " << c.place;
+    }
+    ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("ads_panel_time_chips")));
+}
+
 TEST_F(AdsPanelTest, AddingAsksTheTypeUnlessPortraitAndSkipsPathsThatAreNotFiles)
 {
     const QString dotted = home.path(".hidden");

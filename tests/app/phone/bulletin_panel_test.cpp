@@ -3,6 +3,8 @@
 // Pictures: <build>/screenshots/data_desk_bulletins_{1200,700}.png.
 
 #include "app/screens/live_studio/data/live_bulletin_panel.h"
+#include "app/config/live_palette.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/screens/live_studio/phone/live_data_desk_screen.h"
 #include "app/screens/live_studio/data/live_election_panel.h"
 #include "app/services/teleprompter_pc_service.h"
@@ -10,6 +12,7 @@
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/notice.h"
 
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_studio_host.h"
 #include "support/isolated_home.h"
@@ -21,6 +24,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +231,83 @@ TEST_F(DataDeskPagesTest, SlugListShowsItsEmptyBoxAndMovesRowsUpAndDown)
         settle();
         EXPECT_EQ(panel->draft().slugs, m.after) << m.button;
     }
+}
+
+TEST_F(DataDeskPagesTest, SlugListIsHeldShortAndMarksTheSlugBeingRewritten)
+{
+    const QString longSlug = QStringLiteral("Flood waters rise along the river\nas the council opens three shelters and "
+                                            "closes the old bridge to all traffic until the morning inspection");
+    QStringList slugs{longSlug};
+    for (int i = 1; i <= 9; ++i)
+        slugs << QStringLiteral("Slug %1").arg(i);
+    for (const QString& slug : slugs) {
+        panel->slugBox()->setPlainText(slug);
+        testsupport::clickOn(panel->findChild<QPushButton*>("addSlug"));
+        settle();
+    }
+    ASSERT_EQ(panel->draft().slugs, slugs);
+
+    // Ten rows do not fit in 190 px: the list keeps its height and scrolls.
+    auto* list = panel->findChild<QScrollArea*>("slugList");
+    ASSERT_TRUE(list);
+    EXPECT_LE(list->height(), 190);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    // The long slug is one flattened line wrapped onto two, the rest cut with an ellipsis.
+    auto* first = panel->findChild<QLabel*>("slugText0");
+    ASSERT_TRUE(first);
+    const QStringList lines = first->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << first->text().toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+
+    // Rewriting slug 2 tints and borders its row in the accent colour; its neighbour stays plain.
+    testsupport::clickOn(panel->findChild<QPushButton*>("slugEdit1"));
+    settle();
+    EXPECT_EQ(panel->slugBox()->toPlainText(), "Slug 1");
+    const QColor accent = QColor::fromRgba(LivePalette::of(panel).accent);
+    auto borderOf = [&](const char* name) {
+        auto* row = panel->findChild<QFrame*>(QLatin1String(name));
+        EXPECT_TRUE(row) << name;
+        testsupport::scrollIntoView(row);
+        settle();
+        return row ? row->grab().toImage().pixelColor(row->width() / 2, 0) : QColor();
+    };
+    EXPECT_EQ(borderOf("slugRow1"), accent);
+    EXPECT_NE(borderOf("slugRow2"), accent);
+
+    // The row's remove button is the bin; a click removes the slug and ends its rewrite.
+    auto* remove = panel->findChild<QPushButton*>("slugRemove1");
+    ASSERT_TRUE(remove);
+    const QColor ink = QColor::fromRgba(LivePalette::of(panel).text);
+    EXPECT_EQ(remove->icon().pixmap(16).toImage(), ZqIcon(ZqIcon::Glyph::trash).toIcon(16, ink).pixmap(16).toImage());
+    testsupport::clickOn(remove);
+    settle();
+    EXPECT_EQ(panel->draft().slugs.size(), 9);
+    EXPECT_EQ(panel->slugBox()->toPlainText(), "");
+    ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("data_desk_slug_list")));
+}
+
+TEST(DataDeskDarkLook, TheStoryFormReadsInTheStudiosDarkLook)
+{
+    // The app in its light theme, the studio dark (the studio's own appearance switch):
+    // the form's words and boxes follow the studio, as its buttons and cards do.
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    testsupport::IsolatedHome home;
+    testsupport::FakeStudioHost host;
+    host.bulletins.items.emplace_back(QStringLiteral("Evening"), QStringLiteral("bl_1"));
+    host.bulletins.openId = QStringLiteral("bl_1");
+    QWidget window;
+    window.resize(1200, 640);
+    auto* panel = new BulletinPanel(host.bulletins, host.onChanged(), host.onPick(), &window);
+    panel->setGeometry(window.rect());
+    window.show();
+    testsupport::settle();
+    testsupport::expectReadable(panel, QStringLiteral("data_desk_bulletins_dark_empty"));
+    panel->slugBox()->setPlainText(QStringLiteral("Flood waters rise along the river"));
+    testsupport::clickOn(panel->findChild<QPushButton*>("addSlug"));
+    panel->slugBox()->setPlainText(QStringLiteral("Council meets"));
+    testsupport::settle();
+    testsupport::expectReadable(panel, QStringLiteral("data_desk_bulletins_dark_slugs"));
 }
 
 TEST_F(DataDeskPagesTest, FormButtonsCarryTheirLabelsAndIcons)

@@ -27,8 +27,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using phonetest::request;
@@ -319,6 +323,11 @@ TEST_F(CharactersServerTest, BodiesNamesRangesAndElection)
             EXPECT_EQ(r.header("Content-Length"), std::to_string(c.length));
             EXPECT_EQ(QByteArray::fromStdString(r.body), bytes.mid(c.start, c.length));
             EXPECT_EQ(r.header("Content-Type"), "video/mp4");
+            // A served file may be kept for a while; the no-store of the other answers is not sent beside it.
+            EXPECT_EQ(r.header("Cache-Control"), "private, max-age=300");
+            std::string head = r.head;
+            std::transform(head.begin(), head.end(), head.begin(), [](char ch) { return char(::tolower(ch)); });
+            EXPECT_EQ(head.find("\r\ncache-control:"), head.rfind("\r\ncache-control:")) << "one Cache-Control";
         }
     }
 
@@ -548,6 +557,33 @@ TEST_F(CharactersServerTest, BoundToOneAddressTheLinkNamesThatAddress)
 {
     EXPECT_EQ(server.lanUrl(), QStringLiteral("http://127.0.0.1:%1").arg(port));
     EXPECT_EQ(server.url(), server.lanUrl());
+}
+
+TEST_F(CharactersServerTest, NoSocketToBeHadNamesTheSystemNotThePort)
+{
+    // With every descriptor in use no socket can be made on any port: the sentence must
+    // send the user to the system, not blame a taken port.
+    CharactersServer second;
+    second.bindHost = QStringLiteral("127.0.0.1");
+    second.firstPort = port + 1;
+    second.lastPort = port + 2;
+    testsupport::run(second.setPin(QStringLiteral("654321")));
+
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    // The lowest free descriptor becomes the limit, so the next socket cannot be made.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = was;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    testsupport::run(second.start());
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+
+    EXPECT_EQ(second.state(), ServerState::error);
+    EXPECT_EQ(second.errorText(),
+              QStringLiteral("The system would not let the app open a port. Allow it through the firewall and try again."));
 }
 
 TEST_F(CharactersServerTest, PortsStopAndErrors)

@@ -9,6 +9,7 @@
 #include "app/widgets/desk/zq_overlay.h"
 
 #include "support/cut_text.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_studio_host.h"
 #include "support/isolated_home.h"
@@ -301,4 +302,20 @@ TEST_F(ElectionPanelTest, TheGridsNumberCellsShowTheirDigitsWhole)
     settle();
     ASSERT_TRUE(panel->compact());
     EXPECT_EQ(testsupport::cutFields(panel).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+TEST(ElectionDarkLook, TheGridReadsInTheStudiosDarkLook)
+{
+    // The app in its light theme, the studio dark: the party cells show their words in the
+    // studio's ink, as the rest of the panel does.
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    testsupport::IsolatedHome home;
+    testsupport::FakeStudioHost host;
+    QWidget window;
+    window.resize(1000, 560);
+    auto* panel = new ElectionPanel(host.board, host.onSaved(), host.onPick(), [](bool) {}, &window);
+    panel->setGeometry(window.rect());
+    window.show();
+    testsupport::settle();
+    testsupport::expectReadable(panel, QStringLiteral("election_panel_studio_dark"));
 }

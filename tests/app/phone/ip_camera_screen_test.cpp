@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -105,6 +106,10 @@ TEST_F(IpCameraScreenTest, StoppedPageAndLayoutsByWidth)
         LiveIpCameraScreen& page = open(width);
         EXPECT_EQ(page.wide(), width >= 900);
         EXPECT_EQ(tileStates(), QStringList({"Off", "Off", "Off", "Off"}));
+        QStringList lines;
+        for (QLabel* l : page.findChildren<QLabel*>("tileState"))
+            lines << l->text();
+        EXPECT_EQ(lines, QStringList({"IP camera 1 · Off", "IP camera 2 · Off", "IP camera 3 · Off", "IP camera 4 · Off"}));
         EXPECT_EQ(page.statusChip().text, "Off");
         EXPECT_TRUE(shown<QWidget>(&page, "codeOff"));
         EXPECT_FALSE(buttonWith(&page, "Copy link")->isEnabled());

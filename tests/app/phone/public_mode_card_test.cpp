@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include "support/real_input.h"
 #include <stdexcept>
 #include <QLineEdit>
 
@@ -159,6 +160,18 @@ TEST_F(PublicModeCardTest, SaveNeedsTheTermsForTheAccountAndTestDoesNot)
     run(card->runTest(false));
     EXPECT_EQ(d->message->text(), "Cloudflare did not know this key.");
     store.testAnswer.reset();
+
+    // The account sentence wraps inside the dialog, all of it shown; a click on its words
+    // flips the box, as a click on a box's own words does.
+    auto* words = d->dialog->findChild<QLabel*>("saveToAccountWords");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->text(), "Also save this key to my account, so I can use it in the mobile app and after reinstalling.");
+    EXPECT_LE(words->mapTo(d->dialog, QPoint(words->width(), 0)).x(), d->dialog->width());
+    EXPECT_GT(words->height(), words->fontMetrics().height() * 3 / 2) << "wrapped onto a second line";
+    testsupport::clickOn(words);
+    EXPECT_FALSE(d->saveToAccount->isChecked());
+    testsupport::clickOn(words);
+    EXPECT_TRUE(d->saveToAccount->isChecked());
 
     // Unticking the account box unticks the terms; ticking it again shows them unticked.
     d->terms->setChecked(true);

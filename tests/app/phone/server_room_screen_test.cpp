@@ -263,6 +263,18 @@ TEST_F(ServerRoomTest, WideAndNarrowLayouts)
         ASSERT_TRUE(filesTab);
         // The narrow chip carries no count.
         EXPECT_EQ(filesTab->text().contains("3 · 1 MB"), width >= 700) << width;
+        // Each item's lines fit inside the column, the selected one in bold too: a subtitle
+        // too long for it ends in an ellipsis rather than being cut mid-letter.
+        if (width >= 700)
+            for (const char* name : {"tab0", "tab1"}) {
+                auto* item = qobject_cast<QAbstractButton*>(shown<QWidget>(screen.get(), name));
+                ASSERT_TRUE(item) << name;
+                QFont bold = item->font();
+                bold.setBold(true);
+                for (const QString& line : item->text().split('\n'))
+                    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(line),
+                              item->width() - 2 * LiveServerRoomScreen::kNavPadding) << name << ": " << line.toStdString();
+            }
         testsupport::saveShot(screen.get(), QStringLiteral("server_room_settings_%1").arg(width));
         QTest::mouseClick(filesTab, Qt::LeftButton);
         EXPECT_EQ(screen->tab(), 1);

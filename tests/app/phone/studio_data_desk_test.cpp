@@ -29,6 +29,11 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/services/live_appearance.h"
+#include "app/widgets/script_sheet.h"
 #include "engine_qt/embedding.h"
 
 #include "phone_screens_support.h"
@@ -41,9 +46,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,6 +251,105 @@ TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFol
     tp->overlay()->findChild<QToolButton*>("close")->click();
     EXPECT_FALSE(tp->on());
     EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
+}
+
+TEST_F(StudioDataDeskTest, TheFloatingScriptsEditOpensTheScriptSheetWhichRewritesTheScript)
+{
+    StudioTeleprompter* tp = StudioTeleprompter::of(screen);
+    ASSERT_TRUE(tp);
+    run(SettingsService::setTeleprompterScript(QStringLiteral("Good evening.")));
+    tp->setOn(true);
+    ASSERT_TRUE(waitUntil([&] { return tp->overlay() && tp->overlay()->isVisible(); }));
+
+    auto sheetShown = [&]() -> ScriptSheet* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<ScriptSheet*>(w); sheet && sheet->isVisible())
+                return sheet;
+        return nullptr;
+    };
+    auto edit = [&] {
+        auto* button = tp->overlay()->findChild<QAbstractButton*>("edit");
+        EXPECT_TRUE(button);
+        if (button)
+            testsupport::clickOn(button);
+        EXPECT_TRUE(waitUntil([&] { return sheetShown() != nullptr; }));
+        return sheetShown();
+    };
+
+    // Cancel keeps the script; the sheet opened with it and a Clear button.
+    ScriptSheet* sheet = edit();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->field()->toPlainText(), "Good evening.");
+    EXPECT_FALSE(PcTeleprompterPanel::of(screen)) << "Edit stays on the studio's own sheet";
+    ASSERT_TRUE(testsupport::saveShot(sheet, QStringLiteral("studio_script_sheet")));
+    testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }));
+    EXPECT_EQ(run(SettingsService::getTeleprompterScript()), "Good evening.");
+
+    // Typing replaces the whole script (it is selected at once); Save stores it and the panel shows it.
+    sheet = edit();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->field(), QStringLiteral("Breaking news"));
+    testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Save")));
+    ASSERT_TRUE(waitUntil([&] { return run(SettingsService::getTeleprompterScript()) == "Breaking news"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* text = tp->overlay() ? tp->overlay()->findChild<QLabel*>("script") : nullptr;
+        return text && text->text().contains("Breaking news") && !text->text().contains("Good evening");
+    }));
+
+    // Clear empties the script, and with it the panel goes.
+    sheet = edit();
+    ASSERT_TRUE(sheet);
+    testsupport::clickOn(testsupport::shownButton(sheet, QStringLiteral("Clear")));
+    ASSERT_TRUE(waitUntil([&] { return run(SettingsService::getTeleprompterScript()).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
+}
+
+TEST_F(StudioDataDeskTest, TheTeleprompterPanelsScriptReadsInTheDarkDesk)
+{
+    struct Restore {
+        ~Restore() { LiveAppearance::instance().resetForTesting(); }
+    } restore;
+    // The user's road to the dark desk: More, then Dark; then the teleprompter panel.
+    auto* more = screen->findChild<QAbstractButton*>(QStringLiteral("deskMore"));
+    ASSERT_TRUE(more && more->isVisible());
+    testsupport::clickOn(more);
+    ZqSegmented* choice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (LiveAppearanceSection* section : screen->window()->findChildren<LiveAppearanceSection*>())
+            if (section->isVisible())
+                choice = section->choice();
+        return choice != nullptr;
+    }));
+    QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(1).center());
+    ASSERT_TRUE(waitUntil([&] { return LiveAppearance::instance().value() == ThemeMode::dark; }));
+    for (ZqSheet* sheet : screen->window()->findChildren<ZqSheet*>())
+        if (sheet->isVisible())
+            sheet->close(std::nullopt);
+    testsupport::spin(50);
+    PcTeleprompterPanel* panel = PcTeleprompterPanel::open(screen);
+    ASSERT_TRUE(panel);
+    auto* editor = panel->findChild<QPlainTextEdit*>("tpEditor");
+    ASSERT_TRUE(editor);
+    testsupport::spin(50);
+
+    // The script's words against the editor's ground, read from the picture the editor paints.
+    editor->setPlainText(QStringLiteral("Good evening. Tonight the river rose two metres."));
+    testsupport::spin(50);
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QImage drawn = editor->viewport()->grab().toImage();
+    const QColor ground = drawn.pixelColor(drawn.width() - 3, drawn.height() - 3);
+    double best = 1.0;
+    for (int y = 0; y < std::min(drawn.height(), 40); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const double a = luminance(drawn.pixelColor(x, y)), b = luminance(ground);
+            best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+    EXPECT_GE(best, 4.5) << "words on " << ground.name().toStdString();
+    ASSERT_TRUE(testsupport::saveShot(screen, QStringLiteral("teleprompter_panel_dark_desk")));
 }
 
 TEST_F(StudioDataDeskTest, TheTeleprompterPanelMovesAndResizesInsideTheDeskAndClosingDeletesItsPage)

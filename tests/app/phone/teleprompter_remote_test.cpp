@@ -32,6 +32,7 @@
 
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -404,6 +405,30 @@ TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
     EXPECT_FALSE(server.running());
     EXPECT_EQ(server.errorText(), QStringLiteral("The phone remote could not be started."));
     EXPECT_EQ(changed, 1);
+}
+
+TEST_F(TeleprompterRemoteTest, NoSocketToBeHadNamesTheSystemNotThePort)
+{
+    // With every descriptor in use no socket can be made on any port: the sentence sends
+    // the user to the system, not to a taken port.
+    TeleprompterRemoteServer second;
+    second.bindHost = QStringLiteral("127.0.0.1");
+    second.firstPort = port + 1;
+    second.lastPort = port + 2;
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    // The lowest free descriptor becomes the limit, so the next socket cannot be made.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = was;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    second.start();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    EXPECT_FALSE(second.running());
+    EXPECT_EQ(second.errorText(),
+              QStringLiteral("The system would not let the app open a port. Allow it through the firewall and try again."));
 }
 
 TEST_F(TeleprompterRemoteTest, DeadListenerShowsAsStopped)

@@ -14,6 +14,7 @@
 
 #include "app/screens/raw_report_upload/raw_report_send_run.h"
 #include "app/screens/raw_report_upload_screen.h"
+#include "support/real_input.h"
 #include "app/services/drive_upload_service.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/notice.h"
@@ -293,6 +294,34 @@ TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
     EXPECT_EQ(logs().back()["files"].size(), 1u);
     EXPECT_FALSE(logs().back().contains("finalize"));
     EXPECT_EQ(uploadedNames(), std::vector<std::string>{"a.mp4"});
+}
+
+TEST_F(RawSend, ATilesRemoveButtonShowsAWholeCrossAndRemovesItsFile)
+{
+    signIn("reporter");
+    RawReportUploadScreen screen;
+    screen.resize(800, 700);
+    screen.show();
+    const QString a = file("a.mp4");
+    ReportDialogs::seam().pickMedia = [&](QWidget*) -> QCoro::Task<std::vector<VideoFileItem>> {
+        co_return std::vector<VideoFileItem>{rawVisual(a)};
+    };
+    run(screen.addVisuals());
+    auto* remove = screen.findChild<QPushButton*>(QStringLiteral("rawUploadRemove"));
+    ASSERT_TRUE(remove);
+    testsupport::spin(50);
+    // The cross reaches well above and below its middle; a clipped one is a short dash.
+    const QImage drawn = remove->grab().toImage();
+    int inkRows = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) > 200) {
+                ++inkRows;
+                break;
+            }
+    EXPECT_GE(inkRows, int(drawn.height() / (4 * drawn.devicePixelRatio())));
+    testsupport::clickOn(remove);
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("rawUploadCount"))->text(), QStringLiteral("0 added"));
 }
 
 TEST_F(RawSend, CancelInsideTheFirstUploadSavesNothingAndSaysSo)

@@ -1170,6 +1170,44 @@ TEST_F(DemoBackendTest, SeededNewsReportsCanBeReviewedWatchedAndDownloaded)
     seeded.stop();
 }
 
+// A raw report takes the status the review screen's action names, with the hours and
+// the clock of an approve, the reason of a reject and the link of a publish.
+TEST_F(DemoBackendTest, ARawReportFollowsTheAgencysReviewActions)
+{
+    const httplib::Headers reporter = bearer(signIn("reporter"));
+    const httplib::Headers agency = bearer(signIn("agency"));
+    auto created = client().Post(kApi + "rawreport/create", reporter, Json{{"title", "Flood"}}.dump(), "application/json");
+    ASSERT_EQ(statusOf(created), 200);
+    const long long id = Json::parse(created->body).value("id", 0LL);
+    ASSERT_GT(id, 0);
+    const auto review = [&](Json body) {
+        body["id"] = id;
+        return Json::parse(client().Post(kApi + "rawreport/review", agency, body.dump(), "application/json")->body);
+    };
+    const auto record = [&] {
+        const Json listed = Json::parse(client().Get(kApi + "rawreport/list", agency)->body);
+        for (const Json& report : listed["reports"])
+            if (report["id"] == id)
+                return report;
+        return Json();
+    };
+    EXPECT_EQ(review({{"action", "approve"}, {"eta_hours", 6}})["status"], true);
+    EXPECT_EQ(record()["status"], "approved");
+    EXPECT_EQ(record()["eta_hours"], 6);
+    EXPECT_FALSE(record().value("approved_at", std::string()).empty());
+    EXPECT_EQ(review({{"action", "publish"}, {"published_url", "https://video.example/flood"}})["status"], true);
+    EXPECT_EQ(record()["status"], "published");
+    EXPECT_EQ(record()["published_url"], "https://video.example/flood");
+    EXPECT_EQ(review({{"action", "reject"}, {"comment", "No sound"}})["status"], true);
+    EXPECT_EQ(record()["status"], "rejected");
+    EXPECT_EQ(record()["review_comment"], "No sound");
+    EXPECT_EQ(review({{"action", "bogus"}})["status"], false);
+    EXPECT_EQ(record()["status"], "rejected");
+    const Json byReporter = Json::parse(
+        client().Post(kApi + "rawreport/review", reporter, Json{{"id", id}, {"action", "approve"}}.dump(), "application/json")->body);
+    EXPECT_EQ(byReporter["status"], false);
+}
+
 // The profile answers ("Tell us about you") are kept and come back with the account.
 // A player seeks with Range requests: the seeded uploads on the Drive and the
 // catalogue's clips answer them as storage does, whatever the range asks for.

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,6 +64,58 @@ QLabel* bulletinHint(const QString& text, QWidget* parent)
     return l;
 }
 
+// A slug as one flattened line, wrapped onto at most two lines; what does not fit ends
+// in an ellipsis, so a long slug never pushes its row's buttons away.
+class BulletinSlugText : public QLabel {
+public:
+    BulletinSlugText(const QString& text, QWidget* parent) : QLabel(parent), text_(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setTextFormat(Qt::PlainText);
+        setToolTip(text);
+        setAccessibleName(text);
+        setText(linesAt(160).join('\n'));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override
+    {
+        return int(std::max<qsizetype>(1, linesAt(w).size())) * fontMetrics().lineSpacing();
+    }
+    QSize sizeHint() const override { return {160, heightForWidth(160)}; }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().lineSpacing()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = linesAt(width()).join('\n');
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QStringList linesAt(int width) const
+    {
+        width = std::max(1, width);
+        QTextLayout layout(text_, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                lines << fontMetrics().elidedText(text_.mid(line.textStart()), Qt::ElideRight, width);
+                break;
+            }
+            lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    QString text_;
+};
+
 int bulletinFilled(const NewsStory::Slots& cells)
 {
     int n = 0;
@@ -85,12 +138,8 @@ BulletinPanel::BulletinPanel(Bulletins& bulletins, std::function<void()> onChang
     , commentBox_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("bulletinPanel"));
-    const LivePalette& pal = LivePalette::of(this);
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
-    setPalette(p);
+    applyLook();
     slugBox_->setPlaceholderText(tr("Type the slug"));
     slugBox_->setFixedHeight(90);
     locationBox_->setPlaceholderText(tr("Location"));
@@ -394,8 +443,32 @@ void BulletinPanel::resizeEvent(QResizeEvent* event)
     }
 }
 
+void BulletinPanel::applyLook()
+{
+    // The studio's palette, light or dark, for every word and box of the form: the page is
+    // shown over the studio, not in the app's own theme.
+    const LivePalette& pal = LivePalette::of(this);
+    lookDark_ = pal.isDark();
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
+    p.setColor(QPalette::Text, QColor::fromRgba(pal.text));
+    p.setColor(QPalette::Base, QColor::fromRgba(pal.field));
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(pal.textSoft));
+    setPalette(p);
+    // The boxes take their colours from the palette alone: a style sheet on them would
+    // draw the hint in its own faded ink.
+    p.setColor(QPalette::Highlight, QColor::fromRgba(pal.accentFill));
+    p.setColor(QPalette::HighlightedText, QColor::fromRgba(pal.onAccent));
+    setStyleSheet(QStringLiteral("QLabel{color:%1}").arg(bulletinRgb(pal.text)));
+    for (QWidget* box : std::initializer_list<QWidget*>{slugBox_, locationBox_, reporterBox_, scriptBox_, commentBox_})
+        box->setPalette(p);
+}
+
 void BulletinPanel::rebuild()
 {
+    if (lookDark_ != LivePalette::of(this).isDark())
+        applyLook();
     // The text boxes outlive every rebuild: lifted out before the old page goes.
     for (QWidget* box : std::initializer_list<QWidget*>{slugBox_, locationBox_, reporterBox_, scriptBox_, commentBox_}) {
         box->setParent(this);
@@ -501,9 +574,20 @@ QWidget* BulletinPanel::group(const QString& key, const QString& title, const st
     head->setCursor(Qt::PointingHandCursor);
     const QString summary = summaryOf(key);
     head->setIcon(ZqIcon(open ? ZqIcon::Glyph::chevronDown : ZqIcon::Glyph::chevronRight).toIcon(16, QColor::fromRgba(pal.text)));
-    head->setText(title
-                  + (summary.isEmpty() ? QString() : QStringLiteral("   [") + summary + QLatin1Char(']')));
+    head->setText(title);
     head->setStyleSheet(QStringLiteral("QPushButton{text-align:left;font-weight:700;color:%1;border:none;padding:4px}").arg(bulletinRgb(pal.text)));
+    if (!summary.isEmpty()) {
+        // The badge rides on the header: a tap on it is a tap on the header.
+        auto* line = new QHBoxLayout(head);
+        line->setContentsMargins(0, 0, 6, 0);
+        line->addStretch(1);
+        auto* badge = new QLabel(summary, head);
+        badge->setObjectName(QStringLiteral("badge_") + key);
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;padding:1px 8px;font-size:11px;font-weight:600}")
+                                 .arg(bulletinRgb(pal.accentFill), bulletinRgb(pal.onAccent)));
+        line->addWidget(badge);
+    }
     connect(head, &QPushButton::clicked, this, [this, key] {
         openGroup_ = openGroup_ == key ? QString() : key;
         rebuild();
@@ -548,14 +632,39 @@ QWidget* BulletinPanel::slugSection()
         none->setMinimumHeight(48);
         v->addWidget(none);
     }
+    if (!draft_.slugs.isEmpty())
+        v->addWidget(slugList());
+    return w;
+}
+
+QWidget* BulletinPanel::slugList()
+{
+    const LivePalette& pal = LivePalette::of(this);
+    auto* rows = new QWidget;
+    auto* v = new QVBoxLayout(rows);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
     for (int i = 0; i < draft_.slugs.size(); ++i) {
-        auto* line = new QHBoxLayout;
-        auto* text = new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(NewsStory::flatten(draft_.slugs[i])), w);
-        text->setWordWrap(true);
+        auto* row = new QFrame(rows);
+        row->setObjectName(QStringLiteral("slugRow%1").arg(i));
+        if (rewriteIndex_ == i) {
+            QColor tint = QColor::fromRgba(pal.accent);
+            tint.setAlphaF(0.14);
+            row->setStyleSheet(QStringLiteral("QFrame#slugRow%1{background:%2;border:1px solid %3;border-radius:6px}")
+                                   .arg(i)
+                                   .arg(tint.name(QColor::HexArgb), bulletinRgb(pal.accent)));
+        }
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(6, 2, 2, 2);
+        auto* number = new QLabel(QStringLiteral("%1.").arg(i + 1), row);
+        number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->addWidget(number, 0, Qt::AlignTop);
+        auto* text = new BulletinSlugText(NewsStory::flatten(draft_.slugs[i]), row);
+        text->setObjectName(QStringLiteral("slugText%1").arg(i));
         line->addWidget(text, 1);
         // Up on the first row and down on the last stay without effect, as the user expects.
         for (const int step : {-1, 1}) {
-            QPushButton* move = bulletinButton(step < 0 ? tr("Move up") : tr("Move down"), false, w,
+            QPushButton* move = bulletinButton(step < 0 ? tr("Move up") : tr("Move down"), false, row,
                                                step < 0 ? ZqIcon::Glyph::chevronUp : ZqIcon::Glyph::chevronDown, true);
             move->setObjectName(QStringLiteral("%1%2").arg(step < 0 ? QStringLiteral("slugUp") : QStringLiteral("slugDown")).arg(i));
             connect(move, &QPushButton::clicked, this, [this, i, step] {
@@ -571,13 +680,15 @@ QWidget* BulletinPanel::slugSection()
             });
             line->addWidget(move);
         }
-        QPushButton* edit = bulletinButton(tr("Rewrite"), false, w, ZqIcon::Glyph::edit, true);
+        QPushButton* edit = bulletinButton(tr("Rewrite"), false, row, ZqIcon::Glyph::edit, true);
+        edit->setObjectName(QStringLiteral("slugEdit%1").arg(i));
         connect(edit, &QPushButton::clicked, this, [this, i] {
             rewriteIndex_ = i;
             slugBox_->setPlainText(draft_.slugs[i]);
             rebuild();
         });
-        QPushButton* del = bulletinButton(tr("Remove"), false, w, ZqIcon::Glyph::close, true);
+        QPushButton* del = bulletinButton(tr("Remove"), false, row, ZqIcon::Glyph::trash, true);
+        del->setObjectName(QStringLiteral("slugRemove%1").arg(i));
         connect(del, &QPushButton::clicked, this, [this, i] {
             if (i >= draft_.slugs.size())
                 return;
@@ -590,27 +701,54 @@ QWidget* BulletinPanel::slugSection()
         });
         line->addWidget(edit);
         line->addWidget(del);
-        v->addLayout(line);
+        v->addWidget(row);
     }
-    return w;
+    // The list is held to 190 px so that a long run of slugs leaves the story form in view.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("slugList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(rows);
+    scroll->setMaximumHeight(kSlugListHeight);
+    scroll->setMinimumHeight(std::min(kSlugListHeight, rows->sizeHint().height()));
+    return scroll;
 }
 
 QWidget* BulletinPanel::filePick(LiveVarType type, const std::optional<QString>& current,
                                  std::function<void(std::optional<QString>)> set)
 {
+    const LivePalette& pal = LivePalette::of(this);
     auto* w = new QWidget;
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
-    auto* name = new QLabel(current ? QFileInfo(*current).fileName() : tr("No file"), w);
-    name->setStyleSheet(current ? QString() : QStringLiteral("color:%1").arg(bulletinRgb(LivePalette::of(this).textMuted)));
+    const bool picked = current && !current->isEmpty();
+    auto* name = new QLabel(w);
+    name->setObjectName(QStringLiteral("pickedName"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (picked) {
+        // The part after the last separator of either kind: the path may come from a phone.
+        const QString file = current->mid(std::max(current->lastIndexOf('/'), current->lastIndexOf('\\')) + 1);
+        name->setText(file);
+        name->setToolTip(*current);
+    } else {
+        name->setText(tr("Nothing picked"));
+        name->setStyleSheet(QStringLiteral("color:%1").arg(bulletinRgb(pal.textMuted)));
+    }
     h->addWidget(name, 1);
-    QPushButton* pick = bulletinButton(current ? tr("Change") : tr("Pick"), false, w);
+    const ZqIcon::Glyph kind = type == LiveVarType::image      ? ZqIcon::Glyph::image
+                               : type == LiveVarType::video    ? ZqIcon::Glyph::film
+                               : type == LiveVarType::audioVideo ? ZqIcon::Glyph::note
+                                                                 : ZqIcon::Glyph::file;
+    QPushButton* pick = bulletinButton(picked ? tr("Change") : tr("Pick"), false, w, kind, true);
+    pick->setObjectName(QStringLiteral("pickFile"));
     connect(pick, &QPushButton::clicked, this, [this, type, set] {
         runLogged(pickInto(type, [set](const QString& path) { set(path); }), "Bulletins");
     });
     h->addWidget(pick);
-    if (current) {
+    if (picked) {
         QPushButton* clear = bulletinButton(tr("Clear"), false, w, ZqIcon::Glyph::close, true);
+        clear->setObjectName(QStringLiteral("clearFile"));
         connect(clear, &QPushButton::clicked, this, [this, set] {
             set(std::nullopt);
             rebuild();

@@ -25,6 +25,7 @@ class BulletinPanel : public QWidget {
 public:
     using Pick = std::function<QCoro::Task<std::optional<QString>>(LiveVarType)>;
     static constexpr int kSideBySideFrom = 820;
+    static constexpr int kSlugListHeight = 190;
 
     BulletinPanel(Bulletins& bulletins, std::function<void()> onChanged, Pick onPick, QWidget* parent = nullptr);
     ~BulletinPanel() override;
@@ -62,11 +63,13 @@ protected:
 private:
     QCoro::Task<void> pickInto(LiveVarType type, std::function<void(const QString&)> put);
     void rebuild();
+    void applyLook();
     QWidget* bulletinBar();
     QWidget* storyForm();
     QWidget* runOrder();
     QWidget* group(const QString& key, const QString& title, const std::function<QWidget*()>& body);
     QWidget* slugSection();
+    QWidget* slugList();
     QWidget* storyGroup();
     QWidget* galleryField();
     QWidget* mediaRows(const QString& word, bool bytes);
@@ -80,6 +83,7 @@ private:
     std::optional<QString> editingId_;
     std::optional<int> rewriteIndex_;
     QString openGroup_ = QStringLiteral("slug");
+    bool lookDark_ = false;
     bool runOrderShown_ = true;
     bool wide_ = true;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

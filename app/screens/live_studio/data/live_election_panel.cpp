@@ -121,12 +121,8 @@ ElectionPanel::ElectionPanel(ElectionBoard& board, std::function<void()> onSaved
     , _work(ElectionBoard::decode(board.toJson()))
 {
     setObjectName(QStringLiteral("electionPanel"));
-    const LivePalette& pal = LivePalette::of(this);
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
-    setPalette(p);
+    applyLook();
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -624,8 +620,26 @@ void ElectionPanel::resizeEvent(QResizeEvent* event)
     }
 }
 
+void ElectionPanel::applyLook()
+{
+    // The studio's palette, light or dark, for the labels and the cells' words: the page
+    // is shown over the studio, not in the app's own theme.
+    const LivePalette& pal = LivePalette::of(this);
+    lookDark_ = pal.isDark();
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
+    p.setColor(QPalette::Text, QColor::fromRgba(pal.text));
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(pal.textSoft));
+    setPalette(p);
+    setStyleSheet(QStringLiteral("QLabel{color:%1}QLineEdit{color:%1;background:%2;selection-background-color:%3;selection-color:%4}")
+                      .arg(electionRgb(pal.text), electionRgb(pal.field), electionRgb(pal.accentFill), electionRgb(pal.onAccent)));
+}
+
 void ElectionPanel::rebuild()
 {
+    if (lookDark_ != LivePalette::of(this).isDark())
+        applyLook();
     rebuilding_ = true;
     auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     const bool keepFocus = focused && (focused == _seatsCtrl || _ctrls.key(focused).size() > 0);

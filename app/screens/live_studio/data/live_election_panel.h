@@ -82,6 +82,7 @@ private:
     void _commit();
     void _boardChangedElsewhere();
     void _resortWhenIdle();
+    void applyLook();
     void rebuild();
     void buildStateBar();
     void buildGrid();
@@ -115,4 +116,5 @@ private:
     QWidget* remoteBar_ = nullptr;
     QWidget* footer_ = nullptr;
     QScrollArea* gridScroll_ = nullptr;
+    bool lookDark_ = false;
 };

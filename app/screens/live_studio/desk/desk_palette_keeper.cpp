@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/desk/desk_palette_keeper.h"
 
 #include "app/screens/live_studio/base/desk_kit.h"
+#include "app/widgets/themed_style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -49,6 +50,11 @@ void DeskPaletteKeeper::keepAll() const
 
 void DeskPaletteKeeper::keep(QWidget* widget) const
 {
+    // A panel that keeps the app's own look on the desk (the teleprompter page) keeps it
+    // for all it holds: the desk's dark ground under the app's dark words would hide them.
+    for (const QWidget* w = widget; w && w != desk_; w = w->parentWidget())
+        if (const QVariant own = w->property(ThemedStyle::kOwnLook); own.isValid() && !own.toBool())
+            return;
     // Styling left the widget the app's colours in every role; a role whose colour is not
     // the app's was set by the widget or its style sheet and stays.
     const QPalette app = QApplication::palette(widget);

@@ -330,10 +330,10 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     texts->addWidget(name);
     auto* stateRow = new QHBoxLayout;
     stateRow->addWidget(PhoneKit::dot(state.color, 7));
-    // The state alone fits the tile's column (the badge shows the number); the source's
-    // name the desk shows comes with it on hover.
-    QLabel* stateText = PhoneKit::text(state.text, state.color, 11);
-    stateText->setToolTip(QStringLiteral("IP camera %1 · %2").arg(camera.number()).arg(state.text));
+    // The source's name as the desk's box menus show it, so the operator finds the camera
+    // there; it wraps in the narrow column rather than losing the state.
+    QLabel* stateText = PhoneKit::text(QStringLiteral("IP camera %1 · %2").arg(camera.number()).arg(state.text), state.color, 11);
+    stateText->setWordWrap(true);
     stateText->setObjectName(QStringLiteral("tileState"));
     stateText->setMinimumWidth(20);
     stateRow->addWidget(stateText, 1);

@@ -158,7 +158,7 @@ QWidget* LiveServerRoomScreen::_navigation()
     const LivePalette& p = LivePalette::of(this);
     auto* nav = new QWidget;
     auto* lay = _wide ? static_cast<QBoxLayout*>(new QVBoxLayout(nav)) : new QHBoxLayout(nav);
-    lay->setContentsMargins(10, 10, 10, 10);
+    lay->setContentsMargins(kNavMargin, kNavMargin, kNavMargin, kNavMargin);
     lay->setSpacing(6);
     struct Item {
         QString icon, title, subtitle;
@@ -167,23 +167,34 @@ QWidget* LiveServerRoomScreen::_navigation()
                           {QStringLiteral("🗀"), QStringLiteral("Files"), _filesSubtitle()}};
     for (int i = 0; i < 2; ++i) {
         const bool on = _tab == i;
-        const QString label = _wide ? items[i].icon + QStringLiteral("  ") + items[i].title + QLatin1Char('\n') + items[i].subtitle
-                                    : items[i].title;
-        auto* b = new QPushButton(label);
+        auto* b = new QPushButton;
+        QString label = items[i].title;
+        if (_wide) {
+            // The subtitle keeps to one line: cut with an ellipsis inside the column, in the
+            // weight it is drawn with, rather than clipped mid-letter.
+            QFont drawn = b->font();
+            drawn.setWeight(on ? QFont::Bold : QFont::Normal);
+            const int room = kNavWidth - 2 * kNavMargin - 2 * kNavPadding - 2;
+            label = items[i].icon + QStringLiteral("  ") + items[i].title + QLatin1Char('\n')
+                    + QFontMetrics(drawn).elidedText(items[i].subtitle, Qt::ElideRight, room);
+            b->setToolTip(items[i].subtitle);
+        }
+        b->setText(label);
         b->setObjectName(QStringLiteral("tab%1").arg(i));
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:8px 12px;border-radius:%4px;border:1px solid %3;"
+        b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:8px %6px;border-radius:%4px;border:1px solid %3;"
                                         "color:%1;background:%2;font-weight:%5;}")
                              .arg(PhoneKit::css(on ? p.accent : p.text), PhoneKit::css(on ? p.tint : 0),
                                   PhoneKit::css(on ? p.accent : p.line))
                              .arg(_wide ? 8 : 14)
-                             .arg(on ? 700 : 400));
+                             .arg(on ? 700 : 400)
+                             .arg(kNavPadding));
         connect(b, &QPushButton::clicked, this, [this, i] { setTab(i); });
         lay->addWidget(b);
     }
     lay->addStretch(1);
     if (_wide)
-        nav->setFixedWidth(210);
+        nav->setFixedWidth(kNavWidth);
     return nav;
 }
 

@@ -24,6 +24,10 @@ class LiveServerRoomScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWideFrom = 700;
+    // The navigation column of the wide layout, its margins and its items' side padding.
+    static constexpr int kNavWidth = 210;
+    static constexpr int kNavMargin = 10;
+    static constexpr int kNavPadding = 12;
 
     // `server` defaults to the process's characters server.
     explicit LiveServerRoomScreen(CharactersServer* server = nullptr, QWidget* parent = nullptr);

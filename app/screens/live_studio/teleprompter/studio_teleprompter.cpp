@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/services/settings_service.h"
 #include "app/utils/logged_task.h"
+#include "app/widgets/script_sheet.h"
 #include "app/widgets/teleprompter_overlay.h"
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +28,26 @@ StudioTeleprompter::StudioTeleprompter(LiveStudio* screen)
     airWatch_->setInterval(kStudioTpAirWatchMs);
     connect(airWatch_, &QTimer::timeout, this, &StudioTeleprompter::followAir);
     connect(screen, &LiveStudio::studioChanged, this, &StudioTeleprompter::followAir);
+    editScript = [this] { editInSheet(); };
+}
+
+void StudioTeleprompter::editInSheet()
+{
+    auto editing = [](QPointer<StudioTeleprompter> self) -> QCoro::Task<void> {
+        auto stored = SettingsService::getTeleprompterScript();
+        const QString script = co_await stored;
+        if (!self || !self->screen_)
+            co_return;
+        auto asking = ScriptSheet::open(self->screen_, script, !script.trimmed().isEmpty());
+        const std::optional<QString> answer = co_await asking;
+        if (!answer)
+            co_return;
+        auto saving = SettingsService::setTeleprompterScript(*answer);
+        co_await saving;
+        if (self)
+            self->refresh();
+    };
+    runLogged(editing(QPointer<StudioTeleprompter>(this)), "Teleprompter");
 }
 
 StudioTeleprompter* StudioTeleprompter::attach(LiveStudio* screen)

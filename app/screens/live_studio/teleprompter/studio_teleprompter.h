@@ -22,8 +22,12 @@ public:
     bool on() const { return on_; }
     void setOn(bool on);
     void toggle() { setOn(!on_); }
-    // Opens the studio's script editor (the panel's "Edit"); none: the button does nothing.
+    // Opens the studio's script editor (the panel's "Edit"); it starts as the script sheet
+    // (editInSheet); none: the button does nothing.
     std::function<void()> editScript;
+    // The script sheet over the studio with the stored script: Save or Clear stores its
+    // answer as the script and redraws the panel; Cancel keeps the script as it was.
+    void editInSheet();
 
     // The panel while it is shown.
     TeleprompterOverlay* overlay() const;
