@@ -205,6 +205,14 @@ private:
 
 QWidget* QtWebPageEngine::createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint)
 {
+    // Without GL (a platform such as "offscreen") pages are drawn in software with the
+    // plain widgets, in stacking order: no layer is needed, and a GL one cannot be made.
+    static const bool withGl = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    if (!withGl)
+        return nullptr;
     return new LayerAbovePages(parent, std::move(paint));
 }
 

@@ -50,7 +50,8 @@ public:
     // The page's own pixels with their transparency; null before the first frame.
     virtual QImage grabWithAlpha(QWidget* view) = 0;
     // A layer inside `parent` composed above the views of its window, painted by `paint`
-    // on a clear surface and transparent for the pointer (see WebPageView::createLayerAbove).
+    // on a clear surface and transparent for the pointer (see WebPageView::createLayerAbove);
+    // null where the platform has no GL.
     virtual QWidget* createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint) = 0;
 };
 

@@ -39,7 +39,8 @@ public:
     static QWebEngineProfile* sharedProfile();
     // A layer inside `parent` that shows above the page views of its window (a page with
     // a transparent background is composed above every plain widget): `paint` draws it
-    // on a clear surface after each update(). The pointer passes through it.
+    // on a clear surface after each update(). The pointer passes through it. Null where
+    // the platform has no GL (there plain widgets stack over pages as they should).
     static QWidget* createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint);
 
     void load(const QUrl& url);

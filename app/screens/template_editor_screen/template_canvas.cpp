@@ -217,7 +217,8 @@ void TemplateCanvas::liftOverlayAbovePage()
             paintSizeChip(p, canvasRect());
         paintOverlay(p);
     });
-    refresh();
+    if (layerAbovePage_)
+        refresh();
 }
 
 bool TemplateCanvas::overPage() const
