@@ -391,6 +391,11 @@ TEST_F(CategoryManage, ACardLoadsItsTemplatesOnceAndTheirActionsReloadOnlyOnSucc
     EXPECT_EQ(backend.requestsTo(api("admin/templates")).size(), 1u);
     QWidget* list = screen->subcategoryListContent();
     EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("templateCount"))->text(), QStringLiteral("2 templates"));
+    // "Edit" carries its edit icon, as the locked "Shared" carries its lock.
+    auto* edit = list->findChild<QPushButton*>(QStringLiteral("editTemplate"));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("Edit"));
+    EXPECT_FALSE(edit->icon().isNull());
     EXPECT_EQ(list->findChildren<QPushButton*>(QStringLiteral("draftBadge")).size(), 1);
     EXPECT_EQ(list->findChildren<QToolButton*>(QStringLiteral("rekeyButton")).size(), 1);
 
