@@ -19,6 +19,7 @@
 #include "app/config/env.h"
 #include "app/screens/import_old_templates_dialog.h"
 #include "app/screens/template_share_dialog.h"
+#include "app/widgets/material_icon.h"
 #include "app/screens/user_template_rules.h"
 #include "app/screens/user_templates_screen.h"
 #include "app/services/api_service.h"
@@ -222,6 +223,20 @@ TEST_F(UserTemplatesTest, CardsShowTheFileStateAndAPagerOnlyForSeveralPages)
     const auto sent = backend.requestsTo(tplApi("admin/user_templates"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, tplApi("admin/user_templates") + "?user_id=7&page=1");
+
+    // The bar's actions are icons named by their tooltips; adding floats below the list.
+    QWidget* bar = screen->findChild<QWidget*>(QStringLiteral("userTemplatesBar"));
+    const std::pair<const char*, const char*> actions[] = {{"importOldButton", "download"},
+                                                           {"redownloadAllButton", "cloud_sync"},
+                                                           {"moveTemplatesButton", "drive_file_move"}};
+    for (const auto& [name, ligature] : actions) {
+        auto* button = bar->findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->text(), QLatin1String(ligature)) << name;
+        EXPECT_EQ(button->font().family(), MaterialIcon::family()) << name;
+    }
+    EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
+    EXPECT_NE(screen->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
 }
 
 TEST_F(UserTemplatesTest, AFailedFirstLoadOffersRetryAndAnEmptyPageSaysSo)
