@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "app/utils/latest_only.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/confirm_dialog.h"
+#include "app/widgets/danger_menu_entry.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/floating_add_button.h"
@@ -526,9 +528,8 @@ QWidget* UserTemplatesScreen::templateCard(int index)
         rekey->setData(QStringLiteral("rekey_gfx"));
         connect(rekey, &QAction::triggered, this, [this, index] { rekeyGfx(index); });
     }
-    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    QAction* remove = tintedMenuEntry(QStringLiteral("Delete"), QStringLiteral("error"), menu, [this, index] { deleteTemplate(index); });
     remove->setData(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, this, [this, index] { deleteTemplate(index); });
     more->setMenu(menu);
     row->addWidget(more);
     return card;

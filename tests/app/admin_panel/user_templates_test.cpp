@@ -15,10 +15,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "app/config/env.h"
 #include "app/screens/import_old_templates_dialog.h"
 #include "app/screens/template_share_dialog.h"
+#include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
 #include "app/screens/user_template_rules.h"
 #include "app/screens/user_templates_screen.h"
@@ -235,6 +237,22 @@ TEST_F(UserTemplatesTest, CardsShowTheFileStateAndAPagerOnlyForSeveralPages)
         EXPECT_EQ(button->text(), QLatin1String(ligature)) << name;
         EXPECT_EQ(button->font().family(), MaterialIcon::family()) << name;
     }
+    // A card's "Delete" is drawn in the error colour.
+    QWidgetAction* remove = nullptr;
+    for (QAction* a : screen->findChild<QWidget*>(QStringLiteral("templateCard_1"))
+                          ->findChild<QToolButton*>(QStringLiteral("templateMenuButton"))->menu()->actions())
+        if (a->data().toString() == QLatin1String("delete"))
+            remove = qobject_cast<QWidgetAction*>(a);
+    ASSERT_TRUE(remove && remove->defaultWidget());
+    const QImage entry = remove->defaultWidget()->grab().toImage();
+    const QColor error = AppTheme::current().colors.error;
+    int inked = 0;
+    for (int y = 0; y < entry.height(); ++y)
+        for (int x = 0; x < entry.width(); ++x) {
+            const QColor p = entry.pixelColor(x, y);
+            inked += std::abs(p.red() - error.red()) + std::abs(p.green() - error.green()) + std::abs(p.blue() - error.blue()) < 40;
+        }
+    EXPECT_GT(inked, 10);
     EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
     EXPECT_NE(screen->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
 }
