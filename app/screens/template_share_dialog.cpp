@@ -324,7 +324,7 @@ QCoro::Task<void> TemplateShareDialog::grant()
     auto reading = fetchShares(ownerId_);
     const Json shares = co_await reading;
     if (host)
-        Notice::showSuccess(host, AdminReply::message(*reply, QStringLiteral("Access given")));
+        Notice::showPrimary(host, AdminReply::message(*reply, QStringLiteral("Access given")));
     if (!self)
         co_return;
     setShares(shares);
@@ -348,7 +348,7 @@ QCoro::Task<void> TemplateShareDialog::revoke(qint64 targetId)
     auto reading = fetchShares(ownerId_);
     const Json shares = co_await reading;
     if (host)
-        Notice::showSuccess(host, QStringLiteral("Access removed"));
+        Notice::showPrimary(host, QStringLiteral("Access removed"));
     if (!self)
         co_return;
     setShares(shares);
@@ -376,7 +376,7 @@ QCoro::Task<void> TemplateShareDialog::move()
     if (!reply)
         co_return;
     if (host)
-        Notice::showSuccess(host, AdminReply::message(*reply, QStringLiteral("Templates moved")));
+        Notice::showPrimary(host, AdminReply::message(*reply, QStringLiteral("Templates moved")));
     // A dialog closed meanwhile had its say: no reload then. Busy stays: the dialog goes.
     if (self && self->isVisible())
         self->accept();

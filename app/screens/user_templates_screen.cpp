@@ -620,7 +620,7 @@ QCoro::Task<void> UserTemplatesScreen::downloadSelectedGfx()
     if (batch->failures > 0)
         Notice::showError(this, QStringLiteral("%1 of %2 downloaded, %3 failed").arg(total - batch->failures).arg(total).arg(batch->failures));
     else
-        Notice::showSuccess(this, QStringLiteral("%1 ready on this computer").arg(total));
+        Notice::showPrimary(this, QStringLiteral("%1 ready on this computer").arg(total));
 }
 
 QCoro::Task<void> UserTemplatesScreen::openEditor(int index)
@@ -684,7 +684,7 @@ QCoro::Task<void> UserTemplatesScreen::deleteTemplate(int index)
         Notice::showError(this, AdminReply::message(reply, QStringLiteral("Failed")));
         co_return;
     }
-    Notice::showSuccess(this, AdminReply::message(reply, QStringLiteral("Deleted")));
+    Notice::showPrimary(this, AdminReply::message(reply, QStringLiteral("Deleted")));
     reloadCurrent();
 }
 
@@ -724,7 +724,7 @@ QCoro::Task<void> UserTemplatesScreen::redownloadTemplate(int index)
     const bool worked = AdminReply::ok(reply) && !AdminReply::flag(reply, "had_error");
     const QString text = AdminReply::message(reply, QStringLiteral("Done"));
     if (worked)
-        Notice::showSuccess(this, text);
+        Notice::showPrimary(this, text);
     else
         Notice::showError(this, text);
     reloadCurrent();

@@ -1,5 +1,6 @@
 #include "catalogue_fixture.h"
 
+#include "app/config/app_theme.h"
 #include "app/screens/admin_home_order_screen.h"
 #include "app/screens/admin_testers_screen.h"
 #include "app/screens/category_manage/category_manage_screen.h"
@@ -7,6 +8,7 @@
 #include "app/screens/tester_add_dialog.h"
 #include "app/services/admin_reply.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/notice.h"
 #include "app/widgets/reorder_list.h"
 #include "support/reply_hold.h"
 
@@ -284,4 +286,10 @@ TEST_F(Testers, AnAddWhoseDialogIsGoneBeforeTheQuestionIsDroppedAndARefusalKeeps
     EXPECT_TRUE(testsupport::run(screen->addTester(42, QPointer<QWidget>(dialog))));
     EXPECT_EQ(backend.requestsTo(api("admin/tester_add")).back().json(), (Json{{"user_id", 42}, {"note", ""}}));
     EXPECT_EQ(backend.requestsTo(api("admin/testers")).size(), loads);
+    // A success is told on the theme's primary colour, a refusal on the error red.
+    Notice* told = Notice::current(guarded ? static_cast<QWidget*>(guarded.data()) : screen);
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(told->isError());
+    const QImage face = told->grab().toImage();
+    EXPECT_EQ(face.pixelColor(8, face.height() / 2).name(), AppTheme::current().colors.primary.name());
 }
