@@ -68,6 +68,9 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
         EXPECT_EQ(snacks.back(), QStringLiteral("Enter a valid ID"));
     }
     EXPECT_TRUE(backend.requestsTo(api("admin/import_user_preview")).empty());
+    // The id field carries its numbers icon, Fetch Preview its search icon.
+    EXPECT_EQ(dialog->idField()->actions().size(), 1);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("fetchButton"))->icon().isNull());
     dialog->idField()->setText(QStringLiteral(" 12 "));
     testsupport::run(dialog->fetchPreview());
     EXPECT_EQ(backend.requestsTo(api("admin/import_user_preview")).back().param("old_id"), "12");
@@ -80,6 +83,7 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
     for (int position : {4, 0, 2})
         dialog->toggleRow(position);
     EXPECT_EQ(dialog->importButton()->text(), QStringLiteral("Import (3)"));
+    EXPECT_FALSE(dialog->importButton()->icon().isNull()) << "the import button has its download icon";
 
     auto importing = dialog->runImport();
     ASSERT_TRUE(dialog->busy());
