@@ -65,6 +65,7 @@ TemplateShareDialog::TemplateShareDialog(Mode mode, qint64 ownerId, const QStrin
     connect(field_, &QLineEdit::returnPressed, this, [this] { lookup(); });
     check_ = new QPushButton(QStringLiteral("Check"), this);
     check_->setObjectName(QStringLiteral("shareCheck"));
+    check_->setProperty("variant", QStringLiteral("outlined"));
     connect(check_, &QPushButton::clicked, this, [this] { lookup(); });
     row->addWidget(field_, 1);
     row->addWidget(check_);

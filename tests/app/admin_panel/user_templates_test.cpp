@@ -515,6 +515,7 @@ TEST_F(UserTemplatesTest, TheShareBarCountsAndTheDialogGivesAccess)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(backend.requestsTo(tplApi("admin/template_shares")).size(), 1u);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("shareHeading"))->text(), QStringLiteral("Users with access (1)"));
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("shareCheck"))->property("variant").toString(), QStringLiteral("outlined"));
 
     for (const char* bad : {"", "ab", "0", " -3 "}) {
         dialog->idField()->setText(QLatin1String(bad));
