@@ -447,6 +447,12 @@ TEST_F(CategoryManage, QuickEditSendsUpdateThenOnePublishAndARefusedPublishKeeps
     TemplateQuickEditDialog* dialog = screen->quickEditDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->liveSwitch()->isChecked());
+    // Filled fields still say what they hold.
+    for (const auto& [name, text] : {std::pair{"nameCaption", "Template Name"}, std::pair{"keywordsCaption", "Search keywords"}}) {
+        auto* caption = dialog->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_TRUE(caption) << name;
+        EXPECT_EQ(caption->text(), QLatin1String(text));
+    }
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
     dialog->nameField()->setText(QStringLiteral(" Flash 2 "));
