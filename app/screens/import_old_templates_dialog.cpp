@@ -374,8 +374,12 @@ QWidget* ImportOldTemplatesDialog::resultView()
 
 void ImportOldTemplatesDialog::render()
 {
-    if (body_)
+    if (body_) {
+        // Out of the layout at once, so the new step's size is measured without it.
+        column_->removeWidget(body_);
+        body_->hide();
         body_->deleteLater();
+    }
     body_ = new QWidget(this);
     idField_ = nullptr;
     importButton_ = nullptr;

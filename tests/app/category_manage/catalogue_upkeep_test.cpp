@@ -10,8 +10,10 @@
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reorder_list.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +107,26 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
     EXPECT_EQ(reloads, 0);
     dialog->closeWithReload();
     EXPECT_EQ(reloads, 1);
+}
+
+// Back from the preview to the id, the dialog is as small as it was on the id step.
+TEST_F(ImportOldTemplates, ChangeIdShrinksTheDialogBackToTheIdStep)
+{
+    signInAs("admin");
+    backend.on("GET", api("admin/import_preview"), FakeResponse::json({{"status", true}, {"templates", previewRows(5)}}));
+    ImportOldTemplatesDialog* dialog = openFor(ImportOldTemplatesDialog::Variant::subcategory);
+    QApplication::processEvents();
+    const int idStep = dialog->height();
+    dialog->idField()->setText(QStringLiteral("3"));
+    testsupport::run(dialog->fetchPreview());
+    ASSERT_EQ(dialog->step(), ImportOldTemplatesDialog::Step::preview);
+    QApplication::processEvents();
+    EXPECT_GT(dialog->height(), idStep);
+    testsupport::clickOn(dialog->findChild<QPushButton*>(QStringLiteral("changeIdButton")));
+    QApplication::processEvents();
+    ASSERT_EQ(dialog->step(), ImportOldTemplatesDialog::Step::enterId);
+    EXPECT_EQ(dialog->idField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog->height(), idStep);
 }
 
 TEST_F(ImportOldTemplates, ARefusedImportIsToldAsOneAndAnEmptyPreviewImportsNothing)
