@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/models/project_model.h"
 #include "app/services/theme_notifier.h"
 #include "app/services/api_cache_service.h"
 #include "app/services/api_service.h"
@@ -46,7 +47,12 @@ StartupSequence StartupSequence::standard(std::function<void()> showRootView)
         co_return;
     });
     add("theme mode", false, [] { return ThemeNotifier::instance().load(); });
-    add("cached edition configuration", false, [] { return ResellerConfigService::instance().loadCached(); });
+    add("cached edition configuration", false, []() -> QCoro::Task<void> {
+        // The logo clamp asks the edition service, which also knows the type the
+        // server's configuration names, not only the build's key.
+        ProjectModel::setBrandEditionCheck([] { return ResellerConfigService::instance().isBrisquel(); });
+        co_await ResellerConfigService::instance().loadCached();
+    });
     add("public edition configuration", true, []() -> QCoro::Task<void> {
         co_await ResellerConfigService::instance().loadPublicInfo();
     });

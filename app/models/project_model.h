@@ -150,6 +150,8 @@ public:
     void clampLogoInsideCanvas(bool brandEdition);
     // Who answers "is this the brand edition" for clampLogoInsideCanvas().
     static void setBrandEditionCheck(std::function<bool()> check);
+    // Its answer now (the editor's logo drag keeps to the same rule).
+    static bool isBrandEdition();
 
     // Bands (positions are distances of the band's bottom above the canvas bottom).
     double exclusiveMaxPosY(double canvasHeight) const;

@@ -153,9 +153,14 @@ void ProjectModel::setBrandEditionCheck(std::function<bool()> check)
     brandEditionCheck() = check ? std::move(check) : [] { return ResellerRegistry::isBrisquel(); };
 }
 
+bool ProjectModel::isBrandEdition()
+{
+    return brandEditionCheck()();
+}
+
 void ProjectModel::clampLogoInsideCanvas()
 {
-    clampLogoInsideCanvas(brandEditionCheck()());
+    clampLogoInsideCanvas(isBrandEdition());
 }
 
 void ProjectModel::clampLogoInsideCanvas(bool brandEdition)

@@ -372,7 +372,7 @@ QString AdminAllTemplatesScreen::emptyText() const
 void AdminAllTemplatesScreen::snack(const QString& text, bool success)
 {
     if (success)
-        Notice::show(this, text);
+        Notice::showPrimary(this, text);
     else
         Notice::showError(this, text);
 }

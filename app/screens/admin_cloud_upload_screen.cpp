@@ -86,6 +86,9 @@ AdminCloudUploadScreen::AdminCloudUploadScreen(QWidget* parent)
     for (const auto& [label, value] : filters) {
         auto* chip = new QPushButton(label, this);
         chip->setCheckable(true);
+        // The theme's filter chip: outlined when off, filled with the primary colour when on.
+        chip->setProperty("variant", QStringLiteral("chip"));
+        chip->setProperty("fill", QStringLiteral("primary"));
         chip->setProperty("filter", value);
         connect(chip, &QPushButton::clicked, this, [this, value] { setFilter(value); });
         filterRow->addWidget(chip);
@@ -440,8 +443,6 @@ void AdminCloudUploadScreen::renderToolbar()
         const bool on = chip->property("filter").toString() == filter_;
         chip->setChecked(on);
         chip->setEnabled(!sweeping_);
-        ThemedStyle::set(chip, on ? QStringLiteral("QPushButton{background:#1565c0;color:white;border-radius:12px;padding:4px 12px;border:none;}")
-                               : QStringLiteral("QPushButton{border:1px solid #bdbdbd;border-radius:12px;padding:4px 12px;}"));
     }
     withFilesLine_->setVisible(withFiles_ > 0);
     withFilesLine_->setText(QStringLiteral("%1 templates have files to upload").arg(withFiles_));

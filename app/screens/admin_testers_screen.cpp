@@ -89,7 +89,7 @@ void AdminTestersScreen::snack(const QString& text, bool success)
     // With the add dialog open the message shows in its window, where it can be read.
     QWidget* host = dialog_ ? static_cast<QWidget*>(dialog_.data()) : this;
     if (success)
-        Notice::show(host, text);
+        Notice::showPrimary(host, text);
     else
         Notice::showError(host, text);
 }

@@ -4,6 +4,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/click_frame.h"
+#include "app/config/app_theme.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/network_picture.h"
 #include "app/widgets/themed_style.h"
@@ -373,8 +374,12 @@ QWidget* ImportOldTemplatesDialog::resultView()
 
 void ImportOldTemplatesDialog::render()
 {
-    if (body_)
+    if (body_) {
+        // Out of the layout at once, so the new step's size is measured without it.
+        column_->removeWidget(body_);
+        body_->hide();
         body_->deleteLater();
+    }
     body_ = new QWidget(this);
     idField_ = nullptr;
     importButton_ = nullptr;
@@ -401,6 +406,7 @@ void ImportOldTemplatesDialog::render()
         idField_->setObjectName(QStringLiteral("oldIdField"));
         idField_->setPlaceholderText(user ? QStringLiteral("e.g. 5") : QStringLiteral("e.g. 3"));
         idField_->setInputMethodHints(Qt::ImhDigitsOnly);
+        idField_->addAction(MaterialIcon::roleIcon(QStringLiteral("numbers"), &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
         connect(idField_, &QLineEdit::textChanged, this, [this](const QString& text) { idText_ = text; });
         connect(idField_, &QLineEdit::returnPressed, this, [this] { AppErrorHooks::runGuarded(fetchPreview()); });
         column->addWidget(idField_);
@@ -409,6 +415,7 @@ void ImportOldTemplatesDialog::render()
         connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
         auto* fetch = new QPushButton(QStringLiteral("Fetch Preview"), body_);
         fetch->setObjectName(QStringLiteral("fetchButton"));
+        fetch->setIcon(MaterialIcon::roleIcon(QStringLiteral("search"), &ThemeColors::onPrimary));
         fetch->setDefault(true);
         connect(fetch, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(fetchPreview()); });
         buttons->addWidget(cancel);
@@ -435,6 +442,7 @@ void ImportOldTemplatesDialog::render()
         const int count2 = user ? int(picked_.size()) : int(rows_.size());
         importButton_ = new QPushButton((user ? QStringLiteral("Import (%1)") : QStringLiteral("Import All (%1)")).arg(count2), body_);
         importButton_->setObjectName(QStringLiteral("importButton"));
+        importButton_->setIcon(MaterialIcon::roleIcon(QStringLiteral("download"), &ThemeColors::onPrimary));
         importButton_->setEnabled(count2 > 0);
         connect(importButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(runImport()); });
         buttons->addWidget(change);

@@ -65,6 +65,7 @@ TemplateShareDialog::TemplateShareDialog(Mode mode, qint64 ownerId, const QStrin
     connect(field_, &QLineEdit::returnPressed, this, [this] { lookup(); });
     check_ = new QPushButton(QStringLiteral("Check"), this);
     check_->setObjectName(QStringLiteral("shareCheck"));
+    check_->setProperty("variant", QStringLiteral("outlined"));
     connect(check_, &QPushButton::clicked, this, [this] { lookup(); });
     row->addWidget(field_, 1);
     row->addWidget(check_);
@@ -324,7 +325,7 @@ QCoro::Task<void> TemplateShareDialog::grant()
     auto reading = fetchShares(ownerId_);
     const Json shares = co_await reading;
     if (host)
-        Notice::showSuccess(host, AdminReply::message(*reply, QStringLiteral("Access given")));
+        Notice::showPrimary(host, AdminReply::message(*reply, QStringLiteral("Access given")));
     if (!self)
         co_return;
     setShares(shares);
@@ -348,7 +349,7 @@ QCoro::Task<void> TemplateShareDialog::revoke(qint64 targetId)
     auto reading = fetchShares(ownerId_);
     const Json shares = co_await reading;
     if (host)
-        Notice::showSuccess(host, QStringLiteral("Access removed"));
+        Notice::showPrimary(host, QStringLiteral("Access removed"));
     if (!self)
         co_return;
     setShares(shares);
@@ -376,7 +377,7 @@ QCoro::Task<void> TemplateShareDialog::move()
     if (!reply)
         co_return;
     if (host)
-        Notice::showSuccess(host, AdminReply::message(*reply, QStringLiteral("Templates moved")));
+        Notice::showPrimary(host, AdminReply::message(*reply, QStringLiteral("Templates moved")));
     // A dialog closed meanwhile had its say: no reload then. Busy stays: the dialog goes.
     if (self && self->isVisible())
         self->accept();

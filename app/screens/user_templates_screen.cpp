@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <memory>
 #include <optional>
@@ -37,11 +38,14 @@
 #include "app/utils/latest_only.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/confirm_dialog.h"
+#include "app/widgets/danger_menu_entry.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/dialog_run.h"
+#include "app/widgets/floating_add_button.h"
 #include "app/widgets/gfx_batch_download_dialog.h"
 #include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -178,6 +182,8 @@ UserTemplatesScreen::UserTemplatesScreen(qint64 userId, const QString& name, QWi
     PullRefresh::attach(scroll, this, [this] { reloadCurrent(); });
     column->addWidget(state_, 1);
     column->addWidget(buildSelectionBar());
+    FloatingAddButton::addTo(column, QStringLiteral("＋  Add Template"), QStringLiteral("addTemplateButton"), this,
+                             [this] { openEditor(-1); });
     refreshSelectionBar();
 }
 
@@ -217,20 +223,17 @@ QWidget* UserTemplatesScreen::buildBar()
     title->setTextFormat(Qt::PlainText);
     ThemedStyle::set(title, QStringLiteral("font-size: 17px; font-weight: 600;"));
     row->addWidget(title, 1);
-    auto* add = new QPushButton(QStringLiteral("+ Add Template"), bar);
-    add->setObjectName(QStringLiteral("addTemplateButton"));
-    ThemedStyle::set(add, QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 5px 12px; border-radius: 4px; }"));
-    connect(add, &QPushButton::clicked, this, [this] { openEditor(-1); });
-    row->addWidget(add);
+    // The bar's actions are icons with their names as tooltips; adding is the floating
+    // button at the foot of the list.
     auto* importOld = new QToolButton(bar);
     importOld->setObjectName(QStringLiteral("importOldButton"));
-    importOld->setText(QStringLiteral("Import"));
+    MaterialIcon::apply(importOld, QStringLiteral("download"), 22);
     importOld->setToolTip(QStringLiteral("Import from Old App"));
     connect(importOld, &QToolButton::clicked, this, [this] { showImportDialog(); });
     row->addWidget(importOld);
     auto* redownload = new QToolButton(bar);
     redownload->setObjectName(QStringLiteral("redownloadAllButton"));
-    redownload->setText(QStringLiteral("Redownload all"));
+    MaterialIcon::apply(redownload, QStringLiteral("cloud_sync"), 22);
     redownload->setToolTip(QStringLiteral("Redownload all assets"));
     connect(redownload, &QToolButton::clicked, this, [this] { redownloadAll(); });
     row->addWidget(redownload);
@@ -238,7 +241,7 @@ QWidget* UserTemplatesScreen::buildBar()
     if (UserRoles(AuthService::instance().user()).isAdmin()) {
         auto* moveButton = new QToolButton(bar);
         moveButton->setObjectName(QStringLiteral("moveTemplatesButton"));
-        moveButton->setText(QStringLiteral("Move"));
+        MaterialIcon::apply(moveButton, QStringLiteral("drive_file_move"), 22);
         moveButton->setToolTip(QStringLiteral("Move templates to another user"));
         connect(moveButton, &QToolButton::clicked, this, [this] { showMoveDialog(); });
         row->addWidget(moveButton);
@@ -525,9 +528,8 @@ QWidget* UserTemplatesScreen::templateCard(int index)
         rekey->setData(QStringLiteral("rekey_gfx"));
         connect(rekey, &QAction::triggered, this, [this, index] { rekeyGfx(index); });
     }
-    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    QAction* remove = tintedMenuEntry(QStringLiteral("Delete"), QStringLiteral("error"), menu, [this, index] { deleteTemplate(index); });
     remove->setData(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, this, [this, index] { deleteTemplate(index); });
     more->setMenu(menu);
     row->addWidget(more);
     return card;
@@ -618,7 +620,7 @@ QCoro::Task<void> UserTemplatesScreen::downloadSelectedGfx()
     if (batch->failures > 0)
         Notice::showError(this, QStringLiteral("%1 of %2 downloaded, %3 failed").arg(total - batch->failures).arg(total).arg(batch->failures));
     else
-        Notice::showSuccess(this, QStringLiteral("%1 ready on this computer").arg(total));
+        Notice::showPrimary(this, QStringLiteral("%1 ready on this computer").arg(total));
 }
 
 QCoro::Task<void> UserTemplatesScreen::openEditor(int index)
@@ -682,7 +684,7 @@ QCoro::Task<void> UserTemplatesScreen::deleteTemplate(int index)
         Notice::showError(this, AdminReply::message(reply, QStringLiteral("Failed")));
         co_return;
     }
-    Notice::showSuccess(this, AdminReply::message(reply, QStringLiteral("Deleted")));
+    Notice::showPrimary(this, AdminReply::message(reply, QStringLiteral("Deleted")));
     reloadCurrent();
 }
 
@@ -722,7 +724,7 @@ QCoro::Task<void> UserTemplatesScreen::redownloadTemplate(int index)
     const bool worked = AdminReply::ok(reply) && !AdminReply::flag(reply, "had_error");
     const QString text = AdminReply::message(reply, QStringLiteral("Done"));
     if (worked)
-        Notice::showSuccess(this, text);
+        Notice::showPrimary(this, text);
     else
         Notice::showError(this, text);
     reloadCurrent();

@@ -8,7 +8,9 @@
 #include "app/widgets/click_frame.h"
 #include "app/widgets/themed_style.h"
 
-QWidgetAction* dangerMenuEntry(const QString& text, QMenu* menu, std::function<void()> clicked)
+namespace {
+
+QWidgetAction* colouredMenuEntry(const QString& text, const QString& role, QMenu* menu, std::function<void()> clicked)
 {
     auto* action = new QWidgetAction(menu);
     action->setObjectName(text);
@@ -26,7 +28,25 @@ QWidgetAction* dangerMenuEntry(const QString& text, QMenu* menu, std::function<v
     auto* label = new QLabel(text, row);
     label->setObjectName(QStringLiteral("dangerEntryText"));
     line->addWidget(label);
-    ThemedStyle::set(row, QStringLiteral("#dangerEntry:hover { background: @error/12; } #dangerEntryText { color: @error; }"));
+    ThemedStyle::set(row, QStringLiteral("#dangerEntry:hover { background: @%1/12; } #dangerEntryText { color: @%1; }").arg(role));
     action->setDefaultWidget(row);
+    return action;
+}
+
+} // namespace
+
+QWidgetAction* dangerMenuEntry(const QString& text, QMenu* menu, std::function<void()> clicked)
+{
+    return colouredMenuEntry(text, QStringLiteral("error"), menu, std::move(clicked));
+}
+
+QWidgetAction* tintedMenuEntry(const QString& text, const QString& role, QMenu* menu, std::function<void()> run)
+{
+    QWidgetAction* action = colouredMenuEntry(text, role, menu, run);
+    QObject::connect(action, &QAction::triggered, menu, [run] {
+        if (run)
+            run();
+    });
+    menu->addAction(action);
     return action;
 }

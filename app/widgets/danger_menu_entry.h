@@ -11,3 +11,6 @@ class QWidgetAction;
 // the menu and runs `clicked`; the keyboard's Enter triggers the action through the
 // menu as for any entry.
 QWidgetAction* dangerMenuEntry(const QString& text, QMenu* menu, std::function<void()> clicked);
+// The same in another colour role of the theme ("primary" for an entry in the accent
+// blue), added to `menu` and run by the keyboard's Enter as well as by a click.
+QWidgetAction* tintedMenuEntry(const QString& text, const QString& role, QMenu* menu, std::function<void()> run);

@@ -1,5 +1,7 @@
 #include "app/widgets/notice.h"
 
+#include "app/config/app_theme.h"
+
 #include <QEvent>
 #include <QTimer>
 
@@ -63,6 +65,19 @@ Notice* Notice::showSuccess(QWidget* host, const QString& text, int ms)
         notice->success_ = true;
         notice->setStyleSheet(QStringLiteral("QLabel#tarnwickNotice { background: #2e7d32; color: white; border-radius: 6px;"
                                              " padding: 10px 16px; font-size: 13px; }"));
+    }
+    return notice;
+}
+
+Notice* Notice::showPrimary(QWidget* host, const QString& text, int ms)
+{
+    Notice* notice = show(host, text, ms);
+    if (notice) {
+        notice->success_ = true;
+        const ThemeColors& c = AppTheme::current().colors;
+        notice->setStyleSheet(QStringLiteral("QLabel#tarnwickNotice { background: %1; color: %2; border-radius: 6px;"
+                                             " padding: 10px 16px; font-size: 13px; }")
+                                  .arg(c.primary.name(), c.onPrimary.name()));
     }
     return notice;
 }

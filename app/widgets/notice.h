@@ -17,6 +17,9 @@ public:
     static Notice* showError(QWidget* host, const QString& text, int ms = 4000);
     // The same on a green background, for a confirmed success.
     static Notice* showSuccess(QWidget* host, const QString& text, int ms = 4000);
+    // The same on the theme's primary colour, for a success on screens whose snacks
+    // take the theme's colours (primary for success, error for failure).
+    static Notice* showPrimary(QWidget* host, const QString& text, int ms = 4000);
     bool isSuccess() const { return success_; }
     using QLabel::show;
     bool isError() const { return error_; }

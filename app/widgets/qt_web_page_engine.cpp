@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QPainter>
 #include <QQuickWidget>
 #include <QUrl>
 #include <QWebChannel>
@@ -165,6 +169,51 @@ QImage QtWebPageEngine::grabWithAlpha(QWidget* view)
     if (!image.isNull() && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
     return image;
+}
+
+namespace {
+
+// A page with a transparent background is composed above every plain widget of its
+// window, in whatever order they stack. A GL layer that also stacks on top is composed
+// after it (such layers go in widget order), so what it paints shows over the page.
+class LayerAbovePages final : public QOpenGLWidget {
+public:
+    LayerAbovePages(QWidget* parent, std::function<void(QPainter&)> paint)
+        : QOpenGLWidget(parent), paint_(std::move(paint))
+    {
+        setObjectName(QStringLiteral("layerAbovePages"));
+        setAttribute(Qt::WA_AlwaysStackOnTop);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintGL() override
+    {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        QPainter p(this);
+        if (paint_)
+            paint_(p);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
+
+} // namespace
+
+QWidget* QtWebPageEngine::createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint)
+{
+    // Without GL (a platform such as "offscreen") pages are drawn in software with the
+    // plain widgets, in stacking order: no layer is needed, and a GL one cannot be made.
+    static const bool withGl = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    if (!withGl)
+        return nullptr;
+    return new LayerAbovePages(parent, std::move(paint));
 }
 
 extern "C" __attribute__((visibility("default"))) WebPageEngine* tarnwick_web_page_engine()

@@ -21,6 +21,7 @@ public:
     void load(QWidget* view, const QUrl& url) override;
     void runScript(QWidget* view, const QString& script, std::function<void()> done) override;
     QImage grabWithAlpha(QWidget* view) override;
+    QWidget* createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint) override;
 
 private:
     QPointer<QWebEngineProfile> profile_;

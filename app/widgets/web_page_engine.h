@@ -9,6 +9,7 @@
 
 class QImage;
 class QObject;
+class QPainter;
 class QUrl;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -48,6 +49,10 @@ public:
     virtual void runScript(QWidget* view, const QString& script, std::function<void()> done) = 0;
     // The page's own pixels with their transparency; null before the first frame.
     virtual QImage grabWithAlpha(QWidget* view) = 0;
+    // A layer inside `parent` composed above the views of its window, painted by `paint`
+    // on a clear surface and transparent for the pointer (see WebPageView::createLayerAbove);
+    // null where the platform has no GL.
+    virtual QWidget* createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint) = 0;
 };
 
 // The one symbol the module exports: its engine, which lives as long as the process.

@@ -51,6 +51,11 @@ QWebEngineProfile* WebPageView::sharedProfile()
     return webPageEngine().createProfile(QStringLiteral("tarnwick_webview"), folder, kScheme);
 }
 
+QWidget* WebPageView::createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint)
+{
+    return webPageEngine().createLayerAbove(parent, std::move(paint));
+}
+
 WebPageView::WebPageView(QWidget* parent) : QWidget(parent), engine_(&webPageEngine())
 {
     auto* layout = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 
 #include "app/services/web_script_runner.h"
 
+class QPainter;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -36,6 +37,11 @@ public:
     // and cache under "<private temporary folder>/tarnwick_webview"; null when that
     // folder cannot be made.
     static QWebEngineProfile* sharedProfile();
+    // A layer inside `parent` that shows above the page views of its window (a page with
+    // a transparent background is composed above every plain widget): `paint` draws it
+    // on a clear surface after each update(). The pointer passes through it. Null where
+    // the platform has no GL (there plain widgets stack over pages as they should).
+    static QWidget* createLayerAbove(QWidget* parent, std::function<void(QPainter&)> paint);
 
     void load(const QUrl& url);
     void runScript(const QString& script, std::function<void()> done) override;

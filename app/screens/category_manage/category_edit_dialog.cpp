@@ -1,5 +1,6 @@
 #include "app/screens/category_manage/category_edit_dialog.h"
 
+#include "app/config/app_theme.h"
 #include "app/screens/category_manage/category_rules.h"
 #include "app/services/admin_reply.h"
 #include "app/widgets/click_frame.h"
@@ -178,6 +179,9 @@ CategoryEditDialog::CategoryEditDialog(Kind kind, std::optional<Json> record, co
 
     image_ = new QPushButton(card());
     image_->setObjectName(QStringLiteral("imageButton"));
+    // An outlined button with an image icon: the dialog's one filled button is the save.
+    image_->setProperty("variant", QStringLiteral("outlined"));
+    image_->setIcon(MaterialIcon::roleIcon(QStringLiteral("image"), &ThemeColors::primary));
     image_->setText(!AdminReply::text(source, "image_path").isEmpty() ? QStringLiteral("Change Image") : QStringLiteral("Pick Image"));
     connect(image_, &QPushButton::clicked, this, [this] { pickImage(); });
     column->addWidget(image_);

@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+
+#include "app/widgets/danger_menu_entry.h"
+#include <QWidgetAction>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -253,7 +256,8 @@ QWidget* CategoryManageScreen::categoryCard(const Json& category, QWidget* paren
     more->setObjectName(QStringLiteral("cardMenu"));
     auto* menu = new QMenu(more);
     menu->addAction(QStringLiteral("Edit"), this, [this, record] { showCategoryDialog(record); })->setObjectName(QStringLiteral("edit"));
-    menu->addAction(QStringLiteral("Delete"), this, [this, record] { wireTask(deleteCategory(record)); })->setObjectName(QStringLiteral("delete"));
+    tintedMenuEntry(QStringLiteral("Delete"), QStringLiteral("error"), menu, [this, record] { wireTask(deleteCategory(record)); })
+        ->setObjectName(QStringLiteral("delete"));
     more->setMenu(menu);
     more->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(more);

@@ -18,6 +18,9 @@
 
 #include <QLineEdit>
 #include <QMenu>
+
+#include "app/widgets/danger_menu_entry.h"
+#include <QWidgetAction>
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QPushButton>
@@ -176,9 +179,10 @@ QWidget* CategoryManageScreen::subcategoryCard(const Json& subcategory, QWidget*
         auto* menu = new QMenu(more);
         menu->addAction(QStringLiteral("Edit"), this, [this, record] { showSubcategoryDialog(record); })->setObjectName(QStringLiteral("edit"));
         if (!reseller)
-            menu->addAction(QStringLiteral("⤓  Import from Old App"), this, [this, record] { showImportDialog(record); })
+            tintedMenuEntry(QStringLiteral("⤓  Import from Old App"), QStringLiteral("primary"), menu,
+                            [this, record] { showImportDialog(record); })
                 ->setObjectName(QStringLiteral("import"));
-        menu->addAction(QStringLiteral("Delete"), this, [this, record] { wireTask(deleteSubcategory(record)); })
+        tintedMenuEntry(QStringLiteral("Delete"), QStringLiteral("error"), menu, [this, record] { wireTask(deleteSubcategory(record)); })
             ->setObjectName(QStringLiteral("delete"));
         more->setMenu(menu);
         more->setPopupMode(QToolButton::InstantPopup);

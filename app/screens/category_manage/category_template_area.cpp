@@ -158,8 +158,11 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
     column->addLayout(idRow);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(3);
-    auto* edit = new QPushButton(mayChange ? QStringLiteral("Edit") : QStringLiteral("🔒 Shared"), card);
+    auto* edit = new QPushButton(mayChange ? QStringLiteral("Edit") : QStringLiteral("Shared"), card);
     edit->setObjectName(QStringLiteral("editTemplate"));
+    edit->setIcon(mayChange ? MaterialIcon::inkIcon(QStringLiteral("edit"), QColor(0x15, 0x65, 0xc0))
+                            : MaterialIcon::inkIcon(QStringLiteral("lock"), QColor(0x9e, 0x9e, 0x9e)));
+    edit->setIconSize(QSize(14, 14));
     edit->setFixedHeight(28);
     edit->setEnabled(mayChange);
     edit->setProperty("variant", "text");

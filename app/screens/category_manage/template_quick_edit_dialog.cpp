@@ -33,6 +33,14 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     content->setFixedWidth(360);
     auto* fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
+    // Each field keeps its name above it, also once it holds text.
+    auto caption = [content](const QString& text, const QString& name) {
+        auto* label = new QLabel(text, content);
+        label->setObjectName(name);
+        ThemedStyle::set(label, QStringLiteral("font-size: 11px; color: #616161;"));
+        return label;
+    };
+    fields->addWidget(caption(QStringLiteral("Template Name"), QStringLiteral("nameCaption")));
     auto* nameRow = new QHBoxLayout();
     nameRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("title"), 18, QStringLiteral("#616161"), content));
     name_ = new QLineEdit(AdminReply::text(templ, "name"), content);
@@ -40,6 +48,7 @@ TemplateQuickEditDialog::TemplateQuickEditDialog(const Json& templ, QWidget* par
     name_->setPlaceholderText(QStringLiteral("Template Name"));
     nameRow->addWidget(name_, 1);
     fields->addLayout(nameRow);
+    fields->addWidget(caption(QStringLiteral("Search keywords"), QStringLiteral("keywordsCaption")));
     auto* keywordsRow = new QHBoxLayout();
     keywordsRow->addWidget(MaterialIcon::themedLabel(QStringLiteral("search"), 18, QStringLiteral("#616161"), content), 0, Qt::AlignTop);
     keywords_ = new QPlainTextEdit(AdminReply::text(templ, "keywords"), content);

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/config/reseller_registry.h"
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/overlay_math.h"
 #include "app/models/global_logo_state.h"
@@ -392,7 +391,7 @@ QPointF LogoOverlayCanvas::clampLogoCentre(QPointF centre) const
     const QRectF b = box();
     const QRectF r = logoRect();
     double mx = 0.02, my = 0.02;
-    if (ResellerRegistry::isBrisquel()) {
+    if (ProjectModel::isBrandEdition()) {
         mx = r.width() / 2 / b.width();
         my = r.height() / 2 / b.height();
     }

@@ -523,7 +523,7 @@ void ElementProperties::ensureFontInWebView(TemplateEditorScreen& screen, const 
             return;
         screen.page().loadFont(family, *bytes, weight, italic);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "_ensureFontInWebView error [" << family << " w" << weight << "]: " << e.what();
+        qDebug().noquote().nospace() << "_ensureFontInWebView error [" << family << " w" << weight << "]: " << e.what();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/screens/template_editor_screen/template_editor_state.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/web_page_view.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ void paintChip(QPainter& p, const QRectF& chip, const QString& text, double radi
 
 } // namespace
 
-// The transparent sibling raised above the page canvas: draws the outlines and takes
-// the pointer.
+// The transparent sibling raised above the page canvas: takes the pointer, and draws the
+// outlines while no page is up (over a page they are drawn by the layer above it).
 class CanvasOverlay : public QWidget {
 public:
     explicit CanvasOverlay(TemplateCanvas* canvas) : QWidget(canvas), canvas_(canvas)
@@ -104,6 +105,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (canvas_->overPage())
+            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         canvas_->paintOverlay(p);
@@ -182,6 +185,7 @@ void TemplateCanvas::setStoredThumbnail(const QImage& image)
 {
     storedThumb_ = image;
     update();
+    repaintOverlay();
 }
 
 void TemplateCanvas::refresh()
@@ -191,11 +195,42 @@ void TemplateCanvas::refresh()
         newThumb_ = QImage::fromData(decodedFrom_);
     }
     pageHost_->setVisible(state_.webEnvReady && !state_.webFailed);
+    if (layerAbovePage_)
+        layerAbovePage_->setVisible(pageHost_->isVisibleTo(this));
     veilSpinner_->setVisible(veilShown());
     layoutChildren();
     overlay_->raise();
+    if (layerAbovePage_)
+        layerAbovePage_->raise();
     update();
+    repaintOverlay();
+}
+
+void TemplateCanvas::liftOverlayAbovePage()
+{
+    if (layerAbovePage_)
+        return;
+    layerAbovePage_ = WebPageView::createLayerAbove(this, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        // The size chip belongs to the background, under every box.
+        if (!backgroundPicture())
+            paintSizeChip(p, canvasRect());
+        paintOverlay(p);
+    });
+    if (layerAbovePage_)
+        refresh();
+}
+
+bool TemplateCanvas::overPage() const
+{
+    return layerAbovePage_ && layerAbovePage_->isVisibleTo(this);
+}
+
+void TemplateCanvas::repaintOverlay()
+{
     overlay_->update();
+    if (layerAbovePage_)
+        layerAbovePage_->update();
 }
 
 void TemplateCanvas::resizeEvent(QResizeEvent* event)
@@ -209,6 +244,8 @@ void TemplateCanvas::layoutChildren()
     const QRectF box = canvasRect();
     pageHost_->setGeometry(box.toAlignedRect());
     overlay_->setGeometry(rect());
+    if (layerAbovePage_)
+        layerAbovePage_->setGeometry(rect());
     veilSpinner_->move((box.center() - QPointF(14, 14)).toPoint());
 }
 
@@ -219,11 +256,16 @@ void TemplateCanvas::paintEvent(QPaintEvent*)
     paintBackground(p, canvasRect());
 }
 
-void TemplateCanvas::paintBackground(QPainter& p, const QRectF& box)
+const QImage* TemplateCanvas::backgroundPicture() const
 {
     const QImage& picture = state_.thumbBytes ? newThumb_ : storedThumb_;
-    if ((state_.thumbBytes || state_.thumbUrl) && !picture.isNull()) {
-        p.drawImage(box, picture);
+    return (state_.thumbBytes || state_.thumbUrl) && !picture.isNull() ? &picture : nullptr;
+}
+
+void TemplateCanvas::paintBackground(QPainter& p, const QRectF& box)
+{
+    if (const QImage* picture = backgroundPicture()) {
+        p.drawImage(box, *picture);
         return;
     }
     // The checkerboard: 10 px squares from the top-left corner, light where row + column is even.
@@ -235,6 +277,13 @@ void TemplateCanvas::paintBackground(QPainter& p, const QRectF& box)
         for (int c = 0; c < cols; ++c)
             p.fillRect(QRectF(box.left() + c * 10, box.top() + r * 10, 10, 10), (r + c) % 2 == 0 ? kLight : kDark);
     p.restore();
+    // Over a page the page's own checkerboard covers this one: the size goes above it.
+    if (!overPage())
+        paintSizeChip(p, box);
+}
+
+void TemplateCanvas::paintSizeChip(QPainter& p, const QRectF& box)
+{
     const QString label = QStringLiteral("%1 x %2").arg(qint64(state_.canvasW)).arg(qint64(state_.canvasH));
     QFont f = p.font();
     f.setPixelSize(13);
@@ -378,7 +427,7 @@ void TemplateCanvas::dragBox(const QString& id, QPointF screenDelta)
     box->x = tolerantClamp(box->x + screenDelta.x() / s, 0.0, state_.canvasW - box->w);
     box->y = tolerantClamp(box->y + screenDelta.y() / s, 0.0, state_.canvasH - box->h);
     sendToPage(*box);
-    overlay_->update();
+    repaintOverlay();
     emit boxesChanged();
 }
 
@@ -392,7 +441,7 @@ void TemplateCanvas::resizeWithHandle(Handle handle, QPointF screenDelta)
     resizeAxis(box->x, box->w, screenDelta.x() / s, rule->horizontal, kMinW);
     resizeAxis(box->y, box->h, screenDelta.y() / s, rule->vertical, kMinH);
     sendToPage(*box);
-    overlay_->update();
+    repaintOverlay();
     emit boxesChanged();
 }
 
@@ -447,5 +496,5 @@ void TemplateCanvas::released(QPointF)
     case Target::Kind::cover: page_.playGfx(); break;
     default: break;
     }
-    overlay_->update();
+    repaintOverlay();
 }

@@ -13,7 +13,8 @@ struct TemplateEditorState;
 // The middle of the template editor: the template at the largest scale that fits, its
 // background, the place of the live page canvas, and above them a transparent overlay
 // with one outline per visible box, the selected box's eight handles, the play cover
-// and the loading veil. Keeps no state of its own: everything is drawn from the editor
+// and the loading veil (drawn on a layer above the page once the page is up; the
+// overlay keeps the pointer). Keeps no state of its own: everything is drawn from the editor
 // state, and drags change the boxes in place.
 class TemplateCanvas : public QWidget {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     // raised above whatever is put into it.
     QWidget* pageHost() const { return pageHost_; }
     QWidget* overlay() const { return overlay_; }
+    // Once the page's view is in the page place: the outlines, handles, veils and the
+    // size chip are drawn on a layer above it from then on (the page would cover them).
+    void liftOverlayAbovePage();
+    QWidget* layerAbovePage() const { return layerAbovePage_; }
     // The stored thumbnail once loaded (a null image: it could not be loaded).
     void setStoredThumbnail(const QImage& image);
     QImage storedThumbnail() const { return storedThumb_; }
@@ -66,7 +71,12 @@ private:
         Handle handle = Handle::none;
     };
     Target hitTest(QPointF pos) const;
+    bool overPage() const;
+    // The thumbnail the background shows, or null for the checkerboard.
+    const QImage* backgroundPicture() const;
     void paintBackground(QPainter& p, const QRectF& box);
+    void paintSizeChip(QPainter& p, const QRectF& box);
+    void repaintOverlay();
     void paintOverlay(QPainter& p);
     void paintBox(QPainter& p, const EditorElement& box);
     void paintHandles(QPainter& p);
@@ -82,6 +92,7 @@ private:
     QWidget* pageHost_ = nullptr;
     QWidget* overlay_ = nullptr;
     QWidget* veilSpinner_ = nullptr;
+    QWidget* layerAbovePage_ = nullptr;
     QImage storedThumb_;
     QByteArray decodedFrom_;
     QImage newThumb_;

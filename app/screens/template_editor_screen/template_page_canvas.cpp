@@ -181,6 +181,7 @@ void TemplatePageCanvas::createView()
                           [self] { return self && self->screen_ && !self->screen_->state().webReady; });
     view_->load(WebPageView::pageUrl(QStringLiteral("canvas_preview.html")));
     view_->show();
+    screen_->canvas()->liftOverlayAbovePage();
 }
 
 void TemplatePageCanvas::fail(const QString& why)

@@ -9,7 +9,12 @@
 #include "account_test_support.h"
 #include "app/screens/splash_screen.h"
 #include "app/utils/app_dirs.h"
+#include "app/models/global_logo_state.h"
+#include "app/models/project_model.h"
 #include "app/services/news_export_store.h"
+#include "app/services/reseller_config_service.h"
+#include "app/utils/atomic_json_file.h"
+#include "platform/edition_table.h"
 #include "app/services/project_service.h"
 #include "app/startup_sequence.h"
 #include "app/services/thumbnail_file_store.h"
@@ -70,6 +75,37 @@ TEST_F(StartSteps, StartUpSweepsTheExportFolderInTheBackground)
     ASSERT_TRUE(step->action);
     run(step->action());
     EXPECT_FALSE(exists(video));
+}
+
+// The logo clamp keeps the whole logo inside on an edition whose server configuration
+// names the brand type, even where the build's own key is another edition's.
+TEST_F(StartSteps, CachedEditionStepGivesTheLogoClampTheServersEditionType)
+{
+    platform::setBuildEditionKeyForTesting(std::string("MASTER"));
+    ResellerConfigService::instance().resetForTesting();
+    GlobalLogoState::instance().resetInMemory();
+    nlohmann::ordered_json cached = {{"key", "MASTER"}, {"reseller_type", "brisquel"}};
+    run(AtomicJsonFile::write(ResellerConfigService::cacheFile(), cached));
+
+    const StartupSequence s = StartupSequence::standard({});
+    auto step = std::find_if(s.steps.begin(), s.steps.end(),
+                             [](const auto& x) { return x.name == QStringLiteral("cached edition configuration"); });
+    ASSERT_NE(step, s.steps.end());
+    run(step->action());
+
+    nlohmann::ordered_json body = {{"input", nlohmann::ordered_json::array()}, {"width", 1280}, {"height", 720}};
+    nlohmann::ordered_json stepJson = {{"templateSource", {{"id", "tpl"}, {"json", body}}}};
+    ProjectModel p("p", "n", QDateTime::currentDateTime(), QDateTime::currentDateTime(),
+                   {StepData::fromJson(stepJson)}, 45, true);
+    p.writeCurrentPos(0.99, 0.5, 0.3);
+    p.clampLogoInsideCanvas();
+    const double x = p.logoPosX();
+
+    ProjectModel::setBrandEditionCheck({});
+    GlobalLogoState::instance().resetInMemory();
+    ResellerConfigService::instance().resetForTesting();
+    platform::setBuildEditionKeyForTesting(std::nullopt);
+    EXPECT_DOUBLE_EQ(x, 0.85) << "half the logo's width from the edge, not the 0.98 margin";
 }
 
 } // namespace

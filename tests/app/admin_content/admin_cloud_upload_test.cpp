@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QImage>
 #include <QPushButton>
 
 #include "app/config/env.h"
@@ -21,6 +22,7 @@
 #include "app/widgets/notice.h"
 #include "admin_screen_fixture.h"
 #include "support/backend_services.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/reply_hold.h"
@@ -148,6 +150,8 @@ TEST_F(CloudUpload, ASecondPressWhileTheQuestionIsUpAsksNothingAndStartsNoSecond
 
 TEST_F(CloudUpload, ListFiltersSearchAndSingleUploads)
 {
+    // In the app's own theme, whose filled buttons an unstyled chip would take.
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::light);
     AdminCloudUploadScreen* page = open();
     ASSERT_EQ(page->rows().size(), 2u);
     const auto first = backend.requestsTo(cloudApi("admin/cloud_templates"));
@@ -156,6 +160,23 @@ TEST_F(CloudUpload, ListFiltersSearchAndSingleUploads)
     EXPECT_EQ(first[0].param("limit"), "25");
     page->setFilter(QStringLiteral("pending"));
     EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_templates")).size(), 1u) << "the selected filter does not reload";
+    // Only the chip of the filter in force is filled; the other two are alike.
+    auto chipFill = [page](const char* filter) {
+        for (QPushButton* chip : page->findChildren<QPushButton*>())
+            if (chip->property("filter").toString() == QLatin1String(filter)) {
+                const QImage picture = chip->grab().toImage();
+                return picture.pixelColor(6, picture.height() / 2);
+            }
+        return QColor();
+    };
+    const QColor primary = AppTheme::current().colors.primary;
+    auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(chipFill("pending"), primary), 40);
+    EXPECT_GT(distance(chipFill("done"), primary), 120) << chipFill("done").name().toStdString();
+    EXPECT_EQ(chipFill("done"), chipFill("all"));
+
 
     backend.on("POST", cloudApi("admin/cloud_template_upload"),
                FakeResponse::json({{"status", true}, {"ok", false}, {"files", {{{"ok", true}}, {{"ok", false}, {"message", "Bucket refused"}}}}}));

@@ -15,10 +15,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "app/config/env.h"
 #include "app/screens/import_old_templates_dialog.h"
 #include "app/screens/template_share_dialog.h"
+#include "app/config/app_theme.h"
+#include "app/widgets/material_icon.h"
 #include "app/screens/user_template_rules.h"
 #include "app/screens/user_templates_screen.h"
 #include "app/services/api_service.h"
@@ -222,6 +225,36 @@ TEST_F(UserTemplatesTest, CardsShowTheFileStateAndAPagerOnlyForSeveralPages)
     const auto sent = backend.requestsTo(tplApi("admin/user_templates"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, tplApi("admin/user_templates") + "?user_id=7&page=1");
+
+    // The bar's actions are icons named by their tooltips; adding floats below the list.
+    QWidget* bar = screen->findChild<QWidget*>(QStringLiteral("userTemplatesBar"));
+    const std::pair<const char*, const char*> actions[] = {{"importOldButton", "download"},
+                                                           {"redownloadAllButton", "cloud_sync"},
+                                                           {"moveTemplatesButton", "drive_file_move"}};
+    for (const auto& [name, ligature] : actions) {
+        auto* button = bar->findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->text(), QLatin1String(ligature)) << name;
+        EXPECT_EQ(button->font().family(), MaterialIcon::family()) << name;
+    }
+    // A card's "Delete" is drawn in the error colour.
+    QWidgetAction* remove = nullptr;
+    for (QAction* a : screen->findChild<QWidget*>(QStringLiteral("templateCard_1"))
+                          ->findChild<QToolButton*>(QStringLiteral("templateMenuButton"))->menu()->actions())
+        if (a->data().toString() == QLatin1String("delete"))
+            remove = qobject_cast<QWidgetAction*>(a);
+    ASSERT_TRUE(remove && remove->defaultWidget());
+    const QImage entry = remove->defaultWidget()->grab().toImage();
+    const QColor error = AppTheme::current().colors.error;
+    int inked = 0;
+    for (int y = 0; y < entry.height(); ++y)
+        for (int x = 0; x < entry.width(); ++x) {
+            const QColor p = entry.pixelColor(x, y);
+            inked += std::abs(p.red() - error.red()) + std::abs(p.green() - error.green()) + std::abs(p.blue() - error.blue()) < 40;
+        }
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
+    EXPECT_NE(screen->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
 }
 
 TEST_F(UserTemplatesTest, AFailedFirstLoadOffersRetryAndAnEmptyPageSaysSo)
@@ -482,6 +515,7 @@ TEST_F(UserTemplatesTest, TheShareBarCountsAndTheDialogGivesAccess)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(backend.requestsTo(tplApi("admin/template_shares")).size(), 1u);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("shareHeading"))->text(), QStringLiteral("Users with access (1)"));
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("shareCheck"))->property("variant").toString(), QStringLiteral("outlined"));
 
     for (const char* bad : {"", "ab", "0", " -3 "}) {
         dialog->idField()->setText(QLatin1String(bad));

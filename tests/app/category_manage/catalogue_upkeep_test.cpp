@@ -1,5 +1,6 @@
 #include "catalogue_fixture.h"
 
+#include "app/config/app_theme.h"
 #include "app/screens/admin_home_order_screen.h"
 #include "app/screens/admin_testers_screen.h"
 #include "app/screens/category_manage/category_manage_screen.h"
@@ -7,9 +8,12 @@
 #include "app/screens/tester_add_dialog.h"
 #include "app/services/admin_reply.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/notice.h"
 #include "app/widgets/reorder_list.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +70,9 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
         EXPECT_EQ(snacks.back(), QStringLiteral("Enter a valid ID"));
     }
     EXPECT_TRUE(backend.requestsTo(api("admin/import_user_preview")).empty());
+    // The id field carries its numbers icon, Fetch Preview its search icon.
+    EXPECT_EQ(dialog->idField()->actions().size(), 1);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("fetchButton"))->icon().isNull());
     dialog->idField()->setText(QStringLiteral(" 12 "));
     testsupport::run(dialog->fetchPreview());
     EXPECT_EQ(backend.requestsTo(api("admin/import_user_preview")).back().param("old_id"), "12");
@@ -78,6 +85,7 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
     for (int position : {4, 0, 2})
         dialog->toggleRow(position);
     EXPECT_EQ(dialog->importButton()->text(), QStringLiteral("Import (3)"));
+    EXPECT_FALSE(dialog->importButton()->icon().isNull()) << "the import button has its download icon";
 
     auto importing = dialog->runImport();
     ASSERT_TRUE(dialog->busy());
@@ -99,6 +107,26 @@ TEST_F(ImportOldTemplates, PicksGoInOrderTheBusyViewCannotBeClosedAndCloseReload
     EXPECT_EQ(reloads, 0);
     dialog->closeWithReload();
     EXPECT_EQ(reloads, 1);
+}
+
+// Back from the preview to the id, the dialog is as small as it was on the id step.
+TEST_F(ImportOldTemplates, ChangeIdShrinksTheDialogBackToTheIdStep)
+{
+    signInAs("admin");
+    backend.on("GET", api("admin/import_preview"), FakeResponse::json({{"status", true}, {"templates", previewRows(5)}}));
+    ImportOldTemplatesDialog* dialog = openFor(ImportOldTemplatesDialog::Variant::subcategory);
+    QApplication::processEvents();
+    const int idStep = dialog->height();
+    dialog->idField()->setText(QStringLiteral("3"));
+    testsupport::run(dialog->fetchPreview());
+    ASSERT_EQ(dialog->step(), ImportOldTemplatesDialog::Step::preview);
+    QApplication::processEvents();
+    EXPECT_GT(dialog->height(), idStep);
+    testsupport::clickOn(dialog->findChild<QPushButton*>(QStringLiteral("changeIdButton")));
+    QApplication::processEvents();
+    ASSERT_EQ(dialog->step(), ImportOldTemplatesDialog::Step::enterId);
+    EXPECT_EQ(dialog->idField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog->height(), idStep);
 }
 
 TEST_F(ImportOldTemplates, ARefusedImportIsToldAsOneAndAnEmptyPreviewImportsNothing)
@@ -284,4 +312,10 @@ TEST_F(Testers, AnAddWhoseDialogIsGoneBeforeTheQuestionIsDroppedAndARefusalKeeps
     EXPECT_TRUE(testsupport::run(screen->addTester(42, QPointer<QWidget>(dialog))));
     EXPECT_EQ(backend.requestsTo(api("admin/tester_add")).back().json(), (Json{{"user_id", 42}, {"note", ""}}));
     EXPECT_EQ(backend.requestsTo(api("admin/testers")).size(), loads);
+    // A success is told on the theme's primary colour, a refusal on the error red.
+    Notice* told = Notice::current(guarded ? static_cast<QWidget*>(guarded.data()) : screen);
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(told->isError());
+    const QImage face = told->grab().toImage();
+    EXPECT_EQ(face.pixelColor(8, face.height() / 2).name(), AppTheme::current().colors.primary.name());
 }

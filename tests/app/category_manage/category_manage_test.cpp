@@ -1,5 +1,6 @@
 #include "catalogue_fixture.h"
 
+#include "app/config/app_theme.h"
 #include "app/screens/category_manage/category_edit_dialog.h"
 #include "app/screens/category_manage/category_manage_screen.h"
 #include "app/screens/category_manage/category_rules.h"
@@ -8,6 +9,7 @@
 #include "app/services/user_roles.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/tap_outside_overlay.h"
+#include "support/real_input.h"
 #include "support/reply_hold.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWidgetAction>
 
 using namespace catalogue;
 
@@ -210,6 +213,9 @@ TEST_F(CategoryManage, TheCategoryDialogChecksTheNameSendsOnlyWhatWasGivenAndClo
     CategoryEditDialog* dialog = screen->showCategoryDialog();
     EXPECT_EQ(dialog->sortField()->text(), QStringLiteral("0"));
     EXPECT_EQ(dialog->imageButton()->text(), QStringLiteral("Pick Image"));
+    // Outlined, with its image icon: not a second filled button beside the save.
+    EXPECT_EQ(dialog->imageButton()->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_FALSE(dialog->imageButton()->icon().isNull());
     dialog->nameField()->setText(QStringLiteral("  A "));
     dialog->saveButton()->click();
     EXPECT_EQ(snack(), QStringLiteral("Name must be at least 2 characters"));
@@ -272,6 +278,40 @@ TEST_F(CategoryManage, TheEditionRuleDecidesTagsLocksAndMenus)
     ASSERT_TRUE(waitUntil([screen] { return screen->state().subcategoriesLoaded; }));
     QFrame* sub = screen->subcategoryListContent()->findChild<QFrame*>(QStringLiteral("subcategoryCard"));
     EXPECT_EQ(menuOf(sub), (QStringList{QStringLiteral("edit"), QStringLiteral("delete")}));
+}
+
+// A card's menu names its removal in red and the import in blue; a click on the red
+// entry asks first.
+TEST_F(CategoryManage, CardMenusDrawDeleteInRedAndImportInBlue)
+{
+    signInAs("admin");
+    answer = false;
+    CategoryManageScreen* screen = openSubcategories({{"id", 9}, {"name", "Polls"}});
+    QFrame* card = screen->subcategoryListContent()->findChild<QFrame*>(QStringLiteral("subcategoryCard"));
+    ASSERT_TRUE(card);
+    auto entryOf = [card](const char* name) -> QWidgetAction* {
+        for (QAction* a : card->findChild<QToolButton*>(QStringLiteral("cardMenu"))->menu()->actions())
+            if (a->objectName() == QLatin1String(name))
+                return qobject_cast<QWidgetAction*>(a);
+        return nullptr;
+    };
+    const ThemeColors& colours = AppTheme::current().colors;
+    const std::pair<const char*, QColor> rows[] = {{"delete", colours.error}, {"import", colours.primary}};
+    for (const auto& [name, colour] : rows) {
+        QWidgetAction* entry = entryOf(name);
+        ASSERT_TRUE(entry && entry->defaultWidget()) << name;
+        const QImage picture = entry->defaultWidget()->grab().toImage();
+        int inks = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor p = picture.pixelColor(x, y);
+                inks += std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) + std::abs(p.blue() - colour.blue()) < 40;
+            }
+        EXPECT_GT(inks, 10) << name << " is not drawn in its colour";
+    }
+    testsupport::clickOn(entryOf("delete")->defaultWidget());
+    ASSERT_TRUE(waitUntil([&] { return !confirmations.empty(); }));
+    EXPECT_EQ(confirmations.back(), QStringLiteral("Delete Subcategory / Delete"));
 }
 
 TEST_F(CategoryManage, AStoredHomeFlagAndAnUnreadableDateSurviveANameOnlyEdit)
@@ -351,6 +391,11 @@ TEST_F(CategoryManage, ACardLoadsItsTemplatesOnceAndTheirActionsReloadOnlyOnSucc
     EXPECT_EQ(backend.requestsTo(api("admin/templates")).size(), 1u);
     QWidget* list = screen->subcategoryListContent();
     EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("templateCount"))->text(), QStringLiteral("2 templates"));
+    // "Edit" carries its edit icon, as the locked "Shared" carries its lock.
+    auto* edit = list->findChild<QPushButton*>(QStringLiteral("editTemplate"));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("Edit"));
+    EXPECT_FALSE(edit->icon().isNull());
     EXPECT_EQ(list->findChildren<QPushButton*>(QStringLiteral("draftBadge")).size(), 1);
     EXPECT_EQ(list->findChildren<QToolButton*>(QStringLiteral("rekeyButton")).size(), 1);
 
@@ -402,6 +447,12 @@ TEST_F(CategoryManage, QuickEditSendsUpdateThenOnePublishAndARefusedPublishKeeps
     TemplateQuickEditDialog* dialog = screen->quickEditDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->liveSwitch()->isChecked());
+    // Filled fields still say what they hold.
+    for (const auto& [name, text] : {std::pair{"nameCaption", "Template Name"}, std::pair{"keywordsCaption", "Search keywords"}}) {
+        auto* caption = dialog->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_TRUE(caption) << name;
+        EXPECT_EQ(caption->text(), QLatin1String(text));
+    }
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
     dialog->nameField()->setText(QStringLiteral(" Flash 2 "));

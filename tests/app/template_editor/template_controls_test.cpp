@@ -10,7 +10,10 @@
 #include <QSlider>
 #include <QTest>
 
+#include <stdexcept>
+
 #include "app/screens/template_editor_screen/element_operations.h"
+#include "app/screens/template_editor_screen/element_properties.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/screens/template_editor_screen/prop_controls.h"
 #include "app/screens/template_editor_screen/prop_field.h"
@@ -189,6 +192,29 @@ TEST(TemplateControls, BoxPropertiesAcceptAndRefuse)
     auto* width = stroke->findChild<QWidget*>(QStringLiteral("slider_Width"))->findChild<QSlider*>();
     width->setValue(225); // 2.25 rounds away from zero
     EXPECT_DOUBLE_EQ(b.strokeWidth, 2.3);
+}
+
+// A font the page refuses is reported on one debug line, family and weight run together.
+TEST(TemplateControls, AFontThePageRefusesIsLoggedOnOneLine)
+{
+    struct RefusingPage : PageCanvasLink {
+        bool isReady() const override { return true; }
+        void loadFont(const QString&, const QByteArray&, int, bool) override { throw std::runtime_error("refused"); }
+    };
+    EditorHarness h;
+    TemplateEditorScreen* e = h.open({});
+    e->setPageCanvas(std::make_unique<RefusingPage>());
+
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg)
+                lines << text;
+        });
+    ElementProperties::ensureFontInWebView(*e, QStringLiteral("Poppins"), false, 400);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(lines.contains(QStringLiteral("_ensureFontInWebView error [Poppins w400]: refused"))) << lines.join('\n').toStdString();
 }
 
 TEST(TemplateControls, SettingsCanvasSizeAndCategories)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include "app/config/app_theme.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/screens/template_editor_screen/template_page_canvas.h"
@@ -20,6 +23,8 @@
 #include "app/webcanvas/page_value.h"
 #include "support/event_wait.h"
 #include "support/reading_contrast.h"
+#include "support/real_input.h"
+#include "support/root_shot.h"
 #include "template_editor_test_support.h"
 
 using webcanvastest::pageValue;
@@ -245,4 +250,66 @@ TEST(TemplatePageCanvasView, RealPageReceivesTheTemplateAndSnapshotBecomesTheThu
     if (!hadBefore) {
         EXPECT_FALSE(sharedTempHas());
     }
+}
+
+namespace {
+
+// Pixels of `shot` inside `r` (screen coordinates) that `match` accepts.
+int overPagePixelsIn(const QImage& shot, QRect r, const std::function<bool(QColor)>& match)
+{
+    int n = 0;
+    r &= shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += match(shot.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool overPageNear(QColor a, QColor b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+// The page's view is composed above plain widgets: what the canvas draws over the page
+// must still reach the screen. Read back from the X server's root window with the real
+// page up: the size chip on the default background, then a new box's primary border and
+// its handles.
+TEST(TemplatePageCanvasView, OutlinesHandlesAndSizeChipShowOverTheLivePage)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server";
+    EditorHarness h(true);
+    TemplateEditorScreen* e = h.open({}, {1400, 860});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+    ASSERT_TRUE(waitUntil([&] { return e->state().webReady; }, 60000)) << "the page never said ready";
+    TemplateCanvas* canvas = e->canvas();
+    auto rootShot = [] {
+        testsupport::spin(400); // the page and the layer draw their next frames
+        testsupport::drawQueued();
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    };
+    auto global = [&](QRectF r) { return QRect(canvas->mapToGlobal(r.topLeft().toPoint()), r.size().toSize()); };
+
+    // The "1280 x 720" chip: dark pixels in the middle of the page's light checkerboard.
+    QImage shot = rootShot();
+    const QRect middle = global(QRectF(canvas->canvasRect().center() - QPointF(40, 8), QSizeF(80, 16)));
+    EXPECT_GT(overPagePixelsIn(shot, middle, [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }),
+              middle.width() * middle.height() / 3)
+        << "no size chip over the page";
+
+    testsupport::clickOn(e->toolButton(QStringLiteral("Sticker")));
+    const EditorElement* box = e->state().selectedElement();
+    ASSERT_TRUE(box);
+    shot = rootShot();
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("template_canvas_over_page")));
+    const ThemeColors& colours = AppTheme::current().colors;
+    const QRectF r = canvas->boxRect(*box);
+    const QRect topEdge = global(QRectF(r.left() + 20, r.top() - 1, r.width() - 40, 3));
+    EXPECT_GT(overPagePixelsIn(shot, topEdge, [&](QColor c) { return overPageNear(c, colours.primary); }), topEdge.width())
+        << "no primary border on the selected box";
+    const QRect handle = global(QRectF(canvas->handlePoint(TemplateCanvas::Handle::bottomRight) - QPointF(2, 2), QSizeF(4, 4)));
+    EXPECT_GT(overPagePixelsIn(shot, handle, [&](QColor c) { return overPageNear(c, colours.surface); }), 8) << "no handle";
 }
