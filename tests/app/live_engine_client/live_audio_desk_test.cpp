@@ -14,6 +14,7 @@
 
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
@@ -574,6 +575,20 @@ TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
         auto* micName = mic->findChild<QLabel*>(QStringLiteral("audioCardLabel"));
         ASSERT_NE(micName, nullptr);
         EXPECT_EQ(micName->text(), QStringLiteral("Mic 1"));
+        // Each window card's icon tells its source: a video, a web page, an HDMI input.
+        const std::pair<const char*, MixerGlyph::Kind> icons[] = {{"audioCard.win:0", MixerGlyph::Kind::videoCamera},
+                                                                  {"audioCard.win:2", MixerGlyph::Kind::globe},
+                                                                  {"audioCard.win:4", MixerGlyph::Kind::hdmi}};
+        for (const auto& [name, kind] : icons) {
+            auto* card = tab.findChild<QWidget*>(QLatin1String(name));
+            ASSERT_NE(card, nullptr) << name;
+            MixerGlyph* icon = nullptr;
+            for (QWidget* w : card->findChildren<QWidget*>())
+                if (!icon)
+                    icon = dynamic_cast<MixerGlyph*>(w);
+            ASSERT_NE(icon, nullptr) << name;
+            EXPECT_EQ(int(icon->kind()), int(kind)) << name;
+        }
     }
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 4), QStringLiteral("card:4"));
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 0), QStringLiteral("win:0"));
