@@ -719,6 +719,22 @@ TEST_F(LiveAudioDeskTest, TheSourcePanelResolvesTheOpenKey)
         EXPECT_EQ(r.number, c.number) << c.key;
     }
 
+    // Each panel's switch rows carry their icon: a microphone on air for the microphones,
+    // a speaker for the other sounds, the headphones for the monitor.
+    for (const char* key : {"mic", "mic2:1", "file:0", "win:0"}) {
+        state().desk.audioKey = QString::fromLatin1(key);
+        panel.rebuild();
+        const bool isMic = QByteArray(key).startsWith("mic");
+        for (const char* row : {"audioOnAir", "audioMonitor"}) {
+            auto* rowView = panel.findChild<ZqSwitchRow*>(QLatin1String(row));
+            if (!rowView)
+                continue;   // a preset file has no monitor switch
+            EXPECT_FALSE(rowView->icon().isNull()) << key << " " << row;
+            EXPECT_EQ(rowView->icon().glyph() == ZqIcon::Glyph::mic, isMic && QByteArray(row) == "audioOnAir")
+                << key << " " << row;
+        }
+    }
+
     // "Mic 3" toggles the muted key "mic3".
     state().desk.audioKey = QStringLiteral("mic2:1");
     panel.rebuild();
