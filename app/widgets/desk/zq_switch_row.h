@@ -17,6 +17,7 @@ public:
     void setValue(bool value);
     bool value() const { return value_; }
     void setIcon(const ZqIcon& icon);
+    const ZqIcon& icon() const { return icon_; }
     ZqSwitch* switchView() const { return switch_; }
 
     QSize sizeHint() const override;

@@ -14,6 +14,7 @@
 
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
@@ -51,6 +52,7 @@
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -574,6 +576,20 @@ TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
         auto* micName = mic->findChild<QLabel*>(QStringLiteral("audioCardLabel"));
         ASSERT_NE(micName, nullptr);
         EXPECT_EQ(micName->text(), QStringLiteral("Mic 1"));
+        // Each window card's icon tells its source: a video, a web page, an HDMI input.
+        const std::pair<const char*, MixerGlyph::Kind> icons[] = {{"audioCard.win:0", MixerGlyph::Kind::videoCamera},
+                                                                  {"audioCard.win:2", MixerGlyph::Kind::globe},
+                                                                  {"audioCard.win:4", MixerGlyph::Kind::hdmi}};
+        for (const auto& [name, kind] : icons) {
+            auto* card = tab.findChild<QWidget*>(QLatin1String(name));
+            ASSERT_NE(card, nullptr) << name;
+            MixerGlyph* icon = nullptr;
+            for (QWidget* w : card->findChildren<QWidget*>())
+                if (!icon)
+                    icon = dynamic_cast<MixerGlyph*>(w);
+            ASSERT_NE(icon, nullptr) << name;
+            EXPECT_EQ(int(icon->kind()), int(kind)) << name;
+        }
     }
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 4), QStringLiteral("card:4"));
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 0), QStringLiteral("win:0"));
@@ -702,6 +718,22 @@ TEST_F(LiveAudioDeskTest, TheSourcePanelResolvesTheOpenKey)
         const AudioSourcePanel::Resolved r = panel.resolve();
         EXPECT_EQ(r.kind.toStdString(), c.kind) << c.key;
         EXPECT_EQ(r.number, c.number) << c.key;
+    }
+
+    // Each panel's switch rows carry their icon: a microphone on air for the microphones,
+    // a speaker for the other sounds, the headphones for the monitor.
+    for (const char* key : {"mic", "mic2:1", "file:0", "win:0"}) {
+        state().desk.audioKey = QString::fromLatin1(key);
+        panel.rebuild();
+        const bool isMic = QByteArray(key).startsWith("mic");
+        for (const char* row : {"audioOnAir", "audioMonitor"}) {
+            auto* rowView = panel.findChild<ZqSwitchRow*>(QLatin1String(row));
+            if (!rowView)
+                continue;   // a preset file has no monitor switch
+            EXPECT_FALSE(rowView->icon().isNull()) << key << " " << row;
+            EXPECT_EQ(rowView->icon().glyph() == ZqIcon::Glyph::mic, isMic && QByteArray(row) == "audioOnAir")
+                << key << " " << row;
+        }
     }
 
     // "Mic 3" toggles the muted key "mic3".
@@ -960,6 +992,38 @@ TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
     removeVideo->click();
     EXPECT_FALSE(presets().presetVideos[0]);
     EXPECT_FALSE(state().sceneById("a")->windows[0]->presetVideo);
+}
+
+TEST_F(LiveAudioDeskTest, AnEmptyMicSlotsFirstMenuListsTheMicrophones)
+{
+    fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic\n2|Boom\n5|Lapel"))});
+    QWidget window;
+    window.resize(360, 900);
+    auto* sections = new PresetAudioSections(*screen, &window);
+    sections->resize(360, 900);
+    window.show();
+    EXPECT_TRUE(waitUntil([&] { return desk->deskMics().has_value(); }, 3000)) << "the section asks for the list";
+    settle();
+    ZqTile* empty = nullptr;
+    for (ZqTile* t : sections->findChildren<ZqTile*>(QStringLiteral("presetMic.mic3")))
+        if (t->isVisibleTo(sections))
+            empty = t;
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(empty->subtitle(), QStringLiteral("Not set yet"));
+    // The list the section asked for while it was built is in the menu the first click opens.
+    testsupport::clickThroughWindow(empty);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMenu* m : window.findChildren<QMenu*>(QStringLiteral("audioDeviceMenu")))
+            if (m->isVisible())
+                menu = m;
+        return menu != nullptr;
+    }));
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << action->text();
+    EXPECT_EQ(entries.join(QLatin1Char('|')).toStdString(), "Boom|Lapel");
+    menu->close();
 }
 
 TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)

@@ -426,6 +426,24 @@ TEST_F(LiveScenePanels, TheInspectorsCustomFrameOpensTheFramesListOutsideStudioM
     EXPECT_EQ(scene(0).toJson().dump(), before);
 }
 
+TEST_F(LiveScenePanels, TheInspectorsAudioRowsNameThePresetsAsTheDeskDoes)
+{
+    open();
+    scene(0).audios.clear();
+    for (const char* key : {"mic1", "mic3", "audio1", "audio2", "calls"})
+        scene(0).audios.push_back(LiveSceneAudio::presetRef(QString::fromLatin1(key)));
+    SceneInspector inspector(*screen);
+    inspector.show();
+    testsupport::spin(50);
+    QStringList titles;
+    for (const LiveSceneAudio& audio : scene(0).audios) {
+        auto* tile = inspector.findChild<ZqTile*>(QStringLiteral("msAudio.") + audio.id);
+        ASSERT_NE(tile, nullptr) << audio.preset->toStdString();
+        titles << tile->title();
+    }
+    EXPECT_EQ(titles.join(QLatin1Char('|')).toStdString(), "Mic 1|Mic 3|Voice over|Background music|Video call audio");
+}
+
 TEST_F(LiveScenePanels, AFailedThumbnailFetchKeepsTheOldThumbnail)
 {
     testsupport::FakeBackend backend;

@@ -49,6 +49,7 @@
 #include "app/utils/app_dirs.h"
 #include "engine_qt/embedding.h"
 #include "on_fake_engines.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -414,6 +415,27 @@ TEST_F(LiveTextBoxesTest, FullScreenTypingOnAVirtualScreen)
         testsupport::spin(300);
         EXPECT_LE(dialog.width(), LiveTextFillDialog::kMaxWidth);
         EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_fill_%1").arg(QLatin1String(page))));
+    }
+}
+
+TEST_F(LiveTextBoxesTest, TheFullScreenMoveBarReadsInEitherStudioLook)
+{
+    LiveTextBoxes& b = open({boxText("lower"), boxText("name")});
+    b.selectLiveText(1);
+    b.toggleFullScreenTyping();
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        LiveTextFullScreenView view(&b);
+        view.resize(1100, 720);
+        view.show();
+        testsupport::drawQueued();
+        auto* bar = view.findChild<QWidget*>(QStringLiteral("liveMoveBar"));
+        ASSERT_NE(bar, nullptr) << name;
+        auto* label = bar->findChild<QLabel*>(QStringLiteral("liveMoveBarLabel"));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QStringLiteral("Box 2")) << name;
+        EXPECT_EQ(testsupport::readingFaultsOf(bar).toStdString(), "") << name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/audio/live_audio_desk.h"
+#include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/widgets/desk/gain_slider.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_section.h"
@@ -44,11 +45,23 @@ const LiveSceneAudio* audioPanelFind(const LiveScene* scene, const QString& id)
     return nullptr;
 }
 
-ZqSwitchRow* audioPanelSwitch(const QString& label, bool on, const QString& name, std::function<void()> action,
-                              QWidget* parent)
+// The mixer's own speaker and headphones, as one-colour icons for the switch rows.
+ZqIcon audioPanelSpeakerIcon()
+{
+    return ZqIcon(MixerGlyph::icon(MixerGlyph::Kind::speaker, 0xFF000000u, 16));
+}
+
+ZqIcon audioPanelHeadphonesIcon()
+{
+    return ZqIcon(MixerGlyph::icon(MixerGlyph::Kind::headphones, 0xFF000000u, 16));
+}
+
+ZqSwitchRow* audioPanelSwitch(const QString& label, const ZqIcon& icon, bool on, const QString& name,
+                              std::function<void()> action, QWidget* parent)
 {
     auto* row = new ZqSwitchRow(label, on, parent);
     row->setObjectName(name);
+    row->setIcon(icon);
     QObject::connect(row, &ZqSwitchRow::toggled, parent, [action](bool) {
         if (action)
             action();
@@ -202,11 +215,11 @@ void AudioSourcePanel::buildMic(QVBoxLayout* col)
     LiveAudioDesk* a = audio();
     QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(tr("Microphone"), body_);
-    section->addChild(audioPanelSwitch(tr("On air"), !a->micMuted(), QStringLiteral("audioOnAir"), [screen] {
+    section->addChild(audioPanelSwitch(tr("On air"), ZqIcon(ZqIcon::Glyph::mic), !a->micMuted(), QStringLiteral("audioOnAir"), [screen] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleMicMute();
     }, section));
-    section->addChild(audioPanelSwitch(tr("Monitor"), a->micMonitor(), QStringLiteral("audioMonitor"), [screen] {
+    section->addChild(audioPanelSwitch(tr("Monitor"), audioPanelHeadphonesIcon(), a->micMonitor(), QStringLiteral("audioMonitor"), [screen] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleMicMonitor();
     }, section));
@@ -271,11 +284,11 @@ void AudioSourcePanel::buildExtraMic(QVBoxLayout* col, int slot)
     const QString key = QStringLiteral("mic") + QString::number(slot + 2);
     QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(QStringLiteral("Mic ") + QString::number(slot + 2), body_);
-    section->addChild(audioPanelSwitch(tr("On air"), !a->audioKeyMuted(key), QStringLiteral("audioOnAir"), [screen, key] {
+    section->addChild(audioPanelSwitch(tr("On air"), ZqIcon(ZqIcon::Glyph::mic), !a->audioKeyMuted(key), QStringLiteral("audioOnAir"), [screen, key] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleAudioKeyMute(key);
     }, section));
-    section->addChild(audioPanelSwitch(tr("Monitor"), mic.monitor, QStringLiteral("audioMonitor"), [screen, slot] {
+    section->addChild(audioPanelSwitch(tr("Monitor"), audioPanelHeadphonesIcon(), mic.monitor, QStringLiteral("audioMonitor"), [screen, slot] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setExtraMicMonitor(slot, !(d->presets().extraMics[slot] && d->presets().extraMics[slot]->monitor));
     }, section));
@@ -352,7 +365,7 @@ void AudioSourcePanel::buildPresetFile(QVBoxLayout* col, int slot)
     name->setIcon(ZqIcon(ZqIcon::Glyph::play));
     name->setTappable(false);
     section->addChild(name);
-    section->addChild(audioPanelSwitch(tr("On air"), !a->audioKeyMuted(key), QStringLiteral("audioOnAir"), [screen, key] {
+    section->addChild(audioPanelSwitch(tr("On air"), audioPanelSpeakerIcon(), !a->audioKeyMuted(key), QStringLiteral("audioOnAir"), [screen, key] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleAudioKeyMute(key);
     }, section));
@@ -360,7 +373,7 @@ void AudioSourcePanel::buildPresetFile(QVBoxLayout* col, int slot)
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setPresetVolume(slot, g);
     }, screen, section));
-    section->addChild(audioPanelSwitch(tr("Loop"), file.loop, QStringLiteral("audioLoop"), [screen, slot] {
+    section->addChild(audioPanelSwitch(tr("Loop"), ZqIcon(), file.loop, QStringLiteral("audioLoop"), [screen, slot] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setPresetLoop(slot);
     }, section));
@@ -378,7 +391,7 @@ void AudioSourcePanel::buildOwn(QVBoxLayout* col, const Resolved& r)
     QPointer<LiveStudio> screen(screen_);
     const QString sceneId = r.sceneId, audioId = r.audioId;
     auto* section = new ZqSection(own->name, body_);
-    section->addChild(audioPanelSwitch(tr("On air"), !own->muted, QStringLiteral("audioOnAir"), [screen, sceneId, audioId] {
+    section->addChild(audioPanelSwitch(tr("On air"), audioPanelSpeakerIcon(), !own->muted, QStringLiteral("audioOnAir"), [screen, sceneId, audioId] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleOwnAudioMute(sceneId, audioId);
     }, section));
@@ -386,7 +399,7 @@ void AudioSourcePanel::buildOwn(QVBoxLayout* col, const Resolved& r)
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setOwnVolume(sceneId, audioId, g);
     }, screen, section));
-    section->addChild(audioPanelSwitch(tr("Loop"), own->loop, QStringLiteral("audioLoop"), [screen, sceneId, audioId] {
+    section->addChild(audioPanelSwitch(tr("Loop"), ZqIcon(), own->loop, QStringLiteral("audioLoop"), [screen, sceneId, audioId] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setOwnLoop(sceneId, audioId);
     }, section));
@@ -400,11 +413,11 @@ void AudioSourcePanel::buildBox(QVBoxLayout* col, int box)
     const int program = s.scenes().active;
     QPointer<LiveStudio> screen(screen_);
     auto* section = new ZqSection(PcBoxMenu::sourceLabel(source), body_);
-    section->addChild(audioPanelSwitch(tr("On air"), source.audioOn, QStringLiteral("audioOnAir"), [screen, box, program] {
+    section->addChild(audioPanelSwitch(tr("On air"), audioPanelSpeakerIcon(), source.audioOn, QStringLiteral("audioOnAir"), [screen, box, program] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleSourceMute(box, program);
     }, section));
-    section->addChild(audioPanelSwitch(tr("Monitor"), source.monitorOn, QStringLiteral("audioMonitor"),
+    section->addChild(audioPanelSwitch(tr("Monitor"), audioPanelHeadphonesIcon(), source.monitorOn, QStringLiteral("audioMonitor"),
                                        [screen, box, program] {
                                            if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
                                                d->toggleSourceMonitor(box, program);

@@ -232,7 +232,11 @@ void DeskAudioTab::rebuild()
         anyWindow = anyWindow || ch.key.startsWith(QLatin1String("win:"));
         // The mixer's strip names the microphone's device too; here the card says "Mic 1".
         const QString label = ch.key == QLatin1String("mic") ? LiveAudioDesk::presetTitle(QStringLiteral("mic1")) : ch.label;
-        QWidget* card = sourceCard(label, ch.glyph, ch.crossed, ch.tag, ch.onAir, ch.monitor, ch.toggleAir,
+        // The mixer strip marks a video window with a film; its card here with a video camera.
+        const int glyph = ch.key.startsWith(QLatin1String("win:")) && ch.glyph == int(TabGlyph::film)
+                              ? int(TabGlyph::videoCamera)
+                              : ch.glyph;
+        QWidget* card = sourceCard(label, glyph, ch.crossed, ch.tag, ch.onAir, ch.monitor, ch.toggleAir,
                                    ch.toggleMonitor, ch.gain, ch.maximum, ch.gainReport, ch.gainEnd, mixer);
         card->setObjectName(QStringLiteral("audioCard.") + ch.key);
         mixer->addChild(card);

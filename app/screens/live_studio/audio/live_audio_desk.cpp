@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_words.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
@@ -707,20 +708,12 @@ void LiveAudioDesk::pcSetMicDevice(int slot, const std::optional<LiveDevice>& mi
 
 QString LiveAudioDesk::presetTitle(const QString& key)
 {
-    if (key == QLatin1String("calls"))
-        return QStringLiteral("Video call audio");
-    if (key.startsWith(QLatin1String("mic")))
-        return QStringLiteral("Mic ") + key.mid(3);
-    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot)
-        if (key == audioDeskSlotKey("audio", slot + 1))
-            return presetAudioTitle(slot);
-    return QStringLiteral("Audio ") + key.mid(5);
+    return SceneWords::presetTitle(key);
 }
 
 QString LiveAudioDesk::presetAudioTitle(int slot)
 {
-    static const char* titles[LivePresetSet::kSlots] = {"Voice over", "Background music", "Audio 3"};
-    return QString::fromLatin1(titles[std::clamp(slot, 0, LivePresetSet::kSlots - 1)]);
+    return SceneWords::presetAudioTitle(slot);
 }
 
 bool LiveAudioDesk::presetSet(const QString& key) const

@@ -91,6 +91,18 @@ void MixerGlyph::paintGlyph(QPainter& p, Kind kind, const QRectF& box, const QCo
             p.drawPoint(at(x, 0.68));
         }
         break;
+    case Kind::videoCamera: {
+        p.drawRoundedRect(QRectF(at(0.1, 0.28), at(0.64, 0.72)), s * 0.06, s * 0.06);
+        QPainterPath lens;
+        lens.moveTo(at(0.66, 0.5));
+        lens.lineTo(at(0.9, 0.32));
+        lens.lineTo(at(0.9, 0.68));
+        lens.closeSubpath();
+        p.setBrush(color);
+        p.drawPath(lens);
+        p.setBrush(Qt::NoBrush);
+        break;
+    }
     case Kind::hdmi: {
         QPainterPath plug;
         plug.moveTo(at(0.12, 0.34));

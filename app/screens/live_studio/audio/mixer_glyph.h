@@ -19,7 +19,7 @@ struct ZqColors;
 class MixerGlyph : public QWidget {
 public:
     enum class Kind { speaker, headphones, mic, micOutline, note, globe, film, hdmi, group, person, phone, gear,
-                      arrowRight, arrowDown, broadcast };
+                      arrowRight, arrowDown, broadcast, videoCamera };
 
     MixerGlyph(Kind kind, QColor color, int size, bool crossed = false, QWidget* parent = nullptr);
 

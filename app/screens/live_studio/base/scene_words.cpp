@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/base/scene_words.h"
 
+#include "app/models/live/live_preset_set.h"
 #include "app/models/live/live_source.h"
 #include "app/services/video_call_service.h"
 
@@ -7,6 +8,8 @@
 #include <QImageReader>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -21,6 +24,24 @@ QString SceneWords::shortName(const QString& name)
     while (!cut.isEmpty() && cut.back().isSpace())
         cut.chop(1);
     return cut + QChar(0x2026);
+}
+
+QString SceneWords::presetTitle(const QString& key)
+{
+    if (key == QLatin1String("calls"))
+        return QStringLiteral("Video call audio");
+    if (key.startsWith(QLatin1String("mic")))
+        return QStringLiteral("Mic ") + key.mid(3);
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot)
+        if (key == QStringLiteral("audio") + QString::number(slot + 1))
+            return presetAudioTitle(slot);
+    return QStringLiteral("Audio ") + key.mid(5);
+}
+
+QString SceneWords::presetAudioTitle(int slot)
+{
+    static const char* titles[LivePresetSet::kSlots] = {"Voice over", "Background music", "Audio 3"};
+    return QString::fromLatin1(titles[std::clamp(slot, 0, LivePresetSet::kSlots - 1)]);
 }
 
 QString SceneWords::clock(int seconds)

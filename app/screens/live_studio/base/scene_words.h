@@ -28,4 +28,10 @@ public:
     static QString shortHost(const QString& text);
     static QString studioLabel(const LiveSource& source);
     static QString screenLabel(const LiveSource& source);
+
+    // A preset key as every list of the studio names it: "Mic 1" .. "Mic 4", "Voice over",
+    // "Background music", "Audio 3", "Video call audio".
+    static QString presetTitle(const QString& key);
+    // The title of preset audio slot 0 .. 2 (clamped).
+    static QString presetAudioTitle(int slot);
 };

@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/frames/scene_frames.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_words.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/graphics/scene_presets.h"
@@ -37,17 +38,6 @@ QWidget* section(const QString& caption, QWidget* parent, QVBoxLayout** rows)
     column->addWidget(DeskKit::sectionLabel(caption, box));
     *rows = column;
     return box;
-}
-
-QString presetTitle(const QString& key)
-{
-    if (key == QLatin1String("calls"))
-        return QObject::tr("Guest calls");
-    if (key.startsWith(QLatin1String("mic")))
-        return QObject::tr("Microphone %1").arg(key.mid(3));
-    if (key.startsWith(QLatin1String("audio")))
-        return QObject::tr("Audio %1").arg(key.mid(5));
-    return key;
 }
 
 QString sourceLine(const LiveSource& source)
@@ -178,7 +168,7 @@ QWidget* SceneInspector::audioSection(LiveStudio& studio, const LiveScene& scene
     ScenePanels* panels = ScenePanels::of(studio);
     const QString id = scene.id;
     for (const LiveSceneAudio& audio : scene.audios) {
-        auto* tile = new ZqTile(audio.preset ? sip::presetTitle(*audio.preset) : audio.name, box);
+        auto* tile = new ZqTile(audio.preset ? SceneWords::presetTitle(*audio.preset) : audio.name, box);
         tile->setObjectName(QStringLiteral("msAudio.") + audio.id);
         tile->setIcon(audio.preset && audio.preset->startsWith(QLatin1String("mic")) ? ZqIcon::Glyph::mic : ZqIcon::Glyph::play);
         if (!audio.preset)

@@ -1,7 +1,10 @@
 #include "app/screens/live_studio/texts/live_move_bar.h"
 
+#include "app/config/zq_colors.h"
+
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/base/live_studio.h"
+#include "app/screens/live_studio/base/desk_kit.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -18,11 +21,33 @@
 namespace {
 namespace live_move_bar_parts {
 
-const QString kControlLook = QStringLiteral(
-    "background:rgba(0,0,0,0.35);border:1px solid rgba(255,255,255,0.24);border-radius:6px;color:white;");
+// The bar's white words and icons on black at 35 % read on the dark studio only; on the
+// light studio's ground they fade to about 1.1:1, so the light look takes the desk
+// kit's own control fill, border and inks instead.
+struct MoveBarLook {
+    QString control;
+    QString label;
+    QString menu;
+    QColor icon;
+};
+
+MoveBarLook moveBarLook(const QWidget* at)
+{
+    const ZqColors& c = DeskKit::colors(at);
+    if (c.isDark())
+        return {QStringLiteral("background:rgba(0,0,0,0.35);border:1px solid rgba(255,255,255,0.24);"
+                               "border-radius:6px;color:white;"),
+                QStringLiteral("color:rgba(255,255,255,0.7);"), QStringLiteral("background:#23262d;color:white;"),
+                Qt::white};
+    return {QStringLiteral("background:%1;border:1px solid %2;border-radius:6px;color:%3;")
+                .arg(DeskKit::css(c.control), DeskKit::css(c.border), DeskKit::css(c.text)),
+            QStringLiteral("color:%1;").arg(DeskKit::css(c.mutedInk)),
+            QStringLiteral("background:%1;color:%2;").arg(DeskKit::css(c.panel), DeskKit::css(c.text)),
+            QColor::fromRgba(c.text)};
+}
 
 // A left-pointing chevron: the desk's right chevron mirrored.
-QIcon leftChevron()
+QIcon leftChevron(const QColor& ink)
 {
     QPixmap picture(32, 32);
     picture.fill(Qt::transparent);
@@ -30,7 +55,7 @@ QIcon leftChevron()
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(32, 0);
     p.scale(-1, 1);
-    ZqIcon(ZqIcon::Glyph::chevronRight).paint(p, QRectF(0, 0, 32, 32), 32, Qt::white);
+    ZqIcon(ZqIcon::Glyph::chevronRight).paint(p, QRectF(0, 0, 32, 32), 32, ink);
     return QIcon(picture);
 }
 
@@ -45,12 +70,13 @@ LiveMoveBar::LiveMoveBar(LiveTextBoxes* boxes, QString textId, QWidget* parent)
     , textId_(std::move(textId))
 {
     setObjectName(QStringLiteral("liveMoveBar"));
+    const lmb::MoveBarLook look = lmb::moveBarLook(parent);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("liveMoveBarLabel"));
-    label_->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.7);font-size:11px;"));
+    label_->setStyleSheet(look.label + QStringLiteral("font-size:11px;"));
     row->addWidget(label_);
     row->addSpacing(8);
     lineMode_ = new QComboBox(this);
@@ -58,9 +84,9 @@ LiveMoveBar::LiveMoveBar(LiveTextBoxes* boxes, QString textId, QWidget* parent)
     lineMode_->addItem(tr("Single line"), false);
     lineMode_->addItem(tr("Multiline"), true);
     lineMode_->setFixedHeight(28);
-    lineMode_->setStyleSheet(QStringLiteral("QComboBox{") + lmb::kControlLook
-                             + QStringLiteral("padding:0 8px;font-size:11px;} QComboBox QAbstractItemView{"
-                                              "background:#23262d;color:white;}"));
+    lineMode_->setStyleSheet(QStringLiteral("QComboBox{") + look.control
+                             + QStringLiteral("padding:0 8px;font-size:11px;} QComboBox QAbstractItemView{")
+                             + look.menu + QStringLiteral("}"));
     connect(lineMode_, &QComboBox::activated, this, &LiveMoveBar::chooseLineMode);
     row->addWidget(lineMode_);
     row->addStretch(1);
@@ -69,9 +95,9 @@ LiveMoveBar::LiveMoveBar(LiveTextBoxes* boxes, QString textId, QWidget* parent)
         double dx, dy;
     };
     static const Arrow kArrows[4] = {{"left", -kStep, 0}, {"up", 0, -kStep}, {"down", 0, kStep}, {"right", kStep, 0}};
-    const QIcon icons[4] = {lmb::leftChevron(), ZqIcon(ZqIcon::Glyph::arrowUp).toIcon(16, Qt::white),
-                            ZqIcon(ZqIcon::Glyph::arrowDown).toIcon(16, Qt::white),
-                            ZqIcon(ZqIcon::Glyph::chevronRight).toIcon(16, Qt::white)};
+    const QIcon icons[4] = {lmb::leftChevron(look.icon), ZqIcon(ZqIcon::Glyph::arrowUp).toIcon(16, look.icon),
+                            ZqIcon(ZqIcon::Glyph::arrowDown).toIcon(16, look.icon),
+                            ZqIcon(ZqIcon::Glyph::chevronRight).toIcon(16, look.icon)};
     for (int i = 0; i < 4; ++i) {
         row->addSpacing(4);
         auto* button = new QToolButton(this);
@@ -79,7 +105,7 @@ LiveMoveBar::LiveMoveBar(LiveTextBoxes* boxes, QString textId, QWidget* parent)
         button->setFixedSize(30, 28);
         button->setIcon(icons[i]);
         button->setIconSize(QSize(16, 16));
-        button->setStyleSheet(QStringLiteral("QToolButton{") + lmb::kControlLook + QStringLiteral("}"));
+        button->setStyleSheet(QStringLiteral("QToolButton{") + look.control + QStringLiteral("}"));
         const double dx = kArrows[i].dx;
         const double dy = kArrows[i].dy;
         connect(button, &QToolButton::clicked, this, [this, dx, dy] {
