@@ -17,7 +17,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +33,7 @@
 #include "app/widgets/desk/zq_tag.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_controls.h"
 #include "app/screens/live_studio/desk/desk_docks.h"
@@ -1156,6 +1159,42 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
     state().onAir = false;
     screen->hide();
+}
+
+// A TAKE whose scene still draws its texts switches once they are drawn; further switches
+// are held for a second from the switch itself, not from the click (on a busy machine the
+// texts took most of that second, and the next TAKE went out while this one was still being
+// pushed: the program faded to the scene it showed).
+TEST_F(LiveDesk, TheHoldAfterATakeCountsFromTheSwitchNotTheClick)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    LiveTextRenderer* texts = LiveTextRenderer::of(screen.get());
+    ASSERT_NE(texts, nullptr);
+    texts->ensureFont = [](QString) -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(200)); };
+    clock.nowMs += LiveStreamScreen::kSwitchHoldMs;
+    state().scenes().active = 0;
+    run(screen->pushActiveScene());
+    state().scenes().scenes[1].texts.push_back(LiveText(QStringLiteral("late"), {QStringLiteral("Late news")}, QString()));
+    state().editIdx = 1;
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    state().desk.take = QStringLiteral("cut");
+    settle(desk);
+    auto* button = desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"));
+    ASSERT_TRUE(button && button->isEnabled());
+    const std::int64_t clicked = clock.nowMs;
+    testsupport::clickOn(button);
+    // The texts take 900 ms of the desk's clock before the switch.
+    clock.nowMs = clicked + 900;
+    ASSERT_TRUE(waitUntil([&] { return state().scenes().active == 1; })) << "the TAKE never switched";
+    // Half a second after the switch (the clock also moves with the desk's own waits).
+    clock.nowMs = std::max(clock.nowMs, clicked + 1500);
+    EXPECT_TRUE(screen->switchHeld()) << "the hold ended within a second of the click, not of the switch";
+    clock.nowMs += 3 * LiveStreamScreen::kSwitchHoldMs;
+    EXPECT_FALSE(screen->switchHeld()) << "the hold never ended";
 }
 
 TEST_F(LiveDesk, AfterTakeTheScrubBarsAreTheNewProgramScenesBoxesThatReportPlayback)

@@ -530,6 +530,9 @@ QCoro::Task<void> DeskMonitors::takeWhole(QString sceneId)
         s.pendingTransition = s.desk.take;
     s.scenes().active = next;
     s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
+    // The second a switch settles counts from the switch: the wait for the scene's texts
+    // above may have used up most of the hold the click started.
+    desk_.screen().holdSwitch();
     // TAKE comes back once the hold is over.
     QTimer::singleShot(LiveStudio::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
     desk_.screen().saveScenes();
