@@ -48,8 +48,11 @@ double stfNumber(const Json& map, const char* key, double fallback)
 // page stack of its own in a modal dialog over the popup, closed once the picker leaves.
 QCoro::Task<QVariant> stfPickInDialog(QWidget* context, ProjectTypeConfig size)
 {
+    // Over the app's own window: the popup is smaller than the picker's pages need.
     QWidget* window = context->window();
-    auto* dialog = new QDialog(window);
+    while (window->parentWidget())
+        window = window->parentWidget()->window();
+    auto* dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("pickFrameDialog"));
     dialog->setModal(true);
     dialog->setWindowTitle(QStringLiteral("Pick Frame"));
