@@ -1,6 +1,8 @@
 // Catalogue templates turned into live frames: the key colour read the same way as the
 // editor and the export, the chroma fallbacks, boxes and texts clamped value by value,
-// and the pick flow with its cached file, cancelled download and refused designs.
+// and the pick flow with its cached file, cancelled download, refused designs and the
+// picker shown over a popup.
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include "app/models/gfx_chroma_colour.h"
 #include "app/models/template_model.h"
 #include "app/screens/live_studio/frames/server_template_frame.h"
+#include "app/screens/template_picker_screen.h"
 #include "app/services/asset_cache_service.h"
 #include "app/utils/app_dirs.h"
 #include "app/widgets/notice.h"
@@ -206,4 +209,23 @@ TEST_F(TemplateFramePick, DesignsThatCannotBeFramesShowTheSnackBar)
         EXPECT_TRUE(downloads.isEmpty());
         delete notice;
     }
+}
+
+// The layout chooser is a popup, outside the app's page stack: the picker comes up in a
+// dialog of its own over it, and closing that dialog ends the pick with nothing.
+TEST_F(TemplateFramePick, OverAPopupThePickerOpensInItsOwnDialog)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QDialog popup(&window);
+    auto* inside = new QWidget(&popup);
+    popup.show();
+    auto picking = ServerTemplateFrame::pickServerTemplateFrame(inside, *ProjectTypeConfig::lookup(1280, 720));
+    auto* shown = window.findChild<QDialog*>(QStringLiteral("pickFrameDialog"));
+    ASSERT_TRUE(shown) << "the picker did not come up";
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->findChild<TemplatePickerScreen*>());
+    shown->reject();
+    EXPECT_FALSE(run(std::move(picking)));
 }

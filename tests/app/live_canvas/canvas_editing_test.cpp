@@ -133,6 +133,7 @@
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
+#include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/ffmpeg_tool.h"
@@ -4547,12 +4548,19 @@ TEST_F(CanvasEditing, TheFramesKeyReachesBothEnginesAsItIsEdited)
     pc().layoutChanged();
     EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{true, 0xFF0000FF, 0.42}; })) << "the Preview";
     EXPECT_TRUE(waitUntil([&] { return keySent(fake) == Key{true, 0xFF0000FF, 0.42}; })) << "the program";
+    // The stage shows the program scene, so the Preview's engine rests; a resting engine
+    // draws nothing and cannot answer a pick, so picking wakes it.
+    const auto previewIdle = [&] { return previewFake.lastArgs("setIdle"); };
+    const EncodableValue idle = EncodableValue(testsupport::encodableMap({{"idle", true}}));
+    const EncodableValue awake = EncodableValue(testsupport::encodableMap({{"idle", false}}));
     // Picking shows the whole frame on the Preview, and ending it puts the key back.
     SceneFrameOverlay& overlay = pc().overlay();
     overlay.framePickOn();
     EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{false, 0xFF0000FF, 0.42}; })) << "picking";
+    EXPECT_TRUE(waitUntil([&] { return previewIdle() == awake; })) << "awake while picking";
     overlay.framePickOff();
     EXPECT_TRUE(waitUntil([&] { return keySent(previewFake) == Key{true, 0xFF0000FF, 0.42}; })) << "picked";
+    EXPECT_TRUE(waitUntil([&] { return previewIdle() == idle; })) << "resting again";
 }
 
 TEST_F(CanvasEditing, TheKeyColourPickedOnThePreviewLandsInTheFrame)

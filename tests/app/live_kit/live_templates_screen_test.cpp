@@ -14,6 +14,8 @@
 #include "app/screens/live_studio/frames/live_template_row.h"
 #include "app/screens/live_studio/frames/live_templates_screen.h"
 #include "app/services/live/live_frame_store.h"
+#include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/material_icon.h"
 #include "app/utils/app_dirs.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -141,4 +143,18 @@ TEST_F(TemplatesPage, EmptyStoreShowsTheEmptyPage)
     page.show();
     EXPECT_TRUE(page.emptyShown());
     EXPECT_TRUE(page.rows().isEmpty());
+
+    // The empty page shows the bookmarks icon: its drawn disc matches one drawn from that glyph.
+    const auto disc = [](const ZqEmpty& empty) {
+        for (QWidget* child : empty.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(child))
+                return child->grab().toImage();
+        return QImage();
+    };
+    auto* shown = page.findChild<ZqEmpty*>(QStringLiteral("templatesEmpty"));
+    ASSERT_TRUE(shown);
+    ZqEmpty bookmarks(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)), QString());
+    const QImage drawn = disc(*shown);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn, disc(bookmarks));
 }

@@ -318,8 +318,10 @@ void StudioPreview::sendIdle(const LiveStudioState& s)
 {
     const DeskHooks& hooks = desk_.hooks();
     // The program engine draws the program scene: the preview engine has nothing of its
-    // own to show, unless a trial advertisement or the timeline works on it.
-    const bool idle = s.isProgramScene(s.stageIdx()) && !svp::hookSays(hooks.adTrying) && !svp::hookSays(hooks.timelineOwn);
+    // own to show, unless a trial advertisement or the timeline works on it, or the frame's
+    // key colour is being picked: a resting engine draws no picture to read the colour from.
+    const bool idle = s.isProgramScene(s.stageIdx()) && !svp::hookSays(hooks.adTrying) && !svp::hookSays(hooks.timelineOwn)
+                      && !s.canvas.keyPickMode;
     if (idleSent_ == idle)
         return;
     idleSent_ = idle;

@@ -16,6 +16,7 @@
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/navigator.h"
 
 namespace {
@@ -104,7 +105,7 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
     listBox->addLayout(rowsBox_);
     body->addWidget(list_);
 
-    empty_ = new ZqEmpty(ZqIcon::Glyph::folder,
+    empty_ = new ZqEmpty(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)),
                          QStringLiteral("No templates yet\nMake one with \"New template\". Every template you save "
                                         "shows up here, ready to use again."),
                          column);

@@ -2,7 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDialog>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -42,14 +44,51 @@ double stfNumber(const Json& map, const char* key, double fallback)
     return it->get<double>();
 }
 
+// A popup (the layout chooser's) is no page of the app's stack: the picker then gets a
+// page stack of its own in a modal dialog over the popup, closed once the picker leaves.
+QCoro::Task<QVariant> stfPickInDialog(QWidget* context, ProjectTypeConfig size)
+{
+    // Over the app's own window: the popup is smaller than the picker's pages need.
+    QWidget* window = context->window();
+    while (window->parentWidget())
+        window = window->parentWidget()->window();
+    auto* dialog = new QDialog(context->window());
+    dialog->setObjectName(QStringLiteral("pickFrameDialog"));
+    dialog->setModal(true);
+    dialog->setWindowTitle(QStringLiteral("Pick Frame"));
+    dialog->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(dialog);
+    column->addWidget(nav);
+    // The picker leaves (back, or a pick) onto an empty page under it.
+    nav->push(new QWidget);
+    auto* picker = new TemplatePickerScreen(size, true, QStringLiteral("Pick Frame"));
+    QPointer<QWidget> page(picker);
+    QObject::connect(dialog, &QDialog::finished, nav, [nav, page] {
+        if (page)
+            nav->popWithResult(page, QVariant());
+    });
+    QPointer<QDialog> alive(dialog);
+    dialog->open();
+    auto result = nav->pushForResult(picker);
+    const QVariant picked = co_await result;
+    if (alive) {
+        alive->hide();
+        alive->deleteLater();
+    }
+    co_return picked;
+}
+
 QCoro::Task<std::optional<Json>> stfPickOnPicker(QWidget* context, ProjectTypeConfig size)
 {
     if (stfPickSeam())
         co_return co_await stfPickSeam()(context, size);
-    Navigator* nav = context ? Navigator::of(context) : nullptr;
-    if (!nav)
+    if (!context)
         co_return std::nullopt;
-    auto result = nav->pushForResult(new TemplatePickerScreen(size, true, QStringLiteral("Pick Frame")));
+    Navigator* nav = Navigator::of(context);
+    auto result = nav ? nav->pushForResult(new TemplatePickerScreen(size, true, QStringLiteral("Pick Frame")))
+                      : stfPickInDialog(context, size);
     const QVariant picked = co_await result;
     if (!picked.isValid())
         co_return std::nullopt;
