@@ -177,6 +177,14 @@ TEST_F(IpCameraScreenTest, TheGettingReadyPageReadsInTheStudiosDarkLook)
     Spinner* waiting = shown<Spinner>(&page, "codeWaiting");
     ASSERT_TRUE(waiting);
     EXPECT_GE(waiting->width(), 40);
+
+    // With the speaker beside it the state line wraps, and the tile grows to show it whole.
+    call.reportLanSlot({"ip1", 0, 0, 0, false});
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(&page, "speaker") != nullptr; }));
+    QLabel* line = shown<QLabel>(&page, "tileState");
+    ASSERT_TRUE(line);
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the state line is cut";
+    testsupport::saveShot(&page, QStringLiteral("ip_camera_tile_with_speaker_dark"));
 }
 
 TEST_F(IpCameraScreenTest, PinRulesAndRandomSignsThePhoneOut)

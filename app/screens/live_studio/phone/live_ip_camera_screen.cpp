@@ -314,6 +314,8 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     tile->setProperty("slot", camera.slot);
     tile->setProperty("state", state.text);
     tile->setMinimumHeight(52);
+    // A button keeps its own fixed height; the tile grows instead with its wrapped state line.
+    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     tile->setStyleSheet(QStringLiteral("QPushButton#cameraTile{border:1px solid %1;border-radius:10px;background:%2;text-align:left;}")
                             .arg(PhoneKit::css(on ? p.accent : p.line), PhoneKit::css(on ? p.tint : p.raised)));
     auto* lay = new QHBoxLayout(tile);
