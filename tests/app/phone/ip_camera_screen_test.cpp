@@ -7,9 +7,11 @@
 #include "app/services/ip_camera_server.h"
 #include "app/services/online_meet.h"
 #include "app/services/video_call_service.h"
+#include "app/widgets/spinner.h"
 
 #include "phone_screens_support.h"
 #include "recording_lan.h"
+#include "support/dark_look.h"
 #include "support/fake_video_call_server.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -159,6 +161,30 @@ TEST_F(IpCameraScreenTest, RunningCodeReadsBackAndLockoutShowsUntilUnblocked)
     QTest::mouseClick(buttonWith(&page, "Unblock"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return tileStates().value(0) == "Waiting for phone"; }));
     EXPECT_FALSE(shown<QLabel>(&page, "blockedLine"));
+}
+
+TEST_F(IpCameraScreenTest, TheGettingReadyPageReadsInTheStudiosDarkLook)
+{
+    // The app light, the studio dark, and a mailbox that never opens: the code box turns its
+    // mark and the name field shows its words in the studio's ink.
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    OnlineMeet::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+    ASSERT_TRUE(run(server.start()));
+    LiveIpCameraScreen& page = open();
+    EXPECT_EQ(tileStates().value(0), "Getting ready");
+    EXPECT_EQ(page.nameField()->text(), "Camera 1");
+    testsupport::expectReadable(&page, QStringLiteral("ip_camera_getting_ready_dark"));
+    Spinner* waiting = shown<Spinner>(&page, "codeWaiting");
+    ASSERT_TRUE(waiting);
+    EXPECT_GE(waiting->width(), 40);
+
+    // With the speaker beside it the state line wraps, and the tile grows to show it whole.
+    call.reportLanSlot({"ip1", 0, 0, 0, false});
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(&page, "speaker") != nullptr; }));
+    QLabel* line = shown<QLabel>(&page, "tileState");
+    ASSERT_TRUE(line);
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the state line is cut";
+    testsupport::saveShot(&page, QStringLiteral("ip_camera_tile_with_speaker_dark"));
 }
 
 TEST_F(IpCameraScreenTest, PinRulesAndRandomSignsThePhoneOut)

@@ -12,6 +12,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/spinner.h"
 #include "engine_qt/texture_view.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -314,6 +314,8 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     tile->setProperty("slot", camera.slot);
     tile->setProperty("state", state.text);
     tile->setMinimumHeight(52);
+    // A button keeps its own fixed height; the tile grows instead with its wrapped state line.
+    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     tile->setStyleSheet(QStringLiteral("QPushButton#cameraTile{border:1px solid %1;border-radius:10px;background:%2;text-align:left;}")
                             .arg(PhoneKit::css(on ? p.accent : p.line), PhoneKit::css(on ? p.tint : p.raised)));
     auto* lay = new QHBoxLayout(tile);
@@ -429,10 +431,8 @@ QWidget* LiveIpCameraScreen::_phoneTile(IpCamSlot& camera, const IpCamPhone& pho
             view->setFixedSize(QSize(284 * slot->videoW / std::max(1, slot->videoH), 284).boundedTo(QSize(1200, 284)));
         content = view;
     } else if (!preview) {
-        auto* busy = new QProgressBar;
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedWidth(60);
+        auto* busy = new Spinner(32, 3);
+        busy->setColour(QColor::fromRgba(0xFFC9CED6));
         busy->setObjectName(QStringLiteral("pictureWaiting"));
         content = busy;
     } else {
@@ -480,6 +480,13 @@ QWidget* LiveIpCameraScreen::_settingsColumn(IpCamSlot& camera)
     lay->setSpacing(8);
     lay->addWidget(PhoneKit::text(QStringLiteral("Name"), p.textMuted, 12, true));
     _name->setParent(box);
+    // The field outlives every rebuild, so it takes the studio's colours again on each one:
+    // an appearance switch would otherwise leave its words in the old look's ink.
+    QPalette field = _name->palette();
+    field.setColor(QPalette::Text, QColor::fromRgba(p.text));
+    field.setColor(QPalette::Base, QColor::fromRgba(p.field));
+    field.setColor(QPalette::PlaceholderText, QColor::fromRgba(p.textFaint));
+    _name->setPalette(field);
     _name->show();
     lay->addWidget(_name);
     lay->addWidget(PhoneKit::text(QStringLiteral("Resolution"), p.textMuted, 12, true));

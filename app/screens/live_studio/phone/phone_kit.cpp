@@ -5,6 +5,7 @@
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/qr_painter.h"
+#include "app/widgets/spinner.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -128,11 +128,10 @@ QWidget* PhoneKit::codeBox(CodeShow show, const QString& link, int side, int pad
         break;
     }
     case CodeShow::waiting: {
-        auto* busy = new QProgressBar;
+        // A turning mark in the accent colour: a bare busy bar read as a stray sliver in the box.
+        auto* busy = new Spinner(side / 4, 3);
         busy->setObjectName(QStringLiteral("codeWaiting"));
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedWidth(side / 3);
+        busy->setColour(QColor::fromRgba(p.accent));
         lay->addWidget(busy, 0, Qt::AlignCenter);
         break;
     }
