@@ -72,6 +72,8 @@ SavePartSheet::SavePartSheet(QWidget* context, const QString& defaultName, bool 
     if (canRemove) {
         auto* both = new QPushButton(QStringLiteral("✂  Delete && Save"), card());
         both->setObjectName(QStringLiteral("savePartDeleteAndSave"));
+        // The second choice is outlined so that "Save" stays the one filled action.
+        both->setProperty("variant", QStringLiteral("outlined"));
         body()->addWidget(both);
         connect(both, &QPushButton::clicked, this, [this] { answer(true); });
     }

@@ -375,6 +375,12 @@ TEST_F(SavedParts, SavePartSheetReadsInLightAndDark)
         ASSERT_TRUE(waitUntil([&] { return named->findChild<QLabel*>("savePartInfo")->isVisible(); }, 10000));
         testsupport::spin(100);
         EXPECT_EQ(testsupport::readingFaultsOf(named->card()).toStdString(), "") << (dark ? "dark" : "light");
+        // Only "Save" is filled; "Delete & Save" is the outlined second choice, so its face
+        // inside the border shows the card, not the primary fill.
+        auto* both = named->findChild<QPushButton*>("savePartDeleteAndSave");
+        const QImage face = both->grab().toImage();
+        const QColor inside = face.pixelColor(8, face.height() / 2);
+        EXPECT_NE(inside.rgb(), AppTheme::current().colors.primary.rgb()) << (dark ? "dark" : "light");
         testsupport::clickOn(named->findChild<QPushButton*>("savePartCancel"));
         ASSERT_TRUE(waitUntil([&] { return closed && screen->findChild<SavePartSheet*>() == nullptr; }, 10000));
     }
