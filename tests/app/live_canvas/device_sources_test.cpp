@@ -686,6 +686,48 @@ TEST_F(DeviceSourcesTest, AStudioBoxSetsItsSlotsAndStartsAndRefusesAFolderOutsid
     EXPECT_EQ(scene(0).windows[3]->vstudio.value("quality", 0), 2);
 }
 
+// The workspace saves its look into the studio's own file: the box's settings may come back
+// unchanged, yet the program engine must still be sent the studio when its scene is on program.
+TEST_F(DeviceSourcesTest, ALookSavedInTheWorkspaceReachesTheProgramWhenItsSceneIsOnProgram)
+{
+    open();
+    const QString news = writeStudio(LiveStudioService::libraryFolder(), QStringLiteral("News"), 2, 1, 1);
+    LiveSource studio(LiveSourceType::studio);
+    studio.vstudio = Json{{"dir", news.toStdString()}, {"quality", 1}};
+    scene(0).windows[3] = studio;
+    st().desk.studioMode = true;
+    struct Case {
+        const char* name;
+        int program;
+        bool sent;
+    };
+    for (const Case& c : {Case{"the scene is on program", 0, true}, Case{"another scene is on program", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        st().scenes().active = c.program;
+        st().editIdx = 0;
+        run(screen->pushActiveScene());
+        screen->pcLayout().undoScope();   // the desk has taken the stage's history already
+        const std::string look = std::string("look-") + c.name;
+        studios().openWorkspace = [&](QWidget*, std::vector<StudioBoxChoice>, int, int, QString folder, Json settings) {
+            Json doc = *LiveStudioService::load(folder);
+            doc["look"] = Json{{"theme", look}};
+            LiveStudioService::save(folder, doc);
+            return devAnswer(settings);
+        };
+        fake.clear();
+        run(studios().pcOpenStudioWorkspace(3));
+        settle();
+        const auto sentLook = [&] {
+            const Json sent = Json::parse(sentWindow(3).value("studioJson", std::string("{}")));
+            return sent.value("look", Json::object()).value("theme", std::string());
+        };
+        if (c.sent)
+            EXPECT_TRUE(waitUntil([&] { return sentLook() == look; })) << "program still has " << sentLook();
+        else
+            EXPECT_EQ(fake.count("setScene"), 0) << "the program scene did not change";
+    }
+}
+
 TEST_F(DeviceSourcesTest, TheShotBarNumbersTheFirstNineViewsAndDrivesTheRowsEngine)
 {
     open();

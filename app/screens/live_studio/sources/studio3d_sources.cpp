@@ -475,6 +475,11 @@ QCoro::Task<void> Studio3dSources::pcOpenStudioWorkspace(int window)
     pcStudioChanged();
     if (StudioDesk* desk = screen_->deskFrame())
         desk->syncStudioPreview();
+    // The workspace saves its look into the studio's own file, so the box's settings may
+    // come back unchanged and no scene edit is seen: a studio on the program scene is
+    // sent again here, or Program (and a stage that shows Program) keeps the old look.
+    if (const LiveScene* program = now.activeScene(); now.desk.studioMode && program && program->id == sceneId)
+        runLogged(screen_->pushActiveScene(), "studio3d");
 }
 
 std::optional<QString> Studio3dSources::viewThumb(const QString& folder, const QString& viewId) const
