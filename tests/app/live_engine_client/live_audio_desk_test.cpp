@@ -52,7 +52,6 @@
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
-#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -992,38 +991,6 @@ TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
     removeVideo->click();
     EXPECT_FALSE(presets().presetVideos[0]);
     EXPECT_FALSE(state().sceneById("a")->windows[0]->presetVideo);
-}
-
-TEST_F(LiveAudioDeskTest, AnEmptyMicSlotsFirstMenuListsTheMicrophones)
-{
-    fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic\n2|Boom\n5|Lapel"))});
-    QWidget window;
-    window.resize(360, 900);
-    auto* sections = new PresetAudioSections(*screen, &window);
-    sections->resize(360, 900);
-    window.show();
-    EXPECT_TRUE(waitUntil([&] { return desk->deskMics().has_value(); }, 3000)) << "the section asks for the list";
-    settle();
-    ZqTile* empty = nullptr;
-    for (ZqTile* t : sections->findChildren<ZqTile*>(QStringLiteral("presetMic.mic3")))
-        if (t->isVisibleTo(sections))
-            empty = t;
-    ASSERT_NE(empty, nullptr);
-    ASSERT_EQ(empty->subtitle(), QStringLiteral("Not set yet"));
-    // The list the section asked for while it was built is in the menu the first click opens.
-    testsupport::clickThroughWindow(empty);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QMenu* m : window.findChildren<QMenu*>(QStringLiteral("audioDeviceMenu")))
-            if (m->isVisible())
-                menu = m;
-        return menu != nullptr;
-    }));
-    QStringList entries;
-    for (const QAction* action : menu->actions())
-        entries << action->text();
-    EXPECT_EQ(entries.join(QLatin1Char('|')).toStdString(), "Boom|Lapel");
-    menu->close();
 }
 
 TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)

@@ -243,10 +243,6 @@ void PresetAudioSections::buildMicRows(ZqSection* section)
     const ZqColors& c = DeskKit::colors(this);
     const QColor ink = QColor::fromRgba(c.text);
     QPointer<LiveStudio> screen(screen_);
-    // The slots' menus show the list as it stands when they open: ask for it now, so the
-    // first one already lists the microphones.
-    if (!a.deskMics())
-        runLogged(a.pcLoadMicList(), "PresetAudio");
     ZqTile* main = pas::presetTile(QStringLiteral("presetMic.mic1"), QStringLiteral("Mic 1"),
                                    pas::glyphIcon(pas::Glyph::mic, a.micMuted(), ink),
                                    a.micMuted() ? tr("Muted") : a.presetDetail(QStringLiteral("mic1")),
