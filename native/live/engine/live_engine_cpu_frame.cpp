@@ -144,8 +144,22 @@ bool LiveEngineWin::ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSou
 
 LiveShownPart LiveEngineWin::ShownPartOf(const LiveComposedWindow& window, int32_t width, int32_t height) const
 {
+    return ShownPartOn(window, width, height, canvas.width, canvas.height);
+}
+
+LiveShownPart LiveEngineWin::NextOutputPartOf(const LiveComposedWindow& window, int32_t width, int32_t height) const
+{
+    if (!preview || canvas.designWidth <= 0 || canvas.designHeight <= 0 ||
+        (canvas.designWidth == canvas.width && canvas.designHeight == canvas.height))
+        return {};
+    return ShownPartOn(window, width, height, canvas.designWidth, canvas.designHeight);
+}
+
+LiveShownPart LiveEngineWin::ShownPartOn(const LiveComposedWindow& window, int32_t width, int32_t height,
+                                         int32_t canvasWidth, int32_t canvasHeight) const
+{
     const LiveWindowSpec& w = window.spec;
-    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvas.width, canvas.height);
+    const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvasWidth, canvasHeight);
     // Placed as the picture is seen, its part taken in stored pixels.
     const int32_t seenWidth = liveSeenWidth(width, window.run.shownSource.sampleAspect);
     const LiveQuadDraw q = placeWindowPicture(w, seenWidth, height, box, w.camFlipV, w.camFlipH);
@@ -169,12 +183,16 @@ bool LiveEngineWin::ConvertShownPart(LiveComposedWindow& window)
         return false;
     const LiveShownPart part = ShownPartOf(window, picture.width, picture.height);
     // The clip's decoder converts the next pictures at this size, off the compose thread.
-    if (run.clip)
+    if (run.clip) {
         run.clip->askShownPart(part);
+        run.clip->askNextOutputPart(NextOutputPartOf(window, picture.width, picture.height));
+    }
     const LiveShownRgba* ready = nullptr;
     if (picture.shown)
         for (const LiveShownRgba& s : *picture.shown)
             ready = s.part == part ? &s : ready;
+    if (!ready && picture.shown && !picture.shown->empty())
+        shownPartsMissed.fetch_add(1);
     if (!ready && !ConvertShownPixels(window, part))
         return false;
     if (!pic.cpu || run.pictureShared)

@@ -189,6 +189,10 @@ public:
     // and graphics included, leaving the GPU path idle.
     std::atomic<int64_t> cpuFramesComposed{0};
     std::atomic<int64_t> cpuFramesWhole{0};
+    // Clip pictures the compose thread converted itself though their decoder had converted
+    // them at other windows' sizes (a playback taken over whose pictures were made for the
+    // other engine's boxes).
+    std::atomic<int64_t> shownPartsMissed{0};
     // Frames the GPU path drew whole while the CPU composes (what the CPU could not draw).
     std::atomic<int64_t> gpuFramesComposed{0};
     // Output slots since going live that showed the picture before again: slots filled
@@ -269,6 +273,11 @@ public:
     bool ConvertPlanesOnCpu(LiveComposedWindow& window, const LiveSourcePicture& picture);
     // The part of a window's picture this engine's canvas shows, at the size it shows it.
     LiveShownPart ShownPartOf(const LiveComposedWindow& window, int32_t pictureWidth, int32_t pictureHeight) const;
+    LiveShownPart ShownPartOn(const LiveComposedWindow& window, int32_t pictureWidth, int32_t pictureHeight,
+                              int32_t canvasWidth, int32_t canvasHeight) const;
+    // The preview engine's window at the output's size (the design size it is drawn below),
+    // none when the preview draws at that size itself.
+    LiveShownPart NextOutputPartOf(const LiveComposedWindow& window, int32_t pictureWidth, int32_t pictureHeight) const;
     // The window's kept planes converted at that part and size, for the CPU to draw.
     bool ConvertShownPart(LiveComposedWindow& window);
     bool ConvertShownPixels(LiveComposedWindow& window, const LiveShownPart& part);

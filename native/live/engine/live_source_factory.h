@@ -113,6 +113,11 @@ public:
     // The part and size the window shows its pictures at, for the decoder to convert them
     // to ahead of the compose thread.
     virtual void askShownPart(const LiveShownPart&) {}
+    // The part and size the output engine would show the window's pictures at: the preview
+    // engine's scene is the next one on air, and at a TAKE the output goes on with these very
+    // playbacks, so their pictures are ready at its size too (else its compose thread
+    // converts them itself for the first frames, and a fade loses its blends).
+    virtual void askNextOutputPart(const LiveShownPart&) {}
     // Window status and the jump to a playlist entry; the frame clip's status and the text
     // items that follow it read the position, length and pause too.
     virtual void selectClip(int32_t) {}

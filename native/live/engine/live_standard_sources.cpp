@@ -49,8 +49,8 @@ public:
                 reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
         }
         take(std::move(source), reader);
-        // The window's size stays asked of the clips it opens next.
-        source_->askShownPart(this, asked_);
+        // The window's sizes stay asked of the clips it opens next.
+        askPartsOf(*source_);
         return ok;
     }
     void stop() override
@@ -65,6 +65,7 @@ public:
         if (!source)
             return;
         source->askShownPart(this, LiveShownPart{});
+        source->askShownPart(&nextOutputAsk_, LiveShownPart{});
         source->forgetReader(this);
         const bool others = reader && LiveClipShare::process().otherReaders(source.get(), reader) > 0;
         if (reader)
@@ -90,7 +91,7 @@ public:
         if (!source)
             return false;
         take(std::move(source), reader);
-        source_->askShownPart(this, asked_);
+        askPartsOf(*source_);
         return true;
     }
     // The pictures stay the source's own: planes and pixels are lent while `keep` is held.
@@ -165,6 +166,12 @@ public:
             source_->askShownPart(this, part);
         asked_ = part;
     }
+    void askNextOutputPart(const LiveShownPart& part) override
+    {
+        if (source_ && !(part == nextOutputAsked_))
+            source_->askShownPart(&nextOutputAsk_, part);
+        nextOutputAsked_ = part;
+    }
     int64_t positionMs() const override { return read([](LiveMediaSourceWin& s) { return s.positionMs(); }, 0); }
     int64_t durationMs() const override { return read([](LiveMediaSourceWin& s) { return s.durationMs(); }, 0); }
     int32_t clipIndex() const override { return read([](LiveMediaSourceWin& s) { return s.clipInfo(); }, 0); }
@@ -221,7 +228,7 @@ private:
         own->openAt(paths, loop, clip, seconds);
         std::fprintf(stderr, "[LiveSrc] a window leaves a shared clip for its own decoder\n");
         take(own, LiveClipShare::process().add(own, loop, owner_, onAir_));
-        own->askShownPart(this, asked_);
+        askPartsOf(*own);
     }
 
     const void* owner_ = nullptr;
@@ -231,7 +238,15 @@ private:
     std::shared_ptr<LiveMediaSourceWin> source_;
     uint64_t reader_ = 0;
     bool pausedWanted_ = false;
+    void askPartsOf(LiveMediaSourceWin& source)
+    {
+        source.askShownPart(this, asked_);
+        source.askShownPart(&nextOutputAsk_, nextOutputAsked_);
+    }
     LiveShownPart asked_; // compose thread
+    // The output's size of the window, asked under a reader of its own beside the window's.
+    LiveShownPart nextOutputAsked_; // compose thread
+    const char nextOutputAsk_ = 0;
 };
 
 class StandardLiveNetwork final : public LiveNetworkSource {

@@ -580,6 +580,7 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
             EXPECT_FALSE(pictureStill(preview, 300)) << "the preview's picture";
         }
         const size_t takenAt = log.text().size();
+        const int64_t missedBefore = program.shownPartsMissed.load();
         desk.replay(studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, nullptr));
         // Up to both engines' holds, and a little more: the output's own decoders open later.
         const int64_t delivered = program.framesDelivered.load();
@@ -603,6 +604,9 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         ASSERT_FALSE(holds.empty()) << after;
         for (int ms : holds)
             EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
+        // The pictures of the playbacks taken come converted at the program's size too: its
+        // compose thread converting them itself for the first frames lost a fade its blends.
+        EXPECT_EQ(program.shownPartsMissed.load() - missedBefore, 0);
         // The playbacks taken decode at the output's priority, as every clip of both engines
         // does (one left behind the others starved the program's clips after the TAKE on two
         // cores), and the program opens no decoder of its own in their place.
