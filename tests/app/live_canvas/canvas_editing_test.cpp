@@ -3965,6 +3965,34 @@ TEST_F(CanvasOnXvfb, WithAReflectionSelectedAClickElsewhereStillPicksTheBoxThere
     EXPECT_FALSE(PcReflHandles::selected(pc()).has_value());
 }
 
+TEST_F(CanvasOnXvfb, TheProgramTagGivesWayToTheToolsOfABoxInTheCanvasCorner)
+{
+    // A fitted canvas puts the tag inside its top-left corner, where a box there shows
+    // its handles and button row: the tag covered them.
+    open();
+    scene(1).padL = 0;
+    scene(1).padT = 0;
+    showStage(1);
+    PcBoxHandles::layoutSetRect(pc(), 0, 0.0, 0.0, 0.4, 0.4);
+    const auto tag = [&]() -> std::optional<QRectF> {
+        area->build();
+        for (const PcOverlayItem& item : area->overlay()->items())
+            if (item.key == QLatin1String("program_tag"))
+                return item.rect;
+        return std::nullopt;
+    };
+    st().selWindow.reset();
+    ASSERT_TRUE(tag()) << "the tag shows while nothing is selected";
+    st().selWindow = 0;
+    const std::optional<QRectF> shown = tag();
+    for (const PcOverlayItem& item : area->overlay()->items()) {
+        const bool tool = item.key.startsWith(QLatin1String("box")) || item.key.contains(QLatin1String("handle"));
+        EXPECT_FALSE(tool && shown && shown->intersects(item.rect)) << item.key.toStdString();
+    }
+    settle();
+    shot("program_tag_box_in_corner.png");
+}
+
 TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)
 {
     open();

@@ -34,6 +34,7 @@
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_refl_handles.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
@@ -819,6 +820,26 @@ TEST_F(GraphicsOnXvfb, TheClockSnapsToAGuideTheLogoScalesByACornerAndAStickerByI
     settle();
     ASSERT_TRUE(itemRect(QStringLiteral("overlay_frame")));
     shot("overlay_frame.png");
+}
+
+TEST_F(GraphicsOnXvfb, AClickOnTheClockTakesTheSelectionFromAReflection)
+{
+    // The reflection stayed selected beside the clock: its badges kept showing over a
+    // canvas whose properties had moved on to the clock.
+    open();
+    scene(1).windows[0]->refl = LiveReflection();
+    scene(1).windows[0]->refl->target = 1;
+    showGraphics();
+    PcReflHandles::select(pc(), 0);
+    settle();
+    ASSERT_EQ(PcReflHandles::selected(pc()), 0);
+    const std::optional<QRectF> clock = itemRect(QStringLiteral("clock_handle"));
+    ASSERT_TRUE(clock);
+    xdotool(moveOnSurface(clock->center()) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return st().inspector == StudioInspector::stamp; }));
+    settle();
+    EXPECT_FALSE(PcReflHandles::selected(pc()).has_value()) << "the reflection's badges still show";
+    shot("clock_after_reflection.png");
 }
 
 TEST_F(GraphicsOnXvfb, ScreenshotsOfTheTickerButtonTheMoveBarTheChooserAndAShape)

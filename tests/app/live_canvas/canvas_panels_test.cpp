@@ -485,6 +485,15 @@ TEST_F(CanvasPanels, ThePropertiesSideShowsWhatIsSelected)
     EXPECT_EQ(filled.x, 0);
     EXPECT_EQ(filled.w, 1);
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+
+    // The program scene on air is locked against layout edits: a selected box still
+    // shows its source card, with no Box tab to move it.
+    st().scenes().active = 1;
+    studio(1, true);
+    ASSERT_TRUE(st().editLocked());
+    std::unique_ptr<QWidget> locked = show(0, std::nullopt);
+    EXPECT_TRUE(hasText(*locked, QStringLiteral("source card")));
+    EXPECT_FALSE(hasText(*locked, QStringLiteral("Box")));
 }
 
 LiveElement arrangeElement(const char* id, double x, double y, double w, double h, bool locked = false)

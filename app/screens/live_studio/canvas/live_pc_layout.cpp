@@ -606,6 +606,10 @@ void PcLayout::selectOnly(std::optional<int> sticker)
     state().selWindow.reset();
     state().selText.reset();
     state().selSticker = sticker;
+    // A reflection stays selected beside a graphic unless cleared here: its badges would
+    // keep showing over the graphic's panel.
+    state().desk.selectedRefl = -1;
+    edit().reflPinEdit = false;
 }
 
 void PcLayout::deselectAll()

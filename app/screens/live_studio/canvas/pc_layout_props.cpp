@@ -111,15 +111,18 @@ QWidget* PcLayoutProps::props(QWidget* parent)
     if (!s.selWindow && !others && s.desk.selectedRefl >= 0)
         return PcReflPanel::build(layout_, parent);
     LiveScene* scene = layout_.draft();
-    if (scene && s.selWindow && !others) {
+    // The program scene on air is locked against layout edits, but its box still shows
+    // its source card (settings, status): only the Box tab needs the editable draft.
+    const LiveScene* shown = scene ? scene : (s.editLocked() ? s.stageScene() : nullptr);
+    if (shown && s.selWindow && !others) {
         const int i = *s.selWindow;
-        if (i >= 0 && i < static_cast<int>(scene->windows.size()) && scene->windows[static_cast<std::size_t>(i)])
-            return boxTabs(i, parent);
+        if (i >= 0 && i < static_cast<int>(shown->windows.size()) && shown->windows[static_cast<std::size_t>(i)])
+            return boxTabs(i, scene != nullptr, parent);
     }
     return panel(parent);
 }
 
-QWidget* PcLayoutProps::boxTabs(int window, QWidget* parent)
+QWidget* PcLayoutProps::boxTabs(int window, bool placeable, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     holder->setObjectName(QStringLiteral("boxPropsTabs"));
@@ -142,9 +145,13 @@ QWidget* PcLayoutProps::boxTabs(int window, QWidget* parent)
         });
         line->addWidget(tab, 1);
     }
-    column->addWidget(strip);
+    // A locked box has no Box tab to offer: its place cannot change.
+    if (placeable)
+        column->addWidget(strip);
+    else
+        delete strip;
     QWidget* content = nullptr;
-    if (chosen == QLatin1String("source"))
+    if (!placeable || chosen == QLatin1String("source"))
         content = propsCard ? propsCard(window, holder) : new QWidget(holder);
     else
         content = PcBoxPanel::build(layout_, holder);

@@ -42,7 +42,7 @@ public:
     std::function<QWidget*(const QString& textId, QWidget* parent)> pictureRows;
 
 private:
-    QWidget* boxTabs(int window, QWidget* parent);
+    QWidget* boxTabs(int window, bool placeable, QWidget* parent);
     QWidget* section(const QString& title, QWidget* parent);
 
     PcLayout& layout_;

@@ -343,6 +343,13 @@ void PcWorkArea::build()
             items.push_back(std::move(item));
         }
     }
+    // A box in the canvas's top corner puts its tools where the tag stands: the tools win,
+    // and the monitor's header still says the scene is in program.
+    const auto underTools = [&chips](const PcOverlayItem& i) {
+        return i.key == QLatin1String("program_tag")
+               && std::any_of(chips.begin(), chips.end(), [&i](const QRectF& r) { return r.intersects(i.rect); });
+    };
+    items.erase(std::remove_if(items.begin(), items.end(), underTools), items.end());
     // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
     // Over the front layer: the selected frame's handles cover the whole canvas.
     if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
