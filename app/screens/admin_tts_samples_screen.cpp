@@ -644,7 +644,14 @@ QWidget* AdminTtsSamplesScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
         line->addWidget(sign);
     }
     line->addStretch(1);
+    // The row's buttons wear the provider's colour like the bulk button above, so the
+    // page reads as that provider's throughout.
+    const QString buttonLook = QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;"
+                                              "padding:4px 12px;font-weight:600;}"
+                                              "QPushButton:disabled{background:%2;color:%1;}")
+                                   .arg(colour.name(), colour.lighter(170).name());
     auto* play = new QPushButton(QStringLiteral("Play"), row);
+    ThemedStyle::set(play, buttonLook);
     play->setObjectName(QStringLiteral("ttsSamplesPlay"));
     play->setEnabled(!busy_);
     connect(play, &QPushButton::clicked, this, [this, voice] { AppErrorHooks::runGuarded(playSample(voice)); });
@@ -652,6 +659,7 @@ QWidget* AdminTtsSamplesScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
     auto* act = new QPushButton(uploaded ? QStringLiteral("Delete") : QStringLiteral("Generate && upload"), row);
     act->setObjectName(uploaded ? QStringLiteral("ttsSamplesDelete") : QStringLiteral("ttsSamplesUpload"));
     act->setEnabled(!busy_);
+    ThemedStyle::set(act, buttonLook);
     connect(act, &QPushButton::clicked, this, [this, voice, uploaded] {
         AppErrorHooks::runGuarded(uploaded ? remove(voice) : uploadOne(voice));
     });

@@ -731,6 +731,24 @@ TEST_F(AdminTtsSamples, TheBulkUploadSkipsUploadedVoicesAndStopsAtTheDailyLimit)
     openAdmin();
     testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
     ASSERT_TRUE(admin->uploaded().contains(QStringLiteral("groq|canopylabs/orpheus-v1-english|austin|en")));
+    {
+        // A row's buttons are drawn in Groq's orange, not the app's primary colour.
+        const auto orangeShare = [](QPushButton* button) {
+            const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int orange = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    orange += std::abs(c.red() - 0xf5) < 12 && std::abs(c.green() - 0x50) < 12 && std::abs(c.blue() - 0x36) < 12;
+                }
+            return double(orange) / (shot.width() * shot.height());
+        };
+        for (const char* name : {"ttsSamplesPlay", "ttsSamplesUpload", "ttsSamplesDelete"}) {
+            auto* button = admin->findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            EXPECT_GT(orangeShare(button), 0.4) << name << " is not in the provider's colour";
+        }
+    }
 
     // Female voices only; two succeed, the third is refused for the day.
     admin->setGender(VoiceGender::female);
