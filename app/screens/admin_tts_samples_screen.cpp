@@ -60,6 +60,16 @@ QString replyMessage(const SampleJson& reply)
     return m.is_string() ? QString::fromStdString(m.get<std::string>()) : QString::fromStdString(m.dump());
 }
 
+// The page's buttons wear the provider's colour, so the whole page reads as that
+// provider's; a disabled one keeps a pale tint of it.
+QString samplesButtonLook(const QColor& accent)
+{
+    return QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;"
+                          "padding:4px 12px;font-weight:600;}"
+                          "QPushButton:disabled{background:%2;color:%1;}")
+        .arg(accent.name(), accent.lighter(170).name());
+}
+
 QPushButton* samplesChip(const QString& text, bool on, const QColor& accent, QWidget* parent)
 {
     auto* chip = new QPushButton(text, parent);
@@ -510,6 +520,7 @@ void AdminTtsSamplesScreen::buildBody()
         line->setObjectName(QStringLiteral("ttsSamplesKeyAdded"));
         auto* change = new QPushButton(QStringLiteral("Change key"), body_);
         change->setObjectName(QStringLiteral("ttsSamplesChangeKey"));
+        ThemedStyle::set(change, samplesButtonLook(accent()));
         connect(change, &QPushButton::clicked, this, [this] {
             editingKey_ = true;
             rebuild();
@@ -525,6 +536,7 @@ void AdminTtsSamplesScreen::buildBody()
         auto* row = new QHBoxLayout();
         auto* save = new QPushButton(QStringLiteral("Save key"), body_);
         save->setObjectName(QStringLiteral("ttsSamplesSaveKey"));
+        ThemedStyle::set(save, samplesButtonLook(accent()));
         save->setEnabled(!keyField_->text().trimmed().isEmpty());
         connect(save, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(saveKey()); });
         row->addWidget(save);
@@ -644,12 +656,7 @@ QWidget* AdminTtsSamplesScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
         line->addWidget(sign);
     }
     line->addStretch(1);
-    // The row's buttons wear the provider's colour like the bulk button above, so the
-    // page reads as that provider's throughout.
-    const QString buttonLook = QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;"
-                                              "padding:4px 12px;font-weight:600;}"
-                                              "QPushButton:disabled{background:%2;color:%1;}")
-                                   .arg(colour.name(), colour.lighter(170).name());
+    const QString buttonLook = samplesButtonLook(colour);
     auto* play = new QPushButton(QStringLiteral("Play"), row);
     ThemedStyle::set(play, buttonLook);
     play->setObjectName(QStringLiteral("ttsSamplesPlay"));
