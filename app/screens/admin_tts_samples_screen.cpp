@@ -468,8 +468,15 @@ void AdminTtsSamplesScreen::rebuild()
     if (closed_)
         return;
     views_->setCurrentIndex(loading_ ? 0 : 1);
+    // Typing in a field rebuilds the page around it; the field keeps the focus, or
+    // only the first key typed would reach it.
+    QWidget* focused = keyField_->hasFocus() ? static_cast<QWidget*>(keyField_)
+                       : sampleField_->hasFocus() ? static_cast<QWidget*>(sampleField_)
+                                                  : nullptr;
     if (!loading_)
         buildBody();
+    if (focused && !loading_)
+        focused->setFocus();
     emit rebuilt();
 }
 

@@ -726,7 +726,18 @@ TEST_F(AdminTtsSamples, WithoutAKeyOnlyTheProviderAndTheKeyShow)
     EXPECT_NE(admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey")), nullptr);
     EXPECT_EQ(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
     testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
-    QTest::keyClicks(admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey")), QStringLiteral(" gk "));
+    {
+        // Typed as a user types: each key goes to the widget that has the focus.
+        auto* field = admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey"));
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
+        QApplication::setActiveWindow(admin.get());
+        testsupport::clickOn(field);
+        for (const char key : std::string(" gk ")) {
+            ASSERT_TRUE(admin->focusWidget());
+            QTest::keyClick(admin->focusWidget(), key);
+        }
+        EXPECT_EQ(field->text(), QStringLiteral(" gk "));
+    }
     {
         auto* save = admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesSaveKey"));
         ASSERT_TRUE(save && save->isEnabled());
