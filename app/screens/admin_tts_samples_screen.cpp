@@ -60,6 +60,16 @@ QString replyMessage(const SampleJson& reply)
     return m.is_string() ? QString::fromStdString(m.get<std::string>()) : QString::fromStdString(m.dump());
 }
 
+// The page's buttons wear the provider's colour, so the whole page reads as that
+// provider's; a disabled one keeps a pale tint of it.
+QString samplesButtonLook(const QColor& accent)
+{
+    return QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;"
+                          "padding:4px 12px;font-weight:600;}"
+                          "QPushButton:disabled{background:%2;color:%1;}")
+        .arg(accent.name(), accent.lighter(170).name());
+}
+
 QPushButton* samplesChip(const QString& text, bool on, const QColor& accent, QWidget* parent)
 {
     auto* chip = new QPushButton(text, parent);
@@ -458,8 +468,15 @@ void AdminTtsSamplesScreen::rebuild()
     if (closed_)
         return;
     views_->setCurrentIndex(loading_ ? 0 : 1);
+    // Typing in a field rebuilds the page around it; the field keeps the focus, or
+    // only the first key typed would reach it.
+    QWidget* focused = keyField_->hasFocus() ? static_cast<QWidget*>(keyField_)
+                       : sampleField_->hasFocus() ? static_cast<QWidget*>(sampleField_)
+                                                  : nullptr;
     if (!loading_)
         buildBody();
+    if (focused && !loading_)
+        focused->setFocus();
     emit rebuilt();
 }
 
@@ -510,6 +527,7 @@ void AdminTtsSamplesScreen::buildBody()
         line->setObjectName(QStringLiteral("ttsSamplesKeyAdded"));
         auto* change = new QPushButton(QStringLiteral("Change key"), body_);
         change->setObjectName(QStringLiteral("ttsSamplesChangeKey"));
+        ThemedStyle::set(change, samplesButtonLook(accent()));
         connect(change, &QPushButton::clicked, this, [this] {
             editingKey_ = true;
             rebuild();
@@ -525,6 +543,7 @@ void AdminTtsSamplesScreen::buildBody()
         auto* row = new QHBoxLayout();
         auto* save = new QPushButton(QStringLiteral("Save key"), body_);
         save->setObjectName(QStringLiteral("ttsSamplesSaveKey"));
+        ThemedStyle::set(save, samplesButtonLook(accent()));
         save->setEnabled(!keyField_->text().trimmed().isEmpty());
         connect(save, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(saveKey()); });
         row->addWidget(save);
@@ -644,7 +663,9 @@ QWidget* AdminTtsSamplesScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
         line->addWidget(sign);
     }
     line->addStretch(1);
+    const QString buttonLook = samplesButtonLook(colour);
     auto* play = new QPushButton(QStringLiteral("Play"), row);
+    ThemedStyle::set(play, buttonLook);
     play->setObjectName(QStringLiteral("ttsSamplesPlay"));
     play->setEnabled(!busy_);
     connect(play, &QPushButton::clicked, this, [this, voice] { AppErrorHooks::runGuarded(playSample(voice)); });
@@ -652,6 +673,7 @@ QWidget* AdminTtsSamplesScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
     auto* act = new QPushButton(uploaded ? QStringLiteral("Delete") : QStringLiteral("Generate && upload"), row);
     act->setObjectName(uploaded ? QStringLiteral("ttsSamplesDelete") : QStringLiteral("ttsSamplesUpload"));
     act->setEnabled(!busy_);
+    ThemedStyle::set(act, buttonLook);
     connect(act, &QPushButton::clicked, this, [this, voice, uploaded] {
         AppErrorHooks::runGuarded(uploaded ? remove(voice) : uploadOne(voice));
     });

@@ -182,7 +182,12 @@ UserTemplatesScreen::UserTemplatesScreen(qint64 userId, const QString& name, QWi
     PullRefresh::attach(scroll, this, [this] { reloadCurrent(); });
     column->addWidget(state_, 1);
     column->addWidget(buildSelectionBar());
-    FloatingAddButton::addTo(column, QStringLiteral("＋  Add Template"), QStringLiteral("addTemplateButton"), this,
+    // The page itself has no margins (the bars run edge to edge), so the add button
+    // keeps its own room from the window's corner.
+    auto* addRoom = new QVBoxLayout();
+    addRoom->setContentsMargins(16, 8, 16, 16);
+    column->addLayout(addRoom);
+    FloatingAddButton::addTo(addRoom, QStringLiteral("＋  Add Template"), QStringLiteral("addTemplateButton"), this,
                              [this] { openEditor(-1); });
     refreshSelectionBar();
 }

@@ -254,7 +254,12 @@ TEST_F(UserTemplatesTest, CardsShowTheFileStateAndAPagerOnlyForSeveralPages)
         }
     EXPECT_GT(inked, 10);
     EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
-    EXPECT_NE(screen->findChild<QPushButton*>(QStringLiteral("addTemplateButton")), nullptr);
+    auto* add = screen->findChild<QPushButton*>(QStringLiteral("addTemplateButton"));
+    ASSERT_NE(add, nullptr);
+    // It keeps room from the window's right and bottom edges.
+    const QRect onScreen(add->mapTo(screen.get(), QPoint(0, 0)), add->size());
+    EXPECT_GE(screen->width() - 1 - onScreen.right(), 12);
+    EXPECT_GE(screen->height() - 1 - onScreen.bottom(), 12);
 }
 
 TEST_F(UserTemplatesTest, AFailedFirstLoadOffersRetryAndAnEmptyPageSaysSo)

@@ -677,6 +677,20 @@ protected:
     QString lastNotice() const { return Notice::current(admin.get()) ? Notice::current(admin.get())->text() : QString(); }
 };
 
+// The share of a button's picture painted in one colour (a few steps either way).
+double shareInColour(QWidget* button, QRgb rgb)
+{
+    const QColor want(rgb);
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int hits = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            hits += std::abs(c.red() - want.red()) < 12 && std::abs(c.green() - want.green()) < 12 && std::abs(c.blue() - want.blue()) < 12;
+        }
+    return double(hits) / (shot.width() * shot.height());
+}
+
 TEST_F(AdminTtsSamples, WithoutAKeyOnlyTheProviderAndTheKeyShow)
 {
     listed(Json::array());
@@ -712,7 +726,23 @@ TEST_F(AdminTtsSamples, WithoutAKeyOnlyTheProviderAndTheKeyShow)
     EXPECT_NE(admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey")), nullptr);
     EXPECT_EQ(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
     testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
-    admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey"))->setText(QStringLiteral(" gk "));
+    {
+        // Typed as a user types: each key goes to the widget that has the focus.
+        auto* field = admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey"));
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
+        QApplication::setActiveWindow(admin.get());
+        testsupport::clickOn(field);
+        for (const char key : std::string(" gk ")) {
+            ASSERT_TRUE(admin->focusWidget());
+            QTest::keyClick(admin->focusWidget(), key);
+        }
+        EXPECT_EQ(field->text(), QStringLiteral(" gk "));
+    }
+    {
+        auto* save = admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesSaveKey"));
+        ASSERT_TRUE(save && save->isEnabled());
+        EXPECT_GT(shareInColour(save, 0xf55036), 0.4) << "Save key is not in the provider's colour";
+    }
     testsupport::run(admin->saveKey());
     EXPECT_TRUE(admin->hasKey());
     EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
@@ -731,6 +761,14 @@ TEST_F(AdminTtsSamples, TheBulkUploadSkipsUploadedVoicesAndStopsAtTheDailyLimit)
     openAdmin();
     testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
     ASSERT_TRUE(admin->uploaded().contains(QStringLiteral("groq|canopylabs/orpheus-v1-english|austin|en")));
+    {
+        // The key and row buttons are drawn in Groq's orange, not the app's primary colour.
+        for (const char* name : {"ttsSamplesChangeKey", "ttsSamplesPlay", "ttsSamplesUpload", "ttsSamplesDelete"}) {
+            auto* button = admin->findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            EXPECT_GT(shareInColour(button, 0xf55036), 0.4) << name << " is not in the provider's colour";
+        }
+    }
 
     // Female voices only; two succeed, the third is refused for the day.
     admin->setGender(VoiceGender::female);
