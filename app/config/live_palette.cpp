@@ -2,6 +2,9 @@
 
 #include "platform/desktop_color_scheme.h"
 
+#include <QColor>
+#include <QPalette>
+
 namespace {
 
 constexpr LivePalette kLivePaletteDark{
@@ -67,4 +70,13 @@ ThemeMode LivePalette::currentMode()
 void LivePalette::followMode(ThemeMode mode)
 {
     gLivePaletteMode = mode;
+}
+
+QPalette LivePalette::inkPalette(QPalette base) const
+{
+    base.setColor(QPalette::Window, QColor::fromRgba(bg));
+    base.setColor(QPalette::WindowText, QColor::fromRgba(text));
+    base.setColor(QPalette::Text, QColor::fromRgba(text));
+    base.setColor(QPalette::PlaceholderText, QColor::fromRgba(textSoft));
+    return base;
 }

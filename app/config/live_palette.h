@@ -6,6 +6,7 @@
 #include "app/config/live_brightness.h"
 #include "app/config/theme_mode.h"
 
+class QPalette;
 class QWidget;
 
 // The colours of the live studio's full screens and their dialogs: two constant sets,
@@ -42,6 +43,9 @@ struct LivePalette {
     std::uint32_t accentFill;
 
     bool isDark() const { return brightness == LiveBrightness::dark; }
+    // `base` with this set's ground, words and hints: for a page shown over the studio
+    // rather than in the app's own theme.
+    QPalette inkPalette(QPalette base) const;
 
     static const LivePalette& dark();
     static const LivePalette& light();

@@ -449,12 +449,8 @@ void BulletinPanel::applyLook()
     // shown over the studio, not in the app's own theme.
     const LivePalette& pal = LivePalette::of(this);
     lookDark_ = pal.isDark();
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
-    p.setColor(QPalette::Text, QColor::fromRgba(pal.text));
+    QPalette p = pal.inkPalette(palette());
     p.setColor(QPalette::Base, QColor::fromRgba(pal.field));
-    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(pal.textSoft));
     setPalette(p);
     // The boxes take their colours from the palette alone: a style sheet on them would
     // draw the hint in its own faded ink.

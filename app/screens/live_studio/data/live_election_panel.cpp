@@ -626,12 +626,7 @@ void ElectionPanel::applyLook()
     // is shown over the studio, not in the app's own theme.
     const LivePalette& pal = LivePalette::of(this);
     lookDark_ = pal.isDark();
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(pal.bg));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(pal.text));
-    p.setColor(QPalette::Text, QColor::fromRgba(pal.text));
-    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(pal.textSoft));
-    setPalette(p);
+    setPalette(pal.inkPalette(palette()));
     setStyleSheet(QStringLiteral("QLabel{color:%1}QLineEdit{color:%1;background:%2;selection-background-color:%3;selection-color:%4}")
                       .arg(electionRgb(pal.text), electionRgb(pal.field), electionRgb(pal.accentFill), electionRgb(pal.onAccent)));
 }
