@@ -6,6 +6,7 @@
 
 #include "app/models/live/scene_book.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace canvasfixtures {
 
@@ -172,6 +175,19 @@ protected:
         CanvasEditing::TearDown();
     }
     QWindow* window() { return area->windowHandle(); }
+    // Where the overlay item of `key` lies, in the work area's pixels (on whichever overlay
+    // shows it), after a build.
+    std::optional<QPoint> overlayItemAt(const QString& key)
+    {
+        area->build();
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            const auto* o = dynamic_cast<const PcOverlay*>(w);
+            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
+                if (i.key == key)
+                    return o->mapTo(area.get(), i.rect.center().toPoint());
+        }
+        return std::nullopt;
+    }
     // A point of the canvas (fractions) in the work area's pixels.
     QPoint onCanvas(double fx, double fy)
     {

@@ -3794,17 +3794,7 @@ TEST_F(CanvasOnXvfb, CropAnEdgePullAPinnedCornerDragAReflectionAndItsFadeAndCtrl
     sc.windows[0]->refl->target = 1;
     sc.windows[0]->refl->dy = 0.02;
     showStage(1);
-    // Where the item of `key` lies, in the work area's pixels (on whichever overlay shows it).
-    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
-        area->build();
-        for (QWidget* w : area->findChildren<QWidget*>()) {
-            const auto* o = dynamic_cast<const PcOverlay*>(w);
-            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
-                if (i.key == key)
-                    return o->mapTo(area.get(), i.rect.center().toPoint());
-        }
-        return std::nullopt;
-    };
+    const auto itemAt = [&](const QString& key) { return overlayItemAt(key); };
     const auto xdrag = [&](QPoint from, QPoint by, bool ctrl) {
         if (ctrl)
             xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
@@ -3872,16 +3862,7 @@ TEST_F(CanvasOnXvfb, ABoxOfAPresetLayoutIsSelectedWithItsToolsAndItsFirstPullFre
     open();
     const std::vector<SceneRect> preset = layoutRects(scene(0).layout, false);
     showStage(0);
-    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
-        area->build();
-        for (QWidget* w : area->findChildren<QWidget*>()) {
-            const auto* o = dynamic_cast<const PcOverlay*>(w);
-            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
-                if (i.key == key)
-                    return o->mapTo(area.get(), i.rect.center().toPoint());
-        }
-        return std::nullopt;
-    };
+    const auto itemAt = [&](const QString& key) { return overlayItemAt(key); };
     const SceneRect first = scene(0).effectiveRects(false)[0];
     xdotool(moveTo(onCanvas(first.x + first.w / 2, first.y + first.h / 2)) << QStringLiteral("click")
                                                                            << QStringLiteral("1"));
@@ -5094,16 +5075,7 @@ TEST_F(CanvasOnXvfb, AReflectionChosenFromAVideoCardShowsItsPanelInProperties)
     ASSERT_TRUE(waitUntil([&] { return st().selWindow == 1; }));
     ASSERT_TRUE(waitUntil([&] { return desk->propsCardSlot() == QStringLiteral("mSource"); }));
     // Its reflection badge, then the picture box in "Where to reflect?".
-    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
-        area->build();
-        for (QWidget* w : area->findChildren<QWidget*>()) {
-            const auto* o = dynamic_cast<const PcOverlay*>(w);
-            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
-                if (i.key == key)
-                    return o->mapTo(area.get(), i.rect.center().toPoint());
-        }
-        return std::nullopt;
-    };
+    const auto itemAt = [&](const QString& key) { return overlayItemAt(key); };
     settle();
     const std::optional<QPoint> badge = itemAt(QStringLiteral("boxrefl_1"));
     ASSERT_TRUE(badge.has_value());
