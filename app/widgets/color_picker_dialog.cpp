@@ -196,6 +196,10 @@ ColorPickerDialog::ColorPickerDialog(QColor initial, bool sideBySide, QWidget* p
     auto* select = new QPushButton(QStringLiteral("Select"));
     select->setObjectName(QStringLiteral("colorSelect"));
     DialogStyle::makeFilled(select);
+    // Return (in the hex field, say) takes the colour; without a default the first
+    // button, Cancel, would answer it and drop the pick.
+    cancel->setAutoDefault(false);
+    select->setDefault(true);
     actions->addWidget(cancel);
     actions->addWidget(select);
     outer->addLayout(actions);

@@ -152,6 +152,10 @@ void GfxPreviewDialog::refresh()
     picture_->parentWidget()->setFixedSize(kGfxPreviewPictureWidth, height);
     use_->setEnabled(ready_ || failed_);
     showFigures();
+    // The picture's new height and the figures' wrapped lines need room: without this the
+    // dialog keeps its first size and lays the picture over the figures.
+    layout()->activate();
+    adjustSize();
 }
 
 void GfxPreviewDialog::showFigures()

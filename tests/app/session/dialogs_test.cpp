@@ -22,6 +22,7 @@
 #include "app/widgets/no_internet_dialog.h"
 #include "app/widgets/notice.h"
 #include "session_test_support.h"
+#include "support/real_input.h"
 
 using sessiontest::run;
 
@@ -217,6 +218,20 @@ TEST(ColorPicker, CancelGivesNothingEvenAfterAChange)
     const auto chosen = run(showColorPickerDialog(&host, QColor(Qt::blue)));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->rgba(), 0x801976D2u);
+}
+
+TEST(ColorPicker, ReturnInTheHexFieldSelectsTheTypedColour)
+{
+    // A colour typed as hex and closed with Return is the pick, not a cancel.
+    QWidget host;
+    host.resize(800, 500);
+    host.show();
+    sessiontest::whenShown<ColorPickerDialog>("colorPickerDialog", [](ColorPickerDialog* d) {
+        testsupport::typeAndReturn(d->hexField(), QStringLiteral("FF0000"));
+    });
+    const auto chosen = run(showColorPickerDialog(&host, QColor(Qt::white)));
+    ASSERT_TRUE(chosen) << "Return closed the picker as a cancel";
+    EXPECT_EQ(chosen->rgba(), 0xFFFF0000u);
 }
 
 TEST(ColorPicker, HexText)

@@ -311,3 +311,26 @@ TEST(TemplateGfxPick, ClosingTheEditorDuringTheCheckEndsThePickAndItsWorkFiles)
     EXPECT_TRUE(waitUntil([&] { return workFiles().isEmpty(); }, 10000)) << workFiles().join(", ").toStdString();
     EXPECT_FALSE(studio) << "the pick went on after the editor closed";
 }
+
+TEST(TemplateGfxPick, CheckTheFrameKeepsItsFiguresBelowThePicture)
+{
+    // Once the clip plays, the figures grow to two lines and the picture takes the clip's
+    // shape: the dialog must grow with them, not lay the picture over the figures.
+    EditorHarness h;
+    const QString clip = makeClip(h.home, QStringLiteral("wide.mp4"), QStringLiteral("1280x720"), 1,
+                                  {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+    ASSERT_FALSE(clip.isEmpty());
+    TemplateEditorScreen* e = h.open({});
+    auto* dialog = new GfxPreviewDialog(clip, 512 * 1024, 3.0, e);
+    dialog->open();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isReady() && dialog->player() && !dialog->player()->currentFrame().isNull(); },
+                          30000));
+    QCoreApplication::processEvents();
+    auto* figures = dialog->findChild<QLabel*>(QStringLiteral("gfxCheckFigures"));
+    const QWidget* area = dialog->findChild<QWidget*>(QStringLiteral("gfxCheckPicture"))->parentWidget();
+    ASSERT_TRUE(figures->text().contains(QStringLiteral("Frame")));
+    EXPECT_GE(figures->geometry().top(), area->geometry().bottom()) << "the picture covers the figures";
+    EXPECT_GE(figures->height(), figures->heightForWidth(figures->width())) << "the figures are cut";
+    EXPECT_TRUE(saveShot(dialog, QStringLiteral("gfx_check_the_frame_figures")));
+    dialog->reject();
+}
