@@ -649,13 +649,14 @@ TEST_F(LiveGoLiveTest, AnOutputThatEndsByItselfIsStoppedOnceWithOneDialog)
     press(false);
     ASSERT_TRUE(screen->state().onAir);
     polls(1);
-    // The answer reaches the pill a turn or more after the call went out.
-    EXPECT_TRUE(waitUntil([&] { return goLive->run().statusText == QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"); }, 2000))
+    // The answer reaches the pill a turn or more after the call went out (on a loaded
+    // machine, past two seconds).
+    EXPECT_TRUE(waitUntil([&] { return goLive->run().statusText == QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"); }, 10000))
         << goLive->run().statusText.toStdString();
     fake.script("status", {Answer::of(kStopped)});
     fake.clear();
     polls(6);
-    EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 10000));
     EXPECT_EQ(fake.count("stopLiveAsync"), 1);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Connection lost | session ended by itself: endKind=\"\", lastError: peer closed")));
