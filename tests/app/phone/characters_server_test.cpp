@@ -9,6 +9,7 @@
 #include "phone_test_client.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
+#include "support/no_socket_left.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,6 @@
 #include <atomic>
 #include <thread>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -569,17 +569,7 @@ TEST_F(CharactersServerTest, NoSocketToBeHadNamesTheSystemNotThePort)
     second.lastPort = port + 2;
     testsupport::run(second.setPin(QStringLiteral("654321")));
 
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-    // The lowest free descriptor becomes the limit, so the next socket cannot be made.
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit tight = was;
-    tight.rlim_cur = rlim_t(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    testsupport::run(second.start());
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    testsupport::withNoSocketLeft([&] { testsupport::run(second.start()); });
 
     EXPECT_EQ(second.state(), ServerState::error);
     EXPECT_EQ(second.errorText(),

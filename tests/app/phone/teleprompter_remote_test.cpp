@@ -12,6 +12,7 @@
 #include "support/event_wait.h"
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
+#include "support/no_socket_left.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,6 @@
 
 #include <dirent.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -415,17 +415,7 @@ TEST_F(TeleprompterRemoteTest, NoSocketToBeHadNamesTheSystemNotThePort)
     second.bindHost = QStringLiteral("127.0.0.1");
     second.firstPort = port + 1;
     second.lastPort = port + 2;
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-    // The lowest free descriptor becomes the limit, so the next socket cannot be made.
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit tight = was;
-    tight.rlim_cur = rlim_t(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    second.start();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    testsupport::withNoSocketLeft([&] { second.start(); });
     EXPECT_FALSE(second.running());
     EXPECT_EQ(second.errorText(),
               QStringLiteral("The system would not let the app open a port. Allow it through the firewall and try again."));
