@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -646,7 +647,7 @@ TEST_F(WebPagesTest, AScrubBarKeepsOnePlayIconPerStateOverAShowOfPolls)
     auto* play = scrubs->findChild<QToolButton*>(QStringLiteral("scrubPlay"));
     ASSERT_TRUE(play);
     const qint64 playing = play->icon().cacheKey();
-    EXPECT_EQ(playing, bars().playIcon(false, play->iconSize().width(), std::nullopt).cacheKey());
+    EXPECT_EQ(playing, bars().playIcon(false, play->iconSize().width(), QColor::fromRgba(ZqColors::of(play).text)).cacheKey());
     std::set<qint64> shown;
     for (int poll = 1; poll <= 300; ++poll) {
         if (poll == 100 || poll == 200)
@@ -661,10 +662,11 @@ TEST_F(WebPagesTest, AScrubBarKeepsOnePlayIconPerStateOverAShowOfPolls)
     EXPECT_EQ(play->toolTip(), QStringLiteral("Pause"));
 }
 
-// The scrub bars lie on the desk's own ground: the slider's track beyond the handle and
-// the handle itself must stand out from it (3:1) in both looks, where the web bars' white
-// handle and track, made for their dark strip, vanished on the light desk.
-TEST_F(WebPagesTest, AScrubBarsTrackAndHandleStandOutOnTheDeskInEitherLook)
+// The scrub bars lie on the desk's own ground: the slider's track beyond the handle, the
+// handle and the play button's glyph must stand out from it (3:1) in both looks. The web
+// bars' white track and handle, made for their dark strip, vanished on the light desk, and
+// the style's dark play icon on the dark one.
+TEST_F(WebPagesTest, AScrubBarsTrackHandleAndPlayButtonStandOutOnTheDeskInEitherLook)
 {
     open();
     st().onAir = true;
@@ -693,6 +695,15 @@ TEST_F(WebPagesTest, AScrubBarsTrackAndHandleStandOutOnTheDeskInEitherLook)
         const QColor knob = shot.pixelColor(slider->mapTo(&host, handle.center()));
         EXPECT_GE(AppTheme::contrast(ground, track), 3.0) << "track in " << look;
         EXPECT_GE(AppTheme::contrast(ground, knob), 3.0) << "handle in " << look;
+        // The play button's glyph: its strongest pixel against the ground.
+        auto* play = host.findChild<QToolButton*>(QStringLiteral("scrubPlay"));
+        ASSERT_NE(play, nullptr) << look;
+        const QRect button(play->mapTo(&host, QPoint()), play->size());
+        double glyph = 1;
+        for (int x = button.left(); x <= button.right(); ++x)
+            for (int yy = button.top(); yy <= button.bottom(); ++yy)
+                glyph = std::max(glyph, AppTheme::contrast(ground, shot.pixelColor(x, yy)));
+        EXPECT_GE(glyph, 3.0) << "play button in " << look;
     }
     LiveAppearance::instance().resetForTesting();
 }

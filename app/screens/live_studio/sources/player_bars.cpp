@@ -372,7 +372,9 @@ QWidget* PlayerBars::videoScrubBars(QWidget* parent)
                             const auto p = v->videoPosMs().find(win);
                             const double pos = p == v->videoPosMs().end() ? 0.0 : p->second;
                             const double f = std::clamp(v->scrubDragWin == win ? self->scrubDragValue : dur > 0 ? pos / dur : 0.0, 0.0, 1.0);
-                            self->setPlayIcon(row->findChild<QToolButton*>(QStringLiteral("scrubPlay")), source->paused);
+                            // In the desk's text colour: the style's own icon is dark on either look.
+                            self->setPlayIcon(row->findChild<QToolButton*>(QStringLiteral("scrubPlay")), source->paused,
+                                              QColor::fromRgba(DeskKit::colors(row).text));
                             row->findChild<QLabel*>(QStringLiteral("scrubElapsed"))->setText(fmtMs(f * dur));
                             row->findChild<QLabel*>(QStringLiteral("scrubLength"))->setText(fmtMs(dur));
                             auto* s = row->findChild<QSlider*>(QStringLiteral("scrubSlider"));
