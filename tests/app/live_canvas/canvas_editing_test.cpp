@@ -4145,18 +4145,22 @@ TEST_F(CanvasEditing, AMouseDragOnTheSelectedBoxMovesItsPictureOrItsBackground)
 {
     struct Row {
         const char* name;
-        bool background;
+        bool target;       // the background is the edit target
+        bool picture;      // the box has a background picture
+        bool background;   // so the drag moves the background
         const char* call;
     };
-    for (const Row& r : {Row{"the picture", false, "updateWindowTransform"}, Row{"the background", true, "updateWindowBg"}}) {
+    for (const Row& r : {Row{"the picture", false, false, false, "updateWindowTransform"},
+                         Row{"the background", true, true, true, "updateWindowBg"},
+                         Row{"a target without a background picture", true, false, false, "updateWindowTransform"}}) {
         open();
         st().desk.studioMode = false;
         st().scenes().active = 1;
         st().editIdx = 1;
         st().selWindow = 0;
-        if (r.background)
+        if (r.picture)
             scene(1).windows[0]->bgPath = QStringLiteral("/pictures/wall.png");
-        st().canvas.bgTarget = r.background;
+        st().canvas.bgTarget = r.target;
         PcOverlay overlay;
         overlay.resize(640, 360);
         overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
