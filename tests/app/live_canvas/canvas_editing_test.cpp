@@ -4138,6 +4138,67 @@ TEST_F(CanvasEditing, APinchOnTheSelectedBoxZoomsFromItsStartAndADoubleTapResets
     EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 1.0);
 }
 
+// The mouse's drag on the selected box is the pinch's one-finger form: it moves the
+// picture, or the box's background picture while that is the edit target, by the drag
+// over the box's size, sends each step to the program engine and saves once at the end.
+TEST_F(CanvasEditing, AMouseDragOnTheSelectedBoxMovesItsPictureOrItsBackground)
+{
+    struct Row {
+        const char* name;
+        bool target;       // the background is the edit target
+        bool picture;      // the box has a background picture
+        bool background;   // so the drag moves the background
+        const char* call;
+    };
+    for (const Row& r : {Row{"the picture", false, false, false, "updateWindowTransform"},
+                         Row{"the background", true, true, true, "updateWindowBg"},
+                         Row{"a target without a background picture", true, false, false, "updateWindowTransform"}}) {
+        open();
+        st().desk.studioMode = false;
+        st().scenes().active = 1;
+        st().editIdx = 1;
+        st().selWindow = 0;
+        if (r.picture)
+            scene(1).windows[0]->bgPath = QStringLiteral("/pictures/wall.png");
+        st().canvas.bgTarget = r.target;
+        PcOverlay overlay;
+        overlay.resize(640, 360);
+        overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+        QRectF rect;
+        for (const PcOverlayItem& item : overlay.items())
+            if (item.key == QLatin1String("box0"))
+                rect = item.rect;
+        ASSERT_FALSE(rect.isEmpty()) << r.name;
+        const QPointF at = rect.center();
+        fake.clear();
+        sendMouse(overlay, QEvent::MouseButtonPress, at);
+        QMouseEvent step(QEvent::MouseMove, at + QPointF(20, 10), overlay.mapToGlobal(at + QPointF(20, 10)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&overlay, &step);
+        QMouseEvent last(QEvent::MouseMove, at + QPointF(40, 10), overlay.mapToGlobal(at + QPointF(40, 10)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&overlay, &last);
+        const LiveSource& src = *scene(1).windows[0];
+        const double dx = 40 / (rect.width() + 4), dy = 10 / (rect.height() + 4);
+        EXPECT_NEAR(r.background ? src.bgOffX : src.offX, dx, 1e-9) << r.name;
+        EXPECT_NEAR(r.background ? src.bgOffY : src.offY, dy, 1e-9) << r.name;
+        EXPECT_DOUBLE_EQ(r.background ? src.offX : src.bgOffX, 0.0) << r.name << ": the other picture stays";
+        EXPECT_DOUBLE_EQ(r.background ? src.bgScale : src.scale, 1.0) << r.name << ": a drag does not zoom";
+        ASSERT_TRUE(waitUntil([&] { return fake.count(r.call) == 2; })) << r.name << ": each step goes on air";
+        EXPECT_NEAR(numberArg(fake.lastArgs(r.call), "offX"), dx, 1e-9) << r.name;
+        sendMouse(overlay, QEvent::MouseButtonRelease, at + QPointF(40, 10));
+        EXPECT_TRUE(waitUntil([&] {
+            const SceneBook book = stored();
+            const LiveSource& saved = *book.landscape.scenes[1].windows[0];
+            return std::abs((r.background ? saved.bgOffX : saved.offX) - dx) < 1e-9;
+        })) << r.name << ": saved at the end";
+        EXPECT_EQ(st().selWindow, 0) << r.name << ": a drag is not a tap";
+        st().canvas.bgTarget = false;
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
+}
+
 TEST_F(CanvasEditing, TheFullScreenStageFitsThePictureAboveTheMeterAndPlayerBars)
 {
     open();

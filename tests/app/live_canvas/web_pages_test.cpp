@@ -16,12 +16,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/config/app_theme.h"
+#include "app/config/zq_colors.h"
 #include "app/data/video_service_hosts.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -40,6 +43,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/live_appearance.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_sheet.h"
@@ -643,7 +647,7 @@ TEST_F(WebPagesTest, AScrubBarKeepsOnePlayIconPerStateOverAShowOfPolls)
     auto* play = scrubs->findChild<QToolButton*>(QStringLiteral("scrubPlay"));
     ASSERT_TRUE(play);
     const qint64 playing = play->icon().cacheKey();
-    EXPECT_EQ(playing, bars().playIcon(false, play->iconSize().width(), std::nullopt).cacheKey());
+    EXPECT_EQ(playing, bars().playIcon(false, play->iconSize().width(), QColor::fromRgba(ZqColors::of(play).text)).cacheKey());
     std::set<qint64> shown;
     for (int poll = 1; poll <= 300; ++poll) {
         if (poll == 100 || poll == 200)
@@ -656,6 +660,52 @@ TEST_F(WebPagesTest, AScrubBarKeepsOnePlayIconPerStateOverAShowOfPolls)
     EXPECT_EQ(shown.size(), 2u) << "one icon for playing, one for paused";
     EXPECT_EQ(play->icon().cacheKey(), playing);
     EXPECT_EQ(play->toolTip(), QStringLiteral("Pause"));
+}
+
+// The scrub bars lie on the desk's own ground: the slider's track beyond the handle, the
+// handle and the play button's glyph must stand out from it (3:1) in both looks. The web
+// bars' white track and handle, made for their dark strip, vanished on the light desk, and
+// the style's dark play icon on the dark one.
+TEST_F(WebPagesTest, AScrubBarsTrackHandleAndPlayButtonStandOutOnTheDeskInEitherLook)
+{
+    open();
+    st().onAir = true;
+    VideoBoxes& videos = *VideoBoxes::of(screen.get());
+    fake.script("windowStatus", {wpt::Answer::of(std::string("5000,10000,true,true"))});
+    run(videos.pollSourceStatus());
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        QCoro::waitFor(LiveAppearance::instance().setMode(mode));
+        const char* look = mode == ThemeMode::dark ? "dark" : "light";
+        QWidget host;
+        host.setAttribute(Qt::WA_StyledBackground);
+        host.setStyleSheet(QStringLiteral("background:%1;").arg(QColor::fromRgba(ZqColors::of(&host).bg).name()));
+        auto* column = new QVBoxLayout(&host);
+        column->addWidget(bars().videoScrubBars(&host));
+        host.resize(640, 40);
+        host.show();
+        settle();
+        auto* slider = host.findChild<QSlider*>(QStringLiteral("scrubSlider"));
+        ASSERT_NE(slider, nullptr) << look;
+        ASSERT_EQ(slider->value(), 500) << look;
+        const QImage shot = host.grab().toImage();
+        const QColor ground = QColor::fromRgba(ZqColors::of(&host).bg);
+        const int y = slider->mapTo(&host, QPoint(0, slider->height() / 2)).y();
+        const QColor track = shot.pixelColor(slider->mapTo(&host, QPoint(slider->width() * 9 / 10, 0)).x(), y);
+        const QRect handle = testsupport::sliderHandle(slider, slider->value());
+        const QColor knob = shot.pixelColor(slider->mapTo(&host, handle.center()));
+        EXPECT_GE(AppTheme::contrast(ground, track), 3.0) << "track in " << look;
+        EXPECT_GE(AppTheme::contrast(ground, knob), 3.0) << "handle in " << look;
+        // The play button's glyph: its strongest pixel against the ground.
+        auto* play = host.findChild<QToolButton*>(QStringLiteral("scrubPlay"));
+        ASSERT_NE(play, nullptr) << look;
+        const QRect button(play->mapTo(&host, QPoint()), play->size());
+        double glyph = 1;
+        for (int x = button.left(); x <= button.right(); ++x)
+            for (int yy = button.top(); yy <= button.bottom(); ++yy)
+                glyph = std::max(glyph, AppTheme::contrast(ground, shot.pixelColor(x, yy)));
+        EXPECT_GE(glyph, 3.0) << "play button in " << look;
+    }
+    LiveAppearance::instance().resetForTesting();
 }
 
 TEST_F(WebPagesTest, EveryRoadIntoABoxAsksTheWebPageDialogAndStoresThePlayerAddress)

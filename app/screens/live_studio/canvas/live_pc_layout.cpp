@@ -981,7 +981,9 @@ void PcLayout::windowScaleStart(int window)
 {
     touchedPreview();
     const LiveSource* source = pcStageSource(state(), window);
-    scaleStartZoom_ = !source ? 1.0 : (edit().bgTarget ? source->bgScale : source->scale);
+    // The background is the target only while the box has one: otherwise the picture moves.
+    const bool background = bgTargetActive && bgTargetActive(window);
+    scaleStartZoom_ = !source ? 1.0 : (background ? source->bgScale : source->scale);
 }
 
 void PcLayout::windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH)
@@ -989,7 +991,7 @@ void PcLayout::windowScale(int window, double factor, QPointF focalDelta, double
     LiveSource* source = pcStageSource(state(), window);
     if (!source)
         return;
-    if (edit().bgTarget) {
+    if (bgTargetActive && bgTargetActive(window)) {
         const CanvasPictureZoom z = canvasPinch({source->bgScale, source->bgOffX, source->bgOffY}, scaleStartZoom_, factor,
                                                 focalDelta, boxW, boxH);
         source->bgScale = z.scale;

@@ -272,6 +272,12 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                     layout.windowScale(i, factor, focal, bw, bh);
                 };
                 box.onPinchEnd = [&layout] { layout.windowScaleEnd(); };
+                // A mouse drag is the one-finger form of the pinch: it moves the picture.
+                box.onDragStart = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.windowScaleStart(i); };
+                box.onDragMove = [&layout, i, bw, bh](QPointF delta, QPointF, Qt::KeyboardModifiers) {
+                    layout.windowScale(i, 1.0, delta, bw, bh);
+                };
+                box.onDragEnd = [&layout](QPointF, Qt::KeyboardModifiers) { layout.windowScaleEnd(); };
                 box.onDoubleClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.resetSource(i); };
             }
             items.push_back(std::move(box));

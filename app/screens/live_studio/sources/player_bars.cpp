@@ -74,16 +74,19 @@ QIcon tinted(QStyle::StandardPixmap which, int px, std::optional<QColor> color)
 }
 
 
-QSlider* slider(const QString& name, QWidget* parent)
+// The web bars lie on their own dark strip; the scrub bars on the desk's ground, where the
+// track and the handle take the desk's muted ink and text colour to be seen in either look.
+QSlider* slider(const QString& name, QWidget* parent, const QString& track = QStringLiteral("rgba(255,255,255,90)"),
+                const QString& handle = QStringLiteral("white"))
 {
     auto* s = new QSlider(Qt::Horizontal, parent);
     s->setObjectName(name);
-    s->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:2px;background:rgba(255,255,255,90);}"
+    s->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:2px;background:%2;}"
                                     "QSlider::sub-page:horizontal{background:%1;}"
-                                    "QSlider::handle:horizontal{background:white;width:10px;margin:-4px 0;border-radius:5px;}"
+                                    "QSlider::handle:horizontal{background:%3;width:10px;margin:-4px 0;border-radius:5px;}"
                                     "QSlider::sub-page:horizontal:disabled{background:rgba(255,255,255,40);}"
                                     "QSlider::handle:horizontal:disabled{background:#6B7078;}")
-                         .arg(DeskKit::css(ZqColors::of().accent)));
+                         .arg(DeskKit::css(ZqColors::of().accent), track, handle));
     return s;
 }
 
@@ -129,7 +132,9 @@ public:
             const auto d = videos->videoDurMs().find(w);
             parts << QStringLiteral("%1:%2").arg(w).arg(d != videos->videoDurMs().end() && d->second > 0);
         }
-        const QString key = parts.join(QLatin1Char(',')) + QString::number(screen_.state().scenes().active);
+        // The look is part of the key: the rows take the desk's colours when they are made.
+        const QString key = parts.join(QLatin1Char(',')) + QString::number(screen_.state().scenes().active)
+                            + (DeskKit::colors(this).isDark() ? QLatin1Char('d') : QLatin1Char('l'));
         if (key != key_) {
             key_ = key;
             while (QLayoutItem* item = column_->takeAt(0)) {
@@ -367,7 +372,9 @@ QWidget* PlayerBars::videoScrubBars(QWidget* parent)
                             const auto p = v->videoPosMs().find(win);
                             const double pos = p == v->videoPosMs().end() ? 0.0 : p->second;
                             const double f = std::clamp(v->scrubDragWin == win ? self->scrubDragValue : dur > 0 ? pos / dur : 0.0, 0.0, 1.0);
-                            self->setPlayIcon(row->findChild<QToolButton*>(QStringLiteral("scrubPlay")), source->paused);
+                            // In the desk's text colour: the style's own icon is dark on either look.
+                            self->setPlayIcon(row->findChild<QToolButton*>(QStringLiteral("scrubPlay")), source->paused,
+                                              QColor::fromRgba(DeskKit::colors(row).text));
                             row->findChild<QLabel*>(QStringLiteral("scrubElapsed"))->setText(fmtMs(f * dur));
                             row->findChild<QLabel*>(QStringLiteral("scrubLength"))->setText(fmtMs(dur));
                             auto* s = row->findChild<QSlider*>(QStringLiteral("scrubSlider"));
@@ -421,7 +428,7 @@ QWidget* PlayerBars::videoScrubBar(int win, const std::optional<QString>& label,
     elapsed->setStyleSheet(QStringLiteral("color:%1;").arg(DeskKit::css(c.text)));
     row->addWidget(elapsed);
     row->addSpacing(8);
-    QSlider* slider = pbp::slider(QStringLiteral("scrubSlider"), bar);
+    QSlider* slider = pbp::slider(QStringLiteral("scrubSlider"), bar, DeskKit::css(c.textMuted), DeskKit::css(c.text));
     slider->setRange(0, pbp::kSteps);
     connect(slider, &QSlider::sliderMoved, bar, [self, win](int v) {
         if (self)
