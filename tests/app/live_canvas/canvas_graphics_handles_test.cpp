@@ -39,6 +39,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics_view.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -50,6 +51,7 @@
 #include "app/widgets/desk/zq_chips.h"
 #include "app/widgets/desk/live_appearance_section.h"
 #include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/services/live_appearance.h"
 #include "support/real_input.h"
@@ -820,6 +822,37 @@ TEST_F(GraphicsOnXvfb, TheClockSnapsToAGuideTheLogoScalesByACornerAndAStickerByI
     settle();
     ASSERT_TRUE(itemRect(QStringLiteral("overlay_frame")));
     shot("overlay_frame.png");
+}
+
+TEST_F(GraphicsOnXvfb, TheDocksLogoSwitchBringsTheLogoFrameOntoTheStageAtOnce)
+{
+    // The scene switch changed the scene and the engines, but the stage kept the frames it
+    // was built with: with the logo panel already open, the logo showed on the stage with
+    // no frame to move or scale it until something else rebuilt the canvas.
+    open();
+    scene(1).presetOff = {QStringLiteral("logo")};
+    showGraphics();
+    st().inspector = StudioInspector::logo;
+    pc().rebuild();
+    settle();
+    ASSERT_FALSE(itemRect(QStringLiteral("logo_frame"))) << "switched off on this scene";
+
+    LiveSceneGraphicsView dock(*screen, LiveSceneGraphicsView::Kind::switches, std::nullopt);
+    dock.resize(320, 260);
+    dock.move(900, 60);
+    dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
+    QWidget* row = dock.findChild<QWidget*>(QStringLiteral("gfx:logo"));
+    ASSERT_NE(row, nullptr);
+    ZqSwitch* toggle = row->findChild<ZqSwitch*>(QStringLiteral("gfxSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    const QPoint at = toggle->mapToGlobal(toggle->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return !scene(1).presetOff.contains(QStringLiteral("logo")); }));
+    settle();
+    EXPECT_TRUE(itemRect(QStringLiteral("logo_frame"))) << "no logo frame on the stage after the switch";
+    EXPECT_TRUE(itemRect(QStringLiteral("logo_corner_3"))) << "the open logo panel selects it: its corners show";
 }
 
 TEST_F(GraphicsOnXvfb, AClickOnTheClockTakesTheSelectionFromAReflection)

@@ -7,6 +7,9 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_layout_keys.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/canvas/pc_transform.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -314,6 +317,53 @@ TEST_F(CanvasDeskOnXvfb, TheGridAndSafeAreaChipsPaintTheirAidsOverTheStageAtOnce
     EXPECT_TRUE(inkAt(withSafe, inset, withSafe.height() / 2 + 7) || inkAt(withSafe, inset + 1, withSafe.height() / 2 + 7))
         << "the outer safe frame";
     deskShot("desk_grid_and_safe_area.png");
+}
+
+TEST_F(CanvasDeskOnXvfb, ATapOnAnotherSceneTileRebuildsTheStageSurfaceAtOnce)
+{
+    // The work area took the new stage, but its surface kept the picture and the handles of
+    // the scene before until some other change rebuilt the canvas.
+    open();
+    studio(1);
+    st().editBoxes = true;
+    st().previewOn = true;
+    st().desk.monLayout = QStringLiteral("stage");
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    screen->desk()->requestBuild();
+    const auto stageSurface = [&]() -> PcPreviewSurface* {
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (auto* surface = dynamic_cast<PcPreviewSurface*>(w);
+                surface && surface->isVisible() && dynamic_cast<PcWorkArea*>(surface->parentWidget()))
+                return surface;
+        return nullptr;
+    };
+    const auto shownKeys = [&] {
+        QStringList keys;
+        if (PcPreviewSurface* surface = stageSurface())
+            for (const PcOverlayItem& item : surface->overlay()->items())
+                keys << item.key;
+        keys.sort();
+        return keys;
+    };
+    ASSERT_TRUE(waitUntil([&] { return stageSurface() != nullptr; }));
+    settle();
+    ASSERT_TRUE(shownKeys().contains(QStringLiteral("box2"))) << "the custom scene's third box";
+
+    QWidget* tile = screen->findChild<QWidget*>(QStringLiteral("sceneTile.") + scene(0).id);
+    ASSERT_NE(tile, nullptr);
+    testsupport::scrollIntoView(tile);
+    clickAt(tile, QPoint(tile->width() / 2, tile->height() / 4));
+    ASSERT_TRUE(waitUntil([&] { return st().editIdx == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !shownKeys().contains(QStringLiteral("box2")); }, 3000))
+        << "the stage still shows the third box of the scene before: " << shownKeys().join(u' ').toStdString();
+    settle();
+    const QStringList shown = shownKeys();
+    stageSurface()->build();
+    EXPECT_EQ(shown, shownKeys()) << "what the stage shows is what a build of the new stage gives";
+    deskShot("desk_stage_after_scene_tap.png");
 }
 
 TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKeysNudgeAndUndo)

@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
@@ -157,6 +158,10 @@ void PcWorkArea::setStage(int stageIdx, double aspect)
     aspect_ = aspect > 0 ? aspect : 16.0 / 9.0;
     layout_.layoutArea(width(), height(), aspect_);
     build();
+    // The surface draws the stage scene's picture and handles: another stage is another
+    // picture, though nothing else about the studio changed.
+    if (auto* stage = dynamic_cast<PcPreviewSurface*>(surface_.data()))
+        stage->build();
 }
 
 void PcWorkArea::followStageProperties()

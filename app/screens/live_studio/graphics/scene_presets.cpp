@@ -72,4 +72,7 @@ void ScenePresets::setScene(const QString& sceneId, const QString& key, bool on)
     }
     if (const auto& refresh = screen_.hooks().desk.presetRefresh)
         refresh();
+    // The canvas builds a graphic's frame only where the scene lets it show: built again
+    // now, or the stage keeps the frames of the switch before.
+    emit screen_.studioChanged();
 }
