@@ -42,7 +42,9 @@ void paintConfirmTone(QMessageBox* box, QPushButton* yes, ConfirmDialog::Tone to
     ThemedStyle::follow(yes, [box, yes, tone, iconName] {
         const ThemeColors& c = AppTheme::current().colors;
         const ConfirmToneColors t = confirmToneColors(tone, c);
-        yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }"
+        // The button's own sheet takes its whole look, so it repeats the filled shape.
+        yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                                          " padding: 10px 24px; font-weight: 500; }"
                                           "QPushButton:hover { background: %3; }")
                                .arg(t.fill.name(), t.ink.name(), t.fill.lighter(c.dark ? 108 : 112).name()));
         if (!iconName.isEmpty())

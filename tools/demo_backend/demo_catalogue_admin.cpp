@@ -603,12 +603,13 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
     backend.onHandler("GET", "/media/admin/*", [&s](const RecordedRequest& r) {
         const std::string name = r.path.substr(1);
         // Only the names this backend gave out: no other path is read.
-        if (name.find("..") != std::string::npos || name.rfind("media/admin/upload_", 0) != 0)
+        const bool clip = name.rfind("media/admin/gfxchroma_", 0) == 0 || name.rfind("media/admin/gfxv3_", 0) == 0;
+        if (name.find("..") != std::string::npos || (name.rfind("media/admin/upload_", 0) != 0 && !clip))
             return FakeResponse::text("not found", 404);
         std::ifstream in(s.folder + "/" + name, std::ios::binary);
         if (!in)
             return FakeResponse::text("not found", 404);
-        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}), "image/png");
+        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}), clip ? "video/mp4" : "image/png");
     });
 }
 

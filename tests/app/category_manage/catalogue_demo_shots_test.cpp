@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QDialog>
 
 #include <algorithm>
@@ -234,10 +236,14 @@ protected:
                 return t;
         return {};
     }
+    // The file at the record's path as the demo's file server hands it out.
     QByteArray served(const nlohmann::ordered_json& t, const char* key)
     {
-        QFile file(data.filePath(QStringLiteral("backend/") + QString::fromStdString(t.value(key, std::string()))));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QNetworkAccessManager net;
+        const QUrl url(QString::fromStdString(server.baseUrl() + "/" + t.value(key, std::string())));
+        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(url)));
+        testsupport::waitUntil([&] { return reply->isFinished(); }, 10000);
+        return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     }
 };
 
