@@ -15,22 +15,6 @@
 
 namespace {
 
-// The fill of a caution or approval and the ink on it. In light the fill is dark enough
-// for white words (orange at tone 45 reads at 5.3:1, the theme's green at tone 40 near
-// 6:1); in dark it is a light tone under dark words, as the dark theme fills its red.
-struct ConfirmToneColors {
-    QColor fill, ink;
-};
-
-ConfirmToneColors confirmToneColors(ConfirmDialog::Tone tone, const ThemeColors& c)
-{
-    const QColor orangeHue(0xEF, 0x6C, 0x00);
-    const QColor greenHue(0x2E, 0x7D, 0x32);
-    if (tone == ConfirmDialog::Tone::caution)
-        return {AppTheme::tone(orangeHue, 80, c.dark ? 80 : 45), c.dark ? AppTheme::tone(orangeHue, 40, 20) : QColor(Qt::white)};
-    return {c.success, c.dark ? AppTheme::tone(greenHue, 40, 20) : QColor(Qt::white)};
-}
-
 // Fills the confirming button (and inks the icon) in the tone, again after a change of
 // the theme while the question stands.
 void paintConfirmTone(QMessageBox* box, QPushButton* yes, ConfirmDialog::Tone tone, const QString& iconName)
@@ -41,10 +25,8 @@ void paintConfirmTone(QMessageBox* box, QPushButton* yes, ConfirmDialog::Tone to
         return;
     ThemedStyle::follow(yes, [box, yes, tone, iconName] {
         const ThemeColors& c = AppTheme::current().colors;
-        const ConfirmToneColors t = confirmToneColors(tone, c);
-        // The button's own sheet takes its whole look, so it repeats the filled shape.
-        yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
-                                          " padding: 10px 24px; font-weight: 500; }"
+        const ConfirmDialog::ToneColors t = ConfirmDialog::colorsOf(tone, c);
+        yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }"
                                           "QPushButton:hover { background: %3; }")
                                .arg(t.fill.name(), t.ink.name(), t.fill.lighter(c.dark ? 108 : 112).name()));
         if (!iconName.isEmpty())
@@ -53,6 +35,22 @@ void paintConfirmTone(QMessageBox* box, QPushButton* yes, ConfirmDialog::Tone to
 }
 
 } // namespace
+
+// In light the fill is dark enough for white words (orange at tone 45 reads at 5.3:1,
+// the theme's green at tone 40 near 6:1); in dark it is a light tone under dark words,
+// as the dark theme fills its red.
+ConfirmDialog::ToneColors ConfirmDialog::colorsOf(Tone tone, const ThemeColors& c)
+{
+    const QColor orangeHue(0xEF, 0x6C, 0x00);
+    const QColor greenHue(0x2E, 0x7D, 0x32);
+    if (tone == Tone::caution)
+        return {AppTheme::tone(orangeHue, 80, c.dark ? 80 : 45), c.dark ? AppTheme::tone(orangeHue, 40, 20) : QColor(Qt::white)};
+    if (tone == Tone::danger)
+        return {c.error, c.onError};
+    if (tone == Tone::approve)
+        return {c.success, c.dark ? AppTheme::tone(greenHue, 40, 20) : QColor(Qt::white)};
+    return {c.primary, c.onPrimary};
+}
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString text, QString cancelText,
                                      QString confirmText, bool destructive)

@@ -2,9 +2,11 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
+struct ThemeColors;
 
 // A modal question with two choices: completes with true only when the confirming
 // button was pressed (closing the dialog any other way is a no). The confirming button
@@ -13,6 +15,12 @@ class QWidget;
 class ConfirmDialog {
 public:
     enum class Tone { plain, danger, caution, approve };
+    // The fill of a caution or approval in a theme and the ink of words on it (a clean-up
+    // button beside a list takes the same orange as its question).
+    struct ToneColors {
+        QColor fill, ink;
+    };
+    static ToneColors colorsOf(Tone tone, const ThemeColors& theme);
 
     static QCoro::Task<bool> ask(QWidget* parent, QString title, QString text, QString cancelText, QString confirmText,
                                  bool destructive = false);

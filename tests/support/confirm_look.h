@@ -24,6 +24,33 @@ struct ConfirmLook {
     QColor iconInk;          // the most saturated pixel of the icon beside the text
 };
 
+// A filled button as drawn: its most common colour (the fill) and how well the words
+// on it read (the ink pixel farthest from the fill in contrast).
+struct FilledLook {
+    QColor fill;
+    double wordsRatio = 0;
+};
+
+inline FilledLook filledLookIn(const QImage& drawn, const QRect& r)
+{
+    FilledLook look;
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[drawn.pixel(x, y)];
+    look.fill = QColor(mostCommon(counts));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            look.wordsRatio = std::max(look.wordsRatio, contrastRatio(drawn.pixel(x, y), look.fill.rgb()));
+    return look;
+}
+
+inline FilledLook filledLookOf(QWidget* button)
+{
+    const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return filledLookIn(drawn, drawn.rect());
+}
+
 // The confirmation shown now (waits for it to come up), read off its own picture.
 inline ConfirmLook shownConfirmation(int ms = 5000)
 {
@@ -41,15 +68,10 @@ inline ConfirmLook shownConfirmation(int ms = 5000)
     const QImage drawn = look.box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal dpr = drawn.devicePixelRatio();
     if (look.yes) {
-        const QRect r(look.yes->mapTo(look.box, QPoint(0, 0)) * dpr, look.yes->size() * dpr);
-        QHash<QRgb, int> counts;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                ++counts[drawn.pixel(x, y)];
-        look.fill = QColor(mostCommon(counts));
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                look.wordsRatio = std::max(look.wordsRatio, contrastRatio(drawn.pixel(x, y), look.fill.rgb()));
+        const FilledLook filled =
+            filledLookIn(drawn, QRect(look.yes->mapTo(look.box, QPoint(0, 0)) * dpr, look.yes->size() * dpr));
+        look.fill = filled.fill;
+        look.wordsRatio = filled.wordsRatio;
     }
     for (QLabel* l : look.box->findChildren<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
         if (!l->isVisible())

@@ -410,8 +410,8 @@ TEST_P(ReportKinds, SearchIdsBadgesAndConfirmationsFollowTheKind)
     EXPECT_EQ(snack(), QStringLiteral("Cleaned"));
 }
 
-// The clean-up asks with an orange confirming button whose words read on it, in light and
-// in dark; answering Cancel sends nothing.
+// "Clean 7d+" and the question it asks have orange buttons whose words read on them, in
+// light and in dark; answering Cancel sends nothing.
 TEST_P(ReportKinds, TheCleanUpAsksWithAnOrangeButton)
 {
     const ReportKindCase& k = GetParam();
@@ -426,6 +426,10 @@ TEST_P(ReportKinds, TheCleanUpAsksWithAnOrangeButton)
         if (dark)
             darkLook = std::make_unique<testsupport::DarkAppearance>();
         ReportsTab* tab = k.crash ? openCrash() : openDebug();
+        const testsupport::FilledLook bar = testsupport::filledLookOf(tab->searchBar()->cleanButton());
+        const int barOff = std::abs(bar.fill.hsvHue() - 28);
+        EXPECT_LE(std::min(barOff, 360 - barOff), 25) << lookName << " Clean 7d+ " << bar.fill.name().toStdString();
+        EXPECT_GE(bar.wordsRatio, 4.5) << lookName << " Clean 7d+ " << bar.fill.name().toStdString();
         testsupport::clickOn(tab->searchBar()->cleanButton());
         const testsupport::ConfirmLook look = testsupport::shownConfirmation();
         ASSERT_TRUE(look.box && look.yes && look.no) << lookName;
