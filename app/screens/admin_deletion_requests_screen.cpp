@@ -274,7 +274,7 @@ QCoro::Task<void> AdminDeletionRequestsScreen::restore(Json request)
                       QStringLiteral("Restore account?"),
                       QStringLiteral("This will clear the deletion request for %1 and the user will be able to login again. "
                                      "Their subscription is unaffected.").arg(email),
-                      QStringLiteral("Restore"), false);
+                      QStringLiteral("Restore"), ConfirmDialog::Tone::approve);
     co_await acting;
 }
 
@@ -285,7 +285,7 @@ QCoro::Task<void> AdminDeletionRequestsScreen::finalize(Json request)
                       QStringLiteral("Permanently delete?"),
                       QStringLiteral("This will hard-delete %1 and all their projects/templates. This cannot be undone.\n\n"
                                      "Financial records (invoices) are kept for GST compliance.").arg(email),
-                      QStringLiteral("Delete Permanently"), true);
+                      QStringLiteral("Delete Permanently"), ConfirmDialog::Tone::danger);
     co_await acting;
 }
 
@@ -299,15 +299,15 @@ QCoro::Task<void> AdminDeletionRequestsScreen::finalizeAll()
     auto acting = act(QStringLiteral("admin/deletion_requests/finalize_all"), Json::object(),
                       QStringLiteral("Delete all eligible?"),
                       QStringLiteral("Permanently delete %1 account(s) whose cooling-off period has ended. This cannot be undone.").arg(eligible),
-                      QStringLiteral("Delete %1 Account(s)").arg(eligible), true);
+                      QStringLiteral("Delete %1 Account(s)").arg(eligible), ConfirmDialog::Tone::danger);
     co_await acting;
 }
 
 QCoro::Task<void> AdminDeletionRequestsScreen::act(QString path, Json body, QString title, QString text, QString confirmLabel,
-                                                   bool red)
+                                                   ConfirmDialog::Tone tone)
 {
     QPointer<AdminDeletionRequestsScreen> self = this;
-    auto asking = AdminConfirm::ask(this, title, text, confirmLabel, red);
+    auto asking = AdminConfirm::ask(this, title, text, confirmLabel, tone);
     const bool yes = co_await asking;
     if (!self || !yes || busy_)
         co_return;

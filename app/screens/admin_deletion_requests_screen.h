@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/utils/latest_only.h"
+#include "app/widgets/confirm_dialog.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofwd.h>
@@ -47,7 +48,8 @@ public:
 private:
     void render();
     QWidget* requestCard(const Json& request, QWidget* parent);
-    QCoro::Task<void> act(QString path, Json body, QString title, QString text, QString confirmLabel, bool red);
+    QCoro::Task<void> act(QString path, Json body, QString title, QString text, QString confirmLabel,
+                          ConfirmDialog::Tone tone);
     void snack(const QString& text, bool success);
     int eligibleCount() const;
 

@@ -391,7 +391,7 @@ QCoro::Task<void> AdminExportLogsScreen::cleanOlderThan7Days()
         this, QStringLiteral("Delete logs older than 7 days?"),
         QStringLiteral("This will permanently delete all export logs (success + failed) created more than 7 days ago. "
                        "This action cannot be undone."),
-        QStringLiteral("Delete Old"), false);
+        QStringLiteral("Delete Old"), ConfirmDialog::Tone::caution, QStringLiteral("cleaning_services"));
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;

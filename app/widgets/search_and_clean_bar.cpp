@@ -1,6 +1,7 @@
 #include "app/widgets/search_and_clean_bar.h"
 
 #include "app/config/app_theme.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/widgets/material_icon.h"
 
 #include <QHBoxLayout>
@@ -20,8 +21,15 @@ SearchAndCleanBar::SearchAndCleanBar(const QString& hint, QWidget* parent)
     field_->addAction(MaterialIcon::roleIcon(QStringLiteral("search"), &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
     search_ = new QPushButton(QStringLiteral("Search"), this);
     clean_ = new QPushButton(this);
-    ThemedStyle::set(clean_, QStringLiteral("QPushButton{background:#ef6c00;color:white;border-radius:6px;padding:5px 12px;}"
-                                         "QPushButton:disabled{background:#ffb74d;}"));
+    // The orange of the clean-up's own question, so its words read on it in both looks
+    // (white on the brighter #ef6c00 read at 3.1:1).
+    ThemedStyle::follow(clean_, [this] {
+        const ThemeColors& c = AppTheme::current().colors;
+        const ConfirmDialog::ToneColors t = ConfirmDialog::colorsOf(ConfirmDialog::Tone::caution, c);
+        clean_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:6px;padding:5px 12px;}"
+                                             "QPushButton:disabled{background:%3;}")
+                                  .arg(t.fill.name(), t.ink.name(), t.fill.lighter(c.dark ? 70 : 150).name()));
+    });
     row->addWidget(field_, 1);
     row->addWidget(search_);
     row->addWidget(clean_);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace demobackend {
 
@@ -102,6 +103,7 @@ struct DemoCatalogueAdmin::State {
     std::vector<Json> owners;
     Json* find(std::vector<Json>& list, long long id);
     std::string keep(const RecordedRequest& r);
+    std::string keepGfx(const RecordedRequest& r, const std::string& name);
     Json withCounts(Json category) const;
     Json withTemplateCount(Json sub) const;
     std::vector<Json> homeRows() const;
@@ -186,6 +188,21 @@ std::string DemoCatalogueAdmin::State::keep(const RecordedRequest& r)
             std::filesystem::create_directories(folder + "/media/admin", ec);
             std::ofstream(folder + "/" + name, std::ios::binary) << part.content;
             return name;
+        }
+    return {};
+}
+
+// Keeps an uploaded GFX clip (the form's "gfx_file") under the data folder as `name`;
+// answers the path it is served at, empty when the form held no clip.
+std::string DemoCatalogueAdmin::State::keepGfx(const RecordedRequest& r, const std::string& name)
+{
+    for (const auto& part : r.parts)
+        if (part.name == "gfx_file" && !part.filename.empty() && !part.content.empty()) {
+            const std::string path = "media/admin/" + name;
+            std::error_code ec;
+            std::filesystem::create_directories(folder + "/media/admin", ec);
+            std::ofstream(folder + "/" + path, std::ios::binary | std::ios::trunc) << part.content;
+            return path;
         }
     return {};
 }
@@ -455,6 +472,48 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
                           s.templates.end());
         return catalogueAdminOk({{"message", "Template deleted"}});
     });
+    // The GFX tools: a colour-keyed copy of a template's clip (the template then plays it,
+    // keyed by the colour the form gives) and a smaller file of it, saved or removed.
+    const auto gfxTemplate = [&s, mayChange](const RecordedRequest& r, const std::string& edition, Json** t) {
+        *t = s.find(s.templates, catalogueAdminId(catalogueAdminField(r, "template_id")));
+        if (!*t)
+            return std::optional<FakeResponse>(catalogueAdminRefusal("No such template."));
+        if (!mayChange(**t, edition))
+            return std::optional<FakeResponse>(catalogueAdminRefusal("This template belongs to another edition."));
+        return std::optional<FakeResponse>();
+    };
+    route("POST", "admin/save_gfx_chroma", [&s, gfxTemplate](const RecordedRequest& r, const std::string& edition) {
+        Json* t = nullptr;
+        if (auto refused = gfxTemplate(r, edition, &t))
+            return *refused;
+        const Json chroma = Json::parse(catalogueAdminField(r, "chroma_json"), nullptr, false);
+        if (!chroma.is_object() || !chroma.contains("color"))
+            return catalogueAdminRefusal("chroma_json is required.");
+        const std::string path = s.keepGfx(r, "gfxchroma_" + std::to_string((*t)["id"].get<long long>()) + ".mp4");
+        if (path.empty())
+            return catalogueAdminRefusal("gfx_file is required.");
+        (*t)["gfx_path_v2"] = path;
+        (*t)["gfx_key_type"] = "chroma";
+        (*t)["chroma_json"] = chroma;
+        return catalogueAdminOk({{"message", "GFX saved"}, {"gfx_path_v2", path}});
+    });
+    route("POST", "admin/save_gfx_v3", [&s, gfxTemplate](const RecordedRequest& r, const std::string& edition) {
+        Json* t = nullptr;
+        if (auto refused = gfxTemplate(r, edition, &t))
+            return *refused;
+        const std::string path = s.keepGfx(r, "gfxv3_" + std::to_string((*t)["id"].get<long long>()) + ".mp4");
+        if (path.empty())
+            return catalogueAdminRefusal("gfx_file is required.");
+        (*t)["gfx_path_v3"] = path;
+        return catalogueAdminOk({{"message", "GFX saved"}, {"gfx_path_v3", path}});
+    });
+    route("POST", "admin/delete_gfx_v3", [gfxTemplate](const RecordedRequest& r, const std::string& edition) {
+        Json* t = nullptr;
+        if (auto refused = gfxTemplate(r, edition, &t))
+            return *refused;
+        t->erase("gfx_path_v3");
+        return catalogueAdminOk({{"message", "Removed"}});
+    });
     route("POST", "admin/refresh_content", [](const RecordedRequest&, const std::string&) {
         return catalogueAdminOk({{"message", "Clients will refetch on their next launch."}});
     });
@@ -544,12 +603,13 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
     backend.onHandler("GET", "/media/admin/*", [&s](const RecordedRequest& r) {
         const std::string name = r.path.substr(1);
         // Only the names this backend gave out: no other path is read.
-        if (name.find("..") != std::string::npos || name.rfind("media/admin/upload_", 0) != 0)
+        const bool clip = name.rfind("media/admin/gfxchroma_", 0) == 0 || name.rfind("media/admin/gfxv3_", 0) == 0;
+        if (name.find("..") != std::string::npos || (name.rfind("media/admin/upload_", 0) != 0 && !clip))
             return FakeResponse::text("not found", 404);
         std::ifstream in(s.folder + "/" + name, std::ios::binary);
         if (!in)
             return FakeResponse::text("not found", 404);
-        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}), "image/png");
+        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}), clip ? "video/mp4" : "image/png");
     });
 }
 

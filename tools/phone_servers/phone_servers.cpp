@@ -93,7 +93,7 @@ int main(int argc, char** argv)
 
     LiveVariables vars = LiveVariables::fresh();
     vars.items.push_back(LiveVariable("guest_name", LiveVarType::singleLine, false, {"Ada Ford", "Ben Ode"}));
-    vars.items.push_back(LiveVariable("ticker", LiveVarType::multiLine, false, {"Roads reopen\nRain later"}));
+    vars.items.push_back(LiveVariable("notes", LiveVarType::multiLine, false, {"Roads reopen\nRain later"}));
     vars.items.push_back(LiveVariable("photo", LiveVarType::image, false, {}));
     vars.items.push_back(LiveVariable("clip", LiveVarType::video, false, {}));
     vars.items.push_back(LiveVariable("report", LiveVarType::audioVideo, false, {}));

@@ -1,7 +1,9 @@
 // web_page_shot URL WIDTHxHEIGHT FRAME OUT.png [--fps N] [--helper PATH] [--timeout SECONDS] [--opaque]
+//               [--js CODE]
 // Opens one page in the off-screen page host, prints what the page reports (load state,
 // title, console lines, queries, which it answers "ok"), and writes its FRAME-th picture
-// as a PNG. A page that is refused or fails to load, or a host that crashes, ends it
+// as a PNG. With --js, CODE runs in the page after each load (as a user's typing and
+// taps would, to reach a page behind a form). A page that is refused or fails to load, or a host that crashes, ends it
 // with code 1 and no picture.
 #include <stb/stb_image_write.h>
 
@@ -22,7 +24,7 @@ using tarnwick::web::BrowserHelperClient;
 namespace {
 
 struct Args {
-    std::string url, out, helper;
+    std::string url, out, helper, js;
     int width = 0, height = 0;
     long frame = 1;
     double fps = 30, timeout = 30;
@@ -50,6 +52,8 @@ bool parse(int argc, char** argv, Args& a)
             a.helper = argv[i + 1];
         else if (!std::strcmp(argv[i], "--timeout"))
             a.timeout = std::strtod(argv[i + 1], nullptr);
+        else if (!std::strcmp(argv[i], "--js"))
+            a.js = argv[i + 1];
         else
             return false;
     }
@@ -80,7 +84,7 @@ int main(int argc, char** argv)
 {
     Args args;
     if (!parse(argc, argv, args)) {
-        std::fprintf(stderr, "usage: web_page_shot URL WIDTHxHEIGHT FRAME OUT.png [--fps N] [--helper PATH] [--timeout S] [--opaque]\n");
+        std::fprintf(stderr, "usage: web_page_shot URL WIDTHxHEIGHT FRAME OUT.png [--fps N] [--helper PATH] [--timeout S] [--opaque] [--js CODE]\n");
         return 2;
     }
     std::mutex mutex;
@@ -93,6 +97,8 @@ int main(int argc, char** argv)
         print(e);
         if (e.kind == BrowserEvent::Kind::Query && self)
             self->queryReply(e.pageId, e.queryId, true, "ok");
+        if (e.kind == BrowserEvent::Kind::LoadState && e.state == "loaded" && e.ok && self && !args.js.empty())
+            self->evalJs(e.pageId, args.js);
         std::lock_guard lock(mutex);
         if (e.kind == BrowserEvent::Kind::FrameReady)
             ++frames;

@@ -340,15 +340,15 @@ void ReportsTab::snack(const QString& text, bool error)
         Notice::show(host, text);
 }
 
-QCoro::Task<bool> ReportsTab::confirm(QString title, QString text, QString label, bool destructive)
+QCoro::Task<bool> ReportsTab::confirm(QString title, QString text, QString label, ConfirmDialog::Tone tone)
 {
     if (reportsConfirmSeam())
     {
-        auto asking = reportsConfirmSeam()(this, title, text, label, destructive);
+        auto asking = reportsConfirmSeam()(this, title, text, label, tone == ConfirmDialog::Tone::danger);
         co_return co_await asking;
     }
     const QString cancel = QStringLiteral("Cancel");
-    auto asking = ConfirmDialog::ask(this, title, text, cancel, label, destructive);
+    auto asking = ConfirmDialog::ask(this, title, text, cancel, label, tone);
     co_return co_await asking;
 }
 
@@ -416,7 +416,7 @@ QCoro::Task<void> ReportsTab::deleteOne(qint64 id)
     QPointer<ReportsTab> self = this;
     const QString title = QStringLiteral("Delete Report?");
     const QString text = QStringLiteral("This %1 report will be permanently deleted.").arg(kind_.noun);
-    auto asking = confirm(title, text, kind_.deleteLabel, true);
+    auto asking = confirm(title, text, kind_.deleteLabel, ConfirmDialog::Tone::danger);
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
@@ -442,7 +442,7 @@ QCoro::Task<void> ReportsTab::deleteSelected()
     if (selection_.count() == 0 || busy_)
         co_return;
     const QString text = QStringLiteral("Delete %1 selected report(s)?").arg(selection_.count());
-    auto asking = confirm(kind_.deleteManyTitle, text, kind_.deleteLabel, true);
+    auto asking = confirm(kind_.deleteManyTitle, text, kind_.deleteLabel, ConfirmDialog::Tone::danger);
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
@@ -481,7 +481,7 @@ QCoro::Task<void> ReportsTab::cleanOld()
     const QString text =
         QStringLiteral("All %1 reports created more than 7 days ago will be permanently deleted. This cannot be undone.")
             .arg(kind_.noun);
-    auto asking = confirm(title, text, kind_.cleanLabel, false);
+    auto asking = confirm(title, text, kind_.cleanLabel, ConfirmDialog::Tone::caution);
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;

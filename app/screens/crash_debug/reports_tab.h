@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screens/crash_debug/report_kind.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/utils/id_selection.h"
 
 #include <nlohmann/json.hpp>
@@ -76,7 +77,7 @@ private:
     std::vector<qint64> shownIds() const;
     void fillList();
     void snack(const QString& text, bool error = false);
-    QCoro::Task<bool> confirm(QString title, QString text, QString label, bool destructive);
+    QCoro::Task<bool> confirm(QString title, QString text, QString label, ConfirmDialog::Tone tone);
     QCoro::Task<Json> fetchPage(int page);
     QCoro::Task<Json> viewCall(qint64 id);
     QCoro::Task<Json> deleteCall(const std::vector<qint64>& ids);

@@ -38,6 +38,7 @@
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
 #include "support/backend_services.h"
+#include "support/confirm_look.h"
 #include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -127,6 +128,18 @@ TEST(ContentReaders, HiddenEligibleDaysAndEditionOrder)
 }
 
 // ---- the screens against a fake backend ----
+
+// What a confirmation shows in one look (light or dark): the confirming fill in the hue
+// asked for (degrees, either side of `hue` by 25), words on it at 4.5:1 at least.
+void expectConfirmTone(const testsupport::ConfirmLook& look, int hue, const char* lookName)
+{
+    ASSERT_TRUE(look.box) << lookName;
+    ASSERT_TRUE(look.yes && look.no) << lookName;
+    const int off = std::abs(look.fill.hsvHue() - hue);
+    EXPECT_LE(std::min(off, 360 - off), 25) << lookName << " fill " << look.fill.name().toStdString();
+    EXPECT_GT(look.fill.hsvSaturation(), 60) << lookName << " fill " << look.fill.name().toStdString();
+    EXPECT_GE(look.wordsRatio, 4.5) << lookName << " fill " << look.fill.name().toStdString();
+}
 
 class ContentFixture : public ::testing::Test {
 protected:
@@ -375,6 +388,35 @@ TEST_F(ExportLogs, ASelectionSpansPagesARefusedDeleteKeepsItAndARefusedCleanUpSa
     testsupport::run(screen->cleanOlderThan7Days());
     EXPECT_EQ(snack(), QStringLiteral("Failed"));
     EXPECT_TRUE(snackIsError());
+}
+
+// The clean-up asks in orange: an orange cleaning icon and an orange "Delete Old" whose
+// words read on it, in light and in dark; answering Cancel sends nothing.
+TEST_F(ExportLogs, TheCleanUpAsksWithAnOrangeIconAndAnOrangeDeleteOld)
+{
+    servePages(1);
+    AdminConfirm::setForTesting({});
+    for (const bool dark : {false, true}) {
+        const char* lookName = dark ? "dark" : "light";
+        std::unique_ptr<testsupport::DarkAppearance> darkLook;
+        if (dark)
+            darkLook = std::make_unique<testsupport::DarkAppearance>();
+        AdminExportLogsScreen* screen = openLogs();
+        testsupport::clickOn(screen->searchBar()->cleanButton());
+        const testsupport::ConfirmLook look = testsupport::shownConfirmation();
+        expectConfirmTone(look, 28, lookName);
+        if (!look.box)
+            return;
+        EXPECT_EQ(look.yes->text(), QStringLiteral("Delete Old"));
+        const int off = std::abs(look.iconInk.hsvHue() - 28);
+        EXPECT_LE(std::min(off, 360 - off), 25) << lookName << " icon " << look.iconInk.name().toStdString();
+        EXPECT_GE(testsupport::contrastRatio(look.iconInk.rgb(), look.box->palette().color(QPalette::Window).rgb()), 3.0)
+            << lookName << " icon " << look.iconInk.name().toStdString();
+        testsupport::clickOn(look.no);
+        ASSERT_TRUE(waitUntil([&] { return !look.box->isVisible(); }));
+        widget.reset();
+    }
+    EXPECT_TRUE(backend.requestsTo(contentApi("diagnostic/export_logs_delete_old")).empty());
 }
 
 TEST_F(ExportLogs, AFirstLoadThatFailsOffersRetryAndNotTheEmptyText)
@@ -879,6 +921,32 @@ TEST_F(DeletionRequests, ARefusedRestoreSaysFailedInRedAndTheBusyLayerSwallowsCl
     answer = false;
     testsupport::run(screen->finalizeAll());
     EXPECT_TRUE(backend.requestsTo(contentApi("admin/deletion_requests/finalize_all")).empty());
+}
+
+// Restore asks with a green "Restore" whose words read on it, in light and in dark.
+TEST_F(DeletionRequests, RestoreAsksWithAGreenRestore)
+{
+    serveThree();
+    AdminConfirm::setForTesting({});
+    for (const bool dark : {false, true}) {
+        const char* lookName = dark ? "dark" : "light";
+        std::unique_ptr<testsupport::DarkAppearance> darkLook;
+        if (dark)
+            darkLook = std::make_unique<testsupport::DarkAppearance>();
+        auto* screen = openRequests();
+        auto* restore = screen->listContent()->findChild<QPushButton*>(QStringLiteral("restoreButton"));
+        ASSERT_TRUE(restore);
+        testsupport::clickOn(restore);
+        const testsupport::ConfirmLook look = testsupport::shownConfirmation();
+        expectConfirmTone(look, 125, lookName);
+        if (!look.box)
+            return;
+        EXPECT_EQ(look.yes->text(), QStringLiteral("Restore"));
+        testsupport::clickOn(look.no);
+        ASSERT_TRUE(waitUntil([&] { return !look.box->isVisible(); }));
+        widget.reset();
+    }
+    EXPECT_TRUE(backend.requestsTo(contentApi("admin/deletion_requests/restore")).empty());
 }
 
 TEST_F(DeletionRequests, AFirstLoadThatFailsOffersRetryAndNotTheEmptyText)

@@ -26,6 +26,7 @@
 #include "app/widgets/search_and_clean_bar.h"
 #include "app/widgets/select_mode_bar.h"
 #include "support/backend_services.h"
+#include "support/confirm_look.h"
 #include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -407,6 +408,41 @@ TEST_P(ReportKinds, SearchIdsBadgesAndConfirmationsFollowTheKind)
     EXPECT_EQ(confirmations.back(), QStringLiteral("Clean reports older than 7 days? / ") + QString::fromUtf8(k.cleanLabel));
     EXPECT_EQ(backend.requestsTo(reportsApi(k.cleanCall)).size(), 1u);
     EXPECT_EQ(snack(), QStringLiteral("Cleaned"));
+}
+
+// "Clean 7d+" and the question it asks have orange buttons whose words read on them, in
+// light and in dark; answering Cancel sends nothing.
+TEST_P(ReportKinds, TheCleanUpAsksWithAnOrangeButton)
+{
+    const ReportKindCase& k = GetParam();
+    backend.on("GET", reportsApi("admin/crash_reports"),
+               FakeResponse::json({{"status", true}, {"reports", {crashReport(7, "Meera")}}, {"page", 1}, {"pages", 1}}));
+    backend.on("GET", reportsApi("diagnostic/debug_reports"),
+               FakeResponse::json({{"status", true}, {"reports", {debugReport(8, "Meera")}}, {"page", 1}, {"total_pages", 1}}));
+    ReportsTab::setConfirmForTesting({});
+    for (const bool dark : {false, true}) {
+        const char* lookName = dark ? "dark" : "light";
+        std::unique_ptr<testsupport::DarkAppearance> darkLook;
+        if (dark)
+            darkLook = std::make_unique<testsupport::DarkAppearance>();
+        ReportsTab* tab = k.crash ? openCrash() : openDebug();
+        const testsupport::FilledLook bar = testsupport::filledLookOf(tab->searchBar()->cleanButton());
+        const int barOff = std::abs(bar.fill.hsvHue() - 28);
+        EXPECT_LE(std::min(barOff, 360 - barOff), 25) << lookName << " Clean 7d+ " << bar.fill.name().toStdString();
+        EXPECT_GE(bar.wordsRatio, 4.5) << lookName << " Clean 7d+ " << bar.fill.name().toStdString();
+        testsupport::clickOn(tab->searchBar()->cleanButton());
+        const testsupport::ConfirmLook look = testsupport::shownConfirmation();
+        ASSERT_TRUE(look.box && look.yes && look.no) << lookName;
+        EXPECT_EQ(look.yes->text(), QString::fromUtf8(k.cleanLabel));
+        const int off = std::abs(look.fill.hsvHue() - 28);
+        EXPECT_LE(std::min(off, 360 - off), 25) << lookName << " fill " << look.fill.name().toStdString();
+        EXPECT_GT(look.fill.hsvSaturation(), 60) << lookName << " fill " << look.fill.name().toStdString();
+        EXPECT_GE(look.wordsRatio, 4.5) << lookName << " fill " << look.fill.name().toStdString();
+        testsupport::clickOn(look.no);
+        ASSERT_TRUE(waitUntil([&] { return !look.box->isVisible(); }));
+        screen.reset();
+    }
+    EXPECT_TRUE(backend.requestsTo(reportsApi(k.cleanCall)).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QDialog>
 
 #include <algorithm>
@@ -214,6 +217,68 @@ TEST_F(DemoFontFiles, ACatalogueFamilyPreviewsAndIsPickedFromTheDemo)
     const auto bytes = FontService::getFontBytes(QStringLiteral("Lato"), true, 700);
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(bytes->startsWith(QByteArray("\x00\x01\x00\x00", 4)));
+}
+
+} // namespace
+
+namespace {
+
+// The GFX tools' saves reach the demo's stand-in backend as they reach the organisation's:
+// the colour-keyed clip becomes the template's colour file with its key, the smaller
+// file is kept and removed again, and the catalogue lists each change.
+class DemoGfxSaves : public CatalogueDemoShots {
+protected:
+    nlohmann::ordered_json frame503()
+    {
+        const auto reply = testsupport::run(ApiService::instance().get(QStringLiteral("admin/templates?subcategory_id=201")));
+        for (const auto& t : reply.value("templates", nlohmann::ordered_json::array()))
+            if (t.value("id", 0) == 503)
+                return t;
+        return {};
+    }
+    // The file at the record's path as the demo's file server hands it out.
+    QByteArray served(const nlohmann::ordered_json& t, const char* key)
+    {
+        QNetworkAccessManager net;
+        const QUrl url(QString::fromStdString(server.baseUrl() + "/" + t.value(key, std::string())));
+        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(url)));
+        testsupport::waitUntil([&] { return reply->isFinished(); }, 10000);
+        return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    }
+};
+
+TEST_F(DemoGfxSaves, TheColourKeyedClipAndTheSmallerFileAreKeptForTheTemplate)
+{
+    signInAs("admin");
+    const QByteArray clip("\x00\x00\x00\x18" "ftypisom keyed clip", 23);
+    const QString chroma = QStringLiteral(R"({"color":"#00ff00","threshold":0.3,"softness":0.05,"spill":0.5})");
+    auto keyed = testsupport::run(ApiService::instance().multipart(
+        QStringLiteral("admin/save_gfx_chroma"),
+        {{QStringLiteral("gfx_file"), MultipartFileData{QStringLiteral("gfxchroma_503.mp4"), clip}}},
+        {{QStringLiteral("template_id"), QStringLiteral("503")}, {QStringLiteral("chroma_json"), chroma}}));
+    EXPECT_EQ(keyed.value("status", false), true) << keyed.dump();
+    auto t = frame503();
+    EXPECT_EQ(t.value("gfx_key_type", std::string()), "chroma");
+    EXPECT_EQ(t["chroma_json"].value("color", std::string()), "#00ff00");
+    EXPECT_EQ(served(t, "gfx_path_v2"), clip);
+
+    const QByteArray smaller("\x00\x00\x00\x18" "ftypisom smaller", 20);
+    auto saved = testsupport::run(ApiService::instance().multipart(
+        QStringLiteral("admin/save_gfx_v3"),
+        {{QStringLiteral("gfx_file"), MultipartFileData{QStringLiteral("gfxv3_503.mp4"), smaller}}},
+        {{QStringLiteral("template_id"), QStringLiteral("503")}}));
+    EXPECT_EQ(saved.value("status", false), true) << saved.dump();
+    EXPECT_EQ(served(frame503(), "gfx_path_v3"), smaller);
+    auto removed = testsupport::run(
+        ApiService::instance().post(QStringLiteral("admin/delete_gfx_v3"), nlohmann::ordered_json{{"template_id", 503}}));
+    EXPECT_EQ(removed.value("status", false), true) << removed.dump();
+    EXPECT_FALSE(frame503().contains("gfx_path_v3"));
+
+    // A save without its clip is refused and changes nothing.
+    auto empty = testsupport::run(ApiService::instance().multipart(
+        QStringLiteral("admin/save_gfx_v3"), {}, {{QStringLiteral("template_id"), QStringLiteral("503")}}));
+    EXPECT_EQ(empty.value("status", true), false);
+    EXPECT_FALSE(frame503().contains("gfx_path_v3"));
 }
 
 } // namespace
