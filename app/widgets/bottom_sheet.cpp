@@ -7,6 +7,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
@@ -149,6 +151,8 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 void BottomSheet::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (!backdrop_.isNull() && backdrop_.deviceIndependentSize().toSize() == size())
+        p.drawPixmap(0, 0, backdrop_);
     p.fillRect(rect(), QColor(0, 0, 0, 110));
 }
 
@@ -167,6 +171,48 @@ void BottomSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void BottomSheet::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        bringSurfacesUnder();
+    QWidget::setVisible(visible);
+    if (!visible)
+        restoreSurfaces();
+}
+
+// A live page with a transparent background (and a layer drawn over it) is composed
+// above every plain widget of the window, whatever their order: the sheet would open
+// blank under it. While the sheet shows, such surfaces go under the plain widgets, and
+// the sheet draws the window as it looked (taken before it showed) under its dimming.
+void BottomSheet::bringSurfacesUnder()
+{
+    QWidget* window = parentWidget();
+    if (!window)
+        return;
+    QList<QWidget*> above;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && w->testAttribute(Qt::WA_AlwaysStackOnTop) && !isAncestorOf(w))
+            above << w;
+    if (above.isEmpty())
+        return;
+    backdrop_ = window->grab();
+    for (QWidget* w : above) {
+        w->setAttribute(Qt::WA_AlwaysStackOnTop, false);
+        lowered_ << w;
+    }
+}
+
+void BottomSheet::restoreSurfaces()
+{
+    for (const QPointer<QWidget>& w : std::exchange(lowered_, {})) {
+        if (w) {
+            w->setAttribute(Qt::WA_AlwaysStackOnTop, true);
+            w->update();
+        }
+    }
+    backdrop_ = QPixmap();
 }
 
 void BottomSheet::place()

@@ -2,6 +2,9 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -35,6 +38,8 @@ public:
     // deletes itself.
     static QCoro::Task<int> run(BottomSheet* sheet);
 
+    void setVisible(bool visible) override;
+
 signals:
     void finished(int result);
 
@@ -46,6 +51,8 @@ protected:
 
 private:
     void place();
+    void bringSurfacesUnder();
+    void restoreSurfaces();
 
     Heights heights_;
     double fraction_;
@@ -53,4 +60,8 @@ private:
     QWidget* card_ = nullptr;
     QWidget* handle_ = nullptr;
     QVBoxLayout* body_ = nullptr;
+    // Surfaces of the window that were set to draw over every widget, while the sheet shows.
+    QList<QPointer<QWidget>> lowered_;
+    // The window as it looked with those surfaces, drawn under the dimming in their stead.
+    QPixmap backdrop_;
 };

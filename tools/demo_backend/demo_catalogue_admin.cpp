@@ -94,6 +94,7 @@ struct DemoCatalogueAdmin::State {
     std::vector<Json> templates;
     std::vector<long long> homeOrder;
     std::vector<Json> testers;
+    std::vector<Json> inputPreviews; // the shared pictures template inputs show while designed
     std::map<long long, std::vector<Json>> oldSubcategories; // old id -> its templates
     std::map<long long, std::vector<Json>> oldUsers;
     long long nextId = 900;
@@ -513,6 +514,28 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
             return *refused;
         t->erase("gfx_path_v3");
         return catalogueAdminOk({{"message", "Removed"}});
+    });
+    route("GET", "admin/input_previews", [&s](const RecordedRequest&, const std::string&) {
+        return catalogueAdminOk({{"assets", s.inputPreviews}});
+    });
+    route("POST", "admin/input_preview_upload", [&s](const RecordedRequest& r, const std::string&) {
+        const std::string path = s.keep(r);
+        if (path.empty())
+            return catalogueAdminRefusal("No picture was sent.");
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(s.folder + "/" + path, ec);
+        const Json asset = {{"id", ++s.nextId}, {"file_path", path}, {"file_size", ec ? 0 : static_cast<long long>(size)}};
+        s.inputPreviews.push_back(asset);
+        return catalogueAdminOk({{"asset", asset}});
+    });
+    route("DELETE", "admin/input_preview/*", [&s, idFromPath](const RecordedRequest& r, const std::string&) {
+        const long long id = idFromPath(r);
+        const auto kept = std::remove_if(s.inputPreviews.begin(), s.inputPreviews.end(),
+                                         [id](const Json& a) { return a["id"] == id; });
+        if (kept == s.inputPreviews.end())
+            return catalogueAdminRefusal("No such picture.");
+        s.inputPreviews.erase(kept, s.inputPreviews.end());
+        return catalogueAdminOk({{"message", "Picture deleted"}});
     });
     route("POST", "admin/refresh_content", [](const RecordedRequest&, const std::string&) {
         return catalogueAdminOk({{"message", "Clients will refetch on their next launch."}});

@@ -13,8 +13,8 @@
 // then, under AddressSanitizer at the faulty access.
 //
 // Controls that delete (delete, remove, clear, reset) go after all others; one kind of
-// control (the same class, name, text and tooltip, numbers aside) is operated at most
-// three times, so a list that each press lengthens ends.
+// control (the same class, name, text and tooltip, numbers aside, in the same named part
+// of the screen) is operated at most three times, so a list that each press lengthens ends.
 //
 // Skipped by rule, each counted: a control whose text, tooltip or name says it leaves
 // the screen or the application (close, done, back, quit, sign out, log out, exit,
@@ -170,18 +170,26 @@ private:
     enum class Kind { click, comboItem, segment, field, slider, drag };
 
     // The control itself (class, name, text, tooltip, drop-down item) without its place
-    // and without numbers (a row's number, an id made of the time).
+    // and without numbers (a row's number, an id made of the time), within the nearest
+    // named part around it: the unnamed sliders of one panel are not those of another.
     static QString leafOf(const QString& key)
     {
         static const QRegularExpression place(QStringLiteral("@\\d+"));
         static const QRegularExpression number(QStringLiteral("\\d+"));
         static const QRegularExpression choice(QStringLiteral("#(item|segment)\\d+$"));
-        QString leaf = key.mid(key.lastIndexOf(QLatin1Char('/')) + 1).remove(place);
+        static const QRegularExpression named(QStringLiteral("^[A-Za-z]\\w*#(?!qt_)[^\"~=\\[@]+"));
+        const QStringList parts = key.split(QLatin1Char('/'));
+        QString leaf = parts.constLast();
+        leaf.remove(place);
         // Each item of one drop-down (each segment of one choice) is a control of its own.
         const QRegularExpressionMatch item = choice.match(leaf);
         const QString which = item.hasMatch() ? item.captured(0) : QString();
         leaf.chop(which.size());
-        return leaf.replace(number, QStringLiteral("N")) + which;
+        QString within;
+        for (qsizetype i = parts.size() - 2; i >= 0 && within.isEmpty(); --i)
+            if (const QRegularExpressionMatch part = named.match(parts.at(i)); part.hasMatch())
+                within = part.captured(0) + QLatin1Char('/');
+        return within.replace(number, QStringLiteral("N")) + leaf.replace(number, QStringLiteral("N")) + which;
     }
 
     static bool removes(const QWidget* w)
@@ -662,6 +670,13 @@ private:
         if (walkingDialogs_.isEmpty())
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        // A file dialog the settling opened is closed too: a picker sheet opens the
+        // system's file dialog once it has been drawn, and the spinner it shows until the
+        // dialog returns would cover the next control.
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            files->reject();
+            QCoreApplication::processEvents();
+        }
     }
 
     Roots roots_;

@@ -17,7 +17,9 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/reel_settings_sheet.h"
 #include "support/channel_client.h"
+#include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -187,6 +189,41 @@ TEST(ReelTimeline, LongPressMoveStepsPastHalfANeighbour)
     EXPECT_EQ(timeline.movingIndex(), 2);
     timeline.endMove();
     EXPECT_FALSE(timeline.movingIndex());
+}
+
+// Plain colours saved with a one-bit palette (as many tools write them) show in their
+// colours on the strip, not as the noise of a lost palette.
+TEST(ReelTimeline, ThumbnailsOfOneBitPicturesKeepTheirColours)
+{
+    testsupport::TempDir temp;
+    const QString dir = QString::fromStdString(temp.path().string());
+    ImageReelData reel;
+    for (const auto& [name, colour] : {std::pair{"red", qRgb(230, 20, 20)}, std::pair{"blue", qRgb(20, 20, 230)}}) {
+        QImage plain(640, 360, QImage::Format_Mono);
+        plain.setColorTable({colour, qRgb(255, 255, 255)});
+        plain.fill(0);
+        const QString path = dir + "/" + name + ".png";
+        ASSERT_TRUE(plain.save(path));
+        reel.images.emplace_back(path, 4.0);
+    }
+    ImageReelTimeline timeline;
+    timeline.setReel(&reel);
+    timeline.resize(800, ImageReelTimeline::kHeight);
+    timeline.show();
+    const auto countOf = [&](auto isIt) {
+        const QImage shot = timeline.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += isIt(QColor(shot.pixel(x, y)));
+        return n;
+    };
+    const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const auto blue = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    // Each 4 s thumbnail is 160 x 64 at the first zoom; badges and borders take a little.
+    testsupport::waitUntil([&] { return countOf(red) > 5000 && countOf(blue) > 5000; }, 10000);
+    EXPECT_GT(countOf(red), 5000);
+    EXPECT_GT(countOf(blue), 5000);
 }
 
 TEST(ReelPreview, GesturesReportFrameFractionsOnlyWithATexture)

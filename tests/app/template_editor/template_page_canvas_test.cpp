@@ -313,3 +313,43 @@ TEST(TemplatePageCanvasView, OutlinesHandlesAndSizeChipShowOverTheLivePage)
     const QRect handle = global(QRectF(canvas->handlePoint(TemplateCanvas::Handle::bottomRight) - QPointF(2, 2), QSizeF(4, 4)));
     EXPECT_GT(overPagePixelsIn(shot, handle, [&](QColor c) { return overPageNear(c, colours.surface); }), 8) << "no handle";
 }
+
+// The preview picture sheet opened from a box's properties lies over the live page and
+// the panel beside it: its card reaches the screen in the surface colour, "Preview
+// Images" and its buttons on it, where the page's checkerboard would show through.
+TEST(TemplatePageCanvasView, InputPreviewSheetShowsOverTheLivePage)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server";
+    EditorHarness h(true);
+    TemplateEditorScreen* e = h.open({}, {1400, 860});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+    ASSERT_TRUE(waitUntil([&] { return e->state().webReady; }, 60000)) << "the page never said ready";
+    testsupport::clickOn(e->toolButton(QStringLiteral("Video")));
+    ASSERT_TRUE(e->state().selectedElement());
+    QWidget* pick = nullptr;
+    for (QWidget* tile : e->findChildren<QWidget*>(QStringLiteral("fileTile")))
+        if (tile->findChild<QLabel*>(QStringLiteral("fileTileLabel"))->property("fullText") == QStringLiteral("Pick preview image"))
+            pick = tile;
+    ASSERT_TRUE(pick);
+    testsupport::clickOn(pick);
+    QWidget* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = h.window.findChild<QWidget*>(QStringLiteral("bottomSheetCard"));
+        return card && card->isVisible();
+    }, 5000)) << "no sheet opened";
+    testsupport::spin(400); // the page and the window draw their next frames
+    testsupport::drawQueued();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("input_preview_sheet_over_page")));
+    // The part of the card that lies over the page's view, below its header.
+    QWidget* pageView = h.window.findChild<WebPageView*>();
+    ASSERT_TRUE(pageView);
+    const QRect cardOnScreen(card->mapToGlobal(QPoint(0, 80)), card->size() - QSize(0, 80));
+    const QRect overPage = cardOnScreen & QRect(pageView->mapToGlobal(QPoint()), pageView->size());
+    ASSERT_FALSE(overPage.isEmpty());
+    const QColor surface = AppTheme::current().colors.surface;
+    EXPECT_GT(overPagePixelsIn(shot, overPage, [&](QColor c) { return overPageNear(c, surface, 8); }),
+              overPage.width() * overPage.height() * 9 / 10)
+        << "the card does not show over the page";
+}

@@ -918,6 +918,31 @@ TEST_F(DemoBackendTest, VoiceSamplesAreListedUploadedServedAndDeleted)
     EXPECT_TRUE(listed("admin/tts_samples", admin).empty());
 }
 
+// The template designer's preview pictures: an upload is listed with its size, served
+// at its path and gone after a delete; the designer's other roles are refused.
+TEST_F(DemoBackendTest, InputPreviewPicturesAreUploadedListedServedAndDeleted)
+{
+    auto c = client();
+    const std::string admin = signIn("admin");
+    const auto listed = [&] { return Json::parse(c.Get(kApi + "admin/input_previews", bearer(admin))->body)["assets"]; };
+    EXPECT_TRUE(listed().empty());
+    const httplib::MultipartFormDataItems form = {{"image", "PNG-bytes", "look.png", "image/png"}};
+    const Json up = Json::parse(c.Post(kApi + "admin/input_preview_upload", bearer(admin), form)->body);
+    ASSERT_EQ(up["status"], true) << up.dump();
+    const Json asset = up["asset"];
+    EXPECT_EQ(asset["file_size"], 9);
+    EXPECT_EQ(listed(), Json::array({asset}));
+    EXPECT_EQ(c.Get("/" + asset.value("file_path", std::string()))->body, "PNG-bytes");
+    EXPECT_EQ(Json::parse(c.Get(kApi + "admin/input_previews", bearer(signIn("user")))->body)["status"], false);
+
+    const auto remove = [&] {
+        return Json::parse(c.Delete(kApi + "admin/input_preview/" + std::to_string(asset["id"].get<long long>()), bearer(admin))->body);
+    };
+    EXPECT_EQ(remove()["status"], true);
+    EXPECT_EQ(remove()["status"], false);
+    EXPECT_TRUE(listed().empty());
+}
+
 // The video call: "videocall/start" answers the newsroom's accounts with the call
 // server's TLS address and an app token of their own, and refuses the other roles and
 // tokens it did not issue; the call server makes rooms and invites only for those app
