@@ -408,6 +408,9 @@ void CloudTtsScreen::buildFrame()
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    // White on the provider's colour in either appearance: the theme's label ink would
+    // draw it dark in light and grey in dark.
+    title->setStyleSheet(QStringLiteral("color:white;"));
     barRow->addWidget(back);
     barRow->addWidget(title, 1);
     column->addWidget(bar);

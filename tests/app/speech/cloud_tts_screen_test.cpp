@@ -491,6 +491,7 @@ TEST_F(CloudTtsPage, TheTextBoxTurnsRightToLeftAndBlankTextCannotGenerate)
 
 // The provider's colour as text, as the page draws it: in light the colour itself; in
 // dark a tone that still reads at 4.5:1 on the page (the blue itself reads about 4:1).
+// The title on the provider's colour is white.
 TEST_F(CloudTtsPage, TheAccentTextsReadOnThePageInLightAndDark)
 {
     struct Ink {
@@ -526,6 +527,8 @@ TEST_F(CloudTtsPage, TheAccentTextsReadOnThePageInLightAndDark)
             if (l->text() == QStringLiteral("Kore"))
                 chosen = l;
         ASSERT_TRUE(chosen);
+        // The title stands white on the provider's colour in both appearances.
+        EXPECT_EQ(inkOf(find<QLabel>("cttsTitle")).ink.name().toStdString(), "#ffffff");
         std::vector<Ink> drawn{inkOf(chosen), inkOf(find<QPushButton>("cttsChangeKey")), inkOf(find<QPushButton>("cttsViewLimits"))};
         find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Breaking news"));
         testsupport::run(page->generate());
