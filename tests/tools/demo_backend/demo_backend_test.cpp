@@ -957,6 +957,28 @@ TEST_F(DemoBackendTest, LiveAccountsSignInThroughTheirLinkAndDisconnect)
     }
 }
 
+// Public mode's key service on the call server mints a relay on this machine for any
+// key, in the credential service's reply shape, so the Server Room's key set-up works.
+TEST_F(DemoBackendTest, TheCallServersTurnKeyServiceMintsALocalRelay)
+{
+    const std::string base = server.videoCallBase();
+    httplib::SSLClient call("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+    call.set_ca_cert_path(server.trustBundlePath().c_str());
+    call.enable_server_certificate_verification(true);
+    call.set_read_timeout(10, 0);
+    auto reply = call.Post("/v1/turn/keys/demokey0123456789/credentials/generate-ice-servers",
+                           {{"Authorization", "Bearer some-api-token-of-the-user"}}, R"({"ttl":21600})", "application/json");
+    ASSERT_EQ(statusOf(reply), 200);
+    const Json servers = Json::parse(reply->body)["iceServers"];
+    ASSERT_TRUE(servers.is_array());
+    bool relay = false;
+    for (const Json& entry : servers)
+        for (const Json& url : entry.value("urls", Json::array()))
+            if (url.get<std::string>() == "turn:127.0.0.1:3478?transport=udp")
+                relay = !entry.value("username", "").empty() && !entry.value("credential", "").empty();
+    EXPECT_TRUE(relay) << reply->body;
+}
+
 // The video call: "videocall/start" answers the newsroom's accounts with the call
 // server's TLS address and an app token of their own, and refuses the other roles and
 // tokens it did not issue; the call server makes rooms and invites only for those app
