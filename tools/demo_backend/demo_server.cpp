@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -317,13 +318,69 @@ void DemoServer::State::installDrive()
                demoOk({{"status", false}, {"message", "The demo Drive is always linked."}}));
 }
 
-// The studio asks whether YouTube and Facebook sign-in are offered: not here. The demo
-// streams with an address and key of the user's own (a local listener, see run-demo).
+// YouTube and Facebook sign-in as the backend offers them: a sign-in link, a status the
+// studio watches, and, once signed in, the stream key or the Pages. The sign-in link is a
+// page of this server that stands in for the platform's consent page: opening it (in a
+// browser, or with curl) finishes the sign-in. The stream key is a key for the demo's
+// own listener address, so nothing reaches a real platform.
 void DemoServer::State::installLiveAccounts()
 {
-    const FakeResponse offline = demoOk({{"available", false}, {"connected", false}});
-    backend.on("GET", kServerApi + "youtube/status", offline);
-    backend.on("GET", kServerApi + "facebook/status", offline);
+    struct Link {
+        std::mutex mutex;
+        bool youtube = false;
+        bool facebook = false;
+    };
+    const auto link = std::make_shared<Link>();
+    const auto connected = [link](bool Link::*which) {
+        const std::lock_guard<std::mutex> lock(link->mutex);
+        return (*link).*which;
+    };
+    const auto setConnected = [link](bool Link::*which, bool on) {
+        const std::lock_guard<std::mutex> lock(link->mutex);
+        (*link).*which = on;
+    };
+    // The server's address is known only once it listens: the links are made per request.
+    const auto signInLink = [this](const std::string& platform) {
+        return [this, platform](const RecordedRequest&) { return demoOk({{"auth_url", backend.baseUrl() + "/demo-signin/" + platform}}); };
+    };
+    backend.onHandler("GET", kServerApi + "youtube/status", [=](const RecordedRequest&) {
+        const bool on = connected(&Link::youtube);
+        return demoOk({{"available", true}, {"connected", on}, {"channel_title", on ? "Demo Newsroom Live" : ""},
+                       {"titles_available", true}});
+    });
+    backend.onHandler("GET", kServerApi + "youtube/connect_url", signInLink("youtube"));
+    backend.onHandler("GET", kServerApi + "youtube/stream", [=](const RecordedRequest&) {
+        if (!connected(&Link::youtube))
+            return demoOk({{"status", false}, {"message", "Connect your YouTube channel first."}});
+        return demoOk({{"ingest_url", "rtmp://127.0.0.1:1935/live2"}, {"stream_key", "demo-yt-key-0001"}});
+    });
+    backend.onHandler("POST", kServerApi + "youtube/disconnect", [=](const RecordedRequest&) {
+        setConnected(&Link::youtube, false);
+        return demoOk();
+    });
+    backend.onHandler("GET", kServerApi + "facebook/status", [=](const RecordedRequest&) {
+        const bool on = connected(&Link::facebook);
+        return demoOk({{"available", true}, {"connected", on}, {"user_name", on ? "Demo Reporter" : ""}});
+    });
+    backend.onHandler("GET", kServerApi + "facebook/connect_url", signInLink("facebook"));
+    backend.onHandler("GET", kServerApi + "facebook/targets", [=](const RecordedRequest&) {
+        if (!connected(&Link::facebook))
+            return demoOk({{"status", false}, {"message", "Your Facebook sign-in has expired. Connect again."}});
+        return demoOk({{"targets", Json::array({{{"type", "profile"}, {"id", "me"}, {"name", "Demo Reporter"}},
+                                                {{"type", "page"}, {"id", "1001"}, {"name", "Demo Newsroom"}},
+                                                {{"type", "page"}, {"id", "1002"}, {"name", "Demo City Desk"}}})}});
+    });
+    backend.onHandler("POST", kServerApi + "facebook/disconnect", [=](const RecordedRequest&) {
+        setConnected(&Link::facebook, false);
+        return demoOk();
+    });
+    for (const auto& [platform, which] : {std::pair{std::string("youtube"), &Link::youtube}, std::pair{std::string("facebook"), &Link::facebook}})
+        backend.onHandler("GET", "/demo-signin/" + platform, [=, which = which](const RecordedRequest&) {
+            setConnected(which, true);
+            return FakeResponse::bytes("<html><body><p>Signed in to the demo " + platform
+                                           + ". You can close this page and go back to the app.</p></body></html>",
+                                       "text/html");
+        });
 }
 
 Json DemoServer::State::reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const

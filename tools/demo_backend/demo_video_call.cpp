@@ -149,6 +149,17 @@ bool DemoVideoCall::start(const std::string& dataFolder, std::string* error)
     d_->server->setAppTokenCheck([this](const std::string& token) { return d_->issued(token); });
     // The demo runs on one machine: no relay, the guests reach the studio on 127.0.0.1.
     d_->server->setIceServers(Json::array());
+    // Public mode's key service answers any key with a relay on this machine, so the
+    // Server Room's key set-up and public mode can be tried; no relay runs there.
+    const testsupport::TurnDesk::Minted minted = testsupport::TurnDesk::mint("demo-turn-secret");
+    d_->server->turn().script(
+        200, Json{{"iceServers",
+                   Json::array({{{"urls", Json::array({"stun:127.0.0.1:3478"})}},
+                                {{"urls", Json::array({"turn:127.0.0.1:3478?transport=udp", "turn:127.0.0.1:3478?transport=tcp",
+                                                       "turns:127.0.0.1:443?transport=tcp"})},
+                                 {"username", minted.username},
+                                 {"credential", minted.credential}}})}}
+                 .dump());
     return true;
 }
 

@@ -120,7 +120,7 @@ QWidget* CloudTtsScreen::buildGenerating()
     auto* spinner = new Spinner(80, 6, rings);
     spinner->setColour(accent);
     ring_ = new ProgressRing(accent, rings, 80);
-    ring_->setTextColour(accent);
+    ring_->setTextColour(accentInk());
     rings->addWidget(spinner);
     rings->addWidget(ring_);
     ringSpinner_ = rings;
@@ -181,7 +181,7 @@ QWidget* CloudTtsScreen::buildDone()
     auto* cardRow = new QVBoxLayout(card);
     playLabel_ = new QLabel(card);
     playLabel_->setAlignment(Qt::AlignCenter);
-    playLabel_->setStyleSheet(QStringLiteral("color:%1;font-weight:600;font-size:15px;").arg(accent.name()));
+    playLabel_->setStyleSheet(QStringLiteral("color:%1;font-weight:600;font-size:15px;").arg(accentInk().name()));
     playLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardRow->addWidget(playLabel_);
     connect(card, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(toggleGeneratedPlayback()); });
@@ -200,7 +200,7 @@ QWidget* CloudTtsScreen::buildDone()
     redoButton->setMinimumHeight(44);
     redoButton->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %1;"
                                              "border-radius:8px;font-size:15px;}")
-                                  .arg(accent.name()));
+                                  .arg(accentInk().name()));
     connect(redoButton, &QPushButton::clicked, this, [this] { redo(); });
     column->addWidget(redoButton);
     column->addStretch(1);

@@ -83,7 +83,6 @@ QPixmap readySelectionMark(bool selected, const QColor& colour, qreal ratio)
 
 QWidget* CloudTtsScreen::buildReady()
 {
-    const QColor accent = this->accent();
     auto* scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("cttsReady"));
     scroll->setWidgetResizable(true);
@@ -95,13 +94,13 @@ QWidget* CloudTtsScreen::buildReady()
 
     auto* keyRow = new QHBoxLayout();
     auto* check = new QLabel(QStringLiteral("✔"), page);
-    check->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
+    check->setStyleSheet(QStringLiteral("color:%1;").arg(accentInk().name()));
     auto* added = new QLabel(QStringLiteral("API key added"), page);
     auto* change = new QPushButton(QStringLiteral("Change"), page);
     change->setObjectName(QStringLiteral("cttsChangeKey"));
     change->setFlat(true);
     change->setProperty("variant", "text");
-    change->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:12px;}").arg(accent.name()));
+    change->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:12px;}").arg(accentInk().name()));
     connect(change, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(changeKey()); });
     keyRow->addWidget(check);
     keyRow->addWidget(added, 1);
@@ -202,7 +201,7 @@ void CloudTtsScreen::refreshReady()
     auto* selectorRow = new QHBoxLayout(selector);
     selectorRow->setContentsMargins(10, 4, 10, 4);
     auto* mic = new QLabel(QStringLiteral("🎤"), selector);
-    mic->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
+    mic->setStyleSheet(QStringLiteral("color:%1;").arg(accentInk().name()));
     auto* name = new QLabel(selector);
     name->setObjectName(QStringLiteral("cttsVoiceName"));
     const QString voiceName = voice_ ? voice_->label : QStringLiteral("Select voice");
@@ -261,7 +260,7 @@ void CloudTtsScreen::refreshVoiceList()
         tint.setAlpha(30);
         chip->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:14px;"
                                                 "padding:4px 14px;font-weight:600;}")
-                                     .arg(tint.name(QColor::HexArgb), accent.name())
+                                     .arg(tint.name(QColor::HexArgb), accentInk().name())
                                // A background of its own: the app's filled button look would
                                // otherwise show through and mark a chip not chosen as chosen.
                                : ThemedStyle::resolve(QStringLiteral("QPushButton{background:transparent;color:@onSurface;"
@@ -321,7 +320,7 @@ QWidget* CloudTtsScreen::voiceRow(const TtsVoice& voice, QWidget* parent)
     line->addWidget(mark);
     auto* label = new QLabel(voice.label, row);
     if (selected)
-        label->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(accent.name()));
+        label->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(accentInk().name()));
     line->addWidget(label);
     if (!voice.gender.isEmpty()) {
         const bool female = voice.gender == QStringLiteral("female");

@@ -408,6 +408,9 @@ void CloudTtsScreen::buildFrame()
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    // White on the provider's colour in either appearance: the theme's label ink would
+    // draw it dark in light and grey in dark.
+    title->setStyleSheet(QStringLiteral("color:white;"));
     barRow->addWidget(back);
     barRow->addWidget(title, 1);
     column->addWidget(bar);
@@ -470,6 +473,14 @@ void CloudTtsScreen::rebuild()
 
 QColor CloudTtsScreen::accent() const { return QColor(QRgb(0xFF000000u | CloudTtsRules::accentRgb(provider_))); }
 
+QColor CloudTtsScreen::accentInk() const
+{
+    const ThemeColors& colors = AppTheme::current().colors;
+    if (!colors.dark)
+        return accent();
+    return AppTheme::readableOn(accent(), AppTheme::textGround(colors), 4.5);
+}
+
 CloudTtsScreen::StagePage CloudTtsScreen::stagePage(const QString& objectName)
 {
     auto* scroll = new QScrollArea();
@@ -502,7 +513,7 @@ QWidget* CloudTtsScreen::buildKeySetup()
     // A flat key in the provider's colour (the colour emoji would keep its own gold).
     auto* icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("cttsKeyIcon"));
-    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("🔑"), 48, accent));
+    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("🔑"), 48, accentInk()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     QLabel* title = stageTitle(QStringLiteral("Add your ") + providerTitle(provider_) + QStringLiteral(" API key"), page);
@@ -548,7 +559,7 @@ QWidget* CloudTtsScreen::buildKeySetup()
     getKey->setMinimumHeight(40);
     getKey->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %1;"
                                          "border-radius:6px;}")
-                              .arg(accent.name()));
+                              .arg(accentInk().name()));
     connect(getKey, &QPushButton::clicked, this, [this] {
         openUrl(provider_ == CloudTtsProvider::gemini ? Env::geminiKeysPage() : Env::groqKeysPage());
     });
@@ -595,7 +606,7 @@ QWidget* CloudTtsScreen::buildLimitInfo(QWidget* parent)
     limits->setCursor(Qt::PointingHandCursor);
     limits->setProperty("variant", "text");
     limits->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;text-align:left;font-size:12px;}")
-                              .arg(accent().name()));
+                              .arg(accentInk().name()));
     connect(limits, &QPushButton::clicked, this, [this] {
         openUrl(provider_ == CloudTtsProvider::gemini ? Env::geminiLimitsPage() : Env::groqLimitsPage());
     });

@@ -114,6 +114,10 @@ private:
 
     // The provider's colour: the title bar, the buttons and the progress ring.
     QColor accent() const;
+    // The provider's colour as text and signs on the page: the colour itself in light;
+    // in dark, where it reads too faint on the page, a lighter tone of it that reads at
+    // 4.5:1. Fills under white text keep accent().
+    QColor accentInk() const;
     // A stage that scrolls when the window is short. The caller fills the column and
     // hands the page to the scroll area last.
     struct StagePage {

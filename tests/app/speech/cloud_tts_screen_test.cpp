@@ -489,6 +489,65 @@ TEST_F(CloudTtsPage, TheTextBoxTurnsRightToLeftAndBlankTextCannotGenerate)
     EXPECT_EQ(text->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
 }
 
+// The provider's colour as text, as the page draws it: in light the colour itself; in
+// dark a tone that still reads at 4.5:1 on the page (the blue itself reads about 4:1).
+// The title on the provider's colour is white.
+TEST_F(CloudTtsPage, TheAccentTextsReadOnThePageInLightAndDark)
+{
+    struct Ink {
+        QColor ink, ground;
+    };
+    // The drawn pixel that stands out most from the ground the widget is drawn on.
+    const auto inkOf = [this](QWidget* w) {
+        const QImage img = page->grab(QRect(w->mapTo(page.get(), QPoint()), w->size())).toImage();
+        Ink out{QColor(), img.pixelColor(1, 1)};
+        double best = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (const QColor c = img.pixelColor(x, y); AppTheme::contrast(c, out.ground) > best) {
+                    best = AppTheme::contrast(c, out.ground);
+                    out.ink = c;
+                }
+        return out;
+    };
+    fake.server.on("POST", fake.geminiPath(kFlash.toStdString()), fake.geminiPcm(4800, "audio/L16;codec=pcm;rate=24000"));
+    testsupport::run(SettingsService::setGeminiApiKey(QStringLiteral("k")));
+    testsupport::run(SettingsService::setCloudTtsVoice(QStringLiteral("gemini"), kFlash, QStringLiteral("Kore")));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        open(CloudTtsProvider::gemini);
+        ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
+        page->setVoiceListOpen(true);
+        spin(50);
+        auto* row = find<QPushButton>("cttsVoiceRow_Kore");
+        ASSERT_TRUE(row);
+        QLabel* chosen = nullptr;
+        for (QLabel* l : row->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Kore"))
+                chosen = l;
+        ASSERT_TRUE(chosen);
+        // The title stands white on the provider's colour in both appearances.
+        EXPECT_EQ(inkOf(find<QLabel>("cttsTitle")).ink.name().toStdString(), "#ffffff");
+        std::vector<Ink> drawn{inkOf(chosen), inkOf(find<QPushButton>("cttsChangeKey")), inkOf(find<QPushButton>("cttsViewLimits"))};
+        find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Breaking news"));
+        testsupport::run(page->generate());
+        ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::done);
+        drawn.push_back(inkOf(find<QPushButton>("cttsPlayPreview")->findChild<QLabel*>()));
+        drawn.push_back(inkOf(find<QPushButton>("cttsRedo")));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Ink& d = drawn[i];
+            SCOPED_TRACE(i);
+            if (dark)
+                EXPECT_GE(AppTheme::contrast(d.ink, d.ground), 4.5) << d.ink.name().toStdString() << " on " << d.ground.name().toStdString();
+            else
+                EXPECT_EQ(d.ink.name().toStdString(), "#1a73e8");
+        }
+        page.reset();
+    }
+    AppTheme::apply(AppTheme::buildLight());
+}
+
 // ---- generation --------------------------------------------------------------------
 
 TEST_F(CloudTtsPage, ThreePartsShowTheirProgressAndTheNewestFileIsHandedBack)

@@ -943,6 +943,67 @@ TEST_F(DemoBackendTest, InputPreviewPicturesAreUploadedListedServedAndDeleted)
     EXPECT_TRUE(listed().empty());
 }
 
+// YouTube and Facebook are offered, signed out, until the sign-in link is opened; then
+// YouTube hands out a stream key and Facebook its Pages, and a disconnect signs out.
+TEST_F(DemoBackendTest, LiveAccountsSignInThroughTheirLinkAndDisconnect)
+{
+    auto c = client();
+    const httplib::Headers user = bearer(signIn("user"));
+    const auto get = [&](const std::string& call) { return Json::parse(c.Get(kApi + call, user)->body); };
+    struct Platform {
+        std::string name, nameField;
+    };
+    for (const Platform& p : {Platform{"youtube", "channel_title"}, Platform{"facebook", "user_name"}}) {
+        SCOPED_TRACE(p.name);
+        Json status = get(p.name + "/status");
+        EXPECT_EQ(status["available"], true);
+        EXPECT_EQ(status["connected"], false);
+        const Json signedOut = get(p.name == "youtube" ? "youtube/stream" : "facebook/targets");
+        EXPECT_EQ(signedOut["status"], false);
+
+        const std::string link = get(p.name + "/connect_url").value("auth_url", "");
+        ASSERT_EQ(link.rfind("http://127.0.0.1:" + std::to_string(server.port()) + "/", 0), 0u) << link;
+        EXPECT_EQ(statusOf(c.Get(link.substr(link.find('/', 7)))), 200);
+        status = get(p.name + "/status");
+        EXPECT_EQ(status["connected"], true);
+        EXPECT_FALSE(status.value(p.nameField, "").empty());
+        if (p.name == "youtube") {
+            const Json stream = get("youtube/stream?refresh=1");
+            EXPECT_EQ(stream["status"], true);
+            EXPECT_FALSE(stream.value("ingest_url", "").empty());
+            EXPECT_FALSE(stream.value("stream_key", "").empty());
+        } else {
+            const Json targets = get("facebook/targets")["targets"];
+            ASSERT_TRUE(targets.is_array());
+            EXPECT_TRUE(std::any_of(targets.begin(), targets.end(), [](const Json& t) { return t.value("type", "") == "page"; }));
+        }
+        EXPECT_EQ(statusOf(c.Post(kApi + p.name + "/disconnect", user, "{}", "application/json")), 200);
+        EXPECT_EQ(get(p.name + "/status")["connected"], false);
+    }
+}
+
+// Public mode's key service on the call server mints a relay on this machine for any
+// key, in the credential service's reply shape, so the Server Room's key set-up works.
+TEST_F(DemoBackendTest, TheCallServersTurnKeyServiceMintsALocalRelay)
+{
+    const std::string base = server.videoCallBase();
+    httplib::SSLClient call("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+    call.set_ca_cert_path(server.trustBundlePath().c_str());
+    call.enable_server_certificate_verification(true);
+    call.set_read_timeout(10, 0);
+    auto reply = call.Post("/v1/turn/keys/demokey0123456789/credentials/generate-ice-servers",
+                           {{"Authorization", "Bearer some-api-token-of-the-user"}}, R"({"ttl":21600})", "application/json");
+    ASSERT_EQ(statusOf(reply), 200);
+    const Json servers = Json::parse(reply->body)["iceServers"];
+    ASSERT_TRUE(servers.is_array());
+    bool relay = false;
+    for (const Json& entry : servers)
+        for (const Json& url : entry.value("urls", Json::array()))
+            if (url.get<std::string>() == "turn:127.0.0.1:3478?transport=udp")
+                relay = !entry.value("username", "").empty() && !entry.value("credential", "").empty();
+    EXPECT_TRUE(relay) << reply->body;
+}
+
 // The video call: "videocall/start" answers the newsroom's accounts with the call
 // server's TLS address and an app token of their own, and refuses the other roles and
 // tokens it did not issue; the call server makes rooms and invites only for those app
