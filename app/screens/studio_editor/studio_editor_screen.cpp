@@ -552,6 +552,10 @@ QCoro::Task<void> StudioEditorScreen::save()
             self->setBusy(true, p, label);
     };
     if (m.clipMode || !m.logoMode) {
+        auto output = controller_->showOutputPicture();
+        co_await output;
+        if (!self)
+            co_return;
         auto thumb = StudioThumbs::buildStudioThumb(stage);
         std::optional<QByteArray> jpeg = co_await thumb;
         if (!self)
@@ -585,6 +589,10 @@ QCoro::Task<void> StudioEditorScreen::useInLive()
         co_return;
     QPointer<StudioEditorScreen> self(this);
     setBusy(true, 0.3, QStringLiteral("Preparing…"));
+    auto output = controller_->showOutputPicture();
+    co_await output;
+    if (!self)
+        co_return;
     auto thumb = StudioThumbs::buildStudioThumb();
     const std::optional<QByteArray> jpeg = co_await thumb;
     if (!self)
