@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/screens/studio_editor/frame_box_editor.h"
@@ -40,10 +41,9 @@ TemplateStudioScreen::TemplateStudioScreen(StudioData data, int canvasW, int can
     divider_->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.08);"));
     fullButton_ = new QToolButton(this);
     fullButton_->setObjectName(QStringLiteral("canvasFullToggle"));
-    fullButton_->setText(QStringLiteral("⛶"));
-    fullButton_->setToolTip(QStringLiteral("Full canvas"));
     fullButton_->setStyleSheet(QStringLiteral("QToolButton{color:white;background:rgba(0,0,0,0.55);border-radius:16px;"
-                                              "padding:6px;font-size:16px;}"));
+                                              "padding:6px 10px;font-size:13px;}"));
+    showFullButtonFace();
     connect(fullButton_, &QToolButton::clicked, this, [this] { setCanvasFull(!canvasFull_); });
 }
 
@@ -57,8 +57,16 @@ TemplateStudioScreen::Layout TemplateStudioScreen::currentLayout() const
 void TemplateStudioScreen::setCanvasFull(bool on)
 {
     canvasFull_ = on;
-    fullButton_->setToolTip(on ? QStringLiteral("Minimise") : QStringLiteral("Full canvas"));
+    showFullButtonFace();
     layoutSections();
+}
+
+void TemplateStudioScreen::showFullButtonFace()
+{
+    // Over the canvas it names what it does; in full canvas mode it is the small round
+    // minimise button in the corner.
+    fullButton_->setText(canvasFull_ ? QStringLiteral("⤡") : QStringLiteral("⛶  Full canvas"));
+    fullButton_->setToolTip(canvasFull_ ? QStringLiteral("Minimise") : QStringLiteral("Full canvas"));
 }
 
 void TemplateStudioScreen::layoutSections()
@@ -96,7 +104,8 @@ void TemplateStudioScreen::layoutSections()
         break;
     }
     }
-    fullButton_->setGeometry(layout == Layout::fullCanvas ? QRect(14, 14, 36, 36) : QRect(w - 50, 56, 36, 36));
+    const int faceW = std::max(36, fullButton_->sizeHint().width());
+    fullButton_->setGeometry(layout == Layout::fullCanvas ? QRect(14, 14, 36, 36) : QRect(w - faceW - 14, 56, faceW, 36));
     fullButton_->raise();
     if (previewSection_)
         previewSection_->lower();

@@ -31,6 +31,7 @@ protected:
     void layoutSections() override;
 
 private:
+    void showFullButtonFace();
     static Request requestOf(StudioData data, int canvasW, int canvasH);
 
     void seedFrame(const StudioData& initial);

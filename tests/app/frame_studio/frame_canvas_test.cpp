@@ -2,8 +2,10 @@
 // source boxes and text sources with their cascade, locks, focus, start delay and
 // words, dragging with snap guides, and undo. Pictures go to <build>/screenshots/.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 
 using namespace framestudiotest;
 using testsupport::waitUntil;
@@ -85,6 +88,17 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     box->resetCanvasZoom();
     EXPECT_EQ(box->canvasRect(), before);
     testsupport::saveShot(screen.get(), "frame_studio_empty");
+
+    // The full canvas button names itself; in full canvas mode it is the minimise button.
+    auto* full = screen->findChild<QToolButton*>(QStringLiteral("canvasFullToggle"));
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->text().endsWith(QStringLiteral("Full canvas")));
+    EXPECT_GE(full->width(), full->fontMetrics().horizontalAdvance(full->text()));
+    testsupport::clickOn(full);
+    EXPECT_EQ(screen->currentLayout(), TemplateStudioScreen::Layout::fullCanvas);
+    EXPECT_FALSE(full->text().contains(QStringLiteral("Full canvas")));
+    testsupport::clickOn(full);
+    EXPECT_EQ(screen->currentLayout(), TemplateStudioScreen::Layout::wide);
 }
 
 TEST(FrameBoxes, CascadeLocksAndDelete)
@@ -249,6 +263,10 @@ TEST(FrameBoxes, TextDelayHidesUntilItsStart)
     screen->triggerTool("text_delay");
     ASSERT_TRUE(screen->popup());
     EXPECT_EQ(screen->popup()->objectName(), "popup_text_delay");
+    const auto labels = screen->popup()->findChildren<QLabel*>();
+    const auto title = std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Start delay"; });
+    ASSERT_NE(title, labels.end());
+    EXPECT_GE((*title)->width(), (*title)->fontMetrics().horizontalAdvance("Start delay")) << "the name is shown whole";
     testsupport::saveShot(screen.get(), "frame_studio_delay_popup");
     screen->triggerTool("text_lock");
     EXPECT_TRUE(m.tool.isEmpty());
