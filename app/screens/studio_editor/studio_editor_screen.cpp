@@ -245,6 +245,7 @@ void StudioEditorScreen::build()
     auto* pv = new QVBoxLayout(previewSection_);
     pv->setContentsMargins(0, 0, 0, 0);
     preview_ = new StudioPreviewBox(*controller_, previewSection_);
+    preview_->onCanvasMoved = [this] { refresh(); };
     preview_->setBoxEditor(boxes_.get());
     pv->addWidget(preview_);
 
@@ -480,6 +481,7 @@ void StudioEditorScreen::refresh()
     action_->setEnabled(!m.busy);
     preview_->refresh();
     timeline_->refresh();
+    toolBar_->setCanvasMoved(preview_->canvasView().moved());
     toolBar_->refresh(m);
     if (clip_)
         clip_->refresh();
@@ -688,6 +690,10 @@ void StudioEditorScreen::showPopup()
 
 void StudioEditorScreen::triggerTool(const QString& id)
 {
+    if (id == QLatin1String("canvas_fit")) {
+        preview_->resetCanvasZoom();
+        return;
+    }
     if (clip_ && clip_->triggerTool(id)) {
         layoutSections();
         refresh();

@@ -59,6 +59,7 @@ void TemplateStudioScreen::setCanvasFull(bool on)
     canvasFull_ = on;
     showFullButtonFace();
     layoutSections();
+    refresh();
 }
 
 void TemplateStudioScreen::showFullButtonFace()
@@ -78,7 +79,7 @@ void TemplateStudioScreen::layoutSections()
     appBar_->setVisible(layout != Layout::fullCanvas);
     timeline_->setVisible(layout != Layout::fullCanvas);
     divider_->setVisible(layout == Layout::wide);
-    toolBar_->setVertical(layout == Layout::fullCanvas);
+    toolBar_->setRail(layout == Layout::fullCanvas);
     preview_->setHalfWindowLimit(layout != Layout::fullCanvas);
     switch (layout) {
     case Layout::tall:

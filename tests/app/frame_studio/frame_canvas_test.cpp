@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/screens/studio_editor/frame_box_editor.h"
 #include "app/screens/studio_editor/frame_canvas_view.h"
 #include "app/screens/studio_editor/frame_words_dialog.h"
@@ -97,6 +99,43 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     testsupport::clickOn(full);
     EXPECT_EQ(screen->currentLayout(), TemplateStudioScreen::Layout::fullCanvas);
     EXPECT_FALSE(full->text().contains(QStringLiteral("Full canvas")));
+
+    // The rail: "Add", then "Fit" (the clip's tools stay off it), dimmed until the
+    // canvas is moved; a tap on it puts the canvas back.
+    const auto shownTools = [&] {
+        QApplication::processEvents(); // a rebuilt strip shows its new buttons
+        std::vector<QToolButton*> out;
+        for (auto* b : screen->findChildren<QToolButton*>())
+            if (b->objectName().startsWith(QStringLiteral("tool_")) && b->isVisible())
+                out.push_back(b);
+        return out;
+    };
+    const auto shownFit = [&]() -> QToolButton* {
+        for (auto* b : shownTools())
+            if (b->objectName() == QStringLiteral("tool_canvas_fit"))
+                return b;
+        return nullptr;
+    };
+    const auto railIds = [&] {
+        std::vector<QString> ids;
+        for (auto* b : shownTools())
+            ids.push_back(b->objectName().mid(5));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(railIds(), (std::vector<QString>{"add_layer", "canvas_fit"}));
+    QToolButton* fit = shownFit();
+    ASSERT_TRUE(fit);
+    EXPECT_FALSE(fit->isEnabled());
+    testsupport::wheelAt(box, box->rect().center(), 120);
+    ASSERT_TRUE(box->canvasView().moved());
+    fit = shownFit();
+    ASSERT_TRUE(fit && fit->isEnabled());
+    testsupport::clickOn(fit);
+    EXPECT_FALSE(box->canvasView().moved());
+    screen->boxEditor()->addSourceBox();
+    EXPECT_EQ(StudioToolBar::railToolsFor(screen->controller().model(), false).size(), 5u)
+        << "a focused box keeps its own tools on the rail: Add, its label, Lock, Delete, Fit";
     testsupport::clickOn(full);
     EXPECT_EQ(screen->currentLayout(), TemplateStudioScreen::Layout::wide);
 }
