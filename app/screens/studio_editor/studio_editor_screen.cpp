@@ -482,7 +482,10 @@ void StudioEditorScreen::refresh()
     preview_->refresh();
     timeline_->refresh();
     toolBar_->setCanvasMoved(preview_->canvasView().moved());
+    const QSize toolsBefore = toolBar_->sizeHint();
     toolBar_->refresh(m);
+    if (toolBar_->rail() && toolBar_->sizeHint() != toolsBefore)
+        layoutSections(); // the rail is as tall as its buttons
     if (clip_)
         clip_->refresh();
     if (chroma_)

@@ -280,6 +280,7 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
         const bool across = row->direction() == QBoxLayout::LeftToRight;
         divider->setFixedSize(across ? QSize(1, 40) : QSize(40, 1));
         row->addWidget(divider, 0, across ? Qt::AlignVCenter : Qt::AlignHCenter);
+        divider->show();
     };
     for (const Tool& t : tools) {
         if (t.id == QLatin1String("canvas_fit"))
@@ -308,6 +309,7 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
                 onTool(id);
         });
         row->addWidget(b);
+        b->show(); // at once, so that the strip's size hint counts it
         // The frame studio's "Add" stands apart from the tools of what is focused.
         if (t.id == QLatin1String("add_layer") && &t != &tools.back() && tools[1].id != QLatin1String("canvas_fit"))
             addDivider();

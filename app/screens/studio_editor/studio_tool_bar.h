@@ -32,6 +32,7 @@ public:
     void refresh(const StudioEditorModel& m);
     // The full-canvas frame studio stacks its buttons in a vertical rail.
     void setRail(bool rail);
+    bool rail() const { return rail_; }
     void setCanvasMoved(bool moved) { canvasMoved_ = moved; }
 
     std::function<void(const QString& id)> onTool;

@@ -60,6 +60,7 @@ void TemplateStudioScreen::setCanvasFull(bool on)
     showFullButtonFace();
     layoutSections();
     refresh();
+    layoutSections();
 }
 
 void TemplateStudioScreen::showFullButtonFace()

@@ -124,6 +124,9 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
         return ids;
     };
     EXPECT_EQ(railIds(), (std::vector<QString>{"add_layer", "canvas_fit"}));
+    auto* rail = screen->findChild<StudioToolBar*>();
+    ASSERT_TRUE(rail);
+    EXPECT_LE(rail->height(), rail->sizeHint().height() + 1) << "the rail is as tall as its buttons";
     QToolButton* fit = shownFit();
     ASSERT_TRUE(fit);
     EXPECT_FALSE(fit->isEnabled());
