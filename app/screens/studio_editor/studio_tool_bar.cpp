@@ -81,12 +81,14 @@ QPixmap toolGlyph(const QString& name, const QColor& colour, qreal dpr)
 }
 
 // Active tools are full white, the others a little dimmed and disabled ones much more;
-// the frame studio's "Add" turns amber while its popup is open.
-QIcon toolIcon(const QString& name, bool amberWhenOn, qreal dpr)
+// the frame studio's "Add" turns amber while its popup is open. On the full canvas rail
+// active tools are amber, and "Add" always is.
+QIcon toolIcon(const QString& name, bool amberWhenOn, bool amberAlways, qreal dpr)
 {
+    const QColor amber(0xFF, 0xC1, 0x07);
     QIcon icon;
-    icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 184), dpr), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(toolGlyph(name, amberWhenOn ? QColor(0xFF, 0xC1, 0x07) : QColor(Qt::white), dpr), QIcon::Normal, QIcon::On);
+    icon.addPixmap(toolGlyph(name, amberAlways ? amber : QColor(255, 255, 255, 184), dpr), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(toolGlyph(name, amberWhenOn || amberAlways ? amber : QColor(Qt::white), dpr), QIcon::Normal, QIcon::On);
     icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 77), dpr), QIcon::Disabled, QIcon::Off);
     icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 77), dpr), QIcon::Disabled, QIcon::On);
     return icon;
@@ -291,7 +293,8 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         const QString icon = iconFor(t.id, t.label);
         if (!icon.isEmpty()) {
-            b->setIcon(toolIcon(icon, t.id == QLatin1String("add_layer"), dpr));
+            const bool add = t.id == QLatin1String("add_layer");
+            b->setIcon(toolIcon(icon, add || rail_, add && rail_, dpr));
             b->setIconSize(QSize(kToolIconPx, kToolIconPx));
         }
         QFont labelFont = b->font();

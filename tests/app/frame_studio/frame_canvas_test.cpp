@@ -127,6 +127,18 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     auto* rail = screen->findChild<StudioToolBar*>();
     ASSERT_TRUE(rail);
     EXPECT_LE(rail->height(), rail->sizeHint().height() + 1) << "the rail is as tall as its buttons";
+    for (QToolButton* b : shownTools())
+        if (b->objectName() == QStringLiteral("tool_add_layer")) {
+            // "Add" is the rail's accent: amber, icon and all.
+            const QImage glyph = b->icon().pixmap(b->iconSize(), QIcon::Normal, QIcon::Off).toImage();
+            bool amber = false;
+            for (int y = 0; y < glyph.height() && !amber; ++y)
+                for (int x = 0; x < glyph.width() && !amber; ++x) {
+                    const QColor c = glyph.pixelColor(x, y);
+                    amber = c.alpha() > 200 && c.red() > 220 && c.green() > 160 && c.green() < 220 && c.blue() < 60;
+                }
+            EXPECT_TRUE(amber);
+        }
     QToolButton* fit = shownFit();
     ASSERT_TRUE(fit);
     EXPECT_FALSE(fit->isEnabled());
