@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -306,6 +307,9 @@ TEST(FrameBoxes, TextDelayHidesUntilItsStart)
     ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<FrameWordsDialog*>()) != nullptr; }, 10000));
     EXPECT_EQ(dialog->field()->text(), "Text 1");
     EXPECT_EQ(dialog->field()->placeholderText(), "What should it say?");
+    auto* dialogTitle = dialog->findChild<QLabel*>();
+    ASSERT_TRUE(dialogTitle);
+    EXPECT_EQ(dialogTitle->text().remove(QRegularExpression("<[^>]*>")), "Text");
     dialog->field()->clear();
     testsupport::saveShot(dialog, "frame_studio_words_dialog");
     dialog->accept();
