@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -81,6 +82,7 @@ void TemplateStudioScreen::layoutSections()
     timeline_->setVisible(layout != Layout::fullCanvas);
     divider_->setVisible(layout == Layout::wide);
     toolBar_->setRail(layout == Layout::fullCanvas);
+    placePopup(layout == Layout::fullCanvas);
     preview_->setHalfWindowLimit(layout != Layout::fullCanvas);
     switch (layout) {
     case Layout::tall:
@@ -103,6 +105,12 @@ void TemplateStudioScreen::layoutSections()
         // The tool strip turns into a rail at the right edge.
         const QSize rail = toolArea_->sizeHint();
         toolArea_->setGeometry(w - rail.width() - 18, std::max(0, (h - rail.height()) / 2), rail.width(), rail.height());
+        // The open popup runs along the bottom, clear of the rail.
+        if (QWidget* p = popup(); p && p->parentWidget() == this) {
+            const int ph = p->sizeHint().height();
+            p->setGeometry(16, h - ph - 16, std::max(0, w - rail.width() - 18 - 32), ph);
+            p->raise();
+        }
         break;
     }
     }
@@ -111,6 +119,22 @@ void TemplateStudioScreen::layoutSections()
     fullButton_->raise();
     if (previewSection_)
         previewSection_->lower();
+}
+
+void TemplateStudioScreen::placePopup(bool overCanvas)
+{
+    QWidget* p = popup();
+    if (!p)
+        return;
+    if (overCanvas && p->parentWidget() == toolArea_) {
+        toolAreaLayout_->removeWidget(p);
+        p->setParent(this);
+        p->show();
+    } else if (!overCanvas && p->parentWidget() != toolArea_) {
+        p->setParent(toolArea_);
+        toolAreaLayout_->insertWidget(0, p);
+        p->show();
+    }
 }
 
 void TemplateStudioScreen::seedFrame(const StudioData& initial)

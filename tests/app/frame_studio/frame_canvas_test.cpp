@@ -149,6 +149,16 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     ASSERT_TRUE(fit && fit->isEnabled());
     testsupport::clickOn(fit);
     EXPECT_FALSE(box->canvasView().moved());
+    // A popup opened from the rail runs along the bottom, clear of the rail.
+    for (QToolButton* b : shownTools())
+        if (b->objectName() == QStringLiteral("tool_add_layer"))
+            testsupport::clickOn(b);
+    ASSERT_TRUE(screen->popup());
+    const QRect pop(screen->popup()->mapTo(screen.get(), QPoint(0, 0)), screen->popup()->size());
+    const QRect railAt(rail->mapTo(screen.get(), QPoint(0, 0)), rail->size());
+    EXPECT_LT(pop.right(), railAt.left());
+    EXPECT_GT(pop.bottom(), screen->height() - 40);
+    EXPECT_GT(pop.width(), screen->width() / 2);
     screen->boxEditor()->addSourceBox();
     EXPECT_EQ(StudioToolBar::railToolsFor(screen->controller().model(), false).size(), 5u)
         << "a focused box keeps its own tools on the rail: Add, its label, Lock, Delete, Fit";
