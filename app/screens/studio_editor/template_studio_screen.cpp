@@ -126,11 +126,17 @@ void TemplateStudioScreen::placePopup(bool overCanvas)
     QWidget* p = popup();
     if (!p)
         return;
+    // Over the picture it needs a ground of its own; above the strip it has the strip's.
+    const QString ground = QStringLiteral("/*over canvas*/");
     if (overCanvas && p->parentWidget() == toolArea_) {
         toolAreaLayout_->removeWidget(p);
         p->setParent(this);
+        p->setAttribute(Qt::WA_StyledBackground);
+        p->setStyleSheet(p->styleSheet() + ground + QStringLiteral("#%1{background:rgba(18,18,18,0.88);border-radius:12px;}")
+                                                          .arg(p->objectName()));
         p->show();
     } else if (!overCanvas && p->parentWidget() != toolArea_) {
+        p->setStyleSheet(p->styleSheet().section(ground, 0, 0));
         p->setParent(toolArea_);
         toolAreaLayout_->insertWidget(0, p);
         p->show();

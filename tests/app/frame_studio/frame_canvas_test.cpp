@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -149,7 +150,10 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     ASSERT_TRUE(fit && fit->isEnabled());
     testsupport::clickOn(fit);
     EXPECT_FALSE(box->canvasView().moved());
-    // A popup opened from the rail runs along the bottom, clear of the rail.
+    // A popup opened from the rail runs along the bottom, clear of the rail, on a dark
+    // ground of its own over the (zoomed, light) picture.
+    for (int i = 0; i < 12; ++i)
+        testsupport::wheelAt(box, box->rect().center(), 120);
     for (QToolButton* b : shownTools())
         if (b->objectName() == QStringLiteral("tool_add_layer"))
             testsupport::clickOn(b);
@@ -159,6 +163,19 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     EXPECT_LT(pop.right(), railAt.left());
     EXPECT_GT(pop.bottom(), screen->height() - 40);
     EXPECT_GT(pop.width(), screen->width() / 2);
+    // "Text source" adds a focused text; its "Start delay" slider gets the same ground.
+    auto* addText = screen->popup()->findChild<QPushButton*>(QStringLiteral("popup_add_text"));
+    ASSERT_TRUE(addText);
+    testsupport::clickOn(addText);
+    for (QToolButton* b : shownTools())
+        if (b->objectName() == QStringLiteral("tool_text_delay"))
+            testsupport::clickOn(b);
+    ASSERT_TRUE(screen->popup());
+    ASSERT_EQ(screen->popup()->objectName(), QStringLiteral("popup_text_delay"));
+    const QRect slider(screen->popup()->mapTo(screen.get(), QPoint(0, 0)), screen->popup()->size());
+    const QImage ground = screen->grab(slider).toImage();
+    EXPECT_LT(qGray(ground.pixel(4, ground.height() / 2)), 60) << "a dark ground over the picture";
+    screen->triggerTool(QStringLiteral("text_delete"));
     screen->boxEditor()->addSourceBox();
     EXPECT_EQ(StudioToolBar::railToolsFor(screen->controller().model(), false).size(), 5u)
         << "a focused box keeps its own tools on the rail: Add, its label, Lock, Delete, Fit";
