@@ -1,6 +1,7 @@
 #include "app/screens/studio_editor/frame_words_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +13,11 @@ FrameWordsDialog::FrameWordsDialog(const QString& words, QWidget* parent)
     setWindowTitle(QStringLiteral("Text"));
     setObjectName(QStringLiteral("frameWordsDialog"));
     auto* col = new QVBoxLayout(this);
+    // The title inside the dialog as well, as the app's other dialogs show theirs: a
+    // window without a frame has no title bar.
+    auto* title = new QLabel(QStringLiteral("<b>Text</b>"), this);
+    title->setObjectName(QStringLiteral("frameWordsTitle"));
+    col->addWidget(title);
     field_->setPlaceholderText(QStringLiteral("What should it say?"));
     field_->setMinimumWidth(320);
     col->addWidget(field_);

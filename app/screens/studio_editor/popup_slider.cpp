@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/utils/tolerant_clamp.h"
@@ -27,7 +28,8 @@ PopupSlider::PopupSlider(const QString& title, double value, double min, double 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 6, 6);
     auto* name = new QLabel(title, this);
-    name->setFixedWidth(56);
+    // Short names line the sliders up; a longer one ("Start delay") is shown whole.
+    name->setFixedWidth(std::max(56, name->sizeHint().width()));
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, kPopupSliderSteps);
     readout_ = new QLabel(this);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include "app/screens/studio_editor/studio_edit_math.h"
 #include "app/screens/studio_editor/tracking_effect_editor.h"
@@ -230,6 +231,25 @@ QCoro::Task<void> StudioEditorController::imagePlayTick()
         co_return;
     tickBusy_ = false;
     emit changed();
+}
+
+QCoro::Task<void> StudioEditorController::showOutputPicture()
+{
+    if (!m_.effectMode && !m_.boxDragging)
+        co_return;
+    m_.effectMode = false;
+    m_.boxDragging = false;
+    emit changed();
+    QPointer<StudioEditorController> self(this);
+    auto push = bridge_->pushLiveNow();
+    co_await push;
+    if (!self)
+        co_return;
+    // The engine draws the pushed state from its next frame on.
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.start(120);
+    co_await settle;
 }
 
 QCoro::Task<void> StudioEditorController::stopPlay()

@@ -66,6 +66,11 @@ public:
     QCoro::Task<void> onPlayPoll();
     QCoro::Task<void> imagePlayTick();
 
+    // Takes the editing aids off the engine's picture before a thumbnail is grabbed:
+    // effect mode blurs its box even while no effect is kept, and the thumbnail shows
+    // what the output holds.
+    QCoro::Task<void> showOutputPicture();
+
     // ---- scrubbing and zoom ----
     void scrubBy(double dxPx, double scale = 1.0);
     void scrubTo(double sec);

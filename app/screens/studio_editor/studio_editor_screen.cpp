@@ -245,6 +245,7 @@ void StudioEditorScreen::build()
     auto* pv = new QVBoxLayout(previewSection_);
     pv->setContentsMargins(0, 0, 0, 0);
     preview_ = new StudioPreviewBox(*controller_, previewSection_);
+    preview_->onCanvasMoved = [this] { refresh(); };
     preview_->setBoxEditor(boxes_.get());
     pv->addWidget(preview_);
 
@@ -480,7 +481,11 @@ void StudioEditorScreen::refresh()
     action_->setEnabled(!m.busy);
     preview_->refresh();
     timeline_->refresh();
+    toolBar_->setCanvasMoved(preview_->canvasView().moved());
+    const QSize toolsBefore = toolBar_->sizeHint();
     toolBar_->refresh(m);
+    if (toolBar_->rail() && toolBar_->sizeHint() != toolsBefore)
+        layoutSections(); // the rail is as tall as its buttons
     if (clip_)
         clip_->refresh();
     if (chroma_)
@@ -552,6 +557,10 @@ QCoro::Task<void> StudioEditorScreen::save()
             self->setBusy(true, p, label);
     };
     if (m.clipMode || !m.logoMode) {
+        auto output = controller_->showOutputPicture();
+        co_await output;
+        if (!self)
+            co_return;
         auto thumb = StudioThumbs::buildStudioThumb(stage);
         std::optional<QByteArray> jpeg = co_await thumb;
         if (!self)
@@ -585,6 +594,10 @@ QCoro::Task<void> StudioEditorScreen::useInLive()
         co_return;
     QPointer<StudioEditorScreen> self(this);
     setBusy(true, 0.3, QStringLiteral("Preparing…"));
+    auto output = controller_->showOutputPicture();
+    co_await output;
+    if (!self)
+        co_return;
     auto thumb = StudioThumbs::buildStudioThumb();
     const std::optional<QByteArray> jpeg = co_await thumb;
     if (!self)
@@ -680,6 +693,10 @@ void StudioEditorScreen::showPopup()
 
 void StudioEditorScreen::triggerTool(const QString& id)
 {
+    if (id == QLatin1String("canvas_fit")) {
+        preview_->resetCanvasZoom();
+        return;
+    }
     if (clip_ && clip_->triggerTool(id)) {
         layoutSections();
         refresh();

@@ -80,7 +80,14 @@ QRectF StudioPreviewBox::canvasRect() const
 void StudioPreviewBox::resetCanvasZoom()
 {
     if (canvas_.reset())
-        refresh();
+        canvasMoved();
+}
+
+void StudioPreviewBox::canvasMoved()
+{
+    refresh();
+    if (onCanvasMoved)
+        onCanvasMoved();
 }
 
 void StudioPreviewBox::refresh()
@@ -246,7 +253,7 @@ void StudioPreviewBox::frameMove(QMouseEvent* e)
     const QPointF pos = e->position();
     if (frameDrag_ == FrameDrag::pan) {
         if (canvas_.updateGesture(pos, 1.0, size()))
-            refresh();
+            canvasMoved();
         return;
     }
     if (frameDrag_ == FrameDrag::none || !boxes_)
@@ -313,7 +320,7 @@ void StudioPreviewBox::wheelEvent(QWheelEvent* e)
     if (c_.model().frameStudio) {
         if (!c_.model().chromaPicking && e->angleDelta().y() != 0
             && canvas_.wheel(-e->angleDelta().y(), e->position(), size()))
-            refresh();
+            canvasMoved();
         e->accept();
         return;
     }
@@ -331,7 +338,7 @@ bool StudioPreviewBox::event(QEvent* e)
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() == Qt::ZoomNativeGesture && c_.model().frameStudio) {
             if (!c_.model().chromaPicking && canvas_.zoomAt(g->position(), size(), 1.0 + g->value()))
-                refresh();
+                canvasMoved();
             return true;
         }
         if (g->gestureType() == Qt::ZoomNativeGesture) {

@@ -40,6 +40,8 @@ public:
     // The canvas on screen (zoom and pan applied).
     QRectF canvasRect() const;
     void resetCanvasZoom();
+    // The canvas view's zoom or pan changed (the full-canvas rail's "Fit" follows it).
+    std::function<void()> onCanvasMoved;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +57,7 @@ private:
     void paintCover(QPainter& p);
     void paintPickRing(QPainter& p, const QRect& box);
     bool picking() const;
+    void canvasMoved();
     void paintFrameCanvas(QPainter& p);
     void paintFrameCover(QPainter& p);
     void framePress(QMouseEvent* e);

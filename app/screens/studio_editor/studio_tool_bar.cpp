@@ -81,12 +81,14 @@ QPixmap toolGlyph(const QString& name, const QColor& colour, qreal dpr)
 }
 
 // Active tools are full white, the others a little dimmed and disabled ones much more;
-// the frame studio's "Add" turns amber while its popup is open.
-QIcon toolIcon(const QString& name, bool amberWhenOn, qreal dpr)
+// the frame studio's "Add" turns amber while its popup is open. On the full canvas rail
+// active tools are amber, and "Add" always is.
+QIcon toolIcon(const QString& name, bool amberWhenOn, bool amberAlways, qreal dpr)
 {
+    const QColor amber(0xFF, 0xC1, 0x07);
     QIcon icon;
-    icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 184), dpr), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(toolGlyph(name, amberWhenOn ? QColor(0xFF, 0xC1, 0x07) : QColor(Qt::white), dpr), QIcon::Normal, QIcon::On);
+    icon.addPixmap(toolGlyph(name, amberAlways ? amber : QColor(255, 255, 255, 184), dpr), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(toolGlyph(name, amberWhenOn || amberAlways ? amber : QColor(Qt::white), dpr), QIcon::Normal, QIcon::On);
     icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 77), dpr), QIcon::Disabled, QIcon::Off);
     icon.addPixmap(toolGlyph(name, QColor(255, 255, 255, 77), dpr), QIcon::Disabled, QIcon::On);
     return icon;
@@ -124,6 +126,7 @@ QString StudioToolBar::iconFor(const QString& id, const QString& label)
         {QStringLiteral("clear_splits"), QStringLiteral("layers_clear")},
         {QStringLiteral("blur"), QStringLiteral("blur_on")},
         {QStringLiteral("focus_none"), QStringLiteral("crop_free")},
+        {QStringLiteral("canvas_fit"), QStringLiteral("fit_screen")},
         {QStringLiteral("box_delete"), QStringLiteral("delete")},
         {QStringLiteral("text_words"), QStringLiteral("edit")},
         {QStringLiteral("text_delay"), QStringLiteral("timer")},
@@ -206,6 +209,19 @@ std::vector<Tool> StudioToolBar::toolsFor(const StudioEditorModel& m)
     return out;
 }
 
+std::vector<Tool> StudioToolBar::railToolsFor(const StudioEditorModel& m, bool canvasMoved)
+{
+    std::vector<Tool> all = toolsFor(m);
+    std::vector<Tool> out;
+    if (!all.empty() && all.front().id == QLatin1String("add_layer")) {
+        out.push_back(all.front());
+        if (!m.clipFocused)
+            out.insert(out.end(), all.begin() + 1, all.end());
+    }
+    out.push_back({QStringLiteral("Fit"), QStringLiteral("canvas_fit"), canvasMoved});
+    return out;
+}
+
 StudioToolBar::StudioToolBar(QWidget* parent)
     : QWidget(parent)
 {
@@ -224,11 +240,20 @@ StudioToolBar::StudioToolBar(QWidget* parent)
     row->setSpacing(4);
 }
 
-void StudioToolBar::setVertical(bool vertical)
+void StudioToolBar::setRail(bool rail)
 {
+    if (rail == rail_)
+        return;
+    rail_ = rail;
+    shown_.clear(); // the dividers turn with the strip
     auto* box = static_cast<QBoxLayout*>(layout());
-    box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    if (vertical) {
+    box->setDirection(rail ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    setStyleSheet(styleSheet().section(QStringLiteral("/*rail*/"), 0, 0)
+                  + (rail ? QStringLiteral("/*rail*/#studioToolBar{background:rgba(18,18,18,0.82);border-radius:14px;}"
+                                           "QToolButton:checked{color:#FFC107;}"
+                                           "QToolButton#tool_add_layer{color:#FFC107;border:1px solid #FFC107;}")
+                          : QString()));
+    if (rail) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
@@ -238,7 +263,7 @@ void StudioToolBar::setVertical(bool vertical)
 
 void StudioToolBar::refresh(const StudioEditorModel& m)
 {
-    std::vector<Tool> tools = toolsFor(m);
+    std::vector<Tool> tools = rail_ && m.frameStudio ? railToolsFor(m, canvasMoved_) : toolsFor(m);
     if (tools == shown_)
         return;
     shown_ = tools;
@@ -251,14 +276,25 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
         delete item;
     }
     const qreal dpr = devicePixelRatioF();
+    const auto addDivider = [this, row] {
+        auto* divider = new QFrame(this);
+        divider->setObjectName(QStringLiteral("studioToolDivider"));
+        const bool across = row->direction() == QBoxLayout::LeftToRight;
+        divider->setFixedSize(across ? QSize(1, 40) : QSize(40, 1));
+        row->addWidget(divider, 0, across ? Qt::AlignVCenter : Qt::AlignHCenter);
+        divider->show();
+    };
     for (const Tool& t : tools) {
+        if (t.id == QLatin1String("canvas_fit"))
+            addDivider();
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("tool_") + t.id);
         // An icon over a one-line label, cut with an ellipsis when long.
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         const QString icon = iconFor(t.id, t.label);
         if (!icon.isEmpty()) {
-            b->setIcon(toolIcon(icon, t.id == QLatin1String("add_layer"), dpr));
+            const bool add = t.id == QLatin1String("add_layer");
+            b->setIcon(toolIcon(icon, add || rail_, add && rail_, dpr));
             b->setIconSize(QSize(kToolIconPx, kToolIconPx));
         }
         QFont labelFont = b->font();
@@ -276,14 +312,10 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
                 onTool(id);
         });
         row->addWidget(b);
-        if (t.id == QLatin1String("add_layer")) {
-            // The frame studio's "Add" stands apart from the tools of what is focused.
-            auto* divider = new QFrame(this);
-            divider->setObjectName(QStringLiteral("studioToolDivider"));
-            const bool across = row->direction() == QBoxLayout::LeftToRight;
-            divider->setFixedSize(across ? QSize(1, 40) : QSize(40, 1));
-            row->addWidget(divider, 0, across ? Qt::AlignVCenter : Qt::AlignHCenter);
-        }
+        b->show(); // at once, so that the strip's size hint counts it
+        // The frame studio's "Add" stands apart from the tools of what is focused.
+        if (t.id == QLatin1String("add_layer") && &t != &tools.back() && tools[1].id != QLatin1String("canvas_fit"))
+            addDivider();
     }
     row->addStretch(1);
 }

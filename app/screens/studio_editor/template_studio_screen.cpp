@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/screens/studio_editor/frame_box_editor.h"
@@ -40,10 +42,9 @@ TemplateStudioScreen::TemplateStudioScreen(StudioData data, int canvasW, int can
     divider_->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.08);"));
     fullButton_ = new QToolButton(this);
     fullButton_->setObjectName(QStringLiteral("canvasFullToggle"));
-    fullButton_->setText(QStringLiteral("⛶"));
-    fullButton_->setToolTip(QStringLiteral("Full canvas"));
     fullButton_->setStyleSheet(QStringLiteral("QToolButton{color:white;background:rgba(0,0,0,0.55);border-radius:16px;"
-                                              "padding:6px;font-size:16px;}"));
+                                              "padding:6px 10px;font-size:13px;}"));
+    showFullButtonFace();
     connect(fullButton_, &QToolButton::clicked, this, [this] { setCanvasFull(!canvasFull_); });
 }
 
@@ -57,8 +58,18 @@ TemplateStudioScreen::Layout TemplateStudioScreen::currentLayout() const
 void TemplateStudioScreen::setCanvasFull(bool on)
 {
     canvasFull_ = on;
-    fullButton_->setToolTip(on ? QStringLiteral("Minimise") : QStringLiteral("Full canvas"));
+    showFullButtonFace();
     layoutSections();
+    refresh();
+    layoutSections();
+}
+
+void TemplateStudioScreen::showFullButtonFace()
+{
+    // Over the canvas it names what it does; in full canvas mode it is the small round
+    // minimise button in the corner.
+    fullButton_->setText(canvasFull_ ? QStringLiteral("⤡") : QStringLiteral("⛶  Full canvas"));
+    fullButton_->setToolTip(canvasFull_ ? QStringLiteral("Minimise") : QStringLiteral("Full canvas"));
 }
 
 void TemplateStudioScreen::layoutSections()
@@ -70,7 +81,8 @@ void TemplateStudioScreen::layoutSections()
     appBar_->setVisible(layout != Layout::fullCanvas);
     timeline_->setVisible(layout != Layout::fullCanvas);
     divider_->setVisible(layout == Layout::wide);
-    toolBar_->setVertical(layout == Layout::fullCanvas);
+    toolBar_->setRail(layout == Layout::fullCanvas);
+    placePopup(layout == Layout::fullCanvas);
     preview_->setHalfWindowLimit(layout != Layout::fullCanvas);
     switch (layout) {
     case Layout::tall:
@@ -93,13 +105,42 @@ void TemplateStudioScreen::layoutSections()
         // The tool strip turns into a rail at the right edge.
         const QSize rail = toolArea_->sizeHint();
         toolArea_->setGeometry(w - rail.width() - 18, std::max(0, (h - rail.height()) / 2), rail.width(), rail.height());
+        // The open popup runs along the bottom, clear of the rail.
+        if (QWidget* p = popup(); p && p->parentWidget() == this) {
+            const int ph = p->sizeHint().height();
+            p->setGeometry(16, h - ph - 16, std::max(0, w - rail.width() - 18 - 32), ph);
+            p->raise();
+        }
         break;
     }
     }
-    fullButton_->setGeometry(layout == Layout::fullCanvas ? QRect(14, 14, 36, 36) : QRect(w - 50, 56, 36, 36));
+    const int faceW = std::max(36, fullButton_->sizeHint().width());
+    fullButton_->setGeometry(layout == Layout::fullCanvas ? QRect(14, 14, 36, 36) : QRect(w - faceW - 14, 56, faceW, 36));
     fullButton_->raise();
     if (previewSection_)
         previewSection_->lower();
+}
+
+void TemplateStudioScreen::placePopup(bool overCanvas)
+{
+    QWidget* p = popup();
+    if (!p)
+        return;
+    // Over the picture it needs a ground of its own; above the strip it has the strip's.
+    const QString ground = QStringLiteral("/*over canvas*/");
+    if (overCanvas && p->parentWidget() == toolArea_) {
+        toolAreaLayout_->removeWidget(p);
+        p->setParent(this);
+        p->setAttribute(Qt::WA_StyledBackground);
+        p->setStyleSheet(p->styleSheet() + ground + QStringLiteral("#%1{background:rgba(18,18,18,0.88);border-radius:12px;}")
+                                                          .arg(p->objectName()));
+        p->show();
+    } else if (!overCanvas && p->parentWidget() != toolArea_) {
+        p->setStyleSheet(p->styleSheet().section(ground, 0, 0));
+        p->setParent(toolArea_);
+        toolAreaLayout_->insertWidget(0, p);
+        p->show();
+    }
 }
 
 void TemplateStudioScreen::seedFrame(const StudioData& initial)

@@ -31,6 +31,10 @@ protected:
     void layoutSections() override;
 
 private:
+    void showFullButtonFace();
+    // Full canvas mode lays the open popup over the canvas; the other layouts keep it
+    // above the tool strip.
+    void placePopup(bool overCanvas);
     static Request requestOf(StudioData data, int canvasW, int canvasH);
 
     void seedFrame(const StudioData& initial);

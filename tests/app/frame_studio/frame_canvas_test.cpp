@@ -2,11 +2,17 @@
 // source boxes and text sources with their cascade, locks, focus, start delay and
 // words, dragging with snap guides, and undo. Pictures go to <build>/screenshots/.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/screens/studio_editor/frame_box_editor.h"
 #include "app/screens/studio_editor/frame_canvas_view.h"
@@ -18,6 +24,7 @@
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 
 using namespace framestudiotest;
 using testsupport::waitUntil;
@@ -85,6 +92,95 @@ TEST(FrameCanvas, WheelOnTheScreenZoomsThePicture)
     box->resetCanvasZoom();
     EXPECT_EQ(box->canvasRect(), before);
     testsupport::saveShot(screen.get(), "frame_studio_empty");
+
+    // The full canvas button names itself; in full canvas mode it is the minimise button.
+    auto* full = screen->findChild<QToolButton*>(QStringLiteral("canvasFullToggle"));
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->text().endsWith(QStringLiteral("Full canvas")));
+    EXPECT_GE(full->width(), full->fontMetrics().horizontalAdvance(full->text()));
+    testsupport::clickOn(full);
+    EXPECT_EQ(screen->currentLayout(), TemplateStudioScreen::Layout::fullCanvas);
+    EXPECT_FALSE(full->text().contains(QStringLiteral("Full canvas")));
+
+    // The rail: "Add", then "Fit" (the clip's tools stay off it), dimmed until the
+    // canvas is moved; a tap on it puts the canvas back.
+    const auto shownTools = [&] {
+        QApplication::processEvents(); // a rebuilt strip shows its new buttons
+        std::vector<QToolButton*> out;
+        for (auto* b : screen->findChildren<QToolButton*>())
+            if (b->objectName().startsWith(QStringLiteral("tool_")) && b->isVisible())
+                out.push_back(b);
+        return out;
+    };
+    const auto shownFit = [&]() -> QToolButton* {
+        for (auto* b : shownTools())
+            if (b->objectName() == QStringLiteral("tool_canvas_fit"))
+                return b;
+        return nullptr;
+    };
+    const auto railIds = [&] {
+        std::vector<QString> ids;
+        for (auto* b : shownTools())
+            ids.push_back(b->objectName().mid(5));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(railIds(), (std::vector<QString>{"add_layer", "canvas_fit"}));
+    auto* rail = screen->findChild<StudioToolBar*>();
+    ASSERT_TRUE(rail);
+    EXPECT_LE(rail->height(), rail->sizeHint().height() + 1) << "the rail is as tall as its buttons";
+    for (QToolButton* b : shownTools())
+        if (b->objectName() == QStringLiteral("tool_add_layer")) {
+            // "Add" is the rail's accent: amber, icon and all.
+            const QImage glyph = b->icon().pixmap(b->iconSize(), QIcon::Normal, QIcon::Off).toImage();
+            bool amber = false;
+            for (int y = 0; y < glyph.height() && !amber; ++y)
+                for (int x = 0; x < glyph.width() && !amber; ++x) {
+                    const QColor c = glyph.pixelColor(x, y);
+                    amber = c.alpha() > 200 && c.red() > 220 && c.green() > 160 && c.green() < 220 && c.blue() < 60;
+                }
+            EXPECT_TRUE(amber);
+        }
+    QToolButton* fit = shownFit();
+    ASSERT_TRUE(fit);
+    EXPECT_FALSE(fit->isEnabled());
+    testsupport::wheelAt(box, box->rect().center(), 120);
+    ASSERT_TRUE(box->canvasView().moved());
+    fit = shownFit();
+    ASSERT_TRUE(fit && fit->isEnabled());
+    testsupport::clickOn(fit);
+    EXPECT_FALSE(box->canvasView().moved());
+    // A popup opened from the rail runs along the bottom, clear of the rail, on a dark
+    // ground of its own over the (zoomed, light) picture.
+    for (int i = 0; i < 12; ++i)
+        testsupport::wheelAt(box, box->rect().center(), 120);
+    for (QToolButton* b : shownTools())
+        if (b->objectName() == QStringLiteral("tool_add_layer"))
+            testsupport::clickOn(b);
+    ASSERT_TRUE(screen->popup());
+    const QRect pop(screen->popup()->mapTo(screen.get(), QPoint(0, 0)), screen->popup()->size());
+    const QRect railAt(rail->mapTo(screen.get(), QPoint(0, 0)), rail->size());
+    EXPECT_LT(pop.right(), railAt.left());
+    EXPECT_GT(pop.bottom(), screen->height() - 40);
+    EXPECT_GT(pop.width(), screen->width() / 2);
+    // "Text source" adds a focused text; its "Start delay" slider gets the same ground.
+    auto* addText = screen->popup()->findChild<QPushButton*>(QStringLiteral("popup_add_text"));
+    ASSERT_TRUE(addText);
+    testsupport::clickOn(addText);
+    for (QToolButton* b : shownTools())
+        if (b->objectName() == QStringLiteral("tool_text_delay"))
+            testsupport::clickOn(b);
+    ASSERT_TRUE(screen->popup());
+    ASSERT_EQ(screen->popup()->objectName(), QStringLiteral("popup_text_delay"));
+    const QRect slider(screen->popup()->mapTo(screen.get(), QPoint(0, 0)), screen->popup()->size());
+    const QImage ground = screen->grab(slider).toImage();
+    EXPECT_LT(qGray(ground.pixel(4, ground.height() / 2)), 60) << "a dark ground over the picture";
+    screen->triggerTool(QStringLiteral("text_delete"));
+    screen->boxEditor()->addSourceBox();
+    EXPECT_EQ(StudioToolBar::railToolsFor(screen->controller().model(), false).size(), 5u)
+        << "a focused box keeps its own tools on the rail: Add, its label, Lock, Delete, Fit";
+    testsupport::clickOn(full);
+    EXPECT_EQ(screen->currentLayout(), TemplateStudioScreen::Layout::wide);
 }
 
 TEST(FrameBoxes, CascadeLocksAndDelete)
@@ -238,6 +334,9 @@ TEST(FrameBoxes, TextDelayHidesUntilItsStart)
     ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<FrameWordsDialog*>()) != nullptr; }, 10000));
     EXPECT_EQ(dialog->field()->text(), "Text 1");
     EXPECT_EQ(dialog->field()->placeholderText(), "What should it say?");
+    auto* dialogTitle = dialog->findChild<QLabel*>();
+    ASSERT_TRUE(dialogTitle);
+    EXPECT_EQ(dialogTitle->text().remove(QRegularExpression("<[^>]*>")), "Text");
     dialog->field()->clear();
     testsupport::saveShot(dialog, "frame_studio_words_dialog");
     dialog->accept();
@@ -249,6 +348,10 @@ TEST(FrameBoxes, TextDelayHidesUntilItsStart)
     screen->triggerTool("text_delay");
     ASSERT_TRUE(screen->popup());
     EXPECT_EQ(screen->popup()->objectName(), "popup_text_delay");
+    const auto labels = screen->popup()->findChildren<QLabel*>();
+    const auto title = std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Start delay"; });
+    ASSERT_NE(title, labels.end());
+    EXPECT_GE((*title)->width(), (*title)->fontMetrics().horizontalAdvance("Start delay")) << "the name is shown whole";
     testsupport::saveShot(screen.get(), "frame_studio_delay_popup");
     screen->triggerTool("text_lock");
     EXPECT_TRUE(m.tool.isEmpty());

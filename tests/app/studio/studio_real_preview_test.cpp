@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 #include "app/screens/studio_editor/chroma_pick_dialog.h"
 #include "app/screens/studio_editor/chroma_sheet.h"
+#include "app/screens/studio_editor/studio_clip_effects.h"
+#include "app/screens/studio_editor/studio_effect_lane.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
@@ -26,6 +29,7 @@
 #include "studio_fixtures.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/test_paths.h"
 
 using namespace studiotest;
@@ -174,6 +178,50 @@ TEST_F(RealStudio, CutsKeyingSaveAndExport)
     ASSERT_FALSE(at3.isNull());
     EXPECT_TRUE(isRed(centreOf(at1)) && isOrange(cornerOf(at1)));
     EXPECT_TRUE(isWhite(centreOf(at3)) && isOrange(cornerOf(at3)));
+}
+
+// Effect mode shows the default blur box on the preview before any effect is kept; the
+// clip's thumbnail grabbed at Save shows the clip as the output does, edges unblurred.
+TEST_F(RealStudio, ClipThumbnailLeavesOutTheEffectBox)
+{
+    StudioEditorScreen::Request r;
+    r.data = composite(media);
+    r.canvasWidth = 640;
+    r.canvasHeight = 360;
+    r.clipMode = true;
+    auto screen = open(r);
+    StudioEditorScreen& s = *screen;
+    ASSERT_TRUE(waitUntil([&] { return rendered(s); }, 20000));
+    // The red block's left edge (x 220) lies inside the default box (x 192..384): sharp,
+    // it has at most a pixel or two between green and red on each side; blurred, a ramp.
+    const auto edgeSharp = [](const QImage& f) {
+        if (f.size() != QSize(640, 360))
+            return false;
+        int between = 0;
+        for (int x = 204; x < 236; ++x) {
+            const QColor c = f.pixelColor(x, 170);
+            const bool green = c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            between += !green && !isRed(c);
+        }
+        return between <= 3;
+    };
+    ASSERT_TRUE(waitUntil([&] { return edgeSharp(s.textureView()->lastFrame()); }, 15000));
+
+    testsupport::clickOn(s.clipEffects()->effectLane(), QPoint(30, 17)); // the lane's label
+    ASSERT_TRUE(s.controller().model().effectMode);
+    ASSERT_FALSE(s.controller().model().data.effect);
+    ASSERT_TRUE(waitUntil([&] { return !edgeSharp(s.textureView()->lastFrame()); }, 15000))
+        << "the preview shows the box blurred";
+
+    auto* saveButton = s.findChild<QPushButton*>(QStringLiteral("studioAction"));
+    ASSERT_TRUE(saveButton);
+    testsupport::clickOn(saveButton);
+    ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 20000));
+    ASSERT_TRUE(s.result() && s.result()->thumbBytes);
+    EXPECT_FALSE(s.result()->effect);
+    const QImage thumb = QImage::fromData(*s.result()->thumbBytes, "JPEG");
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_TRUE(edgeSharp(thumb));
 }
 
 // The pictures a user sees: the empty editor, each mode, the popups, the chroma sheet
