@@ -2,6 +2,8 @@
 
 #include "support/fake_backend.h"
 
+#include "core/util/json_reader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -487,7 +489,7 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
         Json* t = nullptr;
         if (auto refused = gfxTemplate(r, edition, &t))
             return *refused;
-        const Json chroma = Json::parse(catalogueAdminField(r, "chroma_json"), nullptr, false);
+        const Json chroma = tarnwick::readJson(catalogueAdminField(r, "chroma_json"), std::size_t(1) << 16).value_or(Json());
         if (!chroma.is_object() || !chroma.contains("color"))
             return catalogueAdminRefusal("chroma_json is required.");
         const std::string path = s.keepGfx(r, "gfxchroma_" + std::to_string((*t)["id"].get<long long>()) + ".mp4");
