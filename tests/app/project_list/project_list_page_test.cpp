@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -251,6 +252,14 @@ TEST_F(ProjectListPageTest, SwipingLeftAsksAndSpringsBackOnCancel)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(), QStringLiteral("Delete \"Swiped\"?"));
     EXPECT_LT(card->offset(), 0);
+    {
+        // The way out stands first, then the deletion.
+        QPushButton *cancel = nullptr, *remove = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            (b->text() == QStringLiteral("Cancel") ? cancel : remove) = qobject_cast<QPushButton*>(b);
+        ASSERT_TRUE(cancel && remove);
+        EXPECT_LT(cancel->mapToGlobal(QPoint()).x(), remove->mapToGlobal(QPoint()).x());
+    }
     clickButton(box, QStringLiteral("Cancel"));
     EXPECT_TRUE(waitUntil([&] { return card->offset() == 0; }, 10000));
     EXPECT_EQ(page->projects().size(), 1u);
