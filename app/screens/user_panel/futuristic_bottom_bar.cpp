@@ -116,7 +116,7 @@ const std::vector<PanelNavItem>& FuturisticBottomBar::navItems()
 {
     static const std::vector<PanelNavItem> items = {
         {QStringLiteral("⌂"), QStringLiteral("home"), QStringLiteral("Home")},
-        {QStringLiteral("🗀"), QStringLiteral("folder_copy"), QStringLiteral("Projects")},
+        {QStringLiteral("🗀"), QStringLiteral("folder"), QStringLiteral("Projects")},
         {QStringLiteral("＋"), QStringLiteral("＋"), QStringLiteral("Create")},
         {QStringLiteral("♡"), QStringLiteral("♥"), QStringLiteral("Favourites")},
         {QStringLiteral("⊞"), QStringLiteral("▦"), QStringLiteral("My Frames")},
