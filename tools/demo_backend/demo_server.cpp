@@ -284,6 +284,10 @@ FakeResponse DemoServer::State::updateProfile(const RecordedRequest& r)
     for (const char* key : textKeys)
         if (const auto it = body.find(key); it != body.end() && it->is_string())
             kept[key] = *it;
+    // The application sends its posting places as one text ("YouTube, Instagram") and
+    // reads them back as text; a list is kept as given too.
+    if (const auto it = body.find("post_platforms"); it != body.end() && it->is_string())
+        kept["post_platforms"] = *it;
     if (const auto it = body.find("post_platforms"); it != body.end() && it->is_array()) {
         Json platforms = Json::array();
         for (const Json& p : *it)

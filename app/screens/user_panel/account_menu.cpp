@@ -15,27 +15,27 @@ struct AccountEntryRow {
     AccountEntryTone tone;
 };
 
-// The symbols are single glyphs so one painter draws them all in any colour.
+// The symbols are names in the icon font, drawn in one colour by the entry.
 constexpr AccountEntryRow kAccountEntryRows[] = {
-    {AccountEntry::profile, "Profile", "👤", AccountEntryTone::plain},
-    {AccountEntry::settings, "Settings", "⚙", AccountEntryTone::plain},
-    {AccountEntry::myUsers, "My Users", "👥", AccountEntryTone::primary},
-    {AccountEntry::myAgencies, "My Agencies", "🏢", AccountEntryTone::primary},
-    {AccountEntry::newsReports, "News Reports", "🎞", AccountEntryTone::primary},
-    {AccountEntry::rawReports, "Raw Reports", "📦", AccountEntryTone::primary},
-    {AccountEntry::cameraRecording, "Camera Recording", "📹", AccountEntryTone::primary},
-    {AccountEntry::goLive, "Go Live", "📡", AccountEntryTone::primary},
-    {AccountEntry::myReferer, "My Referer", "🤝", AccountEntryTone::primary},
-    {AccountEntry::appStorage, "App Storage", "🖴", AccountEntryTone::plain},
-    {AccountEntry::convertedVideos, "Converted Videos", "📽", AccountEntryTone::plain},
-    {AccountEntry::exportProjects, "Export Projects", "⇪", AccountEntryTone::plain},
-    {AccountEntry::importProjects, "Import Projects", "⇩", AccountEntryTone::plain},
+    {AccountEntry::profile, "Profile", "person", AccountEntryTone::plain},
+    {AccountEntry::settings, "Settings", "settings", AccountEntryTone::plain},
+    {AccountEntry::myUsers, "My Users", "group", AccountEntryTone::primary},
+    {AccountEntry::myAgencies, "My Agencies", "business", AccountEntryTone::primary},
+    {AccountEntry::newsReports, "News Reports", "movie", AccountEntryTone::primary},
+    {AccountEntry::rawReports, "Raw Reports", "inventory_2", AccountEntryTone::primary},
+    {AccountEntry::cameraRecording, "Camera Recording", "videocam", AccountEntryTone::primary},
+    {AccountEntry::goLive, "Go Live", "sensors", AccountEntryTone::primary},
+    {AccountEntry::myReferer, "My Referer", "handshake", AccountEntryTone::primary},
+    {AccountEntry::appStorage, "App Storage", "storage", AccountEntryTone::plain},
+    {AccountEntry::convertedVideos, "Converted Videos", "movie_filter", AccountEntryTone::plain},
+    {AccountEntry::exportProjects, "Export Projects", "upload", AccountEntryTone::plain},
+    {AccountEntry::importProjects, "Import Projects", "download", AccountEntryTone::plain},
     {AccountEntry::divider, "", "", AccountEntryTone::plain},
-    {AccountEntry::aboutUs, "About Us", "ⓘ", AccountEntryTone::plain},
-    {AccountEntry::privacyPolicy, "Privacy Policy", "🛡", AccountEntryTone::plain},
-    {AccountEntry::copyright, "Copyright & IP", "©", AccountEntryTone::plain},
-    {AccountEntry::refundPolicy, "Refund Policy", "₹", AccountEntryTone::plain},
-    {AccountEntry::terms, "Terms & Conditions", "⚖", AccountEntryTone::plain},
+    {AccountEntry::aboutUs, "About Us", "info", AccountEntryTone::plain},
+    {AccountEntry::privacyPolicy, "Privacy Policy", "shield", AccountEntryTone::plain},
+    {AccountEntry::copyright, "Copyright & IP", "copyright", AccountEntryTone::plain},
+    {AccountEntry::refundPolicy, "Refund Policy", "currency_rupee", AccountEntryTone::plain},
+    {AccountEntry::terms, "Terms & Conditions", "gavel", AccountEntryTone::plain},
 };
 
 bool accountEntryShown(AccountEntry entry, const AccountMenuFacts& f, AccountMenu::Place place)

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "app/config/app_theme.h"
+#include "app/screens/user_panel/panel_menu_button.h"
 #include "app/widgets/glyph_icons.h"
 
 namespace {
@@ -57,7 +58,7 @@ protected:
             p.drawRoundedRect(QRectF(width() / 2.0 - w / 2, 4, w, 3), 1.5, 1.5);
         }
         const int size = 24 + int(3 * level_);
-        p.drawPixmap(QPointF(width() / 2.0 - size / 2.0, 12), GlyphIcons::strongPixmapOf(selected_ ? item_.filled : item_.outlined, size, ink));
+        p.drawPixmap(QPointF(width() / 2.0 - size / 2.0, 12), PanelMenuButton::symbolPixmap(selected_ ? item_.filled : item_.outlined, size, ink));
         QFont f = font();
         f.setPixelSize(11);
         f.setBold(selected_);
@@ -114,8 +115,8 @@ protected:
 const std::vector<PanelNavItem>& FuturisticBottomBar::navItems()
 {
     static const std::vector<PanelNavItem> items = {
-        {QStringLiteral("⌂"), QStringLiteral("🏠"), QStringLiteral("Home")},
-        {QStringLiteral("🗀"), QStringLiteral("📚"), QStringLiteral("Projects")},
+        {QStringLiteral("⌂"), QStringLiteral("home"), QStringLiteral("Home")},
+        {QStringLiteral("🗀"), QStringLiteral("folder"), QStringLiteral("Projects")},
         {QStringLiteral("＋"), QStringLiteral("＋"), QStringLiteral("Create")},
         {QStringLiteral("♡"), QStringLiteral("♥"), QStringLiteral("Favourites")},
         {QStringLiteral("⊞"), QStringLiteral("▦"), QStringLiteral("My Frames")},

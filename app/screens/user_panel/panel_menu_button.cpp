@@ -5,6 +5,9 @@
 
 #include "app/config/app_theme.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/material_icon.h"
+
+#include <QRegularExpression>
 
 PanelMenuButton::PanelMenuButton(const QString& symbol, const QString& label, const Look& look, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), look_(look), fade_(new QVariantAnimation(this))
@@ -34,6 +37,16 @@ void PanelMenuButton::setHighlighted(bool on)
     update();
 }
 
+QPixmap PanelMenuButton::symbolPixmap(const QString& symbol, int size, const QColor& ink)
+{
+    // A lower-case word names an icon of the icon font; a colour picture glyph masked to
+    // one colour would leave only its silhouette.
+    static const QRegularExpression ligature(QStringLiteral("^[a-z0-9_]+$"));
+    if (ligature.match(symbol).hasMatch())
+        return MaterialIcon::icon(symbol, size, ink).pixmap(size, size);
+    return GlyphIcons::strongPixmapOf(symbol, size, ink);
+}
+
 QSize PanelMenuButton::sizeHint() const
 {
     return {200, look_.height};
@@ -60,7 +73,7 @@ void PanelMenuButton::paintEvent(QPaintEvent*)
     const int s = look_.symbolSize;
     const QPointF iconAt(box.left() + 12, box.center().y() - s / 2.0);
     // The outlined symbols are hairlines at the menu's size: drawn with firmer strokes.
-    p.drawPixmap(iconAt, GlyphIcons::strongPixmapOf(useHighlightSymbol ? highlightSymbol_ : symbol_, s, symbolColour));
+    p.drawPixmap(iconAt, symbolPixmap(useHighlightSymbol ? highlightSymbol_ : symbol_, s, symbolColour));
     QFont f = font();
     f.setPixelSize(look_.fontPx);
     f.setWeight(QFont::Weight(highlighted_ ? 700 : look_.fontWeight));

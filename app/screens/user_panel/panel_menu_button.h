@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -34,6 +35,8 @@ public:
     bool isHighlighted() const { return highlighted_; }
     QString label() const { return text(); }
     QSize sizeHint() const override;
+    // The symbol as drawn: a name of the icon font, or a plain glyph drawn with firm strokes.
+    static QPixmap symbolPixmap(const QString& symbol, int size, const QColor& ink);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

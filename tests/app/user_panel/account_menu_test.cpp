@@ -3,11 +3,14 @@
 #include <QClipboard>
 #include <QUrlQuery>
 
+#include <cmath>
 #include <optional>
 
 #include "app/screens/user_panel/account_menu.h"
+#include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/user_panel/share_sheet.h"
 #include "app/screens/user_panel/user_panel_actions.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 #include "support/dark_look.h"
 #include "support/real_input.h"
@@ -130,6 +133,74 @@ TEST_F(AccountMenuPanel, EachKindOfAccountSeesItsEntriesInTheDrawerAndTheSidebar
         }
         // In every edition the desktop top bar offers the import.
         EXPECT_TRUE(panel->importButton()->isVisibleTo(panel));
+        nav->remove(panel);
+    }
+}
+
+namespace {
+
+// How much of the icon a button drew matches the icon font's picture of `name`: the inked
+// pixels of both (against the button's own ground), shared over joined.
+double symbolOverlap(PanelMenuButton* button, const QString& name, int size)
+{
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect iconBox(6 + 12, (button->height() - size) / 2, size, size);
+    const QColor ground = shot.pixelColor(iconBox.right() + 4, 3);
+    const QImage want = MaterialIcon::icon(name, size, Qt::black).pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    int shared = 0, joined = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QColor got = shot.pixelColor(iconBox.x() + x, iconBox.y() + y);
+            const bool drawn = std::abs(got.lightness() - ground.lightness()) + std::abs(got.hue() - ground.hue()) / 4 > 40;
+            const bool wanted = qAlpha(want.pixel(x, y)) > 128;
+            shared += drawn && wanted;
+            joined += drawn || wanted;
+        }
+    return joined ? double(shared) / joined : 0;
+}
+
+} // namespace
+
+// Each entry shows the symbol its action names (a gavel for the terms, a drive for the
+// storage, a film with a filter for the converted videos), drawn from the icon font, not
+// as a picture glyph's silhouette.
+TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
+{
+    struct SymbolCase {
+        const char* account;
+        const char* object; // the sidebar button
+        const char* icon;
+    };
+    const SymbolCase cases[] = {
+        {"reporter", "sidebarEntry:Profile", "person"},
+        {"reporter", "sidebarEntry:Settings", "settings"},
+        {"reporter", "sidebarEntry:News Reports", "movie"},
+        {"reporter", "sidebarEntry:Raw Reports", "inventory_2"},
+        {"reporter", "sidebarEntry:Camera Recording", "videocam"},
+        {"reporter", "sidebarEntry:Go Live", "sensors"},
+        {"reporter", "sidebarEntry:App Storage", "storage"},
+        {"reporter", "sidebarEntry:Converted Videos", "movie_filter"},
+        {"reporter", "sidebarEntry:Export Projects", "upload"},
+        {"reporter", "sidebarEntry:Import Projects", "download"},
+        {"reporter", "sidebarEntry:About Us", "info"},
+        {"reporter", "sidebarEntry:Privacy Policy", "shield"},
+        {"reporter", "sidebarEntry:Terms & Conditions", "gavel"},
+        {"agency", "sidebarEntry:My Users", "group"},
+        {"agency", "sidebarEntry:My Agencies", "business"},
+    };
+    for (const char* account : {"agency", "reporter"}) {
+        AuthService::instance().resetForTesting();
+        signIn(panelUser(account, {{"can_create_agencies", true}}));
+        UserPanelScreen* panel = openPanel();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        for (const SymbolCase& c : cases) {
+            if (QLatin1String(c.account) != QLatin1String(account))
+                continue;
+            auto* button = panel->sidebar()->findChild<PanelMenuButton*>(QString::fromUtf8(c.object));
+            ASSERT_TRUE(button) << c.object;
+            EXPECT_GT(symbolOverlap(button, QLatin1String(c.icon), 18), 0.5) << c.object << " should show " << c.icon;
+        }
         nav->remove(panel);
     }
 }

@@ -1390,6 +1390,12 @@ TEST_F(DemoBackendTest, ProfileAnswersComeBackWithTheAccount)
     const Json me = Json::parse(client().Get(kApi + "auth/me", admin)->body)["user"];
     EXPECT_EQ(me["country"], "Nepal");
     EXPECT_EQ(me["post_platforms"], Json::array({"YouTube"}));
+    // The application's own form: the places as one text, read back as that text.
+    auto asText = client().Post(kApi + "auth/locale_update", admin,
+                                Json{{"post_platforms", "Instagram, YouTube"}, {"channel_name", "Desk"}}.dump(),
+                                "application/json");
+    ASSERT_EQ(statusOf(asText), 200);
+    EXPECT_EQ(Json::parse(asText->body)["user"]["post_platforms"], "Instagram, YouTube");
     const auto account = server.account("admin");
     auto again = client().Post(kApi + "auth/login", Json{{"email", account.email}, {"password", account.password}}.dump(),
                                "application/json");

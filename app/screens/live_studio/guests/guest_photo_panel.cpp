@@ -18,6 +18,7 @@
 #include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
+#include "app/widgets/material_icon.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -160,7 +161,7 @@ QWidget* GuestPhotoPanel::photoSection(int win, const QString& slot, bool progra
     auto* change = new ZqButton(QObject::tr("Change"), line);
     change->setObjectName(QStringLiteral("mGuestPhotoChange"));
     change->setSmall(true);
-    change->setIcon(ZqIcon(GuestGlyphs::icon(GuestGlyphs::Kind::refresh, 14, ink)));
+    change->setIcon(ZqIcon(MaterialIcon::icon(QStringLiteral("swap_horiz"), 14, ink)));
     QObject::connect(change, &QAbstractButton::clicked, change, [target, slot] {
         if (GuestPhotos* photos = target.photos())
             runLogged(photos->pickGuestPhoto(slot), "[LiveStudio] guest photo");
@@ -249,12 +250,12 @@ QWidget* GuestPhotoPanel::framingSection(int win, const LiveSource& source, cons
     if (framed) {
         auto* hint = new ZqNotice(QObject::tr("Drag on the preview to move. Pinch to zoom."), false, section);
         hint->setObjectName(QStringLiteral("mGuestPhotoDragHint"));
-        hint->setIcon(ZqIcon::Glyph::place);
+        hint->setIcon(ZqIcon(MaterialIcon::icon(QStringLiteral("pan_tool"), 16, ink)));
         section->addChild(hint);
     }
     auto* zoom = new ZqSliderRow(QObject::tr("Zoom"), source.bgScale, 0.2, 5, section);
     zoom->setObjectName(QStringLiteral("mGuestPhotoZoom"));
-    zoom->setIcon(ZqIcon(GuestGlyphs::icon(GuestGlyphs::Kind::photo, 16, ink)));
+    zoom->setIcon(ZqIcon(MaterialIcon::icon(QStringLiteral("zoom_in"), 16, ink)));
     zoom->setValueText(gppp::zoomText(source.bgScale));
     QPointer<ZqSliderRow> zoomGuard(zoom);
     QObject::connect(zoom, &ZqSliderRow::changed, zoom, [target, program, zoomGuard](double z) {
