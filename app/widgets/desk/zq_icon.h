@@ -58,6 +58,9 @@ public:
         note,
         file,
         eyeOff,
+        speaker,
+        headset,
+        group,
     };
 
     ZqIcon() = default;

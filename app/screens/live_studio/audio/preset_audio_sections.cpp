@@ -74,7 +74,7 @@ ZqTile* emptyTile(const QString& name, const QString& title, const ZqIcon& icon,
                       parent);
 }
 
-// "Volume" with its slider; `report` hears the drag, the release saves the book.
+// The "Volume" slider row; `report` hears the drag, the release saves the book.
 QWidget* volumeRow(const QString& name, double value, double maximum, std::function<void(double)> report,
                    QPointer<LiveStudio> screen, QWidget* parent)
 {
@@ -82,9 +82,7 @@ QWidget* volumeRow(const QString& name, double value, double maximum, std::funct
     row->setObjectName(name);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 0, 4, 0);
-    auto* label = new QLabel(QObject::tr("Volume"), row);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(DeskKit::css(DeskKit::colors(parent).text)));
-    line->addWidget(label);
+    // The slider row carries its own loudspeaker and "Volume".
     auto* gain = new MGain(std::clamp(value, 0.0, maximum), maximum, row);
     gain->setObjectName(QStringLiteral("presetVolume"));
     QObject::connect(gain, &GainControl::reported, row, [report](double g) { report(g); });
