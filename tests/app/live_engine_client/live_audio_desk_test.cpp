@@ -487,6 +487,32 @@ TEST_F(LiveAudioDeskTest, TheEchoWarningAnswers)
     }
 }
 
+TEST_F(LiveAudioDeskTest, TheEchoWarningShowsAHeadsetInAmber)
+{
+    QWidget over;
+    over.resize(900, 640);
+    over.show();
+    auto echo = MicDialogs::echoWarning(&over);
+    QWidget* badge = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        badge = over.findChild<QWidget*>(QStringLiteral("liveDialogBadge"));
+        return badge && badge->isVisible();
+    }));
+    // The 18 px glyph sits in the middle of the 32 px badge: both ear cups of the headset
+    // are solid there, where a microphone leaves the badge's faint disc.
+    const QImage picture = badge->grab().toImage();
+    const QColor amber = QColor::fromRgba(ZqColors::of(badge).amber);
+    for (const QPoint cup : {QPoint(10, 17), QPoint(21, 17)}) {
+        const QColor seen = picture.pixelColor(cup);
+        EXPECT_LE(std::abs(seen.red() - amber.red()) + std::abs(seen.green() - amber.green()) +
+                      std::abs(seen.blue() - amber.blue()),
+                  12)
+            << cup.x() << "," << cup.y() << " " << seen.name().toStdString() << " for " << amber.name().toStdString();
+    }
+    if (ZqOverlay* o = ZqOverlay::topOf(&over))
+        o->hide();
+}
+
 TEST_F(LiveAudioDeskTest, ChoosingTheMicrophoneDevice)
 {
     fake.script("currentMic", {Answer::of(std::string("USB desk mic"))});
