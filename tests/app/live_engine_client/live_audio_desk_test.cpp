@@ -52,6 +52,7 @@
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -1017,6 +1018,40 @@ TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
     removeVideo->click();
     EXPECT_FALSE(presets().presetVideos[0]);
     EXPECT_FALSE(state().sceneById("a")->windows[0]->presetVideo);
+}
+
+TEST_F(LiveAudioDeskTest, AnEmptyMicSlotsFirstMenuListsTheMicrophones)
+{
+    fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic\n2|Boom\n5|Lapel"))});
+    QWidget window;
+    window.resize(360, 900);
+    auto* sections = new PresetAudioSections(*screen, &window);
+    sections->resize(360, 900);
+    window.show();
+    settle();
+    ASSERT_FALSE(desk->deskMics().has_value()) << "building the section asks the engine nothing";
+    ZqTile* empty = nullptr;
+    for (ZqTile* t : sections->findChildren<ZqTile*>(QStringLiteral("presetMic.mic3")))
+        if (t->isVisibleTo(sections))
+            empty = t;
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(empty->subtitle(), QStringLiteral("Not set yet"));
+    // The first click opens the menu at once; the list the click asks for fills it.
+    testsupport::clickThroughWindow(empty);
+    QPointer<QMenu> menu;
+    const auto entries = [&] {
+        QStringList out;
+        for (QMenu* m : window.findChildren<QMenu*>(QStringLiteral("audioDeviceMenu")))
+            if (m->isVisible())
+                menu = m;
+        if (menu)
+            for (const QAction* action : menu->actions())
+                out << action->text();
+        return out.join(QLatin1Char('|'));
+    };
+    EXPECT_TRUE(waitUntil([&] { return entries() == QStringLiteral("Boom|Lapel"); }, 3000)) << entries().toStdString();
+    if (menu)
+        menu->close();
 }
 
 TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)

@@ -130,10 +130,7 @@ void openMicMenu(QPointer<LiveStudio> screen, int slot, QWidget* under)
     LiveAudioDesk* desk = LiveAudioDesk::of(screen);
     if (!desk)
         return;
-    runLogged(desk->pcLoadMicList(), "PresetAudio");
-    QMenu* menu = AudioSourcePanel::deviceMenu(*desk, slot, under);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(under->mapToGlobal(QPoint(0, under->height())));
+    AudioSourcePanel::openDeviceMenu(*desk, slot, under);
 }
 
 // The set microphone's 30 px chooser: icon, the device on one line, a down arrow.
