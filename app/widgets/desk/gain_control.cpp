@@ -66,6 +66,22 @@ private:
     QString text_;
 };
 
+// The percentage in the kit's value ink of the look in force, whatever ground the owner
+// puts the control on (the plain label's ink is the app's, unreadable on the dark desk).
+class GainReadoutLabel : public QLabel {
+public:
+    explicit GainReadoutLabel(QWidget* parent) : QLabel(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(ZqText::value(ZqColors::of(this)).color);
+        p.drawText(contentsRect(), int(alignment()), text());
+    }
+};
+
 } // namespace
 
 GainControl::GainControl(Qt::Orientation orientation, double value, double maximum, QWidget* parent)
@@ -73,7 +89,7 @@ GainControl::GainControl(Qt::Orientation orientation, double value, double maxim
     , follow_(value)
     , maximum_(maximum > 0 ? maximum : 2.0)
     , slider_(new QSlider(orientation, this))
-    , readout_(new QLabel(this))
+    , readout_(new GainReadoutLabel(this))
 {
     auto* box = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     box->setContentsMargins(0, 0, 0, 0);

@@ -48,6 +48,7 @@
 #include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -839,6 +840,25 @@ TEST_F(LiveAudioDeskTest, SourcePanelVolumesAndDevices)
 }
 
 // ---- The Audio side tab ----
+
+TEST_F(LiveAudioDeskTest, TheAudioTabReadsInEitherStudioLook)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        // On the side panel's ground, as the desk shows it.
+        QWidget panel;
+        panel.setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(ZqColors::of(&panel).panel).name()));
+        auto* column = new QVBoxLayout(&panel);
+        auto* tab = new DeskAudioTab(*screen, &panel);
+        column->addWidget(tab);
+        panel.resize(360, 700);
+        panel.show();
+        testsupport::drawQueued();
+        ASSERT_FALSE(tab->findChildren<GainControl*>().isEmpty()) << name;
+        EXPECT_EQ(testsupport::readingFaultsOf(tab).toStdString(), "") << name;
+    }
+}
 
 TEST_F(LiveAudioDeskTest, TheAudioTab)
 {
