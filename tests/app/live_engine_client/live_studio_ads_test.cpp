@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -218,6 +219,15 @@ TEST_F(LiveStudioAdsTest, TheDeskSlotLocksThePanelOnAirAndFollowsTheEditedScene)
     EXPECT_FALSE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled());
     ScenePresets(*screen).setMaster(QStringLiteral("ads"), true);
     testsupport::spin(10);
+    // So does the scene's own switch of the graphics list: the same panel draws again.
+    const QPointer<LiveAdsPanel> same = slot->panel();
+    ScenePresets(*screen).setScene(QStringLiteral("a"), QStringLiteral("ads"), false);
+    testsupport::spin(10);
+    EXPECT_EQ(slot->panel(), same.data());
+    EXPECT_FALSE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled()) << "ads off in this scene";
+    ScenePresets(*screen).setScene(QStringLiteral("a"), QStringLiteral("ads"), true);
+    testsupport::spin(10);
+    EXPECT_TRUE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled()) << "ads on again in this scene";
     // On air the panel is made again, locked: the trial chip has no action.
     st().onAir = true;
     slot->follow();
