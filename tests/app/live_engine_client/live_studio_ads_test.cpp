@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_ads_slot.h"
@@ -25,6 +26,7 @@
 #include "app/widgets/desk/live_ads_panel.h"
 #include "app/widgets/desk/zq_button.h"
 #include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
 #include "studio_mode_on_fakes.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -155,6 +157,25 @@ TEST_F(LiveStudioAdsTest, ATrialLastsHalfASecondAtLeastAndEndsAfterItsTail)
     const std::int64_t t1 = clock.nowMs;
     a.pcPreviewAd(0, 200);
     EXPECT_EQ(*a.trialEndMs() - t1, 800);
+}
+
+// The stage shows the program scene from the program engine; a trial plays on the preview
+// engine, so for its length the stage shows that engine's picture (the ad is drawn there).
+TEST_F(LiveStudioAdsTest, TheStageShowsThePreviewEngineDuringATrial)
+{
+    LiveStudioAds& a = open();
+    enterStudio(0);
+    const auto stagePicture = [&]() -> qint64 {
+        QWidget* stage = screen->findChild<QWidget*>(QStringLiteral("deskStage"));
+        PcPreviewSurface* surface = stage ? stage->findChild<PcPreviewSurface*>() : nullptr;
+        return surface && !surface->picture()->isHidden() ? surface->picture()->textureId() : -1;
+    };
+    ASSERT_EQ(stagePicture(), 7) << "the program engine's picture";
+    a.pcPreviewAd(0, 200);
+    EXPECT_TRUE(waitUntil([&] { return stagePicture() == 9; })) << stagePicture();
+    clock.advance(3050);
+    EXPECT_FALSE(a.trialEndMs());
+    EXPECT_TRUE(waitUntil([&] { return stagePicture() == 7; })) << "back after the trial: " << stagePicture();
 }
 
 TEST_F(LiveStudioAdsTest, ASecondTrialCancelsTheFirst)
