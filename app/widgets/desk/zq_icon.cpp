@@ -261,6 +261,15 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawArc(QRectF(13.5, 5.5, 5, 5), 0, 360 * 16);
         p.drawArc(QRectF(15, 13.5, 7.5, 9), 0, 120 * 16);
         return;
+    case G::voiceSettings:
+        // A microphone over a row of three dots.
+        p.drawRoundedRect(QRectF(9.5, 2.5, 5, 9), 2.5, 2.5);
+        p.drawArc(QRectF(6.5, 4.5, 11, 10.5), 200 * 16, 140 * 16);
+        p.drawLine(QPointF(12, 15), QPointF(12, 17));
+        filled();
+        for (const double x : {7.0, 12.0, 17.0})
+            p.drawEllipse(QPointF(x, 21), 1.4, 1.4);
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -61,6 +61,7 @@ public:
         speaker,
         headset,
         group,
+        voiceSettings,
     };
 
     ZqIcon() = default;

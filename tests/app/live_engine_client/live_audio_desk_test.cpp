@@ -1017,6 +1017,16 @@ TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
     EXPECT_EQ(tile("presetFile.audio2")->subtitle(), QStringLiteral("File missing"));
     EXPECT_EQ(tile("presetVideo.video1")->subtitle(), QStringLiteral("File missing"));
     EXPECT_EQ(tile("presetCalls")->subtitle(), QStringLiteral("Every guest"));
+    // A set microphone slot: its chooser box leads with the voice-settings icon.
+    LiveExtraMic boom;
+    boom.device = 2;
+    boom.label = QStringLiteral("Boom");
+    presets().extraMics[0] = boom;
+    sections.rebuild();
+    ZqTile* chooser = tile("presetMicChooser");
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), QStringLiteral("Boom"));
+    EXPECT_EQ(chooser->icon().glyph(), ZqIcon::Glyph::voiceSettings);
 
     // The muted preset file shows "Muted" once its file exists; "Remove" empties it.
     QFile file(presets().presetAudioSlots[1]->path);

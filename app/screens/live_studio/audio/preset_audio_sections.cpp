@@ -133,14 +133,16 @@ void openMicMenu(QPointer<LiveStudio> screen, int slot, QWidget* under)
     AudioSourcePanel::openDeviceMenu(*desk, slot, under);
 }
 
-// The set microphone's 30 px chooser: icon, the device on one line, a down arrow.
+// The set microphone's 30 px chooser: a voice-settings icon, the device on one line, a
+// down arrow.
 QWidget* micChooser(const QString& label, std::function<void(QWidget*)> open, QWidget* parent)
 {
     const ZqColors& c = DeskKit::colors(parent);
     auto* box = new ZqTile(label, parent);
     box->setObjectName(QStringLiteral("presetMicChooser"));
     box->setFixedHeight(30);
-    box->setIcon(glyphIcon(Glyph::gear, false, QColor::fromRgba(c.textMuted)));
+    box->setIcon(ZqIcon(ZqIcon::Glyph::voiceSettings));
+    box->setIconColor(c.textMuted);
     box->setTrailing(trailingGlyph(ZqIcon::Glyph::chevronDown, c.textMuted, box));
     QObject::connect(box, &ZqTile::clicked, box, [open, box] { open(box); });
     return box;
