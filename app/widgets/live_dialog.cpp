@@ -28,6 +28,7 @@ public:
         , icon_(icon)
         , color_(color)
     {
+        setObjectName(QStringLiteral("liveDialogBadge"));
         setFixedSize(32, 32);
     }
 
@@ -332,7 +333,7 @@ QCoro::Task<bool> LiveDialog::confirm(QWidget* at, const QString& title, const Q
 {
     auto* dialog = new LiveDialog(title);
     if (!options.icon.isNull())
-        dialog->setIcon(options.icon);
+        dialog->setIcon(options.icon, options.iconColor);
     if (options.darkSurface)
         dialog->setDarkSurface(*options.darkSurface);
     dialog->setMessage(message);

@@ -79,6 +79,7 @@ public:
         std::optional<quint32> confirmColor;
         std::optional<quint32> darkSurface;
         ZqIcon icon;
+        std::optional<quint32> iconColor; // the badge's colour (default the kit's red)
     };
     // True only when the confirm button was pressed.
     static QCoro::Task<bool> confirm(QWidget* at, const QString& title, const QString& message,

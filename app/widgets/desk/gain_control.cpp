@@ -1,10 +1,14 @@
 #include "app/widgets/desk/gain_control.h"
 
+#include "app/config/zq_colors.h"
 #include "app/services/live/live_poll_clock.h"
 #include "app/utils/tolerant_clamp.h"
+#include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/desk/zq_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -16,16 +20,81 @@ struct GainControl::OneShot {
     std::unique_ptr<LivePollClock::Ticker> ticker;
 };
 
+namespace {
+
+// The row's leading 14 px loudspeaker, in the desk's muted ink of the look in force.
+class GainSpeakerIcon : public QWidget {
+public:
+    explicit GainSpeakerIcon(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("gainSpeaker"));
+        setFixedWidth(kGainSpeakerSize);
+    }
+    static constexpr int kGainSpeakerSize = 14;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        ZqIcon(ZqIcon::Glyph::speaker)
+            .paint(p, QRectF(rect()), kGainSpeakerSize, ZqText::color(ZqColors::of(this).textMuted));
+    }
+};
+
+// A label before the slider ("Volume"), in the kit's label style of the look in force.
+class GainLeadingLabel : public QWidget {
+public:
+    GainLeadingLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text)
+    {
+        setObjectName(QStringLiteral("gainLabel"));
+        setAccessibleName(text);
+        setFixedWidth(QFontMetrics(ZqText::label(ZqColors::of(parent)).font).horizontalAdvance(text) + 4);
+    }
+    QString text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ZqTextStyle style = ZqText::label(ZqColors::of(this));
+        QPainter p(this);
+        p.setFont(style.font);
+        p.setPen(style.color);
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+
+private:
+    QString text_;
+};
+
+// The percentage in the kit's value ink of the look in force, whatever ground the owner
+// puts the control on (the plain label's ink is the app's, unreadable on the dark desk).
+class GainReadoutLabel : public QLabel {
+public:
+    explicit GainReadoutLabel(QWidget* parent) : QLabel(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(ZqText::value(ZqColors::of(this)).color);
+        p.drawText(contentsRect(), int(alignment()), text());
+    }
+};
+
+} // namespace
+
 GainControl::GainControl(Qt::Orientation orientation, double value, double maximum, QWidget* parent)
     : QWidget(parent)
     , follow_(value)
     , maximum_(maximum > 0 ? maximum : 2.0)
     , slider_(new QSlider(orientation, this))
-    , readout_(new QLabel(this))
+    , readout_(new GainReadoutLabel(this))
 {
     auto* box = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(4);
+    box->addWidget(new GainSpeakerIcon(this));
     box->addWidget(slider_, 1);
     readout_->setObjectName(QStringLiteral("gainReadout"));
     readout_->setFixedWidth(34);
@@ -43,6 +112,12 @@ GainControl::GainControl(Qt::Orientation orientation, double value, double maxim
         emit dragged(step / double(kSteps));
     });
     connect(slider_, &QSlider::sliderReleased, this, [this] { flush(slider_->value() / double(kSteps)); });
+}
+
+void GainControl::setLeadingLabel(const QString& text)
+{
+    // After the loudspeaker, before the slider.
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, new GainLeadingLabel(text, this));
 }
 
 GainControl::~GainControl()

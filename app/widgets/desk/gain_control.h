@@ -48,6 +48,8 @@ signals:
 protected:
     GainControl(Qt::Orientation orientation, double value, double maximum, QWidget* parent);
     QLabel* readoutLabel() const { return readout_; }
+    // A label between the loudspeaker and the slider.
+    void setLeadingLabel(const QString& text);
 
 private:
     void showGain(double value);

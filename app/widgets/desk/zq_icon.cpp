@@ -235,6 +235,41 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawEllipse(QPointF(7.5, 17.5), 3, 2.5);
         p.drawEllipse(QPointF(16.5, 15.5), 3, 2.5);
         return;
+    case G::speaker:
+        filled();
+        p.drawPolygon(QPolygonF({{3, 9}, {7.5, 9}, {13, 4}, {13, 20}, {7.5, 15}, {3, 15}}));
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(10, 8, 8, 8), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(8, 4, 14, 16), -60 * 16, 120 * 16);
+        return;
+    case G::headset:
+        // A headband over two ear cups, the microphone's boom round to the mouth.
+        p.drawArc(QRectF(4, 3, 16, 16), 0, 180 * 16);
+        filled();
+        p.drawRoundedRect(QRectF(2.5, 10, 4.5, 7), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(17, 10, 4.5, 7), 1.5, 1.5);
+        p.drawEllipse(QPointF(11, 20.5), 2, 1.6);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({{5, 17}, {5, 19}, {7, 20.5}, {9.5, 20.5}}));
+        return;
+    case G::group:
+        // Two people, the one behind smaller.
+        p.drawEllipse(QPointF(9, 8.5), 3.5, 3.5);
+        p.drawArc(QRectF(2.5, 15, 13, 11), 0, 180 * 16);
+        p.drawArc(QRectF(13.5, 5.5, 5, 5), 0, 360 * 16);
+        p.drawArc(QRectF(15, 13.5, 7.5, 9), 0, 120 * 16);
+        return;
+    case G::voiceSettings:
+        // A microphone over a row of three dots.
+        p.drawRoundedRect(QRectF(9.5, 2.5, 5, 9), 2.5, 2.5);
+        p.drawArc(QRectF(6.5, 4.5, 11, 10.5), 200 * 16, 140 * 16);
+        p.drawLine(QPointF(12, 15), QPointF(12, 17));
+        filled();
+        for (const double x : {7.0, 12.0, 17.0})
+            p.drawEllipse(QPointF(x, 21), 1.4, 1.4);
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

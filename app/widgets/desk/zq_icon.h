@@ -58,6 +58,10 @@ public:
         note,
         file,
         eyeOff,
+        speaker,
+        headset,
+        group,
+        voiceSettings,
     };
 
     ZqIcon() = default;

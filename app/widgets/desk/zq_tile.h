@@ -28,6 +28,7 @@ public:
     bool isTappable() const { return tappable_; }
 
     QString title() const { return title_; }
+    const ZqIcon& icon() const { return icon_; }
     QString subtitle() const { return subtitle_; }
     bool isSelected() const { return selected_; }
 

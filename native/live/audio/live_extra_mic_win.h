@@ -24,10 +24,14 @@ public:
     // The capture's sink (capture thread).
     void pushSamples(const float* samples, int frames, int rate, int channels)
     {
-        buffer.push(samples, frames, rate, channels);
+        take(samples, frames, rate, channels);
     }
     // The desk's read (desk thread).
     void pull(float* out, int32_t frames) { buffer.pull(out, frames, static_cast<float>(gain.load())); }
+    // The loudness of the newest captured block with the slot's gain, for the meter. It
+    // is taken where the sound arrives, as the main microphone's is: a device that
+    // delivers in bursts would otherwise read as silent between two of them.
+    float level() const { return level_.load(); }
 
     int deviceIndex() const { return deviceIndex_; }
     const std::string& errorText() const { return mic.error; }
@@ -37,7 +41,10 @@ public:
     LiveMicCapture mic;
 
 private:
+    void take(const float* samples, int frames, int rate, int channels);
+
     const int deviceIndex_;
+    std::atomic<float> level_{0.0f};
 };
 
 } // namespace tarnwicklive

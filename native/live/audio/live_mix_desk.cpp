@@ -425,7 +425,7 @@ std::string LiveMixDesk::diagnostics()
         std::lock_guard lock(extraMicLock_);
         for (size_t i = 0; i < extraMics_.size(); ++i)
             if (extraMics_[i].capture)
-                report.add("mic" + std::to_string(i + 2), extraMics_[i].on ? extraMics_[i].level : 0.0f);
+                report.add("mic" + std::to_string(i + 2), extraMics_[i].on ? extraMics_[i].capture->level() : 0.0f);
     }
     report.addFlag("micdead", micDead());
     {

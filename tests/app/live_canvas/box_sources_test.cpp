@@ -552,22 +552,28 @@ TEST_F(BoxSourcesTest, AudioTilesFollowTheSceneAndThePresets)
     picker().asks.presetSet = [](const QString& key) { return key == QLatin1String("mic3") || key == QLatin1String("audio1"); };
     std::vector<PickerSection> sections = picker().sections(-1, false, QStringLiteral("audio"));
     ASSERT_EQ(sections.size(), 1u);
+    using G = ZqIcon::Glyph;
     struct Row {
         const char* label;
         bool enabled;
         const char* hint;
+        G icon;
     };
     const Row rows[] = {
-        {"Audio file", true, ""},          {"Mic 1", false, "In this scene"},
-        {"Mic 2", false, "Set up in Presets"}, {"Mic 3", true, ""},
-        {"Voice over", false, "In this scene"}, {"Background music", true, "Pick a file"},
-        {"Video call audio", true, ""},
+        {"Audio file", true, "", G::folder},
+        {"Mic 1", false, "In this scene", G::mic},
+        {"Mic 2", false, "Set up in Presets", G::mic},
+        {"Mic 3", true, "", G::mic},
+        {"Voice over", false, "In this scene", G::note},
+        {"Background music", true, "Pick a file", G::note},
+        {"Video call audio", true, "", G::group},
     };
     for (const Row& row : rows) {
         const PickerTile* t = tileIn(sections, QStringLiteral("Audio"), QString::fromLatin1(row.label));
         ASSERT_NE(t, nullptr) << row.label;
         EXPECT_EQ(t->enabled, row.enabled) << row.label;
         EXPECT_EQ(t->hint, QString::fromLatin1(row.hint)) << row.label;
+        EXPECT_EQ(t->icon, row.icon) << row.label;
         EXPECT_FALSE(t->needsBox) << row.label;
     }
     EXPECT_EQ(sections.front().tiles.size(), 9u);

@@ -207,3 +207,33 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
     EXPECT_GT(*loudest[false], -30.0) << "on air the tone is recorded";
     EXPECT_LT(*loudest[true], -80.0) << "muted, the recording is silent";
 }
+
+// A second microphone on a sine source, sent as the desk sends it: its "Mic 2" meter lights.
+TEST_F(LiveAudioDeskDevices, ASecondMicrophoneLightsItsMeter)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("mic2");
+    audioDeskNoServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"pactl", "load-module", "module-sine-source", "source_name=sine", "frequency=660"}));
+    registerEngine();
+    run(LiveStreamService::setLiveSoundEngine(QStringLiteral("pulse"), QStringLiteral("auto"), 20));
+    LiveStreamService::StartOptions options;
+    options.width = 320;
+    options.height = 180;
+    ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+    const std::vector<LiveDevice> mics = run(LiveStreamService::availableMics());
+    const int sine = audioDeskIdOf(mics, "Sine source at 660 Hz");
+    ASSERT_GE(sine, 0);
+
+    PcMeter meter(QStringLiteral("mic2"), true);
+    meter.show();
+    // First set off air (the slot filled in the presets), then on air (added to the scene).
+    EXPECT_TRUE(run(LiveStreamService::setExtraMic(0, sine, false, false, 1.0)));
+    EXPECT_TRUE(run(LiveStreamService::setExtraMic(0, sine, true, false, 1.0)));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return AudioLevels::instance().levelOf(QStringLiteral("mic2")) > 0.01; }, 20000))
+        << "the Mic 2 meter stays dark";
+}

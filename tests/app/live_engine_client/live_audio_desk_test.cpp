@@ -48,10 +48,12 @@
 #include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/root_shot.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -487,6 +489,32 @@ TEST_F(LiveAudioDeskTest, TheEchoWarningAnswers)
     }
 }
 
+TEST_F(LiveAudioDeskTest, TheEchoWarningShowsAHeadsetInAmber)
+{
+    QWidget over;
+    over.resize(900, 640);
+    over.show();
+    auto echo = MicDialogs::echoWarning(&over);
+    QWidget* badge = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        badge = over.findChild<QWidget*>(QStringLiteral("liveDialogBadge"));
+        return badge && badge->isVisible();
+    }));
+    // The 18 px glyph sits in the middle of the 32 px badge: both ear cups of the headset
+    // are solid there, where a microphone leaves the badge's faint disc.
+    const QImage picture = badge->grab().toImage();
+    const QColor amber = QColor::fromRgba(ZqColors::of(badge).amber);
+    for (const QPoint cup : {QPoint(10, 17), QPoint(21, 17)}) {
+        const QColor seen = picture.pixelColor(cup);
+        EXPECT_LE(std::abs(seen.red() - amber.red()) + std::abs(seen.green() - amber.green()) +
+                      std::abs(seen.blue() - amber.blue()),
+                  12)
+            << cup.x() << "," << cup.y() << " " << seen.name().toStdString() << " for " << amber.name().toStdString();
+    }
+    if (ZqOverlay* o = ZqOverlay::topOf(&over))
+        o->hide();
+}
+
 TEST_F(LiveAudioDeskTest, ChoosingTheMicrophoneDevice)
 {
     fake.script("currentMic", {Answer::of(std::string("USB desk mic"))});
@@ -813,6 +841,25 @@ TEST_F(LiveAudioDeskTest, SourcePanelVolumesAndDevices)
 
 // ---- The Audio side tab ----
 
+TEST_F(LiveAudioDeskTest, TheAudioTabReadsInEitherStudioLook)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        // On the side panel's ground, as the desk shows it.
+        QWidget panel;
+        panel.setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(ZqColors::of(&panel).panel).name()));
+        auto* column = new QVBoxLayout(&panel);
+        auto* tab = new DeskAudioTab(*screen, &panel);
+        column->addWidget(tab);
+        panel.resize(360, 700);
+        panel.show();
+        testsupport::drawQueued();
+        ASSERT_FALSE(tab->findChildren<GainControl*>().isEmpty()) << name;
+        EXPECT_EQ(testsupport::readingFaultsOf(tab).toStdString(), "") << name;
+    }
+}
+
 TEST_F(LiveAudioDeskTest, TheAudioTab)
 {
     const auto guests = audioDeskGuests();
@@ -970,6 +1017,16 @@ TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
     EXPECT_EQ(tile("presetFile.audio2")->subtitle(), QStringLiteral("File missing"));
     EXPECT_EQ(tile("presetVideo.video1")->subtitle(), QStringLiteral("File missing"));
     EXPECT_EQ(tile("presetCalls")->subtitle(), QStringLiteral("Every guest"));
+    // A set microphone slot: its chooser box leads with the voice-settings icon.
+    LiveExtraMic boom;
+    boom.device = 2;
+    boom.label = QStringLiteral("Boom");
+    presets().extraMics[0] = boom;
+    sections.rebuild();
+    ZqTile* chooser = tile("presetMicChooser");
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), QStringLiteral("Boom"));
+    EXPECT_EQ(chooser->icon().glyph(), ZqIcon::Glyph::voiceSettings);
 
     // The muted preset file shows "Muted" once its file exists; "Remove" empties it.
     QFile file(presets().presetAudioSlots[1]->path);
@@ -991,6 +1048,40 @@ TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
     removeVideo->click();
     EXPECT_FALSE(presets().presetVideos[0]);
     EXPECT_FALSE(state().sceneById("a")->windows[0]->presetVideo);
+}
+
+TEST_F(LiveAudioDeskTest, AnEmptyMicSlotsFirstMenuListsTheMicrophones)
+{
+    fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic\n2|Boom\n5|Lapel"))});
+    QWidget window;
+    window.resize(360, 900);
+    auto* sections = new PresetAudioSections(*screen, &window);
+    sections->resize(360, 900);
+    window.show();
+    settle();
+    ASSERT_FALSE(desk->deskMics().has_value()) << "building the section asks the engine nothing";
+    ZqTile* empty = nullptr;
+    for (ZqTile* t : sections->findChildren<ZqTile*>(QStringLiteral("presetMic.mic3")))
+        if (t->isVisibleTo(sections))
+            empty = t;
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(empty->subtitle(), QStringLiteral("Not set yet"));
+    // The first click opens the menu at once; the list the click asks for fills it.
+    testsupport::clickThroughWindow(empty);
+    QPointer<QMenu> menu;
+    const auto entries = [&] {
+        QStringList out;
+        for (QMenu* m : window.findChildren<QMenu*>(QStringLiteral("audioDeviceMenu")))
+            if (m->isVisible())
+                menu = m;
+        if (menu)
+            for (const QAction* action : menu->actions())
+                out << action->text();
+        return out.join(QLatin1Char('|'));
+    };
+    EXPECT_TRUE(waitUntil([&] { return entries() == QStringLiteral("Boom|Lapel"); }, 3000)) << entries().toStdString();
+    if (menu)
+        menu->close();
 }
 
 TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)

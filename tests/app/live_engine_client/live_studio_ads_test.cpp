@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_ads_slot.h"
@@ -24,6 +26,7 @@
 #include "app/widgets/desk/live_ads_panel.h"
 #include "app/widgets/desk/zq_button.h"
 #include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
 #include "studio_mode_on_fakes.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -156,6 +159,25 @@ TEST_F(LiveStudioAdsTest, ATrialLastsHalfASecondAtLeastAndEndsAfterItsTail)
     EXPECT_EQ(*a.trialEndMs() - t1, 800);
 }
 
+// The stage shows the program scene from the program engine; a trial plays on the preview
+// engine, so for its length the stage shows that engine's picture (the ad is drawn there).
+TEST_F(LiveStudioAdsTest, TheStageShowsThePreviewEngineDuringATrial)
+{
+    LiveStudioAds& a = open();
+    enterStudio(0);
+    const auto stagePicture = [&]() -> qint64 {
+        QWidget* stage = screen->findChild<QWidget*>(QStringLiteral("deskStage"));
+        PcPreviewSurface* surface = stage ? stage->findChild<PcPreviewSurface*>() : nullptr;
+        return surface && !surface->picture()->isHidden() ? surface->picture()->textureId() : -1;
+    };
+    ASSERT_EQ(stagePicture(), 7) << "the program engine's picture";
+    a.pcPreviewAd(0, 200);
+    EXPECT_TRUE(waitUntil([&] { return stagePicture() == 9; })) << stagePicture();
+    clock.advance(3050);
+    EXPECT_FALSE(a.trialEndMs());
+    EXPECT_TRUE(waitUntil([&] { return stagePicture() == 7; })) << "back after the trial: " << stagePicture();
+}
+
 TEST_F(LiveStudioAdsTest, ASecondTrialCancelsTheFirst)
 {
     LiveStudioAds& a = open();
@@ -218,6 +240,15 @@ TEST_F(LiveStudioAdsTest, TheDeskSlotLocksThePanelOnAirAndFollowsTheEditedScene)
     EXPECT_FALSE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled());
     ScenePresets(*screen).setMaster(QStringLiteral("ads"), true);
     testsupport::spin(10);
+    // So does the scene's own switch of the graphics list: the same panel draws again.
+    const QPointer<LiveAdsPanel> same = slot->panel();
+    ScenePresets(*screen).setScene(QStringLiteral("a"), QStringLiteral("ads"), false);
+    testsupport::spin(10);
+    EXPECT_EQ(slot->panel(), same.data());
+    EXPECT_FALSE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled()) << "ads off in this scene";
+    ScenePresets(*screen).setScene(QStringLiteral("a"), QStringLiteral("ads"), true);
+    testsupport::spin(10);
+    EXPECT_TRUE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled()) << "ads on again in this scene";
     // On air the panel is made again, locked: the trial chip has no action.
     st().onAir = true;
     slot->follow();

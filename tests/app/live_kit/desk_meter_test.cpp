@@ -251,6 +251,43 @@ TEST(DeskMeters, GainReportsAreThrottledDuringADragAndFinalOnRelease)
     }
 }
 
+TEST(DeskMeters, GainRowsLeadWithTheLoudspeaker)
+{
+    // Each row in order: the 14 px loudspeaker drawn in the muted ink, MGain's "Volume",
+    // the slider, the percentage.
+    GainSlider slider(1.0);
+    MGain volume(1.0, 1.0);
+    struct Row {
+        GainControl* control;
+        QStringList leading;
+    };
+    for (const Row& row : {Row{&slider, {}}, Row{&volume, {QStringLiteral("Volume")}}}) {
+        GainControl& c = *row.control;
+        c.resize(260, 24);
+        c.show();
+        QCoreApplication::processEvents();
+        auto* speaker = c.findChild<QWidget*>(QStringLiteral("gainSpeaker"));
+        ASSERT_NE(speaker, nullptr);
+        EXPECT_EQ(speaker->width(), 14);
+        EXPECT_LT(speaker->geometry().right(), c.slider()->geometry().left());
+        QStringList labels;
+        for (QWidget* w : c.findChildren<QWidget*>(QStringLiteral("gainLabel"))) {
+            EXPECT_GT(w->geometry().left(), speaker->geometry().right());
+            EXPECT_LT(w->geometry().right(), c.slider()->geometry().left());
+            labels << w->accessibleName();
+        }
+        EXPECT_EQ(labels, row.leading);
+        const QImage picture = speaker->grab().toImage();
+        const QRgb ink = ZqColors::of(&c).textMuted;
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += picture.pixel(x, y) == ink;
+        EXPECT_GT(inked, 10) << "the loudspeaker is drawn";
+        c.hide();
+    }
+}
+
 TEST(DeskMeters, MetersHoldTheLevelPollOnlyWhileShown)
 {
     testsupport::VirtualPollClock clock;

@@ -305,14 +305,11 @@ void AudioSourcePanel::buildExtraMic(QVBoxLayout* col, int slot)
     tile->setToolTip(tr("Choose microphone"));
     if (!a->deskMics())
         audioPanelFire(a->pcLoadMicList());
-    connect(tile, &ZqTile::clicked, this, [this, screen, slot, tile] {
+    connect(tile, &ZqTile::clicked, this, [screen, slot, tile] {
         LiveAudioDesk* d = LiveAudioDesk::of(screen);
         if (!d)
             return;
-        audioPanelFire(d->pcLoadMicList());
-        QMenu* menu = deviceMenu(*d, slot, tile);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(tile->mapToGlobal(QPoint(0, tile->height())));
+        openDeviceMenu(*d, slot, tile);
     });
     input->addChild(tile);
     col->addWidget(input);
@@ -322,21 +319,8 @@ QMenu* AudioSourcePanel::deviceMenu(LiveAudioDesk& desk, int slot, QWidget* pare
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("audioDeviceMenu"));
-    const std::vector<LiveDevice> mics = desk.deskMics().value_or(std::vector<LiveDevice>{});
-    const auto& current = desk.presets().extraMics[slot];
-    if (mics.empty())
-        menu->addAction(tr("No microphones found"))->setEnabled(false);
+    fillDeviceMenu(menu, desk, slot);
     QPointer<LiveAudioDesk> guard(&desk);
-    for (const LiveDevice& mic : mics) {
-        QAction* entry = menu->addAction(mic.label.isEmpty() ? tr("Microphone") : mic.label);
-        entry->setCheckable(true);
-        entry->setChecked(current && current->device == mic.id);
-        entry->setData(mic.id);
-    }
-    if (current) {
-        menu->addSeparator();
-        menu->addAction(tr("Remove"))->setData(kRemoveDevice);
-    }
     connect(menu, &QMenu::triggered, menu, [guard, slot](QAction* action) {
         if (!guard)
             return;
@@ -352,6 +336,43 @@ QMenu* AudioSourcePanel::deviceMenu(LiveAudioDesk& desk, int slot, QWidget* pare
             }
     });
     return menu;
+}
+
+void AudioSourcePanel::fillDeviceMenu(QMenu* menu, LiveAudioDesk& desk, int slot)
+{
+    menu->clear();
+    const std::vector<LiveDevice> mics = desk.deskMics().value_or(std::vector<LiveDevice>{});
+    const auto& current = desk.presets().extraMics[slot];
+    if (mics.empty())
+        menu->addAction(tr("No microphones found"))->setEnabled(false);
+    for (const LiveDevice& mic : mics) {
+        QAction* entry = menu->addAction(mic.label.isEmpty() ? tr("Microphone") : mic.label);
+        entry->setCheckable(true);
+        entry->setChecked(current && current->device == mic.id);
+        entry->setData(mic.id);
+    }
+    if (current) {
+        menu->addSeparator();
+        menu->addAction(tr("Remove"))->setData(kRemoveDevice);
+    }
+}
+
+void AudioSourcePanel::openDeviceMenu(LiveAudioDesk& desk, int slot, QWidget* under)
+{
+    // The menu belongs to the window, not to the tile: the answer rebuilds the desk, and
+    // the tile with it.
+    QMenu* menu = deviceMenu(desk, slot, under->window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(under->mapToGlobal(QPoint(0, under->height())));
+    audioPanelFire(refillWhenListed(QPointer<LiveAudioDesk>(&desk), slot, QPointer<QMenu>(menu)));
+}
+
+QCoro::Task<void> AudioSourcePanel::refillWhenListed(QPointer<LiveAudioDesk> desk, int slot, QPointer<QMenu> menu)
+{
+    auto loading = desk->pcLoadMicList();
+    co_await loading;
+    if (desk && menu && menu->isVisible())
+        fillDeviceMenu(menu, *desk, slot);
 }
 
 void AudioSourcePanel::buildPresetFile(QVBoxLayout* col, int slot)

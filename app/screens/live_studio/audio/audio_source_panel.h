@@ -40,6 +40,10 @@ public:
     static constexpr int kRemoveDevice = -9;
     // The extra microphone's device menu for slot 0..2.
     static QMenu* deviceMenu(LiveAudioDesk& desk, int slot, QWidget* parent);
+    // Opens that menu under `under` and asks the engine for the list again; the menu is
+    // filled anew when the answer comes while it is still open, so the first menu of a
+    // studio lists the microphones as well.
+    static void openDeviceMenu(LiveAudioDesk& desk, int slot, QWidget* under);
     // The "Microphone input" sheet; a choice sets the main microphone's device.
     static QCoro::Task<void> pickMic(QPointer<LiveStudio> screen);
     // Whether the sheet marks entry `id`: the chosen one, or "Automatic" (-1) when no
@@ -47,6 +51,8 @@ public:
     static bool micMarked(const std::vector<LiveDevice>& mics, int chosen, int id);
 
 private:
+    static void fillDeviceMenu(QMenu* menu, LiveAudioDesk& desk, int slot);
+    static QCoro::Task<void> refillWhenListed(QPointer<LiveAudioDesk> desk, int slot, QPointer<QMenu> menu);
     void refresh();
     QString makeUp() const;
     void buildEmpty(QVBoxLayout* col);

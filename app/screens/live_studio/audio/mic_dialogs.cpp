@@ -34,7 +34,10 @@ QCoro::Task<bool> MicDialogs::echoWarning(QWidget* at)
 {
     LiveDialog::ConfirmOptions options;
     options.cancelLabel = QStringLiteral("I use headphones");
-    options.icon = ZqIcon(ZqIcon::Glyph::mic);
+    options.icon = ZqIcon(ZqIcon::Glyph::headset);
+    // The desk's amber of the look in force: the meter's amber is too faint for a glyph
+    // on the light dialog.
+    options.iconColor = ZqColors::of(at).amber;
     options.confirmColor = kEchoAmber;
     auto asking = LiveDialog::confirm(at, QStringLiteral("Echo warning"),
                                       QStringLiteral("Hearing your own mic on the speaker can echo back into it. "

@@ -74,7 +74,7 @@ ZqTile* emptyTile(const QString& name, const QString& title, const ZqIcon& icon,
                       parent);
 }
 
-// "Volume" with its slider; `report` hears the drag, the release saves the book.
+// The "Volume" slider row; `report` hears the drag, the release saves the book.
 QWidget* volumeRow(const QString& name, double value, double maximum, std::function<void(double)> report,
                    QPointer<LiveStudio> screen, QWidget* parent)
 {
@@ -82,9 +82,7 @@ QWidget* volumeRow(const QString& name, double value, double maximum, std::funct
     row->setObjectName(name);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 0, 4, 0);
-    auto* label = new QLabel(QObject::tr("Volume"), row);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(DeskKit::css(DeskKit::colors(parent).text)));
-    line->addWidget(label);
+    // The slider row carries its own loudspeaker and "Volume".
     auto* gain = new MGain(std::clamp(value, 0.0, maximum), maximum, row);
     gain->setObjectName(QStringLiteral("presetVolume"));
     QObject::connect(gain, &GainControl::reported, row, [report](double g) { report(g); });
@@ -132,20 +130,19 @@ void openMicMenu(QPointer<LiveStudio> screen, int slot, QWidget* under)
     LiveAudioDesk* desk = LiveAudioDesk::of(screen);
     if (!desk)
         return;
-    runLogged(desk->pcLoadMicList(), "PresetAudio");
-    QMenu* menu = AudioSourcePanel::deviceMenu(*desk, slot, under);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(under->mapToGlobal(QPoint(0, under->height())));
+    AudioSourcePanel::openDeviceMenu(*desk, slot, under);
 }
 
-// The set microphone's 30 px chooser: icon, the device on one line, a down arrow.
+// The set microphone's 30 px chooser: a voice-settings icon, the device on one line, a
+// down arrow.
 QWidget* micChooser(const QString& label, std::function<void(QWidget*)> open, QWidget* parent)
 {
     const ZqColors& c = DeskKit::colors(parent);
     auto* box = new ZqTile(label, parent);
     box->setObjectName(QStringLiteral("presetMicChooser"));
     box->setFixedHeight(30);
-    box->setIcon(glyphIcon(Glyph::gear, false, QColor::fromRgba(c.textMuted)));
+    box->setIcon(ZqIcon(ZqIcon::Glyph::voiceSettings));
+    box->setIconColor(c.textMuted);
     box->setTrailing(trailingGlyph(ZqIcon::Glyph::chevronDown, c.textMuted, box));
     QObject::connect(box, &ZqTile::clicked, box, [open, box] { open(box); });
     return box;

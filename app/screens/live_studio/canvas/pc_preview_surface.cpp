@@ -18,6 +18,7 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "engine_qt/texture_view.h"
@@ -142,8 +143,10 @@ qint64 PcPreviewSurface::shownTexture() const
 {
     const LiveStudioState& s = layout_.state();
     if (stage_) {
+        // A trial advertisement plays on the preview engine, whichever scene is staged.
+        const auto& trying = layout_.screen().hooks().desk.adTrying;
         const LiveScene* scene = s.stageScene();
-        if (scene && scene == s.activeScene())
+        if (scene && scene == s.activeScene() && !(trying && trying()))
             return s.previewTexture;
         const std::optional<qint64> preview = LivePreviewSession::instance().textureId();
         return preview ? *preview : -1;

@@ -40,14 +40,29 @@ QString LiveAdsSlot::currentKey() const
         .arg(ads_ && ads_->loaded() ? 1 : 0);
 }
 
+QString LiveAdsSlot::sceneSwitches() const
+{
+    const LiveScene* scene = screen_ ? screen_->state().editScene() : nullptr;
+    if (!scene)
+        return {};
+    return QString::number(scene->adsOff) + QLatin1Char('|') + scene->hiddenAds.join(QLatin1Char(','));
+}
+
 void LiveAdsSlot::follow()
 {
     if (!ads_ || !screen_)
         return;
     const QString key = currentKey();
-    if (panel_ && key == key_)
+    const QString switches = sceneSwitches();
+    if (panel_ && key == key_) {
+        if (switches != switches_) {
+            switches_ = switches;
+            panel_->refresh();
+        }
         return;
+    }
     key_ = key;
+    switches_ = switches;
     if (panel_) {
         panel_->hide();
         layout()->removeWidget(panel_);

@@ -20,7 +20,8 @@ public:
     // The key of the panel shown now: "ads_" + the edited scene's id + "_" + the portrait
     // flag, and the air state.
     QString panelKey() const { return key_; }
-    // Makes a fresh panel when the key changed.
+    // Makes a fresh panel when the key changed; draws the same one again when only the
+    // edited scene's own ad switches changed (from the graphics list, say).
     void follow();
     // The ads changed outside the panel: a fresh panel, or the same one drawn again.
     void adsChanged();
@@ -30,9 +31,12 @@ protected:
 
 private:
     QString currentKey() const;
+    // The edited scene's own ad switches: all off, and the ads hidden there.
+    QString sceneSwitches() const;
 
     QPointer<LiveStudioAds> ads_;
     QPointer<LiveStudio> screen_;
     QPointer<LiveAdsPanel> panel_;
     QString key_;
+    QString switches_;
 };

@@ -186,6 +186,8 @@ void LiveStudioAds::pcPreviewAd(int index, int durMs)
     });
     if (const auto& sync = screen_->hooks().requestPreviewSync)
         sync();
+    // The stage shows the preview engine's picture while the trial runs.
+    emit screen_->studioChanged();
     emit changed();
 }
 
@@ -199,6 +201,7 @@ void LiveStudioAds::clearTrial()
     if (screen_) {
         if (const auto& sync = screen_->hooks().requestPreviewSync)
             sync();
+        emit screen_->studioChanged();
     }
     emit changed();
 }

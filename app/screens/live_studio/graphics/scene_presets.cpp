@@ -60,6 +60,8 @@ void ScenePresets::setScene(const QString& sceneId, const QString& key, bool on)
                 setSwitch(s, key, false);
         setMaster(key, true);
     }
+    // A state update: the open panels of the graphic follow the scene's switch.
+    emit screen_.studioChanged();
     screen_.saveScenes();
     if (key == QLatin1String("ads")) {
         auto pushing = screen_.pushActiveScene();

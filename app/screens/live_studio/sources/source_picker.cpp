@@ -383,7 +383,7 @@ std::vector<PickerTile> SourcePicker::audioTiles()
         PickerTile tile;
         tile.label = mic ? tr("Mic %1").arg(key.mid(3))
                          : (key == QLatin1String("calls") ? tr("Video call audio") : LiveAudioDesk::presetTitle(key));
-        tile.icon = key == QLatin1String("calls") ? ZqIcon::Glyph::person : (mic ? ZqIcon::Glyph::mic : ZqIcon::Glyph::play);
+        tile.icon = key == QLatin1String("calls") ? ZqIcon::Glyph::group : (mic ? ZqIcon::Glyph::mic : ZqIcon::Glyph::note);
         tile.needsBox = false;
         const bool set = key == QLatin1String("mic1") || key == QLatin1String("calls") || (asks.presetSet && asks.presetSet(key));
         if (LivePresetSet::sceneHasAudio(*scene, key)) {
