@@ -254,6 +254,31 @@ TEST_F(LiveStickers, RowTextsAndButtons)
     EXPECT_EQ(selected, std::nullopt) << "the selected row's button closes the settings";
 }
 
+// The desk's side column is 320 px wide by default; the panel gets about 290 of it.
+TEST_F(LiveStickers, EveryRowButtonFitsTheInspectorColumnInItsOrder)
+{
+    stickers[1].text = QString(30, QLatin1Char('W'));
+    stickers[1].inAnimation = QStringLiteral("fade");
+    stickers[1].outlineEnabled = stickers[1].shadowEnabled = stickers[1].gradientEnabled = stickers[1].is3D = true;
+    stickers[1].displayMode = QStringLiteral("once");
+    open();
+    panel->resize(290, 900);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(1) && rowOf(1)->isVisible(); }));
+    testsupport::spin(20);
+    EXPECT_LE(panel->minimumSizeHint().width(), 290) << "the rows widen the panel past its column";
+    std::vector<std::pair<int, std::string>> order;
+    for (const char* name : {"stickerUp", "stickerDown", "stickerPreview", "stickerEdit", "stickerSettings", "stickerCopy",
+                             "stickerDelete"}) {
+        QToolButton* b = button(1, name);
+        ASSERT_TRUE(b) << name;
+        const QRect at(b->mapTo(panel.get(), QPoint(0, 0)), b->size());
+        EXPECT_LE(at.right(), 290) << name << " is cut off at the column's edge";
+        order.emplace_back(at.left(), name);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "up, down, play, edit, settings, copy, delete";
+}
+
 TEST_F(LiveStickers, PositionGridAndSize)
 {
     stickers[0].posX = 0.53;
