@@ -153,8 +153,10 @@ TEST_F(TemplatesPage, EmptyStoreShowsTheEmptyPage)
     };
     auto* shown = page.findChild<ZqEmpty*>(QStringLiteral("templatesEmpty"));
     ASSERT_TRUE(shown);
-    ZqEmpty bookmarks(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)), QString());
+    // The bookmarks glyph at 40 px, drawn here on its own.
+    ZqEmpty bookmarks(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)), QString(), nullptr, 40);
     const QImage drawn = disc(*shown);
     ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.size(), QSize(80, 80));
     EXPECT_EQ(drawn, disc(bookmarks));
 }

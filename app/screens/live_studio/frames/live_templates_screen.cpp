@@ -108,7 +108,7 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
     empty_ = new ZqEmpty(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)),
                          QStringLiteral("No templates yet\nMake one with \"New template\". Every template you save "
                                         "shows up here, ready to use again."),
-                         column);
+                         column, kEmptyIconPx);
     empty_->setObjectName(QStringLiteral("templatesEmpty"));
     empty_->label()->setWordWrap(true);
     body->addWidget(empty_);
