@@ -4908,6 +4908,47 @@ TEST_F(CanvasEditing, TheFrameTimelineFitsTheClipToTheWidthTheDeskGivesIt)
     ASSERT_TRUE(waitUntil([&] { return panel->width() > 900; }));
     settle();
     EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "6 s kept, in 80 % of the lanes";
+
+    // A frame just placed: the timeline is shown before the engine reported the clip, so
+    // its first fit is on the empty 10 s axis; the clip's length, when the poll brings it,
+    // fits once more.
+    st().desk.tlLength = 0;
+    st().desk.tlSourceSec = 0;
+    edits.zoom = 0;
+    panel->hide();
+    panel->show();
+    settle();
+    ASSERT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 10));
+    previewFake.script("frameStatus", {testsupport::FakeLiveChannel::Answer::of("0,10000,1")});
+    pc().playback().start();
+    clock.advance(FrameTimelinePlayback::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return st().desk.tlLength > 5.9; })) << "the poll took the clip's length";
+    settle();
+    EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "fitted to the clip once known";
+    pc().playback().stop();
+
+    // Once the operator zoomed, a clip's length no longer changes the zoom.
+    st().desk.tlLength = 0;
+    st().desk.tlSourceSec = 0;
+    edits.zoom = 0;
+    panel->hide();
+    panel->show();
+    settle();
+    ZqButton* zoomIn = nullptr;
+    for (ZqButton* b : panel->findChildren<ZqButton*>())
+        if (b->toolTip() == QStringLiteral("Zoom in (Ctrl + wheel)"))
+            zoomIn = b;
+    ASSERT_TRUE(zoomIn);
+    testsupport::clickOn(zoomIn);
+    const double zoomed = edits.zoom;
+    EXPECT_DOUBLE_EQ(zoomed, FrameTimelineEdits::fitZoom(panel->laneWidth(), 10) * 1.4);
+    previewFake.script("frameStatus", {testsupport::FakeLiveChannel::Answer::of("0,10000,1")});
+    pc().playback().start();
+    clock.advance(FrameTimelinePlayback::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return st().desk.tlLength > 5.9; }));
+    settle();
+    EXPECT_DOUBLE_EQ(edits.zoom, zoomed);
+    pc().playback().stop();
 }
 
 TEST_F(CanvasEditing, TheFrameTimelinesLaneButtonsFollowTextsAddedToTheScene)
