@@ -127,6 +127,8 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
     titleLabel->setObjectName(QStringLiteral("stickerCardTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true); // a narrow panel wraps the title rather than cut it
+    // The card's own ink: a dark desk hands its light ink to the labels it holds.
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurface.name()));
     // The texts take the room the buttons leave: a long word never widens the row.
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(titleLabel);
