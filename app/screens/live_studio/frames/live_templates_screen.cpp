@@ -111,6 +111,9 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
                          column, kEmptyIconPx);
     empty_->setObjectName(QStringLiteral("templatesEmpty"));
     empty_->label()->setWordWrap(true);
+    // Between two stretches the empty page sits in the middle; the list, above them,
+    // stays at the top.
+    body->addStretch(1);
     body->addWidget(empty_);
     body->addStretch(1);
     scroll->setWidget(column);
