@@ -94,6 +94,18 @@ Json catalogueTemplateBody(const std::string& name, CatalogueSize size, const st
                 {"wipeinfo", Json{{"videotime", 4}}}};
 }
 
+// The Weather templates' graphics are keyed on their black ground, so they can also be
+// laid over a live scene as its frame.
+constexpr long long kKeyedSubcategory = 12;
+
+Json templateBodyOf(const std::string& name, CatalogueSize size, const std::string& clip, long long subId)
+{
+    Json body = catalogueTemplateBody(name, size, clip);
+    if (subId == kKeyedSubcategory)
+        body["gfx_chroma"] = Json{{"color", "#000000"}};
+    return body;
+}
+
 std::string contentTypeOf(const std::string& path)
 {
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0)
@@ -145,7 +157,7 @@ Json DemoCatalogue::State::makeTemplate(long long id, const std::string& name, i
                 {"gfx_mp4", clip},
                 {"subcategory_id", subId},
                 {"subcategory_name", subName},
-                {"template_json", catalogueTemplateBody(name, size, clip).dump()}};
+                {"template_json", templateBodyOf(name, size, clip, subId).dump()}};
 }
 
 void DemoCatalogue::State::build()

@@ -11,11 +11,12 @@ namespace {
 
 class ZqEmptyDisc : public QWidget {
 public:
-    ZqEmptyDisc(const ZqIcon& icon, QWidget* parent)
+    ZqEmptyDisc(const ZqIcon& icon, int iconPx, QWidget* parent)
         : QWidget(parent)
         , icon_(icon)
+        , iconPx_(iconPx)
     {
-        setFixedSize(32, 32);
+        setFixedSize(2 * iconPx, 2 * iconPx);
     }
 
 protected:
@@ -27,23 +28,24 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(ZqText::color(c.control));
         p.drawEllipse(rect());
-        icon_.paint(p, rect(), 16, ZqText::color(c.textMuted));
+        icon_.paint(p, rect(), iconPx_, ZqText::color(c.textMuted));
     }
 
 private:
     ZqIcon icon_;
+    int iconPx_;
 };
 
 } // namespace
 
-ZqEmpty::ZqEmpty(const ZqIcon& icon, const QString& message, QWidget* parent)
+ZqEmpty::ZqEmpty(const ZqIcon& icon, const QString& message, QWidget* parent, int iconPx)
     : QWidget(parent)
     , label_(new QLabel(message, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(0);
-    column->addWidget(new ZqEmptyDisc(icon, this), 0, Qt::AlignHCenter);
+    column->addWidget(new ZqEmptyDisc(icon, iconPx, this), 0, Qt::AlignHCenter);
     column->addSpacing(6);
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);

@@ -381,6 +381,7 @@ QWidget* LiveStickerPanel::row(int index, QWidget* parent)
         if (self)
             self->removeAt(index);
     };
+    actions.settingsBeforeCopy = true;
     QWidget* card = StickerRowCard::build(l[std::size_t(index)], index, int(l.size()), isSelected, std::move(actions), parent);
     card->setObjectName(QStringLiteral("liveStickerRow.%1").arg(index));
     return card;

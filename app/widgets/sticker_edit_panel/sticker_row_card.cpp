@@ -26,6 +26,8 @@ QToolButton* stickerRowButton(const QString& objectName, const QString& glyph, c
     b->setText(glyph);
     b->setToolTip(tip);
     b->setAutoRaise(true);
+    // Seven of them share a row with the thumbnail in a narrow inspector.
+    b->setFixedSize(StickerRowCard::kRowButtonSide, StickerRowCard::kRowButtonSide);
     QObject::connect(b, &QToolButton::clicked, b, [action] {
         if (action)
             action();
@@ -115,6 +117,7 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
                                  isSelected ? QStringLiteral("2px solid ") + c.primary.name() : QStringLiteral("1px solid transparent")));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(2);
     auto* thumb = new QLabel(card);
     thumb->setPixmap(thumbnail(s));
     thumb->setFixedSize(kThumbSide, kThumbSide);
@@ -124,10 +127,16 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
     titleLabel->setObjectName(QStringLiteral("stickerCardTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true); // a narrow panel wraps the title rather than cut it
+    // The card's own ink: a dark desk hands its light ink to the labels it holds.
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurface.name()));
+    // The texts take the room the buttons leave: a long word never widens the row.
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(titleLabel);
     auto* sub = new QLabel(subtitle(s), card);
     sub->setObjectName(QStringLiteral("stickerCardSubtitle"));
     sub->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
+    sub->setWordWrap(true);
+    sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
 
@@ -146,12 +155,13 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
     const bool image = s.type == QLatin1String("image");
     row->addWidget(stickerRowButton(QStringLiteral("stickerEdit"), image ? QStringLiteral("🖼") : QStringLiteral("✎"),
                                     image ? QStringLiteral("Replace image") : QStringLiteral("Edit text"), card, actions.edit));
-    row->addWidget(stickerRowButton(QStringLiteral("stickerCopy"), QStringLiteral("⧉"), actions.copyTip, card, actions.copy));
+    QToolButton* copy = stickerRowButton(QStringLiteral("stickerCopy"), QStringLiteral("⧉"), actions.copyTip, card, actions.copy);
     QToolButton* settings = stickerRowButton(QStringLiteral("stickerSettings"), QStringLiteral("⚙"), QStringLiteral("Settings"), card,
                                              actions.toggle);
     if (isSelected)
         settings->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
-    row->addWidget(settings);
+    row->addWidget(actions.settingsBeforeCopy ? settings : copy);
+    row->addWidget(actions.settingsBeforeCopy ? copy : settings);
     QToolButton* remove = stickerRowButton(QStringLiteral("stickerDelete"), QStringLiteral("🗑"), QStringLiteral("Delete"), card,
                                            actions.remove);
     remove->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));

@@ -22,6 +22,7 @@ public:
         std::function<void()> toggle;       // the settings button and a click on the row
         std::function<void()> remove;
         QString copyTip = QStringLiteral("Copy");
+        bool settingsBeforeCopy = false; // the live studio's order
     };
     // Row `index` of `count` (the first has no up arrow enabled, the last no down arrow).
     static QWidget* build(const StickerItem& sticker, int index, int count, bool selected, Actions actions,
@@ -36,5 +37,6 @@ public:
     // " · One-time" or " · Loop".
     static QString subtitle(const StickerItem& sticker);
     static constexpr int kThumbSide = 48;
+    static constexpr int kRowButtonSide = 26;
     static constexpr int kTitleChars = 30;
 };

@@ -168,6 +168,25 @@ TEST_F(FrameTrimDialogReal, SplitAtTenDeleteTheRestAndBuildATenSecondClip)
     EXPECT_NEAR(probedSeconds(dialog.built()->path), 10.0, 0.1);
 }
 
+// Before anything is played the dialog already shows the clip's first picture, and a
+// seek while paused shows the picture at the new place.
+TEST_F(FrameTrimDialogReal, TheFirstPictureShowsBeforePlayAndASeekMovesIt)
+{
+    const QString clip = home.path("trim picture.mp4");
+    ASSERT_TRUE(makeTrimClip(clip, 4));
+    FrameTrimDialog dialog(clip, 4, {});
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.player().ready(); }, 30000));
+    auto* picture = dialog.findChild<QLabel*>(QStringLiteral("trimFramePicture"));
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(waitUntil([&] { return !picture->pixmap().isNull(); }, 10000)) << "a black box until Play";
+    EXPECT_FALSE(dialog.player().playing());
+    const QImage first = picture->pixmap().toImage();
+    dialog.seekTo(2.5);
+    EXPECT_TRUE(waitUntil([&] { return picture->pixmap().toImage() != first; }, 10000)) << "the seek showed nothing";
+    EXPECT_FALSE(dialog.player().playing());
+}
+
 // Both trims on a real clip, in the light appearance and in the dark one (the app's
 // Settings -> Appearance -> Dark and the studio's own Dark): the editor's trim keeps its
 // black screen and the studio's dialog takes the studio's dark kit; every text reads.

@@ -226,6 +226,8 @@ TEST_F(TemplateFramePick, OverAPopupThePickerOpensInItsOwnDialog)
     ASSERT_TRUE(shown) << "the picker did not come up";
     EXPECT_TRUE(shown->isVisible());
     EXPECT_TRUE(shown->findChild<TemplatePickerScreen*>());
+    testsupport::spin(20);
+    EXPECT_EQ(shown->size(), window.size()) << "the picker lies over the window, no taller";
     shown->reject();
     EXPECT_FALSE(run(std::move(picking)));
 }

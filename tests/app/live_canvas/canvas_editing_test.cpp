@@ -4528,6 +4528,7 @@ TEST_F(CanvasEditing, PickingAFrameGivesEachKindItsCompositeAndAPathReachesFfmpe
     ASSERT_TRUE(data);
     EXPECT_FALSE(data->chroma.enabled) << "a GIF is not keyed";
     EXPECT_FALSE(data->fgIsImage);
+    EXPECT_DOUBLE_EQ(data->fgSourceFps, 25) << "the timeline steps by the clip's own frames";
     EXPECT_EQ(frameSrcLeftovers(), before) << "no copy of the source is made anywhere";
 
     struct Case {
@@ -4535,11 +4536,15 @@ TEST_F(CanvasEditing, PickingAFrameGivesEachKindItsCompositeAndAPathReachesFfmpe
         SceneFrameOverlay::Picked pick;
         bool key, image;
         QString path;
+        double fps;
     };
-    trimmed = FrameTrimDialog::Result{QStringLiteral("/frames/frame_5.mp4"), 6.5};
+    // The trimmed clip keeps its source's rate, here 12 frames a second.
+    const QString built = home.path("frame_5.mp4");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=12:d=1", built}));
+    trimmed = FrameTrimDialog::Result{built, 6.5};
     const std::vector<Case> cases = {
-        {"photo", {QStringLiteral("/pictures/window.png"), true}, false, true, QStringLiteral("/pictures/window.png")},
-        {"video", {QStringLiteral("/clips/loop.mp4"), false}, true, false, QStringLiteral("/frames/frame_5.mp4")},
+        {"photo", {QStringLiteral("/pictures/window.png"), true}, false, true, QStringLiteral("/pictures/window.png"), 30},
+        {"video", {QStringLiteral("/clips/loop.mp4"), false}, true, false, built, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -4552,6 +4557,7 @@ TEST_F(CanvasEditing, PickingAFrameGivesEachKindItsCompositeAndAPathReachesFfmpe
         EXPECT_EQ(data->chroma.color, 0xFF00FF00u);
         EXPECT_EQ(data->fgIsImage, c.image);
         EXPECT_EQ(data->fgScaleMode, QStringLiteral("fit"));
+        EXPECT_DOUBLE_EQ(data->fgSourceFps, c.fps);
     }
     EXPECT_DOUBLE_EQ(data->fgDurationSec, 6.5);
     EXPECT_EQ(trims, 1);
@@ -4560,8 +4566,18 @@ TEST_F(CanvasEditing, PickingAFrameGivesEachKindItsCompositeAndAPathReachesFfmpe
     trimmed.reset();
     picked = SceneFrameOverlay::Picked{QStringLiteral("/clips/other.mp4"), false};
     run(overlay.pickFrame());
-    EXPECT_EQ(*scene(2).framePath, QStringLiteral("/frames/frame_5.mp4")) << "a cancelled trim changes nothing";
+    EXPECT_EQ(*scene(2).framePath, built) << "a cancelled trim changes nothing";
     EXPECT_EQ(*scene(2).frameStudio, kept);
+
+    // Trimming the placed frame again takes the new clip's rate.
+    const QString again = home.path("frame_6.mp4");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=15:d=1", again}));
+    trimmed = FrameTrimDialog::Result{again, 1};
+    run(overlay.retrimOverlay());
+    data = SceneFrameData::read(scene(2));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->fgPath, again);
+    EXPECT_DOUBLE_EQ(data->fgSourceFps, 15);
 }
 
 // In studio mode the preview engine rests while Preview shows the program's scene, so a
@@ -4953,6 +4969,47 @@ TEST_F(CanvasEditing, TheFrameTimelineFitsTheClipToTheWidthTheDeskGivesIt)
     ASSERT_TRUE(waitUntil([&] { return panel->width() > 900; }));
     settle();
     EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "6 s kept, in 80 % of the lanes";
+
+    // A frame just placed: the timeline is shown before the engine reported the clip, so
+    // its first fit is on the empty 10 s axis; the clip's length, when the poll brings it,
+    // fits once more.
+    st().desk.tlLength = 0;
+    st().desk.tlSourceSec = 0;
+    edits.zoom = 0;
+    panel->hide();
+    panel->show();
+    settle();
+    ASSERT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 10));
+    previewFake.script("frameStatus", {testsupport::FakeLiveChannel::Answer::of("0,10000,1")});
+    pc().playback().start();
+    clock.advance(FrameTimelinePlayback::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return st().desk.tlLength > 5.9; })) << "the poll took the clip's length";
+    settle();
+    EXPECT_DOUBLE_EQ(edits.zoom, FrameTimelineEdits::fitZoom(panel->laneWidth(), 6)) << "fitted to the clip once known";
+    pc().playback().stop();
+
+    // Once the operator zoomed, a clip's length no longer changes the zoom.
+    st().desk.tlLength = 0;
+    st().desk.tlSourceSec = 0;
+    edits.zoom = 0;
+    panel->hide();
+    panel->show();
+    settle();
+    ZqButton* zoomIn = nullptr;
+    for (ZqButton* b : panel->findChildren<ZqButton*>())
+        if (b->toolTip() == QStringLiteral("Zoom in (Ctrl + wheel)"))
+            zoomIn = b;
+    ASSERT_TRUE(zoomIn);
+    testsupport::clickOn(zoomIn);
+    const double zoomed = edits.zoom;
+    EXPECT_DOUBLE_EQ(zoomed, FrameTimelineEdits::fitZoom(panel->laneWidth(), 10) * 1.4);
+    previewFake.script("frameStatus", {testsupport::FakeLiveChannel::Answer::of("0,10000,1")});
+    pc().playback().start();
+    clock.advance(FrameTimelinePlayback::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return st().desk.tlLength > 5.9; }));
+    settle();
+    EXPECT_DOUBLE_EQ(edits.zoom, zoomed);
+    pc().playback().stop();
 }
 
 TEST_F(CanvasEditing, TheFrameTimelinesLaneButtonsFollowTextsAddedToTheScene)

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include "app/models/live/elements/shape_spec.h"
 #include "app/models/live/live_text.h"
 #include "app/models/live/scene_book.h"
 #include "app/models/template_input.h"
@@ -676,6 +677,40 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
     });
     EXPECT_EQ(screen->desk()->layout(), LiveStudioDesk::Layout::textFull);
     EXPECT_TRUE(screen->desk()->findChild<LiveTextFullScreenView*>()) << "the typing view in its slot";
+}
+
+// A shape lives among the texts, but its inspector is the shape panel: the head names
+// it and carries no typing switch; a text's head keeps both.
+TEST_F(LiveTextBoxesTest, AShapesInspectorHeadNamesTheShape)
+{
+    LiveText star = boxText("star", {});
+    ShapeSpec spec;
+    spec.kind = ShapeKind::star;
+    star.shape = spec.toJson();
+    open({boxText("words"), star});
+    struct Case {
+        int text;
+        const char* title;
+        bool typing;
+    };
+    for (const Case& c : std::vector<Case>{{1, "Shape", false}, {0, "Text", true}}) {
+        SCOPED_TRACE(c.title);
+        screen->state().selText = c.text;
+        screen->desk()->zqOpenTool(StudioInspector::text);
+        QWidget* desk = screen->desk();
+        QLabel* head = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            head = nullptr;
+            for (QLabel* l : desk->findChildren<QLabel*>(QStringLiteral("deskPanelTitle")))
+                if (l->isVisibleTo(desk))
+                    head = l;
+            return head && head->text() == QString::fromLatin1(c.title);
+        })) << "the inspector's head reads " << (head ? head->text().toStdString() : "(none)");
+        bool typing = false;
+        for (ZqButton* b : desk->findChildren<ZqButton*>(QStringLiteral("liveTextFullScreenButton")))
+            typing = typing || b->isVisibleTo(desk);
+        EXPECT_EQ(typing, c.typing);
+    }
 }
 
 TEST_F(LiveTextBoxesTest, SourceSectionLinesBoxesAndTheCoalescedSync)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -140,6 +141,7 @@ TEST_F(TemplatesPage, PortraitThumbsOwnPicturesOnlyAndEditWithoutResultReloads)
 TEST_F(TemplatesPage, EmptyStoreShowsTheEmptyPage)
 {
     LiveTemplatesScreen page(*ProjectTypeConfig::lookup(1280, 720));
+    page.resize(900, 700);
     page.show();
     EXPECT_TRUE(page.emptyShown());
     EXPECT_TRUE(page.rows().isEmpty());
@@ -153,8 +155,18 @@ TEST_F(TemplatesPage, EmptyStoreShowsTheEmptyPage)
     };
     auto* shown = page.findChild<ZqEmpty*>(QStringLiteral("templatesEmpty"));
     ASSERT_TRUE(shown);
-    ZqEmpty bookmarks(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)), QString());
+    // The bookmarks glyph at 40 px, drawn here on its own.
+    ZqEmpty bookmarks(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)), QString(), nullptr, 40);
     const QImage drawn = disc(*shown);
     ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.size(), QSize(80, 80));
     EXPECT_EQ(drawn, disc(bookmarks));
+
+    // Centred in the page below its bar.
+    auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    testsupport::spin(10);
+    const QPoint middle = shown->mapTo(scroll->viewport(), shown->rect().center());
+    EXPECT_NEAR(middle.y(), scroll->viewport()->height() / 2, 24);
+    EXPECT_NEAR(middle.x(), scroll->viewport()->width() / 2, 24);
 }

@@ -13,6 +13,8 @@
 
 #include <set>
 
+#include "app/config/app_theme.h"
+#include "app/screens/live_studio/desk/desk_palette_keeper.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/live_sticker_panel/live_sticker_clipboard.h"
 #include "app/widgets/live_sticker_panel/live_sticker_panel.h"
@@ -23,7 +25,9 @@
 #include "app/widgets/tap_area.h"
 #include "sticker_test_step.h"
 #include "support/event_wait.h"
+#include "support/dark_look.h"
 #include "support/isolated_home.h"
+#include "support/look_faults.h"
 #include "support/run_task.h"
 
 using testsupport::run;
@@ -252,6 +256,58 @@ TEST_F(LiveStickers, RowTextsAndButtons)
     EXPECT_EQ(selected, 2);
     button(2, "stickerSettings")->click();
     EXPECT_EQ(selected, std::nullopt) << "the selected row's button closes the settings";
+}
+
+// The desk's side column is 320 px wide by default; the panel gets about 290 of it.
+TEST_F(LiveStickers, EveryRowButtonFitsTheInspectorColumnInItsOrder)
+{
+    stickers[1].text = QString(30, QLatin1Char('W'));
+    stickers[1].inAnimation = QStringLiteral("fade");
+    stickers[1].outlineEnabled = stickers[1].shadowEnabled = stickers[1].gradientEnabled = stickers[1].is3D = true;
+    stickers[1].displayMode = QStringLiteral("once");
+    open();
+    panel->resize(290, 900);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(1) && rowOf(1)->isVisible(); }));
+    testsupport::spin(20);
+    EXPECT_LE(panel->minimumSizeHint().width(), 290) << "the rows widen the panel past its column";
+    std::vector<std::pair<int, std::string>> order;
+    for (const char* name : {"stickerUp", "stickerDown", "stickerPreview", "stickerEdit", "stickerSettings", "stickerCopy",
+                             "stickerDelete"}) {
+        QToolButton* b = button(1, name);
+        ASSERT_TRUE(b) << name;
+        const QRect at(b->mapTo(panel.get(), QPoint(0, 0)), b->size());
+        EXPECT_LE(at.right(), 290) << name << " is cut off at the column's edge";
+        order.emplace_back(at.left(), name);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "up, down, play, edit, settings, copy, delete";
+}
+
+// On a dark studio desk every widget left in the app's colours takes the desk's light
+// ink; the rows keep their own light card, so their words must keep the card's ink.
+TEST_F(LiveStickers, TheRowsReadOnADarkStudioDesk)
+{
+    testsupport::AppearanceScope scope(AppTheme::buildLight(), ThemeMode::dark);
+    QWidget desk;
+    DeskPaletteKeeper keeper(&desk);
+    LiveStickerPanel::Inputs in;
+    in.stickers = [this] { return &stickers; };
+    // Built and shown elsewhere, then placed on the desk, as the desk parks and places
+    // its inspector panels.
+    QWidget away;
+    auto* shown = new LiveStickerPanel(std::move(in), &away);
+    away.resize(320, 600);
+    shown->resize(320, 600);
+    away.show();
+    testsupport::spin(30);
+    desk.resize(320, 600);
+    desk.show();
+    shown->setParent(&desk);
+    shown->show();
+    testsupport::spin(30);
+    QWidget* row = shown->findChild<QWidget*>(QStringLiteral("liveStickerRow.0"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(testsupport::lookFaults(row).join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST_F(LiveStickers, PositionGridAndSize)

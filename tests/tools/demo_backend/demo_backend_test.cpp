@@ -294,6 +294,14 @@ TEST_F(DemoBackendFirstStart, GraphicsAndPicturesAreRealMediaKeptAndServedFromTh
     std::ifstream in(data / gfx, std::ios::binary);
     EXPECT_EQ(served->body, std::string(std::istreambuf_iterator<char>(in), {}));
     EXPECT_EQ(Json::parse(std::string(first["template_json"]))["gfx_mp4"], gfx);
+    EXPECT_FALSE(Json::parse(std::string(first["template_json"])).contains("gfx_chroma"));
+    // The Weather templates' graphics are keyed on black, so one can become a live frame.
+    auto weather = client().Get(kApi + "templates_by_subcategory?subcategory_id=12", bearer(signIn("reporter")));
+    ASSERT_EQ(statusOf(weather), 200);
+    const Json weatherTemplates = Json::parse(weather->body)["templates"];
+    ASSERT_FALSE(weatherTemplates.empty());
+    for (const Json& t : weatherTemplates)
+        EXPECT_EQ(Json::parse(std::string(t["template_json"]))["gfx_chroma"], (Json{{"color", "#000000"}})) << t["name"];
     EXPECT_EQ(statusOf(client().Get("/media/../accounts.json")), 404);
     EXPECT_EQ(statusOf(client().Get("/accounts.json")), 404);
 

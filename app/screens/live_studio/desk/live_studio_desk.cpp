@@ -879,9 +879,17 @@ QString LiveStudioDesk::propsCardSlot() const
 
 QString LiveStudioDesk::inspectorTitle() const
 {
+    const LiveStudioState& s = state();
     if (propsCardSlot() == InspectorRouter::slotFor(StudioInspector::source))
         return InspectorRouter::titleFor(StudioInspector::source);
-    return InspectorRouter::titleFor(state().inspector);
+    // A shape is kept with the texts but has a panel of its own.
+    if (s.inspector == StudioInspector::text && s.selText) {
+        const LiveScene* stage = s.stageScene();
+        if (stage && *s.selText >= 0 && *s.selText < int(stage->texts.size())
+            && stage->texts[static_cast<std::size_t>(*s.selText)].shape)
+            return tr("Shape");
+    }
+    return InspectorRouter::titleFor(s.inspector);
 }
 
 bool LiveStudioDesk::pcShowLayoutProps() const

@@ -25,6 +25,7 @@ double FrameTimelineEdits::fitZoom(double laneWidth, double length)
 void FrameTimelineEdits::zoomBy(double factor)
 {
     zoom = std::clamp(zoom * factor, kMinZoom, kMaxZoom);
+    fitBeforeClip = false;
 }
 
 FrameTimelineEdits::WheelStep FrameTimelineEdits::wheel(double d, bool ctrlOrAlt, bool shift, double yFromTop,

@@ -40,6 +40,9 @@ public:
 
     // ---- View ----
     double zoom = 0;   // px per second; 0 until the first fit
+    // The first fit came before the clip's length was known (the empty 10 s axis): the
+    // clip's arrival fits again, unless the operator zoomed meanwhile.
+    bool fitBeforeClip = false;
     std::optional<int> part;
     std::optional<int> text;
     std::set<int> picked;

@@ -82,6 +82,7 @@ FrameTimelinePanel::FrameTimelinePanel(StudioCanvas& layout, QWidget* parent)
     connect(zoomIn_, &QAbstractButton::clicked, this, [this] { play_.edits.zoomBy(1.4); refresh(); });
     connect(fit, &QAbstractButton::clicked, this, [this] {
         play_.edits.zoom = FrameTimelineEdits::fitZoom(laneWidth(), shownLength());
+        play_.edits.fitBeforeClip = false;
         refresh();
     });
     row->addWidget(playButton_);
@@ -158,10 +159,15 @@ QString FrameTimelinePanel::readout() const
 void FrameTimelinePanel::refresh()
 {
     // The first fit waits for the width the desk lays the panel out at: a panel built
-    // before its layout would keep the narrowest zoom for good.
-    if (!(play_.edits.zoom > 0) && isVisible() && width() - 16.0 - FrameTimelineEdits::kLabelW >= 40)
-        play_.edits.zoom = FrameTimelineEdits::fitZoom(laneWidth(), shownLength());
+    // before its layout would keep the narrowest zoom for good. Shown before the engine
+    // reported the clip's length, it fits once more when the length comes.
     const bool clip = hasClip();
+    FrameTimelineEdits& edits = play_.edits;
+    const bool laidOut = isVisible() && width() - 16.0 - FrameTimelineEdits::kLabelW >= 40;
+    if (laidOut && (!(edits.zoom > 0) || (edits.fitBeforeClip && clip))) {
+        edits.zoom = FrameTimelineEdits::fitZoom(laneWidth(), shownLength());
+        edits.fitBeforeClip = !clip;
+    }
     playButton_->setEnabled(clip);
     playButton_->setIcon(play_.paused() ? ZqIcon::Glyph::play : ZqIcon::Glyph::stop);
     playButton_->setToolTip(play_.paused() ? tr("Play (Space)") : tr("Pause (Space)"));

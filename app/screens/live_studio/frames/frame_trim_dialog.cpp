@@ -64,6 +64,7 @@ void FrameTrimDialog::buildLayout()
     column->addWidget(title);
 
     video_ = new QLabel(this);
+    video_->setObjectName(QStringLiteral("trimFramePicture"));
     video_->setAlignment(Qt::AlignCenter);
     video_->setMinimumHeight(160);
     video_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);

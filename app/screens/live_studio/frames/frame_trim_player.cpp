@@ -44,6 +44,9 @@ QCoro::Task<void> FrameTrimPlayer::open()
         if (controller_ && controller_->isReady())
             takePosition(ms / 1000.0, controller_->isPlaying());
     });
+    // Paused rather than stopped: the player shows the first picture, and seeks before
+    // the first Play land and show their picture.
+    controller->pause();
     ready_ = true;
     emit changed();
 }

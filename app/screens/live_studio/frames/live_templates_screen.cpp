@@ -108,9 +108,12 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
     empty_ = new ZqEmpty(ZqIcon(MaterialIcon::icon(QStringLiteral("bookmarks"), 40, Qt::black)),
                          QStringLiteral("No templates yet\nMake one with \"New template\". Every template you save "
                                         "shows up here, ready to use again."),
-                         column);
+                         column, kEmptyIconPx);
     empty_->setObjectName(QStringLiteral("templatesEmpty"));
     empty_->label()->setWordWrap(true);
+    // Between two stretches the empty page sits in the middle; the list, above them,
+    // stays at the top.
+    body->addStretch(1);
     body->addWidget(empty_);
     body->addStretch(1);
     scroll->setWidget(column);

@@ -34,6 +34,7 @@ public:
         QStringLiteral("Another template is using the same video, so the video stays. This cannot be undone.");
     static inline const QString kOwnDelete =
         QStringLiteral("The template and its video will be removed. This cannot be undone.");
+    static constexpr int kEmptyIconPx = 40;
 
     explicit LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget* parent = nullptr);
 

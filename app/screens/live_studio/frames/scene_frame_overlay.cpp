@@ -75,6 +75,18 @@ StudioData SceneFrameOverlay::newComposite(const QString& path, bool isImage, do
     return d;
 }
 
+QCoro::Task<double> SceneFrameOverlay::clipFps(QString path)
+{
+    // The timeline steps one frame of the clip it shows; a clip that cannot be read keeps
+    // the composite's default rate.
+    if (path.isEmpty() || path.contains(QLatin1String("://")) || !QFileInfo(path).isFile())
+        co_return 0.0;
+    auto probing = FFmpegService::probeVideoInfo(path);
+    const nlohmann::ordered_json info = co_await probing;
+    const auto fps = info.find("fps");
+    co_return fps != info.end() && fps->is_number() ? fps->get<double>() : 0.0;
+}
+
 LiveScene* SceneFrameOverlay::stillEdited(const QString& sceneId, bool portrait)
 {
     LiveScene* scene = layout_.draft();
@@ -120,13 +132,23 @@ QCoro::Task<void> SceneFrameOverlay::pickFrame()
         path = trimmed->path;
         seconds = trimmed->seconds;
     }
+    double fps = 0;
+    if (!still) {
+        auto probing = clipFps(path);
+        fps = co_await probing;
+        if (!screen)
+            co_return;
+    }
 
     LiveScene* scene = layout_.stillSameDraft(ticket);
     if (!scene)
         co_return;
     scene->framePath = path;
     scene->frameSrcPath.reset();
-    scene->frameStudio = newComposite(path, still, seconds, !still && !gif).toJson();
+    StudioData composite = newComposite(path, still, seconds, !still && !gif);
+    if (fps > 1)
+        composite.fgSourceFps = fps;
+    scene->frameStudio = composite.toJson();
     const QString sceneId = scene->id;
     layout_.rebuild();
     layout_.layoutChanged();
@@ -180,6 +202,10 @@ QCoro::Task<void> SceneFrameOverlay::retrimOverlay()
     const std::optional<FrameTrimDialog::Result> trimmed = co_await trimming;
     if (!screen || !trimmed)
         co_return;
+    auto probing = clipFps(trimmed->path);
+    const double fps = co_await probing;
+    if (!screen)
+        co_return;
     scene = layout_.stillSameDraft(ticket);
     if (!scene)
         co_return;
@@ -190,6 +216,8 @@ QCoro::Task<void> SceneFrameOverlay::retrimOverlay()
     data->fgPath = trimmed->path;
     data->fgSegments.clear();
     data->fgDurationSec = trimmed->seconds;
+    if (fps > 1)
+        data->fgSourceFps = fps;
     scene->frameStudio = data->toJson();
     const QString sceneId = scene->id;
     layout_.rebuild();

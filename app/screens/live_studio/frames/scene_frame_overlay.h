@@ -71,6 +71,8 @@ private:
     // A frame change of the scene on program goes to the program engine at once.
     void pushIfOnProgram(const QString& sceneId);
     LiveScene* stillEdited(const QString& sceneId, bool portrait);
+    // The frames per second of a clip on disk; 0 when it cannot be read.
+    static QCoro::Task<double> clipFps(QString path);
     QCoro::Task<void> refreshThumb(QString sceneId, bool portrait, QString path, bool isImage);
 
     StudioCanvas& layout_;

@@ -57,8 +57,11 @@ QCoro::Task<QVariant> stfPickInDialog(QWidget* context, ProjectTypeConfig size)
     dialog->setModal(true);
     dialog->setWindowTitle(QStringLiteral("Pick Frame"));
     dialog->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    // The window's size, whatever the picker's pages would ask for: their lists scroll.
+    dialog->setFixedSize(window->size());
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     auto* nav = new Navigator(dialog);
     column->addWidget(nav);
     // The picker leaves (back, or a pick) onto an empty page under it.

@@ -173,6 +173,9 @@ LiveTextFullScreenView::~LiveTextFullScreenView()
 
 QWidget* LiveTextFullScreenView::titleBarActions(LiveTextBoxes* boxes, QWidget* parent)
 {
+    // A shape has no words to type.
+    if (const LiveText* text = boxes->activeText(); text && text->shape)
+        return nullptr;
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
