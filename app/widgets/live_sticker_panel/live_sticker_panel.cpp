@@ -426,7 +426,8 @@ StickerSettingsArea* LiveStickerPanel::settings(int index, QWidget* parent)
     area->setStyleSheet(QStringLiteral("QWidget#liveStickerSettings { background: %1; border-radius: 10px; }").arg(ground));
     for (QWidget* header : area->findChildren<QWidget*>())
         if (header->objectName().startsWith(QLatin1String("stickerSectionRow_")))
-            header->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 8px; }").arg(header->objectName(), row));
+            header->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 8px; } QLabel { color: %3; }")
+                                      .arg(header->objectName(), row, QColor::fromRgba(c.text).name()));
     area->layout()->setContentsMargins(8, 6, 8, 8);
     QPalette pal = area->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(c.text));

@@ -457,11 +457,14 @@ TEST_F(ChannelGraphicsCanvas, TheStickerSettingsCardReadsInEitherAppearance)
     st().selSticker = 0;
     st().inspector = StudioInspector::sticker;
     st().desk.sideTab = QStringLiteral("props");
+    // The app's own look around the desk, as the running app has it.
+    const ThemeData before = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
     screen->resize(1280, 800);
-    screen->show();
     for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         const char* look = mode == ThemeMode::dark ? "dark" : "light";
         QCoro::waitFor(LiveAppearance::instance().setMode(mode));
+        screen->show();
         screen->desk()->requestBuild();
         QWidget* card = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -481,8 +484,14 @@ TEST_F(ChannelGraphicsCanvas, TheStickerSettingsCardReadsInEitherAppearance)
                 if (label->isVisible() && label->text() == words)
                     found = label;
             ASSERT_NE(found, nullptr) << words.toStdString();
-            const QColor ink = found->palette().color(found->foregroundRole());
+            // The ink as drawn: the pixel of the words that stands out most from the ground.
             const QColor ground = shot.pixelColor(groundAt);
+            const QRect at(found->mapTo(card, QPoint()), found->size());
+            QColor ink = ground;
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left(); x <= at.right(); ++x)
+                    if (const QColor p = shot.pixelColor(x, y); AppTheme::contrast(ground, p) > AppTheme::contrast(ground, ink))
+                        ink = p;
             EXPECT_GE(AppTheme::contrast(ground, ink), 4.5) << words.toStdString() << " in " << look << ": "
                                                             << ink.name().toStdString() << " on " << ground.name().toStdString();
         };
@@ -492,6 +501,7 @@ TEST_F(ChannelGraphicsCanvas, TheStickerSettingsCardReadsInEitherAppearance)
         reads(QStringLiteral("Position & Size"), header->mapTo(card, QPoint(header->width() / 2, 2)));
     }
     LiveAppearance::instance().resetForTesting();
+    AppTheme::apply(before);
 }
 
 TEST_F(ChannelGraphicsCanvas, ShapesAreBakedAtOutputSizeAndReBakedOnce)
