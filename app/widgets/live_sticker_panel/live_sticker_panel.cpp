@@ -1,6 +1,7 @@
 #include "app/widgets/live_sticker_panel/live_sticker_panel.h"
 
 #include "app/config/app_theme.h"
+#include "app/config/zq_colors.h"
 #include "app/models/sticker_item.h"
 #include "app/models/video_file_item.h"
 #include "app/services/picked_media_store.h"
@@ -417,14 +418,21 @@ StickerSettingsArea* LiveStickerPanel::settings(int index, QWidget* parent)
     };
     auto* area = new StickerSettingsArea(std::move(hooks), openSection_, parent);
     area->setObjectName(QStringLiteral("liveStickerSettings"));
-    // A card in the rows' own colours, so its texts read on the dark desk as well.
-    const ThemeColors& c = AppTheme::current().colors;
+    // A card in the desk's colours: its words take the desk's ink (light on the dark
+    // desk), so its ground and its section rows must be the desk's too.
+    const ZqColors& c = ZqColors::of(area);
+    const QString ground = QColor::fromRgba(c.panelHi).name();
+    const QString row = QColor::fromRgba(c.control).name();
     area->setAttribute(Qt::WA_StyledBackground);
-    area->setStyleSheet(QStringLiteral("QWidget#liveStickerSettings { background: %1; border-radius: 10px; }").arg(c.surface.name()));
+    area->setStyleSheet(QStringLiteral("QWidget#liveStickerSettings { background: %1; border-radius: 10px; }").arg(ground));
+    for (QWidget* header : area->findChildren<QWidget*>())
+        if (header->objectName().startsWith(QLatin1String("stickerSectionRow_")))
+            header->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 8px; } QLabel { color: %3; }")
+                                      .arg(header->objectName(), row, QColor::fromRgba(c.text).name()));
     area->layout()->setContentsMargins(8, 6, 8, 8);
     QPalette pal = area->palette();
-    pal.setColor(QPalette::WindowText, c.onSurface);
-    pal.setColor(QPalette::Text, c.onSurface);
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(c.text));
+    pal.setColor(QPalette::Text, QColor::fromRgba(c.text));
     area->setPalette(pal);
     return area;
 }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/config/app_theme.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/texts/live_move_bar.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -442,6 +443,65 @@ TEST_F(ChannelGraphicsCanvas, AnAppearanceSwitchKeepsTheOpenShapePanel)
             << "the shape's panel after switching to " << (mode == ThemeMode::dark ? "dark" : "light");
     }
     LiveAppearance::instance().resetForTesting();
+}
+
+// The sticker panel's settings card under the open sticker in Properties: its words read
+// on its own ground in either appearance (the dark desk once drew them light on light).
+TEST_F(ChannelGraphicsCanvas, TheStickerSettingsCardReadsInEitherAppearance)
+{
+    open();
+    StickerItem sticker;
+    sticker.type = QStringLiteral("image");
+    sticker.imagePath = writePicture(QStringLiteral("sticker.png"), QColor(0xC62828), QSize(60, 30));
+    scene(st().scenes().active).stickers = {sticker};
+    st().selSticker = 0;
+    st().inspector = StudioInspector::sticker;
+    st().desk.sideTab = QStringLiteral("props");
+    // The app's own look around the desk, as the running app has it.
+    const ThemeData before = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
+    screen->resize(1280, 800);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        const char* look = mode == ThemeMode::dark ? "dark" : "light";
+        QCoro::waitFor(LiveAppearance::instance().setMode(mode));
+        screen->show();
+        screen->desk()->requestBuild();
+        QWidget* card = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            card = nullptr;
+            for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("liveStickerSettings")))
+                if (w->isVisible())
+                    card = w;
+            return card != nullptr;
+        })) << look;
+        settle();
+        const QImage shot = card->grab().toImage();
+        // Each word against the ground beside it: the card's top margin for the title, the
+        // header's own margin for a section's name.
+        const auto reads = [&](const QString& words, QPoint groundAt) {
+            const QLabel* found = nullptr;
+            for (QLabel* label : card->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == words)
+                    found = label;
+            ASSERT_NE(found, nullptr) << words.toStdString();
+            // The ink as drawn: the pixel of the words that stands out most from the ground.
+            const QColor ground = shot.pixelColor(groundAt);
+            const QRect at(found->mapTo(card, QPoint()), found->size());
+            QColor ink = ground;
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left(); x <= at.right(); ++x)
+                    if (const QColor p = shot.pixelColor(x, y); AppTheme::contrast(ground, p) > AppTheme::contrast(ground, ink))
+                        ink = p;
+            EXPECT_GE(AppTheme::contrast(ground, ink), 4.5) << words.toStdString() << " in " << look << ": "
+                                                            << ink.name().toStdString() << " on " << ground.name().toStdString();
+        };
+        reads(QStringLiteral("Settings"), QPoint(card->width() / 2, 2));
+        QWidget* header = card->findChild<QWidget*>(QStringLiteral("stickerSectionRow_pos"));
+        ASSERT_NE(header, nullptr);
+        reads(QStringLiteral("Position & Size"), header->mapTo(card, QPoint(header->width() / 2, 2)));
+    }
+    LiveAppearance::instance().resetForTesting();
+    AppTheme::apply(before);
 }
 
 TEST_F(ChannelGraphicsCanvas, ShapesAreBakedAtOutputSizeAndReBakedOnce)

@@ -15,6 +15,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
+#include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/services/settings_service.h"
 #include "canvas_editing_fixture.h"
 #include "support/real_input.h"
@@ -492,6 +493,40 @@ TEST_F(CanvasDeskOnXvfb, TheFrameSectionsPickChipThenAClickOnTheStagePicksTheKey
         screen.reset();
         run(LivePreviewSession::instance().stop());
     }
+}
+
+TEST_F(CanvasDeskOnXvfb, TheRailsFrameToolOverTheTickerPanelShowsTheFrameSection)
+{
+    // The rail's frame tool selected the frame but left an open graphic panel in
+    // Properties, so the frame's own section never showed.
+    run(SettingsService::setLiveMicTipSeen());
+    open();
+    studio(2);
+    st().previewOn = true;
+    st().desk.monLayout = QStringLiteral("stage");
+    st().desk.sideTab = QStringLiteral("props");
+    st().inspector = StudioInspector::scroll;
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    screen->desk()->requestBuild();
+    const auto frameTool = [&]() -> RailToolTile* {
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<RailToolTile*>(w); t && t->isVisible() && t->label() == QStringLiteral("Frame"))
+                return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return frameTool() != nullptr; }));
+    settle();
+    ASSERT_EQ(testsupport::shownButton(screen.get(), QStringLiteral("Pick")), nullptr) << "the ticker panel is up first";
+    RailToolTile* tool = frameTool();
+    clickAt(tool, tool->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return st().desk.frameSelected; }, 3000)) << screen->lastToast().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return testsupport::shownButton(screen.get(), QStringLiteral("Pick")) != nullptr; }))
+        << "Properties still shows the ticker panel";
+    EXPECT_NE(st().inspector, StudioInspector::scroll);
+    deskShot("desk_frame_tool_over_ticker.png");
 }
 
 } // namespace

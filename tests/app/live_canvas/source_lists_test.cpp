@@ -29,6 +29,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/sources_view.h"
+#include "app/widgets/desk/zq_tile.h"
 #include "app/screens/live_studio/sources/box_source_menu.h"
 #include "app/screens/live_studio/sources/dock_rail_tab.h"
 #include "app/screens/live_studio/sources/dock_row.h"
@@ -222,6 +223,70 @@ TEST_F(SourceListsTest, TheBoxSourceMenuReadsInEitherAppearance)
         menu->close();
     }
     LiveAppearance::instance().resetForTesting();
+}
+
+// Outside studio mode the list view shows the chosen scene, the one its head names, even
+// while another scene is on the program: its layout, graphics, boxes and texts in order.
+TEST_F(SourceListsTest, TheListViewShowsTheSceneItsHeadNames)
+{
+    open();
+    ASSERT_EQ(st().scenes().active, 0);
+    st().desk.studioMode = false;
+    st().desk.sourcesView = QStringLiteral("list");
+    scene(2).windows.clear();
+    // Box 2's line tells the scenes apart: the map picture, a guest, none at all.
+    struct Case {
+        int edit;
+        const char* name;
+        int boxes;
+        const char* secondBox;
+    };
+    for (const Case c : {Case{1, "Evening news with a long name", 4, "map.png"}, Case{2, "Quiet", 0, ""},
+                         Case{0, "Guests", 4, "Empty"}}) {
+        SCOPED_TRACE(c.name);
+        st().editIdx = c.edit;
+        SourcesView panel(*screen);
+        panel.resize(560, 900);
+        panel.show();
+        panel.refresh();
+        settle();
+        auto* name = panel.findChild<QLabel*>(QStringLiteral("sourcesSceneName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QString::fromUtf8(c.name));
+        int tiles = 0;
+        while (panel.findChild<QWidget*>(QStringLiteral("msSrcBox.%1").arg(tiles)))
+            ++tiles;
+        EXPECT_EQ(tiles, c.boxes) << "the box tiles are the named scene's";
+        if (auto* second = panel.findChild<ZqTile*>(QStringLiteral("msSrcBox.1"))) {
+            EXPECT_TRUE(second->subtitle().contains(QString::fromLatin1(c.secondBox))) << second->subtitle().toStdString();
+        }
+        bool noBoxes = false;
+        for (QLabel* label : panel.findChildren<QLabel*>())
+            noBoxes = noBoxes || label->text() == QStringLiteral("No boxes");
+        EXPECT_EQ(noBoxes, c.boxes == 0);
+    }
+    // The sections' order: layout, graphics, boxes, then the texts.
+    st().editIdx = 1;
+    SourcesView panel(*screen);
+    panel.resize(560, 1400);
+    panel.show();
+    panel.refresh();
+    settle();
+    const auto top = [&](const QString& objectName) {
+        QWidget* w = panel.findChild<QWidget*>(objectName);
+        return w ? w->mapTo(&panel, QPoint()).y() : -1;
+    };
+    const int layout = top(QStringLiteral("msChangeLayout"));
+    const int graphics = top(QStringLiteral("msGraphic.logo"));
+    const int boxes = top(QStringLiteral("msSrcBox.0"));
+    QWidget* line = nullptr;
+    for (QWidget* w : panel.findChildren<QWidget*>())
+        if (w->objectName().startsWith(QLatin1String("msTextLine.")))
+            line = w;
+    ASSERT_NE(line, nullptr) << "the texts' section";
+    const int texts = line->mapTo(&panel, QPoint()).y();
+    EXPECT_TRUE(0 <= layout && layout < graphics && graphics < boxes && boxes < texts)
+        << layout << " " << graphics << " " << boxes << " " << texts;
 }
 
 TEST_F(SourceListsTest, AMenuChoiceForASceneNotOnAirIsSavedAndNotPushed)

@@ -9,10 +9,12 @@
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_tag.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -105,11 +107,46 @@ void SourcesView::build(QWidget* content, QVBoxLayout* column)
                                            : (s.desk.sourcesView == QLatin1String("tabs") ? QStringLiteral("tabs")
                                                                                           : QStringLiteral("sections"));
     QWidget* body = hooks.sourcesBody ? hooks.sourcesBody(view, content) : nullptr;
-    if (!body) {
-        body = SceneInspector::boxList(screen_, content);
-        body->setContentsMargins(8, 0, 8, 0);
-    }
+    if (!body)
+        body = sectionList(content);
     column->addWidget(body, 1);
+}
+
+QWidget* SourcesView::sectionList(QWidget* parent)
+{
+    // The scene named in the head, never the program's when another scene is chosen.
+    const LiveStudioState& s = screen_.state();
+    const LiveScene* scene = s.editScene();
+    auto* panel = new QScrollArea(parent);
+    panel->setObjectName(QStringLiteral("sourcesList"));
+    panel->setWidgetResizable(true);
+    panel->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(8, 0, 8, 8);
+    rows->setSpacing(10);
+    if (scene) {
+        rows->addWidget(SceneInspector::layoutSection(screen_, *scene, inner, this));
+        rows->addWidget(SceneInspector::graphicsSection(screen_, *scene, true, inner, this));
+        rows->addWidget(SceneInspector::audioSection(screen_, *scene, inner, this));
+        auto* boxes = new QWidget(inner);
+        auto* tiles = new QVBoxLayout(boxes);
+        tiles->setContentsMargins(0, 0, 0, 0);
+        tiles->setSpacing(4);
+        tiles->addWidget(DeskKit::sectionLabel(tr("Boxes"), boxes));
+        const int count = int(scene->windows.size());
+        if (count == 0)
+            tiles->addWidget(new ZqEmpty(ZqIcon::Glyph::inbox, tr("No boxes"), boxes));
+        const bool onAir = s.sceneOnAir(s.edit());
+        for (int box = 0; box < count; ++box)
+            tiles->addWidget(SceneInspector::srcBoxTile(screen_, s.edit(), box, onAir, boxes));
+        rows->addWidget(boxes);
+        if (QWidget* texts = SceneInspector::textSection(screen_, *scene, inner, this))
+            rows->addWidget(texts);
+    }
+    rows->addStretch(1);
+    panel->setWidget(inner);
+    return panel;
 }
 
 void SourcesView::add()

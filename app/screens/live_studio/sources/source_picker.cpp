@@ -277,14 +277,11 @@ void SourcePicker::install()
     asks.presetSet = [screen](const QString& key) {
         return screen && screen->hooks().scenes.presetSlotFilled && screen->hooks().scenes.presetSlotFilled(key);
     };
+    // The frame overlay's own selection: it also closes a graphic's panel in Properties,
+    // so the frame's section shows.
     asks.selectFrame = [screen] {
-        if (!screen)
-            return;
-        LiveStudioState& s = screen->state();
-        s.desk.frameSelected = true;
-        s.selWindow.reset();
-        s.selText.reset();
-        screen->pcLayout().rebuild();
+        if (screen)
+            screen->pcLayout().overlay().selectFrame();
     };
     asks.pickFrame = [screen]() -> QCoro::Task<void> {
         if (!screen)
