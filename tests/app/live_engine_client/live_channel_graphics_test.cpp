@@ -984,7 +984,13 @@ TEST_F(LiveChannelGraphicsTest, TakingASceneWithItsOwnClockPlaceAppliesThatPlace
     LiveStampPanel panel(&g);
     screen->desk()->monitors()->take();
     ASSERT_TRUE(waitUntil([&] { return st().scenes().active == 1; }));
-    testsupport::spin(30);
+    // The place follows the switch once its queued steps have run: on a loaded machine
+    // that is later than any fixed pause.
+    const auto programY = [&] {
+        const EncodableValue& y = at(mapOf(at(last(fake, "setStamp"), "style")), "posY");
+        return y.is<double>() ? y.get<double>() : -1.0;
+    };
+    waitUntil([&] { return g.stampAppliedY == 0.75 && programY() == 0.75; });
     EXPECT_EQ(g.stampAppliedY, 0.75) << "the place the panel and the frame show";
     EXPECT_EQ(real(mapOf(at(last(fake, "setStamp"), "style")), "posY"), 0.75) << "the place Program shows";
     // The open clock panel shows the new place: a nudge of its slider moves from there.
