@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/live_frames_list_screen.h"
 #include "app/screens/live_studio/frames/layout_maker_tile.h"
@@ -354,6 +356,80 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
     qobject_cast<LiveFramesListScreen*>(nav->currentPage())->finish(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(scene(0).toJson().dump(), before);
+}
+
+namespace {
+
+// The box of the program's empty window as the preview outside studio mode draws it, in
+// parts of the preview; none when no preview shows one.
+std::optional<QRectF> panelsDrawnBox(LiveStreamScreen& screen)
+{
+    // The surface declares no meta-object of its own: it is told apart by its type.
+    for (QWidget* widget : screen.findChildren<QWidget*>()) {
+        auto* surface = dynamic_cast<PcPreviewSurface*>(widget);
+        if (!surface)
+            continue;
+        PcOverlay* overlay = surface->overlay();
+        if (!overlay || !surface->isVisible() || overlay->width() <= 0)
+            continue;
+        for (const PcOverlayItem& item : overlay->items()) {
+            if (item.key != QLatin1String("box0"))
+                continue;
+            // The border is drawn 2 pixels inside the box.
+            const QRectF r = item.rect.adjusted(-2, -2, 2, 2);
+            const QImage picture = overlay->grab().toImage();
+            const QColor edge = picture.pixelColor(QPoint(int(r.left() + 3), int(r.center().y())));
+            EXPECT_GT(edge.blue(), edge.red() + 60) << "the box's accent border is drawn where the box is";
+            return QRectF(r.x() / overlay->width(), r.y() / overlay->height(), r.width() / overlay->width(),
+                          r.height() / overlay->height());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(LiveScenePanels, APickedCustomFrameRedrawsThePreviewWithItsBoxes)
+{
+    open();
+    state().desk.studioMode = false;
+    scene(0).windows[0].reset();
+    nav->show();
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return panelsDrawnBox(*screen).has_value(); }, 3000));
+    EXPECT_NEAR(panelsDrawnBox(*screen)->width(), 1.0, 0.01) << "the full layout's one box";
+    struct Case {
+        const char* name;
+        const char* result;
+        QRectF box;
+    };
+    const Case cases[] = {
+        {"blank frame", R"({"blankId":"bf1","rects":[]})", QRectF(0.2, 0.2, 0.6, 0.6)},
+        {"frame", R"({"path":"/frames/a.mp4","studio":{},"rects":[{"x":0.05,"y":0.1,"w":0.5,"h":0.4}]})",
+         QRectF(0.05, 0.1, 0.5, 0.4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        auto runningBody = [&]() -> QCoro::Task<void> {
+            co_await panels().frames().addCustomFrame();
+            done = true;
+        };
+        auto running = runningBody();
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveFramesListScreen*>(nav->currentPage()) != nullptr; }));
+        qobject_cast<LiveFramesListScreen*>(nav->currentPage())->finish(parsed(c.result));
+        ASSERT_TRUE(waitUntil([&] { return done && nav->currentPage() == screen; }));
+        // Nothing else changes on the studio: the pick alone must bring the preview in step.
+        const bool redrawn = waitUntil([&] {
+            const std::optional<QRectF> box = panelsDrawnBox(*screen);
+            return box && std::abs(box->x() - c.box.x()) < 0.01 && std::abs(box->width() - c.box.width()) < 0.01;
+        }, 2000);
+        EXPECT_TRUE(redrawn);
+        const std::optional<QRectF> box = panelsDrawnBox(*screen);
+        ASSERT_TRUE(box);
+        EXPECT_NEAR(box->y(), c.box.y(), 0.01);
+        EXPECT_NEAR(box->height(), c.box.height(), 0.01);
+    }
 }
 
 TEST_F(LiveScenePanels, TheLayoutMakerIsThePageOrThePopupOfTheScene)

@@ -9,12 +9,14 @@
 #include "app/utils/late_dispose.h"
 
 #include "phone_screens_support.h"
+#include "support/dark_look.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -182,6 +184,36 @@ TEST_F(CharactersPanelTest, MediaLabelsFootersAndTheDeleteQuestion)
     EXPECT_FALSE(vars.has("clip"));
     EXPECT_FALSE(panel->openName());
     EXPECT_EQ(saves, 1);
+}
+
+TEST_F(CharactersPanelTest, AFileRowsChangeReadsOnItsGroundInBothLooks)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto look = testsupport::appearance(dark);
+        auto panel = open();
+        panel->_openVar("clip");
+        QCoreApplication::processEvents();
+        QWidget* row = nullptr;
+        for (QWidget* w : panel->findChildren<QWidget*>("fileRow"))
+            if (w->isVisibleTo(panel.get()))
+                row = w;
+        ASSERT_TRUE(row);
+        QLabel* change = nullptr;
+        for (QLabel* l : row->findChildren<QLabel*>())
+            if (l->text() == QLatin1String("Change"))
+                change = l;
+        ASSERT_TRUE(change);
+        const QImage drawn = row->grab().toImage();
+        // The row's ground halfway along it, where no words are drawn.
+        const QRgb ground = drawn.pixel(drawn.width() / 2, drawn.height() / 2);
+        double best = 1;
+        const QRect words = change->geometry();
+        for (int y = words.top(); y <= words.bottom(); ++y)
+            for (int x = words.left(); x <= words.right(); ++x)
+                best = std::max(best, testsupport::contrastRatio(drawn.pixel(x, y), ground));
+        EXPECT_GE(best, 4.5) << "ground " << QColor(ground).name().toStdString();
+    }
 }
 
 TEST_F(CharactersPanelTest, PhoneChangesReachUntouchedRowsOnly)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -193,6 +194,12 @@ TEST_F(ServerRoomTest, PinPromptRefusesFiveDigitsAndRandomGivesANewOne)
     ASSERT_TRUE(prompt);
     auto* field = prompt->findChild<QLineEdit*>();
     ASSERT_TRUE(field);
+    // The PIN is read at a glance: large bold digits, centred and spaced apart.
+    EXPECT_GE(field->font().pixelSize(), 20);
+    EXPECT_GE(field->font().weight(), QFont::DemiBold);
+    EXPECT_GE(field->font().letterSpacing(), 4.0);
+    EXPECT_EQ(field->font().letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_TRUE(field->alignment() & Qt::AlignHCenter);
     field->setText("12345");
     ASSERT_TRUE(pressAction(prompt, "Save"));
     run(std::move(typing));

@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/scene_panel_hooks.h"
+#include "app/screens/live_studio/base/studio_canvas.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/cache_download_support.h"
 #include "app/services/live/blank_frame_store.h"
@@ -141,6 +142,8 @@ LiveScene* SceneFrames::scene(const QString& id)
     return screen_.state().sceneById(id);
 }
 
+// Both picks end by building the canvas again: the previews draw the boxes the scene had
+// until then, and outside studio mode nothing else follows the pick.
 void SceneFrames::addFrameScene(const Frame& frame, const QString& sceneId)
 {
     LiveStudioState& state = screen_.state();
@@ -174,6 +177,7 @@ void SceneFrames::addFrameScene(const Frame& frame, const QString& sceneId)
         else if (screen_.hooks().textPanelStale)
             screen_.hooks().textPanelStale(t.id);
     }
+    screen_.canvas().rebuild();
 }
 
 void SceneFrames::addBlankFrameScene(const QString& blankId, const Json& rects, const QString& sceneId)
@@ -200,6 +204,7 @@ void SceneFrames::addBlankFrameScene(const QString& blankId, const Json& rects, 
         auto pushing = screen_.pushActiveScene();
         Q_UNUSED(pushing);
     }
+    screen_.canvas().rebuild();
 }
 
 QString SceneFrames::canvasSize(bool portrait)

@@ -379,6 +379,11 @@ QWidget* CharactersPanel::_valueRow(LiveVariable& variable, int position)
     } else {
         auto* file = new QPushButton;
         file->setObjectName(QStringLiteral("fileRow"));
+        // A field-like row, not the theme's filled button: the accent "Change" and the dim
+        // "No file" are drawn on the field's ground.
+        file->setStyleSheet(QStringLiteral("QPushButton#fileRow{background:%1;border:1px solid %2;border-radius:6px;padding:0;}"
+                                           "QPushButton#fileRow:hover{border-color:%3;}")
+                                .arg(PhoneKit::css(p.field), PhoneKit::css(p.line), PhoneKit::css(p.accent)));
         auto* fl = new QHBoxLayout(file);
         fl->setContentsMargins(10, 4, 10, 4);
         fl->addWidget(PhoneKit::text(typeIcon(variable.type), p.textSoft));

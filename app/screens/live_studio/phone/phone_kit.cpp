@@ -3,6 +3,7 @@
 #include "app/config/live_palette.h"
 #include "app/utils/late_dispose.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_field.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/qr_painter.h"
 #include "app/widgets/spinner.h"
@@ -10,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,9 +164,17 @@ QCoro::Task<std::optional<QString>> PhoneKit::askPin(QWidget* at, QString title,
     options.keyboardType = Qt::ImhDigitsOnly;
     options.inputFilter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")));
     options.textAlign = Qt::AlignCenter;
+    // Large bold digits spaced apart, so that the six are read at a glance and told apart.
+    ZqTextStyle digits = LiveDialog::fieldTextStyle(22);
+    digits.font.setWeight(QFont::Bold);
+    digits.font.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    options.style = digits;
     options.note = note;
     options.secondaryLabel = QStringLiteral("Random");
     auto awaited = LiveDialog::prompt(at, title, current, options);
+    // The theme sizes every line edit; this one keeps its large digits.
+    if (auto* field = at->window()->findChild<LiveDialogField*>(QStringLiteral("livePromptField")))
+        field->lineEdit()->setStyleSheet(QStringLiteral("font-size: 22px;"));
     const std::optional<QString> answer = co_await awaited;
     if (!page || !answer)
         co_return std::nullopt;
