@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -26,6 +27,19 @@
 #include "app/widgets/reporter_watermark.h"
 
 namespace {
+
+// A press on the result's scrub bar puts the handle where it lands and holds it there
+// for a drag, as on any video's scrub bar (the platform's default steps by a page).
+class ResultScrubStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 QLabel* resultViewLabel(const QString& text, QWidget* parent, int px, bool bold, const char* name)
 {
@@ -266,7 +280,16 @@ QWidget* ExportResultView::playerCard()
         if (scrub_ && !scrub_->isSliderDown())
             scrub_->setValue(int(ms));
     });
+    // A click seeks where it lands (the press moves the handle, the release lets it go);
+    // a drag seeks as it goes.
+    auto* scrubStyle = new ResultScrubStyle;
+    scrubStyle->setParent(scrub_);
+    scrub_->setStyle(scrubStyle);
     connect(scrub_, &QSlider::sliderMoved, player_, [p = player_](int ms) { p->seekTo(ms); });
+    connect(scrub_, &QSlider::sliderReleased, player_, [p = player_, s = scrub_] {
+        if (s)
+            p->seekTo(s->value());
+    });
     return card;
 }
 

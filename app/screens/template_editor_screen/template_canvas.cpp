@@ -212,13 +212,27 @@ void TemplateCanvas::liftOverlayAbovePage()
         return;
     layerAbovePage_ = WebPageView::createLayerAbove(this, [this](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
-        // The size chip belongs to the background, under every box.
-        if (!backgroundPicture())
+        // The size chip belongs to the background, under every box: the page draws a
+        // box's preview picture below this layer, so the chip leaves those boxes out.
+        if (!backgroundPicture()) {
+            p.save();
+            p.setClipRegion(outsidePreviewPictures());
             paintSizeChip(p, canvasRect());
+            p.restore();
+        }
         paintOverlay(p);
     });
     if (layerAbovePage_)
         refresh();
+}
+
+QRegion TemplateCanvas::outsidePreviewPictures() const
+{
+    QRegion outside(rect());
+    for (const EditorElement& e : state_.elements)
+        if (e.visible && state_.previewImages.count(e.id) > 0)
+            outside -= boxRect(e).toAlignedRect();
+    return outside;
 }
 
 bool TemplateCanvas::overPage() const

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 class PageCanvasLink;
@@ -76,6 +77,8 @@ private:
     const QImage* backgroundPicture() const;
     void paintBackground(QPainter& p, const QRectF& box);
     void paintSizeChip(QPainter& p, const QRectF& box);
+    // The canvas less the boxes whose preview picture the page draws.
+    QRegion outsidePreviewPictures() const;
     void repaintOverlay();
     void paintOverlay(QPainter& p);
     void paintBox(QPainter& p, const EditorElement& box);

@@ -23,7 +23,8 @@
 //
 // A modal dialog a step opens is walked in its turn, its own controls operated as above
 // (those that close it last, by the same rule), and closed with Escape's reject if it is
-// still open then; a file dialog of the system is only closed. A popup left open by a
+// still open then (one that refuses, busy with what a step started, is waited for);
+// a file dialog of the system is only closed. A popup left open by a
 // step is closed with Escape.
 //
 // Every Qt warning is kept; those about a deleted or destroyed object fail the walk, as
@@ -254,6 +255,11 @@ private:
             else
                 modal->close();
         }
+        // A window busy with what a step started (a save behind its busy screen) refuses
+        // to close and goes away when the work ends; the user waits for it, as the walk
+        // does: while it is up it takes every press meant for the window under it.
+        if (modal && modal->isVisible())
+            testsupport::waitUntil([&modal] { return !modal || !modal->isVisible(); }, 5000);
     }
 
     // Where `w` sits: its parents' classes and names up to the window, and its own text.

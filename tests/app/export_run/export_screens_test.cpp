@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSlider>
 #include <QTimer>
 #include <QMessageBox>
 #include <QProcess>
@@ -265,6 +266,19 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
                 for (int x = q.left(); x <= q.right(); ++x)
                     changed += std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 6;
             EXPECT_GT(changed, 200) << "no watermark over the picture in the quarter at " << q.x() << "," << q.y();
+        }
+
+        // A click on the scrub bar seeks there, as a drag does: late in the video, then early.
+        auto* scrub = view->findChild<QSlider*>(QStringLiteral("resultScrub"));
+        ASSERT_TRUE(scrub);
+        const qint64 length = screen->player()->durationMs();
+        ASSERT_GT(length, 0);
+        for (const int percent : {85, 15}) {
+            testsupport::clickOn(scrub, QPoint(scrub->width() * percent / 100, scrub->height() / 2));
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return std::abs(screen->player()->positionMs() - length * percent / 100) < length / 10; }, 5000))
+                << "a click at " << percent << " % of the bar left the video at " << screen->player()->positionMs() << " of "
+                << length << " ms";
         }
     }
     delete screen;

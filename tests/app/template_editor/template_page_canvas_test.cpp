@@ -1,6 +1,7 @@
 // The template editor's page canvas: the statements it sends (recorded in place of the
 // page), and the real page in its web view: ready, texts and placeholders as the page
 // received them, the tap-to-play cover and a snapshot that becomes the thumbnail.
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -299,6 +300,31 @@ TEST(TemplatePageCanvasView, OutlinesHandlesAndSizeChipShowOverTheLivePage)
     EXPECT_GT(overPagePixelsIn(shot, middle, [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }),
               middle.width() * middle.height() / 3)
         << "no size chip over the page";
+
+    // The chip is the background's: a box with a preview picture over the middle hides it.
+    testsupport::clickOn(e->toolButton(QStringLiteral("Video")));
+    const EditorElement* video = e->state().selectedElement();
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(canvas->boxRect(*video).contains(QRectF(middle.translated(-canvas->mapToGlobal(QPoint())))));
+    QImage yellow(64, 48, QImage::Format_RGB32);
+    yellow.fill(QColor(250, 220, 40));
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    yellow.save(&out, "PNG");
+    e->state().previewImages[video->id] = png;
+    e->changed();
+    e->page().syncElements(e->state());
+    const QRectF v = canvas->boxRect(*video);
+    const QRect edge = global(QRectF(v.left() + 12, v.center().y() - 10, 20, 20));
+    ASSERT_TRUE(waitUntil([&] {
+        shot = rootShot();
+        return overPagePixelsIn(shot, edge, [](QColor c) { return overPageNear(c, QColor(250, 220, 40)); })
+               > edge.width() * edge.height() / 2;
+    }, 10000)) << "the page did not draw the picture";
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("template_canvas_chip_under_picture")));
+    EXPECT_EQ(overPagePixelsIn(shot, middle, [](QColor c) { return !overPageNear(c, QColor(250, 220, 40)); }), 0)
+        << "the size chip is drawn over the box's picture";
 
     testsupport::clickOn(e->toolButton(QStringLiteral("Sticker")));
     const EditorElement* box = e->state().selectedElement();
