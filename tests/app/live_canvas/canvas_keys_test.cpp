@@ -255,6 +255,18 @@ protected:
         return QPointF(c.left() + (r.x + fx * r.w) * c.width(), c.top() + (r.y + fy * r.h) * c.height()).toPoint();
     }
     void deskShot(const char* name) { saveShot(*screen, name); }
+    // Shows the desk at 1280 x 800 with the state set before it, and asks for the one
+    // build that state needs.
+    bool showDesk()
+    {
+        screen->resize(1280, 800);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        if (!QTest::qWaitForWindowExposed(screen.get()))
+            return false;
+        screen->desk()->requestBuild();
+        return true;
+    }
 };
 
 TEST_F(CanvasDeskOnXvfb, TheGridAndSafeAreaChipsPaintTheirAidsOverTheStageAtOnce)
@@ -265,11 +277,7 @@ TEST_F(CanvasDeskOnXvfb, TheGridAndSafeAreaChipsPaintTheirAidsOverTheStageAtOnce
     st().editBoxes = true;
     st().previewOn = true;
     st().desk.monLayout = QStringLiteral("stage");
-    screen->resize(1280, 800);
-    screen->show();
-    QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-    screen->desk()->requestBuild();
+    ASSERT_TRUE(showDesk());
     // The stage's aids layer as shown now (a desk build replaces the monitors).
     const auto shownAids = [&]() -> PcAidsLayer* {
         for (QWidget* w : screen->findChildren<QWidget*>())
@@ -329,11 +337,7 @@ TEST_F(CanvasDeskOnXvfb, ATapOnAnotherSceneTileRebuildsTheStageSurfaceAtOnce)
     st().editBoxes = true;
     st().previewOn = true;
     st().desk.monLayout = QStringLiteral("stage");
-    screen->resize(1280, 800);
-    screen->show();
-    QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-    screen->desk()->requestBuild();
+    ASSERT_TRUE(showDesk());
     const auto stageSurface = [&]() -> PcPreviewSurface* {
         for (QWidget* w : screen->findChildren<QWidget*>())
             if (auto* surface = dynamic_cast<PcPreviewSurface*>(w);
@@ -377,12 +381,7 @@ TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKe
     st().previewOn = true;
     st().desk.monLayout = QStringLiteral("stage");
     st().desk.sideTab = QStringLiteral("props");
-    screen->resize(1280, 800);
-    screen->show();
-    QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-    // The state was set before the desk was shown: one build for it.
-    screen->desk()->requestBuild();
+    ASSERT_TRUE(showDesk());
     PcWorkArea* area = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         // The work area has no meta-object of its own: found by its type.
@@ -506,11 +505,7 @@ TEST_F(CanvasDeskOnXvfb, TheRailsFrameToolOverTheTickerPanelShowsTheFrameSection
     st().desk.monLayout = QStringLiteral("stage");
     st().desk.sideTab = QStringLiteral("props");
     st().inspector = StudioInspector::scroll;
-    screen->resize(1280, 800);
-    screen->show();
-    QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-    screen->desk()->requestBuild();
+    ASSERT_TRUE(showDesk());
     const auto frameTool = [&]() -> RailToolTile* {
         for (QWidget* w : screen->findChildren<QWidget*>())
             if (auto* t = dynamic_cast<RailToolTile*>(w); t && t->isVisible() && t->label() == QStringLiteral("Frame"))

@@ -77,6 +77,27 @@ protected:
             embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
         ASSERT_TRUE(plugins.program);
     }
+    // A sine source of `frequency` Hz on the case's private server, the engine on that server
+    // and its small preview running, as the desk starts them.
+    bool previewWithASine(const char* frequency, bool asDefaultSource)
+    {
+        if (!testsupport::SpawnedProcess::run({"pactl", "load-module", "module-sine-source", "source_name=sine",
+                                               std::string("frequency=") + frequency}))
+            return false;
+        if (asDefaultSource && !testsupport::SpawnedProcess::run({"pactl", "set-default-source", "sine"}))
+            return false;
+        registerEngine();
+        if (!plugins.program)
+            return false;
+        run(LiveStreamService::setLiveSoundEngine(QStringLiteral("pulse"), QStringLiteral("auto"), 20));
+        return run(LiveStreamService::startPreview(previewOptions));
+    }
+    const LiveStreamService::StartOptions previewOptions = [] {
+        LiveStreamService::StartOptions o;
+        o.width = 320;
+        o.height = 180;
+        return o;
+    }();
 
 private:
     QString folder_;
@@ -168,15 +189,7 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
     audioDeskNoServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
-    ASSERT_TRUE(testsupport::SpawnedProcess::run(
-        {"pactl", "load-module", "module-sine-source", "source_name=sine", "frequency=440"}));
-    ASSERT_TRUE(testsupport::SpawnedProcess::run({"pactl", "set-default-source", "sine"}));
-    registerEngine();
-    run(LiveStreamService::setLiveSoundEngine(QStringLiteral("pulse"), QStringLiteral("auto"), 20));
-    LiveStreamService::StartOptions options;
-    options.width = 320;
-    options.height = 180;
-    ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+    ASSERT_TRUE(previewWithASine("440", true));
 
     // The meter holds the level poll while it is shown.
     PcMeter meter(QStringLiteral("mic"), true);
@@ -188,7 +201,7 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
     for (const bool muted : {false, true}) {
         // A stop ends the preview too: the second recording starts it again.
         if (muted) {
-            ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+            ASSERT_TRUE(run(LiveStreamService::startPreview(previewOptions)));
             // The desk mutes a running microphone: wait until the new preview hears it.
             ASSERT_TRUE(testsupport::waitUntil([] { return AudioLevels::instance().levelOf(QStringLiteral("mic")) > 0.01; }, 20000));
         }
@@ -217,14 +230,7 @@ TEST_F(LiveAudioDeskDevices, ASecondMicrophoneLightsItsMeter)
     audioDeskNoServers(folder);
     testsupport::PrivatePulseServer pulse(folder);
     ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
-    ASSERT_TRUE(testsupport::SpawnedProcess::run(
-        {"pactl", "load-module", "module-sine-source", "source_name=sine", "frequency=660"}));
-    registerEngine();
-    run(LiveStreamService::setLiveSoundEngine(QStringLiteral("pulse"), QStringLiteral("auto"), 20));
-    LiveStreamService::StartOptions options;
-    options.width = 320;
-    options.height = 180;
-    ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+    ASSERT_TRUE(previewWithASine("660", false));
     const std::vector<LiveDevice> mics = run(LiveStreamService::availableMics());
     const int sine = audioDeskIdOf(mics, "Sine source at 660 Hz");
     ASSERT_GE(sine, 0);
