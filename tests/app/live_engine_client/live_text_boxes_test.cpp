@@ -264,6 +264,30 @@ TEST_F(LiveTextBoxesTest, APanelEditOfABoundTextFeedsItsVariable)
     EXPECT_EQ(at(0).items, QStringList{"Only"});
 }
 
+TEST_F(LiveTextBoxesTest, BlankValuesAPhonePaddedSurviveAPanelChangeOfNoWords)
+{
+    // A phone set value 3 of a variable that had one: the blank values between keep their
+    // places through a panel change that edits no words (a style edit, the panel closing).
+    const QStringList padded{"P", "", "", "Q"};
+    LiveText all = boxText("all");
+    all.variable = QStringLiteral("names");
+    all.items = padded;
+    LiveTextBoxes& b = open({all}, {LiveVariable(QStringLiteral("names"), LiveVarType::singleLine, false, padded)});
+    LiveVariable* names = screen->state().book.variables.byName("names");
+
+    auto in = b.inputForLiveText("all");
+    in->fontFamily = QStringLiteral("DejaVu Sans");
+    b.onLiveTextPanelChanged("all");
+    EXPECT_EQ(names->values, padded);
+    EXPECT_EQ(at(0).items, padded);
+
+    // An edit of the words still writes the panel's lines.
+    in = b.inputForLiveText("all");
+    in->textItems.back().text = QStringLiteral("R");
+    b.onLiveTextPanelChanged("all");
+    EXPECT_EQ(names->values, (QStringList{"P", "R"}));
+}
+
 TEST_F(LiveTextBoxesTest, TypingTheSameTextAgainSchedulesNothing)
 {
     LiveTextBoxes& b = open({boxText("t")});

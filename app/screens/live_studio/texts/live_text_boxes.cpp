@@ -37,6 +37,15 @@ QString liveBoxesAlignName(int align)
     return align == 0 ? QStringLiteral("left") : align == 2 ? QStringLiteral("right") : QStringLiteral("center");
 }
 
+QStringList liveBoxesWordLines(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines)
+        if (!line.trimmed().isEmpty())
+            out << line;
+    return out;
+}
+
 } // namespace
 
 LiveTextBoxes::LiveTextBoxes(LiveStudio* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed)
@@ -328,8 +337,13 @@ void LiveTextBoxes::onLiveTextPanelChanged(const QString& id)
     const TemplateInput& in = *it->second;
     QStringList items;
     for (const TextDataItem& item : in.textItems)
-        if (!item.text.trimmed().isEmpty())
-            items << item.text;
+        items << item.text;
+    items = liveBoxesWordLines(items);
+    // A panel change that leaves the words as they were (a style edit, the panel closing)
+    // keeps the text's blank lines in place: a bound variable's values keep the indexes a
+    // phone gave them.
+    if (items == liveBoxesWordLines(t->items))
+        items = t->items;
     t->items = items;
     t->fontFamily = in.fontFamily;
     t->lineHeight = tolerantClamp(in.lineHeight, 0.5, 4.0);
