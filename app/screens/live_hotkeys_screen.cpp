@@ -88,8 +88,14 @@ LiveHotkeysScreen::LiveHotkeysScreen(LiveHotkeysConfig& config, std::vector<Live
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
     auto* back = new QPushButton(QStringLiteral("\u2190"));
+    back->setObjectName(QStringLiteral("liveHotkeysBack"));
     back->setFlat(true);
     back->setToolTip(tr("Back"));
+    // The page keeps the studio's look: the app's own button colours (its dark ones while
+    // the studio stays light) would leave the arrow pale on the page.
+    back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                       "font-size: 18px; padding: 4px 8px; }")
+                            .arg(LiveDeviceForm::css(pal.text)));
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->remove(this);

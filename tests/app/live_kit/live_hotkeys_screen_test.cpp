@@ -20,6 +20,8 @@
 #include "app/widgets/live_hotkey_capture_dialog.h"
 #include "app/widgets/live_hotkey_field.h"
 #include "support/channel_client.h"
+#include "support/dark_look.h"
+#include "support/reading_contrast.h"
 #include "support/event_wait.h"
 #include "support/run_task.h"
 
@@ -64,6 +66,35 @@ protected:
 };
 
 } // namespace
+
+// The back arrow reads on the page in each pairing of the app's and the studio's looks
+// (the studio may stay light while the rest of the app is dark).
+TEST_F(LiveHotkeys, BackArrowReadsInEveryAppearance)
+{
+    const struct {
+        const char* what;
+        bool appDark;
+        ThemeMode studio;
+    } cases[] = {
+        {"app dark, studio light", true, ThemeMode::light},
+        {"app dark, studio dark", true, ThemeMode::dark},
+        {"app light, studio light", false, ThemeMode::light},
+    };
+    for (const auto& c : cases) {
+        testsupport::AppearanceScope look(c.appDark ? AppTheme::buildDark() : AppTheme::buildLight(), c.studio);
+        LiveHotkeysConfig config;
+        auto* screen = new LiveHotkeysScreen(config, {&news}, [] {}, &window);
+        screen->resize(window.size());
+        screen->show();
+        QPushButton* back = nullptr;
+        for (QPushButton* b : screen->findChildren<QPushButton*>())
+            if (b->toolTip() == QLatin1String("Back"))
+                back = b;
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(testsupport::readingFaultsOf(back).toStdString(), "") << c.what;
+        delete screen;
+    }
+}
 
 TEST_F(LiveHotkeys, ConflictNamesActionsFirstThenOtherScenes)
 {
