@@ -723,7 +723,9 @@ void LiveEngineWin::ComposeLoop()
         int64_t frameStartNs = startNs;
 
         while (!composeStop.load()) {
-            if (preview && idle.load()) {
+            // A resting preview still draws the frames that answer a frame-slot request:
+            // the desk asks it for the places of the program scene's frame too.
+            if (preview && idle.load() && frameSlotRequest.load() == 0) {
                 if (!wasIdle && camShareProgram)
                     camShareProgram->previewActive.store(false);
                 wasIdle = true;

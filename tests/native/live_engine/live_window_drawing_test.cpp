@@ -174,43 +174,62 @@ TEST(LiveFrameSlots, AHiddenFramePublishesNoSlotsWithTheRequestedGenerationAShow
 
 TEST(LiveFrameSlots, AGreenKeyedFrameGivesItsTwoGreenRectangles)
 {
-    // Black with two green rectangles: (0.1, 0.2, 0.3, 0.4) and (0.6, 0.2, 0.3, 0.6).
+    // Black with two green rectangles: (0.1, 0.2, 0.3, 0.4) and (0.6, 0.2, 0.3, 0.6), as a
+    // still picture and as a looping clip (whose pictures reach the engine as YUV planes),
+    // also on a resting preview engine (the scene is on program), which still answers.
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("frame_slots_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string picture = (dir / "two_places.png").string();
-    ASSERT_TRUE(testsupport::SpawnedProcess::run(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "color=c=black:s=320x180,drawbox=x=32:y=36:w=96:h=72:color=0x00FF00@1:t=fill,"
-         "drawbox=x=192:y=36:w=96:h=108:color=0x00FF00@1:t=fill",
-         "-frames:v", "1", picture},
-        20000));
-    LiveEngineWin engine;
-    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
-    LiveChromaKey green;
-    green.enabled = true;
-    engine.SetFrame(picture, green);
-    engine.frameShown.store(true);
-    int32_t generation = 0;
-    std::vector<LiveFrameSlot> measured;
-    // The picture loads in the background; each request is answered on a drawn frame.
-    for (int request = 1; request < 300 && measured.size() != 2; ++request) {
-        engine.frameSlotRequest.store(request);
-        for (int i = 0; i < 100 && generation != request; ++i) {
-            std::this_thread::sleep_for(10ms);
-            measured = engine.FrameSlots(generation);
+    const std::string twoPlaces = "color=c=black:s=320x180,drawbox=x=32:y=36:w=96:h=72:color=0x00FF00@1:t=fill,"
+                                  "drawbox=x=192:y=36:w=96:h=108:color=0x00FF00@1:t=fill";
+    const std::vector<std::string> still{"-frames:v", "1"};
+    const std::vector<std::string> clip{"-t", "2", "-r", "30", "-pix_fmt", "yuv420p", "-c:v", "libx264"};
+    struct Case {
+        const char* file;
+        const std::vector<std::string>& output;
+        bool resting;
+    } cases[] = {
+        {"two_places.png", still, false},
+        {"two_places.mp4", clip, false},
+        {"two_places.mp4", clip, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.resting ? " resting" : ""));
+        const std::string picture = (dir / c.file).string();
+        std::vector<std::string> args{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", twoPlaces};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        args.push_back(picture);
+        ASSERT_TRUE(testsupport::SpawnedProcess::run(args, 20000));
+        LiveEngineWin engine;
+        engine.preview = true; // the desk asks the preview engine
+        ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+        LiveChromaKey green;
+        green.enabled = true;
+        engine.SetFrame(picture, green);
+        engine.frameShown.store(true);
+        engine.SetIdle(c.resting);
+        int32_t generation = 0;
+        std::vector<LiveFrameSlot> measured;
+        // The picture loads in the background; each request is answered on a drawn frame.
+        for (int request = 1; request < 40 && measured.size() != 2; ++request) {
+            engine.frameSlotRequest.store(request);
+            for (int i = 0; i < 25 && generation != request; ++i) {
+                std::this_thread::sleep_for(10ms);
+                measured = engine.FrameSlots(generation);
+            }
+        }
+        engine.StopLive();
+        ASSERT_EQ(measured.size(), 2u);
+        std::sort(measured.begin(), measured.end(),
+                  [](const LiveFrameSlot& a, const LiveFrameSlot& b) { return a.x < b.x; });
+        const double expected[2][4] = {{0.1, 0.2, 0.3, 0.4}, {0.6, 0.2, 0.3, 0.6}};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(measured[i].x, expected[i][0], 0.01) << i;
+            EXPECT_NEAR(measured[i].y, expected[i][1], 0.01) << i;
+            EXPECT_NEAR(measured[i].width, expected[i][2], 0.01) << i;
+            EXPECT_NEAR(measured[i].height, expected[i][3], 0.01) << i;
         }
     }
-    engine.StopLive();
     std::filesystem::remove_all(dir);
-    ASSERT_EQ(measured.size(), 2u);
-    std::sort(measured.begin(), measured.end(), [](const LiveFrameSlot& a, const LiveFrameSlot& b) { return a.x < b.x; });
-    const double expected[2][4] = {{0.1, 0.2, 0.3, 0.4}, {0.6, 0.2, 0.3, 0.6}};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_NEAR(measured[i].x, expected[i][0], 0.01) << i;
-        EXPECT_NEAR(measured[i].y, expected[i][1], 0.01) << i;
-        EXPECT_NEAR(measured[i].width, expected[i][2], 0.01) << i;
-        EXPECT_NEAR(measured[i].height, expected[i][3], 0.01) << i;
-    }
 }
 
 TEST(LiveClipToBox, ABoxOutsideTheCanvasDrawsNothingAPartlyInsideOneIsClipped)
