@@ -21,6 +21,8 @@ void paintConfirmTone(QMessageBox* box, QPushButton* yes, ConfirmDialog::Tone to
 {
     if (tone == ConfirmDialog::Tone::danger)
         yes->setProperty("variant", "danger");
+    if (tone == ConfirmDialog::Tone::dangerText)
+        yes->setProperty("variant", "dangerText");
     if (tone != ConfirmDialog::Tone::caution && tone != ConfirmDialog::Tone::approve)
         return;
     ThemedStyle::follow(yes, [box, yes, tone, iconName] {
@@ -47,6 +49,8 @@ ConfirmDialog::ToneColors ConfirmDialog::colorsOf(Tone tone, const ThemeColors& 
         return {AppTheme::tone(orangeHue, 80, c.dark ? 80 : 45), c.dark ? AppTheme::tone(orangeHue, 40, 20) : QColor(Qt::white)};
     if (tone == Tone::danger)
         return {c.error, c.onError};
+    if (tone == Tone::dangerText)
+        return {QColor(Qt::transparent), c.error};
     if (tone == Tone::approve)
         return {c.success, c.dark ? AppTheme::tone(greenHue, 40, 20) : QColor(Qt::white)};
     return {c.primary, c.onPrimary};

@@ -11,10 +11,12 @@ struct ThemeColors;
 // A modal question with two choices: completes with true only when the confirming
 // button was pressed (closing the dialog any other way is a no). The confirming button
 // is filled in the tone of what it does: plain (the primary colour), danger (red, a
-// delete), caution (orange, a clean-up of old records) or approve (green, a restore).
+// delete), caution (orange, a clean-up of old records) or approve (green, a restore);
+// a dangerText one is red words without a fill (a quieter undoing, such as unlinking an
+// account that can be linked again).
 class ConfirmDialog {
 public:
-    enum class Tone { plain, danger, caution, approve };
+    enum class Tone { plain, danger, caution, approve, dangerText };
     // The fill of a caution or approval in a theme and the ink of words on it (a clean-up
     // button beside a list takes the same orange as its question).
     struct ToneColors {

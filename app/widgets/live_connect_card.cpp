@@ -261,7 +261,8 @@ QCoro::Task<void> LiveConnectCard::disconnectAccount()
                                         "our server. You can connect again anytime.")
                              .arg(platform_.dialogAccess, platform_.name);
     auto asking = ConfirmDialog::ask(this, QStringLiteral("Disconnect %1?").arg(platform_.name), text,
-                                     QStringLiteral("Cancel"), QStringLiteral("Disconnect"), true);
+                                     QStringLiteral("Cancel"), QStringLiteral("Disconnect"),
+                                     ConfirmDialog::Tone::dangerText);
     const bool confirmed = co_await asking;
     if (!*alive || !confirmed)
         co_return;

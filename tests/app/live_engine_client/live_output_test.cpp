@@ -372,6 +372,39 @@ TEST_F(LiveOutputTest, FacebookStatusForgetsARemovedLinkOnlyWhenItWasConnected)
     }
 }
 
+// A link removed outside the program is said on the Facebook card, on the desk's panel
+// and on the full output settings page alike: the card that found it stays through the
+// rebuild its forgetting starts.
+TEST_F(LiveOutputTest, TheFacebookCardThatFoundTheLinkRemovedStaysThroughTheRebuild)
+{
+    open();
+    StreamTargets& t = targets();
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", false}}));
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    const QString removed = QStringLiteral("Facebook access was removed. Please connect again.");
+    for (const bool onPage : {false, true}) {
+        SCOPED_TRACE(onPage ? "page" : "panel");
+        run(SettingsService::setLiveWasConnected(QStringLiteral("facebook"), true));
+        QWidget window;
+        window.resize(720, 900);
+        QWidget* host = onPage ? static_cast<QWidget*>(new OutputSettingsPage(*output, &window))
+                               : static_cast<QWidget*>(new OutputSettingsPanel(*output, &window));
+        host->resize(720, 900);
+        window.show();
+        ASSERT_TRUE(waitUntil([] { return !run(SettingsService::getLiveWasConnected(QStringLiteral("facebook"))); }, 5000));
+        testsupport::drawQueued();
+        auto saysRemoved = [&] {
+            for (QLabel* label : host->findChildren<QLabel*>())
+                if (label->text() == removed && !label->isHidden())
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(waitUntil(saysRemoved, 2000));
+        EXPECT_EQ(host->findChildren<FacebookConnectCard*>().size(), 1);
+    }
+}
+
 // ---- Multistream ----
 
 TEST_F(LiveOutputTest, MultistreamFileLoadsOnceAndSavesInPlatformOrder)

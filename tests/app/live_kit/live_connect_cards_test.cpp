@@ -454,6 +454,12 @@ TEST_F(ConnectCards, DisconnectCountsOnlyWhenTheBackendConfirms)
             QMessageBox* box = openCardDialog();
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->windowTitle(), QStringLiteral("Disconnect %1?").arg(QLatin1String(platform)));
+            // The confirming choice reads as red words, not a filled red button.
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == QStringLiteral("Disconnect")) {
+                    EXPECT_EQ(b->property("variant").toString(), QStringLiteral("dangerText"));
+                }
+            }
             pressInDialog(box, row.confirm ? QStringLiteral("Disconnect") : QStringLiteral("Cancel"));
             const QString expected = QString::fromUtf8(row.notice).replace(QStringLiteral("%1"), QLatin1String(platform));
             if (row.confirm)

@@ -109,9 +109,14 @@ void OutputSettingsPage::rebuild()
                       .arg(DeskKit::css(c.bg), DeskKit::css(c.panel), DeskKit::css(c.border),
                            DeskKit::css(c.text), DeskKit::css(c.accent)));
     // Taps inside the body only ask for a later rebuild, so the old body can go now.
+    if (fbCard_)
+        fbCard_->setParent(this);
     delete body_.data();
     body_ = settingsInspector();
     holder_->addWidget(body_);
+    // A card the new body did not take back belongs to a platform no longer chosen.
+    if (fbCard_ && fbCard_->parentWidget() == this)
+        delete fbCard_.data();
 }
 
 QString OutputSettingsPage::youtubeSetupSubtitle(bool connected, const QString& title, bool titlesAvailable)
@@ -288,8 +293,8 @@ void OutputSettingsPage::addDestination(QVBoxLayout* column)
     if (t->livePlatform == QLatin1String("facebook")) {
         if (output_.facebookCard) {
             ConnectCardActions actions;
-            // A fresh card reports on every build: only a change redraws, or the page
-            // would build card after card.
+            // A card reports on its loads: only a change redraws, or the page would
+            // rebuild after every load.
             actions.connection = [self, t](bool connected) {
                 if (t->fbConnected == connected)
                     return;
@@ -302,9 +307,13 @@ void OutputSettingsPage::addDestination(QVBoxLayout* column)
                 if (self)
                     self->rebuildLater();
             };
-            if (QWidget* card = output_.facebookCard(nullptr, actions)) {
+            if (!fbCard_)
+                fbCard_ = output_.facebookCard(nullptr, actions);
+            if (QWidget* card = fbCard_) {
+                card->setGraphicsEffect(nullptr);
                 card->setEnabled(!live && !(screen && screen->state().busy));
                 column->addWidget(locked(card));
+                card->show();
             }
         }
         auto* hint = new QLabel(

@@ -43,6 +43,9 @@ private:
 
     LiveOutput& output_;
     QPointer<QWidget> body_;
+    // Kept across rebuilds while Facebook stays the platform, so that what its status
+    // load found (a link removed elsewhere) stays said.
+    QPointer<QWidget> fbCard_;
     QVBoxLayout* holder_ = nullptr;
     bool pending_ = false;
 };

@@ -75,6 +75,8 @@ OutputSettingsPanel::OutputSettingsPanel(LiveOutput& output, QWidget* parent) : 
 
 void OutputSettingsPanel::rebuild()
 {
+    if (fbCard_)
+        fbCard_->setParent(this);
     if (body_) {
         body_->hide();
         body_->setParent(nullptr);
@@ -86,6 +88,9 @@ void OutputSettingsPanel::rebuild()
     body_->addChild(destinationSection());
     body_->addChild(pcSection());
     layout()->addWidget(body_);
+    // A card the new body did not take back belongs to a platform no longer chosen.
+    if (fbCard_ && fbCard_->parentWidget() == this)
+        delete fbCard_.data();
 }
 
 QWidget* OutputSettingsPanel::locked(QWidget* control) const
@@ -161,6 +166,24 @@ QWidget* OutputSettingsPanel::videoSection()
     return section;
 }
 
+QWidget* OutputSettingsPanel::facebookCard(QWidget* section)
+{
+    if (fbCard_ || !output_.facebookCard)
+        return fbCard_;
+    StreamTargets* targets = &output_.targets();
+    LiveOutput* output = &output_;
+    ConnectCardActions actions;
+    actions.connection = [targets, output](bool connected) {
+        if (targets->fbConnected == connected)
+            return;
+        targets->fbConnected = connected;
+        emit output->changed();
+    };
+    actions.accessRemoved = [targets] { targets->forgetFacebookLink(); };
+    fbCard_ = output_.facebookCard(section, actions);
+    return fbCard_;
+}
+
 QWidget* OutputSettingsPanel::destinationSection()
 {
     LiveStudio* screen = output_.screen();
@@ -204,19 +227,11 @@ QWidget* OutputSettingsPanel::destinationSection()
                    {QStringLiteral("custom"), QStringLiteral("Custom")}},
                   t.livePlatform, [targets](const QVariant& v) { targets->onPlatformChanged(v.toString()); }, nullptr))));
     if (t.livePlatform == QLatin1String("facebook")) {
-        if (output_.facebookCard) {
-            ConnectCardActions actions;
-            actions.connection = [targets, output](bool connected) {
-                if (targets->fbConnected == connected)
-                    return;
-                targets->fbConnected = connected;
-                emit output->changed();
-            };
-            actions.accessRemoved = [targets] { targets->forgetFacebookLink(); };
-            if (QWidget* card = output_.facebookCard(section, actions)) {
-                card->setEnabled(!onAir && !(screen && screen->state().starting));
-                section->addChild(locked(card));
-            }
+        if (QWidget* card = facebookCard(section)) {
+            card->setGraphicsEffect(nullptr);
+            card->setEnabled(!onAir && !(screen && screen->state().starting));
+            section->addChild(locked(card));
+            card->show();
         }
         if (!t.fbConnected)
             section->addChild(new ZqNotice(QStringLiteral("Not connected? Paste a stream key from Facebook Live Producer."),

@@ -28,8 +28,13 @@ private:
     QWidget* videoSection();
     QWidget* destinationSection();
     QWidget* pcSection();
+    QWidget* facebookCard(QWidget* section);
 
     LiveOutput& output_;
     QPointer<ZqPanelBody> body_;
+    // The Facebook card lives across rebuilds while Facebook stays the platform: what
+    // its last status load found (a link removed elsewhere) is said only once, and a
+    // fresh card would load again and show the ordinary line.
+    QPointer<QWidget> fbCard_;
     bool pending_ = false;
 };
