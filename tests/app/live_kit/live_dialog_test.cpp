@@ -173,6 +173,16 @@ TEST_F(LiveDialogs, PromptFieldKeepsItsOwnTextStyleUnderTheAppSheet)
         edit->ensurePolished();
         EXPECT_EQ(edit->font().pixelSize(), c.pixels) << "the app's sheet gives 15 px";
         EXPECT_EQ(edit->font().weight(), c.weight);
+        // Focused, the field draws its own outline only: none of the sheet's accent border.
+        edit->setFocus();
+        testsupport::spin(5);
+        const QImage shot = edit->parentWidget()->grab().toImage();
+        const QColor sheetFocus = AppTheme::current().colors.primary;
+        int sheetPixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                sheetPixels += shot.pixelColor(x, y).rgb() == sheetFocus.rgb();
+        EXPECT_EQ(sheetPixels, 0) << "the sheet's focus border shows inside the field";
         QTest::mouseClick(d->actions().first(), Qt::LeftButton);
         testsupport::run(std::move(task));
     }
