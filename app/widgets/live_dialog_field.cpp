@@ -22,6 +22,12 @@ LiveDialogField::LiveDialogField(const LiveFieldDecoration& decoration, const Zq
     const ZqColors& c = ZqColors::of(this);
     edit_->setFrame(false);
     edit_->setFont(textStyle.font);
+    // The app's sheet sizes, frames and pads every line edit; a sheet of the editor's own
+    // wins over it, so the field shows the text style its dialog asked for and only the
+    // outline this field draws.
+    const int px = textStyle.font.pixelSize() > 0 ? textStyle.font.pixelSize() : qRound(textStyle.font.pointSizeF() * 96.0 / 72.0);
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { font-size: %1px; background: transparent; border: none; padding: 0; }").arg(px));
     edit_->setPlaceholderText(decoration_.hint);
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::Base, Qt::transparent);

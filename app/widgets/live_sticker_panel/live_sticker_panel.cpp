@@ -429,6 +429,7 @@ StickerSettingsArea* LiveStickerPanel::settings(int index, QWidget* parent)
         if (header->objectName().startsWith(QLatin1String("stickerSectionRow_")))
             header->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 8px; } QLabel { color: %3; }")
                                       .arg(header->objectName(), row, QColor::fromRgba(c.text).name()));
+    area->setAccents({QColor::fromRgba(c.accentFill), QColor(Qt::white), QColor::fromRgba(c.control), QColor::fromRgba(c.text)});
     area->layout()->setContentsMargins(8, 6, 8, 8);
     QPalette pal = area->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(c.text));

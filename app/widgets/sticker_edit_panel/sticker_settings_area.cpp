@@ -21,15 +21,6 @@ namespace {
 constexpr double kStickerSizeMin = 0.02;
 constexpr double kStickerSizeMax = 1.0;
 
-QString settingsAccentStyle(bool on)
-{
-    const ThemeColors& c = AppTheme::current().colors;
-    return on ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; font-weight: bold; }")
-                    .arg(c.primary.name(), c.onPrimary.name())
-              : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
-                    .arg(c.surfaceContainerHigh.name(), c.onSurface.name());
-}
-
 QString stickerAnimationName(const QString& id)
 {
     if (id == QLatin1String("none"))
@@ -39,6 +30,35 @@ QString stickerAnimationName(const QString& id)
 }
 
 } // namespace
+
+StickerSettingsArea::Accents StickerSettingsArea::Accents::ofApp()
+{
+    const ThemeColors& c = AppTheme::current().colors;
+    return {c.primary, c.onPrimary, c.surfaceContainerHigh, c.onSurface};
+}
+
+QString StickerSettingsArea::accentStyle(bool lit) const
+{
+    return lit ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; font-weight: bold; }")
+                     .arg(accents_.lit.name(), accents_.litInk.name())
+               : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
+                     .arg(accents_.plain.name(), accents_.plainInk.name());
+}
+
+// A choice remembers whether it is lit, so that new accents restyle it as it stands.
+void StickerSettingsArea::styleChoice(QPushButton* button, bool lit) const
+{
+    button->setProperty("selected", lit);
+    button->setStyleSheet(accentStyle(lit));
+}
+
+void StickerSettingsArea::setAccents(const Accents& accents)
+{
+    accents_ = accents;
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (const QVariant lit = b->property("selected"); lit.isValid())
+            b->setStyleSheet(accentStyle(lit.toBool()));
+}
 
 StickerSettingsArea::StickerSettingsArea(Hooks hooks, QString& openSection, QWidget* parent)
     : QWidget(parent), hooks_(std::move(hooks)), openSection_(openSection)
@@ -159,8 +179,7 @@ QWidget* StickerSettingsArea::displaySection()
         auto* b = new QPushButton(QString::fromLatin1(label), box);
         b->setObjectName(QStringLiteral("stickerMode_") + QString::fromLatin1(mode));
         const bool on = s && s->displayMode == QLatin1String(mode);
-        b->setProperty("selected", on);
-        b->setStyleSheet(settingsAccentStyle(on));
+        styleChoice(b, on);
         connect(b, &QPushButton::clicked, this, [this, m = QString::fromLatin1(mode)] {
             if (StickerItem* st = hooks_.sticker()) {
                 st->displayMode = m; // the timing values stay for a later switch back
@@ -196,7 +215,7 @@ QWidget* StickerSettingsArea::animationSection()
         const QString id = in ? s->inAnimation : s->outAnimation;
         auto* chip = new QPushButton((in ? QStringLiteral("In: ") : QStringLiteral("Out: ")) + stickerAnimationName(id), box);
         chip->setObjectName(in ? QStringLiteral("stickerAnimIn") : QStringLiteral("stickerAnimOut"));
-        chip->setStyleSheet(settingsAccentStyle(id != QLatin1String("none")));
+        styleChoice(chip, id != QLatin1String("none"));
         connect(chip, &QPushButton::clicked, this, [this, in] { hooks_.pickAnimation(in); });
         chips->addWidget(chip, 1);
     }
@@ -272,8 +291,7 @@ void StickerSettingsArea::updateValues()
     animSummary_->setText(StickerTiming::animationSummary(*s));
     for (int i = 0; i < int(gridCells_.size()); ++i) {
         const bool lit = StickerTiming::gridCellLit(*s, i / 3, i % 3);
-        gridCells_[size_t(i)]->setProperty("selected", lit);
-        gridCells_[size_t(i)]->setStyleSheet(settingsAccentStyle(lit));
+        styleChoice(gridCells_[size_t(i)], lit);
     }
     if (sizeSlider_ && !sizeSlider_->isSliderDown()) {
         const QSignalBlocker quiet(sizeSlider_);

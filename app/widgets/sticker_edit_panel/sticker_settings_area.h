@@ -5,6 +5,7 @@
 // most one section is open. Each control writes its field of the sticker in place and
 // reports the change; slider moves update the values shown here without rebuilding.
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -31,8 +32,16 @@ public:
         std::function<void(bool in)> pickAnimation;
         StickerTiming::Rules rules = StickerTiming::Rules::step;
     };
+    // The grounds and inks of the grid cells, mode buttons and animation chips, lit and
+    // not. By default the app's own; a panel on another ground gives its own.
+    struct Accents {
+        QColor lit, litInk, plain, plainInk;
+        static Accents ofApp();
+    };
     // `openSection` is the panel's: "pos", "display", "anim" or empty.
     StickerSettingsArea(Hooks hooks, QString& openSection, QWidget* parent = nullptr);
+
+    void setAccents(const Accents& accents);
 
     // Shows the sticker's current values in the controls that are not being dragged.
     void updateValues();
@@ -51,9 +60,12 @@ private:
     QWidget* animationSection();
     void addTimingRow(QWidget* parent, class QVBoxLayout* column, const StickerTimingSlider& spec);
     void refreshTimingRows();
+    QString accentStyle(bool lit) const;
+    void styleChoice(QPushButton* button, bool lit) const;
 
     Hooks hooks_;
     QString& openSection_;
+    Accents accents_ = Accents::ofApp();
     QLabel* sizeSummary_ = nullptr;
     QLabel* displaySummary_ = nullptr;
     QLabel* animSummary_ = nullptr;

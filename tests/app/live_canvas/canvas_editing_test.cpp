@@ -71,7 +71,9 @@
 #include "app/screens/live_studio/frames/frame_timeline_ruler.h"
 #include "app/screens/live_studio/frames/frame_switch_row.h"
 #include "app/widgets/desk/zq_switch.h"
+#include "app/screens/live_studio/canvas/pc_props_host.h"
 #include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_tile.h"
 #include "app/screens/live_studio/frames/frame_timeline_edits.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
@@ -4805,6 +4807,38 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
         host.adjustSize();
         saveShot(host, c.shot);
     }
+}
+
+TEST_F(CanvasOnXvfb, TheFrameSectionStacksAtTheTopOfATallInspector)
+{
+    // Right after a frame pick the inspector holds only the frame section: its rows stay
+    // together at the top, with no gap opened by the inspector's height.
+    open();
+    studio(2);
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    scene(2).framePath = QStringLiteral("/pictures/window.png");
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, true, 0, false).toJson();
+    QWidget holder;
+    holder.setFixedSize(320, 700);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PcPropsHost(pc(), &holder));
+    holder.show();
+    testsupport::spin(30);
+    ZqTile* tile = nullptr;
+    for (ZqTile* t : holder.findChildren<ZqTile*>())
+        if (t->isVisibleTo(&holder))
+            tile = t;
+    QAbstractButton* replace = nullptr;
+    for (QAbstractButton* b : holder.findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("Replace") && b->isVisibleTo(&holder))
+            replace = b;
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(replace, nullptr);
+    const int tileBottom = tile->mapTo(&holder, QPoint(0, tile->height())).y();
+    const int replaceTop = replace->mapTo(&holder, QPoint(0, 0)).y();
+    EXPECT_LT(replaceTop - tileBottom, 24) << "tile ends at " << tileBottom << ", Replace starts at " << replaceTop;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // positions and the ticker throttle, the sticker, overlay and logo handles, the move bar,
 // shapes baked to pictures with their re-bake chain, and the layout chooser answered
 // through its seam.
+#include <QPushButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/config/zq_colors.h"
 #include "app/config/app_theme.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/texts/live_move_bar.h"
@@ -499,6 +501,17 @@ TEST_F(ChannelGraphicsCanvas, TheStickerSettingsCardReadsInEitherAppearance)
         QWidget* header = card->findChild<QWidget*>(QStringLiteral("stickerSectionRow_pos"));
         ASSERT_NE(header, nullptr);
         reads(QStringLiteral("Position & Size"), header->mapTo(card, QPoint(header->width() / 2, 2)));
+        // The grid's cells are the desk's controls: its control fill, the accent fill when
+        // lit, never the app's own look.
+        const ZqColors& desk = ZqColors::of(card);
+        for (QPushButton* cell : card->findChildren<QPushButton*>()) {
+            if (!cell->objectName().startsWith(QLatin1String("stickerGrid_")) || !cell->isVisible())
+                continue;
+            const bool lit = cell->property("selected").toBool();
+            const QColor ground = shot.pixelColor(cell->mapTo(card, QPoint(cell->width() / 2, 3)));
+            EXPECT_EQ(ground, QColor::fromRgba(lit ? desk.accentFill : desk.control))
+                << cell->objectName().toStdString() << " in " << look << ": " << ground.name().toStdString();
+        }
     }
     LiveAppearance::instance().resetForTesting();
     AppTheme::apply(before);

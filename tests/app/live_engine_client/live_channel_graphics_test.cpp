@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -42,9 +43,11 @@
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
+#include "app/config/zq_colors.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_field.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/desk/zq_range_row.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_tag.h"
@@ -1514,10 +1517,16 @@ TEST_F(LiveChannelGraphicsTest, TheOverlayZoomReadsAndSendsWithinItsRange)
     item.path = writePng(home.path("pics/zoom.png"));
     g.logo.overlays.push_back(item);
     LiveOverlayPanel panel(&g);
+    panel.resize(320, 600);
+    panel.show();
     run(LiveLogoActions::of(&g)->selectOverlay(item.path));
     testsupport::spin(20);
     auto* slider = panel.findChild<ZqSliderRow*>(QStringLiteral("liveOverlayZoom"));
     ASSERT_TRUE(slider);
+    // The label is drawn in the box left of the slider and elided to it: it must read whole.
+    const QFontMetrics labelMetrics(ZqText::label(ZqColors::of(slider)).font);
+    const QString label = QStringLiteral("Zoom inside box");
+    EXPECT_EQ(labelMetrics.elidedText(label, Qt::ElideRight, slider->slider()->geometry().left() - 4), label);
     fake.clear();
     emit slider->changed(3.0);
     EXPECT_EQ(g.logo.overlayZoom, 3.0);

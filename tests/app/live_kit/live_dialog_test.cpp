@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "app/config/app_theme.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_tag.h"
 #include "app/widgets/live_dialog.h"
@@ -147,6 +148,45 @@ TEST_F(LiveDialogs, PromptStopsAtItsMaximumLengthWithoutACounter)
     EXPECT_TRUE(LiveDialog::fieldDecoration(QStringLiteral("Name")).counterText.isEmpty());
     QTest::mouseClick(d->actions().last(), Qt::LeftButton);
     EXPECT_EQ(testsupport::run(std::move(task)), std::optional<QString>(QStringLiteral("abcdef")));
+}
+
+TEST_F(LiveDialogs, PromptFieldKeepsItsOwnTextStyleUnderTheAppSheet)
+{
+    // The app's sheet gives every line edit one size; the prompt's field must still show
+    // the style its caller asked for, or else the default 14 px.
+    const ThemeData before = AppTheme::current();
+    AppTheme::apply(AppTheme::buildLight());
+    ZqTextStyle large = LiveDialog::fieldTextStyle(22);
+    large.font.setWeight(QFont::Bold);
+    struct Case {
+        std::optional<ZqTextStyle> style;
+        int pixels;
+        int weight;
+    } cases[] = {{std::nullopt, 14, QFont::Normal}, {large, 22, QFont::Bold}};
+    for (const Case& c : cases) {
+        LiveDialog::PromptOptions options;
+        options.style = c.style;
+        auto task = LiveDialog::prompt(&window, QStringLiteral("Scene name"), QStringLiteral("x"), options);
+        LiveDialog* d = shownLiveDialog(window);
+        ASSERT_NE(d, nullptr);
+        auto* edit = d->findChild<QLineEdit*>();
+        edit->ensurePolished();
+        EXPECT_EQ(edit->font().pixelSize(), c.pixels) << "the app's sheet gives 15 px";
+        EXPECT_EQ(edit->font().weight(), c.weight);
+        // Focused, the field draws its own outline only: none of the sheet's accent border.
+        edit->setFocus();
+        testsupport::spin(5);
+        const QImage shot = edit->parentWidget()->grab().toImage();
+        const QColor sheetFocus = AppTheme::current().colors.primary;
+        int sheetPixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                sheetPixels += shot.pixelColor(x, y).rgb() == sheetFocus.rgb();
+        EXPECT_EQ(sheetPixels, 0) << "the sheet's focus border shows inside the field";
+        QTest::mouseClick(d->actions().first(), Qt::LeftButton);
+        testsupport::run(std::move(task));
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(LiveDialogs, AResultAfterTheOpenerIsGoneIsDropped)

@@ -86,8 +86,15 @@ QWidget* PcPropsHost::build()
     LiveScene* scene = layout_.draft();
     if (!scene)
         return new QWidget(this);
-    if (layout_.state().desk.frameSelected && !layout_.hasSelection())
-        return FrameSection::build(layout_, *scene, this);
+    if (layout_.state().desk.frameSelected && !layout_.hasSelection()) {
+        // The section keeps its rows together at the top; the free height stays below it.
+        auto* holder = new QWidget(this);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(FrameSection::build(layout_, *scene, holder));
+        column->addStretch(1);
+        return holder;
+    }
     // The other sections' owners fill the desk's own slots, asked at build time so an
     // owner installed later is heard; a slot nobody fills leaves its section out.
     LiveStudio* screen = &layout_.screen();

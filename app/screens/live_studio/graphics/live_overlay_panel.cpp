@@ -115,6 +115,8 @@ void LiveOverlayPanel::addZoom(QVBoxLayout* col)
     auto* slider = new ZqSliderRow(tr("Zoom inside box"), zoom, 1.0, 4.0, section);
     slider->setObjectName(QStringLiteral("liveOverlayZoom"));
     slider->setValueText(zoomText(zoom));
+    // The label is longer than the standard label box; widen it so it reads whole.
+    ZqSliderRow::alignLabels({slider});
     QPointer<LiveLogoActions> actions(actions_);
     connect(slider, &ZqSliderRow::changed, this, [actions, slider](double value) {
         slider->setValueText(zoomText(value));

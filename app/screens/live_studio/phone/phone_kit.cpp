@@ -3,7 +3,6 @@
 #include "app/config/live_palette.h"
 #include "app/utils/late_dispose.h"
 #include "app/widgets/live_dialog.h"
-#include "app/widgets/live_dialog_field.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/qr_painter.h"
 #include "app/widgets/spinner.h"
@@ -172,9 +171,6 @@ QCoro::Task<std::optional<QString>> PhoneKit::askPin(QWidget* at, QString title,
     options.note = note;
     options.secondaryLabel = QStringLiteral("Random");
     auto awaited = LiveDialog::prompt(at, title, current, options);
-    // The theme sizes every line edit; this one keeps its large digits.
-    if (auto* field = at->window()->findChild<LiveDialogField*>(QStringLiteral("livePromptField")))
-        field->lineEdit()->setStyleSheet(QStringLiteral("font-size: 22px;"));
     const std::optional<QString> answer = co_await awaited;
     if (!page || !answer)
         co_return std::nullopt;
