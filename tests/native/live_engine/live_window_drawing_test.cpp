@@ -192,6 +192,7 @@ TEST(LiveFrameSlots, AGreenKeyedFrameGivesItsTwoGreenRectangles)
         {"two_places.mp4", clip, false},
         {"two_places.mp4", clip, true},
     };
+    const int32_t decodersBefore = LiveMediaSourceWin::runningDecoders();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.resting ? " resting" : ""));
         const std::string picture = (dir / c.file).string();
@@ -229,6 +230,11 @@ TEST(LiveFrameSlots, AGreenKeyedFrameGivesItsTwoGreenRectangles)
             EXPECT_NEAR(measured[i].height, expected[i][3], 0.01) << i;
         }
     }
+    // A stopped engine's frame clip lingers a moment for a TAKE that could still take it
+    // over; the cases after this one count the decoders that run.
+    for (int i = 0; i < 100 && LiveMediaSourceWin::runningDecoders() != decodersBefore; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(LiveMediaSourceWin::runningDecoders(), decodersBefore);
     std::filesystem::remove_all(dir);
 }
 
