@@ -4839,6 +4839,18 @@ TEST_F(CanvasOnXvfb, TheFrameSectionStacksAtTheTopOfATallInspector)
     const int tileBottom = tile->mapTo(&holder, QPoint(0, tile->height())).y();
     const int replaceTop = replace->mapTo(&holder, QPoint(0, 0)).y();
     EXPECT_LT(replaceTop - tileBottom, 24) << "tile ends at " << tileBottom << ", Replace starts at " << replaceTop;
+    // A set frame has its "Transform" section below, with its position and size rows.
+    QLabel* transform = nullptr;
+    for (QLabel* l : holder.findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("TRANSFORM") && l->isVisibleTo(&holder))
+            transform = l;
+    ASSERT_NE(transform, nullptr) << "no Transform section under the frame";
+    EXPECT_GT(transform->mapTo(&holder, QPoint(0, 0)).y(), replaceTop);
+    QStringList rows;
+    for (QLabel* l : holder.findChildren<QLabel*>())
+        if (l->isVisibleTo(&holder) && (l->text() == QStringLiteral("Position") || l->text() == QStringLiteral("Size")))
+            rows << l->text();
+    EXPECT_EQ(rows.size(), 2) << rows.join(QLatin1Char(' ')).toStdString();
 }
 
 namespace {

@@ -171,6 +171,18 @@ QWidget* PcLayoutProps::boxTabs(int window, bool placeable, QWidget* parent)
     return holder;
 }
 
+QWidget* PcLayoutProps::frameTransform(QWidget* parent)
+{
+    LiveScene* scene = layout_.draft();
+    if (!scene || !scene->framePath || scene->framePath->isEmpty())
+        return nullptr;
+    QWidget* sec = section(QObject::tr("Transform"), parent);
+    PcTransform transform(layout_);
+    for (QWidget* row : PcTransform::widgets(transform.rows(*scene, QStringLiteral("frame")), sec))
+        sec->layout()->addWidget(row);
+    return sec;
+}
+
 QWidget* PcLayoutProps::section(const QString& title, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -237,11 +249,8 @@ QWidget* PcLayoutProps::panel(QWidget* parent)
         else if (!table && s.desk.frameSelected) {
             if (QWidget* own = frameSection ? frameSection(parent) : nullptr)
                 sections.push_back(own);
-            if (scene->framePath && !scene->framePath->isEmpty()) {
-                QWidget* sec = section(QObject::tr("Transform"), parent);
-                addRows(sec, QStringLiteral("frame"));
+            if (QWidget* sec = frameTransform(parent))
                 sections.push_back(sec);
-            }
         }
     }
     if (scene && freeText && text->imageBox && !text->shape) {

@@ -29,6 +29,9 @@ public:
 
     QWidget* props(QWidget* parent);
     QWidget* panel(QWidget* parent);
+    // The frame's "Transform" section (its position and size rows), or none while the
+    // scene has no frame.
+    QWidget* frameTransform(QWidget* parent);
 
     // "Left", "Top", "Width", "Height" of an image box.
     static const PcImageSlider (&imageSliders())[4];

@@ -92,6 +92,9 @@ QWidget* PcPropsHost::build()
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(FrameSection::build(layout_, *scene, holder));
+        // A set frame is placed with its own position and size rows below its section.
+        if (QWidget* transform = PcLayoutProps(layout_).frameTransform(holder))
+            column->addWidget(transform);
         column->addStretch(1);
         return holder;
     }
