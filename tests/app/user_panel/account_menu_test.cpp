@@ -170,6 +170,7 @@ TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
         const char* account;
         const char* object; // the sidebar button
         const char* icon;
+        double least = 0.5; // share of ink in common with the icon font's picture
     };
     const SymbolCase cases[] = {
         {"reporter", "sidebarEntry:Profile", "person"},
@@ -187,10 +188,13 @@ TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
         {"reporter", "sidebarEntry:Terms & Conditions", "gavel"},
         {"agency", "sidebarEntry:My Users", "group"},
         {"agency", "sidebarEntry:My Agencies", "business"},
+        // A solid shield shares half its ink with any blob of its size.
+        {"admin", "sidebarAdminSwitch", "admin_panel_settings", 0.7},
     };
-    for (const char* account : {"agency", "reporter"}) {
+    for (const char* account : {"agency", "reporter", "admin"}) {
         AuthService::instance().resetForTesting();
-        signIn(panelUser(account, {{"can_create_agencies", true}}));
+        const bool admin = QLatin1String(account) == QLatin1String("admin");
+        signIn(admin ? panelUser("user", {{"role", "admin"}}) : panelUser(account, {{"can_create_agencies", true}}));
         UserPanelScreen* panel = openPanel();
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
@@ -199,7 +203,8 @@ TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
                 continue;
             auto* button = panel->sidebar()->findChild<PanelMenuButton*>(QString::fromUtf8(c.object));
             ASSERT_TRUE(button) << c.object;
-            EXPECT_GT(symbolOverlap(button, QLatin1String(c.icon), 18), 0.5) << c.object << " should show " << c.icon;
+            ASSERT_TRUE(waitUntil([button] { return button->height() > 0; })) << c.object << " is laid out";
+            EXPECT_GT(symbolOverlap(button, QLatin1String(c.icon), 18), c.least) << c.object << " should show " << c.icon;
         }
         nav->remove(panel);
     }
