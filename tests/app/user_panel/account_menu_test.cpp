@@ -159,6 +159,20 @@ double symbolOverlap(PanelMenuButton* button, const QString& name, int size)
     return joined ? double(shared) / joined : 0;
 }
 
+// The share of inked pixels two pictures of one size have in common, over their union.
+double inkOverlap(const QImage& a, const QImage& b)
+{
+    int shared = 0, joined = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const bool inA = qAlpha(a.pixel(x, y)) > 128;
+            const bool inB = qAlpha(b.pixel(x, y)) > 128;
+            shared += inA && inB;
+            joined += inA || inB;
+        }
+    return joined ? double(shared) / joined : 0;
+}
+
 } // namespace
 
 // Each entry shows the symbol its action names (a gavel for the terms, a drive for the
@@ -346,6 +360,12 @@ TEST_F(AccountMenuPanel, ShareSheetCopiesOrHandsTheTextToTheMailProgram)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), "mailto");
     ShareSheet::setUrlOpenerForTesting(nullptr);
+
+    // The chip's symbol is the icon font's share mark, not a picture glyph's silhouette.
+    const QImage drawn = panel->shareButton()->icon().pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want =
+        MaterialIcon::icon(QStringLiteral("share"), 14, Qt::black).pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(inkOverlap(drawn, want), 0.7);
 }
 
 TEST(AccountMenu, PackageNamesAndImportMessage)
