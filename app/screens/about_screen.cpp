@@ -6,7 +6,7 @@
 #include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
 #include "app/services/api_service.h"
-#include "app/widgets/browse_icons.h"
+#include "app/widgets/material_icon.h"
 
 namespace {
 
@@ -34,9 +34,10 @@ QWidget* AboutScreen::aboutHeader()
     v->setSpacing(8);
 
     auto* badge = new QLabel(header);
+    badge->setObjectName(QStringLiteral("aboutBadge"));
     badge->setFixedSize(kAboutBadge, kAboutBadge);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(BrowseIcons::line(BrowseIcons::Line::play, 48, colours.onPrimaryContainer));
+    badge->setPixmap(MaterialIcon::icon(QStringLiteral("video_library"), 48, colours.onPrimaryContainer).pixmap(48, 48));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                              .arg(colours.primaryContainer.name())
                              .arg(kAboutBadge / 2));

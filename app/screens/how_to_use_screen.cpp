@@ -1,6 +1,5 @@
 #include "app/screens/how_to_use_screen.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -20,6 +19,7 @@
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/tutorial_card.h"
+#include "platform/url_launcher.h"
 
 namespace {
 
@@ -214,17 +214,33 @@ void HowToUseScreen::openVideo(const QString& address)
     if (trimmed.isEmpty())
         return;
     const QUrl url(trimmed, QUrl::StrictMode);
-    const UrlLauncher& launcher = tutorialLauncher();
-    bool opened = false;
-    if (isWebAddress(url)) {
+    if (!isWebAddress(url)) {
+        showOpenFailure();
+        return;
+    }
+    if (const UrlLauncher& launcher = tutorialLauncher()) {
+        bool opened = false;
         try {
-            opened = launcher ? launcher(url) : QDesktopServices::openUrl(url);
+            opened = launcher(url);
         } catch (...) {
             opened = false;
         }
+        if (!opened)
+            showOpenFailure();
+        return;
     }
-    if (!opened)
-        Notice::show(this, QStringLiteral("Could not open YouTube"), kOpenFailureMs);
+    // The desktop's handler says by its exit status whether anything took the address;
+    // a launch that only started the handler would report every failure as opened.
+    QPointer<HowToUseScreen> self(this);
+    platform::UrlLauncher::open(url.toString(QUrl::FullyEncoded), [self](bool opened) {
+        if (!opened && self)
+            self->showOpenFailure();
+    });
+}
+
+void HowToUseScreen::showOpenFailure()
+{
+    Notice::show(this, QStringLiteral("Could not open YouTube"), kOpenFailureMs);
 }
 
 void HowToUseScreen::setUrlLauncherForTesting(UrlLauncher launcher)

@@ -49,7 +49,7 @@ public:
     // https address, or a launcher that fails, shows "Could not open YouTube".
     void openVideo(const QString& address);
 
-    // Test seam: replaces QDesktopServices::openUrl (null restores it).
+    // Test seam: replaces the desktop's launcher (null restores it).
     static void setUrlLauncherForTesting(UrlLauncher launcher);
 
 protected:
@@ -66,6 +66,7 @@ private:
     static QCoro::Task<void> fetch(QPointer<HowToUseScreen> self);
     void showVideos(QList<Video> videos, QString message);
     void layoutGrid();
+    void showOpenFailure();
 
     bool loading_ = true;
     QString message_;

@@ -43,6 +43,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/report_status_watcher.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/material_icon.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ QWidget* UserPanelScreen::buildMobileTitleBar()
     shareButton_ = new QToolButton(bar);
     shareButton_->setObjectName(QStringLiteral("shareButton"));
     shareButton_->setText(QStringLiteral("Share"));
-    shareButton_->setIcon(GlyphIcons::roleIcon(QStringLiteral("📤"), 14, &ThemeColors::onPrimaryContainer));
+    shareButton_->setIcon(MaterialIcon::roleIcon(QStringLiteral("share"), &ThemeColors::onPrimaryContainer));
+    shareButton_->setIconSize(QSize(14, 14));
     shareButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     shareButton_->setCursor(Qt::PointingHandCursor);
     shareButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px;"

@@ -16,7 +16,7 @@ AccountMenuFoot::AccountMenuFoot(const QString& namePrefix, AccountMenu::Place p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     switchDivider_ = AccountMenuList::divider(this);
-    switch_ = new PanelMenuButton(QStringLiteral("🛠"), QString(), look, this);
+    switch_ = new PanelMenuButton(QStringLiteral("admin_panel_settings"), QString(), look, this);
     switch_->setObjectName(namePrefix + QStringLiteral("AdminSwitch"));
     logout_ = new PanelMenuButton(QStringLiteral("⏻"), QStringLiteral("Logout"), look, this);
     logout_->setObjectName(namePrefix + QStringLiteral("Logout"));

@@ -182,7 +182,7 @@ QCoro::Task<void> UserPanelActions::importProject()
         co_return;
     panel->showReloadedProjects();
     // What was left out takes longer to read.
-    Notice::show(panel, importedMessage(int(imported->projects.size()), imported->droppedPaths),
+    Notice::showSuccess(panel, importedMessage(int(imported->projects.size()), imported->droppedPaths),
                  imported->droppedPaths.isEmpty() ? 4000 : 10000);
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<void> UserPanelActions::exportProjects()
         Notice::showError(panel, QStringLiteral("The backup could not be saved there: %1").arg(error), 4000);
         co_return;
     }
-    Notice::show(panel, QStringLiteral("Projects saved to ") + target, 3000);
+    Notice::showSuccess(panel, QStringLiteral("Projects saved to ") + target, 3000);
 }
 
 // ---- sharing ----

@@ -7,8 +7,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "app/config/app_theme.h"
 #include "app/screens/about_screen.h"
 #include "app/screens/legal_page_screen.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/reading_text_view.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/page_content_service.h"
@@ -147,6 +149,12 @@ TEST_F(LegalPages, AboutShowsThePlaceholderThenTheBuildVersionAboveTheText)
     EXPECT_EQ(version->text(), QStringLiteral("Version ") + ApiService::appVersion());
     EXPECT_TRUE(version->isVisibleTo(page));
     EXPECT_EQ(page->textView()->toPlainText(), QStringLiteral("We make news tools."));
+    // The badge above the name holds a collection of videos, from the icon font.
+    auto* badge = page->findChild<QLabel*>(QStringLiteral("aboutBadge"));
+    ASSERT_TRUE(badge);
+    const QColor ink = AppTheme::current().colors.onPrimaryContainer;
+    const QImage want = MaterialIcon::icon(QStringLiteral("video_library"), 48, ink).pixmap(48, 48).toImage();
+    EXPECT_EQ(badge->pixmap().toImage().convertToFormat(want.format()), want);
 }
 
 TEST_F(LegalPages, LeavingAPageWhileItLoadsChangesNothing)

@@ -1,9 +1,11 @@
 // The tutorial videos page: grid columns, replies, and which addresses may be opened.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -11,6 +13,8 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/tutorial_card.h"
+#include "platform/url_launcher.h"
+#include "support/real_input.h"
 #include "user_pages_fixture.h"
 
 using namespace userpagestest;
@@ -145,6 +149,42 @@ TEST_F(Tutorials, OnlyWebAddressesReachTheLauncher)
     EXPECT_EQ(launched.front().toString(), QStringLiteral("https://youtu.be/v0"));
     ASSERT_TRUE(Notice::current(page));
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Could not open YouTube"));
+}
+
+// The desktop's handler (a stand-in xdg-open on PATH) gets the address of the card the
+// user clicks; when it ends with a failure status nothing opened, and the page says so.
+TEST_F(Tutorials, AClickedCardGoesToTheDesktopsHandlerWhoseFailureIsShown)
+{
+    backend.on("GET", kTutorialPath, FakeResponse::json({{"status", true}, {"videos", videos(1)}}));
+    HowToUseScreen::setUrlLauncherForTesting(nullptr);
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    struct Case { int exitStatus; bool failureShown; };
+    for (const Case c : {Case{0, false}, Case{4, true}}) { // 4: xdg-open's "the action failed"
+        SCOPED_TRACE(c.exitStatus);
+        const QString asked = bin.filePath(QStringLiteral("asked-%1").arg(c.exitStatus));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(asked).arg(c.exitStatus).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+        HowToUseScreen* page = open(1000);
+        ASSERT_EQ(page->cards().size(), 1);
+        testsupport::clickOn(page->cards().front());
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(asked); }, 5000)) << "the handler was not started";
+        QFile got(asked);
+        ASSERT_TRUE(waitUntil([&] { return got.size() > 0; }, 2000));
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_EQ(got.readAll(), QByteArray("https://youtu.be/v0"));
+        const bool shown = waitUntil([page] { return Notice::current(page) != nullptr; }, c.failureShown ? 5000 : 500);
+        EXPECT_EQ(shown, c.failureShown);
+        if (shown) {
+            EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Could not open YouTube"));
+        }
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(Tutorials, ALongTitleIsCutAfterTwoLines)

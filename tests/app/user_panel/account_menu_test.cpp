@@ -159,6 +159,20 @@ double symbolOverlap(PanelMenuButton* button, const QString& name, int size)
     return joined ? double(shared) / joined : 0;
 }
 
+// The share of inked pixels two pictures of one size have in common, over their union.
+double inkOverlap(const QImage& a, const QImage& b)
+{
+    int shared = 0, joined = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const bool inA = qAlpha(a.pixel(x, y)) > 128;
+            const bool inB = qAlpha(b.pixel(x, y)) > 128;
+            shared += inA && inB;
+            joined += inA || inB;
+        }
+    return joined ? double(shared) / joined : 0;
+}
+
 } // namespace
 
 // Each entry shows the symbol its action names (a gavel for the terms, a drive for the
@@ -170,6 +184,7 @@ TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
         const char* account;
         const char* object; // the sidebar button
         const char* icon;
+        double least = 0.5; // share of ink in common with the icon font's picture
     };
     const SymbolCase cases[] = {
         {"reporter", "sidebarEntry:Profile", "person"},
@@ -187,10 +202,13 @@ TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
         {"reporter", "sidebarEntry:Terms & Conditions", "gavel"},
         {"agency", "sidebarEntry:My Users", "group"},
         {"agency", "sidebarEntry:My Agencies", "business"},
+        // A solid shield shares half its ink with any blob of its size.
+        {"admin", "sidebarAdminSwitch", "admin_panel_settings", 0.7},
     };
-    for (const char* account : {"agency", "reporter"}) {
+    for (const char* account : {"agency", "reporter", "admin"}) {
         AuthService::instance().resetForTesting();
-        signIn(panelUser(account, {{"can_create_agencies", true}}));
+        const bool admin = QLatin1String(account) == QLatin1String("admin");
+        signIn(admin ? panelUser("user", {{"role", "admin"}}) : panelUser(account, {{"can_create_agencies", true}}));
         UserPanelScreen* panel = openPanel();
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
@@ -199,7 +217,8 @@ TEST_F(AccountMenuPanel, EachEntryShowsTheSymbolOfItsAction)
                 continue;
             auto* button = panel->sidebar()->findChild<PanelMenuButton*>(QString::fromUtf8(c.object));
             ASSERT_TRUE(button) << c.object;
-            EXPECT_GT(symbolOverlap(button, QLatin1String(c.icon), 18), 0.5) << c.object << " should show " << c.icon;
+            ASSERT_TRUE(waitUntil([button] { return button->height() > 0; })) << c.object << " is laid out";
+            EXPECT_GT(symbolOverlap(button, QLatin1String(c.icon), 18), c.least) << c.object << " should show " << c.icon;
         }
         nav->remove(panel);
     }
@@ -341,6 +360,12 @@ TEST_F(AccountMenuPanel, ShareSheetCopiesOrHandsTheTextToTheMailProgram)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), "mailto");
     ShareSheet::setUrlOpenerForTesting(nullptr);
+
+    // The chip's symbol is the icon font's share mark, not a picture glyph's silhouette.
+    const QImage drawn = panel->shareButton()->icon().pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want =
+        MaterialIcon::icon(QStringLiteral("share"), 14, Qt::black).pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(inkOverlap(drawn, want), 0.7);
 }
 
 TEST(AccountMenu, PackageNamesAndImportMessage)

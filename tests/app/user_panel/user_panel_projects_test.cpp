@@ -38,6 +38,11 @@ protected:
         Notice* notice = Notice::current(panel);
         return notice ? notice->text() : QString();
     }
+    bool noticeIsGreen() const
+    {
+        Notice* notice = Notice::current(panel);
+        return notice && notice->isSuccess();
+    }
 
     // Runs the export with the save dialog answering `target`; gives the package the
     // service wrote.
@@ -80,6 +85,7 @@ TEST_F(UserPanelProjects, ExportedPackageImportsUnderAnyCaseOfItsSuffix)
     ASSERT_TRUE(QFileInfo::exists(saved)) << noticeText().toStdString();
     EXPECT_EQ(bytesOf(saved), bytesOf(package)) << "the copy is the package, byte for byte";
     EXPECT_EQ(noticeText(), "Projects saved to " + saved);
+    EXPECT_TRUE(noticeIsGreen());
     EXPECT_EQ(QDir(userDir).entryList(QDir::Files), QStringList{"backup.ntd"}) << "no temporary file left";
 
     const QString renamed = userDir + "/X.NTD";
@@ -87,6 +93,7 @@ TEST_F(UserPanelProjects, ExportedPackageImportsUnderAnyCaseOfItsSuffix)
     const int keyBefore = panel->projectsKey();
     importFrom(renamed);
     EXPECT_EQ(noticeText(), "Imported 2 projects successfully");
+    EXPECT_TRUE(noticeIsGreen());
     EXPECT_EQ(panel->currentTab(), UserPanelScreen::projects);
     EXPECT_EQ(panel->projectsKey(), keyBefore + 1);
     EXPECT_TRUE(qobject_cast<ProjectListPage*>(panel->mainPage()));
