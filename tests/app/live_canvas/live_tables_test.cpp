@@ -34,6 +34,7 @@
 #include "app/screens/live_studio/canvas/pc_cell_font_dialog.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_props_host.h"
 #include "app/screens/live_studio/canvas/pc_table_frames.h"
 #include "app/screens/live_studio/canvas/pc_table_gallery.h"
 #include "app/screens/live_studio/canvas/pc_table_panel.h"
@@ -535,6 +536,14 @@ TEST_F(LiveTables, PickingATableOverAnItemCardBringsUpTheTablesSections)
 
 namespace {
 
+bool hasLabel(QWidget& w, const QString& text)
+{
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->text() == text)
+            return true;
+    return false;
+}
+
 QAbstractButton* stepButton(QWidget& panel, const char* stepper, const char* which)
 {
     QWidget* row = panel.findChild<QWidget*>(QString::fromLatin1(stepper));
@@ -635,6 +644,42 @@ TEST_F(LiveTables, TheSectionsStepFallBackReshapeBandsResetHeightsAndShowPixels)
     pc().layoutUndo();
     ASSERT_EQ(stage().tables.size(), 1u);
     EXPECT_EQ(cells(id).size(), 11u);
+}
+
+// A band's words typed into the panel's prompt show in the panel as soon as the cell
+// holds them, without waiting for some later rebuild of the studio.
+TEST_F(LiveTables, ABandTextTypedInThePanelShowsThereAtOnce)
+{
+    open();
+    addTable();
+    // The desk's layout properties, as the side panel holds them with the table picked.
+    PcPropsHost panel(pc());
+    panel.resize(340, 900);
+    panel.show();
+    const auto headerTile = [&]() -> ZqTile* {
+        for (ZqTile* t : panel.findChildren<ZqTile*>(QStringLiteral("pcBandText")))
+            if (t->findChild<QLabel*>() && hasLabel(*t, QStringLiteral("Header")))
+                return t;
+        return nullptr;
+    };
+    ZqTile* tile = headerTile();
+    ASSERT_NE(tile, nullptr);
+    testsupport::clickOn(tile);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (LiveDialog* d : panel.findChildren<LiveDialog*>())
+            if (d->isVisible() && (field = d->findChild<QLineEdit*>()))
+                return true;
+        return false;
+    })) << "the prompt did not open";
+    ASSERT_TRUE(testsupport::typeAndReturn(field, QStringLiteral("Results")));
+    ASSERT_TRUE(waitUntil([&] { return cell(-1, 0)->items == QStringList{QStringLiteral("Results")}; }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (ZqTile* t : panel.findChildren<ZqTile*>(QStringLiteral("pcBandText")))
+            if (hasLabel(*t, QStringLiteral("Results")))
+                return true;
+        return false;
+    }, 2000)) << "the panel still shows the old words";
 }
 
 TEST_F(LiveTables, TheFontListHoldsPoppinsOnceAndFiltersBySearch)
