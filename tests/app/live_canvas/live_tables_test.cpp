@@ -679,7 +679,7 @@ TEST_F(LiveTables, ABandTextTypedInThePanelShowsThereAtOnce)
             if (hasLabel(*t, QStringLiteral("Results")))
                 return true;
         return false;
-    }, 2000)) << "the panel still shows the old words";
+    })) << "the panel still shows the old words";
 }
 
 TEST_F(LiveTables, TheFontListHoldsPoppinsOnceAndFiltersBySearch)
