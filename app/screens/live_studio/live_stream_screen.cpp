@@ -23,7 +23,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
-#include "app/screens/live_studio/canvas/live_shapes.h"
+#include "app/screens/live_studio/canvas/pc_layout_props.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/guests/guest_photos.h"
@@ -133,8 +133,9 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
                 if (guard && guard->hooks().desk.addShape)
                     guard->hooks().desk.addShape();
             };
+            // A shape's card carries its position and size rows above the shape's own panel.
             panel->shapePanel = [guard](const QString& textId, QWidget* parent) -> QWidget* {
-                return guard ? guard->pcLayout().shapes().shapePanel(textId, parent) : nullptr;
+                return guard ? PcLayoutProps(guard->pcLayout()).shapeSections(textId, parent) : nullptr;
             };
             // The panel drew itself before its hooks were in: a selected shape found no
             // panel to show. A desk rebuilt whole (a switch of the appearance) sends no

@@ -10,6 +10,7 @@
 #include "app/screens/live_studio/canvas/pc_transform.h"
 #include "canvas_editing_fixture.h"
 #include "support/cut_text.h"
+#include "support/real_input.h"
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -494,6 +495,34 @@ TEST_F(CanvasPanels, ThePropertiesSideShowsWhatIsSelected)
     std::unique_ptr<QWidget> locked = show(0, std::nullopt);
     EXPECT_TRUE(hasText(*locked, QStringLiteral("source card")));
     EXPECT_FALSE(hasText(*locked, QStringLiteral("Box")));
+}
+
+// Picking a shape puts the text card up (its title "Shape"); that card carries the
+// shape's position and size rows, and a number typed there moves the stored shape.
+TEST_F(CanvasPanels, AShapesCardCarriesItsTransformRowsAndTypingMovesTheShape)
+{
+    open();
+    studio(1);
+    LiveText star = canvasText(QStringLiteral("star"), 0.4, 0.3, 0.1, 0.2);
+    star.shape = Json::object({{"kind", "star"}});
+    scene(1).texts.push_back(star);
+    st().selText = static_cast<int>(scene(1).texts.size()) - 1;
+    st().inspector = StudioInspector::text;
+    st().editBoxes = true;
+    std::unique_ptr<QWidget> card(screen->hooks().desk.fillSlot(QStringLiteral("mText"), nullptr));
+    ASSERT_TRUE(card);
+    card->resize(320, 700);
+    card->show();
+    QWidget* rows = card->findChild<QWidget*>(QStringLiteral("shapeTransform"));
+    ASSERT_NE(rows, nullptr) << "no position and size rows on the shape's card";
+    EXPECT_TRUE(hasText(*rows, QStringLiteral("Transform")));
+    // The number fields' own line edits, X first.
+    const QList<QLineEdit*> fields = rows->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 4) << "X, Y, W and H of the shape";
+    QLineEdit* x = fields[0];
+    EXPECT_EQ(x->text(), QStringLiteral("768"));
+    ASSERT_TRUE(testsupport::typeAndReturn(x, QStringLiteral("384")));
+    EXPECT_NEAR(scene(1).texts.back().x, 0.2, 1e-9) << "384 px of 1920";
 }
 
 LiveElement arrangeElement(const char* id, double x, double y, double w, double h, bool locked = false)

@@ -29,14 +29,18 @@
 #include "app/models/live/scene_book.h"
 #include "app/screens/live_studio/base/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_layer_row_view.h"
+#include "app/screens/live_studio/canvas/pc_layers_list.h"
 #include "app/screens/live_studio/canvas/pc_cell_font_dialog.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_props_host.h"
 #include "app/screens/live_studio/canvas/pc_table_frames.h"
 #include "app/screens/live_studio/canvas/pc_table_gallery.h"
 #include "app/screens/live_studio/canvas/pc_table_panel.h"
 #include "app/screens/live_studio/canvas/pc_table_sections.h"
 #include "app/screens/live_studio/canvas/pc_tables.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
@@ -57,6 +61,7 @@
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
@@ -482,7 +487,62 @@ TEST_F(LiveTables, FramesDragOnTheStageChangeTheFractionsAndCommitOnRelease)
     EXPECT_DOUBLE_EQ(table().x, 0.0);
 }
 
+// A shape's card (or any item's) left up in the side panel must give way to the table's
+// sections when the table is picked, on the stage and in the layers list alike.
+TEST_F(LiveTables, PickingATableOverAnItemCardBringsUpTheTablesSections)
+{
+    open();
+    const QString id = addTable();
+    LiveText star(QStringLiteral("star"), {QString()}, QStringLiteral("none"));
+    star.shape = Json::object({{"kind", "star"}});
+    stage().texts.push_back(star);
+    LiveStudioDesk* desk = screen->desk();
+    ASSERT_NE(desk, nullptr);
+    st().editBoxes = true;
+    st().desk.sideTab = QStringLiteral("props");
+    const auto pickShape = [&] {
+        pc().edit().tableSel.reset();
+        st().selText = static_cast<int>(stage().texts.size()) - 1;
+        st().inspector = StudioInspector::text;
+        ASSERT_FALSE(desk->pcShowLayoutProps());
+    };
+
+    pickShape();
+    PcPreviewSurface surface(pc(), nullptr, true);
+    surface.resize(800, 450);
+    surface.show();
+    surface.build();
+    PcOverlay* overlay = surface.overlay();
+    QRectF body;
+    for (const PcOverlayItem& i : overlay->items())
+        if (i.key == QStringLiteral("table_") + id + QStringLiteral("_body"))
+            body = i.rect;
+    ASSERT_FALSE(body.isNull());
+    testsupport::clickOn(overlay, body.center().toPoint());
+    EXPECT_EQ(pc().edit().tableSel, id);
+    EXPECT_FALSE(st().selText.has_value());
+    EXPECT_TRUE(desk->pcShowLayoutProps()) << "the stage's pick left the text card up";
+
+    pickShape();
+    PcLayersList list(pc());
+    list.resize(320, 520);
+    list.show();
+    PcLayerRowView* row = list.rowView(QStringLiteral("table:") + id);
+    ASSERT_NE(row, nullptr);
+    testsupport::clickOn(row, QPoint(row->width() / 2, row->height() / 2));
+    EXPECT_EQ(pc().edit().tableSel, id);
+    EXPECT_TRUE(desk->pcShowLayoutProps()) << "the layers list's pick left the text card up";
+}
+
 namespace {
+
+bool hasLabel(QWidget& w, const QString& text)
+{
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->text() == text)
+            return true;
+    return false;
+}
 
 QAbstractButton* stepButton(QWidget& panel, const char* stepper, const char* which)
 {
@@ -584,6 +644,42 @@ TEST_F(LiveTables, TheSectionsStepFallBackReshapeBandsResetHeightsAndShowPixels)
     pc().layoutUndo();
     ASSERT_EQ(stage().tables.size(), 1u);
     EXPECT_EQ(cells(id).size(), 11u);
+}
+
+// A band's words typed into the panel's prompt show in the panel as soon as the cell
+// holds them, without waiting for some later rebuild of the studio.
+TEST_F(LiveTables, ABandTextTypedInThePanelShowsThereAtOnce)
+{
+    open();
+    addTable();
+    // The desk's layout properties, as the side panel holds them with the table picked.
+    PcPropsHost panel(pc());
+    panel.resize(340, 900);
+    panel.show();
+    const auto headerTile = [&]() -> ZqTile* {
+        for (ZqTile* t : panel.findChildren<ZqTile*>(QStringLiteral("pcBandText")))
+            if (t->findChild<QLabel*>() && hasLabel(*t, QStringLiteral("Header")))
+                return t;
+        return nullptr;
+    };
+    ZqTile* tile = headerTile();
+    ASSERT_NE(tile, nullptr);
+    testsupport::clickOn(tile);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (LiveDialog* d : panel.findChildren<LiveDialog*>())
+            if (d->isVisible() && (field = d->findChild<QLineEdit*>()))
+                return true;
+        return false;
+    })) << "the prompt did not open";
+    ASSERT_TRUE(testsupport::typeAndReturn(field, QStringLiteral("Results")));
+    ASSERT_TRUE(waitUntil([&] { return cell(-1, 0)->items == QStringList{QStringLiteral("Results")}; }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (ZqTile* t : panel.findChildren<ZqTile*>(QStringLiteral("pcBandText")))
+            if (hasLabel(*t, QStringLiteral("Results")))
+                return true;
+        return false;
+    })) << "the panel still shows the old words";
 }
 
 TEST_F(LiveTables, TheFontListHoldsPoppinsOnceAndFiltersBySearch)

@@ -252,6 +252,7 @@ void PcLayers::layerPick(const PcLayerRow& row, bool multi)
         s.selText.reset();
         s.selSticker.reset();
         s.desk.frameSelected = false;
+        s.inspector = StudioInspector::scene;
         c.tableSel = id.mid(6);
         s.desk.sideTab = QStringLiteral("props");
         layout_.rebuild();

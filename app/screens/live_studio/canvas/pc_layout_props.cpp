@@ -183,6 +183,36 @@ QWidget* PcLayoutProps::frameTransform(QWidget* parent)
     return sec;
 }
 
+QWidget* PcLayoutProps::shapeTransform(const LiveScene& scene, const QString& textId, QWidget* parent)
+{
+    QWidget* sec = section(QObject::tr("Transform"), parent);
+    sec->setObjectName(QStringLiteral("shapeTransform"));
+    PcTransform transform(layout_);
+    for (QWidget* row : PcTransform::widgets(transform.rows(scene, QStringLiteral("text:") + textId), sec))
+        sec->layout()->addWidget(row);
+    return sec;
+}
+
+QWidget* PcLayoutProps::shapeSections(const QString& textId, QWidget* parent)
+{
+    LiveScene* scene = layout_.draft();
+    const auto shape = [&textId](const LiveText& t) { return t.id == textId && t.shape && (!t.tableId || t.tableId->isEmpty()); };
+    if (!scene || std::none_of(scene->texts.begin(), scene->texts.end(), shape))
+        return nullptr;
+    QWidget* panel = layout_.shapes().shapePanel(textId, parent);
+    if (!panel)
+        return nullptr;
+    auto* both = new QWidget(parent);
+    both->setObjectName(QStringLiteral("shapeCard"));
+    auto* column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(shapeTransform(*scene, textId, both));
+    panel->setParent(both);
+    column->addWidget(panel, 1);
+    return both;
+}
+
 QWidget* PcLayoutProps::section(const QString& title, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -232,9 +262,7 @@ QWidget* PcLayoutProps::panel(QWidget* parent)
         sections.push_back(sec);
     }
     if (scene && freeText && text->shape) {
-        QWidget* sec = section(QObject::tr("Transform"), parent);
-        addRows(sec, QStringLiteral("text:") + text->id);
-        sections.push_back(sec);
+        sections.push_back(shapeTransform(*scene, text->id, parent));
         sections.push_back(layout_.shapes().shapePanel(text->id, parent));
     }
     if (scene && !boxRect && !freeText) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class LiveScene;
 struct LiveText;
 class PcLayout;
 class QWidget;
@@ -32,6 +33,9 @@ public:
     // The frame's "Transform" section (its position and size rows), or none while the
     // scene has no frame.
     QWidget* frameTransform(QWidget* parent);
+    // A free shape's "Transform" section over its shape panel, as the shape's own card
+    // shows it too; none when the text is no shape of the edited scene.
+    QWidget* shapeSections(const QString& textId, QWidget* parent);
 
     // "Left", "Top", "Width", "Height" of an image box.
     static const PcImageSlider (&imageSliders())[4];
@@ -47,6 +51,7 @@ public:
 private:
     QWidget* boxTabs(int window, bool placeable, QWidget* parent);
     QWidget* section(const QString& title, QWidget* parent);
+    QWidget* shapeTransform(const LiveScene& scene, const QString& textId, QWidget* parent);
 
     PcLayout& layout_;
 };

@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -42,6 +43,10 @@ PcPropsHost::PcPropsHost(PcLayout& layout, QWidget* parent)
     column_->setSpacing(0);
     // Rebuilds of the screen come in bursts during a drag: one look per turn.
     connect(&layout_.screen(), &LiveStudio::studioChanged, this, [this] { queueRefresh(); });
+    // A table cell's words or look changed from these sections reach the texts without
+    // a rebuild of the screen: the texts' own change counts too.
+    if (LiveTextBoxes* texts = LiveTextBoxes::of(&layout_.screen()))
+        connect(texts, &LiveTextBoxes::changed, this, [this] { queueRefresh(); });
     // A field that kept its text while focused shows the scene's value once left.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
         if (old && isAncestorOf(old))

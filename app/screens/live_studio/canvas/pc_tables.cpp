@@ -270,6 +270,9 @@ void PcTables::selectTable(const QString& tableId)
     s.selWindow.reset();
     s.selText.reset();
     s.desk.frameSelected = false;
+    // The table's sections live in the scene's layout panel: a text's or a graphic's card
+    // left up from the last selection would show in their place.
+    s.inspector = StudioInspector::scene;
     layout_.edit().tableSel = tableId;
     layout_.rebuild();
 }
