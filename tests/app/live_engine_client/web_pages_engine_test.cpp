@@ -23,12 +23,14 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/sources/player_bars.h"
 #include "app/screens/live_studio/sources/web_page_list.h"
 #include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "native/live/web/live_cef_source_win.h"
@@ -37,6 +39,7 @@
 #include "support/fake_backend.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 
@@ -120,14 +123,15 @@ protected:
         run(LiveStreamService::stopLive());
         embedding.shutdown();
     }
-    // The media state of the player box once `ok` holds for it, polled as the studio's timer does.
-    bool mediaWithin(const std::function<bool(const BrowserMedia&)>& ok, int ms = 60000)
+    // The media state of the player box (window `win`) once `ok` holds for it, polled as the
+    // studio's timer does.
+    bool mediaWithin(const std::function<bool(const BrowserMedia&)>& ok, int ms = 60000, int win = 1)
     {
         WebPages& pages = *WebPages::of(screen.get());
         return waitUntil(
             [&] {
                 run(pages.pollBrowserMedia());
-                const auto it = pages.browserMedia().find(1);
+                const auto it = pages.browserMedia().find(win);
                 return it != pages.browserMedia().end() && ok(it->second);
             },
             ms);
@@ -244,4 +248,89 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
         },
         30000));
     EXPECT_TRUE(waitUntil([&] { return pageWindow().isEmpty(); }, 20000));
+}
+
+// Outside studio mode the desk's program picture carries a player bar for a page that plays
+// media, right under the picture and as wide as it, in the landscape desk and in the portrait
+// one; its play button and seek slider work the page under the operator's hand.
+TEST_F(WebPagesOnTheEngine, TheDesksProgramPictureCarriesThePlayerBarOfAPlayingPage)
+{
+    const QString clip = home.path("clip.webm");
+    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "20", "-c:v", "libvpx-vp9",
+                                     "-b:v", "200k", "-deadline", "realtime", clip}));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/embed/vid1", testsupport::FakeResponse::text(kVideoEmbed, 200, "text/html"));
+    server.on("GET", "/clip.webm", testsupport::FakeResponse::bytes(file.readAll().toStdString(), "video/webm"));
+    tarnwicklive::PlayerSiteNames names;
+    names.youtube = "127.0.0.1:" + std::to_string(server.port());
+    names.youtubeNoCookie = "";
+    names.facebook = "";
+    names.scheme = "http";
+    tarnwicklive::playerpage::useSiteNames(names);
+    run(SettingsService::write(QStringLiteral("live_studio_prefs"), QStringLiteral("{\"studio\":false}")));
+
+    SceneBook book;
+    LiveScene studio(QStringLiteral("a"), QStringLiteral("Studio"));
+    LiveSource player(LiveSourceType::browser);
+    player.browserUrl = QString::fromStdString(server.baseUrl()) + QStringLiteral("/embed/vid1");
+    player.browserW = 640;
+    player.browserH = 360;
+    studio.windows = {player};
+    book.landscape = LiveScenes({studio}, 0);
+    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Bars"), book.encode()));
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    screen->resize(1400, 900);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
+    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    ASSERT_FALSE(screen->state().desk.studioMode);
+    WebPages& pages = *WebPages::of(screen.get());
+    ASSERT_TRUE(mediaWithin([](const BrowserMedia& m) { return m.durationSec > 10 && !m.paused; }, 120000, 0));
+
+    // The shown bar of window 0 under the desk, or null.
+    const auto shownBar = [&]() -> QWidget* {
+        for (QWidget* bar : screen->findChildren<QWidget*>(QStringLiteral("webPlayerBar")))
+            if (bar->isVisible() && bar->property("win").toInt() == 0 && bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")))
+                return bar;
+        return nullptr;
+    };
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    QWidget* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bar = shownBar()) != nullptr; }, 20000)) << "no player bar on the desk";
+    EXPECT_EQ(bar->height(), PlayerBars::kBarHeight);
+    auto* box = qobject_cast<DeskAspectBox*>(bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr);
+    for (QWidget* up = bar; up && !box; up = up->parentWidget())
+        box = qobject_cast<DeskAspectBox*>(up);
+    ASSERT_NE(box, nullptr) << "the bar is not under the program picture";
+    const QRect picture = globalRect(box->content());
+    const QRect placed = globalRect(bar);
+    EXPECT_EQ(placed.top(), picture.bottom() + 1);
+    EXPECT_EQ(placed.left(), picture.left());
+    EXPECT_EQ(placed.width(), picture.width());
+
+    // Pause with a click on the bar's button.
+    QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), Qt::LeftButton);
+    EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return m.paused; }, 60000, 0));
+    // Drag the seek handle to 12 s: the page is sought on release.
+    ASSERT_TRUE(waitUntil([&] { return (bar = shownBar()) != nullptr; }, 5000));
+    auto* seek = bar->findChild<QSlider*>(QStringLiteral("webBarSeek"));
+    ASSERT_TRUE(seek->isEnabled());
+    ASSERT_TRUE(testsupport::dragSliderThrough(seek, {6000, 12000}));
+    EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return std::abs(m.positionSec - 12) < 0.6; }, 60000, 0))
+        << pages.browserMedia().at(0).positionSec;
+
+    // The portrait desk: the bar stands under its preview.
+    screen->resize(700, 1100);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("deskPortrait")) != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (bar = shownBar()) != nullptr; }, 10000)) << "no player bar on the portrait desk";
+    QWidget* preview = nullptr;
+    for (QWidget* w : screen->findChildren<QWidget*>())
+        if (w->isVisible() && w->property("deskSlot").toString() == QLatin1String("portraitPreview"))
+            preview = w;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GE(globalRect(bar).top(), globalRect(preview).bottom());
+    QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), Qt::LeftButton);
+    EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return !m.paused; }, 60000, 0));
 }

@@ -40,6 +40,9 @@ struct DeskHooks {
     Step built;
     // Every build of the monitors; the texts linked to guests sync once after it.
     Step monitorsBuilt;
+    // How many web page player bars stand under the program picture (the "webPlayerBars"
+    // slot shows them).
+    std::function<int()> webPlayerBarCount;
 
     // ---- Head bar ----
     std::function<int()> browserWindowsInScene;

@@ -103,7 +103,8 @@ QString DeskMonitors::currentKey() const
                  .arg(s.desk.pvCue)
                  .arg(s.isProgramScene(s.stageIdx()))
                  .arg(s.stageIdx()))
-        .arg(TransitionPanel::takeCaption(s.desk));
+        .arg(TransitionPanel::takeCaption(s.desk))
+        + QStringLiteral("|%1").arg(webPlayerBarCount());
 }
 
 void DeskMonitors::refresh(bool force)
@@ -329,14 +330,47 @@ QWidget* DeskMonitors::buildProgramColumn(QWidget* parent, bool besideAids)
     return column;
 }
 
+int DeskMonitors::webPlayerBarCount() const
+{
+    const DeskHooks& h = desk_.hooks();
+    return h.webPlayerBarCount ? std::max(0, h.webPlayerBarCount()) : 0;
+}
+
 QWidget* DeskMonitors::withHealth(QWidget* picture)
 {
     auto* box = qobject_cast<DeskAspectBox*>(picture);
-    if (!desk_.state().onAir || !box)
+    const bool onAir = desk_.state().onAir;
+    const int bars = webPlayerBarCount();
+    if (!box || (!onAir && bars == 0))
         return picture;
-    // On air the health line lies in a strip right under the program picture.
-    QWidget* health = desk_.slot(QStringLiteral("liveHealthLine"), tr("Health"));
-    box->setUnder(health, kHealthStripH);
+    if (bars == 0) {
+        // On air the health line lies in a strip right under the program picture.
+        QWidget* health = desk_.slot(QStringLiteral("liveHealthLine"), tr("Health"));
+        box->setUnder(health, kHealthStripH);
+        return box;
+    }
+    // Right under the program picture: on air the health line, then a player bar for each
+    // web page that plays media, as wide as the picture.
+    auto* strip = new QWidget(box);
+    strip->setObjectName(QStringLiteral("deskUnderPicture"));
+    auto* column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    int height = 0;
+    if (onAir) {
+        QWidget* health = desk_.slot(QStringLiteral("liveHealthLine"), tr("Health"));
+        health->setFixedHeight(kHealthStripH);
+        column->addWidget(health);
+        health->show();
+        height += kHealthStripH;
+    }
+    QWidget* web = desk_.slot(QStringLiteral("webPlayerBars"), tr("Player bars"));
+    if (!web->property("deskOwnHeight").toBool())
+        web->setFixedHeight(bars * kWebPlayerBarH);
+    column->addWidget(web);
+    web->show();
+    height += bars * kWebPlayerBarH;
+    box->setUnder(strip, height);
     return box;
 }
 

@@ -26,6 +26,7 @@ class DeskMonitors : public QWidget {
 public:
     static constexpr int kAidsRowHeight = 28;
     static constexpr int kHealthStripH = 15;
+    static constexpr int kWebPlayerBarH = 34;
     static constexpr int kBlinkMs = 600;
 
     // What a monitor of a scene shows.
@@ -70,8 +71,9 @@ private:
     // The Program monitor under its caption; `besideAids` keeps it level with a Preview
     // that has the aids row above its picture.
     QWidget* buildProgramColumn(QWidget* parent, bool besideAids);
-    // The picture, and under it while on air the health strip.
+    // The picture with what stands under it: the health line on air, the web page player bars.
     QWidget* withHealth(QWidget* picture);
+    int webPlayerBarCount() const;
     QWidget* buildCard(QWidget* parent);
     QWidget* buildPicture(Picture picture, QWidget* parent);
     QWidget* buildPreviewLabel(QWidget* parent);

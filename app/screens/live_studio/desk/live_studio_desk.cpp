@@ -425,8 +425,10 @@ QString LiveStudioDesk::shapeKey() const
     const bool landscape = layout_ == Layout::landscape;
     // The timeline's page holds a stand-in until there is a scene to edit.
     const bool timeline = landscape && s.desk.studioMode && s.desk.bottomView == QLatin1String("timeline");
-    return pageParts() + QLatin1Char('|') + (landscape ? QString() : barKey()) + QLatin1Char('|')
-           + QString::number(timeline && h.hasDraft && h.hasDraft());
+    // The portrait page stacks the web page player bars under its preview itself.
+    const QString portraitParts =
+        landscape ? QString() : barKey() + QLatin1Char('/') + QString::number(h.webPlayerBarCount ? h.webPlayerBarCount() : 0);
+    return pageParts() + QLatin1Char('|') + portraitParts + QLatin1Char('|') + QString::number(timeline && h.hasDraft && h.hasDraft());
 }
 
 QString LiveStudioDesk::pageParts() const
@@ -717,11 +719,14 @@ QWidget* LiveStudioDesk::buildPortrait()
         ldp::placeIn(row, w, 1);
         layout->addLayout(row);
     };
-    if (s.onAir) {
-        // The health line right under the picture, then the player bars.
+    // The health line right under the picture, the web pages' player bars, then the
+    // video boxes' scrub bars.
+    if (s.onAir)
         fixed(QStringLiteral("liveHealthLine"), tr("Health"), DeskMonitors::kHealthStripH);
+    if (const int bars = h.webPlayerBarCount ? h.webPlayerBarCount() : 0; bars > 0)
+        fixed(QStringLiteral("webPlayerBars"), tr("Player bars"), bars * DeskMonitors::kWebPlayerBarH);
+    if (s.onAir)
         fixed(QStringLiteral("videoScrubBars"), tr("Scrub bars"), 36);
-    }
     fixed(QStringLiteral("liveGuestStrip"), tr("Guests"), 56);
     QWidget* bottom = nullptr;
     if (h.sourcesOpen && h.sourcesOpen()) {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <exception>
 
 namespace {
@@ -196,10 +197,14 @@ void PlayerBars::install()
         layout.playerBarWins = [self] { return self ? self->playerBarWins() : std::vector<int>(); };
     if (!layout.playerBar)
         layout.playerBar = [self](int win, QWidget* parent) { return self ? self->playerBar(win, parent) : nullptr; };
+    if (!screen_->hooks().desk.webPlayerBarCount)
+        screen_->hooks().desk.webPlayerBarCount = [self] { return self ? static_cast<int>(self->playerBarWins().size()) : 0; };
     auto previous = screen_->hooks().desk.fillSlot;
     screen_->hooks().desk.fillSlot = [previous, self](const QString& slot, QWidget* parent) -> QWidget* {
         if (self && slot == QLatin1String("videoScrubBars"))
             return self->videoScrubBars(parent);
+        if (self && slot == QLatin1String("webPlayerBars"))
+            return self->webPlayerBars(parent);
         return previous ? previous(slot, parent) : nullptr;
     };
 }
@@ -290,6 +295,42 @@ QWidget* PlayerBars::playerBar(int win, QWidget* parent)
     });
     fillPlayerBar(win, bar);
     return bar;
+}
+
+QWidget* PlayerBars::webPlayerBars(QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("webPlayerBars"));
+    column->setProperty("deskOwnHeight", true);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    QPointer<PlayerBars> self(this);
+    auto shown = std::make_shared<std::optional<std::vector<int>>>();
+    const auto refresh = [self, column, rows, shown] {
+        if (!self)
+            return;
+        const std::vector<int> wins = self->playerBarWins();
+        column->setFixedHeight(kBarHeight * static_cast<int>(wins.size()));
+        if (*shown == wins)
+            return;
+        *shown = wins;
+        // The press of a bar's own button may be what changed the set.
+        while (QLayoutItem* item = rows->takeAt(0)) {
+            if (QWidget* bar = item->widget()) {
+                bar->hide();
+                bar->deleteLater();
+            }
+            delete item;
+        }
+        for (int win : wins)
+            rows->addWidget(self->playerBar(win, column));
+    };
+    if (WebPages* pages = WebPages::of(screen_))
+        connect(pages, &WebPages::playerBarTicked, column, refresh);
+    connect(screen_, &LiveStudio::studioChanged, column, refresh);
+    refresh();
+    return column;
 }
 
 void PlayerBars::fillPlayerBar(int win, QWidget* bar)

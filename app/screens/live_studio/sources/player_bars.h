@@ -40,6 +40,9 @@ public:
     std::vector<int> playerBarWins() const;
     // An empty widget when window `win` reports no media.
     QWidget* playerBar(int win, QWidget* parent);
+    // The column of player bars under the desk's program picture: one bar per window of
+    // playerBarWins(), built again when that set changes.
+    QWidget* webPlayerBars(QWidget* parent);
     static QString clock(double seconds);
 
     // ---- Video scrub bars ----
