@@ -31,6 +31,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/picked_file_order.h"
 #include "app/services/upright_picture.h"
 #include "app/utils/task_race.h"
 #include "app/utils/tolerant_clamp.h"
@@ -481,13 +482,14 @@ QCoro::Task<QStringList> MediaService::chooseFiles(FileChoice choice)
     dialog->setObjectName(QStringLiteral("MediaFileDialog"));
     dialog->setFileMode(choice.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(choice.nameFilters);
+    auto* order = new PickedFileOrder(dialog);
     dialog->open();
     auto finished = qCoro(dialog.data(), &QFileDialog::finished);
     const int result = co_await finished;
     QStringList files;
     if (dialog) {
         if (result == QDialog::Accepted)
-            files = dialog->selectedFiles();
+            files = order->selectedFiles();
         dialog->deleteLater();
     }
     co_return files;

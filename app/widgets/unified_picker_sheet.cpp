@@ -2,6 +2,7 @@
 
 #include "app/models/video_file_item.h"
 #include "app/services/media_service.h"
+#include "app/services/picked_file_order.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
@@ -218,10 +219,11 @@ QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allo
     QFileDialog dialog(parent, allowMultiple ? "Choose pictures" : "Choose a picture");
     dialog.setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(mode));
+    const PickedFileOrder order(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     QStringList paths;
-    for (const QString& file : dialog.selectedFiles())
+    for (const QString& file : order.selectedFiles())
         paths << QFileInfo(file).absoluteFilePath();
     return paths;
 }
