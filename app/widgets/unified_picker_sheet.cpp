@@ -219,6 +219,9 @@ QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allo
     QFileDialog dialog(parent, allowMultiple ? "Choose pictures" : "Choose a picture");
     dialog.setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(mode));
+    // A screen with a face of its own (the reel editor's black one) gives every label
+    // inside it that face's ink; the dialog's own ground is the app's, so are its names.
+    dialog.setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); }"));
     const PickedFileOrder order(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};

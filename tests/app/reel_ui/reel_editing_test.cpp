@@ -1,10 +1,12 @@
 // The reel editor on a scripted engine: motion of the selected picture (presets,
 // keyframes, the choosers, manipulation on the preview) and the picture list.
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include "app/screens/image_reel_editor_screen.h"
 #include "app/widgets/notice.h"
 #include "support/channel_client.h"
+#include "support/dark_look.h"
 #include "support/fake_reel_engine.h"
+#include "support/real_input.h"
 
 using testsupport::encodableMap;
 using testsupport::spinUntil;
@@ -366,6 +370,37 @@ TEST_F(ReelEditing, PickedPicturesAreAppendedAndSelected)
     EXPECT_FALSE(e.animationChosen("/new0.png"));
     waitRestart(starts);
     EXPECT_EQ(e.positionSec(), 0.0);
+}
+
+// The file dialog of "Add images" opens over the editor's black face, which gives its
+// own labels white: the dialog's names ("Look in:", "File name:", ...) must still read on
+// the dialog's ground, in the app's light and dark appearance.
+TEST_F(ReelEditing, TheAddImagesDialogReadsInEitherAppearance)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto look = testsupport::appearance(dark);
+        ImageReelEditorScreen& e = open(moving({"A"}));
+        QToolButton* add = nullptr;
+        for (QToolButton* b : e.findChildren<QToolButton*>())
+            if (b->toolTip() == "Add images")
+                add = b;
+        ASSERT_NE(add, nullptr);
+        bool looked = false;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* dialog = nullptr;
+            spinUntil([&] { return (dialog = e.findChild<QFileDialog*>()) && dialog->isVisible(); }, 5000);
+            if (!dialog)
+                return;
+            dialog->resize(900, 560);
+            testsupport::expectReadable(dialog, dark ? "reel_add_images_dialog_dark" : "reel_add_images_dialog_light");
+            looked = true;
+            dialog->reject();
+        });
+        testsupport::clickOn(add);
+        EXPECT_TRUE(looked);
+        editor.reset();
+    }
 }
 
 TEST_F(ReelEditing, PlayAtTheEndStartsAgainFromZero)
