@@ -125,7 +125,8 @@ bool pickByClicks(const QString& folder, const QStringList& names, const QString
 QCoro::Task<void> pickFromStorageInto(QStringList* names, bool* done)
 {
     auto pick = MediaService::pickFromStorage(true, true);
-    for (const VideoFileItem& item : co_await pick)
+    const std::vector<VideoFileItem> items = co_await pick;
+    for (const VideoFileItem& item : items)
         *names << item.name;
     *done = true;
 }
