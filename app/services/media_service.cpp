@@ -482,6 +482,9 @@ QCoro::Task<QStringList> MediaService::chooseFiles(FileChoice choice)
     dialog->setObjectName(QStringLiteral("MediaFileDialog"));
     dialog->setFileMode(choice.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(choice.nameFilters);
+    // A window with a face of its own (the reel editor's black one) gives every label
+    // inside it that face's ink; the dialog's own ground is the app's, so are its names.
+    dialog->setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); }"));
     auto* order = new PickedFileOrder(dialog);
     dialog->open();
     auto finished = qCoro(dialog.data(), &QFileDialog::finished);

@@ -24,8 +24,6 @@
 
 namespace {
 
-const QStringList kPickerPictureExtensions = {"jpg", "jpeg", "png", "gif", "bmp", "webp", "heic", "heif", "avif"};
-
 // The spinner over the whole window while a pick is examined: clicks on the dimmed area
 // and the back key do nothing. Closed through its own handle, never as "the top route".
 class PickerLoaderOverlay : public QWidget {
@@ -229,26 +227,4 @@ QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allo
     for (const QString& file : order.selectedFiles())
         paths << QFileInfo(file).absoluteFilePath();
     return paths;
-}
-
-VideoFileItem UnifiedPickerSheet::itemFor(const QString& path)
-{
-    const QFileInfo picked(path);
-    VideoFileItem item;
-    item.name = picked.fileName();
-    item.isImage = kPickerPictureExtensions.contains(picked.suffix().toLower());
-    // The same file the media picker would use: a HEIC or an EXIF-turned photo becomes
-    // an upright copy the reel engine draws as the user sees it.
-    item.path = item.isImage ? MediaService::usablePath(picked.absoluteFilePath(), item.name)
-                             : picked.absoluteFilePath();
-    item.fileSize = QFileInfo(item.path).size();
-    return item;
-}
-
-std::vector<VideoFileItem> UnifiedPickerSheet::pickMedia(QWidget* parent, PickerMode mode, bool allowMultiple)
-{
-    std::vector<VideoFileItem> items;
-    for (const QString& path : pick(parent, mode, allowMultiple))
-        items.push_back(itemFor(path));
-    return items;
 }

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -271,8 +272,8 @@ TEST_F(PickerSheetTest, WaitingSheetAndTheRealAudioDialog)
 }
 
 // Pictures for a reel picked one by one come back in the order they were clicked, on both
-// roads to the dialog: the media picker's (a new reel) and the direct one (the reel
-// editor's "Add images"). Their rows sit side by side in name order, so the dialog's own
+// roads to the dialog: the media picker's (a new reel, the reel editor's "Add images")
+// and the direct one (the live audio desk's). Their rows sit side by side in name order, so the dialog's own
 // list, re-sorted once the folder changes, would give blue, photo, red.
 TEST_F(PickerSheetTest, PicturesComeBackInTheOrderTheyWereClicked)
 {
@@ -299,8 +300,8 @@ TEST_F(PickerSheetTest, PicturesComeBackInTheOrderTheyWereClicked)
         {"direct picker",
          [this] {
              QStringList names;
-             for (const VideoFileItem& item : UnifiedPickerSheet::pickMedia(&host, PickerMode::imageOnly, true))
-                 names << item.name;
+             for (const QString& path : UnifiedPickerSheet::pick(&host, PickerMode::imageOnly, true))
+                 names << QFileInfo(path).fileName();
              return names;
          }},
     };
