@@ -10,7 +10,6 @@
 #include "app/widgets/unified_picker_sheet.h"
 
 #include <algorithm>
-#include <system_error>
 
 QWidget* ImageReelEditorScreen::Impl::buildTimeline()
 {
@@ -148,20 +147,17 @@ void ImageReelEditorScreen::applyTransitionToAll(ReelTransition transition)
     d->run(d->applyTransitionToAll(transition));
 }
 
-void ImageReelEditorScreen::Impl::addMoreImages()
+// Through the picker sheet, as every picker of pictures: it opens the file dialog at
+// once, waits out the intake of what was picked, and hands the items back after it has
+// closed; the list keeps the pictures among them.
+QCoro::Task<void> ImageReelEditorScreen::Impl::addMoreImages()
 {
     QPointer<ImageReelEditorScreen> guard(q);
-    std::vector<VideoFileItem> items;
-    try {
-        items = UnifiedPickerSheet::pickMedia(q, PickerMode::imageOnly, true);
-    } catch (const std::system_error& e) {
+    auto picking = UnifiedPickerSheet::open(q, PickerMode::imageOnly, true, [guard](std::vector<VideoFileItem> items) {
         if (guard)
-            Notice::show(q, QStringLiteral("Could not add the pictures: %1").arg(QString::fromLocal8Bit(e.what())),
-                         4000);
-        return;
-    }
-    if (guard && !items.empty())
-        q->addPickedMedia(items);
+            guard->addPickedMedia(items);
+    });
+    co_await picking;
 }
 
 void ImageReelEditorScreen::addPickedMedia(const std::vector<VideoFileItem>& items)

@@ -229,7 +229,7 @@ QWidget* ImageReelEditorScreen::Impl::buildAppBar()
     undoButton = tool("\u21B6", "Undo (Ctrl+Z)", [this] { q->undo(); });
     redoButton = tool("\u21B7", "Redo (Ctrl+Y)", [this] { q->redo(); });
     tool("\u2699", "Settings", [this] { showSettingsSheet(); });
-    tool("\uFF0B", "Add images", [this] { addMoreImages(); });
+    tool("\uFF0B", "Add images", [this] { run(addMoreImages()); });
     auto* done = new QPushButton(QString::fromUtf8("\u2713 Done"));
     done->setObjectName("reelDone");
     connect(done, &QPushButton::clicked, q, [this] { q->onDone(); });

@@ -174,7 +174,7 @@ struct ImageReelEditorScreen::Impl {
     QCoro::Task<void> reorderImage(int from, int to);
     QCoro::Task<void> setTransitionAt(int boundary, ReelTransition transition);
     QCoro::Task<void> applyTransitionToAll(ReelTransition transition);
-    void addMoreImages();
+    QCoro::Task<void> addMoreImages();
 
     void showSettingsSheet();
 

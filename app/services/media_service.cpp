@@ -31,6 +31,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/picked_file_order.h"
 #include "app/services/upright_picture.h"
 #include "app/utils/task_race.h"
 #include "app/utils/tolerant_clamp.h"
@@ -481,13 +482,17 @@ QCoro::Task<QStringList> MediaService::chooseFiles(FileChoice choice)
     dialog->setObjectName(QStringLiteral("MediaFileDialog"));
     dialog->setFileMode(choice.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(choice.nameFilters);
+    // A window with a face of its own (the reel editor's black one) gives every label
+    // inside it that face's ink; the dialog's own ground is the app's, so are its names.
+    dialog->setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); }"));
+    auto* order = new PickedFileOrder(dialog);
     dialog->open();
     auto finished = qCoro(dialog.data(), &QFileDialog::finished);
     const int result = co_await finished;
     QStringList files;
     if (dialog) {
         if (result == QDialog::Accepted)
-            files = dialog->selectedFiles();
+            files = order->selectedFiles();
         dialog->deleteLater();
     }
     co_return files;

@@ -2,6 +2,7 @@
 
 #include "app/models/video_file_item.h"
 #include "app/services/media_service.h"
+#include "app/services/picked_file_order.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
@@ -22,8 +23,6 @@
 #include <optional>
 
 namespace {
-
-const QStringList kPickerPictureExtensions = {"jpg", "jpeg", "png", "gif", "bmp", "webp", "heic", "heif", "avif"};
 
 // The spinner over the whole window while a pick is examined: clicks on the dimmed area
 // and the back key do nothing. Closed through its own handle, never as "the top route".
@@ -218,32 +217,14 @@ QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allo
     QFileDialog dialog(parent, allowMultiple ? "Choose pictures" : "Choose a picture");
     dialog.setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(mode));
+    // A screen with a face of its own (the reel editor's black one) gives every label
+    // inside it that face's ink; the dialog's own ground is the app's, so are its names.
+    dialog.setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); }"));
+    const PickedFileOrder order(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     QStringList paths;
-    for (const QString& file : dialog.selectedFiles())
+    for (const QString& file : order.selectedFiles())
         paths << QFileInfo(file).absoluteFilePath();
     return paths;
-}
-
-VideoFileItem UnifiedPickerSheet::itemFor(const QString& path)
-{
-    const QFileInfo picked(path);
-    VideoFileItem item;
-    item.name = picked.fileName();
-    item.isImage = kPickerPictureExtensions.contains(picked.suffix().toLower());
-    // The same file the media picker would use: a HEIC or an EXIF-turned photo becomes
-    // an upright copy the reel engine draws as the user sees it.
-    item.path = item.isImage ? MediaService::usablePath(picked.absoluteFilePath(), item.name)
-                             : picked.absoluteFilePath();
-    item.fileSize = QFileInfo(item.path).size();
-    return item;
-}
-
-std::vector<VideoFileItem> UnifiedPickerSheet::pickMedia(QWidget* parent, PickerMode mode, bool allowMultiple)
-{
-    std::vector<VideoFileItem> items;
-    for (const QString& path : pick(parent, mode, allowMultiple))
-        items.push_back(itemFor(path));
-    return items;
 }

@@ -36,17 +36,10 @@ public:
     // The dialog's name filters for a mode.
     static QStringList nameFilters(PickerMode mode);
 
-    // Direct pickers for tools and the reel editor, without the sheet. The chosen files'
-    // absolute paths, in the order the dialog gives them; empty when the user cancelled.
+    // The direct picker for tools (the live audio desk's), without the sheet. The chosen
+    // files' absolute paths, in the order the user picked them; empty when the user
+    // cancelled.
     static QStringList pick(QWidget* parent, PickerMode mode, bool allowMultiple);
-    // The chosen files as media items (path, name, size, whether it is a picture).
-    // Throws std::system_error when a picked file can neither be used nor copied.
-    static std::vector<VideoFileItem> pickMedia(QWidget* parent, PickerMode mode, bool allowMultiple);
-    // The item of one picked file. A picture goes through the media picker's intake:
-    // used in place, copied into the picked media folder, or (a HEIC, HEIF, AVIF or an
-    // EXIF-turned JPEG) written upright there; `path` is the file to use, `name` the
-    // picked file's name.
-    static VideoFileItem itemFor(const QString& path);
 
     bool browseStarted() const { return browseStarted_; }
     bool overlayShown() const { return overlay_ != nullptr; }

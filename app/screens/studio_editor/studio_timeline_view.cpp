@@ -239,7 +239,8 @@ void StudioTimelineView::paintLane(QPainter& p)
         QFont f = p.font();
         f.setPixelSize(10);
         p.setFont(f);
-        p.setPen(QColor(255, 255, 255, 90));
+        // Faint beside the white labels, yet readable on the lane: the ruler's 54 %.
+        p.setPen(QColor(255, 255, 255, 138));
         p.drawText(lane, Qt::AlignCenter, QStringLiteral("← tap the label to add"));
     } else {
         double u = 0;

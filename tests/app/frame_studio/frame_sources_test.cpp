@@ -13,6 +13,7 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_layer_sources.h"
+#include "app/screens/studio_editor/studio_timeline_view.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/utils/app_dirs.h"
 #include "app/screens/studio_editor/frame_media_picker.h"
@@ -21,6 +22,7 @@
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/reading_contrast.h"
 #include "support/run_task.h"
 
 using namespace framestudiotest;
@@ -185,6 +187,25 @@ protected:
     testsupport::IsolatedHome home;
     Plugin plugin;
 };
+
+// Without a foreground both composite screens ask for one in the timeline's lane ("← tap
+// the label to add"): faint beside the labels, yet it reads on the lane.
+TEST_F(FrameSourcesOnPlugin, TheEmptyLanesHintReadsOnBothScreens)
+{
+    StudioEditorScreen studio(StudioEditorScreen::Request{});
+    TemplateStudioScreen frame(StudioData{}, 1920, 1080);
+    for (StudioEditorScreen* screen : {&studio, static_cast<StudioEditorScreen*>(&frame)}) {
+        SCOPED_TRACE(screen == &studio ? "studio" : "frame studio");
+        screen->resize(1280, 860);
+        screen->show();
+        ASSERT_TRUE(waitUntil([&] { return screen->startupFinished(); }, 10000));
+        auto* timeline = screen->findChild<StudioTimelineView*>();
+        ASSERT_NE(timeline, nullptr);
+        testsupport::spin(100);
+        EXPECT_EQ(testsupport::readingFaultsOf(timeline).toStdString(), "");
+        screen->hide();
+    }
+}
 
 TEST_F(FrameSourcesOnPlugin, LongClipIsCutToItsWindowAndGifBecomesAClip)
 {

@@ -1,17 +1,28 @@
 // The picker sheet with the file dialog replaced by a chooser that hands in paths: which
 // callback gets what, cancelling, a failed pick, and (with the real dialog) the filter
-// the audio mode offers. Pictures in <build>/screenshots.
+// the audio mode offers and the order of pictures picked one by one. Pictures in
+// <build>/screenshots.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "app/models/video_file_item.h"
@@ -20,6 +31,7 @@
 #include "app/widgets/unified_picker_sheet.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
 
@@ -60,6 +72,64 @@ QCoro::Task<void> pickAudioInto(std::optional<QString>* picked)
 {
     auto pick = MediaService::pickAudioFromStorage();
     *picked = co_await pick;
+}
+
+QFileDialog* shownFileDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// The row of `name` in the dialog's `view`, where a user sees it.
+QRect rowRect(QAbstractItemView* view, const QString& name)
+{
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        if (index.data().toString() == name)
+            return view->visualRect(index);
+    }
+    return {};
+}
+
+// What a user does in the file dialog the app has open, in `folder`: clicks the first of
+// `names` and the others with Ctrl held, then presses Open. `arriving` is written into the folder after the clicks: the view re-sorts when it
+// comes in, as it does whenever the folder changes or its details are read in late.
+bool pickByClicks(const QString& folder, const QStringList& names, const QString& arriving)
+{
+    QFileDialog* dialog = nullptr;
+    if (!waitUntil([&] { return (dialog = shownFileDialog()) != nullptr; }, 10000))
+        return false;
+    dialog->setDirectory(folder); // where the user has gone in it
+    QAbstractItemView* view = nullptr;
+    for (auto* v : dialog->findChildren<QAbstractItemView*>())
+        if (v->isVisible() && (v->objectName() == "treeView" || v->objectName() == "listView"))
+            view = v;
+    if (!view || !waitUntil([&] { return std::ranges::all_of(names, [&](const QString& n) { return rowRect(view, n).isValid(); }); }, 10000))
+        return false;
+    for (const QString& name : names)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, name == names.first() ? Qt::NoModifier : Qt::ControlModifier,
+                          rowRect(view, name).center());
+    bool resorted = false;
+    QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, dialog, [&] { resorted = true; });
+    QImage(8, 8, QImage::Format_RGB32).save(QDir(folder).filePath(arriving));
+    if (!waitUntil([&] { return resorted && rowRect(view, arriving).isValid(); }, 10000))
+        return false;
+    testsupport::saveShot(dialog, "picker_file_dialog_three_picked");
+    auto* open = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+    testsupport::clickOn(open);
+    return true;
+}
+
+QCoro::Task<void> pickFromStorageInto(QStringList* names, bool* done)
+{
+    auto pick = MediaService::pickFromStorage(true, true);
+    const std::vector<VideoFileItem> items = co_await pick;
+    for (const VideoFileItem& item : items)
+        *names << item.name;
+    *done = true;
 }
 
 class PickerSheetTest : public ::testing::Test {
@@ -199,6 +269,53 @@ TEST_F(PickerSheetTest, WaitingSheetAndTheRealAudioDialog)
     dialog->reject();
     ASSERT_TRUE(waitUntil([&] { return !picked || *picked != "unset"; }, 5000));
     EXPECT_FALSE(picked);
+}
+
+// Pictures for a reel picked one by one come back in the order they were clicked, on both
+// roads to the dialog: the media picker's (a new reel, the reel editor's "Add images")
+// and the direct one (the live audio desk's). Their rows sit side by side in name order, so the dialog's own
+// list, re-sorted once the folder changes, would give blue, photo, red.
+TEST_F(PickerSheetTest, PicturesComeBackInTheOrderTheyWereClicked)
+{
+    MediaService::setFileChooserForTesting({});
+    const QString folder = home.path("pics");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"blue.png", "photo.jpg", "red.png"})
+        ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(QDir(folder).filePath(name)));
+    const QStringList clicks = {"red.png", "blue.png", "photo.jpg"};
+
+    struct Road {
+        const char* name;
+        std::function<QStringList()> pick;
+    };
+    const Road roads[] = {
+        {"media picker",
+         [] {
+             QStringList names;
+             bool done = false;
+             auto task = pickFromStorageInto(&names, &done);
+             waitUntil([&] { return done; }, 30000);
+             return names;
+         }},
+        {"direct picker",
+         [this] {
+             QStringList names;
+             for (const QString& path : UnifiedPickerSheet::pick(&host, PickerMode::imageOnly, true))
+                 names << QFileInfo(path).fileName();
+             return names;
+         }},
+    };
+    int arrival = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString arriving = QStringLiteral("later%1.png").arg(++arrival);
+        QTimer::singleShot(0, [&] {
+            if (!pickByClicks(folder, clicks, arriving))
+                if (QFileDialog* stuck = shownFileDialog())
+                    stuck->reject();
+        });
+        EXPECT_EQ(road.pick().join(' ').toStdString(), clicks.join(' ').toStdString());
+    }
 }
 
 } // namespace

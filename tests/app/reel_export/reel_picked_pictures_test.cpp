@@ -8,10 +8,17 @@
 #include "../media/media_fixtures.h"
 #include "app/models/video_file_item.h"
 #include "app/services/media_service.h"
-#include "app/widgets/unified_picker_sheet.h"
 #include "plugins/image_reel/reel_picture_decoder.h"
+#include "support/run_task.h"
 
 namespace {
+
+// The item the picker's intake makes of one picked file.
+VideoFileItem intakeOf(const QString& picked)
+{
+    const std::vector<VideoFileItem> items = testsupport::run(MediaService::itemsForPickedFiles({picked}));
+    return items.empty() ? VideoFileItem() : items.front();
+}
 
 // The picture as the reel engine decodes it.
 QImage engineDecode(const QString& path)
@@ -33,7 +40,7 @@ TEST(ReelPickedPictures, TurnedPhotosReachTheEngineUpright)
 
     for (const QString& picked : {jpeg, heic}) {
         SCOPED_TRACE(picked.toStdString());
-        const VideoFileItem item = UnifiedPickerSheet::itemFor(picked);
+        const VideoFileItem item = intakeOf(picked);
         EXPECT_TRUE(item.isImage);
         EXPECT_EQ(item.name, QFileInfo(picked).fileName());
         EXPECT_EQ(QFileInfo(item.path).absolutePath().toStdString(), QDir(MediaService::pickedDir()).absolutePath().toStdString());
@@ -45,7 +52,7 @@ TEST(ReelPickedPictures, TurnedPhotosReachTheEngineUpright)
     // A picture that needs no turn is used where it lies.
     const QString plain = home.path("Pictures/plain.png");
     ASSERT_TRUE(stored.save(plain));
-    EXPECT_EQ(UnifiedPickerSheet::itemFor(plain).path.toStdString(), plain.toStdString());
+    EXPECT_EQ(intakeOf(plain).path.toStdString(), plain.toStdString());
 }
 
 } // namespace

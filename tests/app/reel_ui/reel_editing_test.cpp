@@ -1,19 +1,27 @@
 // The reel editor on a scripted engine: motion of the selected picture (presets,
 // keyframes, the choosers, manipulation on the preview) and the picture list.
 #include <QApplication>
+#include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "app/models/image_reel_data.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/image_reel_editor_screen.h"
+#include "app/services/media_service.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/unified_picker_sheet.h"
 #include "support/channel_client.h"
+#include "support/dark_look.h"
 #include "support/fake_reel_engine.h"
+#include "support/real_input.h"
 
 using testsupport::encodableMap;
 using testsupport::spinUntil;
@@ -43,6 +51,35 @@ std::shared_ptr<bool> answerNextDialog(const QString& name)
     });
     poll->start(5);
     return answered;
+}
+
+// The file dialog's answer for "Add images", and whether the picker sheet stood over the
+// editor while the dialog was open.
+struct AddImagesDialog {
+    QStringList answer;
+    QWidget* editor = nullptr;
+    bool sheetWasUp = false;
+};
+
+AddImagesDialog& addImagesDialog()
+{
+    static AddImagesDialog dialog;
+    return dialog;
+}
+
+QCoro::Task<QStringList> answerAddImages(MediaService::FileChoice)
+{
+    for (auto* sheet : addImagesDialog().editor->window()->findChildren<UnifiedPickerSheet*>())
+        addImagesDialog().sheetWasUp |= sheet->isVisible() && sheet->browseStarted();
+    co_return addImagesDialog().answer;
+}
+
+QToolButton* addImagesButton(ImageReelEditorScreen& editor)
+{
+    for (QToolButton* b : editor.findChildren<QToolButton*>())
+        if (b->toolTip() == "Add images")
+            return b;
+    return nullptr;
 }
 
 QStringList paths(const ImageReelData& reel)
@@ -366,6 +403,67 @@ TEST_F(ReelEditing, PickedPicturesAreAppendedAndSelected)
     EXPECT_FALSE(e.animationChosen("/new0.png"));
     waitRestart(starts);
     EXPECT_EQ(e.positionSec(), 0.0);
+}
+
+// The file dialog of "Add images" opens over the editor's black face, which gives its
+// own labels white: the dialog's names ("Look in:", "File name:", ...) must still read on
+// the dialog's ground, in the app's light and dark appearance.
+TEST_F(ReelEditing, TheAddImagesDialogReadsInEitherAppearance)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto look = testsupport::appearance(dark);
+        ImageReelEditorScreen& e = open(moving({"A"}));
+        QToolButton* add = addImagesButton(e);
+        ASSERT_NE(add, nullptr);
+        testsupport::clickOn(add);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                return dialog != nullptr;
+            },
+            5000));
+        dialog->resize(900, 560);
+        testsupport::expectReadable(dialog, dark ? "reel_add_images_dialog_dark" : "reel_add_images_dialog_light");
+        dialog->reject();
+        EXPECT_TRUE(spinUntil([&] { return e.findChildren<UnifiedPickerSheet*>().isEmpty(); }, 5000));
+        editor.reset();
+    }
+}
+
+// "Add images" goes through the picker sheet, as every picker of pictures does: the
+// sheet stands over the editor while the file dialog is open, and the pictures picked
+// there are appended in the order the dialog gives them.
+TEST_F(ReelEditing, AddImagesPicksThroughThePickerSheet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList pictures;
+    for (const char* name : {"red.png", "blue.png"}) {
+        pictures << folder.filePath(name);
+        ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(pictures.last()));
+    }
+    ImageReelEditorScreen& e = open(moving({"A"}));
+    addImagesDialog() = {pictures, &e, false};
+    MediaService::setFileChooserForTesting(answerAddImages);
+    // A file dialog of its own, past the sheet, is closed unanswered.
+    QTimer stray;
+    QObject::connect(&stray, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+    });
+    stray.start(50);
+    const int starts = fake.count("start");
+    testsupport::clickOn(addImagesButton(e));
+    EXPECT_TRUE(spinUntil([&] { return e.reel().images.size() == 3; }, 5000));
+    MediaService::setFileChooserForTesting({});
+    EXPECT_TRUE(addImagesDialog().sheetWasUp);
+    EXPECT_EQ(paths(e.reel()).join(' ').toStdString(), (QStringList{"/A.png"} + pictures).join(' ').toStdString());
+    waitRestart(starts);
 }
 
 TEST_F(ReelEditing, PlayAtTheEndStartsAgainFromZero)
