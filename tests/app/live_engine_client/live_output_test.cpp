@@ -1132,6 +1132,48 @@ TEST_F(LiveOutputTest, TheOutputSettingsPageRowsSubtitlesAndLiveLock)
     EXPECT_EQ(fake.lastArgs("setAudioBitrate"), engine::EncodableValue(engine::EncodableMap{{"bps", int32_t(160000)}}));
 }
 
+// The More sheet's "Output" tile is the page's road in the studio: a click opens the
+// full-screen page over the studio, and "Save & Back" returns to it.
+TEST_F(LiveOutputTest, TheMoreSheetsOutputTileOpensTheFullScreenPage)
+{
+    run(SettingsService::setLiveMicTipSeen());
+    open();
+    auto window = std::make_unique<QWidget>();
+    window->resize(1280, 800);
+    auto* nav = new Navigator(window.get());
+    nav->resize(window->size());
+    nav->push(screen.release());
+    window->show();
+    auto shown = [&](const char* name) -> QWidget* {
+        for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    QWidget* more = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (more = shown("deskMore")) != nullptr; }, 5000));
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(more);
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = shown("deskMoreOutput")) != nullptr; }, 3000));
+    auto* button = qobject_cast<QAbstractButton*>(tile);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Output"));
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(tile);
+    ASSERT_TRUE(waitUntil([&] { return nav->depth() == 2 && shown("outputSettingsPage"); }, 3000))
+        << "the tile opens the full-screen page, not the docked panel";
+    auto* title = window->findChild<QLabel*>(QStringLiteral("outputSettingsTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Output settings"));
+    QWidget* back = shown("saveAndBack");
+    ASSERT_NE(back, nullptr);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(back);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }, 3000));
+    window.reset();
+}
+
 TEST_F(LiveOutputShots, TheOutputSettingsPagePerPlatformAndMode)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb")
