@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QApplication>
 #include <QTest>
 
 
@@ -32,6 +34,7 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/facebook_connect_card.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog_button.h"
@@ -750,10 +753,13 @@ TEST_F(LiveOutputTest, FacebookPageStep)
         s.choose(QStringLiteral("facebook"));
         s.pressPrimary();
         ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+        EXPECT_EQ(child<ZqTile>(&s, "tile_connect")->icon().glyph(), ZqIcon::Glyph::flag) << "a flag once connected";
         s.pressPrimary();
         ASSERT_EQ(s.step, GoLiveStep::fbTarget);
         ASSERT_TRUE(settled(s));
         EXPECT_EQ(s.pageId, QString::fromLatin1(row.pageId));
+        for (const GoLiveSheet::FbPage& page : s.pages)
+            EXPECT_EQ(child<ZqTile>(&s, ("tile_" + page.id.toStdString()).c_str())->icon().glyph(), ZqIcon::Glyph::flag);
         EXPECT_EQ(s.primaryEnabled(), row.nextOn);
         if (row.line)
             EXPECT_EQ(child<QLabel>(&s, "pagesNote")->text(), QString::fromLatin1(row.line));
@@ -777,6 +783,70 @@ TEST_F(LiveOutputTest, FacebookPageStep)
     EXPECT_TRUE(s.text(Field::fbTitle).isEmpty() && s.text(Field::fbDescription).isEmpty());
     EXPECT_FALSE(s.primaryEnabled());
     EXPECT_FALSE(t.fbConnected);
+}
+
+// The sign-in step grows with its card (the card fills in after its status load and
+// again with the sign-in link), so the card's buttons are never under a scroll; the line
+// under the title field follows what is typed.
+TEST_F(LiveOutputTest, TheFacebookStepsFitTheirCardAndTheTitleLineFollowsTheTitle)
+{
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", false}}));
+    backend.on("GET", api("facebook/connect_url"),
+               FakeResponse::json({{"status", true}, {"auth_url", backend.baseUrl() + "/signin"}}));
+    open();
+    GoLiveSheet& s = openSheet();
+    s.choose(QStringLiteral("facebook"));
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+    auto glyphOf = [&](const char* tile) {
+        auto* t = child<ZqTile>(&s, tile);
+        return t ? t->icon().glyph() : ZqIcon::Glyph::none;
+    };
+    EXPECT_EQ(glyphOf("tile_key"), ZqIcon::Glyph::key);
+    EXPECT_EQ(glyphOf("tile_connect"), ZqIcon::Glyph::person) << "a person outline while not connected";
+    s.fbRoute = QStringLiteral("connect");
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbConnect);
+    auto shownButton = [&](const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* b : s.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    };
+    // The card whole, at the height it asks for, inside the part of the sheet that shows.
+    auto cardInView = [&] {
+        auto* area = s.findChild<QScrollArea*>();
+        auto* card = s.findChild<FacebookConnectCard*>();
+        if (!area || !card)
+            return false;
+        const QRect inView(card->mapTo(area->viewport(), QPoint(0, 0)),
+                           QSize(card->width(), std::max(card->height(), card->sizeHint().height())));
+        return area->viewport()->rect().contains(inView);
+    };
+    QAbstractButton* connect = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (connect = shownButton(QStringLiteral("Connect Facebook"))) != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil(cardInView, 2000)) << "the loaded card is cut off";
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(connect);
+    ASSERT_TRUE(waitUntil([&] { return shownButton(QStringLiteral("Copy link")) != nullptr; }, 5000));
+    testsupport::drawQueued();
+    EXPECT_TRUE(waitUntil(cardInView, 2000)) << "the card with its sign-in link is cut off";
+
+    // The title step, reached as a connected account would.
+    s.fbConnected = true;
+    s.pageId = QStringLiteral("p1");
+    s.pageName = QStringLiteral("Harbour TV");
+    s.toStep(GoLiveStep::fbTitle);
+    auto* line = s.findChild<QLabel*>(QStringLiteral("titleLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Leave it empty and the live goes out without a title."));
+    QWidget* field = s.fieldWidget(Field::fbTitle);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Flood live"));
+    EXPECT_EQ(s.text(Field::fbTitle), QStringLiteral("Flood live"));
+    EXPECT_EQ(line->text(), QStringLiteral("This is what people will see on Facebook."));
 }
 
 TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)
