@@ -954,7 +954,11 @@ void GoLiveSheet::bodyConnect(QVBoxLayout* column)
     StreamTargets* targets = &output_.targets();
     if (output_.youtubeCard) {
         ConnectCardActions actions;
-        actions.streamTarget = [targets](const QString& url, const QString& key) { targets->applyStreamTarget(url, key); };
+        // The key can come after the studio closed: only a studio still there takes it.
+        actions.streamTarget = [kept = QPointer<StreamTargets>(targets)](const QString& url, const QString& key) {
+            if (kept)
+                kept->applyStreamTarget(url, key);
+        };
         actions.connection = [self](bool connected) {
             if (self && self->ytConnected != connected) {
                 self->ytConnected = connected;
