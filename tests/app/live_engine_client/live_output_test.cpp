@@ -1142,7 +1142,16 @@ TEST_F(LiveOutputTest, TheOutputSettingsPageRowsSubtitlesAndLiveLock)
     t.ytAvailable = true;
     t.onPlatformChanged(QStringLiteral("custom"));
     OutputSettingsPage page(*output);
-    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("youtubeSetupButton")), nullptr);
+    auto* setup = page.findChild<ZqTile*>(QStringLiteral("youtubeSetupButton"));
+    ASSERT_NE(setup, nullptr);
+    // It leads with the YouTube mark, in YouTube red.
+    setup->resize(420, setup->sizeHint().height());
+    const QImage drawn = setup->grab().toImage();
+    bool red = false;
+    for (int x = 0; x < 40 && !red; ++x)
+        for (int y = 0; y < drawn.height() && !red; ++y)
+            red = (drawn.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+    EXPECT_TRUE(red) << "no YouTube red at the set-up button's start";
     EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
     t.onPlatformChanged(QStringLiteral("facebook"));
     t.fbConnected = false;

@@ -41,19 +41,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QIcon markIcon(const QString& platform)
-{
-    QPixmap pix(38, 38);
-    pix.fill(Qt::transparent);
-    QWidget* mark = PlatformMark::make(platform, 26, nullptr);
-    mark->setAttribute(Qt::WA_DontShowOnScreen);
-    mark->resize(26, 26);
-    QPainter p(&pix);
-    mark->render(&p, QPoint(6, 6), QRegion(), QWidget::DrawChildren);
-    p.end();
-    delete mark;
-    return QIcon(pix);
-}
 
 } // namespace
 
@@ -752,7 +739,7 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
     t->setObjectName(QStringLiteral("tile_") + value);
     t->setSubtitle(tileBusy ? subtitle + QStringLiteral(" \u2026") : subtitle);
     if (!mark.isEmpty())
-        t->setIcon(ZqIcon(markIcon(mark)));
+        t->setIcon(ZqIcon(PlatformMark::icon(mark)));
     else if (glyph >= 0)
         t->setIcon(ZqIcon(ZqIcon::Glyph(glyph)));
     if (color)

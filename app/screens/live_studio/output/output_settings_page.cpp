@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/platform_mark.h"
 #include "app/screens/live_studio/output/secret_field.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/services/live_appearance.h"
@@ -257,7 +258,8 @@ void OutputSettingsPage::addDestination(QVBoxLayout* column)
         auto* setup = new ZqTile(QStringLiteral("YouTube live setup"));
         setup->setObjectName(QStringLiteral("youtubeSetupButton"));
         setup->setSubtitle(youtubeSetupSubtitle(t->ytConnected, t->ytTitle, t->ytTitlesAvailable));
-        setup->setIcon(ZqIcon(ZqIcon::Glyph::play));
+        setup->setIcon(ZqIcon(PlatformMark::icon(QStringLiteral("youtube"))));
+        setup->setIconColor(kYoutubeRed);
         setup->setTappable(!live);
         connect(setup, &ZqTile::clicked, setup, [self, output] {
             if (self && !self->onAir())
