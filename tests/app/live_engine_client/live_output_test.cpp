@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/env.h"
+#include "app/config/zq_colors.h"
 #include "app/screens/live_quality_settings_screen.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
@@ -44,6 +45,7 @@
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
+#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
 #include "support/dark_look.h"
 #include "support/real_input.h"
@@ -219,6 +221,36 @@ TEST_F(LiveOutputTest, TheStreamKeySheetReadsInEitherStudioLook)
             << name << ": " << labels.join(QLatin1Char('|')).toStdString();
         const testsupport::ReadingReport report = testsupport::readingFaults(&window);
         EXPECT_TRUE(report.faults.isEmpty()) << name << ": " << report.faults.join(QStringLiteral("\n")).toStdString();
+    }
+}
+
+// The full-screen page follows the studio's look, which can be dark while the app stays
+// light: its words, fields and the key's eye read on the page's ground in either look.
+TEST_F(LiveOutputTest, TheOutputSettingsPageReadsInEitherStudioLook)
+{
+    open();
+    targets().ytAvailable = true;
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        QWidget window;
+        window.resize(900, 700);
+        auto* page = new OutputSettingsPage(*output, &window);
+        page->resize(900, 700);
+        window.show();
+        testsupport::drawQueued();
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        EXPECT_TRUE(report.faults.isEmpty()) << name << ": " << report.faults.join(QStringLiteral("\n")).toStdString();
+        // The eye is an icon: its strongest ink against the page's ground, at 3:1.
+        auto* eye = page->findChild<QWidget*>(QStringLiteral("keyEye"));
+        ASSERT_NE(eye, nullptr) << name;
+        const QImage drawn = eye->grab().toImage();
+        const QRgb ground = ZqColors::of(page).bg;
+        double best = 1.0;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                best = std::max(best, testsupport::contrastRatio(drawn.pixel(x, y), ground));
+        EXPECT_GE(best, 3.0) << name << ": the key's eye";
     }
 }
 
