@@ -425,13 +425,21 @@ void DemoServer::State::installLiveAccounts()
         setConnected(&Link::facebook, false);
         return demoOk();
     });
-    for (const auto& [platform, which] : {std::pair{std::string("youtube"), &Link::youtube}, std::pair{std::string("facebook"), &Link::facebook}})
+    for (const auto& [platform, which] : {std::pair{std::string("youtube"), &Link::youtube}, std::pair{std::string("facebook"), &Link::facebook}}) {
         backend.onHandler("GET", "/demo-signin/" + platform, [=, which = which](const RecordedRequest&) {
             setConnected(which, true);
             return FakeResponse::bytes("<html><body><p>Signed in to the demo " + platform
                                            + ". You can close this page and go back to the app.</p></body></html>",
                                        "text/html");
         });
+        // Stands in for the user removing the app's access on the platform's own site: the
+        // link ends on the backend's side while the app still remembers it.
+        backend.onHandler("GET", "/demo-signout/" + platform, [=, which = which](const RecordedRequest&) {
+            setConnected(which, false);
+            return FakeResponse::bytes("<html><body><p>The demo " + platform + " access was removed.</p></body></html>",
+                                       "text/html");
+        });
+    }
 }
 
 Json DemoServer::State::reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const

@@ -988,6 +988,10 @@ TEST_F(DemoBackendTest, LiveAccountsSignInThroughTheirLinkAndDisconnect)
         }
         EXPECT_EQ(statusOf(c.Post(kApi + p.name + "/disconnect", user, "{}", "application/json")), 200);
         EXPECT_EQ(get(p.name + "/status")["connected"], false);
+        // Access removed on the platform's side ends the link without the app.
+        EXPECT_EQ(statusOf(c.Get(link.substr(link.find('/', 7)))), 200);
+        EXPECT_EQ(statusOf(c.Get("/demo-signout/" + p.name)), 200);
+        EXPECT_EQ(get(p.name + "/status")["connected"], false);
     }
 }
 
