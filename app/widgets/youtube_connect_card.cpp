@@ -63,6 +63,10 @@ QWidget* YoutubeConnectCard::brandIcon() const { return new YouTubeIcon(20); }
 QCoro::Task<void> YoutubeConnectCard::fillKey(bool refresh)
 {
     const std::shared_ptr<bool> alive = alive_;
+    // The card may be gone when the key comes (the go-live sheet builds its step again
+    // on the connection the card reports): the key still goes to the studio, through a
+    // copy of the hand-over taken now; the card itself is touched only while it lives.
+    const std::function<void(const QString&, const QString&)> streamTarget = streamTarget_;
     filling_ = true;
     render();
     const QString fallback = QStringLiteral("Could not get the stream key");
@@ -73,8 +77,8 @@ QCoro::Task<void> YoutubeConnectCard::fillKey(bool refresh)
         const QString url = replyText(reply, "ingest_url").value_or(QString());
         const QString key = replyText(reply, "stream_key").value_or(QString());
         if (replyTrue(reply, "status") && !url.isEmpty() && !key.isEmpty()) {
-            if (streamTarget_)
-                streamTarget_(url, key);
+            if (streamTarget)
+                streamTarget(url, key);
             if (*alive)
                 notice(QStringLiteral("Stream key filled in"));
         } else {

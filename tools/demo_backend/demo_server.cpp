@@ -143,6 +143,13 @@ struct DemoServer::State {
     bool running = false;
     std::atomic<bool> agencyBlocked{false};
     std::function<void(const std::string&)> log;
+    // Where the platform links send a live: the demo's own listener when run-demo has one.
+    std::string liveIngest = "rtmp://127.0.0.1:1935/live2";
+    void note(const std::string& line) const
+    {
+        if (log)
+            log(line);
+    }
 
     // The account record a role signs in with; the demo agency and its reporters carry
     // the block when it is set.
@@ -353,10 +360,33 @@ void DemoServer::State::installLiveAccounts()
                        {"titles_available", true}});
     });
     backend.onHandler("GET", kServerApi + "youtube/connect_url", signInLink("youtube"));
-    backend.onHandler("GET", kServerApi + "youtube/stream", [=](const RecordedRequest&) {
+    backend.onHandler("GET", kServerApi + "youtube/stream", [=, this](const RecordedRequest&) {
         if (!connected(&Link::youtube))
             return demoOk({{"status", false}, {"message", "Connect your YouTube channel first."}});
-        return demoOk({{"ingest_url", "rtmp://127.0.0.1:1935/live2"}, {"stream_key", "demo-yt-key-0001"}});
+        return demoOk({{"ingest_url", liveIngest}, {"stream_key", "demo-yt-key-0001"}});
+    });
+    // Setting a live up answers with the ingest and a key of the demo's own, and says in
+    // the log what the studio sent, so what a platform would be told can be read there.
+    const auto liveNumber = std::make_shared<std::atomic<int>>(0);
+    backend.onHandler("POST", kServerApi + "youtube/go_live", [=, this](const RecordedRequest& r) {
+        if (!connected(&Link::youtube))
+            return demoOk({{"status", false}, {"message", "Connect your YouTube channel first."}});
+        const auto field = [&r](const std::string& name) {
+            for (const auto& part : r.parts)
+                if (part.name == name)
+                    return part.content;
+            return std::string();
+        };
+        const int n = ++*liveNumber;
+        note("YouTube live set up: title \"" + field("title") + "\", privacy " + field("privacy")
+             + (field("thumbnail").empty() ? "" : ", with a thumbnail"));
+        return demoOk({{"ingest_url", liveIngest}, {"stream_key", "demo-yt-live-" + std::to_string(n)},
+                       {"broadcast_id", "demo-broadcast-" + std::to_string(n)},
+                       {"watch_url", "https://youtube.invalid/watch?v=demo" + std::to_string(n)}});
+    });
+    backend.onHandler("POST", kServerApi + "youtube/delete_live", [=, this](const RecordedRequest& r) {
+        note("YouTube live deleted: " + r.json().value("broadcast_id", ""));
+        return demoOk();
     });
     backend.onHandler("POST", kServerApi + "youtube/disconnect", [=](const RecordedRequest&) {
         setConnected(&Link::youtube, false);
@@ -374,17 +404,42 @@ void DemoServer::State::installLiveAccounts()
                                                 {{"type", "page"}, {"id", "1001"}, {"name", "Demo Newsroom"}},
                                                 {{"type", "page"}, {"id", "1002"}, {"name", "Demo City Desk"}}})}});
     });
+    backend.onHandler("POST", kServerApi + "facebook/go_live", [=, this](const RecordedRequest& r) {
+        if (!connected(&Link::facebook))
+            return demoOk({{"status", false}, {"message", "Your Facebook sign-in has expired. Connect again."}});
+        const Json body = r.json();
+        const auto member = [&body](const char* name) { return body.is_object() ? body.value(name, "") : std::string(); };
+        const int n = ++*liveNumber;
+        note("Facebook live set up on target " + member("target_id") + ": title \"" + member("title")
+             + "\", description \"" + member("description") + "\"");
+        return demoOk({{"ingest_url", liveIngest}, {"stream_key", "demo-fb-live-" + std::to_string(n)},
+                       {"live_video_id", "demo-video-" + std::to_string(n)}});
+    });
+    backend.onHandler("POST", kServerApi + "facebook/end_live", [=, this](const RecordedRequest& r) {
+        const Json body = r.json();
+        note("Facebook live ended: " + (body.is_object() ? body.value("live_video_id", "") : std::string()) + " on target "
+             + (body.is_object() ? body.value("target_id", "") : std::string()));
+        return demoOk();
+    });
     backend.onHandler("POST", kServerApi + "facebook/disconnect", [=](const RecordedRequest&) {
         setConnected(&Link::facebook, false);
         return demoOk();
     });
-    for (const auto& [platform, which] : {std::pair{std::string("youtube"), &Link::youtube}, std::pair{std::string("facebook"), &Link::facebook}})
+    for (const auto& [platform, which] : {std::pair{std::string("youtube"), &Link::youtube}, std::pair{std::string("facebook"), &Link::facebook}}) {
         backend.onHandler("GET", "/demo-signin/" + platform, [=, which = which](const RecordedRequest&) {
             setConnected(which, true);
             return FakeResponse::bytes("<html><body><p>Signed in to the demo " + platform
                                            + ". You can close this page and go back to the app.</p></body></html>",
                                        "text/html");
         });
+        // Stands in for the user removing the app's access on the platform's own site: the
+        // link ends on the backend's side while the app still remembers it.
+        backend.onHandler("GET", "/demo-signout/" + platform, [=, which = which](const RecordedRequest&) {
+            setConnected(which, false);
+            return FakeResponse::bytes("<html><body><p>The demo " + platform + " access was removed.</p></body></html>",
+                                       "text/html");
+        });
+    }
 }
 
 Json DemoServer::State::reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const
@@ -753,6 +808,11 @@ std::string DemoServer::bucketObjectPath(const std::string& key) const
 void DemoServer::setAgencyBlocked(bool blocked)
 {
     d_->agencyBlocked = blocked;
+}
+
+void DemoServer::setLiveIngest(const std::string& url)
+{
+    d_->liveIngest = url;
 }
 
 void DemoServer::setLog(std::function<void(const std::string&)> log)

@@ -54,6 +54,9 @@ public:
     // Marks the demo agency and its reporters as blocked by the organisation, so their
     // sign-in shows the blocked-agency page.
     void setAgencyBlocked(bool blocked);
+    // The RTMP address the YouTube and Facebook links hand out for a live (by default one
+    // nothing listens on); run-demo gives its local listener. Set before requests arrive.
+    void setLiveIngest(const std::string& url);
     // Whether the agency finds three news reports of the demo reporter, with their videos
     // on the Drive, from the first start on (what `make demo` shows). Set before start().
     void setSeedNewsReports(bool seed);

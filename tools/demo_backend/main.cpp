@@ -1,11 +1,13 @@
 // demo_backend: a stand-in for the organisation's backend on 127.0.0.1, to try the
 // application without it.
 //
-//   demo_backend [--agency-blocked] [--no-storage-key] <data folder> [port]
+//   demo_backend [--agency-blocked] [--no-storage-key] [--live-ingest URL] <data folder> [port]
 //
 // --agency-blocked: the demo agency and its reporter sign in to the blocked-agency page.
 // --no-storage-key: no key file for sealing the cloud storage keys; the storage page
 //   then says keys cannot be stored safely.
+// --live-ingest URL: the RTMP address the YouTube and Facebook links hand out for a live
+//   (run-demo passes its local listener, so a live set up through them arrives there).
 //
 // Prints the addresses and the accounts (one per role) with their passwords, then
 // serves until interrupted. Start the application with
@@ -47,17 +49,22 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     bool agencyBlocked = false;
     bool sealKeys = true;
+    std::string liveIngest;
     while (!args.empty() && args.front().rfind("--", 0) == 0) {
         if (args.front() == "--agency-blocked")
             agencyBlocked = true;
         else if (args.front() == "--no-storage-key")
             sealKeys = false;
+        else if (args.front() == "--live-ingest" && args.size() > 1) {
+            liveIngest = args[1];
+            args.erase(args.begin());
+        }
         else
             break;
         args.erase(args.begin());
     }
     if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] [--no-storage-key] <data folder> [port]\n");
+        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] [--no-storage-key] [--live-ingest URL] <data folder> [port]\n");
         return 2;
     }
     const int port = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
@@ -70,6 +77,8 @@ int main(int argc, char** argv)
     server.setAgencyBlocked(agencyBlocked);
     server.setStorageKeysSealed(sealKeys);
     server.setSeedNewsReports(true);
+    if (!liveIngest.empty())
+        server.setLiveIngest(liveIngest);
     server.setLog([](const std::string& line) {
         std::printf("demo_backend: %s\n", line.c_str());
         std::fflush(stdout);

@@ -270,6 +270,18 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         for (const double x : {7.0, 12.0, 17.0})
             p.drawEllipse(QPointF(x, 21), 1.4, 1.4);
         return;
+    case G::key:
+        // A ring bow and a shaft with two bits.
+        p.drawEllipse(QPointF(7.5, 12), 4, 4);
+        p.drawLine(QPointF(11.5, 12), QPointF(21, 12));
+        p.drawLine(QPointF(17, 12), QPointF(17, 15.5));
+        p.drawLine(QPointF(20.5, 12), QPointF(20.5, 15));
+        return;
+    case G::flag:
+        // A pole with a cloth flying from its top.
+        p.drawLine(QPointF(5.5, 3), QPointF(5.5, 21));
+        p.drawPolygon(QPolygonF({{5.5, 4}, {18.5, 4}, {15, 8.5}, {18.5, 13}, {5.5, 13}}));
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -62,6 +62,8 @@ public:
         headset,
         group,
         voiceSettings,
+        key,
+        flag,
     };
 
     ZqIcon() = default;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QApplication>
 #include <QTest>
 
 
@@ -16,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/env.h"
+#include "app/config/zq_colors.h"
 #include "app/screens/live_quality_settings_screen.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
@@ -32,6 +35,7 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/facebook_connect_card.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog_button.h"
@@ -41,6 +45,7 @@
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
+#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
 #include "support/dark_look.h"
 #include "support/real_input.h"
@@ -216,6 +221,36 @@ TEST_F(LiveOutputTest, TheStreamKeySheetReadsInEitherStudioLook)
             << name << ": " << labels.join(QLatin1Char('|')).toStdString();
         const testsupport::ReadingReport report = testsupport::readingFaults(&window);
         EXPECT_TRUE(report.faults.isEmpty()) << name << ": " << report.faults.join(QStringLiteral("\n")).toStdString();
+    }
+}
+
+// The full-screen page follows the studio's look, which can be dark while the app stays
+// light: its words, fields and the key's eye read on the page's ground in either look.
+TEST_F(LiveOutputTest, TheOutputSettingsPageReadsInEitherStudioLook)
+{
+    open();
+    targets().ytAvailable = true;
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        QWidget window;
+        window.resize(900, 700);
+        auto* page = new OutputSettingsPage(*output, &window);
+        page->resize(900, 700);
+        window.show();
+        testsupport::drawQueued();
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        EXPECT_TRUE(report.faults.isEmpty()) << name << ": " << report.faults.join(QStringLiteral("\n")).toStdString();
+        // The eye is an icon: its strongest ink against the page's ground, at 3:1.
+        auto* eye = page->findChild<QWidget*>(QStringLiteral("keyEye"));
+        ASSERT_NE(eye, nullptr) << name;
+        const QImage drawn = eye->grab().toImage();
+        const QRgb ground = ZqColors::of(page).bg;
+        double best = 1.0;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                best = std::max(best, testsupport::contrastRatio(drawn.pixel(x, y), ground));
+        EXPECT_GE(best, 3.0) << name << ": the key's eye";
     }
 }
 
@@ -750,10 +785,13 @@ TEST_F(LiveOutputTest, FacebookPageStep)
         s.choose(QStringLiteral("facebook"));
         s.pressPrimary();
         ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+        EXPECT_EQ(child<ZqTile>(&s, "tile_connect")->icon().glyph(), ZqIcon::Glyph::flag) << "a flag once connected";
         s.pressPrimary();
         ASSERT_EQ(s.step, GoLiveStep::fbTarget);
         ASSERT_TRUE(settled(s));
         EXPECT_EQ(s.pageId, QString::fromLatin1(row.pageId));
+        for (const GoLiveSheet::FbPage& page : s.pages)
+            EXPECT_EQ(child<ZqTile>(&s, ("tile_" + page.id.toStdString()).c_str())->icon().glyph(), ZqIcon::Glyph::flag);
         EXPECT_EQ(s.primaryEnabled(), row.nextOn);
         if (row.line)
             EXPECT_EQ(child<QLabel>(&s, "pagesNote")->text(), QString::fromLatin1(row.line));
@@ -777,6 +815,70 @@ TEST_F(LiveOutputTest, FacebookPageStep)
     EXPECT_TRUE(s.text(Field::fbTitle).isEmpty() && s.text(Field::fbDescription).isEmpty());
     EXPECT_FALSE(s.primaryEnabled());
     EXPECT_FALSE(t.fbConnected);
+}
+
+// The sign-in step grows with its card (the card fills in after its status load and
+// again with the sign-in link), so the card's buttons are never under a scroll; the line
+// under the title field follows what is typed.
+TEST_F(LiveOutputTest, TheFacebookStepsFitTheirCardAndTheTitleLineFollowsTheTitle)
+{
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", false}}));
+    backend.on("GET", api("facebook/connect_url"),
+               FakeResponse::json({{"status", true}, {"auth_url", backend.baseUrl() + "/signin"}}));
+    open();
+    GoLiveSheet& s = openSheet();
+    s.choose(QStringLiteral("facebook"));
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+    auto glyphOf = [&](const char* tile) {
+        auto* t = child<ZqTile>(&s, tile);
+        return t ? t->icon().glyph() : ZqIcon::Glyph::none;
+    };
+    EXPECT_EQ(glyphOf("tile_key"), ZqIcon::Glyph::key);
+    EXPECT_EQ(glyphOf("tile_connect"), ZqIcon::Glyph::person) << "a person outline while not connected";
+    s.fbRoute = QStringLiteral("connect");
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbConnect);
+    auto shownButton = [&](const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* b : s.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    };
+    // The card whole, at the height it asks for, inside the part of the sheet that shows.
+    auto cardInView = [&] {
+        auto* area = s.findChild<QScrollArea*>();
+        auto* card = s.findChild<FacebookConnectCard*>();
+        if (!area || !card)
+            return false;
+        const QRect inView(card->mapTo(area->viewport(), QPoint(0, 0)),
+                           QSize(card->width(), std::max(card->height(), card->sizeHint().height())));
+        return area->viewport()->rect().contains(inView);
+    };
+    QAbstractButton* connect = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (connect = shownButton(QStringLiteral("Connect Facebook"))) != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil(cardInView, 2000)) << "the loaded card is cut off";
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(connect);
+    ASSERT_TRUE(waitUntil([&] { return shownButton(QStringLiteral("Copy link")) != nullptr; }, 5000));
+    testsupport::drawQueued();
+    EXPECT_TRUE(waitUntil(cardInView, 2000)) << "the card with its sign-in link is cut off";
+
+    // The title step, reached as a connected account would.
+    s.fbConnected = true;
+    s.pageId = QStringLiteral("p1");
+    s.pageName = QStringLiteral("Harbour TV");
+    s.toStep(GoLiveStep::fbTitle);
+    auto* line = s.findChild<QLabel*>(QStringLiteral("titleLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Leave it empty and the live goes out without a title."));
+    QWidget* field = s.fieldWidget(Field::fbTitle);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Flood live"));
+    EXPECT_EQ(s.text(Field::fbTitle), QStringLiteral("Flood live"));
+    EXPECT_EQ(line->text(), QStringLiteral("This is what people will see on Facebook."));
 }
 
 TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)
@@ -1072,7 +1174,16 @@ TEST_F(LiveOutputTest, TheOutputSettingsPageRowsSubtitlesAndLiveLock)
     t.ytAvailable = true;
     t.onPlatformChanged(QStringLiteral("custom"));
     OutputSettingsPage page(*output);
-    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("youtubeSetupButton")), nullptr);
+    auto* setup = page.findChild<ZqTile*>(QStringLiteral("youtubeSetupButton"));
+    ASSERT_NE(setup, nullptr);
+    // It leads with the YouTube mark, in YouTube red.
+    setup->resize(420, setup->sizeHint().height());
+    const QImage drawn = setup->grab().toImage();
+    bool red = false;
+    for (int x = 0; x < 40 && !red; ++x)
+        for (int y = 0; y < drawn.height() && !red; ++y)
+            red = (drawn.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+    EXPECT_TRUE(red) << "no YouTube red at the set-up button's start";
     EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
     t.onPlatformChanged(QStringLiteral("facebook"));
     t.fbConnected = false;
@@ -1130,6 +1241,48 @@ TEST_F(LiveOutputTest, TheOutputSettingsPageRowsSubtitlesAndLiveLock)
     ASSERT_TRUE(waitUntil([&] { return fake.count("setAudioBitrate") == 1; }, 3000));
     EXPECT_EQ(qualityShown, 1);
     EXPECT_EQ(fake.lastArgs("setAudioBitrate"), engine::EncodableValue(engine::EncodableMap{{"bps", int32_t(160000)}}));
+}
+
+// The More sheet's "Output" tile is the page's road in the studio: a click opens the
+// full-screen page over the studio, and "Save & Back" returns to it.
+TEST_F(LiveOutputTest, TheMoreSheetsOutputTileOpensTheFullScreenPage)
+{
+    run(SettingsService::setLiveMicTipSeen());
+    open();
+    auto window = std::make_unique<QWidget>();
+    window->resize(1280, 800);
+    auto* nav = new Navigator(window.get());
+    nav->resize(window->size());
+    nav->push(screen.release());
+    window->show();
+    auto shown = [&](const char* name) -> QWidget* {
+        for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    QWidget* more = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (more = shown("deskMore")) != nullptr; }, 5000));
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(more);
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = shown("deskMoreOutput")) != nullptr; }, 3000));
+    auto* button = qobject_cast<QAbstractButton*>(tile);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Output"));
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(tile);
+    ASSERT_TRUE(waitUntil([&] { return nav->depth() == 2 && shown("outputSettingsPage"); }, 3000))
+        << "the tile opens the full-screen page, not the docked panel";
+    auto* title = window->findChild<QLabel*>(QStringLiteral("outputSettingsTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Output settings"));
+    QWidget* back = shown("saveAndBack");
+    ASSERT_NE(back, nullptr);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(back);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }, 3000));
+    window.reset();
 }
 
 TEST_F(LiveOutputShots, TheOutputSettingsPagePerPlatformAndMode)

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <set>
 #include <mutex>
 
 #include "app/config/env.h"
@@ -99,6 +101,7 @@ struct FakeAccount {
     Json stream = {{"status", true}, {"ingest_url", "rtmp://a.rtmp.youtube.example/live2"}, {"stream_key", "abcd-efgh"}};
     Json disconnect = {{"status", true}};
     Json targets = {{"status", true}, {"targets", Json::array()}};
+    int streamDelayMs = 0;   // the key answers late
     bool holdStatus = false; // the next status request waits until released
     bool failStatus = false;
     bool letGo = false;
@@ -140,7 +143,9 @@ protected:
         }
         backend.onHandler("GET", kCardsApi + "youtube/stream", [this](const testsupport::RecordedRequest&) {
             std::lock_guard hold(account.lock);
-            return FakeResponse::json(account.stream);
+            FakeResponse answer = FakeResponse::json(account.stream);
+            answer.delayMs = account.streamDelayMs;
+            return answer;
         });
         backend.onHandler("GET", kCardsApi + "facebook/targets", [this](const testsupport::RecordedRequest&) {
             std::lock_guard hold(account.lock);
@@ -354,6 +359,50 @@ TEST_F(ConnectCards, YoutubeSignInThroughTheBrowserFillsTheKeyOnce)
     card->findChild<QToolButton*>(QStringLiteral("freshKeyButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("youtube/stream") == 2u && !card->isFilling(); }));
     EXPECT_NE(backend.requestsTo(kCardsApi + "youtube/stream").back().target.find("refresh=1"), std::string::npos);
+}
+
+// The go-live sheet builds its step again when the card reports the connection, which
+// deletes the card while its key is still being asked for: the key still reaches the
+// studio, through a callback that is still alive.
+TEST_F(ConnectCards, ACardDeletedWhileItsKeyIsAskedForStillHandsTheKeyOver)
+{
+    struct Target {
+        static std::set<const Target*>& alive()
+        {
+            static std::set<const Target*> all;
+            return all;
+        }
+        QStringList* keys;
+        bool* calledWhenGone;
+        Target(QStringList* k, bool* gone) : keys(k), calledWhenGone(gone) { alive().insert(this); }
+        Target(const Target& o) : keys(o.keys), calledWhenGone(o.calledWhenGone) { alive().insert(this); }
+        ~Target() { alive().erase(this); }
+        void operator()(const QString& url, const QString& key) const
+        {
+            if (!alive().count(this))
+                *calledWhenGone = true;
+            else
+                *keys << url + QLatin1Char(' ') + key;
+        }
+    };
+    bool calledWhenGone = false;
+    setAccount([](FakeAccount& a) { a.streamDelayMs = 400; });
+    QPointer<YoutubeConnectCard> card;
+    YoutubeConnectCard::Callbacks callbacks;
+    callbacks.streamTarget = Target(&keys, &calledWhenGone);
+    callbacks.connection = [&card](bool connected) {
+        if (connected && card)
+            card->deleteLater();
+    };
+    card = place(new YoutubeConnectCard(callbacks, nullptr, timerFactory()));
+    button(card, QStringLiteral("Connect to YouTube"))->click();
+    ASSERT_TRUE(waitUntil([&] { return card->authUrl().has_value(); }));
+    browse(*card->authUrl());
+    timer->tick();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull(); }, 5000)) << "the card goes while the key is asked for";
+    EXPECT_TRUE(waitUntil([&] { return !keys.isEmpty() || calledWhenGone; }, 5000));
+    EXPECT_FALSE(calledWhenGone) << "the key was handed over through the deleted card";
+    EXPECT_EQ(keys, QStringList{QStringLiteral("rtmp://a.rtmp.youtube.example/live2 abcd-efgh")});
 }
 
 TEST_F(ConnectCards, AnUnfinishedSignInStopsAfterFortyTicksAndCanRestart)

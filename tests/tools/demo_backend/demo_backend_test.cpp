@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -987,7 +988,68 @@ TEST_F(DemoBackendTest, LiveAccountsSignInThroughTheirLinkAndDisconnect)
         }
         EXPECT_EQ(statusOf(c.Post(kApi + p.name + "/disconnect", user, "{}", "application/json")), 200);
         EXPECT_EQ(get(p.name + "/status")["connected"], false);
+        // Access removed on the platform's side ends the link without the app.
+        EXPECT_EQ(statusOf(c.Get(link.substr(link.find('/', 7)))), 200);
+        EXPECT_EQ(statusOf(c.Get("/demo-signout/" + p.name)), 200);
+        EXPECT_EQ(get(p.name + "/status")["connected"], false);
     }
+}
+
+// A live set up through a linked account goes to the ingest the demo was given (its
+// own listener), with a key of its own, and the log says what the studio sent; signed
+// out, the set-up is refused as the platform would.
+TEST_F(DemoBackendTest, LivesSetUpThroughTheLinksGoToTheGivenIngest)
+{
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    server.setLog([&](const std::string& line) {
+        const std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back(line);
+    });
+    server.setLiveIngest("rtmp://127.0.0.1:40404/live");
+    auto c = client();
+    const httplib::Headers user = bearer(signIn("user"));
+    const auto post = [&](const std::string& call, const Json& body) {
+        return Json::parse(c.Post(kApi + call, user, body.dump(), "application/json")->body);
+    };
+    const auto youtube = [&] {
+        httplib::MultipartFormDataItems form = {{"title", "Evening bulletin", "", ""},
+                                                {"description", "", "", ""},
+                                                {"privacy", "unlisted", "", ""}};
+        return Json::parse(c.Post(kApi + "youtube/go_live", user, form)->body);
+    };
+    const Json facebookBody = {{"target_id", "1002"}, {"title", "Flood live"}, {"description", "From the bridge"}};
+    EXPECT_EQ(youtube()["status"], false);
+    EXPECT_EQ(post("facebook/go_live", facebookBody)["status"], false);
+    for (const char* platform : {"youtube", "facebook"}) {
+        const std::string link = Json::parse(c.Get(kApi + platform + "/connect_url", user)->body).value("auth_url", "");
+        ASSERT_EQ(statusOf(c.Get(link.substr(link.find('/', 7)))), 200);
+    }
+    struct Case {
+        const char* name;
+        Json reply;
+        const char* idMember;
+        std::string logged;
+    };
+    for (const Case& k : {Case{"youtube", youtube(), "broadcast_id", "YouTube live set up: title \"Evening bulletin\", privacy unlisted"},
+                          Case{"facebook", post("facebook/go_live", facebookBody), "live_video_id",
+                               "Facebook live set up on target 1002: title \"Flood live\", description \"From the bridge\""},
+                          Case{"stream key", Json::parse(c.Get(kApi + "youtube/stream", user)->body), nullptr, ""}}) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.reply["status"], true);
+        EXPECT_EQ(k.reply.value("ingest_url", ""), "rtmp://127.0.0.1:40404/live");
+        EXPECT_FALSE(k.reply.value("stream_key", "").empty());
+        if (k.idMember) {
+            EXPECT_FALSE(k.reply.value(k.idMember, "").empty());
+        }
+        const std::lock_guard<std::mutex> lock(linesMutex);
+        if (!k.logged.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), k.logged), lines.end()) << k.logged;
+        }
+    }
+    EXPECT_EQ(post("facebook/end_live", {{"live_video_id", "demo-video-2"}, {"target_id", "1002"}})["status"], true);
+    const std::lock_guard<std::mutex> lock(linesMutex);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Facebook live ended: demo-video-2 on target 1002"), lines.end());
 }
 
 // Public mode's key service on the call server mints a relay on this machine for any

@@ -5,9 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/live_studio/base/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/output_settings_page.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
 #include "app/services/app_error_hooks.h"
 #include "app/widgets/desk/live_appearance_section.h"
@@ -48,10 +48,13 @@ QWidget* DeskMoreSheet::buildPlaces()
         grid->addChild(tile);
     };
     LiveStudioDesk* desk = &desk_;
-    place(ZqIcon::Glyph::settings, QStringLiteral("deskMoreOutput"), tr("Output settings"),
-          [desk] { desk->zqOpenTool(StudioInspector::settings); });
     if (LiveOutput* output = LiveOutput::of(&desk_.screen())) {
         QPointer<LiveOutput> guard(output);
+        // The full-screen page; the desk's own "Output settings" keeps the docked panel.
+        place(ZqIcon::Glyph::settings, QStringLiteral("deskMoreOutput"), tr("Output"), [guard] {
+            if (guard)
+                AppErrorHooks::runGuarded(OutputSettingsPage::open(guard));
+        });
         place(ZqIcon::Glyph::folder, QStringLiteral("deskMoreRecordings"), tr("Recordings"), [guard, desk] {
             if (guard)
                 AppErrorHooks::runGuarded(guard->openRecordings(desk));

@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -40,19 +41,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QIcon markIcon(const QString& platform)
-{
-    QPixmap pix(38, 38);
-    pix.fill(Qt::transparent);
-    QWidget* mark = PlatformMark::make(platform, 26, nullptr);
-    mark->setAttribute(Qt::WA_DontShowOnScreen);
-    mark->resize(26, 26);
-    QPainter p(&pix);
-    mark->render(&p, QPoint(6, 6), QRegion(), QWidget::DrawChildren);
-    p.end();
-    delete mark;
-    return QIcon(pix);
-}
 
 } // namespace
 
@@ -661,6 +649,7 @@ void GoLiveSheet::rebuild()
     }
     urlErrorLabel_ = nullptr;
     focusFirst_ = nullptr;
+    titleLine_ = nullptr;
     frame_ = new LiveDialog(stepTitle(), this);
     frame_->setObjectName(QStringLiteral("goLiveFrame"));
     auto* content = new QWidget(frame_);
@@ -677,6 +666,9 @@ void GoLiveSheet::rebuild()
     layout()->addWidget(frame_);
     refreshButtons();
     content_ = content;
+    // A connect card fills in after its status load and grows with its sign-in link: the
+    // sheet grows with the step instead of hiding the card's buttons under a scroll.
+    content->installEventFilter(this);
     fitHeight();
     if (QWidget* first = focusFirst_) {
         QPointer<QWidget> target(first);
@@ -685,6 +677,18 @@ void GoLiveSheet::rebuild()
                 target->setFocus();
         });
     }
+}
+
+bool GoLiveSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && !refitPending_) {
+        refitPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refitPending_ = false;
+            fitHeight();
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void GoLiveSheet::fitHeight()
@@ -723,6 +727,8 @@ void GoLiveSheet::refreshButtons()
 void GoLiveSheet::fieldEdited()
 {
     refreshButtons();
+    if (titleLine_)
+        titleLine_->setText(titleLineText());
 }
 
 QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString& group, const QString& title,
@@ -733,7 +739,7 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
     t->setObjectName(QStringLiteral("tile_") + value);
     t->setSubtitle(tileBusy ? subtitle + QStringLiteral(" \u2026") : subtitle);
     if (!mark.isEmpty())
-        t->setIcon(ZqIcon(markIcon(mark)));
+        t->setIcon(ZqIcon(PlatformMark::icon(mark)));
     else if (glyph >= 0)
         t->setIcon(ZqIcon(ZqIcon::Glyph(glyph)));
     if (color)
@@ -752,7 +758,7 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
     return t;
 }
 
-void GoLiveSheet::addLine(QVBoxLayout* column, const QString& line, const char* name)
+QLabel* GoLiveSheet::addLine(QVBoxLayout* column, const QString& line, const char* name)
 {
     auto* label = new QLabel(line);
     if (name)
@@ -760,6 +766,7 @@ void GoLiveSheet::addLine(QVBoxLayout* column, const QString& line, const char* 
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(DeskKit::css(ZqColors::of(this).textMuted)));
     column->addWidget(label);
+    return label;
 }
 
 void GoLiveSheet::addNote(QVBoxLayout* column)
@@ -904,7 +911,7 @@ void GoLiveSheet::bodyYtRoute(QVBoxLayout* column)
     };
     column->addWidget(tile(frame_, QStringLiteral("key"), ytRoute, QStringLiteral("Use my stream key"),
                            QStringLiteral("Go live now \u2014 YouTube adds the title"), pick(QStringLiteral("key")),
-                           true, false, {}, int(ZqIcon::Glyph::lock)));
+                           true, false, {}, int(ZqIcon::Glyph::key)));
     QString subtitle;
     if (t.ytTitlesAvailable)
         subtitle = t.ytConnected ? QStringLiteral("Your own title, description and thumbnail")
@@ -916,7 +923,7 @@ void GoLiveSheet::bodyYtRoute(QVBoxLayout* column)
                            t.ytConnected ? QStringLiteral("Set title and description")
                                          : QStringLiteral("Connect with your channel"),
                            subtitle, pick(QStringLiteral("details")), t.ytTitlesAvailable, false, {},
-                           int(t.ytConnected ? ZqIcon::Glyph::edit : ZqIcon::Glyph::add), 0xFFFF0000u));
+                           int(t.ytConnected ? ZqIcon::Glyph::edit : ZqIcon::Glyph::person), 0xFFFF0000u));
     if (t.ytAvailable && ytConnected)
         addAccountFooter(column, ytDisconnecting, QStringLiteral("your YouTube channel"), QStringLiteral("YouTube"),
                          t.ytChannelTitle.value_or(QString()).trimmed(), [this] { Q_UNUSED(disconnectYoutube()); });
@@ -934,7 +941,11 @@ void GoLiveSheet::bodyConnect(QVBoxLayout* column)
     StreamTargets* targets = &output_.targets();
     if (output_.youtubeCard) {
         ConnectCardActions actions;
-        actions.streamTarget = [targets](const QString& url, const QString& key) { targets->applyStreamTarget(url, key); };
+        // The key can come after the studio closed: only a studio still there takes it.
+        actions.streamTarget = [kept = QPointer<StreamTargets>(targets)](const QString& url, const QString& key) {
+            if (kept)
+                kept->applyStreamTarget(url, key);
+        };
         actions.connection = [self](bool connected) {
             if (self && self->ytConnected != connected) {
                 self->ytConnected = connected;
@@ -963,9 +974,7 @@ void GoLiveSheet::bodyTitle(QVBoxLayout* column)
     column->addWidget(field);
     field->show();
     focusFirst_ = field;
-    addLine(column, text(Field::ytTitle).isEmpty()
-                        ? QStringLiteral("Leave it empty and YouTube will use your channel\u2019s own title.")
-                        : QStringLiteral("This is what viewers will see on YouTube."));
+    titleLine_ = addLine(column, titleLineText(), "titleLine");
 }
 
 void GoLiveSheet::bodyDescription(QVBoxLayout* column)
@@ -1046,14 +1055,14 @@ void GoLiveSheet::bodyFbRoute(QVBoxLayout* column)
     };
     column->addWidget(tile(frame_, QStringLiteral("key"), fbRoute, QStringLiteral("Use my stream key"),
                            QStringLiteral("Go live now with the key from Facebook"), pick(QStringLiteral("key")), true,
-                           false, {}, int(ZqIcon::Glyph::lock)));
+                           false, {}, int(ZqIcon::Glyph::key)));
     QString subtitle = QStringLiteral("Not available right now");
     if (t.fbAvailable)
         subtitle = fbConnected ? QStringLiteral("Choose your Page and title")
                                : QStringLiteral("Sign in once, then choose your Page");
     column->addWidget(tile(frame_, QStringLiteral("connect"), fbRoute, QStringLiteral("Connect with your account"),
                            subtitle, pick(QStringLiteral("connect")), t.fbAvailable, false, {},
-                           int(fbConnected ? ZqIcon::Glyph::layers : ZqIcon::Glyph::add), 0xFF1877F2u));
+                           int(fbConnected ? ZqIcon::Glyph::flag : ZqIcon::Glyph::person), 0xFF1877F2u));
 }
 
 void GoLiveSheet::bodyFbConnect(QVBoxLayout* column)
@@ -1104,7 +1113,7 @@ void GoLiveSheet::bodyFbTarget(QVBoxLayout* column)
                                        pageName = copy.name;
                                        rebuild();
                                    },
-                                   true, false, {}, int(ZqIcon::Glyph::layers), 0xFF1877F2u));
+                                   true, false, {}, int(ZqIcon::Glyph::flag), 0xFF1877F2u));
         }
         if (pages.empty())
             addLine(column,
@@ -1125,8 +1134,16 @@ void GoLiveSheet::bodyFbTitle(QVBoxLayout* column)
     column->addWidget(field);
     field->show();
     focusFirst_ = field;
-    addLine(column, text(Field::fbTitle).isEmpty() ? QStringLiteral("Leave it empty and the live goes out without a title.")
-                                                   : QStringLiteral("This is what people will see on Facebook."));
+    titleLine_ = addLine(column, titleLineText(), "titleLine");
+}
+
+QString GoLiveSheet::titleLineText() const
+{
+    if (step == GoLiveStep::fbTitle)
+        return text(Field::fbTitle).isEmpty() ? QStringLiteral("Leave it empty and the live goes out without a title.")
+                                              : QStringLiteral("This is what people will see on Facebook.");
+    return text(Field::ytTitle).isEmpty() ? QStringLiteral("Leave it empty and YouTube will use your channel\u2019s own title.")
+                                          : QStringLiteral("This is what viewers will see on YouTube.");
 }
 
 void GoLiveSheet::bodyFbDesc(QVBoxLayout* column)

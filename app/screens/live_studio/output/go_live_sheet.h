@@ -23,6 +23,7 @@
 class LiveDialog;
 class LiveDialogButton;
 class LiveOutput;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -110,6 +111,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct StepRow;
@@ -157,7 +159,8 @@ private:
     void addAccountFooter(QVBoxLayout* column, bool footerBusy, const QString& fallback, const QString& platformName,
                           const QString& account, std::function<void()> disconnect);
     void addStepLabel(QVBoxLayout* column, int n, int of);
-    void addLine(QVBoxLayout* column, const QString& text, const char* name = nullptr);
+    QLabel* addLine(QVBoxLayout* column, const QString& text, const char* name = nullptr);
+    QString titleLineText() const;
     void parkFields();
     void refreshButtons();
     void fitHeight();
@@ -171,5 +174,8 @@ private:
     LiveDialogButton* primary_ = nullptr;
     QWidget* urlErrorLabel_ = nullptr;
     QWidget* focusFirst_ = nullptr;
+    // The line under a title field, which says what the typed title does.
+    QPointer<QLabel> titleLine_;
     bool rebuildPending_ = false;
+    bool refitPending_ = false;
 };

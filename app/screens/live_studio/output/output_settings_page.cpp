@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/platform_mark.h"
 #include "app/screens/live_studio/output/secret_field.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/services/live_appearance.h"
@@ -102,12 +103,16 @@ void OutputSettingsPage::rebuildLater()
 void OutputSettingsPage::rebuild()
 {
     const ZqColors& c = ZqColors::of(this);
+    // The back action is words in the accent, which reads under 4.5:1 on the light page:
+    // the kit's accent for small words. The key's eye takes the page's muted ink, not the
+    // app's, which can be dark on the dark studio.
     setStyleSheet(QStringLiteral("#outputSettingsPage, #outputSettingsScrollBody { background: %1; }"
                                  "#outputSettingsBar { background: %2; border-bottom: 1px solid %3; }"
                                  "#outputSettingsTitle { font-size: 16px; font-weight: 600; color: %4; }"
-                                 "#saveAndBack { border: none; font-size: 13px; font-weight: 600; color: %5; padding: 6px; }")
-                      .arg(DeskKit::css(c.bg), DeskKit::css(c.panel), DeskKit::css(c.border),
-                           DeskKit::css(c.text), DeskKit::css(c.accent)));
+                                 "#saveAndBack { border: none; font-size: 13px; font-weight: 600; color: %5; padding: 6px; }"
+                                 "#keyEye { border: none; color: %6; }")
+                      .arg(DeskKit::css(c.bg), DeskKit::css(c.panel), DeskKit::css(c.border), DeskKit::css(c.text),
+                           DeskKit::css(c.accentInk), DeskKit::css(c.textMuted)));
     // Taps inside the body only ask for a later rebuild, so the old body can go now.
     if (fbCard_)
         fbCard_->setParent(this);
@@ -257,7 +262,8 @@ void OutputSettingsPage::addDestination(QVBoxLayout* column)
         auto* setup = new ZqTile(QStringLiteral("YouTube live setup"));
         setup->setObjectName(QStringLiteral("youtubeSetupButton"));
         setup->setSubtitle(youtubeSetupSubtitle(t->ytConnected, t->ytTitle, t->ytTitlesAvailable));
-        setup->setIcon(ZqIcon(ZqIcon::Glyph::play));
+        setup->setIcon(ZqIcon(PlatformMark::icon(QStringLiteral("youtube"))));
+        setup->setIconColor(kYoutubeRed);
         setup->setTappable(!live);
         connect(setup, &ZqTile::clicked, setup, [self, output] {
             if (self && !self->onAir())

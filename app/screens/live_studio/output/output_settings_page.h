@@ -19,6 +19,7 @@ public:
     static constexpr int kCaptionWidth = 66;
     static constexpr qreal kLockedOpacity = 0.5;
     static constexpr quint32 kWarningRed = 0xFFFF6B6Bu;
+    static constexpr quint32 kYoutubeRed = 0xFFFF0000u;
     static constexpr const char* kFacebookProducerUrl = "facebook.com/live/producer";
 
     explicit OutputSettingsPage(LiveOutput& output, QWidget* parent = nullptr);

@@ -3,7 +3,9 @@
 #include "app/config/zq_colors.h"
 #include "app/widgets/brand_icons.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -46,3 +48,17 @@ QWidget* make(const QString& platform, int size, QWidget* parent)
 }
 
 } // namespace PlatformMark
+
+QIcon PlatformMark::icon(const QString& platform)
+{
+    QPixmap pix(38, 38);
+    pix.fill(Qt::transparent);
+    QWidget* mark = make(platform, 26, nullptr);
+    mark->setAttribute(Qt::WA_DontShowOnScreen);
+    mark->resize(26, 26);
+    QPainter p(&pix);
+    mark->render(&p, QPoint(6, 6), QRegion(), QWidget::DrawChildren);
+    p.end();
+    delete mark;
+    return QIcon(pix);
+}
