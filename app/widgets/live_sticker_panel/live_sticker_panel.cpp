@@ -383,7 +383,12 @@ QWidget* LiveStickerPanel::row(int index, QWidget* parent)
             self->removeAt(index);
     };
     actions.settingsBeforeCopy = true;
-    QWidget* card = StickerRowCard::build(l[std::size_t(index)], index, int(l.size()), isSelected, std::move(actions), parent);
+    // The row on the desk's own grounds and inks, as the settings card below it.
+    const ZqColors& c = ZqColors::of(parent);
+    const StickerRowCard::Look look{QColor::fromRgba(c.panelHi), QColor::fromRgba(c.control), QColor::fromRgba(c.accent),
+                                    QColor::fromRgba(c.text),    QColor::fromRgba(c.textMuted), QColor::fromRgba(c.text),
+                                    QColor::fromRgba(c.accentInk), QColor::fromRgba(c.redText)};
+    QWidget* card = StickerRowCard::build(l[std::size_t(index)], index, int(l.size()), isSelected, std::move(actions), parent, look);
     card->setObjectName(QStringLiteral("liveStickerRow.%1").arg(index));
     return card;
 }
