@@ -4853,6 +4853,41 @@ TEST_F(CanvasOnXvfb, TheFrameSectionStacksAtTheTopOfATallInspector)
     EXPECT_EQ(rows.size(), 2) << rows.join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(CanvasOnXvfb, TheFrameSectionScrollsInALowInspectorRatherThanSqueezeItsRows)
+{
+    // The frame's section and its Transform rows are taller than a low window's
+    // inspector: the column scrolls, and no row is pressed under the height of its words.
+    open();
+    studio(2);
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    // A keyed clip: the key's colour and slider rows show too.
+    scene(2).framePath = QStringLiteral("/clips/frame.mp4");
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 4, true).toJson();
+    scene(2).frameRect = std::vector<double>{0.1, 0, 0.8, 1};
+    QWidget holder;
+    holder.setFixedSize(320, 300);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PcPropsHost(pc(), &holder));
+    holder.show();
+    testsupport::spin(30);
+    QStringList squeezed;
+    for (QWidget* w : holder.findChildren<QWidget*>())
+        if (w->isVisibleTo(&holder) && w->height() < w->minimumSizeHint().height())
+            squeezed << QStringLiteral("%1 %2 (%3 of %4 px)")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                            .arg(w->height())
+                            .arg(w->minimumSizeHint().height());
+    EXPECT_EQ(squeezed.join(QStringLiteral(", ")).toStdString(), "");
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* a : holder.findChildren<QScrollArea*>())
+        if (a->isVisibleTo(&holder))
+            scroll = a;
+    ASSERT_NE(scroll, nullptr) << "nothing scrolls";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(CanvasOnXvfb, TheFramesTransformRowsKeepEachValueTypedIntoThem)
 {
     // The operator types one field after the other into the frame's Transform rows, as
