@@ -329,18 +329,20 @@ TEST_F(LiveStickers, TheRowCardsFollowTheStudiosAppearance)
         host.resize(460, 900);
         host.show();
         testsupport::spin(30);
-        struct Row {
-            int index;
-            quint32 ground;
+        const auto groundOf = [&](int index) {
+            auto* card = p.findChild<QFrame*>(QStringLiteral("stickerCard_%1").arg(index));
+            const QImage shot = card ? card->grab().toImage() : QImage();
+            return shot.isNull() ? QColor() : shot.pixelColor(4, shot.height() / 2);
         };
-        for (const Row& r : {Row{0, desk.panelHi}, Row{1, desk.control}}) {
-            auto* card = p.findChild<QFrame*>(QStringLiteral("stickerCard_%1").arg(r.index));
-            ASSERT_TRUE(card) << r.index;
-            const QImage shot = card->grab().toImage();
-            EXPECT_EQ(shot.pixelColor(4, shot.height() / 2).name().toStdString(), QColor::fromRgba(r.ground).name().toStdString())
-                << "row " << r.index;
-            EXPECT_EQ(testsupport::lookFaults(rowOf(r.index)).join(QStringLiteral(", ")).toStdString(), "") << "row " << r.index;
-        }
+        EXPECT_EQ(groundOf(0).name().toStdString(), QColor::fromRgba(desk.panelHi).name().toStdString());
+        // The selected row: the desk's ground tinted towards its blue accent.
+        const QColor tinted = groundOf(1);
+        EXPECT_NE(tinted.name(), QColor::fromRgba(desk.panelHi).name());
+        EXPECT_GT(tinted.blue(), tinted.red() + 20) << tinted.name().toStdString();
+        EXPECT_LT(std::abs(tinted.lightness() - QColor::fromRgba(desk.panelHi).lightness()), 60) << "a tint, not another ground: "
+                                                                                        << tinted.name().toStdString();
+        for (int index : {0, 1})
+            EXPECT_EQ(testsupport::lookFaults(rowOf(index)).join(QStringLiteral(", ")).toStdString(), "") << "row " << index;
         auto* lit = p.findChild<QFrame*>(QStringLiteral("stickerCard_1"));
         const QImage edge = lit->grab().toImage();
         EXPECT_EQ(edge.pixelColor(0, edge.height() / 2).name().toStdString(), QColor::fromRgba(desk.accent).name().toStdString())
