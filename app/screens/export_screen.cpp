@@ -694,6 +694,7 @@ QCoro::Task<void> ExportScreen::useInLive()
         const bool saved = co_await using_;
         if (!saved || !self)
             co_return;
+        emit frameHandedOver(run_->project());
         if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
             nav->popUntil([](QWidget* page) { return Navigator::routeNameOf(page) == QLatin1String("liveCustomFrame"); });
     } catch (const std::exception& e) {

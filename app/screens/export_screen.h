@@ -103,6 +103,8 @@ public:
 signals:
     void closed();
     void stateChanged();
+    // "Use in live" saved the frame project: its id, name and frame fields as written.
+    void frameHandedOver(const ProjectModel& saved);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -773,9 +773,30 @@ QCoro::Task<void> EditorScreen::validateAndExport()
         nav->push(UploadProjectScreen::forEditor(*project_, this));
         break;
     case ExportHandOff::Route::exportScreen:
-        nav->push(new ExportScreen(*project_));
+        nav->push(exportScreen());
         break;
     }
+}
+
+ExportScreen* EditorScreen::exportScreen()
+{
+    auto* screen = new ExportScreen(*project_);
+    connect(screen, &ExportScreen::frameHandedOver, this, &EditorScreen::adoptHandedOverFrame);
+    return screen;
+}
+
+void EditorScreen::adoptHandedOverFrame(const ProjectModel& saved)
+{
+    // The export page works on its own copy; "Use in live" saved that copy with the new
+    // frame video (and, for "Save as a new frame", a new id and name). This page writes
+    // its project once more when it closes, which without these would drop the export.
+    project_->id = saved.id;
+    project_->name = saved.name;
+    project_->createdAt = saved.createdAt;
+    project_->modifiedAt = saved.modifiedAt;
+    project_->liveFrame = saved.liveFrame;
+    project_->frameExportPath = saved.frameExportPath;
+    project_->frameStudioJson = saved.frameStudioJson;
 }
 
 namespace {
@@ -830,7 +851,7 @@ QCoro::Task<void> EditorScreen::showExportOrUploadChoice()
     if (!self || !mounted())
         co_return;
     if (chosen == 1)
-        Navigator::of(Navigator::pageOf(this))->push(new ExportScreen(*project_));
+        Navigator::of(Navigator::pageOf(this))->push(exportScreen());
     else if (chosen == 2)
         Navigator::of(Navigator::pageOf(this))->push(UploadProjectScreen::forEditor(*project_, this));
 }

@@ -15,6 +15,7 @@
 
 class CroppedStill;
 class EditorAutoSave;
+class ExportScreen;
 class EditorCanvasSync;
 class EditorPanelHost;
 class EditorPreviewControl;
@@ -138,6 +139,10 @@ private:
     // tap targets of the selected step over it.
     void syncCanvasView();
     void syncThumbnailCover();
+    // The export page of this project; a frame it hands to the live studio is taken
+    // back here, so the page's closing write keeps it.
+    ExportScreen* exportScreen();
+    void adoptHandedOverFrame(const ProjectModel& saved);
 
     std::unique_ptr<ProjectModel> project_;
     bool liveFrameMode_;

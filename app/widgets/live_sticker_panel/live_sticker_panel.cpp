@@ -383,7 +383,17 @@ QWidget* LiveStickerPanel::row(int index, QWidget* parent)
             self->removeAt(index);
     };
     actions.settingsBeforeCopy = true;
-    QWidget* card = StickerRowCard::build(l[std::size_t(index)], index, int(l.size()), isSelected, std::move(actions), parent);
+    // The row on the desk's own grounds and inks, as the settings card below it; the
+    // selected row is framed in the accent and tinted with it.
+    const ZqColors& c = ZqColors::of(parent);
+    const QColor ground = QColor::fromRgba(c.panelHi);
+    const QColor accent = QColor::fromRgba(c.accent);
+    const auto mix = [](int a, int b) { return (a * 84 + b * 16) / 100; };
+    const QColor tinted(mix(ground.red(), accent.red()), mix(ground.green(), accent.green()), mix(ground.blue(), accent.blue()));
+    const StickerRowCard::Look look{ground, tinted, accent,
+                                    QColor::fromRgba(c.text),    QColor::fromRgba(c.textMuted), QColor::fromRgba(c.text),
+                                    QColor::fromRgba(c.accentInk), QColor::fromRgba(c.redText)};
+    QWidget* card = StickerRowCard::build(l[std::size_t(index)], index, int(l.size()), isSelected, std::move(actions), parent, look);
     card->setObjectName(QStringLiteral("liveStickerRow.%1").arg(index));
     return card;
 }

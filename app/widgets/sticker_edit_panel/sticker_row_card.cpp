@@ -106,15 +106,28 @@ QString StickerRowCard::subtitle(const StickerItem& s)
     return out;
 }
 
-QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool isSelected, Actions actions, QWidget* parent)
+StickerRowCard::Look StickerRowCard::Look::ofApp()
 {
     const ThemeColors& c = AppTheme::current().colors;
+    return {c.surfaceContainer, c.primaryContainer, c.primary, c.onSurface, c.onSurfaceVariant, QColor(), c.primary, c.error};
+}
+
+QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool isSelected, Actions actions, QWidget* parent,
+                               const Look& look)
+{
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("stickerCard_%1").arg(index));
     card->setProperty("selected", isSelected);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; border: %3; }")
-                            .arg(card->objectName(), isSelected ? c.primaryContainer.name() : c.surfaceContainer.name(),
-                                 isSelected ? QStringLiteral("2px solid ") + c.primary.name() : QStringLiteral("1px solid transparent")));
+    QString sheet = QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; border: %3; }")
+                        .arg(card->objectName(), isSelected ? look.selectedGround.name() : look.ground.name(),
+                             isSelected ? QStringLiteral("2px solid ") + look.selectedEdge.name() : QStringLiteral("1px solid transparent"));
+    if (look.buttonInk.isValid()) {
+        QColor dim = look.buttonInk;
+        dim.setAlphaF(0.38);
+        sheet += QStringLiteral(" QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                     .arg(look.buttonInk.name(), dim.name(QColor::HexArgb));
+    }
+    card->setStyleSheet(sheet);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(2);
@@ -128,13 +141,13 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true); // a narrow panel wraps the title rather than cut it
     // The card's own ink: a dark desk hands its light ink to the labels it holds.
-    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurface.name()));
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(look.ink.name()));
     // The texts take the room the buttons leave: a long word never widens the row.
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(titleLabel);
     auto* sub = new QLabel(subtitle(s), card);
     sub->setObjectName(QStringLiteral("stickerCardSubtitle"));
-    sub->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
+    sub->setStyleSheet(QStringLiteral("color: %1;").arg(look.subInk.name()));
     sub->setWordWrap(true);
     sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(sub);
@@ -159,12 +172,12 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
     QToolButton* settings = stickerRowButton(QStringLiteral("stickerSettings"), QStringLiteral("⚙"), QStringLiteral("Settings"), card,
                                              actions.toggle);
     if (isSelected)
-        settings->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
+        settings->setStyleSheet(QStringLiteral("color: %1;").arg(look.lit.name()));
     row->addWidget(actions.settingsBeforeCopy ? settings : copy);
     row->addWidget(actions.settingsBeforeCopy ? copy : settings);
     QToolButton* remove = stickerRowButton(QStringLiteral("stickerDelete"), QStringLiteral("🗑"), QStringLiteral("Delete"), card,
                                            actions.remove);
-    remove->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+    remove->setStyleSheet(QStringLiteral("color: %1;").arg(look.danger.name()));
     row->addWidget(remove);
     const auto toggle = actions.toggle;
     return new TapArea(card, [toggle] { if (toggle) toggle(); }, parent);

@@ -4,6 +4,7 @@
 // settings and delete. A click on the row that no button takes toggles the selection.
 // The step's panel and the live scene's panel both list their stickers with it.
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 
@@ -24,9 +25,16 @@ public:
         QString copyTip = QStringLiteral("Copy");
         bool settingsBeforeCopy = false; // the live studio's order
     };
+    // The card's colours. The step's panel keeps the app's own; the live panel gives the
+    // desk's, so that its rows follow the studio's appearance on the desk they sit on.
+    // An invalid button ink leaves the buttons their inherited ink.
+    struct Look {
+        QColor ground, selectedGround, selectedEdge, ink, subInk, buttonInk, lit, danger;
+        static Look ofApp();
+    };
     // Row `index` of `count` (the first has no up arrow enabled, the last no down arrow).
     static QWidget* build(const StickerItem& sticker, int index, int count, bool selected, Actions actions,
-                          QWidget* parent);
+                          QWidget* parent, const Look& look = Look::ofApp());
 
     // The image cropped to fill, the text's first letter on a tint of its colour, or a
     // generic picture mark for an image whose file is gone.

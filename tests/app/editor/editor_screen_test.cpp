@@ -339,6 +339,54 @@ TEST_F(EditorPage, ALiveFrameEditorSetsTheProcessFlagsUntilItCloses)
     EXPECT_FALSE(EditorGlobals::animationRestartHook());
 }
 
+// "Use in live" saves the export page's copy of the frame project with its new video.
+// The editor below writes its own copy once more as it closes: that write keeps the
+// frame, for an updated frame and for one saved as a new frame.
+TEST_F(EditorPage, AFrameHandedToTheLiveStudioOutlivesTheEditorsClosingWrite)
+{
+    struct Case {
+        const char* name;
+        bool copy;
+    };
+    for (const Case& c : {Case{"update", false}, Case{"new frame", true}}) {
+        SCOPED_TRACE(c.name);
+        roles = rolesOf("agency");
+        ProjectModel frame = demo(QStringLiteral("Lower third"));
+        frame.liveFrame = true;
+        EditorScreen* editor = open(frame, true);
+        auto task = editor->validateAndExport();
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<ExportScreen*>(nav->currentPage()) != nullptr; }));
+        run(std::move(task));
+        auto* exportPage = qobject_cast<ExportScreen*>(nav->currentPage());
+        editor->project().scrollText = QStringLiteral("edited for the new video");
+
+        ProjectModel saved = editor->project();
+        if (c.copy) {
+            saved.id = ProjectService::nextId();
+            saved.name += QStringLiteral(" (Copy)");
+        }
+        saved.frameExportPath = AppDirs::files() + QStringLiteral("/live_frames/news_1.mp4");
+        saved.frameStudioJson = Json{{"fgPath", saved.frameExportPath->toStdString()}};
+        run(ProjectService::saveProject(saved));
+        emit exportPage->frameHandedOver(saved);
+        const int before = writes;
+        nav->pop();
+        nav->pop();
+        ASSERT_TRUE(waitUntil([&] { return writes > before && AtomicJsonFile::pendingChains() == 0; }));
+        const std::optional<ProjectModel> stored = run(ProjectService::loadProject(saved.id));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->frameExportPath, saved.frameExportPath) << "the closing write dropped the frame video";
+        EXPECT_EQ(stored->frameStudioJson, saved.frameStudioJson);
+        EXPECT_TRUE(stored->liveFrame);
+        EXPECT_EQ(stored->name, saved.name);
+        if (c.copy) {
+            const std::optional<ProjectModel> earlier = run(ProjectService::loadProject(frame.id));
+            ASSERT_TRUE(earlier);
+            EXPECT_EQ(earlier->scrollText, frame.scrollText) << "the edits went onto the frame kept as it was";
+        }
+    }
+}
+
 // A rebuild replaces the page's body; the old body (with the open text panel of the
 // selected box) is deleted later, outside the page. Its panel writes into the box it
 // edits when it closes, so it closes with the page: deleted after the page, it wrote

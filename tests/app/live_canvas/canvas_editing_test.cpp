@@ -4853,6 +4853,95 @@ TEST_F(CanvasOnXvfb, TheFrameSectionStacksAtTheTopOfATallInspector)
     EXPECT_EQ(rows.size(), 2) << rows.join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(CanvasOnXvfb, TheFrameSectionScrollsInALowInspectorRatherThanSqueezeItsRows)
+{
+    // The frame's section and its Transform rows are taller than a low window's
+    // inspector: the column scrolls, and no row is pressed under the height of its words.
+    open();
+    studio(2);
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    // A keyed clip: the key's colour and slider rows show too.
+    scene(2).framePath = QStringLiteral("/clips/frame.mp4");
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 4, true).toJson();
+    scene(2).frameRect = std::vector<double>{0.1, 0, 0.8, 1};
+    QWidget holder;
+    holder.setFixedSize(320, 300);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PcPropsHost(pc(), &holder));
+    holder.show();
+    testsupport::spin(30);
+    QStringList squeezed;
+    for (QWidget* w : holder.findChildren<QWidget*>())
+        if (w->isVisibleTo(&holder) && w->height() < w->minimumSizeHint().height())
+            squeezed << QStringLiteral("%1 %2 (%3 of %4 px)")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                            .arg(w->height())
+                            .arg(w->minimumSizeHint().height());
+    EXPECT_EQ(squeezed.join(QStringLiteral(", ")).toStdString(), "");
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* a : holder.findChildren<QScrollArea*>())
+        if (a->isVisibleTo(&holder))
+            scroll = a;
+    ASSERT_NE(scroll, nullptr) << "nothing scrolls";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(CanvasOnXvfb, TheFramesTransformRowsKeepEachValueTypedIntoThem)
+{
+    // The operator types one field after the other into the frame's Transform rows, as
+    // they stand: each value lands on the frame as it is by then, not as it was when
+    // the rows were drawn.
+    open();
+    studio(2);
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    scene(2).framePath = QStringLiteral("/pictures/window.png");
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, true, 0, false).toJson();
+    QWidget holder;
+    holder.setFixedSize(320, 700);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PcPropsHost(pc(), &holder));
+    holder.show();
+    // The window has the keyboard, as the desk has: a focused field then holds the
+    // inspector as it is while the operator types from one field to the next.
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    testsupport::spin(30);
+    const auto type = [&](const QString& label, const QString& text) {
+        PcNum* field = nullptr;
+        for (PcNum* n : holder.findChildren<PcNum*>(QStringLiteral("pcNum")))
+            if (n->isVisibleTo(&holder) && n->spec().label == label)
+                field = n;
+        ASSERT_NE(field, nullptr) << label.toStdString();
+        testsupport::clickOn(field->edit());
+        field->edit()->selectAll();
+        QTest::keyClicks(field->edit(), text);
+        QTest::keyClick(field->edit(), Qt::Key_Return);
+        testsupport::spin(30);
+    };
+    struct Step {
+        const char* label;
+        const char* text;
+        std::vector<double> rect; // x, y, w, h after it
+    };
+    // The photo starts fitted at 192, 108, 1536 × 864 of the 1920 × 1080 canvas.
+    ASSERT_TRUE(scene(2).frameRect);
+    for (const Step& step : {Step{"X", "0", {0, 0.1, 0.8, 0.8}}, Step{"W", "1728", {0, 0.1, 0.9, 0.8}},
+                             Step{"Y", "0", {0, 0, 0.9, 0.8}}, Step{"X", "96", {0.05, 0, 0.9, 0.8}}}) {
+        SCOPED_TRACE(step.label);
+        type(QString::fromLatin1(step.label), QString::fromLatin1(step.text));
+        ASSERT_TRUE(scene(2).frameRect);
+        ASSERT_EQ(scene(2).frameRect->size(), 4u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR((*scene(2).frameRect)[i], step.rect[i], 1e-9) << "side " << i << " of " << (*scene(2).frameRect)[0] << " "
+                                                                     << (*scene(2).frameRect)[1] << " " << (*scene(2).frameRect)[2] << " "
+                                                                     << (*scene(2).frameRect)[3];
+    }
+}
+
 namespace {
 
 // A 10 s frame clip cut to `parts`, paused with the play head at 2.5 s.

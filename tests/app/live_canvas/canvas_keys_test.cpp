@@ -14,6 +14,8 @@
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
+#include "app/screens/live_studio/frames/frame_placement.h"
+#include "app/widgets/desk/zq_switch.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/services/settings_service.h"
@@ -522,6 +524,56 @@ TEST_F(CanvasDeskOnXvfb, TheRailsFrameToolOverTheTickerPanelShowsTheFrameSection
         << "Properties still shows the ticker panel";
     EXPECT_NE(st().inspector, StudioInspector::scroll);
     deskShot("desk_frame_tool_over_ticker.png");
+}
+
+TEST_F(CanvasDeskOnXvfb, TheFrameRowsSwitchSelectsTheFrameItPicksOnASceneNotEditedBefore)
+{
+    // With Program and Preview side by side the desk opens a scene's history only at its
+    // first edit, which the pick is: the frame it set stayed unselected, so the frame's
+    // section did not follow the pick.
+    run(SettingsService::setLiveMicTipSeen());
+    open();
+    studio(2);
+    st().editIdx = 1; // the stage moves on to a scene with no edits yet
+    scene(1).framePath.reset();
+    scene(1).frameStudio.reset();
+    st().previewOn = true;
+    st().desk.monLayout = QStringLiteral("side");
+    st().desk.sideTab = QStringLiteral("props");
+    SceneFrameOverlay& overlay = pc().overlay();
+    overlay.pickFile = []() -> QCoro::Task<std::optional<SceneFrameOverlay::Picked>> {
+        co_return SceneFrameOverlay::Picked{QStringLiteral("/pictures/window.png"), true};
+    };
+    pc().placement().places = []() -> QCoro::Task<std::vector<QRectF>> { co_return std::vector<QRectF>{}; };
+    ASSERT_TRUE(showDesk());
+    // The dock's Frame tab, then the switch of its frame row: turned on, it picks a frame.
+    const auto frameSwitch = [&]() -> QWidget* {
+        for (QWidget* row : screen->findChildren<QWidget*>(QStringLiteral("frame:0")))
+            if (row->isVisible())
+                for (QWidget* w : row->findChildren<QWidget*>())
+                    if (dynamic_cast<ZqSwitch*>(w) && w->isVisible())
+                        return w;
+        return nullptr;
+    };
+    const auto frameTab = [&]() -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("dockTab.frame")))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return frameTab() != nullptr; }));
+    settle();
+    QWidget* tab = frameTab();
+    ASSERT_TRUE(tab);
+    clickAt(tab, tab->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return frameSwitch() != nullptr; }));
+    settle();
+    QWidget* toggle = frameSwitch();
+    clickAt(toggle, toggle->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return scene(1).framePath.has_value(); }, 3000)) << "the pick set no frame";
+    EXPECT_TRUE(waitUntil([&] { return st().desk.frameSelected; }, 3000)) << "the picked frame is not selected";
+    EXPECT_TRUE(waitUntil([&] { return testsupport::shownButton(screen.get(), QStringLiteral("Replace")) != nullptr; }))
+        << "Properties does not show the frame's section";
 }
 
 } // namespace

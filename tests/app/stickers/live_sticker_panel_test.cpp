@@ -4,6 +4,7 @@
 // minute (the loop's pushed cycle, the fixed "Cycle", "In dur" and the animation sheet).
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -14,6 +15,7 @@
 #include <set>
 
 #include "app/config/app_theme.h"
+#include "app/config/zq_colors.h"
 #include "app/screens/live_studio/desk/desk_palette_keeper.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/live_sticker_panel/live_sticker_clipboard.h"
@@ -308,6 +310,45 @@ TEST_F(LiveStickers, TheRowsReadOnADarkStudioDesk)
     QWidget* row = shown->findChild<QWidget*>(QStringLiteral("liveStickerRow.0"));
     ASSERT_TRUE(row);
     EXPECT_EQ(testsupport::lookFaults(row).join(QStringLiteral(", ")).toStdString(), "");
+}
+
+// The rows sit on the studio's desk: their card takes the desk's ground (the selected
+// one the desk's control fill with an accent edge) and its words the desk's inks, in
+// either appearance of the studio, whatever the app's own appearance.
+TEST_F(LiveStickers, TheRowCardsFollowTheStudiosAppearance)
+{
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(mode == ThemeMode::dark ? "dark studio" : "light studio");
+        testsupport::AppearanceScope scope(AppTheme::buildLight(), mode);
+        const ZqColors& desk = mode == ThemeMode::dark ? ZqColors::dark() : ZqColors::light();
+        QWidget host;
+        DeskPaletteKeeper keeper(&host);
+        selected = 1;
+        LiveStickerPanel& p = open();
+        p.setParent(&host);
+        host.resize(460, 900);
+        host.show();
+        testsupport::spin(30);
+        const auto groundOf = [&](int index) {
+            auto* card = p.findChild<QFrame*>(QStringLiteral("stickerCard_%1").arg(index));
+            const QImage shot = card ? card->grab().toImage() : QImage();
+            return shot.isNull() ? QColor() : shot.pixelColor(4, shot.height() / 2);
+        };
+        EXPECT_EQ(groundOf(0).name().toStdString(), QColor::fromRgba(desk.panelHi).name().toStdString());
+        // The selected row: the desk's ground tinted towards its blue accent.
+        const QColor tinted = groundOf(1);
+        EXPECT_NE(tinted.name(), QColor::fromRgba(desk.panelHi).name());
+        EXPECT_GT(tinted.blue(), tinted.red() + 20) << tinted.name().toStdString();
+        EXPECT_LT(std::abs(tinted.lightness() - QColor::fromRgba(desk.panelHi).lightness()), 60) << "a tint, not another ground: "
+                                                                                        << tinted.name().toStdString();
+        for (int index : {0, 1})
+            EXPECT_EQ(testsupport::lookFaults(rowOf(index)).join(QStringLiteral(", ")).toStdString(), "") << "row " << index;
+        auto* lit = p.findChild<QFrame*>(QStringLiteral("stickerCard_1"));
+        const QImage edge = lit->grab().toImage();
+        EXPECT_EQ(edge.pixelColor(0, edge.height() / 2).name().toStdString(), QColor::fromRgba(desk.accent).name().toStdString())
+            << "the selected row's edge";
+        panel.reset();
+    }
 }
 
 TEST_F(LiveStickers, PositionGridAndSize)

@@ -15,6 +15,7 @@
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -93,7 +94,7 @@ QWidget* PcPropsHost::build()
         return new QWidget(this);
     if (layout_.state().desk.frameSelected && !layout_.hasSelection()) {
         // The section keeps its rows together at the top; the free height stays below it.
-        auto* holder = new QWidget(this);
+        auto* holder = new QWidget;
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(FrameSection::build(layout_, *scene, holder));
@@ -101,7 +102,17 @@ QWidget* PcPropsHost::build()
         if (QWidget* transform = PcLayoutProps(layout_).frameTransform(holder))
             column->addWidget(transform);
         column->addStretch(1);
-        return holder;
+        // Taller than a low window's inspector, the column scrolls rather than press its
+        // rows until their words are cut.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("frameSectionScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->setWidget(holder);
+        scroll->viewport()->setAutoFillBackground(false);
+        return scroll;
     }
     // The other sections' owners fill the desk's own slots, asked at build time so an
     // owner installed later is heard; a slot nobody fills leaves its section out.

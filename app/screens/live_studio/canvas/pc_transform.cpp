@@ -39,11 +39,16 @@ std::vector<PcTransformRow> PcTransform::rows(const LiveScene& scene, const QStr
     const ElementRect frame = found->frame;
     // The handlers find the scene again through the edited scene, never a kept pointer,
     // and keep a copy of this transform: the panels build their rows from one on the
-    // stack, gone long before a number is typed.
+    // stack, gone long before a number is typed. A value goes onto the element as it is
+    // when typed: the panel is not redrawn while the operator moves from field to field,
+    // so the frame these rows were drawn with may already be out of date.
     auto write = [this, id, frame](Field field) {
         return [self = *this, id, frame, field](double v) mutable {
-            if (LiveScene* edited = self.layout_.draft())
-                self.apply(*edited, id, PcTransform::edited(frame, field, v));
+            LiveScene* edited = self.layout_.draft();
+            if (!edited)
+                return;
+            const std::optional<LiveElement> now = self.element(*edited, id);
+            self.apply(*edited, id, PcTransform::edited(now ? now->frame : frame, field, v));
         };
     };
     auto field = [&](const char* label, double value, Field f) {

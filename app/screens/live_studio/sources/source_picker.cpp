@@ -800,6 +800,9 @@ QCoro::Task<void> SourcePicker::overlayTool()
     if (!asks.pickFrame)
         co_return;
     QPointer<SourcePicker> self(this);
+    // The pick is often the scene's first edit, and opening its history then would
+    // count as another scene: the history is taken before the ticket.
+    layout.undoScope();
     const PcEditTicket ticket = layout.editTicket();
     auto picking = asks.pickFrame();
     co_await picking;
