@@ -54,6 +54,7 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::join(const std::vector<std::s
         reader = nextReader_++;
         seat(e.readers, {reader, owner, onAir});
         e.kept.reset();
+        source->lingering = false;
         std::fprintf(stderr, "[LiveSrc] clip shared by %zu engines (one decoder)\n", e.readers.size());
         return source;
     }
@@ -115,6 +116,7 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<st
             reader = nextReader_++;
             seat(e.readers, {reader, owner, onAir});
             e.kept.reset();
+            source->lingering = false;
             if (cued)
                 source->paused = false;
             std::fprintf(stderr,
@@ -149,6 +151,7 @@ void LiveClipShare::linger(const std::shared_ptr<LiveMediaSourceWin>& source, bo
         e.loop = loop;
         e.kept = source;
         entries_.push_back(std::move(e));
+        source->lingering = true;
     }
     // A cued playback waits only for the other engine's switch a frame or two later: held
     // as long as a playing one, at TAKEs a second apart the cued scenes left stayed open

@@ -46,6 +46,18 @@ constexpr int32_t kLateRunToJump = 8;
 // behind (nice steps).
 constexpr int kDecodeBehindOutput = 10;
 constexpr int kMonitorBehindOutput = 9;
+// A playing playback with fewer pictures than this queued is running short. Meanwhile a
+// playback nobody watches move decodes no further pictures, for at most kUnseenGivesWayFor
+// at a time: a cued one past its first picture (the studio preview holds the next scene's
+// clips so) and one left and lingering for the other engine to take. At a TAKE the preview
+// opens the clips of the scene the output left, the output's scene just left lingers, while
+// the output's clips, just taken over, play on and the fade composes both scenes: the
+// unseen playbacks filling their queues then took the decoding time the output's clips
+// lacked, which froze them for a second and more after every TAKE on two CPUs. All decode
+// at the same priority (a thread lowered cannot be raised back), so the unseen ones wait
+// of their own accord.
+constexpr size_t kShortQueuedPictures = kMaxQueuedPictures / 2;
+constexpr auto kUnseenGivesWayFor = std::chrono::seconds(3);
 
 std::atomic<int32_t> decodersRunning{0};
 std::atomic<int64_t> lateDroppedInProcess{0};
@@ -53,6 +65,7 @@ std::atomic<int64_t> decodedInProcess{0};
 std::atomic<bool> decodingHeld{false};
 std::atomic<bool> loopFilterKept{false};
 std::atomic<int32_t> loopFiltersOffInProcess{0};
+std::atomic<int32_t> playbacksRunningShort{0};
 
 double clipMsSince(std::chrono::steady_clock::time_point t0)
 {
@@ -116,6 +129,33 @@ int32_t LiveMediaSourceWin::loopFiltersOff()
     return loopFiltersOffInProcess.load();
 }
 
+void LiveMediaSourceWin::noteRunningShort(bool runningShort, bool& noted)
+{
+    if (runningShort == noted)
+        return;
+    noted = runningShort;
+    playbacksRunningShort.fetch_add(runningShort ? 1 : -1);
+}
+
+size_t LiveMediaSourceWin::picturesQueued()
+{
+    std::lock_guard lock(stateLock_);
+    return pictures_.size();
+}
+
+bool LiveMediaSourceWin::unseenFillWaits(bool firstPictureAtHand)
+{
+    const bool unseen = lingering.load() || (paused.load() && firstPictureAtHand);
+    if (!unseen || playbacksRunningShort.load() == 0) {
+        givingWaySince_.reset();
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!givingWaySince_)
+        givingWaySince_ = now;
+    return now - *givingWaySince_ < kUnseenGivesWayFor;
+}
+
 bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
 {
     return openAt(paths, loopOn, 0, 0.0);
@@ -134,6 +174,7 @@ bool LiveMediaSourceWin::openAt(const std::vector<std::string>& paths, bool loop
     loop = loopOn;
     stopRequested_ = false;
     ended = false;
+    lingering = false;
     lastGeneration_ = -2;
     // Counted from here, so that a count read after the open includes it; the thread's end
     // takes it off.
@@ -223,6 +264,13 @@ bool LiveMediaSourceWin::pictureQueued()
 {
     std::lock_guard lock(stateLock_);
     return !pictures_.empty();
+}
+
+bool LiveMediaSourceWin::currentPictureAtHandLocked() const
+{
+    const auto ofThisOpening = [this](const LiveClipFrame& f) { return f.generation == decodeGeneration_; };
+    return std::any_of(pictures_.begin(), pictures_.end(), ofThisOpening) ||
+           std::any_of(released_.begin(), released_.end(), [&](const auto& r) { return ofThisOpening(*r.second); });
 }
 
 bool LiveMediaSourceWin::pictureAtHand()
@@ -332,11 +380,15 @@ void LiveMediaSourceWin::decodeThread()
             }
             if (!videoEnded_) {
                 size_t queuedPictures = 0;
+                bool firstAtHand = false;
                 {
                     std::lock_guard lock(stateLock_);
                     queuedPictures = pictures_.size();
+                    firstAtHand = currentPictureAtHandLocked();
                 }
-                if (queuedPictures < kMaxQueuedPictures) {
+                noteRunningShort(!paused.load() && !lingering.load() && !still_ && queuedPictures < kShortQueuedPictures,
+                                 runningShort_);
+                if (queuedPictures < kMaxQueuedPictures && !unseenFillWaits(firstAtHand)) {
                     decodePicture();
                     progress = true;
                 } else {
@@ -351,6 +403,7 @@ void LiveMediaSourceWin::decodeThread()
                     continue;
                 }
             }
+            noteRunningShort(false, runningShort_);
             if (soundEnded_ || !soundDecoder_.soundOk()) {
                 openNextClip();
                 continue;
@@ -361,6 +414,7 @@ void LiveMediaSourceWin::decodeThread()
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[LiveSrc] decode thread ended by an error: %s\n", e.what());
     }
+    noteRunningShort(false, runningShort_);
     soundDecoder_.close();
     video_->close();
     restoreLoopFilter();

@@ -105,6 +105,13 @@ public:
     static void keepLoopFilter(bool kept);
     // Clip decoders of this process decoding without the loop filter now.
     static int32_t loopFiltersOff();
+    // Playing playbacks of this process whose picture queue runs short now (their decoder
+    // is behind what the clock takes): while there are any, cued ones decode nothing past
+    // their first picture, nor lingering ones further, for a while. `noted` is the
+    // caller's own record of what it counted (a playback's decode thread keeps one).
+    static void noteRunningShort(bool runningShort, bool& noted);
+    // Decoded pictures waiting in the queue.
+    size_t picturesQueued();
 
     std::atomic<bool> loop{false};
     std::atomic<bool> paused{false};
@@ -113,6 +120,8 @@ public:
     // A thread lowered cannot be raised back, so an on-air reader never joins such a one.
     std::atomic<bool> behindOthers{false};
     std::atomic<bool> ended{false};
+    // Left by its last reader, kept open a moment for another engine's window to take.
+    std::atomic<bool> lingering{false};
 
 private:
     // Tests play the decode side through it (queues and generation table under the lock).
@@ -124,6 +133,11 @@ private:
     bool openClip(int32_t index, double seconds, bool jump);
     bool drainSound();
     void decodePicture();
+    // A cued playback with its first picture of this opening, or a lingering one, waits for
+    // the playing ones that run short before it decodes more.
+    bool unseenFillWaits(bool firstPictureAtHand);
+    // A picture of the generation being decoded is queued or was given to a reader.
+    bool currentPictureAtHandLocked() const;
     // Copies planes the decoder could not lend into the frame's own buffers, rows packed.
     void packPlanes(LiveClipFrame& frame, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t yStride,
                     int32_t uvStride);
@@ -253,6 +267,9 @@ private:
     // When the decode thread last kept a picture or waited for room in the queue.
     std::optional<std::chrono::steady_clock::time_point> lastKeptTime_;
     bool noPlanesLogged_ = false;
+    // Counted among the playbacks running short; since when a cued fill waits for them.
+    bool runningShort_ = false;
+    std::optional<std::chrono::steady_clock::time_point> givingWaySince_;
     // The open clip's loop filter choice, and the largest part its pictures are shown at
     // (decode thread).
     LiveDeblockChoice deblock_;

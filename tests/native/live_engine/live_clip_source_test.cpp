@@ -1,6 +1,7 @@
 // The clip source driven the way the engine drives it: a desk loop pulling 960 frames and
 // a compose loop taking pictures, over clips made here with ffmpeg.
 #include "live/sources/live_media_source_win.h"
+#include "live/sources/live_clip_share.h"
 #include "live/sources/live_clip_frame_pool.h"
 #include "live/sources/live_deblock_choice.h"
 #include "live/sources/live_decoder_budget.h"
@@ -309,6 +310,43 @@ TEST_F(LiveClipSource, PausedSeekShowsTheNewFirstPictureOnceWithSilence)
     EXPECT_EQ(source.positionMs(), 5000);
     source.paused = false;
     ASSERT_TRUE(play(source, [&] { return source.positionMs() >= 5100; }));
+}
+
+// While a playing playback runs short of pictures, those nobody watches move (cued on their
+// first picture, or left and lingering for another engine) decode no further; once none
+// runs short they fill their queues as before, and one taken over plays on at once.
+TEST_F(LiveClipSource, UnseenPlaybacksDecodeNoFurtherWhileAPlayingOneRunsShort)
+{
+    // Stands for a playing playback on screen whose decoder is behind its clock.
+    struct ShortPlayback {
+        bool noted = false;
+        ShortPlayback() { LiveMediaSourceWin::noteRunningShort(true, noted); }
+        ~ShortPlayback() { LiveMediaSourceWin::noteRunningShort(false, noted); }
+    };
+    auto behind = std::make_unique<ShortPlayback>();
+    LiveMediaSourceWin cued;
+    cued.paused = true;
+    ASSERT_TRUE(cued.open({path("ten.mp4")}, false));
+    auto left = std::make_shared<LiveMediaSourceWin>();
+    ASSERT_TRUE(left->open({path("ten.mp4")}, false));
+    LiveClipShare::process().linger(left, false);
+    EXPECT_TRUE(left->lingering.load());
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { return cued.pictureQueued(); }, 10000)) << "the cued one's first picture";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(cued.picturesQueued(), 1u) << "cued: its first picture only";
+    EXPECT_LE(left->picturesQueued(), 1u) << "lingering: nothing past what it had";
+
+    uint64_t reader = 0;
+    const int owner = 0;
+    ASSERT_EQ(LiveClipShare::process().takeOver({path("ten.mp4")}, false, &owner, true, reader), left);
+    EXPECT_FALSE(left->lingering.load());
+    EXPECT_TRUE(liveoutputtest::waitUntil([&] { return left->picturesQueued() >= 5; }, 10000))
+        << "taken over, it decodes again";
+    behind.reset();
+    EXPECT_TRUE(liveoutputtest::waitUntil([&] { return cued.picturesQueued() >= 10; }, 10000))
+        << "none short: the cued one fills its queue";
+    LiveClipShare::process().leave(left.get(), reader);
+    left->stop();
 }
 
 TEST_F(LiveClipSource, SoundPullsCarryTheClipsTone)
