@@ -1026,16 +1026,21 @@ TEST_F(LiveDesk, TheMoreSheetOpensTheProjectorOnTheChosenScreenAndClosesIt)
     const bool* fullscreen = args->at(engine::EncodableValue("fullscreen")).getIf<bool>();
     ASSERT_NE(fullscreen, nullptr);
     EXPECT_TRUE(*fullscreen);
-    ASSERT_TRUE(waitUntil([&] { return shown.operator()<QWidget>(QStringLiteral("projectorClose")) != nullptr; }))
-        << "the sheet offers to close the open projector";
-    const auto notices = screen->findChildren<ZqNotice*>();
-    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](ZqNotice* n) {
-        return n->isVisible() && n->label()->text().contains(QStringLiteral("Screen 2 \u00b7 Wall"));
-    })) << "the sheet says where the program is showing";
+    auto closeOffered = [&] {
+        QWidget* close = shown.operator()<QWidget>(QStringLiteral("projectorClose"));
+        return close && close->isEnabled();
+    };
+    ASSERT_TRUE(waitUntil(closeOffered)) << "the sheet offers to close the open projector";
+    ZqNotice* state = shown.operator()<ZqNotice>(QStringLiteral("projectorState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->label()->text(), QStringLiteral("The program is showing on Screen 2 \u00b7 Wall \u00b7 1280 \u00d7 720."));
 
     clickShown(QStringLiteral("projectorClose"));
     EXPECT_TRUE(waitUntil([&] { return fake.count("closeProjector") == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return shown.operator()<QWidget>(QStringLiteral("projectorClose")) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return !closeOffered(); }));
+    state = shown.operator()<ZqNotice>(QStringLiteral("projectorState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->label()->text(), QStringLiteral("The projector is closed."));
     screen->hide();
 }
 

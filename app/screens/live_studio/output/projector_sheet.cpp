@@ -35,19 +35,27 @@ bool projectorScreenIsMain(const nlohmann::json& screen)
 
 } // namespace
 
-ProjectorSheet::ProjectorSheet(QWidget* parent) : QWidget(parent)
+ProjectorSheet::ProjectorSheet(std::vector<nlohmann::json> screens, bool open, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("projectorSheet"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(12, 4, 12, 16);
     column_->setSpacing(8);
-    rebuild();
-    runLogged(load(), "[Projector] screens");
+    take(std::move(screens), open);
 }
 
 QCoro::Task<void> ProjectorSheet::open(QWidget* at)
 {
-    const std::function<QWidget*(ZqSheet*)> build = [](ZqSheet* sheet) { return new ProjectorSheet(sheet); };
+    QPointer<QWidget> guard(at);
+    auto listing = LiveStreamService::screenMonitors();
+    std::vector<nlohmann::json> screens = co_await listing;
+    auto asking = LiveStreamService::projectorOpen();
+    const bool open = co_await asking;
+    if (!guard)
+        co_return;
+    const std::function<QWidget*(ZqSheet*)> build = [screens, open](ZqSheet* sheet) {
+        return new ProjectorSheet(screens, open, sheet);
+    };
     co_await ZqSheet::show(at, tr("Projector"), build);
 }
 
@@ -61,11 +69,15 @@ QCoro::Task<void> ProjectorSheet::load()
         co_return;
     auto asking = LiveStreamService::projectorOpen();
     const bool open = co_await asking;
-    if (!self)
-        co_return;
+    if (self)
+        take(std::move(screens), open);
+}
+
+// A screen still listed stays chosen; otherwise the main one (or the first) is.
+void ProjectorSheet::take(std::vector<nlohmann::json> screens, bool open)
+{
     screens_ = std::move(screens);
     open_ = open;
-    loading_ = false;
     const bool known = std::any_of(screens_.begin(), screens_.end(),
                                    [this](const nlohmann::json& s) { return projectorScreenId(s) == chosen_; });
     if (!known) {
@@ -125,33 +137,33 @@ void ProjectorSheet::rebuild()
     connect(full, &ZqSwitchRow::toggled, this, [this](bool on) { fullScreen_ = on; });
     column->addWidget(full);
 
-    if (open_)
-        column->addWidget(new ZqNotice(tr("The program is showing on %1.").arg(chosenLabel()), false, content_));
-    else if (failed_)
-        column->addWidget(new ZqNotice(tr("The projector could not open on this screen."), true, content_));
+    // One line of state and both buttons at all times, so the sheet keeps its height.
+    const QString state = open_     ? tr("The program is showing on %1.").arg(chosenLabel())
+                          : failed_ ? tr("The projector could not open on this screen.")
+                                    : tr("The projector is closed.");
+    auto* notice = new ZqNotice(state, failed_ && !open_, content_);
+    notice->setObjectName(QStringLiteral("projectorState"));
+    column->addWidget(notice);
 
     auto* go = new ZqButton(open_ ? tr("Open again") : tr("Open projector"), content_);
     go->setObjectName(QStringLiteral("projectorOpen"));
     go->setPrimary(true);
-    go->setEnabled(!loading_ && !chosen_.isEmpty());
+    go->setEnabled(!chosen_.isEmpty());
     connect(go, &QAbstractButton::clicked, this, [this] { runLogged(openProjector(), "[Projector] open"); });
     column->addWidget(go);
-    if (open_) {
-        auto* stop = new ZqButton(tr("Close projector"), content_);
-        stop->setObjectName(QStringLiteral("projectorClose"));
-        stop->setDanger(true);
-        connect(stop, &QAbstractButton::clicked, this, [this] { runLogged(closeProjector(), "[Projector] close"); });
-        column->addWidget(stop);
-    }
+    auto* stop = new ZqButton(tr("Close projector"), content_);
+    stop->setObjectName(QStringLiteral("projectorClose"));
+    stop->setDanger(true);
+    stop->setEnabled(open_);
+    connect(stop, &QAbstractButton::clicked, this, [this] { runLogged(closeProjector(), "[Projector] close"); });
+    column->addWidget(stop);
     column_->addWidget(content_);
 }
 
 void ProjectorSheet::addScreens(QVBoxLayout* column)
 {
     auto* section = new ZqSection(tr("Screen"), content_);
-    if (loading_)
-        section->addChild(new ZqNotice(tr("Looking for screens…"), false, section));
-    else if (screens_.empty())
+    if (screens_.empty())
         section->addChild(new ZqNotice(tr("No screen found."), true, section));
     for (const nlohmann::json& s : screens_) {
         const QString id = projectorScreenId(s);

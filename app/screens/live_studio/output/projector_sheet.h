@@ -19,13 +19,16 @@ class QVBoxLayout;
 class ProjectorSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectorSheet(QWidget* parent = nullptr);
+    // `screens` as the engine lists them and whether the projector is up: the sheet is
+    // filled before it rises, so it opens at its full height.
+    ProjectorSheet(std::vector<nlohmann::json> screens, bool open, QWidget* parent = nullptr);
 
     // Opens the sheet over the window of `at`; completes when it closes.
     static QCoro::Task<void> open(QWidget* at);
 
 private:
     QCoro::Task<void> load();
+    void take(std::vector<nlohmann::json> screens, bool open);
     QCoro::Task<void> openProjector();
     QCoro::Task<void> closeProjector();
     void rebuild();
@@ -37,7 +40,6 @@ private:
     std::vector<nlohmann::json> screens_;
     QString chosen_; // the screen's id as the engine names it
     bool fullScreen_ = true;
-    bool loading_ = true;
     bool open_ = false;
     bool failed_ = false;
 };
