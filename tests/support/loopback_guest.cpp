@@ -423,8 +423,11 @@ GstFlowReturn LoopbackGuest::onHostSample(GstElement* sink, gpointer self)
         }
     } else if (GstMapInfo map; gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
         const auto* samples = reinterpret_cast<const int16_t*>(map.data);
-        for (gsize i = 0; i < map.size / 2; ++i)
-            g->host_.soundPeak = std::max<int16_t>(g->host_.soundPeak, int16_t(std::min(32767, std::abs(int(samples[i])))));
+        for (gsize i = 0; i < map.size / 2; ++i) {
+            const auto level = int16_t(std::min(32767, std::abs(int(samples[i]))));
+            g->host_.soundPeak = std::max<int16_t>(g->host_.soundPeak, level);
+            g->host_.recentPeak = std::max<int16_t>(g->host_.recentPeak, level);
+        }
         g->host_.soundFrames += int64_t(map.size / 4);
         gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
     }
@@ -436,6 +439,14 @@ LoopbackGuest::HostMedia LoopbackGuest::hostMedia()
 {
     std::lock_guard guard(lock_);
     return host_;
+}
+
+LoopbackGuest::HostMedia LoopbackGuest::takeHostMedia()
+{
+    std::lock_guard guard(lock_);
+    HostMedia now = host_;
+    host_.recentPeak = 0;
+    return now;
 }
 
 std::string LoopbackGuest::received(uint32_t id)

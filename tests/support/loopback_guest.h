@@ -69,8 +69,11 @@ public:
         int leftLuma = -1, rightLuma = -1; // of the last picture, mid-height at a quarter and three quarters
         int64_t soundFrames = 0;
         int16_t soundPeak = 0;
+        int16_t recentPeak = 0; // since the last takeHostMedia()
     };
     HostMedia hostMedia();
+    // As hostMedia(), and starts the recent peak again.
+    HostMedia takeHostMedia();
 
 private:
     void build();

@@ -44,6 +44,8 @@ struct DemoVideoCall::State {
     std::vector<Guest> guests;
     std::string picture = "ball";
     QTimer* pump = nullptr; // owned by the server
+    int steps = 0;
+    Log log;
 
     void join(const std::string& invite);
     void step();
@@ -106,6 +108,17 @@ void DemoVideoCall::State::step()
     }
     for (Guest& g : guests)
         g.page->pump();
+    // Every 10 s, what each guest got of the studio (its sound and the host's pictures),
+    // as the guest's own page would let them see and hear it.
+    if (++steps % 500 == 0 && log)
+        for (std::size_t i = 0; i < guests.size(); ++i)
+            if (guests[i].live) {
+                const auto media = guests[i].page->guest.takeHostMedia();
+                log("Demo guest " + std::to_string(i + 1) + " hears the studio at peak " + std::to_string(media.recentPeak)
+                    + " (of 32767) over " + std::to_string(media.soundFrames) + " frames, and has seen "
+                    + std::to_string(media.pictures) + " of its pictures (" + std::to_string(media.width) + "x"
+                    + std::to_string(media.height) + ")");
+            }
 }
 
 DemoVideoCall::DemoVideoCall() : d_(std::make_unique<State>()) {}
@@ -171,6 +184,7 @@ void DemoVideoCall::stop()
 
 void DemoVideoCall::install(testsupport::FakeBackend& backend, RoleOf roleOf, Log log)
 {
+    d_->log = log;
     backend.onHandler("GET", "/v19/index.php/videocall/start", [this, roleOf, log](const RecordedRequest& r) {
         const std::string role = roleOf(r).value_or("");
         if (!kCallers.count(role)) {

@@ -58,8 +58,9 @@ public:
 
     // Transport thread: any rate and channel count; other than 48 kHz stereo is resampled.
     void pushSound(const float* samples, int32_t frames, int32_t rate, int32_t channels);
-    // LiveMixPeer (desk thread): 2 × frames floats, silence on an underrun.
-    std::string id() const override { return guestId_; }
+    // LiveMixPeer (desk thread): 2 × frames floats, silence on an underrun. The desk knows
+    // a guest by its box (the studio's slot name): its level, gain, mute and listen tags.
+    std::string id() const override { return boxId_.empty() ? guestId_ : boxId_; }
     void pullSound(float* samples, int32_t frames) override;
 
     bool soundSeen() const { return soundSeen_.load(); }

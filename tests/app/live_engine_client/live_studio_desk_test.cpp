@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -31,6 +32,8 @@
 #include "app/services/live_appearance.h"
 #include "app/widgets/desk/live_appearance_section.h"
 #include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/desk/zq_notice.h"
+#include "app/widgets/desk/zq_tile.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
@@ -967,6 +970,77 @@ TEST_F(LiveDesk, TheDeskFollowsTheAppearanceTheMoreSheetSetsAndStoresItWhileItIs
     EXPECT_TRUE(waitUntil([] { return run(SettingsService::getLiveAppearance()) == QLatin1String("light"); }));
     closeSheet(choice);
     deskLooks(ZqColors::light(), "live_desk_light_again");
+    screen->hide();
+}
+
+// The projector is reached from the More sheet: its screens are the engine's list, the
+// main one chosen first; the screen picked and "Full screen" go to the engine as it
+// opens, and once it is open the sheet says where and offers to close it.
+TEST_F(LiveDesk, TheMoreSheetOpensTheProjectorOnTheChosenScreenAndClosesIt)
+{
+    run(SettingsService::setLiveMicTipSeen());
+    fake.script("screenMonitors",
+                {DeskAnswer::of(std::string(R"([{"id":"DP-1","index":0,"name":"","w":1600,"h":900,"primary":true},)"
+                                            R"({"id":"DP-2","index":1,"name":"Wall","w":1280,"h":720,"primary":false}])"))});
+    fake.script("projectorOpen", {DeskAnswer::of(false), DeskAnswer::of(true), DeskAnswer::of(false)});
+    fake.script("openProjector", {DeskAnswer::of(true)});
+    LiveStudioDesk& desk = open();
+    screen->resize(1180, 800);
+    screen->show();
+    settle(desk);
+    auto shown = [&]<typename W>(const QString& name) -> W* {
+        for (W* w : screen->findChildren<W*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    auto clickShown = [&](const QString& name) {
+        QWidget* w = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (w = shown.operator()<QWidget>(name)) != nullptr; })) << name.toStdString();
+        if (w)
+            testsupport::clickOn(w);
+        testsupport::settle();
+    };
+    clickShown(QStringLiteral("deskMore"));
+    clickShown(QStringLiteral("deskMoreProjector"));
+
+    ZqTile* main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = shown.operator()<ZqTile>(QStringLiteral("projectorScreen.DP-1"))) != nullptr; }));
+    EXPECT_TRUE(main->isSelected()) << "the main screen is chosen first";
+    EXPECT_EQ(main->title(), QStringLiteral("Screen 1 \u00b7 1600 \u00d7 900 \u00b7 Main"));
+    clickShown(QStringLiteral("projectorScreen.DP-2"));
+    ZqTile* wall = shown.operator()<ZqTile>(QStringLiteral("projectorScreen.DP-2"));
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->isSelected());
+    EXPECT_EQ(wall->title(), QStringLiteral("Screen 2 \u00b7 Wall \u00b7 1280 \u00d7 720"));
+    ZqSwitchRow* full = shown.operator()<ZqSwitchRow>(QStringLiteral("projectorFullScreen"));
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->value()) << "the projector fills its screen unless told otherwise";
+
+    clickShown(QStringLiteral("projectorOpen"));
+    ASSERT_TRUE(waitUntil([&] { return fake.count("openProjector") == 1; }));
+    const engine::EncodableValue sent = fake.lastArgs("openProjector");
+    EXPECT_EQ(deskTextArg(sent, "monitor"), "DP-2");
+    const auto* args = sent.getIf<engine::EncodableMap>();
+    ASSERT_NE(args, nullptr);
+    const bool* fullscreen = args->at(engine::EncodableValue("fullscreen")).getIf<bool>();
+    ASSERT_NE(fullscreen, nullptr);
+    EXPECT_TRUE(*fullscreen);
+    auto closeOffered = [&] {
+        QWidget* close = shown.operator()<QWidget>(QStringLiteral("projectorClose"));
+        return close && close->isEnabled();
+    };
+    ASSERT_TRUE(waitUntil(closeOffered)) << "the sheet offers to close the open projector";
+    ZqNotice* state = shown.operator()<ZqNotice>(QStringLiteral("projectorState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->label()->text(), QStringLiteral("The program is showing on Screen 2 \u00b7 Wall \u00b7 1280 \u00d7 720."));
+
+    clickShown(QStringLiteral("projectorClose"));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("closeProjector") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !closeOffered(); }));
+    state = shown.operator()<ZqNotice>(QStringLiteral("projectorState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->label()->text(), QStringLiteral("The projector is closed."));
     screen->hide();
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -267,6 +268,45 @@ TEST_F(LiveGuestOutputSync, EveryOutputOfASessionCarriesTheGuestsSound)
                  inRecording);
     EXPECT_GT(inStream, -40.0) << "the guest's tone is not in the stream";
     EXPECT_GT(inRecording, -40.0) << "the guest's tone is not in the recording started after the stream";
+    std::filesystem::remove_all(dir);
+}
+
+// The studio names a call guest by the box it was given (its slot), not by the call's
+// peer id: the desk's level report, its gain and its mute in the program answer to that
+// name, and a guest muted on air is silent in the recording.
+TEST_F(LiveGuestOutputSync, TheDeskNamesTurnsDownAndMutesAGuestByItsBox)
+{
+    const std::filesystem::path dir = folder();
+    const std::string recorded = (dir / "muted.mp4").string();
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("peer4", "s1"));
+    startProgram(R"({"sceneId":"guests","windows":[{"win":7,"type":"guest","path":"s1","x":0.5,"y":0.25,"w":0.5,"h":0.5}]})");
+    program.SetMixerOpen(true);
+    testsupport::LoopbackGuest guest(true); // a steady test tone
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), guest, "peer4"));
+
+    // The level of one tag in the desk's "tag=level|..." report; -1 when it is not there.
+    auto levelOf = [&](const std::string& tag) {
+        const std::string text = "|" + program.SourceLevels();
+        const std::size_t at = text.find("|" + tag + "=");
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + tag.size() + 2);
+    };
+    double full = -1;
+    ASSERT_TRUE(livetest::callWaitUntil([&] { return (full = levelOf("guest:s1")) > 0.05; }, 20s))
+        << "no level for the guest's box: " << program.SourceLevels();
+    program.SetSourceGain("guest:s1", 0.25);
+    double quarter = -1;
+    EXPECT_TRUE(livetest::callWaitUntil([&] { return (quarter = levelOf("guest:s1")) > 0 && quarter < full * 0.4; }, 5s))
+        << "at gain 0.25 the guest's level went from " << full << " to " << quarter;
+
+    program.SetSourceGain("guest:s1", 1.0);
+    program.SetPeerMuted("s1", true);
+    runOutput(true, recorded, 90);
+    const double muted = meanVolumeDb(recorded);
+    std::fprintf(stderr, "the guest at full %.3f, at gain 0.25 %.3f; muted on air: mean %.1f dB in the recording\n", full,
+                 quarter, muted);
+    EXPECT_GT(muted, -999.0) << "the recording has no sound to measure";
+    EXPECT_LT(muted, -70.0) << "the guest muted on air is still in the recording";
     std::filesystem::remove_all(dir);
 }
 

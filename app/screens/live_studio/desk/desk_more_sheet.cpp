@@ -8,8 +8,10 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/output_settings_page.h"
+#include "app/screens/live_studio/output/projector_sheet.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
 #include "app/services/app_error_hooks.h"
+#include "app/utils/logged_task.h"
 #include "app/widgets/desk/live_appearance_section.h"
 #include "app/widgets/desk/zq_action_grid.h"
 #include "app/widgets/desk/zq_action_tile.h"
@@ -62,6 +64,8 @@ QWidget* DeskMoreSheet::buildPlaces()
     }
     place(ZqIcon::Glyph::text, QStringLiteral("deskMoreTeleprompter"), tr("Teleprompter"),
           [desk] { PcTeleprompterPanel::open(&desk->screen()); });
+    place(ZqIcon::Glyph::eye, QStringLiteral("deskMoreProjector"), tr("Projector"),
+          [desk] { runLogged(ProjectorSheet::open(desk), "[Projector] sheet"); });
     section->addChild(grid);
     return section;
 }

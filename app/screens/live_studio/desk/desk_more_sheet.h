@@ -1,6 +1,6 @@
 #pragma once
 // The desk's "More" sheet: the studio's less used places ("Output", the full-screen
-// output settings page; "Recordings"; "Teleprompter") and the "Appearance" section, whose choice the desk
+// output settings page; "Recordings"; "Teleprompter"; "Projector") and the "Appearance" section, whose choice the desk
 // follows at once, the sheet included.
 
 #include <qcoro/qcorofwd.h>
