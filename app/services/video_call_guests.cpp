@@ -312,6 +312,8 @@ QCoro::Task<void> VideoCallService::_drainNative()
                 g->iceState = vcJsonText(data, "state");
             if (g->iceState == QLatin1String("connected") && before != QLatin1String("connected"))
                 _logConnected(g->slot);
+            if (_lanPeers.contains(peer))
+                _lanLinkState(peer, g->iceState);
             // A failed link is over, as for a guest who left: the engine peer goes, so no box
             // keeps the guest's last picture, and the fresh offer that recovery asks for is
             // attached anew. The link state stays, so recovery asks at once.

@@ -11,6 +11,14 @@ namespace {
 constexpr int kVcCandidateBatchMs = 150;
 }
 
+void VideoCallService::_lanLinkState(const QString& peer, const QString& state)
+{
+    if (lanPhoneState)
+        lanPhoneState(peer, state);
+    else
+        IpCameraServer::instance().setPhoneState(peer, state);
+}
+
 QCoro::Task<void> VideoCallService::_signal(QString to, QString type, Json data)
 {
     if (auto tunnel = _tunnels.find(to); tunnel != _tunnels.end()) {
