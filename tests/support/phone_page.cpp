@@ -164,8 +164,11 @@ void PhonePage::sendPreviews()
         return;
     if (preview_.empty())
         preview_ = phonePreviewStill(picture_);
-    if (!preview_.empty() && rtc_->send(nlohmann::json{{"t", "thumb"}, {"d", preview_}}.dump()))
-        lastPreview_ = now;
+    if (preview_.empty() || !rtc_->send(nlohmann::json{{"t", "thumb"}, {"d", preview_}}.dump()))
+        return;
+    if (lastPreview_ == std::chrono::steady_clock::time_point())
+        news_.push_back("first preview sent on the data channel (" + std::to_string(preview_.size()) + " base64 characters)");
+    lastPreview_ = now;
 }
 
 // The desk's own page asks its server for the data once the tunnel stands.
