@@ -331,8 +331,11 @@ QCoro::Task<void> VideoCallService::_drainNative()
             g->videoW = vcEventInt(data, "w");
             g->videoH = vcEventInt(data, "h");
         } else if (type == QLatin1String("ctrl")) {
-            if (_lanPeers.contains(peer))
-                continue; // the phone camera's own server reads its messages
+            if (_lanPeers.contains(peer)) { // the phone camera's own server reads its messages
+                if (data.contains("msg"))
+                    _lanText(peer, vcJsonText(data, "msg"));
+                continue;
+            }
             VcGuest* g = guestByPeer(peer);
             if (!g)
                 continue;
