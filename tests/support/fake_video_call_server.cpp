@@ -112,7 +112,7 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki, Connections connect
                 break;
             }
             emit phoneJoined(name, QString::fromStdString(s), QString::fromStdString(peer),
-                             QString::fromStdString(req.get_param_value("pin")), QString::fromStdString(req.get_param_value("dev")));
+                             QString::fromStdString(req.get_param_value("pin")), QString::fromStdString(req.get_param_value("dev")), req.has_param("hold"));
             res.set_content("Joining as phone " + peer + ". To leave, open this link with &leave=" + peer + "\n", "text/plain");
         });
     http_->Post("/cam_api.php", [this](const httplib::Request& req, httplib::Response& res) {

@@ -52,9 +52,9 @@ std::string phonePreviewStill(const std::string& pattern)
 } // namespace
 
 PhonePage::PhonePage(MailboxBook& box, Page page, std::string mailbox, std::string peer, std::string pin, std::string dev,
-                     std::string picture)
+                     std::string picture, bool holdPicture)
     : box_(box), page_(page), s_(std::move(mailbox)), peer_(std::move(peer)), pin_(std::move(pin)), dev_(std::move(dev)),
-      picture_(std::move(picture))
+      picture_(std::move(picture)), holdPicture_(holdPicture)
 {
     if (page_ == Page::camera) {
         say("auth", {{"pin", pin_}, {"dev", dev_}});
@@ -153,6 +153,7 @@ void PhonePage::startCall(int height)
 {
     const int width = (height * 16 / 9 + 1) / 2 * 2;
     rtc_ = std::make_unique<LoopbackGuest>(true, "ctrl", false, 0, std::string(), picture_, width, height);
+    rtc_->holdMedia(holdPicture_);
 }
 
 void PhonePage::sendPreviews()

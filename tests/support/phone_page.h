@@ -24,8 +24,10 @@ namespace testsupport {
 class PhonePage {
 public:
     enum class Page { camera, tunnel };
+    // holdPicture: the phone's camera gives no picture yet (it is still starting), so only
+    // its previews show what it sees.
     PhonePage(MailboxBook& box, Page page, std::string mailbox, std::string peer, std::string pin, std::string dev,
-              std::string picture = "smpte");
+              std::string picture = "smpte", bool holdPicture = false);
     ~PhonePage();
     PhonePage(const PhonePage&) = delete;
     PhonePage& operator=(const PhonePage&) = delete;
@@ -55,6 +57,7 @@ private:
     Page page_;
     std::string s_, peer_, pin_, dev_, picture_;
     std::unique_ptr<LoopbackGuest> rtc_;
+    bool holdPicture_;
     bool offered_ = false, closed_ = false, asked_ = false, answered_ = false;
     std::size_t seen_ = 0, seenOnChannel_ = 0;
     int previewMs_ = 0;

@@ -50,7 +50,8 @@ struct DemoVideoCall::State {
     Log log;
 
     void join(const std::string& invite);
-    void phoneJoins(const QString& page, const QString& mailbox, const QString& peer, const QString& pin, const QString& dev);
+    void phoneJoins(const QString& page, const QString& mailbox, const QString& peer, const QString& pin, const QString& dev,
+                    bool holdPicture);
     void phoneLeaves(const QString& mailbox, const QString& peer);
     void stepPhones();
     void step();
@@ -79,13 +80,13 @@ void DemoVideoCall::State::join(const std::string& invite)
 // A phone opened a link: the page joins that mailbox as what the user gave it (the PIN
 // typed on the camera page, a device id the page keeps).
 void DemoVideoCall::State::phoneJoins(const QString& page, const QString& mailbox, const QString& peer, const QString& pin,
-                                      const QString& dev)
+                                      const QString& dev, bool holdPicture)
 {
     using Page = testsupport::PhonePage::Page;
     const std::string device = dev.isEmpty() ? "demophone" + peer.toStdString().substr(2) : dev.toStdString();
     phones.push_back(std::make_unique<testsupport::PhonePage>(server->mailbox(), page == "cam.php" ? Page::camera : Page::tunnel,
                                                               mailbox.toStdString(), peer.toStdString(), pin.toStdString(),
-                                                              device));
+                                                              device, "smpte", holdPicture));
     if (log)
         log("phone " + peer.toStdString() + " opened " + page.toStdString() + " of mailbox " + mailbox.toStdString());
     pump->start(20);
@@ -189,7 +190,7 @@ bool DemoVideoCall::start(const std::string& dataFolder, std::string* error)
                      [this](const QString& invite) { d_->join(invite.toStdString()); });
     QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::phoneJoined, d_->server.get(),
                      [this](const QString& page, const QString& mailbox, const QString& peer, const QString& pin,
-                            const QString& dev) { d_->phoneJoins(page, mailbox, peer, pin, dev); });
+                            const QString& dev, bool hold) { d_->phoneJoins(page, mailbox, peer, pin, dev, hold); });
     QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::phoneLeaving, d_->server.get(),
                      [this](const QString& mailbox, const QString& peer) { d_->phoneLeaves(mailbox, peer); });
     d_->pump->start(1000); // until a guest comes: only the record to clear
