@@ -312,6 +312,8 @@ QCoro::Task<void> VideoCallService::_drainNative()
                 g->iceState = vcJsonText(data, "state");
             if (g->iceState == QLatin1String("connected") && before != QLatin1String("connected"))
                 _logConnected(g->slot);
+            if (_lanPeers.contains(peer))
+                _lanLinkState(peer, g->iceState);
             // A failed link is over, as for a guest who left: the engine peer goes, so no box
             // keeps the guest's last picture, and the fresh offer that recovery asks for is
             // attached anew. The link state stays, so recovery asks at once.
@@ -329,8 +331,11 @@ QCoro::Task<void> VideoCallService::_drainNative()
             g->videoW = vcEventInt(data, "w");
             g->videoH = vcEventInt(data, "h");
         } else if (type == QLatin1String("ctrl")) {
-            if (_lanPeers.contains(peer))
-                continue; // the phone camera's own server reads its messages
+            if (_lanPeers.contains(peer)) { // the phone camera's own server reads its messages
+                if (data.contains("msg"))
+                    _lanText(peer, vcJsonText(data, "msg"));
+                continue;
+            }
             VcGuest* g = guestByPeer(peer);
             if (!g)
                 continue;

@@ -151,6 +151,12 @@ public:
     bool lanPumpRunning() const;
     // Where signals for camera phones go (the IP-camera server unless replaced).
     std::function<void(const QString& peer, const QString& type, const Json& data)> lanSignal;
+    // Where the engine's link state of a camera phone goes (the IP-camera server's record of
+    // that phone unless replaced): its sweep keeps a connected phone.
+    std::function<void(const QString& peer, const QString& state)> lanPhoneState;
+    // Where a camera phone's data-channel texts go (the IP-camera server unless replaced):
+    // its previews and teleprompter requests.
+    std::function<void(const QString& peer, const QString& text)> lanPhoneText;
     const VcGuest* lanSlot(const QString& slot) const;
     void reportLanSlot(const VcLanSlot& slot);
     void dropLanSlot(const QString& slot);
@@ -204,6 +210,8 @@ private:
 
     // Outgoing signals.
     QCoro::Task<void> _signal(QString to, QString type, Json data);
+    void _lanLinkState(const QString& peer, const QString& state);
+    void _lanText(const QString& peer, const QString& text);
     QCoro::Task<void> _signalHttp(QString to, QString type, Json data);
     void _queueCandidate(const QString& to, const Json& candidate);
     void _flushCandidates(const QString& to);

@@ -11,6 +11,22 @@ namespace {
 constexpr int kVcCandidateBatchMs = 150;
 }
 
+void VideoCallService::_lanLinkState(const QString& peer, const QString& state)
+{
+    if (lanPhoneState)
+        lanPhoneState(peer, state);
+    else
+        IpCameraServer::instance().setPhoneState(peer, state);
+}
+
+void VideoCallService::_lanText(const QString& peer, const QString& text)
+{
+    if (lanPhoneText)
+        lanPhoneText(peer, text);
+    else
+        _spawn(IpCameraServer::instance().onPhoneMessage(peer, text), "camera phone message");
+}
+
 QCoro::Task<void> VideoCallService::_signal(QString to, QString type, Json data)
 {
     if (auto tunnel = _tunnels.find(to); tunnel != _tunnels.end()) {

@@ -82,6 +82,39 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki, Connections connect
         emit linkOpened(QString::fromStdString(invite));
         res.set_content("Joining the call.\n", "text/plain");
     });
+    // The phone pages: opening one with the mailbox's link joins a phone into it, as the
+    // page's browser does; "leave" closes the page of that phone again.
+    for (const char* page : {"/cam.php", "/t/"})
+        http_->Get(page, [this, name = QString::fromLatin1(page + 1)](const httplib::Request& req, httplib::Response& res) {
+            const std::string s = req.get_param_value("s"), k = req.get_param_value("k");
+            if (req.has_param("leave")) {
+                const std::string peer = req.get_param_value("leave");
+                if (!mailbox_.holdsPhone(s, k, peer)) {
+                    res.status = 404;
+                    res.set_content("No such phone on this link.\n", "text/plain");
+                    return;
+                }
+                emit phoneLeaving(QString::fromStdString(s), QString::fromStdString(peer));
+                res.set_content("Leaving.\n", "text/plain");
+                return;
+            }
+            std::string peer;
+            switch (mailbox_.phoneJoins(s, k, &peer)) {
+            case MailboxBook::Join::badLink:
+                res.status = 404;
+                res.set_content("This link is not valid or has expired.\n", "text/plain");
+                return;
+            case MailboxBook::Join::full:
+                res.status = 409;
+                res.set_content("No free place: " + std::to_string(mailbox_.max(s)) + " phones are in already.\n", "text/plain");
+                return;
+            case MailboxBook::Join::joined:
+                break;
+            }
+            emit phoneJoined(name, QString::fromStdString(s), QString::fromStdString(peer),
+                             QString::fromStdString(req.get_param_value("pin")), QString::fromStdString(req.get_param_value("dev")), req.has_param("hold"));
+            res.set_content("Joining as phone " + peer + ". To leave, open this link with &leave=" + peer + "\n", "text/plain");
+        });
     http_->Post("/cam_api.php", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(mailbox_.answer(req.body), "application/json");
     });

@@ -138,6 +138,13 @@ signals:
     // A guest opened the room's invite link "<base>/j/<invite>?k=<secret>" (on the
     // listener's thread; a receiver on another thread gets it queued).
     void linkOpened(const QString& inviteId);
+    // A phone opened a mailbox's page ("cam.php" or "t/") with "?s=<mailbox>&k=<code>" and
+    // joined as `peer`; `pin` and `dev` are what the phone's user gave ("pin", "dev");
+    // "hold" asks for a phone whose camera gives no picture yet.
+    void phoneJoined(const QString& page, const QString& mailbox, const QString& peer, const QString& pin, const QString& dev,
+                     bool holdPicture);
+    // The page was asked to close ("&leave=<peer>").
+    void phoneLeaving(const QString& mailbox, const QString& peer);
 
 private:
     struct Room {

@@ -27,9 +27,10 @@ void guestProbe(GstElement* pipeline, const char* name, GstPadProbeCallback prob
 } // namespace
 
 LoopbackGuest::LoopbackGuest(bool withMedia, const char* label, bool flashAndBeep, int pictureDelayMs, std::string relayUri,
-                             std::string videoPattern)
+                             std::string videoPattern, int pictureWidth, int pictureHeight)
     : withMedia_(withMedia), flashAndBeep_(flashAndBeep), pictureDelayMs_(pictureDelayMs), label_(label),
-      relayUri_(std::move(relayUri)), videoPattern_(std::move(videoPattern))
+      relayUri_(std::move(relayUri)), videoPattern_(std::move(videoPattern)), pictureWidth_(pictureWidth),
+      pictureHeight_(pictureHeight)
 {
     build();
 }
@@ -67,7 +68,8 @@ void LoopbackGuest::build()
         "audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved ! identity name=beep ! opusenc ! "
         "rtpopuspay ! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. ";
     const std::string media = flashAndBeep_ ? flashing :
-        withMedia_ ? "videotestsrc is-live=true pattern=" + videoPattern_ + " ! video/x-raw,width=320,height=240,framerate=15/1 ! "
+        withMedia_ ? "videotestsrc is-live=true pattern=" + videoPattern_ + " ! video/x-raw,width=" + std::to_string(pictureWidth_) +
+                         ",height=" + std::to_string(pictureHeight_) + ",framerate=15/1 ! "
                      "identity name=holdv ! videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
                      "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
                      "audiotestsrc is-live=true wave=sine ! identity name=holda ! audioconvert ! audioresample ! opusenc ! rtpopuspay ! "

@@ -24,9 +24,11 @@ public:
     // the guest's media time, and the sound silent but for a 1 kHz beep 200 ms later; the
     // pictures leave pictureDelayMs after their time (a slow camera).
     // relayUri: "turn://user:credential@host:port", user and credential percent-encoded.
-    // videoPattern: the test picture of a guest with media (a videotestsrc pattern name).
+    // videoPattern: the test picture of a guest with media (a videotestsrc pattern name),
+    // sent at pictureWidth x pictureHeight.
     explicit LoopbackGuest(bool withMedia, const char* label = "ctrl", bool flashAndBeep = false, int pictureDelayMs = 0,
-                           std::string relayUri = {}, std::string videoPattern = "ball");
+                           std::string relayUri = {}, std::string videoPattern = "ball", int pictureWidth = 320,
+                           int pictureHeight = 240);
     ~LoopbackGuest();
     LoopbackGuest(const LoopbackGuest&) = delete;
     LoopbackGuest& operator=(const LoopbackGuest&) = delete;
@@ -93,6 +95,7 @@ private:
     std::string label_;
     std::string relayUri_;
     std::string videoPattern_;
+    int pictureWidth_, pictureHeight_;
     std::mutex lock_;
     std::string offer_;
     std::uint64_t generation_ = 0; // the peer connection's, one more at each restart

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -28,6 +29,34 @@ public:
         std::lock_guard lock(mutex_);
         Box& box = boxes_[s];
         box.queue.push_back(Json{{"id", ++box.last}, {"from", from}, {"type", type}, {"data", std::move(data)}});
+    }
+
+    // A phone opens the link of mailbox `s` with the link code `k`: the server counts it
+    // against the mailbox's "max" until it leaves. `peer` gets the phone's peer id.
+    enum class Join { joined, badLink, full };
+    Join phoneJoins(const std::string& s, const std::string& k, std::string* peer)
+    {
+        std::lock_guard lock(mutex_);
+        Box& box = boxes_[s];
+        if (!box.open || k.empty() || k != box.k)
+            return Join::badLink;
+        if (int(box.phones.size()) >= box.max)
+            return Join::full;
+        *peer = "ph" + std::to_string(++phonesSeen_);
+        box.phones.push_back(*peer);
+        return Join::joined;
+    }
+    void phoneLeaves(const std::string& s, const std::string& peer)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(boxes_[s].phones, peer);
+    }
+    // Whether `k` opens mailbox `s` and `peer` is one of its phones.
+    bool holdsPhone(const std::string& s, const std::string& k, const std::string& peer)
+    {
+        std::lock_guard lock(mutex_);
+        const Box& box = boxes_[s];
+        return box.open && !k.empty() && k == box.k && std::find(box.phones.begin(), box.phones.end(), peer) != box.phones.end();
     }
 
     // What the computer sent through mailbox `s` ({"to", "type", "data"|"batch"}).
@@ -149,6 +178,7 @@ private:
         long long last = 0;
         std::vector<Json> queue;
         std::vector<Json> sent;
+        std::vector<std::string> phones; // joined through the link, not yet left
     };
 
     static Json error(const std::string& code) { return Json{{"ok", false}, {"error", {{"code", code}}}}; }
@@ -208,6 +238,7 @@ private:
     bool releasing_ = false;
     int held_ = 0;
     std::map<std::string, Box> boxes_;
+    int phonesSeen_ = 0;
     std::vector<Json> calls_;
     std::map<std::string, std::pair<std::string, int>> failures_;
     std::map<std::string, std::deque<std::string>> raw_;

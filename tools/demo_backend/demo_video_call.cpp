@@ -15,6 +15,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_video_call_server.h"
 #include "support/guest_page.h"
+#include "support/phone_page.h"
 #include "support/test_pki.h"
 
 namespace demobackend {
@@ -43,11 +44,17 @@ struct DemoVideoCall::State {
     };
     std::vector<Guest> guests;
     std::string picture = "ball";
+    // Phones that opened a camera or tunnel link; they leave with "bye" when the demo stops.
+    std::vector<std::unique_ptr<testsupport::PhonePage>> phones;
     QTimer* pump = nullptr; // owned by the server
     int steps = 0;
     Log log;
 
     void join(const std::string& invite);
+    void phoneJoins(const QString& page, const QString& mailbox, const QString& peer, const QString& pin, const QString& dev,
+                    bool holdPicture);
+    void phoneLeaves(const QString& mailbox, const QString& peer);
+    void stepPhones();
     void step();
 
     bool issued(const std::string& token) const
@@ -69,6 +76,40 @@ void DemoVideoCall::State::join(const std::string& invite)
     guests.push_back({peer, std::make_unique<testsupport::GuestPage>(*server, peer, picture)});
     server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
     pump->start(20);
+}
+
+// A phone opened a link: the page joins that mailbox as what the user gave it (the PIN
+// typed on the camera page, a device id the page keeps).
+void DemoVideoCall::State::phoneJoins(const QString& page, const QString& mailbox, const QString& peer, const QString& pin,
+                                      const QString& dev, bool holdPicture)
+{
+    using Page = testsupport::PhonePage::Page;
+    const std::string device = dev.isEmpty() ? "demophone" + peer.toStdString().substr(2) : dev.toStdString();
+    phones.push_back(std::make_unique<testsupport::PhonePage>(server->mailbox(), page == "cam.php" ? Page::camera : Page::tunnel,
+                                                              mailbox.toStdString(), peer.toStdString(), pin.toStdString(),
+                                                              device, "smpte", holdPicture));
+    if (log)
+        log("phone " + peer.toStdString() + " opened " + page.toStdString() + " of mailbox " + mailbox.toStdString());
+    pump->start(20);
+}
+
+void DemoVideoCall::State::phoneLeaves(const QString& mailbox, const QString& peer)
+{
+    for (auto& phone : phones)
+        if (phone->mailbox() == mailbox.toStdString() && phone->peer() == peer.toStdString())
+            phone->leave();
+}
+
+// Each phone one step on; what it saw goes to the demo's log, a closed page goes.
+void DemoVideoCall::State::stepPhones()
+{
+    for (auto& phone : phones) {
+        phone->pump();
+        for (const std::string& news : phone->takeNews())
+            if (log)
+                log("phone " + phone->peer() + ": " + news);
+    }
+    std::erase_if(phones, [](const auto& phone) { return phone->closed(); });
 }
 
 // Carries each guest's signalling one step; a guest the host admitted goes live in the
@@ -119,6 +160,7 @@ void DemoVideoCall::State::step()
                     + std::to_string(media.pictures) + " of its pictures (" + std::to_string(media.width) + "x"
                     + std::to_string(media.height) + ")");
             }
+    stepPhones();
 }
 
 DemoVideoCall::DemoVideoCall() : d_(std::make_unique<State>()) {}
@@ -158,6 +200,11 @@ bool DemoVideoCall::start(const std::string& dataFolder, std::string* error)
     QObject::connect(d_->pump, &QTimer::timeout, d_->server.get(), [this] { d_->step(); });
     QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::linkOpened, d_->server.get(),
                      [this](const QString& invite) { d_->join(invite.toStdString()); });
+    QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::phoneJoined, d_->server.get(),
+                     [this](const QString& page, const QString& mailbox, const QString& peer, const QString& pin,
+                            const QString& dev, bool hold) { d_->phoneJoins(page, mailbox, peer, pin, dev, hold); });
+    QObject::connect(d_->server.get(), &testsupport::FakeVideoCallServer::phoneLeaving, d_->server.get(),
+                     [this](const QString& mailbox, const QString& peer) { d_->phoneLeaves(mailbox, peer); });
     d_->pump->start(1000); // until a guest comes: only the record to clear
     d_->server->setAppTokenCheck([this](const std::string& token) { return d_->issued(token); });
     // The demo runs on one machine: no relay, the guests reach the studio on 127.0.0.1.
@@ -178,6 +225,10 @@ bool DemoVideoCall::start(const std::string& dataFolder, std::string* error)
 
 void DemoVideoCall::stop()
 {
+    for (auto& phone : d_->phones)
+        phone->leave(); // the page's goodbye, as when its browser closes
+    d_->stepPhones();
+    d_->phones.clear();
     d_->guests.clear();
     d_->server.reset();
 }

@@ -6,6 +6,10 @@
 // makes rooms only for app tokens this backend handed out with "videocall/start".
 // Opening a guest link (GET "<base>/j/<invite>?k=<secret>") joins a loopback guest with
 // a test picture and tone, whom the host admits as any other.
+// Opening a phone link (the IP-camera page "cam.php" or the data desk's tunnel page "t/",
+// "?s=…&k=…", with "&pin=" as the phone's user types it, "&hold" for a camera that gives
+// no picture yet) joins a phone into that mailbox;
+// "&leave=<peer>" sends it away again.
 // The push socket needs the Qt event loop of the thread that started it.
 
 #include <functional>

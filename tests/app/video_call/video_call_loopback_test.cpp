@@ -649,6 +649,16 @@ TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
     call->lanSignal = [&](const QString&, const QString& type, const OJson& data) {
         toPhone.push_back(OJson{{"type", type.toStdString()}, {"data", data}});
     };
+    std::vector<std::string> phoneTexts; // and what it hears on the phone's data channel
+    call->lanPhoneText = [&](const QString& peer, const QString& text) {
+        if (peer == "cam-1")
+            phoneTexts.push_back(text.toStdString());
+    };
+    std::vector<std::string> linkStates; // what the camera server hears of the phone's link
+    call->lanPhoneState = [&](const QString& peer, const QString& state) {
+        if (peer == "cam-1")
+            linkStates.push_back(state.toStdString());
+    };
     testsupport::LoopbackGuest phone{true};
     std::string offer;
     ASSERT_TRUE(waitUntil([&] { return !(offer = phone.takeOffer()).empty(); }, 15000));
@@ -673,6 +683,13 @@ TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
     EXPECT_EQ(call->lanSlot("ip3")->label, "IP camera 3");
     EXPECT_EQ(call->lanSlot("ip3")->state, "live");
     EXPECT_TRUE(call->lanPumpRunning());
+    // The camera server keeps a connected phone however long it is silent.
+    EXPECT_TRUE(waitUntil([&] { return std::count(linkStates.begin(), linkStates.end(), "connected") > 0; }, 15000))
+        << "the phone's link state never reached the camera server";
+    const std::string preview = R"({"t":"thumb","d":"aGVsbG8="})";
+    ASSERT_TRUE(waitUntil([&] { return phone.send(preview); }, 15000)) << "the phone's data channel never opened";
+    EXPECT_TRUE(waitUntil([&] { return std::count(phoneTexts.begin(), phoneTexts.end(), preview) > 0; }, 15000))
+        << "the phone's preview never reached the camera server";
 
     run(call->lanPhoneGone("cam-1"));
     const VcGuest* slot = call->lanSlot("ip3");

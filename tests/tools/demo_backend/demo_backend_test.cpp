@@ -1074,6 +1074,107 @@ TEST_F(DemoBackendTest, TheCallServersTurnKeyServiceMintsALocalRelay)
     EXPECT_TRUE(relay) << reply->body;
 }
 
+// The call server's phone pages: opening a camera link with the mailbox's code makes a
+// phone join it and send what a camera phone sends (the PIN, then its offer with the PIN
+// again and its candidates, "bye" when asked to leave); the tunnel page offers without a
+// PIN. The mailbox lets in at most its "max" phones, and a refused page frees its place.
+TEST_F(DemoBackendTest, OpeningAPhoneLinkJoinsAPhoneThatSpeaksTheMailbox)
+{
+    const std::string base = server.videoCallBase();
+    httplib::SSLClient call("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+    call.set_ca_cert_path(server.trustBundlePath().c_str());
+    call.enable_server_certificate_verification(true);
+    call.set_read_timeout(10, 0);
+    auto box = [&](Json body) {
+        auto reply = call.Post("/cam_api.php", body.dump(), "application/json");
+        return reply ? Json::parse(reply->body, nullptr, false) : Json();
+    };
+    const std::string cam = "0123456789abcdef", room = "fedcba9876543210", pk = "00112233445566778899aabbccddeeff";
+    ASSERT_EQ(box({{"a", "pc_open"}, {"s", cam}, {"pk", pk}, {"k", "c0de0000c0de0000"}, {"max", 2}}).value("ok", false), true);
+    ASSERT_EQ(box({{"a", "pc_open"}, {"s", room}, {"pk", pk}, {"k", "7a117a117a117a11"}, {"max", 6}}).value("ok", false), true);
+    const std::string camLink = "/cam.php?s=" + cam + "&k=c0de0000c0de0000";
+    long long since = 0;
+    std::vector<Json> heard; // what the phones posted, in order
+    auto pollUntil = [&](const std::string& s, auto done) {
+        for (int i = 0; i < 1500 && !done(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const Json poll = box({{"a", "pc_poll"}, {"s", s}, {"pk", pk}, {"since", since}});
+            since = poll.value("cursor", since);
+            for (const Json& m : poll.value("messages", Json::array()))
+                heard.push_back(m);
+        }
+    };
+    auto saidBy = [&](const std::string& peer, const std::string& type) -> Json {
+        for (const Json& m : heard)
+            if (m.value("from", "") == peer && m.value("type", "") == type)
+                return m["data"];
+        return nullptr;
+    };
+
+    struct LinkCase {
+        const char* name;
+        std::string path;
+        int status;
+    };
+    const LinkCase links[] = {
+        {"another code", "/cam.php?s=" + cam + "&k=c0de0000c0de0001&pin=111111", 404},
+        {"no code", "/cam.php?s=" + cam + "&pin=111111", 404},
+        {"a mailbox nobody opened", "/cam.php?s=aaaaaaaaaaaaaaaa&k=c0de0000c0de0000", 404},
+        {"the link as made, wrong PIN", camLink + "&pin=999999&dev=firstphone01", 200},
+        {"the link as made, a second phone", camLink + "&pin=111111&dev=secondphone2", 200},
+        {"a third phone at max 2", camLink + "&pin=111111", 409},
+    };
+    for (const LinkCase& c : links) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(statusOf(call.Get(c.path)), c.status);
+    }
+    // Each phone asks with the PIN its user typed and its device id first.
+    pollUntil(cam, [&] { return !saidBy("ph1", "auth").is_null() && !saidBy("ph2", "auth").is_null(); });
+    EXPECT_EQ(saidBy("ph1", "auth"), (Json{{"pin", "999999"}, {"dev", "firstphone01"}}));
+    EXPECT_EQ(saidBy("ph2", "auth"), (Json{{"pin", "111111"}, {"dev", "secondphone2"}}));
+    // Refused, the first page closes and its place is free for another phone.
+    box({{"a", "pc_send"}, {"s", cam}, {"pk", pk}, {"to", "ph1"}, {"type", "refused"}, {"data", {{"why", "pin"}, {"left", 2}}}});
+    int third = 0;
+    for (int i = 0; i < 300 && third != 200; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        third = statusOf(call.Get(camLink + "&pin=111111"));
+    }
+    EXPECT_EQ(third, 200) << "the refused phone still holds its place";
+
+    // Accepted, the phone offers its picture at the height asked, with the PIN again.
+    box({{"a", "pc_send"}, {"s", cam}, {"pk", pk}, {"to", "ph2"}, {"type", "auth_ok"}, {"data", {{"name", "Camera 1"}, {"res", 480}}}});
+    pollUntil(cam, [&] { return !saidBy("ph2", "offer").is_null() && !saidBy("ph2", "candidate").is_null(); });
+    const Json offer = saidBy("ph2", "offer");
+    ASSERT_TRUE(offer.is_object()) << "no offer after auth_ok";
+    EXPECT_EQ(offer.value("pin", ""), "111111");
+    EXPECT_EQ(offer.value("dev", ""), "secondphone2");
+    const std::string sdp = offer.value("sdp", "");
+    EXPECT_NE(sdp.find("m=video"), std::string::npos) << sdp;
+    EXPECT_NE(sdp.find("m=audio"), std::string::npos) << sdp;
+    EXPECT_NE(sdp.find("m=application"), std::string::npos) << "no data channel for previews";
+    const Json candidate = saidBy("ph2", "candidate");
+    ASSERT_TRUE(candidate.is_object());
+    EXPECT_EQ(candidate.value("candidate", "").rfind("candidate:", 0), 0u) << candidate.dump();
+    EXPECT_TRUE(candidate["sdpMLineIndex"].is_number_integer());
+    EXPECT_TRUE(candidate.contains("sdpMid"));
+
+    // Asked to leave, the phone says goodbye; a stranger's leave is refused.
+    EXPECT_EQ(statusOf(call.Get(camLink + "&leave=ph9")), 404);
+    EXPECT_EQ(statusOf(call.Get(camLink + "&leave=ph2")), 200);
+    pollUntil(cam, [&] { return !saidBy("ph2", "bye").is_null(); });
+    EXPECT_FALSE(saidBy("ph2", "bye").is_null()) << "no goodbye";
+
+    // The tunnel page offers a data channel at once, with nothing but the offer.
+    ASSERT_EQ(statusOf(call.Get("/t/?s=" + room + "&k=7a117a117a117a11")), 200);
+    since = 0;
+    const std::string tunnelPhone = "ph4";
+    pollUntil(room, [&] { return !saidBy(tunnelPhone, "offer").is_null(); });
+    const Json tunnelOffer = saidBy(tunnelPhone, "offer");
+    ASSERT_TRUE(tunnelOffer.is_object()) << "the tunnel phone never offered";
+    EXPECT_EQ(tunnelOffer.size(), 1u) << tunnelOffer.dump();
+    EXPECT_NE(tunnelOffer.value("sdp", "").find("m=application"), std::string::npos);
+}
+
 // The video call: "videocall/start" answers the newsroom's accounts with the call
 // server's TLS address and an app token of their own, and refuses the other roles and
 // tokens it did not issue; the call server makes rooms and invites only for those app
