@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "live/sources/live_shown_reduction.h"
 #include "platform/thread_priority.h"
@@ -65,7 +66,7 @@ const engine::PixelBuffer* LiveMonitorScaler::lockPicture(size_t width, size_t h
         buffer_ = {inPixels(), size_t(full.width), size_t(full.height), [this] { inLock_.unlock(); }};
         return &buffer_;
     }
-    shown_ = {int32_t(width), int32_t(height)};
+    asked_ = {std::max(asked_.width, int32_t(width)), std::max(asked_.height, int32_t(height))};
     inLock_.unlock();
     outLock_.lock();
     if (out_.empty()) {
@@ -100,6 +101,7 @@ void LiveMonitorScaler::run()
         wake_.wait(lock, [this] { return pending_ || stopping_; });
         if (stopping_)
             return;
+        takeAskedSize();
         const Size to = fitted(inSize_);
         lock.unlock();
         scale(to);
@@ -112,6 +114,26 @@ void LiveMonitorScaler::run()
             ready_();
         lock.lock();
         pending_ = false;
+    }
+}
+
+void LiveMonitorScaler::takeAskedSize()
+{
+    const Size asked = std::exchange(asked_, Size{});
+    if (asked.width <= 0 || asked.height <= 0)
+        return; // no view read the last picture: the size stays
+    const bool grows = asked.width > shown_.width || asked.height > shown_.height;
+    if (shown_.width <= 0 || shown_.height <= 0) {
+        shown_ = asked;
+    } else if (grows) {
+        shown_ = {std::max(shown_.width, asked.width), std::max(shown_.height, asked.height)};
+        smallerRuns_ = 0;
+    } else if (asked == shown_) {
+        smallerRuns_ = 0;
+    } else if (++smallerRuns_ >= kShrinkAfter) {
+        // The larger view has gone or shrunk: the pictures follow the views that are left.
+        shown_ = asked;
+        smallerRuns_ = 0;
     }
 }
 

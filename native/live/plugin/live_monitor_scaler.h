@@ -33,7 +33,12 @@ public:
     // large as the picture: the picture at full size), locked until the buffer's release
     // runs; null, holding nothing, when there is none. A size smaller than the picture
     // becomes the size the next pictures are scaled to: fitted into it, the shape kept.
+    // Several views of one texture (a small monitor and a large one showing the same
+    // picture) get the picture at the largest size any of them asked: a smaller view takes
+    // it down itself, where a larger one would blow a small picture up. A size no view has
+    // asked for over kShrinkAfter pictures in a row is let go.
     const engine::PixelBuffer* lockPicture(size_t width, size_t height);
+    static constexpr int kShrinkAfter = 30;
 
     // Forgets the pictures (the texture changes size).
     void clear();
@@ -45,6 +50,8 @@ private:
         bool operator==(const Size&) const = default;
     };
     void run();
+    // The size the next picture is scaled to, from what the views asked since the last one.
+    void takeAskedSize();
     Size fitted(Size picture) const;
     void scale(Size to);
 
@@ -62,6 +69,8 @@ private:
     bool pending_ = false;     // inLock_
     bool stopping_ = false;    // inLock_
     Size shown_;               // inLock_
+    Size asked_;               // inLock_: the largest size asked since the last picture began
+    int smallerRuns_ = 0;      // inLock_: pictures in a row that no view asked as large as shown_
 
     std::vector<uint8_t> back_; // the scaler's thread
     std::mutex outLock_;

@@ -1589,6 +1589,56 @@ TEST_F(LiveDesk, ThePreviewEngineIsSentOnlyWhatChangedOnThePreviewScene)
     EXPECT_EQ(previewFake.count("setScene"), 1);
 }
 
+TEST_F(LiveDesk, OpeningTheWorkAreaStartsThePreviewEngineAgainAtItsLargerMonitor)
+{
+    previewFake.script("startPreview", {DeskAnswer::of(9), DeskAnswer::of(11), DeskAnswer::of(13)});
+    LiveStudioDesk& desk = open();
+    StudioPreview& preview = *desk.preview();
+    screen->resize(1600, 900);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    dismissHint();
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    state().editIdx = 1; // a scene of its own on Preview
+    desk.requestBuild();
+    ASSERT_TRUE(waitUntil([&] { return preview.running() && desk.monitors()->previewMonitorPixels().width() > 0; }));
+    // The engine started before the desk was laid out; started again, it takes the monitor's size.
+    run(preview.stopEngine());
+    desk.requestBuild();
+    ASSERT_TRUE(waitUntil([&] { return preview.running() && !preview.canvas().isEmpty(); }));
+    const auto startedWidth = [&] {
+        const engine::EncodableValue args = previewFake.lastArgs("startPreview");
+        const auto* map = args.getIf<engine::EncodableMap>();
+        const auto it = map ? map->find(engine::EncodableValue("width")) : engine::EncodableMap::const_iterator{};
+        return map && it != map->end() ? int(it->second.longValue()) : -1;
+    };
+    const QSize sideMonitor = desk.monitors()->previewMonitorPixels();
+    const int starts = previewFake.count("startPreview");
+    const int stops = previewFake.count("stopLive");
+    ASSERT_LE(std::abs(startedWidth() - sideMonitor.width()), 2) << "started at the side monitor's size";
+
+    QAbstractButton* workArea = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (workArea = desk.findChild<QAbstractButton*>("deskAidWorkArea")) && workArea->isVisible(); }));
+    testsupport::clickOn(workArea);
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("startPreview") == starts + 1 && preview.running(); }))
+        << "the work area's monitor shows a picture made for the smaller one";
+    const QSize stageMonitor = desk.monitors()->previewMonitorPixels();
+    ASSERT_GT(stageMonitor.width(), sideMonitor.width() * 11 / 10) << "the work area's monitor is the larger one";
+    EXPECT_GE(startedWidth(), stageMonitor.width() - 2) << "drawn at the size the work area shows it";
+    EXPECT_EQ(preview.canvas().width(), startedWidth());
+    EXPECT_EQ(previewFake.count("stopLive"), stops + 1);
+
+    // Back to the side layout: a smaller monitor takes the larger picture down, no restart.
+    const int builds = desk.builds();
+    testsupport::clickOn(desk.findChild<QAbstractButton*>("deskAidWorkArea"));
+    ASSERT_TRUE(waitUntil([&] { return state().desk.monLayout == QLatin1String("side") && desk.builds() > builds; }));
+    ASSERT_TRUE(waitUntil([&] { return desk.monitors()->previewMonitorPixels().width() < stageMonitor.width(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previewFake.count("startPreview"), starts + 1);
+    EXPECT_EQ(previewFake.count("stopLive"), stops + 1);
+}
+
 TEST_F(LiveDesk, ThePreviewEngineStartsWithTheLogoAndReplaysTheGraphicsInOrder)
 {
     std::vector<std::string> gated;

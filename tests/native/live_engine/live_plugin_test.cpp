@@ -50,10 +50,10 @@ public:
         std::lock_guard lock(markLock);
         return marks[id];
     }
-    // Waits up to 3 s for the `n`th mark.
-    bool waitForMarks(int64_t id, int n)
+    // Waits up to 3 s (`tries` times 10 ms) for the `n`th mark.
+    bool waitForMarks(int64_t id, int n, int tries = 300)
     {
-        for (int i = 0; i < 300 && marked(id) < n; ++i)
+        for (int i = 0; i < tries && marked(id) < n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return marked(id) >= n;
     }
@@ -166,6 +166,70 @@ TEST(LivePlugin, OnlyAPictureOfTheTexturesSizeReachesTheMonitorScaledToTheSizeIt
     EXPECT_EQ(shown[0], 0x00);
     EXPECT_EQ(shown[1], 0xFF);
     EXPECT_EQ(shown[3], 0xFF);
+}
+
+// A white left half on black: the column where a row turns from light to dark, and how
+// many pixels of that row lie between the two (0 for a hard edge).
+struct MonitorEdge {
+    int column = -1;
+    int blurred = 0;
+};
+MonitorEdge monitorEdgeOf(const std::vector<uint8_t>& rgba, size_t width, size_t row)
+{
+    MonitorEdge edge;
+    for (size_t x = 0; x < width; ++x) {
+        const uint8_t v = rgba[(row * width + x) * 4];
+        if (v > 20 && v < 235)
+            ++edge.blurred;
+        if (edge.column < 0 && v < 128)
+            edge.column = int(x);
+    }
+    return edge;
+}
+
+TEST(LivePlugin, TwoViewsOfOneTextureGetThePictureAtTheLargerViewsSize)
+{
+    RecordingTextures textures;
+    LiveStreamPlugin plugin(nullptr, &textures, false);
+    const int64_t id = plugin.setPreviewSize(1280, 720);
+    std::vector<uint8_t> halves = livetest::solidRgba(1280, 720, 0xFF000000u);
+    for (size_t y = 0; y < 720; ++y)
+        std::fill_n(&halves[y * 1280 * 4], 640 * 4, uint8_t(0xFF));
+    int marks = 0;
+    // A picture offered until the scaler takes it (it refuses one while the last is scaled).
+    auto offer = [&] {
+        ++marks;
+        for (int i = 0; i < 300 && textures.marked(id) < marks; ++i) {
+            plugin.onEngineFrame(halves.data(), 1280, 720);
+            textures.waitForMarks(id, marks, 10);
+        }
+        const bool taken = textures.marked(id) >= marks;
+        marks = textures.marked(id);
+        return taken;
+    };
+    // One picture, then what the two views read of it (the small one painting last).
+    auto showBoth = [&](bool large) {
+        ASSERT_TRUE(offer());
+        if (large)
+            textures.copy(id, 640, 400);
+        textures.copy(id, 200, 120);
+    };
+    showBoth(true);
+    showBoth(true);
+    size_t width = 0;
+    const std::vector<uint8_t> shown = textures.copy(id, 640, 400, &width);
+    ASSERT_EQ(width, 640u) << "the large monitor blows up the small monitor's picture";
+    ASSERT_EQ(shown.size(), size_t(640 * 360 * 4));
+    const MonitorEdge edge = monitorEdgeOf(shown, 640, 180);
+    EXPECT_NEAR(edge.column, 320, 1);
+    EXPECT_LE(edge.blurred, 2) << "the edge is drawn at the size the large monitor shows";
+
+    // The large view gone: after a while the pictures come at the small view's size.
+    for (int i = 0; i < LiveMonitorScaler::kShrinkAfter + 2; ++i)
+        showBoth(false);
+    ASSERT_TRUE(offer());
+    textures.copy(id, 200, 120, &width);
+    EXPECT_EQ(width, 200u) << "no larger picture than any view shows";
 }
 
 TEST(LivePlugin, TheMonitorsScalingRunsBehindTheOutputAndSkipsPicturesWhileBusy)

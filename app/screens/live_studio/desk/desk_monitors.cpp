@@ -104,7 +104,7 @@ QString DeskMonitors::currentKey() const
                  .arg(s.isProgramScene(s.stageIdx()))
                  .arg(s.stageIdx()))
         .arg(TransitionPanel::takeCaption(s.desk))
-        + QStringLiteral("|%1").arg(webPlayerBarCount());
+        + QStringLiteral("|%1|%2").arg(webPlayerBarCount()).arg(LivePreviewSession::instance().textureId().value_or(-1));
 }
 
 void DeskMonitors::refresh(bool force)

@@ -131,11 +131,41 @@ void StudioPreview::afterBuild()
     if (s.desk.studioWorkspaceOpen)
         return;
     followStudioMode();
+    followMonitorSize();
     const LiveScene* stage = s.stageScene();
     if (!running_ || !stage)
         return;
     if (s.desk.pvSyncKey.isEmpty() || stage->id != syncedSceneId_)
         request();
+}
+
+void StudioPreview::followMonitorSize()
+{
+    if (!running_ || starting_ || restarting_ || !desk_.monitors())
+        return;
+    const LiveStudioState& s = desk_.state();
+    const QSize monitor = desk_.monitors()->previewMonitorPixels();
+    if (monitor.isEmpty())
+        return;
+    // Only growth counts, and only by more than a tenth: a canvas larger than its monitor
+    // is taken down sharply, and each start costs the engine a moment.
+    const QSize wanted = previewCanvas(QSize(s.outW(), s.outH()), monitor);
+    if (wanted.width() * 10 > canvas_.width() * 11)
+        svp::firePreviewTask(restartEngine());
+}
+
+QCoro::Task<void> StudioPreview::restartEngine()
+{
+    auto alive = alive_;
+    restarting_ = true;
+    auto stopping = stopEngine();
+    co_await stopping;
+    if (!*alive)
+        co_return;
+    restarting_ = false;
+    // The monitors let the old picture go; the new engine brings its own.
+    desk_.requestBuild();
+    followStudioMode();
 }
 
 // ---- The engine ----
@@ -163,6 +193,7 @@ QCoro::Task<void> StudioPreview::startEngine()
     engine::EncodableMap extra = logoConfig(remembered);
     extra[engine::EncodableValue("designWidth")] = engine::EncodableValue(output.width());
     extra[engine::EncodableValue("designHeight")] = engine::EncodableValue(output.height());
+    canvas_ = canvas;
     auto starting = LivePreviewSession::instance().start(s.desk.quality, canvas.height(), canvas.width(), extra);
     const std::optional<std::int64_t> texture = co_await starting;
     if (!*alive)
@@ -214,6 +245,7 @@ QCoro::Task<void> StudioPreview::stopEngine()
     LiveStreamService::layerTap = nullptr;
     running_ = false;
     starting_ = false;
+    canvas_ = QSize();
     idleSent_.reset();
     auto stopping = LivePreviewSession::instance().stop();
     co_await stopping;

@@ -52,6 +52,8 @@ public:
     void followStudioMode();
     QCoro::Task<void> startEngine();
     QCoro::Task<void> stopEngine();
+    // The canvas the running engine was started with (empty while none runs).
+    QSize canvas() const { return canvas_; }
 
     // The preview engine's canvas: the output fitted into `monitor` (device pixels), even
     // sides, never above the output; without a monitor laid out, the output fitted into
@@ -72,12 +74,18 @@ private:
     void sendIdle(const LiveStudioState& s);
     void prepareOnProgram(const LiveScene& scene);
     void installTap();
+    // A monitor that grew well past the canvas (the work area opened) gets an engine
+    // drawn at its new size: a small canvas blown up would show its texts blocky.
+    void followMonitorSize();
+    QCoro::Task<void> restartEngine();
 
     LiveStudioDesk& desk_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TurnOnce syncTurn_;
     bool starting_ = false;
     bool running_ = false;
+    bool restarting_ = false;
+    QSize canvas_;
     int syncs_ = 0;
     std::optional<bool> idleSent_;
     QString preparedSceneId_;
