@@ -282,6 +282,18 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawLine(QPointF(5.5, 3), QPointF(5.5, 21));
         p.drawPolygon(QPolygonF({{5.5, 4}, {18.5, 4}, {15, 8.5}, {18.5, 13}, {5.5, 13}}));
         return;
+    case G::frame:
+        // A picture frame: a broad border round an empty picture.
+        p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        p.drawRect(QRectF(8, 8, 8, 8));
+        return;
+    case G::frameOutline:
+        // Only the corners of a frame: the boxes are placed later.
+        p.drawPolyline(QPolygonF({{3.5, 8.5}, {3.5, 3.5}, {8.5, 3.5}}));
+        p.drawPolyline(QPolygonF({{15.5, 3.5}, {20.5, 3.5}, {20.5, 8.5}}));
+        p.drawPolyline(QPolygonF({{20.5, 15.5}, {20.5, 20.5}, {15.5, 20.5}}));
+        p.drawPolyline(QPolygonF({{8.5, 20.5}, {3.5, 20.5}, {3.5, 15.5}}));
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

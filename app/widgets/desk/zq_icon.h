@@ -64,6 +64,8 @@ public:
         voiceSettings,
         key,
         flag,
+        frame,
+        frameOutline,
     };
 
     ZqIcon() = default;

@@ -225,6 +225,39 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
         EXPECT_TRUE(saveShot(screen, QString::fromLatin1(v.name)));
     }
 
+    // In live-frame mode a click on the one tile, "Use in live", opens the studio editor on
+    // the finished video and hands the saved frame project on: marked a live frame, with
+    // the video and the composite the studio editor gave back.
+    {
+        setUser("reporter", false);
+        EditorGlobals::setLiveFrameMode(true);
+        LiveFrameSession::original().reset();
+        LiveFrameSession::result().reset();
+        std::optional<QString> studioOpenedOn;
+        ExportHandoff::setFrameStudio([&](QWidget*, StudioData data, int, int) -> QCoro::Task<std::optional<StudioData>> {
+            studioOpenedOn = data.fgPath;
+            co_return data;
+        });
+        std::optional<ProjectModel> handed;
+        QObject::connect(screen, &ExportScreen::frameHandedOver, screen, [&](const ProjectModel& saved) { handed = saved; });
+        screen->resize(1280, 760);
+        screen->rebuildResult();
+        testsupport::settle();
+        auto* use = screen->resultView()->findChild<QPushButton*>(QStringLiteral("resultUseInLive"));
+        ASSERT_TRUE(use);
+        testsupport::clickOn(use);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return handed.has_value(); }, 10000)) << "no frame handed on after the click";
+        const QString video = screen->runState().outputPath;
+        EXPECT_EQ(studioOpenedOn, std::optional<QString>(video));
+        EXPECT_TRUE(handed->liveFrame);
+        EXPECT_EQ(handed->frameExportPath, std::optional<QString>(video));
+        EXPECT_TRUE(handed->frameStudioJson.has_value());
+        ASSERT_TRUE(LiveFrameSession::result().has_value());
+        EXPECT_EQ(LiveFrameSession::result()->path, video);
+        ExportHandoff::setFrameStudio({});
+        LiveFrameSession::result().reset();
+    }
+
     // On the X server: the reporter's player shows the video from the first frame,
     // without a click, and the name watermark lies over the picture, not under it.
     setUser("reporter", false);

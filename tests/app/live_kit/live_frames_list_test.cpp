@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "app/config/zq_colors.h"
 #include "app/models/step_data.h"
 #include "app/screens/live_studio/frames/frame_player_dialog.h"
 #include "app/screens/live_studio/frames/live_frames_list_screen.h"
+#include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/live_dialog.h"
 #include "app/services/live/blank_frame_store.h"
 #include "app/utils/atomic_json_file.h"
@@ -125,6 +128,49 @@ TEST_F(FramesList, TheCanvasShapeDecidesWhichFrameProjectsAreListed)
     auto upright = shown(720, 1280);
     EXPECT_EQ(listedIds(*upright), QStringList{"upright"});
     EXPECT_EQ(upright->titleText(), QStringLiteral("My templates  9:16"));
+}
+
+// Each entry's badge is drawn with the icon of its state: a film once the frame's video is
+// on disk, a frame before (also when the video named in the project has gone), and the
+// corners of a frame for a blank frame.
+TEST_F(FramesList, EachBadgeShowsTheIconOfItsEntry)
+{
+    const auto drawn = [](const ZqIcon& icon, const ZqColors& c) {
+        return icon.toIcon(22, ZqText::color(c.accent)).pixmap(22, 22).toImage();
+    };
+    const auto badgeOf = [](QWidget* tile) {
+        auto* badge = tile->findChild<QLabel*>(QStringLiteral("frameBadge"));
+        EXPECT_TRUE(badge);
+        return badge ? badge->pixmap().toImage() : QImage();
+    };
+    ProjectModel ready = frameProject("ready", "Ready", 1280, 720, 30);
+    ready.frameExportPath = exportedClip("ready.mp4");
+    run(ProjectService::saveProject(ready));
+    run(ProjectService::saveProject(frameProject("draft", "Draft", 1280, 720, 20)));
+    ProjectModel gone = frameProject("gone", "Gone", 1280, 720, 10);
+    gone.frameExportPath = AppDirs::files() + QStringLiteral("/exports/gone.mp4");
+    run(ProjectService::saveProject(gone));
+    run(BlankFrameStore::put(BlankFrame{"b1", "Blank 1", {}, false}));
+    auto screen = shown();
+    const ZqColors& c = ZqColors::of(screen.get());
+    struct Case {
+        const char* id;
+        ZqIcon::Glyph glyph;
+    };
+    const Case cases[] = {{"ready", ZqIcon::Glyph::film}, {"draft", ZqIcon::Glyph::frame}, {"gone", ZqIcon::Glyph::frame}};
+    int seen = 0;
+    for (QWidget* tile : screen->findChildren<QWidget*>(QStringLiteral("frameTile")))
+        for (const Case& k : cases)
+            if (tile->property("projectId").toString() == QLatin1String(k.id)) {
+                SCOPED_TRACE(k.id);
+                ++seen;
+                EXPECT_TRUE(badgeOf(tile) == drawn(k.glyph, c)) << "the badge draws another icon";
+            }
+    EXPECT_EQ(seen, 3);
+    auto* blank = screen->findChild<QWidget*>(QStringLiteral("blankTile"));
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(badgeOf(blank) == drawn(ZqIcon::Glyph::frameOutline, c)) << "the blank frame's badge draws another icon";
+    EXPECT_FALSE(drawn(ZqIcon::Glyph::frame, c) == drawn(ZqIcon::Glyph::frameOutline, c));
 }
 
 TEST_F(FramesList, BlankFramesAreNamedCountedRenamedAndUsed)

@@ -85,6 +85,7 @@ QWidget* tileFrame(const ZqColors& c)
 QLabel* badge(const ZqIcon& icon, const ZqColors& c)
 {
     auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("frameBadge"));
     label->setFixedSize(44, 44);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(icon.toIcon(22, ZqText::color(c.accent)).pixmap(22, 22));
@@ -195,7 +196,7 @@ QWidget* LiveFramesListScreen::_emptyState()
     page->setObjectName(QStringLiteral("framesEmpty"));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* empty = new ZqEmpty(ZqIcon::Glyph::layers, tr("No custom frames yet"));
+    auto* empty = new ZqEmpty(ZqIcon::Glyph::frame, tr("No custom frames yet"));
     empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(empty);
     auto* hint = new QLabel;
@@ -345,7 +346,7 @@ QWidget* LiveFramesListScreen::_frameTile(const ProjectModel& project)
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
-    row->addWidget(flp::badge(exported ? ZqIcon::Glyph::play : ZqIcon::Glyph::layers, c));
+    row->addWidget(flp::badge(exported ? ZqIcon::Glyph::film : ZqIcon::Glyph::frame, c));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel;
@@ -404,7 +405,7 @@ QWidget* LiveFramesListScreen::_blankTile(const BlankFrame& blank)
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
-    row->addWidget(flp::badge(ZqIcon::Glyph::image, c));
+    row->addWidget(flp::badge(ZqIcon::Glyph::frameOutline, c));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel;
