@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -325,6 +326,46 @@ TEST_F(ReelEditing, FirstSelectionOffersThePickerUntilOneIsChosen)
     pill->click();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(e.reel().images[1].preset, ReelAnimationPreset::panLeft);
+}
+
+// A press outside the first-select picker closes it with no choice, as "Skip" does, and
+// the press goes no further into the editor beneath.
+TEST_F(ReelEditing, APressOutsideTheFirstPickerClosesItWithNone)
+{
+    ImageReelEditorScreen& e = openNew({"/a.png", "/b.png"});
+    const auto shownPicker = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "reelEffectPicker" && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    int pressesOutside = 0;
+    bool stayedOpen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* picker = shownPicker();
+        if (!picker)
+            return;
+        if (pressesOutside > 0) { // still open after the press: closed here so the test goes on
+            stayedOpen = true;
+            QMetaObject::invokeMethod(picker, "reject");
+            return;
+        }
+        ++pressesOutside;
+        // On the editor's window, left of the picker, as the window system hands a press over.
+        QWidget* top = e.window();
+        const QPoint at(top->mapFromGlobal(picker->frameGeometry().topLeft()).x() / 2, top->height() / 2);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    poll.start(10);
+    e.selectImage(1);
+    EXPECT_TRUE(spinUntil([&] { return pressesOutside == 1 && !shownPicker(); }, 5000));
+    poll.stop();
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(e.selectedIndex(), 1);
+    EXPECT_FALSE(e.animationChosen("/b.png"));
+    EXPECT_EQ(e.reel().images[1].preset, ReelAnimationPreset::static_);
+    EXPECT_EQ(e.undoDepth(), 0);
 }
 
 TEST_F(ReelEditing, DraggingAZoomInPictureMidwayAddsOneKeyframe)
