@@ -147,13 +147,13 @@ void ImageReelEditorScreen::applyTransitionToAll(ReelTransition transition)
     d->run(d->applyTransitionToAll(transition));
 }
 
-// Through the picker sheet, as every picker of pictures: it opens the file dialog at
-// once, waits out the intake of what was picked, and hands the items back after it has
-// closed; the list keeps the pictures among them.
+// Through the picker sheet, held in a small dialog over the editor: it opens the file
+// dialog at once, waits out the intake of what was picked, and hands the items back after
+// it has closed with its dialog; the list keeps the pictures among them.
 QCoro::Task<void> ImageReelEditorScreen::Impl::addMoreImages()
 {
     QPointer<ImageReelEditorScreen> guard(q);
-    auto picking = UnifiedPickerSheet::open(q, PickerMode::imageOnly, true, [guard](std::vector<VideoFileItem> items) {
+    auto picking = UnifiedPickerSheet::openInDialog(q, PickerMode::imageOnly, true, [guard](std::vector<VideoFileItem> items) {
         if (guard)
             guard->addPickedMedia(items);
     });

@@ -35,8 +35,13 @@ ReelEffectChooser::ReelEffectChooser(Kind kind, std::optional<ReelAnimationPrese
                   "QPushButton:hover { border-color: #5c8aff; }"
                   "QPushButton[current=\"true\"] { background: #1f3a8a; border-color: #5c8aff; font-weight: bold; }"
                   "QPushButton#skip { background: transparent; border: none; color: #8ab4ff; text-align: center; }");
-    if (!sheet)
+    if (!sheet) {
         setMaximumWidth(320);
+        // A tap outside the picker closes it with no choice, as "Skip" does: as a popup
+        // it closes on a press anywhere else, and that press goes no further.
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Popup);
+        setAttribute(Qt::WA_NoMouseReplay);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     auto* heading = new QLabel(sheet ? "Animation" : "Pick an animation");

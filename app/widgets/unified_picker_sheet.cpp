@@ -7,6 +7,7 @@
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
@@ -71,8 +72,8 @@ struct UnifiedPickerSheet::Outcome {
 };
 
 UnifiedPickerSheet::UnifiedPickerSheet(QWidget* context, PickerMode mode, bool allowMultiple,
-                                       std::shared_ptr<Outcome> outcome)
-    : BottomSheet(context, Heights{0.16, 0.1, 1.0})
+                                       std::shared_ptr<Outcome> outcome, Heights heights)
+    : BottomSheet(context, heights)
     , mode_(mode)
     , allowMultiple_(allowMultiple)
     , outcome_(std::move(outcome))
@@ -112,7 +113,7 @@ QCoro::Task<void> UnifiedPickerSheet::open(QWidget* context, PickerMode mode, bo
                                            MediaCallback onMediaSelected, AudioCallback onAudioSelected)
 {
     auto outcome = std::make_shared<Outcome>();
-    auto* sheet = new UnifiedPickerSheet(context, mode, allowMultiple, outcome);
+    auto* sheet = new UnifiedPickerSheet(context, mode, allowMultiple, outcome, Heights{0.16, 0.1, 1.0});
     auto shown = BottomSheet::run(sheet);
     co_await shown;
     // The sheet has closed: a caller may open a screen or a dialog from its callback.
@@ -122,6 +123,31 @@ QCoro::Task<void> UnifiedPickerSheet::open(QWidget* context, PickerMode mode, bo
     } else if (!outcome->media.empty() && onMediaSelected) {
         onMediaSelected(std::move(outcome->media));
     }
+}
+
+QCoro::Task<void> UnifiedPickerSheet::openInDialog(QWidget* context, PickerMode mode, bool allowMultiple,
+                                                   MediaCallback onMediaSelected)
+{
+    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("pickerSheetDialog"));
+    dialog->setWindowTitle(QStringLiteral("Choose files"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMaximumWidth(kDialogMaxWidth);
+    dialog->resize(kDialogMaxWidth, 140);
+    auto outcome = std::make_shared<Outcome>();
+    // The dialog is the sheet's whole window: the card stands at its full height.
+    auto* sheet = new UnifiedPickerSheet(dialog, mode, allowMultiple, outcome, Heights{1.0, 1.0, 1.0});
+    // Closing the dialog itself (its title bar, Escape) ends the sheet without a result.
+    connect(dialog, &QDialog::finished, sheet, [sheet] { sheet->finish(-1); });
+    dialog->show();
+    auto shown = BottomSheet::run(sheet);
+    co_await shown;
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    if (!outcome->media.empty() && onMediaSelected)
+        onMediaSelected(std::move(outcome->media));
 }
 
 void UnifiedPickerSheet::paintEvent(QPaintEvent* event)

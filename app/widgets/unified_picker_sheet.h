@@ -33,6 +33,14 @@ public:
     static QCoro::Task<void> open(QWidget* context, PickerMode mode, bool allowMultiple = true,
                                   MediaCallback onMediaSelected = {}, AudioCallback onAudioSelected = {});
 
+    // The same sheet held in a small dialog (at most kDialogMaxWidth wide) over the
+    // context's window, in place of the window-wide sheet: the sheet fills the dialog, its
+    // spinner covers the dialog while the pick is examined, and the dialog closes with the
+    // sheet before the callback (only with a non-empty pick) runs.
+    static QCoro::Task<void> openInDialog(QWidget* context, PickerMode mode, bool allowMultiple,
+                                          MediaCallback onMediaSelected);
+    static constexpr int kDialogMaxWidth = 320;
+
     // The dialog's name filters for a mode.
     static QStringList nameFilters(PickerMode mode);
 
@@ -49,7 +57,8 @@ protected:
 
 private:
     struct Outcome;
-    UnifiedPickerSheet(QWidget* context, PickerMode mode, bool allowMultiple, std::shared_ptr<Outcome> outcome);
+    UnifiedPickerSheet(QWidget* context, PickerMode mode, bool allowMultiple, std::shared_ptr<Outcome> outcome,
+                       Heights heights);
     QCoro::Task<void> browseFiles();
     void showLoaderOverlay();
     void hideLoaderOverlay();

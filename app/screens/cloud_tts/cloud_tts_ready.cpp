@@ -94,7 +94,7 @@ QWidget* CloudTtsScreen::buildReady()
 
     auto* keyRow = new QHBoxLayout();
     auto* check = new QLabel(QStringLiteral("✔"), page);
-    check->setStyleSheet(QStringLiteral("color:%1;").arg(accentInk().name()));
+    check->setStyleSheet(QStringLiteral("color:%1;").arg(accentIconInk().name()));
     auto* added = new QLabel(QStringLiteral("API key added"), page);
     auto* change = new QPushButton(QStringLiteral("Change"), page);
     change->setObjectName(QStringLiteral("cttsChangeKey"));
@@ -201,7 +201,7 @@ void CloudTtsScreen::refreshReady()
     auto* selectorRow = new QHBoxLayout(selector);
     selectorRow->setContentsMargins(10, 4, 10, 4);
     auto* mic = new QLabel(QStringLiteral("🎤"), selector);
-    mic->setStyleSheet(QStringLiteral("color:%1;").arg(accentInk().name()));
+    mic->setStyleSheet(QStringLiteral("color:%1;").arg(accentIconInk().name()));
     auto* name = new QLabel(selector);
     name->setObjectName(QStringLiteral("cttsVoiceName"));
     const QString voiceName = voice_ ? voice_->label : QStringLiteral("Select voice");

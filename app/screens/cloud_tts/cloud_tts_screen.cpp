@@ -21,6 +21,8 @@
 #include "app/widgets/spinner.h"
 #include "app/widgets/themed_style.h"
 
+#include <cmath>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
@@ -475,10 +477,21 @@ QColor CloudTtsScreen::accent() const { return QColor(QRgb(0xFF000000u | CloudTt
 
 QColor CloudTtsScreen::accentInk() const
 {
+    // Text in the provider's colour sits on the card ground and on the accent's own faint tints
+    // (the chosen voice row, the chosen chip, the play card), so it must read on the heaviest tint too.
     const ThemeColors& colors = AppTheme::current().colors;
-    if (!colors.dark)
-        return accent();
-    return AppTheme::readableOn(accent(), AppTheme::textGround(colors), 4.5);
+    const QColor accent = this->accent();
+    constexpr double kHeaviestTint = 30.0 / 255.0;
+    const QColor& page = colors.surface;
+    const auto mixed = [&](int from, int to) { return int(std::lround(from + (to - from) * kHeaviestTint)); };
+    const QColor tinted(mixed(page.red(), accent.red()), mixed(page.green(), accent.green()), mixed(page.blue(), accent.blue()));
+    return AppTheme::readableOn(AppTheme::readableOn(accent, AppTheme::textGround(colors), 4.5), tinted, 4.5);
+}
+
+QColor CloudTtsScreen::accentIconInk() const
+{
+    // A sign needs 3:1, which the provider's colour gives on the light page as it is.
+    return AppTheme::current().colors.dark ? accentInk() : accent();
 }
 
 CloudTtsScreen::StagePage CloudTtsScreen::stagePage(const QString& objectName)
@@ -513,7 +526,7 @@ QWidget* CloudTtsScreen::buildKeySetup()
     // A flat key in the provider's colour (the colour emoji would keep its own gold).
     auto* icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("cttsKeyIcon"));
-    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("🔑"), 48, accentInk()));
+    icon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("🔑"), 48, accentIconInk()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     QLabel* title = stageTitle(QStringLiteral("Add your ") + providerTitle(provider_) + QStringLiteral(" API key"), page);

@@ -114,10 +114,13 @@ private:
 
     // The provider's colour: the title bar, the buttons and the progress ring.
     QColor accent() const;
-    // The provider's colour as text and signs on the page: the colour itself in light;
-    // in dark, where it reads too faint on the page, a lighter tone of it that reads at
-    // 4.5:1. Fills under white text keep accent().
+    // The provider's colour as text on the page: the nearest tone of it that reads at 4.5:1
+    // on the card ground and on the accent's tints (darker in light, lighter in dark).
+    // Fills under white text keep accent().
     QColor accentInk() const;
+    // The provider's colour as a sign (the key, the tick, the microphone): the colour itself
+    // in light; accentInk() in dark.
+    QColor accentIconInk() const;
     // A stage that scrolls when the window is short. The caller fills the column and
     // hands the page to the scroll area last.
     struct StagePage {

@@ -1,12 +1,14 @@
 // The reel editor on a scripted engine: motion of the selected picture (presets,
 // keyframes, the choosers, manipulation on the preview) and the picture list.
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,12 +55,14 @@ std::shared_ptr<bool> answerNextDialog(const QString& name)
     return answered;
 }
 
-// The file dialog's answer for "Add images", and whether the picker sheet stood over the
-// editor while the dialog was open.
+// The file dialog's answer for "Add images", and how the picker sheet stood while the
+// dialog was open: up, and held with its spinner in a small dialog over the editor.
 struct AddImagesDialog {
     QStringList answer;
     QWidget* editor = nullptr;
     bool sheetWasUp = false;
+    int holderWidth = 0;
+    bool spinnerInHolder = false;
 };
 
 AddImagesDialog& addImagesDialog()
@@ -69,9 +73,16 @@ AddImagesDialog& addImagesDialog()
 
 QCoro::Task<QStringList> answerAddImages(MediaService::FileChoice)
 {
-    for (auto* sheet : addImagesDialog().editor->window()->findChildren<UnifiedPickerSheet*>())
-        addImagesDialog().sheetWasUp |= sheet->isVisible() && sheet->browseStarted();
-    co_return addImagesDialog().answer;
+    AddImagesDialog& seen = addImagesDialog();
+    for (auto* sheet : seen.editor->window()->findChildren<UnifiedPickerSheet*>()) {
+        seen.sheetWasUp |= sheet->isVisible() && sheet->browseStarted();
+        if (auto* holder = qobject_cast<QDialog*>(sheet->window()); holder && holder->isVisible()) {
+            seen.holderWidth = holder->width();
+            QWidget* spinner = holder->findChild<QWidget*>("pickerLoaderOverlay");
+            seen.spinnerInHolder = sheet->overlayShown() && spinner && spinner->isVisible();
+        }
+    }
+    co_return seen.answer;
 }
 
 QToolButton* addImagesButton(ImageReelEditorScreen& editor)
@@ -317,6 +328,46 @@ TEST_F(ReelEditing, FirstSelectionOffersThePickerUntilOneIsChosen)
     EXPECT_EQ(e.reel().images[1].preset, ReelAnimationPreset::panLeft);
 }
 
+// A press outside the first-select picker closes it with no choice, as "Skip" does, and
+// the press goes no further into the editor beneath.
+TEST_F(ReelEditing, APressOutsideTheFirstPickerClosesItWithNone)
+{
+    ImageReelEditorScreen& e = openNew({"/a.png", "/b.png"});
+    const auto shownPicker = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "reelEffectPicker" && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    int pressesOutside = 0;
+    bool stayedOpen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* picker = shownPicker();
+        if (!picker)
+            return;
+        if (pressesOutside > 0) { // still open after the press: closed here so the test goes on
+            stayedOpen = true;
+            QMetaObject::invokeMethod(picker, "reject");
+            return;
+        }
+        ++pressesOutside;
+        // On the editor's window, left of the picker, as the window system hands a press over.
+        QWidget* top = e.window();
+        const QPoint at(top->mapFromGlobal(picker->frameGeometry().topLeft()).x() / 2, top->height() / 2);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    poll.start(10);
+    e.selectImage(1);
+    EXPECT_TRUE(spinUntil([&] { return pressesOutside == 1 && !shownPicker(); }, 5000));
+    poll.stop();
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(e.selectedIndex(), 1);
+    EXPECT_FALSE(e.animationChosen("/b.png"));
+    EXPECT_EQ(e.reel().images[1].preset, ReelAnimationPreset::static_);
+    EXPECT_EQ(e.undoDepth(), 0);
+}
+
 TEST_F(ReelEditing, DraggingAZoomInPictureMidwayAddsOneKeyframe)
 {
     ImageReelEditorScreen& e = open(moving({"A", "B"}));
@@ -434,10 +485,11 @@ TEST_F(ReelEditing, TheAddImagesDialogReadsInEitherAppearance)
     }
 }
 
-// "Add images" goes through the picker sheet, as every picker of pictures does: the
-// sheet stands over the editor while the file dialog is open, and the pictures picked
-// there are appended in the order the dialog gives them.
-TEST_F(ReelEditing, AddImagesPicksThroughThePickerSheet)
+// "Add images" goes through the picker sheet held in a dialog at most 320 pixels wide:
+// the sheet and its spinner stand in that dialog while the file dialog is open, the
+// dialog is gone once the pick is over, and the pictures picked there are appended once,
+// in the order the dialog gives them; a cancelled pick changes nothing.
+TEST_F(ReelEditing, AddImagesPicksThroughThePickerSheetInASmallDialog)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -446,9 +498,6 @@ TEST_F(ReelEditing, AddImagesPicksThroughThePickerSheet)
         pictures << folder.filePath(name);
         ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(pictures.last()));
     }
-    ImageReelEditorScreen& e = open(moving({"A"}));
-    addImagesDialog() = {pictures, &e, false};
-    MediaService::setFileChooserForTesting(answerAddImages);
     // A file dialog of its own, past the sheet, is closed unanswered.
     QTimer stray;
     QObject::connect(&stray, &QTimer::timeout, [] {
@@ -457,13 +506,30 @@ TEST_F(ReelEditing, AddImagesPicksThroughThePickerSheet)
                 dialog->reject();
     });
     stray.start(50);
-    const int starts = fake.count("start");
-    testsupport::clickOn(addImagesButton(e));
-    EXPECT_TRUE(spinUntil([&] { return e.reel().images.size() == 3; }, 5000));
-    MediaService::setFileChooserForTesting({});
-    EXPECT_TRUE(addImagesDialog().sheetWasUp);
-    EXPECT_EQ(paths(e.reel()).join(' ').toStdString(), (QStringList{"/A.png"} + pictures).join(' ').toStdString());
-    waitRestart(starts);
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "picked");
+        ImageReelEditorScreen& e = open(moving({"A"}));
+        addImagesDialog() = {cancelled ? QStringList() : pictures, &e};
+        MediaService::setFileChooserForTesting(answerAddImages);
+        const int starts = fake.count("start");
+        testsupport::clickOn(addImagesButton(e));
+        const auto holderGone = [&] {
+            return addImagesDialog().sheetWasUp && e.findChildren<UnifiedPickerSheet*>().isEmpty()
+                   && e.findChildren<QDialog*>("pickerSheetDialog").isEmpty();
+        };
+        EXPECT_TRUE(spinUntil(holderGone, 5000));
+        spinUntil([] { return false; }, 150); // a second hand-back would land here
+        MediaService::setFileChooserForTesting({});
+        EXPECT_GT(addImagesDialog().holderWidth, 0);
+        EXPECT_LE(addImagesDialog().holderWidth, 320);
+        EXPECT_TRUE(addImagesDialog().spinnerInHolder);
+        const QStringList expected = cancelled ? QStringList{"/A.png"} : QStringList{"/A.png"} + pictures;
+        EXPECT_EQ(paths(e.reel()).join(' ').toStdString(), expected.join(' ').toStdString());
+        EXPECT_EQ(e.undoDepth(), cancelled ? 0 : 1);
+        if (!cancelled)
+            waitRestart(starts);
+        editor.reset();
+    }
 }
 
 TEST_F(ReelEditing, PlayAtTheEndStartsAgainFromZero)

@@ -538,10 +538,7 @@ TEST_F(CloudTtsPage, TheAccentTextsReadOnThePageInLightAndDark)
         for (size_t i = 0; i < drawn.size(); ++i) {
             const Ink& d = drawn[i];
             SCOPED_TRACE(i);
-            if (dark)
-                EXPECT_GE(AppTheme::contrast(d.ink, d.ground), 4.5) << d.ink.name().toStdString() << " on " << d.ground.name().toStdString();
-            else
-                EXPECT_EQ(d.ink.name().toStdString(), "#1a73e8");
+            EXPECT_GE(AppTheme::contrast(d.ink, d.ground), 4.5) << d.ink.name().toStdString() << " on " << d.ground.name().toStdString();
         }
         page.reset();
     }
