@@ -64,6 +64,7 @@ public:
         voiceSettings,
         key,
         flag,
+        unlink,
     };
 
     ZqIcon() = default;
