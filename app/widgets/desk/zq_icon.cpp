@@ -283,13 +283,10 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawPolygon(QPolygonF({{5.5, 4}, {18.5, 4}, {15, 8.5}, {18.5, 13}, {5.5, 13}}));
         return;
     case G::unlink:
-        // A chain's two links pulled apart, with the break's sparks between them.
-        p.drawPolyline(QPolygonF({{10, 7}, {6.5, 7}, {3, 10.5}, {3, 13.5}, {6.5, 17}, {10, 17}}));
-        p.drawPolyline(QPolygonF({{14, 7}, {17.5, 7}, {21, 10.5}, {21, 13.5}, {17.5, 17}, {14, 17}}));
-        p.drawLine(QPointF(7.5, 12), QPointF(9.5, 12));
-        p.drawLine(QPointF(14.5, 12), QPointF(16.5, 12));
-        p.drawLine(QPointF(12, 2.5), QPointF(12, 4.5));
-        p.drawLine(QPointF(12, 19.5), QPointF(12, 21.5));
+        // A chain's two links apart, struck through.
+        p.drawPolyline(QPolygonF({{10, 7}, {6.5, 7}, {2.5, 11}, {2.5, 13}, {6.5, 17}, {10, 17}}));
+        p.drawPolyline(QPolygonF({{14, 7}, {17.5, 7}, {21.5, 11}, {21.5, 13}, {17.5, 17}, {14, 17}}));
+        p.drawLine(QPointF(4, 3), QPointF(20, 21));
         return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));

@@ -104,8 +104,9 @@ protected:
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
         EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
         output = LiveOutput::attach(screen.get());
-        output->targets().confirm = [this](QWidget*, QString title, QString) -> QCoro::Task<bool> {
+        output->targets().confirm = [this](QWidget* at, QString title, QString) -> QCoro::Task<bool> {
             asked << title;
+            askedAt = at;
             co_return true;
         };
         output->sheetShown = [this](QWidget* shown) { sheet = qobject_cast<GoLiveSheet*>(shown); };
@@ -150,6 +151,7 @@ protected:
     testsupport::FakeBackend backend;
     QStringList console;
     QStringList asked;
+    QPointer<QWidget> askedAt; // where the last question was shown
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveOutput* output = nullptr;
@@ -1004,6 +1006,9 @@ TEST_F(LiveOutputTest, ThePageStepSpinsWhileLoadingAndTheFooterUnlinks)
     testsupport::drawQueued();
     testsupport::clickThroughWindow(unlink);
     EXPECT_TRUE(waitUntil([&] { return child<QWidget>(&s, "disconnectSpinner") != nullptr; }, 1000));
+    // The sheet is modal: a question shown over the studio would sit under it, out of reach.
+    ASSERT_FALSE(askedAt.isNull());
+    EXPECT_EQ(askedAt->window(), &s) << "the disconnect question is asked under the sheet";
     EXPECT_EQ(child<ZqButton>(&s, "disconnectButton"), nullptr);
     EXPECT_TRUE(waitUntil([&] { return s.step == GoLiveStep::fbConnect; }, 5000));
     EXPECT_FALSE(targets().fbConnected);

@@ -347,7 +347,7 @@ QCoro::Task<void> GoLiveSheet::disconnectYoutube()
     QPointer<GoLiveSheet> self(this);
     ytDisconnecting = true;
     rebuild();
-    auto asking = output_.targets().disconnectPlatform(QStringLiteral("youtube"));
+    auto asking = output_.targets().disconnectPlatform(QStringLiteral("youtube"), this);
     const bool ok = co_await asking;
     if (!self || !isVisible())
         co_return;
@@ -369,7 +369,7 @@ QCoro::Task<void> GoLiveSheet::disconnectFacebook()
     QPointer<GoLiveSheet> self(this);
     fbDisconnecting = true;
     rebuild();
-    auto asking = output_.targets().disconnectPlatform(QStringLiteral("facebook"));
+    auto asking = output_.targets().disconnectPlatform(QStringLiteral("facebook"), this);
     const bool ok = co_await asking;
     if (!self || !isVisible())
         co_return;
