@@ -1012,6 +1012,25 @@ TEST_F(LiveOutputTest, ThePageStepSpinsWhileLoadingAndTheFooterUnlinks)
     EXPECT_EQ(child<ZqButton>(&s, "disconnectButton"), nullptr);
     EXPECT_TRUE(waitUntil([&] { return s.step == GoLiveStep::fbConnect; }, 5000));
     EXPECT_FALSE(targets().fbConnected);
+    s.done(QDialog::Rejected);
+    ASSERT_TRUE(answered(false));
+
+    // The YouTube route step's footer asks over the sheet too.
+    backend.on("POST", api("youtube/disconnect"), FakeResponse::json({{"status", true}}));
+    targets().ytAvailable = targets().ytConnected = true;
+    askedAt = nullptr;
+    GoLiveSheet& yt = openSheet();
+    yt.ytConnected = true;
+    yt.toStep(GoLiveStep::ytRoute);
+    auto* ytUnlink = child<ZqButton>(&yt, "disconnectButton");
+    ASSERT_NE(ytUnlink, nullptr);
+    EXPECT_EQ(ytUnlink->text(), QStringLiteral("Disconnect YouTube"));
+    EXPECT_EQ(ytUnlink->zqIcon().glyph(), ZqIcon::Glyph::unlink);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(ytUnlink);
+    ASSERT_TRUE(waitUntil([&] { return !askedAt.isNull(); }, 2000));
+    EXPECT_EQ(askedAt->window(), &yt) << "the YouTube question is asked under the sheet";
+    EXPECT_TRUE(waitUntil([&] { return !targets().ytConnected; }, 5000));
 }
 
 TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)
