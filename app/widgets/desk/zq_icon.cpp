@@ -294,6 +294,12 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawPolyline(QPolygonF({{20.5, 15.5}, {20.5, 20.5}, {15.5, 20.5}}));
         p.drawPolyline(QPolygonF({{8.5, 20.5}, {3.5, 20.5}, {3.5, 15.5}}));
         return;
+    case G::unlink:
+        // A chain's two links apart, struck through.
+        p.drawPolyline(QPolygonF({{10, 7}, {6.5, 7}, {2.5, 11}, {2.5, 13}, {6.5, 17}, {10, 17}}));
+        p.drawPolyline(QPolygonF({{14, 7}, {17.5, 7}, {21.5, 11}, {21.5, 13}, {17.5, 17}, {14, 17}}));
+        p.drawLine(QPointF(4, 3), QPointF(20, 21));
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -66,6 +66,7 @@ public:
         flag,
         frame,
         frameOutline,
+        unlink,
     };
 
     ZqIcon() = default;

@@ -98,6 +98,18 @@ void ZqTile::setTappable(bool tappable)
     update();
 }
 
+void ZqTile::setSubtitleStrong(bool strong)
+{
+    subtitleStrong_ = strong;
+    update();
+}
+
+QColor ZqTile::subtitleColor() const
+{
+    const ZqColors& c = ZqColors::of(this);
+    return subtitleStrong_ ? ZqText::color(c.mutedInk) : ZqText::sub(c).color;
+}
+
 void ZqTile::paintEvent(QPaintEvent*)
 {
     const ZqColors& c = ZqColors::of(this);
@@ -132,7 +144,7 @@ void ZqTile::paintEvent(QPaintEvent*)
         const ZqTextStyle subStyle = ZqText::sub(c);
         const int subRoom = std::max(0, room - used);
         p.setFont(subStyle.font);
-        p.setPen(subStyle.color);
+        p.setPen(subtitleColor());
         p.drawText(QRect(left + used, 0, subRoom, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(subStyle.font).elidedText(subtitle_, Qt::ElideRight, subRoom));
     }

@@ -19,6 +19,8 @@ public:
 
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
+    // A subtitle that carries the row's value (a set title) reads in the stronger muted ink.
+    void setSubtitleStrong(bool strong);
     void setIcon(const ZqIcon& icon);
     void setIconColor(std::optional<quint32> argb);
     void setTrailing(QWidget* trailing);
@@ -31,6 +33,7 @@ public:
     const ZqIcon& icon() const { return icon_; }
     QString subtitle() const { return subtitle_; }
     bool isSelected() const { return selected_; }
+    QColor subtitleColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,4 +57,5 @@ private:
     bool selected_ = false;
     bool danger_ = false;
     bool tappable_ = true;
+    bool subtitleStrong_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +36,10 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/facebook_connect_card.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/navigator.h"
@@ -101,8 +104,9 @@ protected:
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
         EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
         output = LiveOutput::attach(screen.get());
-        output->targets().confirm = [this](QWidget*, QString title, QString) -> QCoro::Task<bool> {
+        output->targets().confirm = [this](QWidget* at, QString title, QString) -> QCoro::Task<bool> {
             asked << title;
+            askedAt = at;
             co_return true;
         };
         output->sheetShown = [this](QWidget* shown) { sheet = qobject_cast<GoLiveSheet*>(shown); };
@@ -147,6 +151,7 @@ protected:
     testsupport::FakeBackend backend;
     QStringList console;
     QStringList asked;
+    QPointer<QWidget> askedAt; // where the last question was shown
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveOutput* output = nullptr;
@@ -251,6 +256,54 @@ TEST_F(LiveOutputTest, TheOutputSettingsPageReadsInEitherStudioLook)
             for (int y = 0; y < drawn.height(); ++y)
                 best = std::max(best, testsupport::contrastRatio(drawn.pixel(x, y), ground));
         EXPECT_GE(best, 3.0) << name << ": the key's eye";
+    }
+}
+
+// The strongest ink of a tile's subtitle (right of its title) against the page's ground,
+// as drawn in its window.
+double subtitleInk(ZqTile* tile)
+{
+    const QImage window = tile->window()->grab().toImage();
+    const ZqColors& c = ZqColors::of(tile);
+    const int from = 6 + 15 + 7 + QFontMetrics(ZqText::label(c).font).horizontalAdvance(tile->title() + "  ");
+    const QPoint at = tile->mapTo(tile->window(), QPoint(0, 0));
+    double best = 1.0;
+    for (int x = from; x < tile->width() - 24; ++x)
+        for (int y = 0; y < tile->height(); ++y)
+            best = std::max(best, testsupport::contrastRatio(window.pixel(at + QPoint(x, y)), c.bg));
+    return best;
+}
+
+// A set YouTube title is the set-up row's value: it reads stronger than the other rows'
+// subtitles, in either look.
+TEST_F(LiveOutputTest, TheSetYoutubeTitleReadsStrongerThanTheOtherSubtitles)
+{
+    open();
+    StreamTargets& t = targets();
+    t.ytAvailable = true;
+    t.ytConnected = true;
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        for (const char* title : {"Evening bulletin", ""}) {
+            t.ytTitle = QString::fromLatin1(title);
+            QWidget window;
+            window.resize(900, 700);
+            auto* page = new OutputSettingsPage(*output, &window);
+            page->resize(900, 700);
+            window.show();
+            testsupport::drawQueued();
+            auto* setup = page->findChild<ZqTile*>(QStringLiteral("youtubeSetupButton"));
+            auto* quality = page->findChild<ZqTile*>(QStringLiteral("cameraQualityButton"));
+            ASSERT_TRUE(setup && quality) << name;
+            const double set = subtitleInk(setup), other = subtitleInk(quality);
+            const double muted = testsupport::contrastRatio(ZqColors::of(page).textMuted, ZqColors::of(page).bg);
+            EXPECT_NEAR(other, muted, 0.3) << name << ": the other rows keep the muted subtitle";
+            if (*title)
+                EXPECT_GT(set, other * 1.25) << name << ": the set title reads " << set << ":1, others " << other << ":1";
+            else
+                EXPECT_NEAR(set, other, 0.3) << name << ": the set-up's own words are a plain subtitle";
+        }
     }
 }
 
@@ -879,6 +932,105 @@ TEST_F(LiveOutputTest, TheFacebookStepsFitTheirCardAndTheTitleLineFollowsTheTitl
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Flood live"));
     EXPECT_EQ(s.text(Field::fbTitle), QStringLiteral("Flood live"));
     EXPECT_EQ(line->text(), QStringLiteral("This is what people will see on Facebook."));
+}
+
+// Return in either title field is the field's "next" key: the sheet moves on to the
+// description, its field ready for typing.
+TEST_F(LiveOutputTest, ReturnInATitleFieldMovesOnToTheDescription)
+{
+    open();
+    const struct {
+        const char* name;
+        GoLiveStep titleStep;
+        Field title;
+        GoLiveStep descStep;
+        Field desc;
+    } rows[] = {
+        {"YouTube", GoLiveStep::title, Field::ytTitle, GoLiveStep::description, Field::ytDescription},
+        {"Facebook", GoLiveStep::fbTitle, Field::fbTitle, GoLiveStep::fbDesc, Field::fbDescription},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GoLiveSheet& s = openSheet();
+        s.ytConnected = s.fbConnected = true;
+        s.pageId = QStringLiteral("p1");
+        s.toStep(row.titleStep);
+        testsupport::drawQueued();
+        testsupport::clickThroughWindow(s.fieldWidget(row.title));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bridge"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return s.step == row.descStep; }, 2000)) << "Return stayed on the title";
+        EXPECT_EQ(s.text(row.title), QStringLiteral("Bridge"));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == s.fieldWidget(row.desc); }, 2000));
+        s.done(QDialog::Rejected);
+        ASSERT_TRUE(answered(false));
+    }
+}
+
+// While the Pages load the step turns a spinner, and the account footer's button carries
+// the unlink mark; a running disconnect turns a spinner in its place.
+TEST_F(LiveOutputTest, ThePageStepSpinsWhileLoadingAndTheFooterUnlinks)
+{
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", true}, {"user_name", "Ann"}}));
+    open();
+    targets().fbOwnKey = false;
+    FakeResponse pages = FakeResponse::json(
+        {{"status", true}, {"targets", Json::array({{{"type", "page"}, {"id", "p2"}, {"name", "Harbour TV"}}})}});
+    pages.delayMs = 700;
+    backend.on("GET", api("facebook/targets"), pages);
+    FakeResponse unlinked = FakeResponse::json({{"status", true}});
+    unlinked.delayMs = 700;
+    backend.on("POST", api("facebook/disconnect"), unlinked);
+    GoLiveSheet& s = openSheet();
+    s.choose(QStringLiteral("facebook"));
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(child<QWidget>(&s, "sheetPrimary"));
+    ASSERT_EQ(s.step, GoLiveStep::fbTarget);
+    ASSERT_TRUE(s.pagesLoading);
+    auto* spin = child<QWidget>(&s, "pagesLoading");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->metaObject()->className(), std::string("Spinner"));
+    EXPECT_TRUE(waitUntil([&] { return spin->isVisible(); }, 1000));
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(child<QWidget>(&s, "pagesLoading"), nullptr);
+    EXPECT_NE(child<ZqTile>(&s, "tile_p2"), nullptr);
+
+    auto* unlink = child<ZqButton>(&s, "disconnectButton");
+    ASSERT_NE(unlink, nullptr);
+    EXPECT_EQ(unlink->text(), QStringLiteral("Disconnect Facebook"));
+    EXPECT_EQ(unlink->zqIcon().glyph(), ZqIcon::Glyph::unlink);
+    EXPECT_NE(child<QLabel>(&s, "accountMark"), nullptr) << "the footer's person mark";
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(unlink);
+    EXPECT_TRUE(waitUntil([&] { return child<QWidget>(&s, "disconnectSpinner") != nullptr; }, 1000));
+    // The sheet is modal: a question shown over the studio would sit under it, out of reach.
+    ASSERT_FALSE(askedAt.isNull());
+    EXPECT_EQ(askedAt->window(), &s) << "the disconnect question is asked under the sheet";
+    EXPECT_EQ(child<ZqButton>(&s, "disconnectButton"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return s.step == GoLiveStep::fbConnect; }, 5000));
+    EXPECT_FALSE(targets().fbConnected);
+    s.done(QDialog::Rejected);
+    ASSERT_TRUE(answered(false));
+
+    // The YouTube route step's footer asks over the sheet too.
+    backend.on("POST", api("youtube/disconnect"), FakeResponse::json({{"status", true}}));
+    targets().ytAvailable = targets().ytConnected = true;
+    askedAt = nullptr;
+    GoLiveSheet& yt = openSheet();
+    yt.ytConnected = true;
+    yt.toStep(GoLiveStep::ytRoute);
+    auto* ytUnlink = child<ZqButton>(&yt, "disconnectButton");
+    ASSERT_NE(ytUnlink, nullptr);
+    EXPECT_EQ(ytUnlink->text(), QStringLiteral("Disconnect YouTube"));
+    EXPECT_EQ(ytUnlink->zqIcon().glyph(), ZqIcon::Glyph::unlink);
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(ytUnlink);
+    ASSERT_TRUE(waitUntil([&] { return !askedAt.isNull(); }, 2000));
+    EXPECT_EQ(askedAt->window(), &yt) << "the YouTube question is asked under the sheet";
+    EXPECT_TRUE(waitUntil([&] { return !targets().ytConnected; }, 5000));
 }
 
 TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)

@@ -14,9 +14,11 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_notice.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
+#include "app/widgets/spinner.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -149,6 +151,18 @@ GoLiveSheet::GoLiveSheet(LiveOutput& output, QWidget* parent) : QDialog(parent),
         w->hide();
         fields_[int(f.field)] = w;
     }
+    // Return in a title field is its "next" key: it moves on to the description, as the
+    // step's "Next" does.
+    for (const auto& [field, onStep] : {std::pair{Field::ytTitle, GoLiveStep::title},
+                                        std::pair{Field::fbTitle, GoLiveStep::fbTitle}})
+        if (auto* line = qobject_cast<QLineEdit*>(fields_[int(field)]))
+            connect(line, &QLineEdit::returnPressed, this, [this, onStep = onStep] {
+                if (step == onStep)
+                    QTimer::singleShot(0, this, [this, onStep] {
+                        if (step == onStep)
+                            pressPrimary();
+                    });
+            });
     rebuild();
 }
 
@@ -333,7 +347,7 @@ QCoro::Task<void> GoLiveSheet::disconnectYoutube()
     QPointer<GoLiveSheet> self(this);
     ytDisconnecting = true;
     rebuild();
-    auto asking = output_.targets().disconnectPlatform(QStringLiteral("youtube"));
+    auto asking = output_.targets().disconnectPlatform(QStringLiteral("youtube"), this);
     const bool ok = co_await asking;
     if (!self || !isVisible())
         co_return;
@@ -355,7 +369,7 @@ QCoro::Task<void> GoLiveSheet::disconnectFacebook()
     QPointer<GoLiveSheet> self(this);
     fbDisconnecting = true;
     rebuild();
-    auto asking = output_.targets().disconnectPlatform(QStringLiteral("facebook"));
+    auto asking = output_.targets().disconnectPlatform(QStringLiteral("facebook"), this);
     const bool ok = co_await asking;
     if (!self || !isVisible())
         co_return;
@@ -804,12 +818,20 @@ void GoLiveSheet::addAccountFooter(QVBoxLayout* column, bool footerBusy, const Q
     auto* texts = new QLabel(QStringLiteral("<span style=\"font-size:11px\">Signed in as</span><br><b>%1</b>")
                                  .arg((account.isEmpty() ? fallback : account).toHtmlEscaped()));
     texts->setStyleSheet(QStringLiteral("color: %1;").arg(DeskKit::css(c.text)));
+    auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("accountMark"));
+    mark->setPixmap(ZqIcon(ZqIcon::Glyph::person).toIcon(18, ZqText::color(c.textMuted)).pixmap(18, 18));
+    line->addWidget(mark);
     line->addWidget(texts, 1);
     if (footerBusy) {
-        line->addWidget(new QLabel(QStringLiteral("\u2026")));
+        auto* spin = new Spinner(16, 2);
+        spin->setObjectName(QStringLiteral("disconnectSpinner"));
+        spin->setColour(ZqText::color(c.redText));
+        line->addWidget(spin);
     } else {
         auto* button = new ZqButton(QStringLiteral("Disconnect ") + platformName);
         button->setObjectName(QStringLiteral("disconnectButton"));
+        button->setIcon(ZqIcon::Glyph::unlink);
         button->setDanger(true);
         button->setSmall(true);
         connect(button, &QAbstractButton::clicked, this, [disconnect = std::move(disconnect)] { disconnect(); });
@@ -1103,7 +1125,15 @@ void GoLiveSheet::bodyFbTarget(QVBoxLayout* column)
 {
     addStepLabel(column, 1, 3);
     if (pagesLoading && pages.empty()) {
-        addLine(column, QStringLiteral("Loading your Pages\u2026"), "pagesLoading");
+        auto* spin = new Spinner(22, 2.5);
+        spin->setObjectName(QStringLiteral("pagesLoading"));
+        spin->setColour(ZqText::color(ZqColors::of(this).accent));
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 12, 0, 12);
+        row->addStretch(1);
+        row->addWidget(spin);
+        row->addStretch(1);
+        column->addLayout(row);
     } else {
         for (const FbPage& page : pages) {
             const FbPage copy = page;

@@ -262,6 +262,7 @@ void OutputSettingsPage::addDestination(QVBoxLayout* column)
         auto* setup = new ZqTile(QStringLiteral("YouTube live setup"));
         setup->setObjectName(QStringLiteral("youtubeSetupButton"));
         setup->setSubtitle(youtubeSetupSubtitle(t->ytConnected, t->ytTitle, t->ytTitlesAvailable));
+        setup->setSubtitleStrong(t->ytConnected && !t->ytTitle.trimmed().isEmpty());
         setup->setIcon(ZqIcon(PlatformMark::icon(QStringLiteral("youtube"))));
         setup->setIconColor(kYoutubeRed);
         setup->setTappable(!live);

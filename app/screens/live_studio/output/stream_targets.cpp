@@ -202,9 +202,10 @@ QCoro::Task<YtRouteAnswer> StreamTargets::youtubeRoute()
 
 // ---- Links ----
 
-QCoro::Task<bool> StreamTargets::disconnectPlatform(QString platform)
+QCoro::Task<bool> StreamTargets::disconnectPlatform(QString platform, QWidget* askAt)
 {
     QPointer<StreamTargets> self(this);
+    QPointer<QWidget> over(askAt ? askAt : static_cast<QWidget*>(screen_.data()));
     const bool youtube = platform == QLatin1String("youtube");
     const QString name = youtube ? QStringLiteral("YouTube") : QStringLiteral("Facebook");
     const QString what = youtube ? QStringLiteral("channel") : QStringLiteral("account");
@@ -214,7 +215,7 @@ QCoro::Task<bool> StreamTargets::disconnectPlatform(QString platform)
                             QStringLiteral(" and all saved ") + name +
                             QStringLiteral(" data will be deleted from this device and our server. You can connect "
                                            "again anytime.");
-    auto asking = confirm(screen_, QStringLiteral("Disconnect ") + name + QLatin1Char('?'), message);
+    auto asking = confirm(over, QStringLiteral("Disconnect ") + name + QLatin1Char('?'), message);
     const bool confirmed = co_await asking;
     if (!confirmed || !self || !self->shown())
         co_return false;

@@ -95,7 +95,9 @@ public:
     void onPlatformChanged(const std::optional<QString>& platform);
     void applyStreamTarget(const QString& url, const QString& key);
     QCoro::Task<YtRouteAnswer> youtubeRoute();
-    QCoro::Task<bool> disconnectPlatform(QString platform);
+    // `askAt` is the window the question is shown over (the studio when none): a sheet
+    // open over the studio asks over itself, or its modal hides the question.
+    QCoro::Task<bool> disconnectPlatform(QString platform, QWidget* askAt = nullptr);
     void forgetYoutubeLink();
     void forgetFacebookLink();
     void persistYoutubeDetails();
