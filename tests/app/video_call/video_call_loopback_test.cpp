@@ -608,6 +608,13 @@ TEST_F(CallLoopback, AGuestIsOnTheProgramOnlyOnceAdmittedAndStaysThroughAFreshOf
     ASSERT_NO_FATAL_FAILURE(admit(first));
     ASSERT_TRUE(onAir(ann, showsBars)) << "ice " << call->guests[0].iceState.toStdString();
     EXPECT_EQ(button(QStringLiteral("Admit")), nullptr);
+    // The admitted guest hears the studio: the desk's guest mix, flowing before their
+    // offer came, reaches their page as well as the host picture does.
+    ann.guest.takeHostMedia();
+    EXPECT_TRUE(waitUntil([&] {
+        ann.pump();
+        return ann.guest.hostMedia().soundFrames > 4800;
+    }, 15000)) << "the guest heard " << ann.guest.hostMedia().soundFrames << " frames of the studio and saw " << ann.guest.hostMedia().pictures << " host pictures";
     EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_admitted_guest")));
 
     // A short drop: the page makes a fresh peer connection and offers on its own. Back on

@@ -310,6 +310,49 @@ TEST_F(LiveGuestOutputSync, TheDeskNamesTurnsDownAndMutesAGuestByItsBox)
     std::filesystem::remove_all(dir);
 }
 
+// A phone camera joins the call under its phone id and sits in its slot's box ("ip1"):
+// its sound is the box's own, so its strip's meter ("win:<box>") moves, the strip's gain
+// turns it down, and it is in the recording while the box is on air and gone once it is off.
+TEST_F(LiveGuestOutputSync, APhoneCamerasSoundIsItsBoxsOnTheDeskAndInTheRecording)
+{
+    const std::filesystem::path dir = folder();
+    const std::string onAir = (dir / "phone_on.mp4").string(), offAir = (dir / "phone_off.mp4").string();
+    program.videoCall().init("[]");
+    ASSERT_TRUE(program.videoCall().addGuest("ph1", "ip1"));
+    startProgram(R"({"sceneId":"phones","windows":[{"win":3,"type":"guest","path":"ip1","x":0,"y":0,"w":0.5,"h":0.5,"audioOn":true}]})");
+    program.SetMixerOpen(true);
+    testsupport::LoopbackGuest phone(true); // a steady test tone
+    ASSERT_TRUE(testsupport::joinLoopbackCall(program.videoCall(), phone, "ph1"));
+
+    auto levelOf = [&](const std::string& tag) {
+        const std::string text = "|" + program.SourceLevels();
+        const std::size_t at = text.find("|" + tag + "=");
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + tag.size() + 2);
+    };
+    double full = -1;
+    ASSERT_TRUE(livetest::callWaitUntil([&] { return (full = levelOf("win:3")) > 0.05; }, 20s))
+        << "the phone's box has no level: " << program.SourceLevels();
+    program.SetSourceGain("win:3", 0.25);
+    double quarter = -1;
+    EXPECT_TRUE(livetest::callWaitUntil([&] { return (quarter = levelOf("win:3")) > 0 && quarter < full * 0.4; }, 5s))
+        << "at gain 0.25 the phone's level went from " << full << " to " << quarter;
+    program.SetSourceGain("win:3", 1.0);
+
+    runOutput(true, onAir, 90);
+    startProgram(R"({"sceneId":"phones","windows":[{"win":3,"type":"guest","path":"ip1","x":0,"y":0,"w":0.5,"h":0.5,"audioOn":true}]})");
+    ASSERT_TRUE(livetest::callWaitUntil([&] { return levelOf("win:3") > 0.05; }, 20s)) << program.SourceLevels();
+    program.SetWindowAudioEnabled(3, false); // the strip's on-air button
+    EXPECT_TRUE(livetest::callWaitUntil([&] { return levelOf("win:3") == 0.0; }, 5s)) << program.SourceLevels();
+    runOutput(true, offAir, 90);
+    const double on = meanVolumeDb(onAir), off = meanVolumeDb(offAir);
+    std::fprintf(stderr, "the phone camera at full %.3f, at gain 0.25 %.3f; recording on air %.1f dB, off air %.1f dB\n",
+                 full, quarter, on, off);
+    EXPECT_GT(on, -40.0) << "the phone camera's tone is not in the recording";
+    EXPECT_GT(off, -999.0) << "the recording has no sound to measure";
+    EXPECT_LT(off, -70.0) << "the phone camera's box is off air but still in the recording";
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LiveGuestOutputSync, TheStreamKeepsTheGuestsPictureAndSoundTogetherFromTheFirstSecond)
 {
     const std::filesystem::path dir = folder();

@@ -314,6 +314,7 @@ void LibWebrtcTransport::Peer::onLocalSet(GstPromise* promise, gpointer self)
         return;
     }
     std::fprintf(stderr, "[LiveRTC] answer ready (%zu bytes)\n", answer.size());
+    peer->feed_->markAnswered();
     peer->finishAnswer(std::move(answer));
 }
 

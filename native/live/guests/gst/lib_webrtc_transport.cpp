@@ -347,7 +347,8 @@ void LibWebrtcTransport::collectHostFeeds(bool video)
     if (video ? !hostVideo_ || !hostPicture_ : !hostAudio_)
         return;
     for (const auto& [guest, peer] : peers_)
-        if (!peer->isTunnel() && (video ? peer->hostFeed()->hasVideo() : peer->hostFeed()->hasAudio()))
+        if (!peer->isTunnel() && peer->hostFeed()->answered() &&
+            (video ? peer->hostFeed()->hasVideo() : peer->hostFeed()->hasAudio()))
             feeds_.push_back(peer->hostFeed());
 }
 

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -31,6 +32,11 @@ public:
     bool pushSound(GstBuffer* s16Stereo48k);
     bool hasVideo();
     bool hasAudio();
+    // Media waits until the answer is our local description: a buffer that reached the
+    // encoder before fixes the track's caps, and the answer then leaves the guest's audio
+    // receive-only, so the guest hears nothing for the whole call.
+    void markAnswered() { answered_.store(true); }
+    bool answered() const { return answered_.load(); }
 
     // The payload type the offer gives an encoding in its first media of that kind, or -1.
     static int32_t offeredPayloadType(const GstSDPMessage* offer, const char* media, const char* encoding);
@@ -42,6 +48,7 @@ private:
     GstElement* video_ = nullptr;
     GstElement* audio_ = nullptr;
     int32_t width_ = 0, height_ = 0;
+    std::atomic<bool> answered_{false};
 };
 
 } // namespace tarnwicklive
