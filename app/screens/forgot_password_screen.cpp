@@ -29,6 +29,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QColor kGreen(0xFF2E7D32u);
+// The note's words and mail sign sit on the box's pale green wash, where kGreen reads
+// under 4:1; this deeper green reads 5:1 there, and the dark look takes its own ink of it.
+const QColor kNoteGreen(0xFF1B5E20u);
 
 // The code lifetime of the reply: a whole number of minutes, else the default.
 int lifetimeOf(const Json& reply)
@@ -83,11 +86,12 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent)
     auto* ib = new QHBoxLayout(infoBox_);
     ib->setContentsMargins(12, 10, 12, 10);
     auto* mailIcon = new QLabel(infoBox_);
-    mailIcon->setPixmap(ScreenIcons::mail(kGreen).pixmap(20, 20));
+    const QColor noteInk = AppTheme::ink(kNoteGreen);
+    mailIcon->setPixmap(ScreenIcons::mail(noteInk).pixmap(20, 20));
     infoText_ = new QLabel(infoBox_);
     infoText_->setWordWrap(true);
     infoText_->setTextFormat(Qt::PlainText);
-    infoText_->setStyleSheet(QStringLiteral("color: %1;").arg(kGreen.name()));
+    infoText_->setStyleSheet(QStringLiteral("color: %1;").arg(noteInk.name()));
     ib->addWidget(mailIcon, 0, Qt::AlignTop);
     ib->addWidget(infoText_, 1);
     infoBox_->hide();

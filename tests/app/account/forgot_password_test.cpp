@@ -10,6 +10,7 @@
 #include "app/screens/account_routes.h"
 #include "app/screens/forgot_password_screen.h"
 #include "app/startup/app_fixture.h"
+#include "support/dark_look.h"
 
 using namespace startuptest;
 
@@ -90,6 +91,29 @@ TEST_F(Forgot, TheLifetimeOfTheReplyIsShown)
     ASSERT_TRUE(idle(s));
     EXPECT_EQ(s->lifetimeMinutes(), 15);
     EXPECT_TRUE(s->sentLine()->text().endsWith(QStringLiteral("expires in 15 min.")));
+}
+
+// The "OTP sent" note is green on a pale green box: in the dark look the light look's
+// green read about 2:1 on the box and had to take the dark look's ink.
+TEST_F(Forgot, TheSentNoteReadsInBothLooks)
+{
+    startApp(QSize(1000, 800));
+    waitForFirstScreen();
+    ASSERT_TRUE(AccountRoutes::passwordResetScreen);
+    backend.on("POST", kForgot, FakeResponse::json({{"status", true}, {"expiry_min", 15}}));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto look = testsupport::appearance(dark);
+        app->navigator()->push(AccountRoutes::passwordResetScreen());
+        auto* s = qobject_cast<ForgotPasswordScreen*>(current());
+        ASSERT_TRUE(s);
+        s->emailField()->setText(QStringLiteral("asha@example.com"));
+        QTest::keyClick(s->emailField(), Qt::Key_Return);
+        ASSERT_TRUE(idle(s));
+        ASSERT_TRUE(s->infoBox()->isVisibleTo(s));
+        testsupport::expectReadable(s, dark ? QStringLiteral("forgot_sent_note_dark") : QStringLiteral("forgot_sent_note_light"));
+        app->navigator()->pop();
+    }
 }
 
 TEST_F(Forgot, CodeAndPasswordRules)
