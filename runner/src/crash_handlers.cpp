@@ -410,16 +410,18 @@ void writeNativeCrashReport(const siginfo_t* info, const ucontext_t* uc, const c
         out.str(kind);
         out.eol();
         if (info && uc) {
+            // The two exception lines keep their fixed form (readers match them exactly);
+            // the signal's name and code follow on a line of their own.
             out.str("ExceptionCode: 0x");
             out.hex((unsigned)info->si_signo, 8, true);
-            out.str(" (");
-            out.str(signalName(info->si_signo));
-            out.str(", code ");
-            out.dec(info->si_code);
-            out.str(")");
             out.eol();
             out.str("ExceptionAddress: ");
             out.hex((unsigned long long)uc->uc_mcontext.gregs[REG_RIP], 16, true);
+            out.eol();
+            out.str("Signal: ");
+            out.str(signalName(info->si_signo));
+            out.str(", code ");
+            out.dec(info->si_code);
             out.eol();
             out.str("FaultAddress: ");
             out.hex((unsigned long long)(uintptr_t)info->si_addr, 16, true);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/test_paths.h"
@@ -187,6 +188,11 @@ TEST_P(RunnerCrash, LeavesANativeReportWithTheStack)
     EXPECT_NE(report.find(std::string("Kind: ") + c.kind + "\r\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("ExceptionCode: 0x") != std::string::npos, c.exceptionLines) << report;
     EXPECT_EQ(report.find("ExceptionAddress: ") != std::string::npos, c.exceptionLines) << report;
+    if (c.exceptionLines) {
+        // Eight and sixteen upper-case hexadecimal digits, each line ending right there.
+        static const std::regex exceptionLines("\r\nExceptionCode: 0x[0-9A-F]{8}\r\nExceptionAddress: [0-9A-F]{16}\r\n");
+        EXPECT_TRUE(std::regex_search(report, exceptionLines)) << report;
+    }
     EXPECT_NE(report.find("ThreadId: "), std::string::npos);
     EXPECT_NE(report.find("DumpFile: native_"), std::string::npos);
     EXPECT_NE(report.find("\r\n\r\nStack (newest first):\r\n   0  "), std::string::npos) << report;
