@@ -454,6 +454,39 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
         (*t)["is_published"] = body.value("published", false) ? 1 : 0;
         return catalogueAdminOk({{"message", "Saved"}});
     });
+    // A template made in the designer arrives as a draft of the edition that made it; its
+    // thumbnail and graphics are kept like the other uploads, its body as the map it sent.
+    route("POST", "admin/template_create", [&s](const RecordedRequest& r, const std::string& edition) {
+        const std::string name = catalogueAdminField(r, "name");
+        if (name.empty())
+            return catalogueAdminRefusal("Name is required.");
+        const Json body = tarnwick::readJson(catalogueAdminField(r, "template_json"), std::size_t(1) << 20).value_or(Json());
+        if (!body.is_object())
+            return catalogueAdminRefusal("template_json is required.");
+        const long long id = ++s.nextId;
+        bool hasSub = false;
+        const std::string sub = catalogueAdminField(r, "subcategory_id", &hasSub);
+        Json created = {{"id", id},
+                        {"name", name},
+                        {"subcategory_id", hasSub ? catalogueAdminId(sub) : 0},
+                        {"keywords", catalogueAdminField(r, "keywords")},
+                        {"template_json", body},
+                        {"image_path", s.keep(r)},
+                        {"is_published", 0}};
+        for (const auto& part : r.parts)
+            if (part.name == "gfx" && !part.filename.empty() && !part.content.empty()) {
+                const std::string ext = std::filesystem::path(part.filename).extension() == ".webp" ? ".webp" : ".mp4";
+                const std::string path = "media/admin/gfx_" + std::to_string(id) + ext;
+                std::error_code ec;
+                std::filesystem::create_directories(s.folder + "/media/admin", ec);
+                std::ofstream(s.folder + "/" + path, std::ios::binary | std::ios::trunc) << part.content;
+                created["gfx_path"] = path;
+            }
+        if (!edition.empty())
+            created["reseller_key"] = edition;
+        s.templates.push_back(created);
+        return catalogueAdminOk({{"message", "Template created"}, {"template_id", id}});
+    });
     route("POST", "admin/template_update", [&s, mayChange](const RecordedRequest& r, const std::string& edition) {
         Json* t = s.find(s.templates, catalogueAdminId(catalogueAdminField(r, "template_id")));
         if (!t)

@@ -57,6 +57,7 @@ const std::map<std::string, Roles> kGates = {
     {"admin/subcategory_update", kCatalogueTeam},
     {"admin/templates", kCatalogueTeam},
     {"admin/template/*", kCatalogueTeam},
+    {"admin/template_create", kCatalogueTeam},
     {"admin/template_update", kCatalogueTeam},
     {"admin/template_publish", kCatalogueTeam},
     {"admin/testers", kCatalogueTeam},

@@ -332,11 +332,15 @@ private:
             part->setObjectName(QStringLiteral("textType_") + value);
             part->setCheckable(true);
             part->setChecked(b.textType == value);
-            part->setStyleSheet(QStringLiteral("QPushButton { padding: 4px; border: 1px solid %1; font-size: 12px; }"
+            // The part not chosen lies on the panel's surface, so only the chosen one reads as marked.
+            part->setStyleSheet(QStringLiteral("QPushButton { padding: 4px; border: 1px solid %1; font-size: 12px;"
+                                               " background: %4; color: %5; }"
                                                "QPushButton:checked { background: %2; color: %3; }")
                                     .arg(AppTheme::current().colors.outline.name(),
                                          AppTheme::current().colors.secondaryContainer.name(),
-                                         AppTheme::current().colors.onSecondaryContainer.name()));
+                                         AppTheme::current().colors.onSecondaryContainer.name(),
+                                         AppTheme::current().colors.surface.name(),
+                                         AppTheme::current().colors.onSurface.name()));
             group->addButton(part);
             types->addWidget(part, 1);
             QObject::connect(part, &QPushButton::clicked, root_, [this, value, preview] {

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/screens/template_editor_screen/element_operations.h"
@@ -19,7 +21,9 @@
 #include "app/screens/template_editor_screen/prop_field.h"
 #include "app/screens/template_editor_screen/template_gfx_still.h"
 #include "app/screens/template_editor_screen/template_settings_panel.h"
+#include "app/config/app_theme.h"
 #include "app/widgets/input_preview_picker_sheet.h"
+#include "support/real_input.h"
 #include "template_editor_test_support.h"
 
 using namespace tpltest;
@@ -303,4 +307,34 @@ TEST(TemplateEditorShots, TextPropertiesAndTheThreeSettingsModes)
     EXPECT_TRUE(saveShot(personal->panel(), QStringLiteral("settings_personal")));
     TemplateEditorScreen* agency = h.open(EditorHarness::existing(Json{{"id", 4}, {"name", "Frame"}}, std::nullopt, true), {1400, 900});
     EXPECT_TRUE(saveShot(agency->panel(), QStringLiteral("settings_agency_frame")));
+}
+
+// The text type row marks the chosen kind: only the chosen part is filled, the other
+// lies on the panel's own surface; a click on the other part moves the mark.
+TEST(TemplateControls, TheChosenTextTypeIsTheMarkedPart)
+{
+    EditorHarness h;
+    TemplateEditorScreen* e = h.open({});
+    activate(h.window);
+    e->addElement(EditorElementType::text);
+    QCoreApplication::processEvents();
+    const auto part = [e](const char* value) {
+        return e->panelContent()->findChild<QPushButton*>(QStringLiteral("textType_") + QLatin1String(value));
+    };
+    // The fill just inside the part's left border, away from its label.
+    const auto fill = [](QPushButton* b) { return b->grab().toImage().pixelColor(4, b->height() / 2); };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const QColor surface = AppTheme::current().colors.surface;
+    for (const auto& [chosen, other] : {std::pair{"single", "multiline"}, std::pair{"multiline", "single"}}) {
+        SCOPED_TRACE(chosen);
+        ASSERT_TRUE(part(chosen) && part(other));
+        if (!part(chosen)->isChecked())
+            testsupport::clickThroughWindow(part(chosen));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e->state().find(QStringLiteral("el_1"))->textType, QLatin1String(chosen));
+        EXPECT_LT(distance(fill(part(other)), surface), distance(fill(part(chosen)), surface))
+            << "chosen " << fill(part(chosen)).name().toStdString() << ", other " << fill(part(other)).name().toStdString();
+    }
 }

@@ -579,6 +579,23 @@ TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheRe
     c.Post(kApi + "admin/template_publish", bearer(admin), Json{{"template_id", drafts["templates"][0]["id"]}, {"published", true}}.dump(),
            "application/json");
     EXPECT_EQ(usersTemplates().size(), 1u);
+    // A template saved in the designer is kept as a draft of its subcategory, its body the map sent.
+    const httplib::MultipartFormDataItems designed = {
+        {"name", "Rain band", "", ""},
+        {"template_json", R"({"size":"1280x720","canvas":{"width":1280,"height":720},"inputs":[{"type":"textinput"}]})", "", ""},
+        {"subcategory_id", std::to_string(monsoon), "", ""},
+        {"keywords", "rain", "", ""},
+        {"image", "RIFF0000WEBP", "thumbnail.webp", "application/octet-stream"}};
+    const Json saved = Json::parse(c.Post(kApi + "admin/template_create", bearer(admin), designed)->body);
+    ASSERT_TRUE(saved.value("status", false)) << saved.dump();
+    const Json kept = Json::parse(c.Get(kApi + "admin/templates?subcategory_id=" + std::to_string(monsoon), bearer(admin))->body)["templates"];
+    ASSERT_EQ(kept.size(), 6u) << "the five imports and the new one";
+    EXPECT_EQ(kept.back().value("name", ""), "Rain band");
+    EXPECT_EQ(kept.back().value("is_published", -1), 0);
+    EXPECT_EQ(kept.back()["template_json"]["canvas"].value("width", 0), 1280);
+    EXPECT_EQ(kept.back()["template_json"]["inputs"][0].value("type", ""), "textinput");
+    EXPECT_EQ(c.Get("/" + kept.back().value("image_path", std::string()))->body, "RIFF0000WEBP");
+    EXPECT_EQ(usersTemplates().size(), 1u) << "a new template is a draft";
 
     const std::string reseller = signIn("reseller");
     const auto rename = [&](int id) {
@@ -799,7 +816,7 @@ TEST_F(DemoBackendTest, AdministrationCallsAreRefusedToEveryRoleThePanelDoesNotO
     const std::set<std::string> resellersOwn = {"admin/categories", "admin/category/*", "admin/category_create",
                                                 "admin/category_update", "admin/subcategories", "admin/subcategory/*",
                                                 "admin/subcategory_create", "admin/subcategory_update", "admin/templates",
-                                                "admin/template/*", "admin/template_update", "admin/template_publish",
+                                                "admin/template/*", "admin/template_create", "admin/template_update", "admin/template_publish",
                                                 "admin/testers", "admin/tester_add", "admin/tester_remove",
                                                 "diagnostic/export_logs", "diagnostic/export_log_view/*",
                                                 "diagnostic/export_logs_delete", "diagnostic/export_logs_delete_old",
