@@ -175,6 +175,9 @@ protected:
         CanvasEditing::TearDown();
     }
     QWindow* window() { return area->windowHandle(); }
+    // Scene 2 in studio mode with a frame picked and selected, its inspector shown in
+    // `holder` (320 × 700), as the desk shows it right after the pick.
+    void showFrameInspector(QWidget& holder);
     // Where the overlay item of `key` lies, in the work area's pixels (on whichever overlay
     // shows it), after a build.
     std::optional<QPoint> overlayItemAt(const QString& key)

@@ -4809,22 +4809,27 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
     }
 }
 
-TEST_F(CanvasOnXvfb, TheFrameSectionStacksAtTheTopOfATallInspector)
+void CanvasOnXvfb::showFrameInspector(QWidget& holder)
 {
-    // Right after a frame pick the inspector holds only the frame section: its rows stay
-    // together at the top, with no gap opened by the inspector's height.
     open();
     studio(2);
     st().desk.frameSelected = true;
     st().selWindow.reset();
     scene(2).framePath = QStringLiteral("/pictures/window.png");
     scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, true, 0, false).toJson();
-    QWidget holder;
     holder.setFixedSize(320, 700);
     auto* column = new QVBoxLayout(&holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new PcPropsHost(pc(), &holder));
     holder.show();
+}
+
+TEST_F(CanvasOnXvfb, TheFrameSectionStacksAtTheTopOfATallInspector)
+{
+    // Right after a frame pick the inspector holds only the frame section: its rows stay
+    // together at the top, with no gap opened by the inspector's height.
+    QWidget holder;
+    showFrameInspector(holder);
     testsupport::spin(30);
     ZqTile* tile = nullptr;
     for (ZqTile* t : holder.findChildren<ZqTile*>())
@@ -4893,18 +4898,8 @@ TEST_F(CanvasOnXvfb, TheFramesTransformRowsKeepEachValueTypedIntoThem)
     // The operator types one field after the other into the frame's Transform rows, as
     // they stand: each value lands on the frame as it is by then, not as it was when
     // the rows were drawn.
-    open();
-    studio(2);
-    st().desk.frameSelected = true;
-    st().selWindow.reset();
-    scene(2).framePath = QStringLiteral("/pictures/window.png");
-    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, true, 0, false).toJson();
     QWidget holder;
-    holder.setFixedSize(320, 700);
-    auto* column = new QVBoxLayout(&holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PcPropsHost(pc(), &holder));
-    holder.show();
+    showFrameInspector(holder);
     // The window has the keyboard, as the desk has: a focused field then holds the
     // inspector as it is while the operator types from one field to the next.
     holder.activateWindow();

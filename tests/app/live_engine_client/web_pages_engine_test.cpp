@@ -123,6 +123,26 @@ protected:
         run(LiveStreamService::stopLive());
         embedding.shutdown();
     }
+    // The server plays the video site: its embed player page and a 20 s clip, with the
+    // engine's player page pointed at it.
+    void serveThePlayer()
+    {
+        const QString clip = home.path("clip.webm");
+        ASSERT_TRUE(testsupport::ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "20", "-c:v", "libvpx-vp9",
+                                         "-b:v", "200k", "-deadline", "realtime", clip}));
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(server.start());
+        server.on("GET", "/embed/vid1", testsupport::FakeResponse::text(kVideoEmbed, 200, "text/html"));
+        server.on("GET", "/clip.webm", testsupport::FakeResponse::bytes(file.readAll().toStdString(), "video/webm"));
+        // The video site's host is this server: the engine wraps its embed player in its player page.
+        tarnwicklive::PlayerSiteNames names;
+        names.youtube = "127.0.0.1:" + std::to_string(server.port());
+        names.youtubeNoCookie = "";
+        names.facebook = "";
+        names.scheme = "http";
+        tarnwicklive::playerpage::useSiteNames(names);
+    }
     // The media state of the player box (window `win`) once `ok` holds for it, polled as the
     // studio's timer does.
     bool mediaWithin(const std::function<bool(const BrowserMedia&)>& ok, int ms = 60000, int win = 1)
@@ -148,22 +168,8 @@ protected:
 
 TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsReachThePage)
 {
-    const QString clip = home.path("clip.webm");
-    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "20", "-c:v", "libvpx-vp9",
-                                     "-b:v", "200k", "-deadline", "realtime", clip}));
-    QFile file(clip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(server.start());
+    ASSERT_NO_FATAL_FAILURE(serveThePlayer());
     server.on("GET", "/page.html", testsupport::FakeResponse::text(kTitledPage, 200, "text/html"));
-    server.on("GET", "/embed/vid1", testsupport::FakeResponse::text(kVideoEmbed, 200, "text/html"));
-    // The video site's host is this server: the engine wraps its embed player in its player page.
-    tarnwicklive::PlayerSiteNames names;
-    names.youtube = "127.0.0.1:" + std::to_string(server.port());
-    names.youtubeNoCookie = "";
-    names.facebook = "";
-    names.scheme = "http";
-    tarnwicklive::playerpage::useSiteNames(names);
-    server.on("GET", "/clip.webm", testsupport::FakeResponse::bytes(file.readAll().toStdString(), "video/webm"));
 
     SceneBook book;
     LiveScene studio(QStringLiteral("a"), QStringLiteral("Studio"));
@@ -255,20 +261,7 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
 // one; its play button and seek slider work the page under the operator's hand.
 TEST_F(WebPagesOnTheEngine, TheDesksProgramPictureCarriesThePlayerBarOfAPlayingPage)
 {
-    const QString clip = home.path("clip.webm");
-    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "20", "-c:v", "libvpx-vp9",
-                                     "-b:v", "200k", "-deadline", "realtime", clip}));
-    QFile file(clip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(server.start());
-    server.on("GET", "/embed/vid1", testsupport::FakeResponse::text(kVideoEmbed, 200, "text/html"));
-    server.on("GET", "/clip.webm", testsupport::FakeResponse::bytes(file.readAll().toStdString(), "video/webm"));
-    tarnwicklive::PlayerSiteNames names;
-    names.youtube = "127.0.0.1:" + std::to_string(server.port());
-    names.youtubeNoCookie = "";
-    names.facebook = "";
-    names.scheme = "http";
-    tarnwicklive::playerpage::useSiteNames(names);
+    ASSERT_NO_FATAL_FAILURE(serveThePlayer());
     run(SettingsService::write(QStringLiteral("live_studio_prefs"), QStringLiteral("{\"studio\":false}")));
 
     SceneBook book;
