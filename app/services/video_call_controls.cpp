@@ -273,8 +273,16 @@ QCoro::Task<void> VideoCallService::setMicLock(QString slot, bool locked)
     co_await muting;
     if (!self)
         co_return;
-    auto sending = _sendToggle(slot, QStringLiteral("mute"), locked);
-    co_await sending;
+    // The guest hears of it on its data channel at once. The server hears of it either way:
+    // the room state reports the lock back from its record ("hostMuted") and the tile
+    // follows that, so a lock sent only on the data channel would be undone by the next poll.
+    const Json message{{"t", "mute"}, {"v", locked}};
+    auto delivering = LiveStreamService::vcSendCtrl(peer, QString::fromStdString(message.dump()));
+    co_await delivering;
+    if (!self)
+        co_return;
+    auto recording = _control(QStringLiteral("mute"), peer, locked);
+    co_await recording;
 }
 
 QCoro::Task<void> VideoCallService::setCameraOff(QString slot, bool off)

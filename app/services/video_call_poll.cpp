@@ -149,6 +149,11 @@ void VideoCallService::_applyRoomState(const Json& state)
             continue;
         g->state = newState;
         g->muted = muted;
+        // The tile's lock and the engine's hold on the guest's sound are one state: a lock
+        // the room now reports otherwise is applied to the sound too, or the tile would show
+        // a guest unlocked that the engine keeps silent.
+        if (locked != g->micLocked && g->peerId)
+            _spawn(LiveStreamService::vcSetMuted(*g->peerId, locked), "mic lock");
         g->micLocked = locked;
         g->camOff = camOff;
         _offAirUnlessAdmitted(*g);

@@ -41,6 +41,7 @@ struct DemoVideoCall::State {
         std::string peer;
         std::unique_ptr<testsupport::GuestPage> page;
         bool live = false;
+        bool hostMuted = false; // the host locked its microphone
     };
     std::vector<Guest> guests;
     std::string picture = "ball";
@@ -124,6 +125,7 @@ void DemoVideoCall::State::step()
     const std::string room = server->roomId(), host = server->hostToken();
     bool admitted = false;
     std::set<std::string> kicked;
+    bool locks = false;
     for (const auto& request : server->requests()) {
         if (request.action != "host_control" || host.empty() || text(request.body, "r") != room
             || text(request.body, "ht") != host)
@@ -135,15 +137,22 @@ void DemoVideoCall::State::step()
                     g.live = admitted = true;
         if (cmd == "kick")
             kicked.insert(text(request.body, "peer"));
+        const auto value = request.body.find("value");
+        if (cmd == "mute" && value != request.body.end() && value->is_boolean())
+            for (Guest& g : guests)
+                if (text(request.body, "peer") == g.peer && g.hostMuted != value->get<bool>()) {
+                    g.hostMuted = value->get<bool>();
+                    locks = true;
+                }
     }
     server->clearRequests(); // the demo runs for hours: keep no record
     // A removed guest is cut off: its page leaves the call (the server took its link).
     if (!kicked.empty())
         std::erase_if(guests, [&](const Guest& g) { return kicked.count(g.peer) > 0; });
-    if (admitted || !kicked.empty()) {
+    if (admitted || locks || !kicked.empty()) {
         nlohmann::json list = nlohmann::json::array();
         for (const Guest& g : guests)
-            list.push_back({{"id", g.peer}, {"state", g.live ? "live" : "waiting"}});
+            list.push_back({{"id", g.peer}, {"state", g.live ? "live" : "waiting"}, {"hostMuted", g.hostMuted}});
         server->setRoomState({{"guests", list}});
         server->sendToHost(QStringLiteral(R"({"t":"changed"})"));
     }

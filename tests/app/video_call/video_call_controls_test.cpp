@@ -166,6 +166,36 @@ TEST_F(ControlsTest, TogglesAndTheDeskReachTheEngineAndTheGuest)
     EXPECT_EQ(call->guests[2].state, QStringLiteral("empty"));
 }
 
+TEST_F(ControlsTest, TheGuestsSoundFollowsTheLockTheRoomReports)
+{
+    startOk();
+    const QString peer = guestOnFirstSlot();
+    engine.script("vcSendCtrl", {Answer::of(true)}); // the lock goes on the data channel
+    server->clearRequests();
+    run(call->setMicLock(QStringLiteral("s1"), true));
+    ASSERT_TRUE(call->guests[0].micLocked);
+    // Delivered to the guest, and recorded at the server, whose room state reports it back.
+    ASSERT_EQ(server->count("host_control"), 1) << "the server never heard of the lock";
+    EXPECT_EQ(server->last("host_control").body.value("cmd", ""), "mute");
+    EXPECT_EQ(server->last("host_control").body.value("value", false), true);
+
+    // Each report that changes the lock also changes the engine's hold on the sound; a
+    // report that keeps it sends nothing.
+    for (const auto& [reported, sent] : std::vector<std::pair<bool, bool>>{{false, true}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(reported);
+        engine.clear();
+        VideoCallServiceProbe::applyState(*call, Json{{"guests", Json::array({Json{{"id", peer.toStdString()}, {"state", "live"}, {"hostMuted", bool(reported)}}})}});
+        EXPECT_EQ(call->guests[0].micLocked, reported);
+        if (!sent) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(engine.count("vcSetMuted"), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return engine.count("vcSetMuted") == 1; }));
+        EXPECT_EQ(engine.lastArgs("vcSetMuted"), testsupport::encodableMap({{"guest", peer.toStdString()}, {"muted", reported}}));
+    }
+}
+
 TEST_F(ControlsTest, PhotosAndDesignationsStayLocal)
 {
     startOk();
