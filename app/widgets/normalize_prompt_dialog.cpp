@@ -179,17 +179,26 @@ void NormalizePromptDialog::paintTiles()
 {
     if (!fastTile_)
         return;
-    const QString accent = DialogStyle::primary(this).name();
+    // Each tile paints its own ground: the theme fills push buttons with the accent, which
+    // would make both tiles look chosen.
+    const QColor accent = DialogStyle::primary(this);
+    const QString ink = palette().color(QPalette::WindowText).name();
     for (auto [tile, choice] : {std::pair{fastTile_, NormalizeChoice::quickImport},
                                 std::pair{reduceTile_, NormalizeChoice::convertAndImport}}) {
         const bool on = selected_ == choice;
         const QString label = tile->text().section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("✓ "));
         const QString sub = tile->text().section(QLatin1Char('\n'), 1);
         tile->setText((on ? QStringLiteral("✓ ") : QString()) + label + QLatin1Char('\n') + sub);
-        tile->setStyleSheet(on ? QStringLiteral("text-align: left; padding: 8px; border: 2px solid %1; border-radius: 10px;")
-                                     .arg(accent)
+        tile->setStyleSheet(on ? QStringLiteral("text-align: left; padding: 8px; border: 2px solid %1; border-radius: 10px;"
+                                                "background: rgba(%2,%3,%4,0.16); color: %5;")
+                                     .arg(accent.name())
+                                     .arg(accent.red())
+                                     .arg(accent.green())
+                                     .arg(accent.blue())
+                                     .arg(ink)
                                : QStringLiteral("text-align: left; padding: 8px; border: 1px solid palette(mid);"
-                                                "border-radius: 10px;"));
+                                                "border-radius: 10px; background: transparent; color: %1;")
+                                     .arg(ink));
     }
 }
 

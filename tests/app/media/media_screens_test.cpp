@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/config/app_theme.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/converted_videos_screen.h"
 #include "app/widgets/media_normalize_flow.h"
@@ -38,6 +40,7 @@
 #include "support/run_task.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
+#include "support/real_input.h"
 
 using testsupport::run;
 namespace fx = mediafixtures;
@@ -237,6 +240,44 @@ TEST_F(MediaScreens, MediaPickerPicture)
     dialog.show();
     spin(400);
     EXPECT_TRUE(shot(&dialog, "media_picker"));
+}
+
+TEST_F(MediaScreens, CameraPromptMarksOnlyTheChosenTile)
+{
+    // The app's theme fills every push button; the tiles must still show which one is chosen.
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        NormalizeProbe p;
+        p.path = QStringLiteral("/media/card/00012.MTS");
+        p.codec = "h264";
+        p.pixFmt = "yuv420p";
+        p.width = 1920;
+        p.height = 1080;
+        p.durationSec = 4;
+        NormalizePromptDialog prompt({p}, 1);
+        prompt.show();
+        spin(150);
+        auto* fast = qobject_cast<QPushButton*>(testsupport::shownButton(&prompt, "Fast Convert\nReady in seconds"));
+        auto* reduce = qobject_cast<QPushButton*>(testsupport::shownButton(&prompt, "✓ Reduce Frame Rate\nTakes longer, exports much faster"));
+        ASSERT_TRUE(fast && reduce);
+        // A point inside the tile, right of its text and inside its border.
+        auto fill = [&prompt](QWidget* tile) {
+            return prompt.grab().toImage().pixelColor(tile->mapTo(&prompt, QPoint(tile->width() - 12, tile->height() / 2)));
+        };
+        const QColor ground = prompt.grab().toImage().pixelColor(4, prompt.height() / 2);
+        EXPECT_EQ(fill(fast), ground) << "an unchosen tile looks like the dialog, not like a filled button";
+        EXPECT_NE(fill(reduce), fill(fast));
+
+        testsupport::clickOn(fast);
+        spin(50);
+        EXPECT_TRUE(fast->text().startsWith("✓ "));
+        EXPECT_EQ(fill(reduce), ground);
+        EXPECT_NE(fill(fast), ground);
+        EXPECT_TRUE(shot(&prompt, dark ? "prompt_camera_fast_dark" : "prompt_camera_fast_light"));
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(MediaScreens, ImportDialogPictures)
