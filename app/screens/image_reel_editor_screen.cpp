@@ -493,8 +493,9 @@ void ImageReelEditorScreen::showEvent(QShowEvent* event)
             if (!guard)
                 return;
             if (seconds) {
+                // The same bounds as a length set from the timeline.
                 for (ReelImage& image : d->reel.images)
-                    image.durationSec = *seconds;
+                    image.durationSec = std::clamp(*seconds, 0.5, 30.0);
                 d->refresh();
             }
         }

@@ -368,12 +368,23 @@ void CanvasPreview::syncCovers()
     playCover_->setVisible(showPage && pageReady_ && tapToPlay_);
     const bool badges = (showPage && pageReady_ && !tapToPlay_) || (environmentReady_ && unavailable_);
     badges_->setVisible(badges);
-    // Over the page the badges only watch taps (the page gets them too); over the
-    // unavailable panel they take them.
-    badges_->setAttribute(Qt::WA_TransparentForMouseEvents, !unavailable_);
     badges_->setInputs(template_->json.inputs, template_->json.width, selected_);
+    maskBadges();
     for (QWidget* w : {static_cast<QWidget*>(cover_), unavailablePanel_, playCover_, static_cast<QWidget*>(badges_)})
         w->raise();
+}
+
+void CanvasPreview::maskBadges()
+{
+    // Over the page the badges only watch taps (the page gets them too). Over the
+    // unavailable panel they take their own taps alone: the rest of the panel, its Retry
+    // button included, gets the others.
+    const QRegion targets = unavailable_ ? badges_->targetRegion() : QRegion();
+    if (targets.isEmpty())
+        badges_->clearMask();
+    else
+        badges_->setMask(targets);
+    badges_->setAttribute(Qt::WA_TransparentForMouseEvents, targets.isEmpty());
 }
 
 void CanvasPreview::resizeEvent(QResizeEvent* event)
@@ -382,6 +393,7 @@ void CanvasPreview::resizeEvent(QResizeEvent* event)
     for (QWidget* w : {static_cast<QWidget*>(page_), cover_, playCover_, unavailablePanel_, static_cast<QWidget*>(badges_)})
         if (w)
             w->setGeometry(rect());
+    maskBadges();
     badges_->update();
 }
 

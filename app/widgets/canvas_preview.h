@@ -73,6 +73,7 @@ private:
     void loadHtml();
     void onReady();
     void syncCovers();
+    void maskBadges();
     void setGraphicsFlags();
 
     std::unique_ptr<TemplateModel> template_;

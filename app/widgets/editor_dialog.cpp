@@ -13,7 +13,7 @@
 #include "app/widgets/notice.h"
 
 EditorDialog::EditorDialog(QWidget* context, const QString& objectName, const QString& title)
-    : QDialog(context ? context->window() : nullptr)
+    : QDialog(context ? context->window() : nullptr), context_(context)
 {
     setObjectName(objectName);
     setWindowTitle(title);
@@ -80,6 +80,16 @@ QCoro::Task<int> EditorDialog::run(QPointer<EditorDialog> dialog)
     if (dialog)
         dialog->deleteLater();
     co_return result;
+}
+
+void EditorDialog::closeOpenedIn(QWidget* page)
+{
+    QWidget* top = page ? page->window() : nullptr;
+    if (!top)
+        return;
+    for (EditorDialog* dialog : top->findChildren<EditorDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && dialog->context_ && (dialog->context_ == page || page->isAncestorOf(dialog->context_)))
+            dialog->done(-1);
 }
 
 void EditorDialog::reject()

@@ -28,6 +28,10 @@ public:
     // A dialog that is not dismissible ignores Escape; only its buttons close it.
     void setDismissible(bool on) { dismissible_ = on; }
     void reject() override;
+    // The widget that opened the dialog (the dialog itself sits on its window).
+    QWidget* context() const { return context_; }
+    // Closes, as "gone" (-1), every open dialog that `page` or a widget inside it opened.
+    static void closeOpenedIn(QWidget* page);
 
     // Opens the dialog and completes with its result (-1 when it is gone); the dialog
     // is deleted afterwards.
@@ -38,6 +42,7 @@ public:
     static void successSnack(QWidget* host, const QString& text);
 
 private:
+    QPointer<QWidget> context_;
     QLabel* title_;
     QLabel* icon_ = nullptr;
     QVBoxLayout* content_;

@@ -41,6 +41,18 @@ QRectF NativeCanvasEditOverlay::markerRect(int index) const
     return {};
 }
 
+QRegion NativeCanvasEditOverlay::targetRegion() const
+{
+    const double s = scale();
+    QRegion region;
+    for (const Target& t : targets_) {
+        region += markerRect(t.index).toAlignedRect();
+        if (t.text)
+            region += QRectF(t.box.x() * s, t.box.y() * s, t.box.width() * s, t.box.height() * s).toAlignedRect();
+    }
+    return region;
+}
+
 std::optional<int> NativeCanvasEditOverlay::inputAt(const QPoint& pos) const
 {
     // Markers of media inputs first: they lie over the text boxes' tap areas.

@@ -4,6 +4,7 @@
 // tap area too (its marker ignores taps), any other input is picked by its marker.
 // Taps elsewhere go through to what lies below.
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,8 @@ public:
     std::optional<int> inputAt(const QPoint& pos) const;
     QRectF markerRect(int index) const;
     int markerCount() const;
+    // Where the overlay draws or takes taps: every marker and every text input's box.
+    QRegion targetRegion() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -206,6 +206,8 @@ void EditorScreen::dispose()
     if (disposed_)
         return;
     disposed_ = true;
+    // Its dialogs sit on the window and would outlive the page.
+    EditorDialog::closeOpenedIn(this);
     panelHost_->dispose();
     // A text panel of a replaced body closes when that body is deleted, writing into the
     // box it edits: that box belongs to this page's project, so it closes now, while the

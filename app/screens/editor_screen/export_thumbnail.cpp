@@ -97,12 +97,15 @@ QCoro::Task<void> ExportThumbnail::openSheet()
     row->addWidget(slider, 1);
     row->addWidget(value);
     sheet->body()->addLayout(row);
-    QObject::connect(slider, &QSlider::valueChanged, sheet, [self, value](int steps) {
+    QObject::connect(slider, &QSlider::valueChanged, sheet, [self, value, slider](int steps) {
         if (!self)
             return;
         self->project().exportThumbnailMs = std::int64_t(steps) * kStepMs;
         value->setText(timeLabel(self->project().exportThumbnailMs));
         self->rebuild();
+        // A click on the track or a key is let go at once; a drag saves when released.
+        if (!slider->isSliderDown())
+            self->scheduleAutoSave();
     });
     QObject::connect(slider, &QSlider::sliderReleased, sheet, [self] {
         if (self)

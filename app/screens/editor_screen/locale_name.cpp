@@ -169,18 +169,12 @@ QString languageOnlyName(const QString& language)
 QString voiceLanguageLabel(const QString& code)
 {
     const QString named = localeName(code);
-    if (named != code)
+    // A code with a region or variant that no row names stays as it is, as for any other
+    // code the table lacks.
+    if (named != code || code.contains(QLatin1Char('-')) || code.contains(QLatin1Char('_')))
         return named;
-    const QStringList parts = code.toLower().replace(QLatin1Char('_'), QLatin1Char('-')).split(QLatin1Char('-'));
-    if (parts.size() > 2) {
-        const QString pair = parts[0] + QLatin1Char('-') + parts[1];
-        const QString pairName = localeName(pair);
-        if (pairName != pair)
-            return pairName.endsWith(QLatin1Char(')')) ? QStringLiteral("%1, %2)").arg(pairName.chopped(1), code)
-                                                       : QStringLiteral("%1 (%2)").arg(pairName, code);
-    }
-    const QString language = languageOnlyName(parts[0]);
-    if (language.isEmpty())
-        return code;
-    return parts.size() == 1 ? language : QStringLiteral("%1 (%2)").arg(language, code);
+    // The speech engine names most languages without a region ("de"): those take the name
+    // their language's rows share, or the table would show bare codes for nearly all of them.
+    const QString language = languageOnlyName(code.toLower());
+    return language.isEmpty() ? code : language;
 }

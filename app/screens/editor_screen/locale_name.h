@@ -8,8 +8,6 @@
 QString localeName(const QString& code);
 
 // The label of a system voice's language in the voice-over page's drop-down: the name
-// above when the table has the code; a code of the language alone ("de") is named by its
-// language ("German"); a code with a region or variant of its own gets the name of its
-// language and region, or of its language, with the code in the brackets ("English (UK,
-// en-gb-x-rp)", "English (en-029)"). A code the table cannot name at all stays as it is.
+// above; a code of the language alone ("de") is named by its language ("German"). Any
+// other code the table cannot name ("en-gb-scotland", "fr-ch") stays as it is.
 QString voiceLanguageLabel(const QString& code);

@@ -31,8 +31,8 @@ TEST(LocaleName, Table)
         EXPECT_EQ(localeName(QString::fromUtf8(c.code)), QString::fromUtf8(c.name)) << c.code;
 }
 
-// The system voices' languages as the speech engine names them: most without a region,
-// some with a variant of their own.
+// The system voices' languages as the speech engine names them: most without a region
+// (named by their language), some with a region or variant the table lacks (kept as given).
 TEST(LocaleName, VoiceLanguageLabels)
 {
     struct Case {
@@ -46,9 +46,11 @@ TEST(LocaleName, VoiceLanguageLabels)
         {"de", "German"},
         {"hi", "Hindi"},
         {"yue", "Cantonese"},
-        {"en-029", "English (en-029)"},
-        {"en-gb-x-rp", "English (UK, en-gb-x-rp)"},
-        {"es-419", "Spanish (es-419)"},
+        {"en-029", "en-029"},
+        {"en-gb-x-rp", "en-gb-x-rp"},
+        {"en-gb-scotland", "en-gb-scotland"},
+        {"fr-ch", "fr-ch"},
+        {"es-419", "es-419"},
         {"cmn", "cmn"},
         {"xx_YY", "xx_YY"},
         {"", ""},

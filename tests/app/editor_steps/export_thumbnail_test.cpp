@@ -13,6 +13,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"
 #include "steps_test_support.h"
+#include "support/real_input.h"
 
 using namespace stepstest;
 
@@ -106,6 +107,28 @@ TEST_F(ThumbnailAndScript, TheSheetSetsTheLengthAndRemovesThePicture)
     EXPECT_NEAR(withThumbnail - editor->timelineTotalSec(), 1.5, 1e-9); // its length leaves the total
     EXPECT_FALSE(editor->state().showExportThumbnail);
     EXPECT_FALSE(storedProject(project.id).contains("exportThumbnail"));
+}
+
+// A click on the length's track, like a drag, ends in the project file.
+TEST_F(ThumbnailAndScript, AClickOnTheLengthTrackIsSaved)
+{
+    ProjectModel project = demo();
+    project.exportThumbnail = testsupport::demoItem(media().graphics, 500, true);
+    EditorScreen* editor = open(project);
+    timelineOf(editor)->thumbnailCard()->tap();
+    BottomSheet* sheet = openSheet(QStringLiteral("thumbnailSheet"));
+    ASSERT_NE(sheet, nullptr);
+    auto* slider = sheet->findChild<QSlider*>(QStringLiteral("thumbnailDurationSlider"));
+    for (ManualDelay* delay : ManualDelay::all)
+        delay->fire();
+    ASSERT_FALSE(ManualDelay::last && ManualDelay::last->on);
+
+    testsupport::clickOn(slider, QPoint(slider->width() - 4, slider->height() / 2));
+    const std::int64_t clicked = editor->project().exportThumbnailMs;
+    ASSERT_GT(clicked, 100) << "the click moves the length";
+    ASSERT_NE(ManualDelay::last, nullptr);
+    EXPECT_TRUE(ManualDelay::last->on) << "the auto-save is started";
+    EXPECT_EQ(storedProject(project.id).value("exportThumbnailMs", 0LL), clicked);
 }
 
 TEST_F(ThumbnailAndScript, TheScriptIsEditedByReportersAndReadByOthers)

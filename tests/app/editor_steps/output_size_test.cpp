@@ -73,6 +73,15 @@ TEST_F(OutputSizePrompt, StartsOnTheCurrentSizeAndLocksTheChoice)
     }
 }
 
+// A page that leaves (the driver dialog closes it, say) takes its open prompt along.
+TEST_F(OutputSizePrompt, GoesWithThePage)
+{
+    open(unlocked());
+    ASSERT_NE(prompt(), nullptr);
+    nav->pop();
+    EXPECT_TRUE(waitUntil([] { return findDialog(QStringLiteral("projectSizePickerDialog")) == nullptr; }, 2000));
+}
+
 // Each row: the label in semibold 14 with an amber star after a recommended one, and
 // the size under it, smaller and dimmed. A click anywhere on the row selects it.
 TEST_F(OutputSizePrompt, RowsShowLabelStarAndADimmedSize)

@@ -1,6 +1,10 @@
 // The reel editor without an engine: history, time texts, the empty Done, the layouts
 // and the timeline's zoom arithmetic.
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -19,6 +23,7 @@
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -66,6 +71,41 @@ TEST(ReelEditor, ResizeClampsDurations)
     editor.setDurationOf(1, 99);
     EXPECT_EQ(editor.reel().images[0].durationSec, 0.5);
     EXPECT_EQ(editor.reel().images[1].durationSec, 30.0);
+}
+
+// The length typed into the opening question, as the keys give it, is kept within the
+// lengths an image may have.
+TEST(ReelEditor, TheOpeningDurationIsKeptWithinTheImageLengths)
+{
+    struct Case { const char* typed; double seconds; };
+    for (const Case& c : {Case{"45", 30.0}, Case{"0.2", 0.5}, Case{"2.5", 2.5}}) {
+        ImageReelEditorScreen::Options o = threePictures();
+        o.askInitialDuration = true;
+        ImageReelEditorScreen editor(o);
+        bool answered = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (answered || !dialog || !dialog->isVisible() || dialog->windowTitle() != QLatin1String("Per-image duration"))
+                    continue;
+                auto* field = dialog->findChild<QLineEdit*>();
+                testsupport::clickOn(field);
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QString::fromLatin1(c.typed));
+                QTest::keyClick(field, Qt::Key_Return);
+                answered = true;
+            }
+        });
+        watch.start();
+        editor.resize(1200, 800);
+        editor.show();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return answered; }, 5000)) << c.typed;
+        testsupport::spinUntil([&] { return editor.reel().images[0].durationSec != 4.0; }, 2000);
+        for (const ReelImage& image : editor.reel().images)
+            EXPECT_EQ(image.durationSec, c.seconds) << c.typed;
+    }
 }
 
 TEST(ReelEditor, DoneOnAnEmptyReelSavesNothing)

@@ -68,6 +68,9 @@ TEST_F(SystemTtsPage, LanguagesAreNamedAndPreviewAndKeyboardChoiceWork)
     const QStringList shown = labels(languages);
     for (const char* name : {"English (US)", "English (UK)", "German", "Hindi", "Afrikaans"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(name))) << name;
+    // A variant the table has no row for is listed by its code alone.
+    EXPECT_TRUE(shown.contains(QStringLiteral("en-gb-scotland"))) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(shown.join(QLatin1Char('|')).contains(QStringLiteral("(UK, ")));
     EXPECT_EQ(languages->currentData().toString(), QStringLiteral("en-us"));
     EXPECT_EQ(languages->currentText(), QStringLiteral("English (US)"));
     ASSERT_GT(page->voiceBox()->count(), 0);

@@ -18,6 +18,7 @@
 #include "page_value.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 using testsupport::run;
@@ -199,8 +200,15 @@ TEST_F(CanvasPreviewFixture, FailingBrowserSetUpShowsTheUnavailablePanelWithRetr
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("canvas-preview-unavailable"))->isVisible());
     EXPECT_TRUE(bridges.empty());
 
+    // The badges over the panel take their own taps ...
+    auto* badges = view->findChild<NativeCanvasEditOverlay*>();
+    const QPoint badge = badges->mapTo(view.get(), badges->markerRect(0).center().toPoint());
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, badge);
+    EXPECT_EQ(selects, std::vector<int>{0});
+
     fail = false;
-    view->findChild<QPushButton*>(QStringLiteral("canvas-preview-retry"))->click();
+    // ... and leave the rest to it: Retry, clicked where it shows.
+    testsupport::clickThroughWindow(view->findChild<QPushButton*>(QStringLiteral("canvas-preview-retry")));
     EXPECT_FALSE(view->unavailable());
     ASSERT_TRUE(readyWithTemplate());
     EXPECT_EQ(bridges.size(), 1u);
