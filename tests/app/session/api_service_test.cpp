@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 #include "app/config/env.h"
 #include "app/services/api_service.h"
 #include "app/services/network_error_handler.h"
@@ -327,24 +329,26 @@ TEST_F(ApiServiceTest, AGetSentAgainEndsWithinItsOneTimeOut)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     int waitingSends = 0;
+    QElapsedTimer clock;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &waitingSends] {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &waitingSends, &clock] {
                 const QByteArray request = socket->readAll();
                 waitingSends += request.contains("/waiting ");
                 if (!request.contains("/broken "))
                     return; // never answered
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"status\":");
-                // Broken a whole second before the first sending's deadline: the server
-                // shares the test's event loop, which a busy machine can hold up that long.
-                QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+                // Broken 2 s after the GETs were made, a whole second before the first
+                // sending's deadline, however late the request reached this server: it
+                // shares the test's event loop, which a busy machine holds up.
+                QTimer::singleShot(std::max<qint64>(0, 2000 - clock.elapsed()), Qt::PreciseTimer, socket,
+                                   [socket] { socket->abort(); });
             });
         }
     });
     Env::setOverrides(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("test-app-secret"));
     api().setTimeoutsForTesting(3000, 3000, 300);
 
-    QElapsedTimer clock;
     clock.start();
     std::vector<QCoro::Task<Json>> busy;
     for (int i = 0; i < 5; ++i)
@@ -367,8 +371,10 @@ TEST_F(ApiServiceTest, AGetSentAgainEndsWithinItsOneTimeOut)
     EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("sent again"))) << "the app did not send it again";
     EXPECT_EQ(waitingSends, 1) << "the GET sent again did not reach the server";
     // Sent again at 2 s, it ends at the first sending's 3 s: a second sending with a
-    // deadline of its own of 1.5 s or more (a whole time-out: 5 s) ends later.
-    EXPECT_GE(took, 2900);
+    // deadline of its own of 1.5 s or more (a whole time-out: 5 s) ends later, and one
+    // ending with the broken connection ends at 2 s. The deadline is a coarse timer, which
+    // may fire up to 5 % of its interval early: 2,850 ms.
+    EXPECT_GE(took, 2850);
     EXPECT_LT(took, 3500) << "the GET sent again waited past its first sending's deadline";
 }
 
