@@ -224,12 +224,25 @@ bool LiveMicCapture::streamGone() const
     return deviceReady_ && audio_ && !audio_->isStreamOpen();
 }
 
+bool LiveMicCapture::chosenDeviceUnlisted()
+{
+    // PulseAudio moves the recording of a source that goes to its default source, so a
+    // chosen microphone that is unplugged would be replaced on air by another one without
+    // a word. It is gone when the server lists devices but not this one.
+    if (deviceIndex_ < 0 || !deviceReady_ || !audio_)
+        return false;
+    const std::vector<CaptureDevice> devices = captureDevices(*audio_);
+    return !devices.empty() && std::none_of(devices.begin(), devices.end(), [&](const CaptureDevice& d) {
+        return d.stableId == deviceIndex_;
+    });
+}
+
 void LiveMicCapture::watchLoop()
 {
     bool announced = false;
     try {
         while (!stopRequested_.load()) {
-            if (deviceLost_.load() || streamGone()) {
+            if (deviceLost_.load() || streamGone() || chosenDeviceUnlisted()) {
                 closeDevice();
                 deviceLost_.store(false);
                 if (!announced) {

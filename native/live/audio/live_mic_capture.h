@@ -43,6 +43,7 @@ private:
     void closeDevice();
     void watchLoop();
     bool streamGone() const;
+    bool chosenDeviceUnlisted();
 
     std::unique_ptr<RtAudio> audio_;
     bool deviceReady_ = false;

@@ -611,6 +611,27 @@ TEST_F(DeviceSourcesTest, TheCameraPanelKeepsLookingAndShowsBrightnessByTheEngin
         EXPECT_EQ(DevicePanels::brightnessText(value), QString::fromLatin1(text)) << value;
 }
 
+// Without a camera the panel asks the engine again and again. Each ask is an enumeration the
+// engine logs; a panel out of sight asks nothing, and one in sight waits between asks.
+TEST_F(DeviceSourcesTest, AnEmptyCameraListIsAskedAgainOnlyInSightAndNotBackToBack)
+{
+    open();
+    fake.clear();
+    CameraPanel hidden(*screen, nullptr);
+    testsupport::spin(400);
+    EXPECT_EQ(fake.count("availableCamerasAsync"), 0) << "a hidden panel asks";
+
+    CameraPanel shown(*screen, nullptr);
+    shown.resize(320, 600);
+    shown.show();
+    shown.refresh();
+    ASSERT_TRUE(waitUntil([&] { return fake.count("availableCamerasAsync") >= 1; }));
+    testsupport::spin(1500);
+    const int asked = fake.count("availableCamerasAsync");
+    EXPECT_GE(asked, 2) << "it keeps looking";
+    EXPECT_LE(asked, 4) << "asked back to back";
+}
+
 TEST_F(DeviceSourcesTest, AStudioBoxSetsItsSlotsAndStartsAndRefusesAFolderOutsideTheLibrary)
 {
     open();

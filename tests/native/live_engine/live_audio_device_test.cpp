@@ -380,6 +380,46 @@ TEST(LiveAudioDevices, MicrophoneIdsStayWhenAnotherSourceGoes)
     setAudioBackend("auto");
 }
 
+// The sound server moves the recording of a source that goes to its default source. A
+// chosen microphone that is unplugged must not be replaced by another one on air: it is
+// gone until that same microphone is back.
+TEST(LiveAudioDevices, AChosenMicrophoneThatGoesIsWaitedForNotReplaced)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const DeviceFolder place("chosengoes");
+    const std::string& folder = place.path;
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    setAudioBackend("pulse");
+    int two = -3;
+    for (const DeviceListEntry& e : listMicrophones())
+        if (e.name == "MicTwo")
+            two = e.id;
+    ASSERT_GT(two, 0);
+
+    const DeviceLog log(folder + "/stderr.txt");
+    std::atomic<int> blocks{0};
+    LiveMicCapture mic;
+    ASSERT_TRUE(mic.start(two, [&](const float*, int, int, int) { ++blocks; })) << mic.error;
+    ASSERT_TRUE(deviceWaitUntil([&] { return blocks.load() > 0; }));
+    // With -n the modules load in their order from 0: the sink, "MicOne", then "MicTwo".
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"pactl", "unload-module", "2"}));
+    EXPECT_TRUE(log.waitFor("[LiveMic] microphone gone — waiting for it", 1, 5000)) << log.text();
+    const int whenGone = blocks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(blocks.load(), whenGone) << "another source is heard in its place";
+
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"pactl", "load-module", "module-null-source", "source_name=mic2", "description=MicTwo"}));
+    EXPECT_TRUE(log.waitFor("[LiveMic] microphone back", 1, 5000)) << log.text();
+    EXPECT_NE(micStatusText().find("\"MicTwo\""), std::string::npos) << micStatusText();
+    EXPECT_EQ(log.count("[LiveMic] microphone gone"), 1);
+    mic.stop();
+    setAudioBackend("auto");
+}
+
 TEST(LiveAudioDevices, MicrophoneOnJackOpensAtTheServersOwnRate)
 {
     if (access("/usr/bin/jackd", X_OK) != 0)

@@ -19,6 +19,13 @@ CameraPanel::CameraPanel(LiveStudio& screen, QWidget* parent) : KeyedPanel(scree
 {
     setObjectName(QStringLiteral("mCamera"));
     setContentsMargins(8, 8, 8, 8);
+    askAgain_.setSingleShot(true);
+    askAgain_.setInterval(kAskAgainMs);
+    connect(&askAgain_, &QTimer::timeout, this, [this] {
+        PcCameras* p = PcCameras::of(&screen_);
+        if (p && p->cameras().empty() && !p->loading() && isVisible())
+            runLogged(p->loadPcCameras(), "camera-panel");
+    });
     refresh();
 }
 
@@ -35,17 +42,20 @@ void CameraPanel::install(LiveStudio& screen)
 
 void CameraPanel::beforeRefresh()
 {
-    // An empty list is asked again after this frame, but only once the last load ended:
-    // each load is an engine poll of up to ten seconds.
+    // An empty list is asked again, but only once the last load ended (each load is an
+    // engine poll of up to ten seconds), only while the panel is in sight, and a while after
+    // the last answer: each load refreshes the panel, and each ask is an enumeration that
+    // the engine logs, so asking at once made a loop of hundreds a second.
     PcCameras* cams = PcCameras::of(&screen_);
-    if (!cams || !cams->cameras().empty() || cams->loading())
+    if (!cams || !cams->cameras().empty() || cams->loading() || !isVisible() || askAgain_.isActive())
         return;
-    QPointer<CameraPanel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        PcCameras* p = self ? PcCameras::of(&self->screen_) : nullptr;
-        if (p && p->cameras().empty() && !p->loading())
-            runLogged(p->loadPcCameras(), "camera-panel");
-    });
+    askAgain_.start();
+}
+
+void CameraPanel::showEvent(QShowEvent* event)
+{
+    KeyedPanel::showEvent(event);
+    beforeRefresh();
 }
 
 QString CameraPanel::key() const

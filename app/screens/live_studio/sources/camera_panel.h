@@ -1,9 +1,11 @@
 #pragma once
 // The desk's camera panel: the camera body with its brightness and, for a selected box,
-// that box's camera actions. While no camera is listed it keeps asking the engine, one
-// list load after the other.
+// that box's camera actions. While no camera is listed and the panel is in sight it keeps
+// asking the engine, one list load a while after the other.
 
 #include "app/screens/live_studio/scenes/keyed_panel.h"
+
+#include <QTimer>
 
 class CameraPanel : public KeyedPanel {
     Q_OBJECT
@@ -17,4 +19,9 @@ protected:
     QString key() const override;
     void build(QWidget* content, QVBoxLayout* column) override;
     void beforeRefresh() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static constexpr int kAskAgainMs = 1000;
+    QTimer askAgain_;
 };
