@@ -48,10 +48,13 @@ LowResourceDialog::LowResourceDialog(const ExportResourceGuard::Verdict& verdict
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         col->addWidget(line);
     }
-    auto* tips = new QLabel(QStringLiteral("<b>To export safely:</b><br>•  Close all other running apps<br>"
-                                           "•  Free up some storage, then tap Re-check<br>"
-                                           "•  Or use Safe Mode — uses much less memory"),
+    // Rich text folds a run of blanks into one: the first blank after each bullet is
+    // non-breaking, so the two blanks show.
+    auto* tips = new QLabel(QStringLiteral("<b>To export safely:</b><br>•&nbsp; Close all other running apps<br>"
+                                           "•&nbsp; Free up some storage, then tap Re-check<br>"
+                                           "•&nbsp; Or use Safe Mode — uses much less memory"),
                             content);
+    tips->setObjectName(QStringLiteral("lowResourceTips"));
     tips->setStyleSheet(QStringLiteral("background:#2a2e40;border-radius:8px;padding:10px;"));
     col->addWidget(tips);
     scroll->setWidget(content);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -38,7 +39,10 @@ ProjectRepairDialog::ProjectRepairDialog(QWidget* parent) : QDialog(parent)
     col->addWidget(bar_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("repairStatus"));
-    status_->setStyleSheet(QStringLiteral("color: gray; font-size: 12px;"));
+    // Secondary text in the theme's softer ink, which still reads on the dialog in either
+    // appearance (a fixed grey did not on the light one).
+    status_->setForegroundRole(QPalette::PlaceholderText);
+    status_->setStyleSheet(QStringLiteral("font-size: 12px;"));
     col->addWidget(status_);
     setStatus(QStringLiteral("Updating your project…"), std::nullopt);
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
+#include <QTextDocument>
 #include <QTimer>
 #include <QMessageBox>
 #include <QProcess>
@@ -127,9 +128,16 @@ TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
         co_return ExportResourceGuard::Figures{300, 799, 8192};
     };
     QStringList rows;
+    QString tipsShown;
     LowResourceDialog::onShownForTesting = [&](LowResourceDialog& dialog) {
         for (QLabel* row : dialog.findChildren<QLabel*>(QStringLiteral("lowResourceRow")))
             rows << row->text();
+        // The tips as the label draws them (its rich text folds a run of blanks into one).
+        if (auto* tips = dialog.findChild<QLabel*>(QStringLiteral("lowResourceTips"))) {
+            QTextDocument shown;
+            shown.setHtml(tips->text());
+            tipsShown = shown.toPlainText();
+        }
         QTimer::singleShot(300, &dialog, [&dialog] {
             EXPECT_TRUE(saveShot(&dialog, QStringLiteral("export_low_resources")));
             dialog.reject();
@@ -142,6 +150,10 @@ TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].contains(QStringLiteral("Storage")));
     EXPECT_TRUE(rows[1].contains(QStringLiteral("Free 799 MB of 8.0 GB")));
+    EXPECT_EQ(tipsShown.toStdString(), QStringLiteral("To export safely:\n•  Close all other running apps\n"
+                                        "•  Free up some storage, then tap Re-check\n"
+                                        "•  Or use Safe Mode — uses much less memory")
+                                        .toStdString());
     EXPECT_EQ(screen->runState().end, ExportRun::End::closed);
     delete screen;
 }

@@ -16,6 +16,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/project_frame_repair_service.h"
 #include "app/widgets/project_repair_dialog.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -202,4 +203,21 @@ TEST_F(FrameRepair, TheDialogStaysUpUntilTheRepairEndsAndNothingShowsWithoutNeed
     EXPECT_TRUE(run(ProjectFrameRepairService::repairIfNeeded(&host, &project))); // nothing needed now
     EXPECT_EQ(backend.requestCount(), requests);
     EXPECT_FALSE(host.findChild<ProjectRepairDialog*>());
+}
+
+// The status line under the bar is secondary text, drawn in the theme's softer ink: it must
+// still read on the dialog in both appearances.
+TEST_F(FrameRepair, TheStatusLineReadsInBothAppearances)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        testsupport::AppearanceScope scope(mode == ThemeMode::dark ? AppTheme::buildDark() : AppTheme::buildLight(), mode);
+        QWidget host;
+        host.resize(900, 600);
+        ProjectRepairDialog dialog(&host);
+        dialog.setStatus(QStringLiteral("Checking your frames…"), std::nullopt);
+        dialog.show();
+        auto* status = dialog.findChild<QLabel*>(QStringLiteral("repairStatus"));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(testsupport::readingFaultsOf(status).toStdString(), "") << (mode == ThemeMode::dark ? "dark" : "light");
+    }
 }
