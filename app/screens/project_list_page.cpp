@@ -365,7 +365,7 @@ void ProjectListPage::redraw()
     if (lists_->projects.empty() && lists_->live.empty() && lists_->damaged.empty()) {
         view_ = View::empty;
         QWidget* empty = BrowseStateViews::empty(BrowseIcons::Line::folder, tr("No projects yet"), 56,
-                                                 tr("Click + to create your first project"));
+                                                 tr("Tap + to create your first project"));
         BrowseStateViews::swapPage(stack_, emptySlot_, empty);
         return;
     }

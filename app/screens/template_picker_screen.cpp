@@ -235,6 +235,9 @@ TemplatePickerScreen::TemplatePickerScreen(const ProjectTypeConfig& size, bool p
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list waits behind the loading page at a stale width; its first real width lays
+    // the cards out again.
+    list_->viewport()->installEventFilter(this);
     stack_->addWidget(list_);
     PullRefresh::attach(list_, this, [this] { refresh(); });
     QTimer::singleShot(0, this, &TemplatePickerScreen::reload);
@@ -345,12 +348,21 @@ void TemplatePickerScreen::redraw()
         column->addWidget(recentRow());
     if (!shown.empty()) {
         column->addWidget(BrowseStateViews::sectionHeader(BrowseIcons::Line::folder, tr("All Categories")));
-        column->addWidget(categoryGrid(std::max(1, list_->viewport()->width())));
+        gridWidth_ = std::max(1, list_->viewport()->width());
+        column->addWidget(categoryGrid(gridWidth_));
     }
     column->addStretch(1);
     delete list_->takeWidget();
     list_->setWidget(content);
     stack_->setCurrentWidget(list_);
+}
+
+bool TemplatePickerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::Resize && view_ == View::list
+        && list_->viewport()->width() != gridWidth_)
+        QTimer::singleShot(0, this, [this] { redraw(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void TemplatePickerScreen::resizeEvent(QResizeEvent* event)

@@ -56,6 +56,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct PickerLoads;
@@ -84,4 +85,5 @@ private:
     QWidget* failureSlot_ = nullptr;
     QWidget* emptySlot_ = nullptr;
     QScrollArea* list_ = nullptr;
+    int gridWidth_ = 0; // the list width the category cards were laid out for
 };

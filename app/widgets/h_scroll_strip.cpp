@@ -141,6 +141,14 @@ void HScrollStrip::setSelectedIndex(int index)
         reveal(true);
 }
 
+void HScrollStrip::carryOn(const HScrollStrip& before)
+{
+    if (!before.shownOnce_ || shownOnce_)
+        return;
+    carriedOffset_ = before.offset();
+    carriedSelected_ = before.selected_;
+}
+
 void HScrollStrip::reveal(bool animated)
 {
     if (selected_ < 0 || selected_ >= int(children_.size()) || !isVisible())
@@ -174,7 +182,14 @@ void HScrollStrip::showEvent(QShowEvent* event)
     shownOnce_ = true;
     // After the first layout pass, when the children have their places.
     QTimer::singleShot(0, this, [this] {
+        if (!carriedOffset_) {
+            updateArrows();
+            reveal(false);
+            return;
+        }
+        area_->horizontalScrollBar()->setValue(*carriedOffset_);
         updateArrows();
-        reveal(false);
+        if (selected_ != carriedSelected_)
+            reveal(true);
     });
 }

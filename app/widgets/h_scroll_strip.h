@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QPropertyAnimation;
@@ -36,6 +37,10 @@ public:
     // the back arrow shows, as far as the content allows); the same one again, or one
     // out of range, moves nothing.
     void setSelectedIndex(int index);
+    // Stands in for `before`, a strip of the same children that a rebuild replaces: this
+    // one opens where `before` stood and glides from there to its own selection when it
+    // differs from the one `before` showed. A strip never shown hands on nothing.
+    void carryOn(const HScrollStrip& before);
     QToolButton* backArrow() const { return back_; }
     QToolButton* forwardArrow() const { return forward_; }
 
@@ -60,4 +65,6 @@ private:
     bool canBack_ = false;
     bool canForward_ = false;
     bool shownOnce_ = false;
+    std::optional<int> carriedOffset_;
+    int carriedSelected_ = -1;
 };

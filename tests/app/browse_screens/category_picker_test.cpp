@@ -201,6 +201,24 @@ TEST_F(PickerScreen, ListsCategoriesWithCountedTemplatesOnly)
     EXPECT_EQ(picker->view(), TemplatePickerScreen::View::empty);
 }
 
+// The cards are laid out for the list's own width once the categories arrive, though the
+// list was hidden behind the loading page while they were fetched.
+TEST_F(PickerScreen, CategoryCardsTakeTheColumnsOfTheListsWidth)
+{
+    signIn("user");
+    serveCategories();
+    auto* picker = new TemplatePickerScreen(*ProjectTypeConfig::lookup(1280, 720), false);
+    nav->push(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker->view() == TemplatePickerScreen::View::list; }, 8000));
+    QWidget* grid = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        grid = picker->findChild<QWidget*>(QStringLiteral("categoryGrid"));
+        return grid && grid->isVisible() && grid->property("columns").toInt() == 3;
+    })) << "a list about 1000 px wide has three columns; the grid has "
+        << (grid ? grid->property("columns").toInt() : -1);
+    EXPECT_EQ(grid->property("gap").toInt(), 14);
+}
+
 TEST_F(PickerScreen, APickTwoScreensDeepReturnsToThePickersOpener)
 {
     signIn("user");

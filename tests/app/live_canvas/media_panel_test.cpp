@@ -4,6 +4,7 @@
 // of the panel while an import runs.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -36,6 +37,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live_media_library.h"
 #include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/h_scroll_strip.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/live_high_res_dialog.h"
@@ -48,6 +50,7 @@
 #include "support/ffmpeg_tool.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -455,4 +458,65 @@ TEST_F(MediaPanelTest, AddedFilesAreInTheLibraryBeforeTheirConversionStartsAndTa
     EXPECT_TRUE(waitUntil([&] { return inLibrary(copy) && !inLibrary(big); })) << "the copy takes the file's place";
     LiveHighRes::setOfferFunctionForTesting({});
     converter.resetForTesting();
+}
+
+// Choosing a folder builds the strip anew; the new one opens where the old one stood and
+// glides the chosen chip to its left edge over a quarter second, as one strip would.
+TEST_F(MediaPanelTest, ChoosingAFolderGlidesTheStripToItsChip)
+{
+    open({});
+    panel->resize(300, 640);
+    for (const char* name : {"Morning bulletin", "Evening bulletin", "Weather desk", "Sports round", "City council"}) {
+        const QString folder = home.path(std::string("disk/") + name);
+        mediaPicture(folder + "/a.png", {40, 30}, Qt::red);
+        ASSERT_TRUE(run(lib().importFolder(folder)).folder);
+    }
+    panel->refresh();
+    settle();
+    const auto shownStrip = [&](const HScrollStrip* not_) -> HScrollStrip* {
+        for (HScrollStrip* s : panel->findChildren<HScrollStrip*>())
+            if (s != not_ && s->isVisibleTo(panel))
+                return s;
+        return nullptr;
+    };
+    const auto chipNamed = [&](const char* name) -> MediaFolderChip* {
+        for (MediaFolderChip* c : panel->findChildren<MediaFolderChip*>())
+            if (c->isVisibleTo(panel) && c->label().startsWith(QLatin1String(name)))
+                return c;
+        return nullptr;
+    };
+    HScrollStrip* before = shownStrip(nullptr);
+    ASSERT_NE(before, nullptr);
+    ASSERT_GT(before->maxOffset(), 0) << "the chips must not fit";
+
+    // The second chip is in sight, away from the left edge.
+    MediaFolderChip* chip = chipNamed("Morning bulletin");
+    ASSERT_NE(chip, nullptr);
+    ASSERT_GT(chip->mapTo(before, QPoint(0, 0)).x(), 40);
+    const int start = before->offset();
+    testsupport::clickOn(chip);
+    EXPECT_EQ(before->offset(), start) << "the chip was in sight: nothing scrolls before the click";
+
+    HScrollStrip* after = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (after = shownStrip(before)) != nullptr; }));
+    QList<int> offsets;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600) {
+        offsets << after->offset();
+        QTest::qWait(15);
+    }
+    const int end = offsets.back();
+    ASSERT_GT(end, 0);
+    MediaFolderChip* chosen = chipNamed("Morning bulletin");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->chosen());
+    // The glide was aimed with no back arrow shown; the arrow comes up on the way, so the
+    // chip ends just right of it.
+    EXPECT_TRUE(after->canScrollBack());
+    EXPECT_EQ(chosen->mapTo(after, QPoint(0, 0)).x(), HScrollStrip::kArrowWidth) << "at the left edge, by the back arrow";
+    EXPECT_LE(offsets.front(), start) << "the new strip opens where the old one stood";
+    const auto between = std::count_if(offsets.begin(), offsets.end(), [&](int o) { return o > 0 && o < end; });
+    EXPECT_GE(between, 2) << "it glides through the offsets between";
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
 }

@@ -114,28 +114,31 @@ TEST_F(TemplatesPage, PortraitThumbsOwnPicturesOnlyAndEditWithoutResultReloads)
     const QString clip = storeClip(QStringLiteral("frame_3.mp4"), 4096);
     const QString inside = LiveFrameStore::folder() + QStringLiteral("/frame_3_keyed.png");
     const QString outside = home.path("elsewhere.png");
+    // The frame studio writes a frame's keyed still beside the app's other files.
+    const QString keyed = AppDirs::files() + QStringLiteral("/logo_thumb_1700000000000.png");
     QImage picture(40, 40, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(inside) && picture.save(outside));
+    ASSERT_TRUE(picture.save(inside) && picture.save(outside) && picture.save(keyed));
     storeEntry(clip, 720, 1280, inside);
     storeEntry(clip, 720, 1280, outside);
+    storeEntry(clip, 720, 1280, keyed);
     LiveTemplatesScreen page(*ProjectTypeConfig::lookup(720, 1280));
     page.show();
-    ASSERT_EQ(page.rows().size(), 2);
+    ASSERT_EQ(page.rows().size(), 3);
     int pictured = 0;
     for (LiveTemplateRow* row : page.rows()) {
         EXPECT_EQ(row->thumb()->width(), 52);
         pictured += !row->thumb()->pixmap().isNull();
     }
-    EXPECT_EQ(pictured, 1) << "a picture outside the frames' folders is not shown";
+    EXPECT_EQ(pictured, 2) << "the frame store's and the frame studio's pictures show; one from elsewhere does not";
 
     // A frame removed while the studio was open is gone after it closes with nothing.
     const LiveFrameEntry entry = page.frames().front();
     LiveFrameStore::deleteEntry(page.frames().back());
     testsupport::run(page._editAndUse(entry));
     EXPECT_EQ(edits, 1);
-    EXPECT_EQ(page.rows().size(), 1);
-    EXPECT_EQ(page.headerCount(), QStringLiteral("1 template"));
+    EXPECT_EQ(page.rows().size(), 2);
+    EXPECT_EQ(page.headerCount(), QStringLiteral("2 templates"));
 }
 
 TEST_F(TemplatesPage, EmptyStoreShowsTheEmptyPage)

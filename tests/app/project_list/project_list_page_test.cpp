@@ -126,6 +126,12 @@ TEST_F(ProjectListPageTest, EmptyStoreShowsTheEmptyViewWithoutChips)
     ProjectListPage* page = openPage();
     EXPECT_EQ(page->view(), ProjectListPage::View::empty);
     EXPECT_FALSE(page->topBar()->isVisibleTo(page));
+    QStringList lines;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->isVisibleTo(page) && !l->text().isEmpty())
+            lines << l->text();
+    EXPECT_TRUE(lines.contains(QStringLiteral("No projects yet"))) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Tap + to create your first project"))) << lines.join(" | ").toStdString();
 }
 
 // A project made on a screen pushed over the page (a new project started from the panel's

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -145,6 +146,12 @@ QString LiveTemplateRow::thumbPath(const LiveFrameEntry& entry)
     for (const char* folder : {"live_frames", "live_scene_thumb"})
         if (LiveFrameStore::resolvesInside(named, AppDirs::files() + QLatin1Char('/') + QLatin1String(folder)))
             return named;
+    // The frame studio writes a frame's keyed still as logo_thumb_<ms>.png in the files folder itself.
+    const QFileInfo keyed(named);
+    static const QRegularExpression keyedName(QStringLiteral("^logo_thumb_[0-9]+\\.png$"));
+    if (keyedName.match(keyed.fileName()).hasMatch() && LiveFrameStore::resolvesInside(named, AppDirs::files())
+        && QFileInfo(keyed.absolutePath()).canonicalFilePath() == QFileInfo(AppDirs::files()).canonicalFilePath())
+        return named;
     return QString();
 }
 

@@ -297,6 +297,11 @@ QWidget* MediaPanel::folderStrip()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* strip = new HScrollStrip(chips, selected, ZqText::color(c.text), ZqText::color(c.panelHi), row);
+    // Every change builds the strip anew: the new one takes the old one's place, so a
+    // chosen folder glides into view instead of jumping there.
+    if (strip_)
+        strip->carryOn(*strip_);
+    strip_ = strip;
     layout->addWidget(strip, 1);
     if (chosen) {
         const QString id = *chosen;

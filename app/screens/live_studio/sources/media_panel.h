@@ -17,6 +17,7 @@
 
 #include "app/services/live_media_item.h"
 
+class HScrollStrip;
 class LiveStudio;
 class MediaTile;
 class QScrollArea;
@@ -72,6 +73,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* grid_ = nullptr;
     QWidget* empty_ = nullptr;
+    QPointer<HScrollStrip> strip_;
     std::vector<LiveMediaItem> shown_;
     std::vector<MediaTile*> tiles_;
     std::size_t filled_ = 0;
