@@ -708,7 +708,8 @@ QCoro::Task<void> ExportScreen::sendLaterOrDone()
     QPointer<ExportScreen> self(this);
     if (player_)
         player_->pause();
-    if (roles().isReporter()) {
+    // Only an unsent video is kept for later; once it went to the agency the tile is "Done".
+    if (roles().isReporter() && !driveSend()->uploaded()) {
         try {
             auto adding = NewsExportStore::instance().add(run_->state().outputPath, project_->id, project_->name);
             co_await adding;

@@ -22,6 +22,15 @@
 
 namespace {
 
+// An outlined button in the studio's look: its words and icon on the card itself, so they
+// read as the card's other words do.
+void soundOutlineButton(QPushButton* button, const LivePalette& pal)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                                         " border-radius: 8px; padding: 8px 14px; font-size: 13px; }")
+                              .arg(LiveDeviceForm::css(pal.text), LiveDeviceForm::css(pal.lineStrong)));
+}
+
 QLabel* soundText(const QString& text, quint32 color, int px, bool bold = false)
 {
     auto* label = new QLabel(text);
@@ -149,7 +158,8 @@ void LiveSoundSettingsScreen::build()
     auto* warning = soundText(tr("These are rescue switches for a PC whose sound card will not work on the normal "
                                  "settings. On a healthy PC they change nothing, and the wrong one can stop sound "
                                  "altogether. Change one at a time, and use Reset if anything gets worse."),
-                              0xFF8A5A00, 12);
+                              // Amber ink that reads on the amber wash over either look's card.
+                              pal.isDark() ? 0xFFFFD180 : 0xFF6B4400, 12);
     warning->setStyleSheet(warning->styleSheet() + QStringLiteral(" background: #33FFB300; border-radius: 8px; padding: 8px;"));
     adv->addWidget(warning);
     adv->addWidget(soundText(tr("Sound engine"), pal.text, 12, true));
@@ -179,6 +189,7 @@ void LiveSoundSettingsScreen::build()
     auto* resetButton = new QPushButton(ZqIcon(ZqIcon::Glyph::undo).toIcon(16, QColor::fromRgba(pal.text)),
                                         tr("Reset advanced settings"));
     resetButton->setObjectName(QStringLiteral("resetAdvanced"));
+    soundOutlineButton(resetButton, pal);
     connect(resetButton, &QPushButton::clicked, this, [this] { runLogged(resetAdvanced(), "LiveSound"); });
     adv->addWidget(resetButton, 0, Qt::AlignLeft);
     auto* advancedHolder = new QWidget;
@@ -194,6 +205,7 @@ void LiveSoundSettingsScreen::build()
 
     auto* copy = new QPushButton(ZqIcon(ZqIcon::Glyph::copy).toIcon(16, QColor::fromRgba(pal.text)), tr("Copy sound report"));
     copy->setObjectName(QStringLiteral("copySoundReport"));
+    soundOutlineButton(copy, pal);
     connect(copy, &QPushButton::clicked, this, [this] { runLogged(copyReport(), "LiveSound"); });
     auto* copyRow = new QWidget;
     auto* copyLine = new QHBoxLayout(copyRow);

@@ -34,6 +34,7 @@
 #include "app/screens/welcome_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/api_cache_service.h"
+#include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
@@ -185,7 +186,7 @@ SplashSteps& SplashSteps::active()
 
 QString SplashScreen::appVersion()
 {
-    return QString::fromUtf8(platform::kAppVersion);
+    return ApiService::appVersion();
 }
 
 SplashScreen::SplashScreen(QWidget* parent)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/config/reseller_registry.h"
+#include "app/services/api_service.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/services/media_capabilities_service.h"
@@ -423,7 +424,8 @@ QCoro::Task<void> SettingsService::setDisclaimerAccepted() { return put(QStringL
 QCoro::Task<std::optional<QString>> SettingsService::getLastAppVersion() { return value(QStringLiteral("last_app_version")); }
 QCoro::Task<void> SettingsService::setLastAppVersion()
 {
-    return put(QStringLiteral("last_app_version"), QString::fromUtf8(platform::kAppVersion));
+    // The version as the backend and the About page know it, without the build number.
+    return put(QStringLiteral("last_app_version"), ApiService::appVersion());
 }
 QCoro::Task<std::optional<QString>> SettingsService::getLastReleaseUrl() { return value(QStringLiteral("last_release_url")); }
 QCoro::Task<void> SettingsService::setLastReleaseUrl(const QString& url) { return put(QStringLiteral("last_release_url"), url); }

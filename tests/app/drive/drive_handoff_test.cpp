@@ -34,6 +34,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
 
@@ -353,6 +354,16 @@ TEST_F(DriveHandoff, ReporterHandsTheVideoToTheQueue)
     EXPECT_EQ(uploadsOpened, 1);
     drive.release();
     EXPECT_TRUE(testsupport::waitUntil([] { return !UploadQueueService::instance().running(); }, 30000));
+
+    // "Done" on the sent video closes the screen without keeping it for a later send: a sent
+    // video on the not-sent list would be offered again and never leave the export folder.
+    bool closed = false;
+    QObject::connect(screen.get(), &ExportScreen::closed, screen.get(), [&] { closed = true; });
+    auto* done = screen->resultView()->findChild<QPushButton*>(QStringLiteral("resultLastTile"));
+    ASSERT_TRUE(done && done->text().contains("Done"));
+    testsupport::clickOn(done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return closed; }, 5000));
+    EXPECT_TRUE(NewsExportStore::instance().items().empty());
 }
 
 TEST_F(DriveHandoff, ReporterSendProblemsShowTheDialog)

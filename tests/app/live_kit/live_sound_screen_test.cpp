@@ -188,3 +188,20 @@ TEST_F(LiveSoundScreen, CardsTakeTheStudiosLookNotTheApps)
     AppTheme::apply(AppTheme::buildLight());
     LivePalette::followMode(before);
 }
+
+// With the rescue switches open, the warning over them reads in both studio looks.
+TEST_F(LiveSoundScreen, TheOpenRescueSwitchesReadInBothLooks)
+{
+    const ThemeMode before = LivePalette::currentMode();
+    store({{"live_sound_engine", "jack"}});
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(mode == ThemeMode::dark ? "dark" : "light");
+        LivePalette::followMode(mode);
+        auto* s = opened();
+        ASSERT_TRUE(s->advancedOpen());
+        const testsupport::ReadingReport reading = testsupport::readingFaults(s);
+        EXPECT_TRUE(reading.faults.isEmpty()) << reading.faults.join(QStringLiteral("\n")).toStdString();
+        delete s;
+    }
+    LivePalette::followMode(before);
+}

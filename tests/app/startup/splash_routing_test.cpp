@@ -14,6 +14,7 @@
 #include "app/screens/sales_manager_screen.h"
 #include "app/screens/user_panel_screen.h"
 #include "app/screens/welcome_screen.h"
+#include "app/services/api_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/user_roles.h"
 #include "app_fixture.h"
@@ -219,7 +220,8 @@ TEST_P(SplashOrder, ChecksRunInOrder)
     startApp();
     waitForFirstScreen();
     EXPECT_EQ(seen, GetParam().expected);
-    EXPECT_EQ(run(SettingsService::getLastAppVersion()).value_or(QString()), SplashScreen::appVersion());
+    // The stored version is the one the backend is told, without the build number.
+    EXPECT_EQ(run(SettingsService::getLastAppVersion()).value_or(QString()), ApiService::appVersion());
 }
 
 const std::vector<std::string> kHead{"migrations", "assetCache", "thumbnailSweep", "logo", "fonts", "disclaimer", "restore"};
