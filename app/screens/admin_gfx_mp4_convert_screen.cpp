@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -82,29 +83,69 @@ QStringList attemptArgs(const QString& decoder, bool premultiply, const QString&
     return args;
 }
 
+// A card's frame box: 16:9 at whatever width the card has, with the frame picture
+// scaled to fit inside it.
+class ConvertFrameBox : public QLabel {
+public:
+    ConvertFrameBox(const QString& placeholder, QWidget* parent) : QLabel(placeholder, parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMinimumWidth(240);
+        setFixedHeight(heightFor(240));
+    }
+
+    void setPicture(const QPixmap& picture)
+    {
+        picture_ = picture;
+        fitPicture();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (height() != heightFor(width()))
+            setFixedHeight(heightFor(width()));
+        fitPicture();
+    }
+
+private:
+    static int heightFor(int width) { return qRound(width * 9.0 / 16.0); }
+
+    void fitPicture()
+    {
+        if (!picture_.isNull())
+            setPixmap(picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    QPixmap picture_;
+};
+
 QLabel* pictureBox(const QString& placeholder, QWidget* parent)
 {
-    auto* box = new QLabel(placeholder, parent);
+    auto* box = new ConvertFrameBox(placeholder, parent);
     box->setAlignment(Qt::AlignCenter);
-    box->setFixedHeight(180);
-    box->setMinimumWidth(240);
     const ThemeColors& c = AppTheme::current().colors;
     box->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;")
                            .arg(c.surfaceVariant.name(), c.onSurfaceVariant.name()));
     return box;
 }
 
-void showPicture(QLabel* box, const QString& path, const QString& placeholder)
+// The boxes are the ones pictureBox made.
+void showPicture(QLabel* label, const QString& path, const QString& placeholder)
 {
+    auto* box = static_cast<ConvertFrameBox*>(label);
     const QPixmap pm(path);
     if (path.isEmpty()) {
+        box->setPicture(QPixmap());
         box->setPixmap(QPixmap());
         box->setText(placeholder);
     } else if (pm.isNull()) {
+        box->setPicture(QPixmap());
         box->setPixmap(QPixmap());
         box->setText(QString());
     } else {
-        box->setPixmap(pm.scaled(box->width(), box->height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        box->setPicture(pm);
     }
 }
 
@@ -190,10 +231,12 @@ void AdminGfxMp4ConvertScreen::build()
         t->setStyleSheet(QStringLiteral("font-weight:600;"));
         v->addWidget(t);
         box = pictureBox(placeholder, w);
+        box->setObjectName(QStringLiteral("gfxPictureBox"));
         v->addWidget(box);
         details = new QLabel(w);
         details->setWordWrap(true);
         v->addWidget(details);
+        v->addStretch(1); // the two cards line up at the top whatever their details
         cards->addWidget(w, 1);
     };
     card(QStringLiteral("Current file"), sourceBox_, sourceDetails_, QStringLiteral("Loading..."));

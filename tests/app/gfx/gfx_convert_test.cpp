@@ -4,6 +4,7 @@
 // <build>/screenshots.
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -142,6 +143,17 @@ TEST_F(ConvertScreen, AnH264ColourFileConvertsToo)
     ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 120000));
     ASSERT_FALSE(screen->outputPath().isEmpty()) << screen->errorText().toStdString();
     EXPECT_EQ(probeEntry(screen->outputPath(), QStringLiteral("codec_name")), QStringLiteral("h264"));
+
+    // Both cards show their frame in a 16:9 box, side by side at one height.
+    const QList<QLabel*> boxes = screen->findChildren<QLabel*>(QStringLiteral("gfxPictureBox"));
+    ASSERT_EQ(boxes.size(), 2);
+    for (QLabel* box : boxes) {
+        EXPECT_NEAR(box->height(), box->width() * 9.0 / 16.0, 1.5) << box->width() << "x" << box->height();
+        ASSERT_FALSE(box->pixmap().isNull());
+        EXPECT_TRUE(box->pixmap().width() == box->width() || box->pixmap().height() == box->height())
+            << "the frame is scaled to fit the box";
+    }
+    EXPECT_EQ(boxes[0]->mapTo(screen.get(), QPoint()).y(), boxes[1]->mapTo(screen.get(), QPoint()).y());
 }
 
 TEST_F(ConvertScreen, AKilledEncodeIsAFailureAndNothingIsUploaded)
