@@ -640,4 +640,6 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
     done->setObjectName(QStringLiteral("adSettingsDone"));
     connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     column->addWidget(done);
+    // Rows come and go with the settings; the dialog takes their height once they are laid out.
+    QTimer::singleShot(0, dialog, &QWidget::adjustSize);
 }

@@ -642,6 +642,7 @@ TEST_F(OverlayPanels, AdSettingsKeepsOneSetOfRowsAfterAChange)
     EXPECT_EQ(count("adAdvancedSwitch"), 1);
     EXPECT_EQ(count("adStepSwitch"), 1);
     EXPECT_EQ(count("adAllGap"), 0) << "the shared Gap/Show row goes with per-ad times";
+    EXPECT_EQ(settings->height(), settings->sizeHint().height()) << "the dialog takes the height of its rows";
     testsupport::clickOn(settings->findChild<QWidget*>(QStringLiteral("adBannerPos_top")));
     EXPECT_EQ(project.lbandBannerPos, QStringLiteral("top"));
     spin(20);
