@@ -282,6 +282,8 @@ TEST_F(FrameSourcesOnPlugin, CropIsUndoable)
             cropScreen = screen.findChild<VideoCropScreen*>();
         return cropScreen && cropScreen->isLoaded();
     }, 30000));
+    // It covers the studio it was opened over, so its confirm button at the foot is on screen.
+    EXPECT_EQ(cropScreen->geometry(), screen.geometry());
     cropScreen->setZoom(2);
     testsupport::saveShot(cropScreen, "studio_crop_screen");
     cropScreen->next();
