@@ -3,6 +3,7 @@
 // the designer's hand-back and the map the editor returns.
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -171,6 +172,33 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     EXPECT_FALSE(model().data.effect);
     EXPECT_FALSE(model().effectMode);
     EXPECT_FALSE(overlay->isVisible());
+}
+
+// A choice popup is one bar, as a slider's is: its pills stand level with its title and
+// close button, and the bar is no taller than a slider's.
+TEST_F(ClipEffects, ChoicePopupsAreOneBarWithTheirTitle)
+{
+    QTest::mouseClick(clipUi().effectLane(), Qt::LeftButton, {}, QPoint(30, 17)); // effect mode on
+    ASSERT_TRUE(model().effectMode);
+    screen->triggerTool(QStringLiteral("eff_strength"));
+    ASSERT_TRUE(screen->popup());
+    QApplication::processEvents();
+    const int sliderBar = screen->popup()->height();
+    screen->triggerTool(QStringLiteral("eff_strength"));
+    for (const char* id : {"eff_type", "eff_shape"}) {
+        SCOPED_TRACE(id);
+        screen->triggerTool(QString::fromLatin1(id));
+        QWidget* bar = screen->popup();
+        ASSERT_TRUE(bar);
+        QApplication::processEvents();
+        const auto* title = bar->findChild<QLabel*>();
+        ASSERT_TRUE(title);
+        const int titleMid = title->mapTo(bar, title->rect().center()).y();
+        for (const QPushButton* pill : bar->findChildren<QPushButton*>())
+            EXPECT_NEAR(pill->mapTo(bar, pill->rect().center()).y(), titleMid, 3) << pill->text().toStdString();
+        EXPECT_LE(bar->height(), sliderBar + 8);
+        screen->triggerTool(QString::fromLatin1(id));
+    }
 }
 
 TEST_F(ClipEffects, UndoReadsTheWatermarkPictureSizeAgain)
