@@ -121,7 +121,7 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     EXPECT_TRUE(model().effectMode);
     ASSERT_EQ(model().effWins.size(), 1u);
     EXPECT_DOUBLE_EQ(model().effWins[0].end, 6);
-    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Blur", "Strength", "▭ Shape", "Split", "Delete part"}));
+    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Blur", "Strength", "Shape", "Split", "Delete part"}));
 
     // Split at 3 s, record keys at 1 s and 2 s by dragging the box.
     model().scrubSec = 3;
@@ -157,7 +157,7 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     border->click();
     EXPECT_EQ(model().trackingType, "circle");
     EXPECT_FALSE(screen->popup());
-    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Border", "Width", "Color", "Rotate", "▭ Shape", "Split",
+    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Border", "Width", "Color", "Rotate", "Shape", "Split",
                                                          "Delete part", "Clear path", "Remove"}));
     for (const char* id : {"eff_border", "eff_color", "eff_rotate"}) {
         screen->triggerTool(QString::fromLatin1(id));
@@ -199,6 +199,22 @@ TEST_F(ClipEffects, ChoicePopupsAreOneBarWithTheirTitle)
         EXPECT_LE(bar->height(), sliderBar + 8);
         screen->triggerTool(QString::fromLatin1(id));
     }
+    // "Shape" shows the shape in its icon: a rectangle, or an ellipse once "Round" is chosen.
+    const auto shapeTool = [&] {
+        for (const StudioToolBar::Tool& t : StudioToolBar::toolsFor(model()))
+            if (t.id == QStringLiteral("eff_shape"))
+                return t;
+        return StudioToolBar::Tool{};
+    };
+    EXPECT_EQ(shapeTool().label, QStringLiteral("Shape"));
+    EXPECT_EQ(shapeTool().icon, QStringLiteral("crop_square"));
+    screen->triggerTool(QStringLiteral("eff_shape"));
+    auto* round = screen->popup()->findChild<QPushButton*>(QStringLiteral("choice_round"));
+    ASSERT_TRUE(round);
+    QTest::mouseClick(round, Qt::LeftButton);
+    EXPECT_EQ(model().trackingShape, "round");
+    EXPECT_EQ(shapeTool().label, QStringLiteral("Shape"));
+    EXPECT_EQ(shapeTool().icon, QStringLiteral("radio_button_unchecked"));
 }
 
 TEST_F(ClipEffects, UndoReadsTheWatermarkPictureSizeAgain)
