@@ -217,6 +217,26 @@ TEST_F(ClipEffects, ChoicePopupsAreOneBarWithTheirTitle)
     EXPECT_EQ(shapeTool().icon, QStringLiteral("radio_button_unchecked"));
 }
 
+// The selected section shows its white edge inside the lane; the others a faint blue one.
+TEST_F(ClipEffects, TheSelectedEffectSectionShowsItsWhiteEdge)
+{
+    StudioEffectLane* lane = clipUi().effectLane();
+    QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(30, 17)); // effect mode on, one section
+    ASSERT_EQ(model().effWins.size(), 1u);
+    const int mid = int((lane->xOfTime(model().effWins[0].start) + lane->xOfTime(model().effWins[0].end)) / 2);
+    QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(mid, 17)); // selects it
+    ASSERT_EQ(model().selWin, 0);
+    const QImage shot = lane->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    int white = 0;
+    for (int y = 0; y < 5; ++y) {
+        const QColor c = shot.pixelColor(int(mid * dpr), int(y * dpr));
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+            ++white;
+    }
+    EXPECT_GT(white, 0) << "a white edge along the section's top";
+}
+
 TEST_F(ClipEffects, UndoReadsTheWatermarkPictureSizeAgain)
 {
     // The designer rewrites its picture in place: a step back must not bring back the
