@@ -312,7 +312,9 @@ void AdminGfxMp4ConvertScreen::refresh()
                                .arg(mb(sourceSize_), mb(outputSize_), smaller ? QStringLiteral("#2e7d32")
                                                                               : QStringLiteral("#ef6c00"),
                                     comparison(sourceSize_, outputSize_)));
-        sizeLine_->setStyleSheet(smaller ? QStringLiteral("background:#e8f5e9;border-radius:8px;") : QString());
+        // The light green ground keeps dark words in both appearances (15:1; the dark
+        // theme's own light ink read 1.1:1 on it).
+        sizeLine_->setStyleSheet(smaller ? QStringLiteral("background:#e8f5e9;color:#1c1b1f;border-radius:8px;") : QString());
         sizeLine_->show();
     } else {
         sizeLine_->setText(QStringLiteral("Current size ") + mb(sourceSize_));

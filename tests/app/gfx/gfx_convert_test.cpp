@@ -13,7 +13,9 @@
 #include "app/config/env.h"
 #include "app/screens/admin_gfx_mp4_convert_screen.h"
 #include "app/services/api_service.h"
+#include "app/config/app_theme.h"
 #include "gfx_test_support.h"
+#include "support/reading_contrast.h"
 
 using namespace gfxtest;
 using Json = nlohmann::ordered_json;
@@ -154,6 +156,31 @@ TEST_F(ConvertScreen, AnH264ColourFileConvertsToo)
             << "the frame is scaled to fit the box";
     }
     EXPECT_EQ(boxes[0]->mapTo(screen.get(), QPoint()).y(), boxes[1]->mapTo(screen.get(), QPoint()).y());
+}
+
+// The size line's light green ground keeps its words readable in the dark appearance too.
+TEST_F(ConvertScreen, TheSizeLineReadsInBothAppearances)
+{
+    const QString clip = tempPath("reading.mp4");
+    ASSERT_TRUE(makeMedia(clip, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("testsrc=size=160x90:rate=10:duration=1"), QStringLiteral("-c:v"),
+                                 QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                 QStringLiteral("-crf"), QStringLiteral("0")}));
+    serve("/files/g/reading.mp4", clip);
+    const ThemeData before = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        auto screen = open(QStringLiteral("files/g/reading.mp4"), false);
+        ASSERT_TRUE(waitUntil([&] { return ready(*screen); }));
+        screen->convertButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 120000));
+        ASSERT_TRUE(screen->sizeLineText().contains(QStringLiteral("smaller"))) << screen->sizeLineText().toStdString();
+        auto* line = screen->findChild<QLabel*>(QStringLiteral("gfxSizeLine"));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(testsupport::readingFaultsOf(line).toStdString(), "");
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(ConvertScreen, AKilledEncodeIsAFailureAndNothingIsUploaded)
