@@ -307,10 +307,12 @@ void AdminGfxMp4ConvertScreen::refresh()
         sizeLine_->hide();
     } else if (hasOutput) {
         const bool smaller = outputSize_ < sourceSize_;
+        // A bigger file is told in orange on the page: a deeper orange on the light page,
+        // where #ef6c00 read 2.9:1.
+        const QString bigger = AppTheme::current().colors.dark ? QStringLiteral("#ef6c00") : QStringLiteral("#b34f00");
         sizeLine_->setText(QStringLiteral("<s>%1</s>&nbsp;&nbsp;&nbsp;→&nbsp;&nbsp;&nbsp;<b>%2</b>&nbsp;&nbsp;"
                                           "<span style='color:%3;font-weight:600;'>%4</span>")
-                               .arg(mb(sourceSize_), mb(outputSize_), smaller ? QStringLiteral("#2e7d32")
-                                                                              : QStringLiteral("#ef6c00"),
+                               .arg(mb(sourceSize_), mb(outputSize_), smaller ? QStringLiteral("#2e7d32") : bigger,
                                     comparison(sourceSize_, outputSize_)));
         // The light green ground keeps dark words in both appearances (15:1; the dark
         // theme's own light ink read 1.1:1 on it).

@@ -158,27 +158,37 @@ TEST_F(ConvertScreen, AnH264ColourFileConvertsToo)
     EXPECT_EQ(boxes[0]->mapTo(screen.get(), QPoint()).y(), boxes[1]->mapTo(screen.get(), QPoint()).y());
 }
 
-// The size line's light green ground keeps its words readable in the dark appearance too.
+// The size line reads in both appearances, for a file that gets smaller (words on the
+// light green ground) and for one that gets bigger (the orange share on the page).
 TEST_F(ConvertScreen, TheSizeLineReadsInBothAppearances)
 {
-    const QString clip = tempPath("reading.mp4");
-    ASSERT_TRUE(makeMedia(clip, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("testsrc=size=160x90:rate=10:duration=1"), QStringLiteral("-c:v"),
-                                 QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                                 QStringLiteral("-crf"), QStringLiteral("0")}));
-    serve("/files/g/reading.mp4", clip);
+    struct Case {
+        const char* name;
+        const char* crf; // of the current file: lossless gets smaller, the coarsest bigger
+        const char* share;
+    };
+    const Case cases[] = {{"smaller.mp4", "0", "smaller"}, {"bigger.mp4", "51", "bigger"}};
     const ThemeData before = AppTheme::current();
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
-        auto screen = open(QStringLiteral("files/g/reading.mp4"), false);
-        ASSERT_TRUE(waitUntil([&] { return ready(*screen); }));
-        screen->convertButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 120000));
-        ASSERT_TRUE(screen->sizeLineText().contains(QStringLiteral("smaller"))) << screen->sizeLineText().toStdString();
-        auto* line = screen->findChild<QLabel*>(QStringLiteral("gfxSizeLine"));
-        ASSERT_TRUE(line);
-        EXPECT_EQ(testsupport::readingFaultsOf(line).toStdString(), "");
+    for (const Case& c : cases) {
+        const QString clip = tempPath(c.name);
+        ASSERT_TRUE(makeMedia(clip, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc=size=160x90:rate=10:duration=1"), QStringLiteral("-c:v"),
+                                     QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                     QStringLiteral("-crf"), QString::fromLatin1(c.crf)}));
+        serve("/files/g/" + std::string(c.name), clip);
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+            auto screen = open(QStringLiteral("files/g/") + QString::fromLatin1(c.name), false);
+            ASSERT_TRUE(waitUntil([&] { return ready(*screen); }));
+            screen->convertButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 120000));
+            ASSERT_TRUE(screen->sizeLineText().contains(QString::fromLatin1(c.share)))
+                << screen->sizeLineText().toStdString();
+            auto* line = screen->findChild<QLabel*>(QStringLiteral("gfxSizeLine"));
+            ASSERT_TRUE(line);
+            EXPECT_EQ(testsupport::readingFaultsOf(line).toStdString(), "");
+        }
     }
     AppTheme::apply(before);
 }
