@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -82,29 +83,69 @@ QStringList attemptArgs(const QString& decoder, bool premultiply, const QString&
     return args;
 }
 
+// A card's frame box: 16:9 at whatever width the card has, with the frame picture
+// scaled to fit inside it.
+class ConvertFrameBox : public QLabel {
+public:
+    ConvertFrameBox(const QString& placeholder, QWidget* parent) : QLabel(placeholder, parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMinimumWidth(240);
+        setFixedHeight(heightFor(240));
+    }
+
+    void setPicture(const QPixmap& picture)
+    {
+        picture_ = picture;
+        fitPicture();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (height() != heightFor(width()))
+            setFixedHeight(heightFor(width()));
+        fitPicture();
+    }
+
+private:
+    static int heightFor(int width) { return qRound(width * 9.0 / 16.0); }
+
+    void fitPicture()
+    {
+        if (!picture_.isNull())
+            setPixmap(picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    QPixmap picture_;
+};
+
 QLabel* pictureBox(const QString& placeholder, QWidget* parent)
 {
-    auto* box = new QLabel(placeholder, parent);
+    auto* box = new ConvertFrameBox(placeholder, parent);
     box->setAlignment(Qt::AlignCenter);
-    box->setFixedHeight(180);
-    box->setMinimumWidth(240);
     const ThemeColors& c = AppTheme::current().colors;
     box->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;")
                            .arg(c.surfaceVariant.name(), c.onSurfaceVariant.name()));
     return box;
 }
 
-void showPicture(QLabel* box, const QString& path, const QString& placeholder)
+// The boxes are the ones pictureBox made.
+void showPicture(QLabel* label, const QString& path, const QString& placeholder)
 {
+    auto* box = static_cast<ConvertFrameBox*>(label);
     const QPixmap pm(path);
     if (path.isEmpty()) {
+        box->setPicture(QPixmap());
         box->setPixmap(QPixmap());
         box->setText(placeholder);
     } else if (pm.isNull()) {
+        box->setPicture(QPixmap());
         box->setPixmap(QPixmap());
         box->setText(QString());
     } else {
-        box->setPixmap(pm.scaled(box->width(), box->height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        box->setPicture(pm);
     }
 }
 
@@ -190,10 +231,12 @@ void AdminGfxMp4ConvertScreen::build()
         t->setStyleSheet(QStringLiteral("font-weight:600;"));
         v->addWidget(t);
         box = pictureBox(placeholder, w);
+        box->setObjectName(QStringLiteral("gfxPictureBox"));
         v->addWidget(box);
         details = new QLabel(w);
         details->setWordWrap(true);
         v->addWidget(details);
+        v->addStretch(1); // the two cards line up at the top whatever their details
         cards->addWidget(w, 1);
     };
     card(QStringLiteral("Current file"), sourceBox_, sourceDetails_, QStringLiteral("Loading..."));
@@ -264,12 +307,16 @@ void AdminGfxMp4ConvertScreen::refresh()
         sizeLine_->hide();
     } else if (hasOutput) {
         const bool smaller = outputSize_ < sourceSize_;
+        // A bigger file is told in orange on the page: a deeper orange on the light page,
+        // where #ef6c00 read 2.9:1.
+        const QString bigger = AppTheme::current().colors.dark ? QStringLiteral("#ef6c00") : QStringLiteral("#b34f00");
         sizeLine_->setText(QStringLiteral("<s>%1</s>&nbsp;&nbsp;&nbsp;→&nbsp;&nbsp;&nbsp;<b>%2</b>&nbsp;&nbsp;"
                                           "<span style='color:%3;font-weight:600;'>%4</span>")
-                               .arg(mb(sourceSize_), mb(outputSize_), smaller ? QStringLiteral("#2e7d32")
-                                                                              : QStringLiteral("#ef6c00"),
+                               .arg(mb(sourceSize_), mb(outputSize_), smaller ? QStringLiteral("#2e7d32") : bigger,
                                     comparison(sourceSize_, outputSize_)));
-        sizeLine_->setStyleSheet(smaller ? QStringLiteral("background:#e8f5e9;border-radius:8px;") : QString());
+        // The light green ground keeps dark words in both appearances (15:1; the dark
+        // theme's own light ink read 1.1:1 on it).
+        sizeLine_->setStyleSheet(smaller ? QStringLiteral("background:#e8f5e9;color:#1c1b1f;border-radius:8px;") : QString());
         sizeLine_->show();
     } else {
         sizeLine_->setText(QStringLiteral("Current size ") + mb(sourceSize_));

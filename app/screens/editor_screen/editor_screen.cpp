@@ -232,7 +232,7 @@ void EditorScreen::dispose()
     editOverlay_ = nullptr;
     webCanvas_->drop();
     disconnect(&GfxDecodeService::instance(), nullptr, this, nullptr);
-    runReported(GfxDecodeService::clearGfxStates(), nullptr, "[Editor]");
+    runReported(GfxDecodeService::cancelActiveDecodes(), nullptr, "[Editor]");
     autoSave_->cancel();
     // An open text panel commits its draft into the project before the last write.
     for (TextEditPanel* panel : findChildren<TextEditPanel*>())

@@ -551,23 +551,29 @@ void LBandEditPanel::openSettingsSheet()
 
 void LBandEditPanel::fillSettings(QDialog* dialog)
 {
-    auto* column = static_cast<QVBoxLayout*>(dialog->layout());
-    clearLayoutLater(column);
+    auto* outer = static_cast<QVBoxLayout*>(dialog->layout());
+    clearLayoutLater(outer);
+    // The rows sit in one holder so that the next rebuild takes all of them out: the
+    // widgets of a nested row layout would otherwise stay behind in the dialog.
+    auto* holder = new QWidget(dialog);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(holder);
     ProjectModel& p = project();
     StepData& step = context_.step();
-    auto* title = new QLabel(QStringLiteral("📣 <b>Ad settings</b>"), dialog);
+    auto* title = new QLabel(QStringLiteral("📣 <b>Ad settings</b>"), holder);
     column->addWidget(title);
     auto settingRow = [&](const QString& name, const QString& heading, const QString& sub, bool on, bool enabled,
                           std::function<void(bool)> action) {
         auto* row = new QHBoxLayout;
-        auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:11px'>%2</span>").arg(heading, sub), dialog);
+        auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:11px'>%2</span>").arg(heading, sub), holder);
         text->setWordWrap(true);
         row->addWidget(text, 1);
-        auto* box = adSwitch(dialog, name, on, std::move(action));
+        auto* box = adSwitch(holder, name, on, std::move(action));
         box->setEnabled(enabled);
         row->addWidget(box);
         column->addLayout(row);
-        auto* rule = new QFrame(dialog);
+        auto* rule = new QFrame(holder);
         rule->setFrameShape(QFrame::HLine);
         column->addWidget(rule);
     };
@@ -587,12 +593,12 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
         const double gap = p.lbandItems.empty() ? 5 : p.lbandItems.front().repeatTimeSec;
         const double show = p.lbandItems.empty() ? 3 : p.lbandItems.front().stayTimeSec;
         auto* times = new QHBoxLayout;
-        times->addWidget(buildTimeControl(dialog, QStringLiteral("adAllGap"), QStringLiteral("Gap"), gap,
+        times->addWidget(buildTimeControl(holder, QStringLiteral("adAllGap"), QStringLiteral("Gap"), gap,
                                           [this](double v) { setRepeatTimeAll(v); }, 1, QStringLiteral("Gap Time")));
-        times->addWidget(buildTimeControl(dialog, QStringLiteral("adAllShow"), QStringLiteral("Show"), show,
+        times->addWidget(buildTimeControl(holder, QStringLiteral("adAllShow"), QStringLiteral("Show"), show,
                                           [this](double v) { setStayTimeAll(v); }, 1, QStringLiteral("Show Time")));
         column->addLayout(times);
-        auto* note = new QLabel(QStringLiteral("Gap = wait before an ad appears  ·  Show = how long it stays"), dialog);
+        auto* note = new QLabel(QStringLiteral("Gap = wait before an ad appears  ·  Show = how long it stays"), holder);
         ThemedStyle::set(note, QStringLiteral("font-size: 11px; color: #525252;"));
         column->addWidget(note);
     }
@@ -610,9 +616,9 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
                });
     if (bannerOnly() || p.lbandType == QLatin1String("banner")) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Banner position"), dialog), 1);
+        row->addWidget(new QLabel(QStringLiteral("Banner position"), holder), 1);
         for (const QString& position : {QStringLiteral("bottom"), QStringLiteral("top")}) {
-            auto* choice = new QPushButton(position == QLatin1String("top") ? QStringLiteral("Top") : QStringLiteral("Bottom"), dialog);
+            auto* choice = new QPushButton(position == QLatin1String("top") ? QStringLiteral("Top") : QStringLiteral("Bottom"), holder);
             choice->setObjectName(QStringLiteral("adBannerPos_") + position);
             choice->setProperty("variant", "chip");
             choice->setCheckable(true);
@@ -622,7 +628,7 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
         }
         column->addLayout(row);
     }
-    auto* guide = new QPushButton(ButtonText::literal(QStringLiteral("Sample sizes & layouts")), dialog);
+    auto* guide = new QPushButton(ButtonText::literal(QStringLiteral("Sample sizes & layouts")), holder);
     guide->setObjectName(QStringLiteral("adSizeGuideButton"));
     connect(guide, &QPushButton::clicked, this, [this] {
         const TemplateJson& body = context_.step().template_.json;
@@ -630,8 +636,10 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
             open(this, body.width, body.height);
     });
     column->addWidget(guide);
-    auto* done = new QPushButton(QStringLiteral("Done"), dialog);
+    auto* done = new QPushButton(QStringLiteral("Done"), holder);
     done->setObjectName(QStringLiteral("adSettingsDone"));
     connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     column->addWidget(done);
+    // Rows come and go with the settings; the dialog takes their height once they are laid out.
+    QTimer::singleShot(0, dialog, &QWidget::adjustSize);
 }

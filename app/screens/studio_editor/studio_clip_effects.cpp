@@ -38,7 +38,7 @@ QWidget* clipPopupShell(const QString& id, const QString& title, QWidget* contro
     name->setFixedWidth(56);
     row->addWidget(name);
     control->setParent(shell);
-    row->addWidget(control, 1);
+    row->addWidget(control, 1, Qt::AlignVCenter); // a one-row pill strip stands level with the title
     auto* closeButton = new QToolButton(shell);
     closeButton->setText(QStringLiteral("⌄"));
     closeButton->setToolTip(QStringLiteral("Close"));

@@ -32,8 +32,9 @@ std::vector<ClipTool> StudioClipTools::effectTools(const StudioEditorModel& m)
         popup(QStringLiteral("Color"), QStringLiteral("eff_color"));
         popup(QStringLiteral("Rotate"), QStringLiteral("eff_rotate"));
     }
-    popup(m.trackingShape == QStringLiteral("round") ? QStringLiteral("◯ Shape") : QStringLiteral("▭ Shape"),
-          QStringLiteral("eff_shape"));
+    popup(QStringLiteral("Shape"), QStringLiteral("eff_shape"));
+    out.back().icon = m.trackingShape == QStringLiteral("round") ? QStringLiteral("radio_button_unchecked")
+                                                                 : QStringLiteral("crop_square");
     if (!m.imageMode) {
         out.push_back({QStringLiteral("Split"), QStringLiteral("eff_split")});
         out.push_back({QStringLiteral("Delete part"), QStringLiteral("eff_delete")});

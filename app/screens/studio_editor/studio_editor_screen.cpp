@@ -472,7 +472,12 @@ void StudioEditorScreen::layoutSections()
 
 int StudioEditorScreen::toolAreaHeight() const
 {
-    return toolBar_->height() + (popup_ ? popup_->sizeHint().height() : 0);
+    if (!popup_)
+        return toolBar_->height();
+    // A popup whose row wraps (choice pills, colour swatches) is as tall as it is at the
+    // tool area's width; its plain size hint stacks every pill on a row of its own.
+    const int popupH = popup_->hasHeightForWidth() ? popup_->heightForWidth(width()) : popup_->sizeHint().height();
+    return toolBar_->height() + popupH;
 }
 
 void StudioEditorScreen::refresh()

@@ -92,8 +92,11 @@ void StudioEffectLane::paintEvent(QPaintEvent*)
             QColor edge = sel ? QColor(Qt::white) : kEffLaneBlue;
             if (!sel)
                 edge.setAlphaF(0.6f);
-            p.setPen(QPen(edge, sel ? 1.5 : 0.8));
-            p.drawRect(block);
+            const double pen = sel ? 1.5 : 0.8;
+            p.setPen(QPen(edge, pen));
+            // The edge runs inside the lane, clear of the lane's own frame drawn over it.
+            const double inset = 1.0 + pen / 2;
+            p.drawRect(block.adjusted(0, inset, 0, -inset));
         }
         for (const TrackingKeyframe& k : m.keys) {
             const QRectF mark(xOfTime(k.timeSec) - 4, 9, 8, 16);

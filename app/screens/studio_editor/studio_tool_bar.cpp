@@ -291,7 +291,7 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
         b->setObjectName(QStringLiteral("tool_") + t.id);
         // An icon over a one-line label, cut with an ellipsis when long.
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        const QString icon = iconFor(t.id, t.label);
+        const QString icon = t.icon.isEmpty() ? iconFor(t.id, t.label) : t.icon;
         if (!icon.isEmpty()) {
             const bool add = t.id == QLatin1String("add_layer");
             b->setIcon(toolIcon(icon, add || rail_, add && rail_, dpr));

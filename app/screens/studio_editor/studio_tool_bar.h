@@ -19,6 +19,7 @@ public:
         QString id;      // action or popup id ("split", "fg_size", ...)
         bool enabled = true;
         bool active = false;
+        QString icon = {}; // the icon font's glyph, when the tool's state chooses it
         bool operator==(const Tool&) const = default;
     };
     static std::vector<Tool> toolsFor(const StudioEditorModel& m);

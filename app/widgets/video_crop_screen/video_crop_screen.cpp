@@ -161,7 +161,14 @@ QCoro::Task<std::optional<bool>> VideoCropScreen::open(QWidget* context, std::ve
         result = co_await push;
     } else {
         screen->setAttribute(Qt::WA_DeleteOnClose);
-        screen->resize(900, 1000);
+        // Over the window it was opened from (the studio editor is one), covering it: a
+        // fixed size taller than the screen put the confirm button out of reach.
+        if (QWidget* over = context ? context->window() : nullptr) {
+            screen->setGeometry(over->geometry());
+            screen->setWindowModality(Qt::ApplicationModal);
+        } else {
+            screen->resize(900, 1000);
+        }
         screen->show();
         auto closing = qCoro(screen, &VideoCropScreen::closed);
         result = co_await closing;

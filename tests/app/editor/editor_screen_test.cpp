@@ -16,6 +16,7 @@
 #include "app/config/env.h"
 #include "app/config/reseller_registry.h"
 #include "app/services/editor_globals.h"
+#include "app/services/gfx_decode_service.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/screens/export_screen.h"
 #include "app/screens/project_list_page.h"
@@ -404,4 +405,18 @@ TEST_F(EditorPage, TheTextPanelOfAReplacedBodyClosesWithThePage)
     editor->closePage();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isClosed());
+}
+
+// Closing the editor stops the decode work it started; it does not tell the other
+// listeners that every decode state was cleared (the storage page's clear-up does that).
+TEST_F(EditorPage, ClosingStopsItsDecodesWithoutClearingTheStatesOfOthers)
+{
+    EditorScreen* editor = open(demo());
+    int cleared = 0;
+    const auto listening = QObject::connect(&GfxDecodeService::instance(), &GfxDecodeService::statesCleared,
+                                            [&] { ++cleared; });
+    editor->closePage();
+    spin(30);
+    QObject::disconnect(listening);
+    EXPECT_EQ(cleared, 0);
 }

@@ -3,6 +3,7 @@
 // the designer's hand-back and the map the editor returns.
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -120,7 +121,7 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     EXPECT_TRUE(model().effectMode);
     ASSERT_EQ(model().effWins.size(), 1u);
     EXPECT_DOUBLE_EQ(model().effWins[0].end, 6);
-    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Blur", "Strength", "▭ Shape", "Split", "Delete part"}));
+    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Blur", "Strength", "Shape", "Split", "Delete part"}));
 
     // Split at 3 s, record keys at 1 s and 2 s by dragging the box.
     model().scrubSec = 3;
@@ -156,7 +157,7 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     border->click();
     EXPECT_EQ(model().trackingType, "circle");
     EXPECT_FALSE(screen->popup());
-    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Border", "Width", "Color", "Rotate", "▭ Shape", "Split",
+    EXPECT_EQ(toolLabels(model()), (std::vector<QString>{"Border", "Width", "Color", "Rotate", "Shape", "Split",
                                                          "Delete part", "Clear path", "Remove"}));
     for (const char* id : {"eff_border", "eff_color", "eff_rotate"}) {
         screen->triggerTool(QString::fromLatin1(id));
@@ -171,6 +172,69 @@ TEST_F(ClipEffects, EffectLaneToolBarPopupsAndBoxOverlay)
     EXPECT_FALSE(model().data.effect);
     EXPECT_FALSE(model().effectMode);
     EXPECT_FALSE(overlay->isVisible());
+}
+
+// A choice popup is one bar, as a slider's is: its pills stand level with its title and
+// close button, and the bar is no taller than a slider's.
+TEST_F(ClipEffects, ChoicePopupsAreOneBarWithTheirTitle)
+{
+    QTest::mouseClick(clipUi().effectLane(), Qt::LeftButton, {}, QPoint(30, 17)); // effect mode on
+    ASSERT_TRUE(model().effectMode);
+    screen->triggerTool(QStringLiteral("eff_strength"));
+    ASSERT_TRUE(screen->popup());
+    QApplication::processEvents();
+    const int sliderBar = screen->popup()->height();
+    screen->triggerTool(QStringLiteral("eff_strength"));
+    for (const char* id : {"eff_type", "eff_shape"}) {
+        SCOPED_TRACE(id);
+        screen->triggerTool(QString::fromLatin1(id));
+        QWidget* bar = screen->popup();
+        ASSERT_TRUE(bar);
+        QApplication::processEvents();
+        const auto* title = bar->findChild<QLabel*>();
+        ASSERT_TRUE(title);
+        const int titleMid = title->mapTo(bar, title->rect().center()).y();
+        for (const QPushButton* pill : bar->findChildren<QPushButton*>())
+            EXPECT_NEAR(pill->mapTo(bar, pill->rect().center()).y(), titleMid, 3) << pill->text().toStdString();
+        EXPECT_LE(bar->height(), sliderBar + 8);
+        screen->triggerTool(QString::fromLatin1(id));
+    }
+    // "Shape" shows the shape in its icon: a rectangle, or an ellipse once "Round" is chosen.
+    const auto shapeTool = [&] {
+        for (const StudioToolBar::Tool& t : StudioToolBar::toolsFor(model()))
+            if (t.id == QStringLiteral("eff_shape"))
+                return t;
+        return StudioToolBar::Tool{};
+    };
+    EXPECT_EQ(shapeTool().label, QStringLiteral("Shape"));
+    EXPECT_EQ(shapeTool().icon, QStringLiteral("crop_square"));
+    screen->triggerTool(QStringLiteral("eff_shape"));
+    auto* round = screen->popup()->findChild<QPushButton*>(QStringLiteral("choice_round"));
+    ASSERT_TRUE(round);
+    QTest::mouseClick(round, Qt::LeftButton);
+    EXPECT_EQ(model().trackingShape, "round");
+    EXPECT_EQ(shapeTool().label, QStringLiteral("Shape"));
+    EXPECT_EQ(shapeTool().icon, QStringLiteral("radio_button_unchecked"));
+}
+
+// The selected section shows its white edge inside the lane; the others a faint blue one.
+TEST_F(ClipEffects, TheSelectedEffectSectionShowsItsWhiteEdge)
+{
+    StudioEffectLane* lane = clipUi().effectLane();
+    QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(30, 17)); // effect mode on, one section
+    ASSERT_EQ(model().effWins.size(), 1u);
+    const int mid = int((lane->xOfTime(model().effWins[0].start) + lane->xOfTime(model().effWins[0].end)) / 2);
+    QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(mid, 17)); // selects it
+    ASSERT_EQ(model().selWin, 0);
+    const QImage shot = lane->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    int white = 0;
+    for (int y = 0; y < 5; ++y) {
+        const QColor c = shot.pixelColor(int(mid * dpr), int(y * dpr));
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+            ++white;
+    }
+    EXPECT_GT(white, 0) << "a white edge along the section's top";
 }
 
 TEST_F(ClipEffects, UndoReadsTheWatermarkPictureSizeAgain)

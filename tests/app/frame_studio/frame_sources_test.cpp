@@ -23,6 +23,7 @@
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/reading_contrast.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 using namespace framestudiotest;
@@ -271,6 +272,7 @@ TEST_F(FrameSourcesOnPlugin, CropIsUndoable)
     r.canvasHeight = 1920;
     StudioEditorScreen screen(r);
     screen.resize(1000, 900);
+    screen.setWindowModality(Qt::ApplicationModal); // as the studio editor is shown
     screen.show();
     auto crop = screen.layerSources().openFgCrop();
     VideoCropScreen* cropScreen = nullptr;
@@ -282,9 +284,16 @@ TEST_F(FrameSourcesOnPlugin, CropIsUndoable)
             cropScreen = screen.findChild<VideoCropScreen*>();
         return cropScreen && cropScreen->isLoaded();
     }, 30000));
+    // It covers the studio it was opened over, so its confirm button at the foot is on screen.
+    EXPECT_EQ(cropScreen->geometry(), screen.geometry());
     cropScreen->setZoom(2);
     testsupport::saveShot(cropScreen, "studio_crop_screen");
-    cropScreen->next();
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* b : cropScreen->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().contains(QStringLiteral("Import")))
+            confirm = b;
+    ASSERT_TRUE(confirm);
+    testsupport::clickThroughWindow(confirm); // the studio's modality must not keep it from the user
     ASSERT_TRUE(waitUntil([&] { return crop.isReady(); }, 10000));
     const StudioData& d = screen.controller().model().data;
     EXPECT_GT(d.fgCropW, 0);

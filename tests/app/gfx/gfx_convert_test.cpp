@@ -4,6 +4,7 @@
 // <build>/screenshots.
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,7 +13,9 @@
 #include "app/config/env.h"
 #include "app/screens/admin_gfx_mp4_convert_screen.h"
 #include "app/services/api_service.h"
+#include "app/config/app_theme.h"
 #include "gfx_test_support.h"
+#include "support/reading_contrast.h"
 
 using namespace gfxtest;
 using Json = nlohmann::ordered_json;
@@ -142,6 +145,52 @@ TEST_F(ConvertScreen, AnH264ColourFileConvertsToo)
     ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 120000));
     ASSERT_FALSE(screen->outputPath().isEmpty()) << screen->errorText().toStdString();
     EXPECT_EQ(probeEntry(screen->outputPath(), QStringLiteral("codec_name")), QStringLiteral("h264"));
+
+    // Both cards show their frame in a 16:9 box, side by side at one height.
+    const QList<QLabel*> boxes = screen->findChildren<QLabel*>(QStringLiteral("gfxPictureBox"));
+    ASSERT_EQ(boxes.size(), 2);
+    for (QLabel* box : boxes) {
+        EXPECT_NEAR(box->height(), box->width() * 9.0 / 16.0, 1.5) << box->width() << "x" << box->height();
+        ASSERT_FALSE(box->pixmap().isNull());
+        EXPECT_TRUE(box->pixmap().width() == box->width() || box->pixmap().height() == box->height())
+            << "the frame is scaled to fit the box";
+    }
+    EXPECT_EQ(boxes[0]->mapTo(screen.get(), QPoint()).y(), boxes[1]->mapTo(screen.get(), QPoint()).y());
+}
+
+// The size line reads in both appearances, for a file that gets smaller (words on the
+// light green ground) and for one that gets bigger (the orange share on the page).
+TEST_F(ConvertScreen, TheSizeLineReadsInBothAppearances)
+{
+    struct Case {
+        const char* name;
+        const char* crf; // of the current file: lossless gets smaller, the coarsest bigger
+        const char* share;
+    };
+    const Case cases[] = {{"smaller.mp4", "0", "smaller"}, {"bigger.mp4", "51", "bigger"}};
+    const ThemeData before = AppTheme::current();
+    for (const Case& c : cases) {
+        const QString clip = tempPath(c.name);
+        ASSERT_TRUE(makeMedia(clip, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc=size=160x90:rate=10:duration=1"), QStringLiteral("-c:v"),
+                                     QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                     QStringLiteral("-crf"), QString::fromLatin1(c.crf)}));
+        serve("/files/g/" + std::string(c.name), clip);
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            AppTheme::apply(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+            auto screen = open(QStringLiteral("files/g/") + QString::fromLatin1(c.name), false);
+            ASSERT_TRUE(waitUntil([&] { return ready(*screen); }));
+            screen->convertButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 120000));
+            ASSERT_TRUE(screen->sizeLineText().contains(QString::fromLatin1(c.share)))
+                << screen->sizeLineText().toStdString();
+            auto* line = screen->findChild<QLabel*>(QStringLiteral("gfxSizeLine"));
+            ASSERT_TRUE(line);
+            EXPECT_EQ(testsupport::readingFaultsOf(line).toStdString(), "");
+        }
+    }
+    AppTheme::apply(before);
 }
 
 TEST_F(ConvertScreen, AKilledEncodeIsAFailureAndNothingIsUploaded)

@@ -611,6 +611,46 @@ TEST_F(OverlayPanels, StretchAndBannerPositionShowWhichIsOn)
     AppTheme::apply(before);
 }
 
+// "Ad settings" is rebuilt after every change; the rows it had before leave the dialog
+// instead of staying drawn (and clickable) under the new ones.
+TEST_F(OverlayPanels, AdSettingsKeepsOneSetOfRowsAfterAChange)
+{
+    ProjectModel project = panelProject(720, 1280);
+    LBandItem ad;
+    ad.id = QStringLiteral("ad_1");
+    ad.name = QStringLiteral("Sponsor");
+    ad.filePath = tempPng(QStringLiteral("sponsor_rows.png"));
+    ad.type = QStringLiteral("banner");
+    project.lbandItems.push_back(ad);
+    LBandEditPanel panel(context(project), {}, 0, 256);
+    panel.resize(480, 700);
+    panel.show();
+    spin(20);
+    testsupport::clickOn(child(&panel, QStringLiteral("adSettingsButton")));
+    QDialog* settings = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        settings = panel.findChild<QDialog*>(QStringLiteral("adSettingsDialog"));
+        return settings && settings->isVisible();
+    }));
+    const auto count = [&](const char* name) {
+        return settings->findChildren<QWidget*>(QString::fromLatin1(name)).size();
+    };
+    ASSERT_EQ(count("adAllGap"), 1);
+    testsupport::clickOn(settings->findChild<QWidget*>(QStringLiteral("adAdvancedSwitch")));
+    ASSERT_TRUE(project.lbandAdvanced);
+    spin(20);
+    EXPECT_EQ(count("adAdvancedSwitch"), 1);
+    EXPECT_EQ(count("adStepSwitch"), 1);
+    EXPECT_EQ(count("adAllGap"), 0) << "the shared Gap/Show row goes with per-ad times";
+    EXPECT_EQ(settings->height(), settings->sizeHint().height()) << "the dialog takes the height of its rows";
+    testsupport::clickOn(settings->findChild<QWidget*>(QStringLiteral("adBannerPos_top")));
+    EXPECT_EQ(project.lbandBannerPos, QStringLiteral("top"));
+    spin(20);
+    EXPECT_EQ(count("adBannerPos_top"), 1);
+    settings->done(0);
+    spin(10);
+}
+
 TEST_F(OverlayPanels, AChosenTypeStaysWhenThePickerIsClosedEmpty)
 {
     ProjectModel project = panelProject(1280, 720);
