@@ -250,6 +250,8 @@ private:
             source->forgetReader(this);
             return false;
         }
+        std::fprintf(stderr, "[LiveSrc] clip cued along with the other engine's window at %.2fs (no new decoder)\n",
+                     source->positionSeconds());
         take(std::move(source), reader);
         askPartsOf(*source_);
         readingAlong_ = true;

@@ -166,8 +166,6 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::readAlong(const std::vector<s
             continue;
         reader = nextReader_++;
         e.readers.push_back({reader, owner, onAir});
-        std::fprintf(stderr, "[LiveSrc] clip cued along with the other engine's window at %.2fs (no new decoder)\n",
-                     source->positionSeconds());
         return source;
     }
     return nullptr;
