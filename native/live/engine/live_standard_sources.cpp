@@ -7,8 +7,10 @@
 #include "live/sources/live_media_source_win.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include "live/sources/live_network_source_win.h"
 #include "live/sources/live_screen_source_win.h"
@@ -29,32 +31,17 @@ public:
     bool open(const std::vector<std::string>& paths, bool loop) override
     {
         stop();
-        std::shared_ptr<LiveMediaSourceWin> source;
-        uint64_t reader = 0;
-        if (owner_ && !pausedWanted_)
-            source = LiveClipShare::process().join(paths, loop, owner_, onAir_, reader);
-        if (!source && owner_ && !pausedWanted_)
-            source = takeOver(paths, loop, reader);
-        bool ok = true;
-        if (!source) {
-            source = std::make_shared<LiveMediaSourceWin>();
-            source->paused = pausedWanted_;
-            // The preview engine's clips decode at the output's priority, cued or playing:
-            // its scene is the next one, and at a TAKE the output goes on with these very
-            // playbacks. A thread lowered cannot be raised back without privilege, so one
-            // decoding behind would starve the output's clips after the TAKE (it froze the
-            // program while the decoders of the scene left took the CPUs).
-            ok = source->open(paths, loop);
-            if (ok && owner_)
-                reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
-        }
-        take(std::move(source), reader);
-        // The window's sizes stay asked of the clips it opens next.
-        askPartsOf(*source_);
-        return ok;
+        // A cued window of the preview (at a TAKE, the scene the program leaves) cues the
+        // program's playbacks of its clips instead of opening the files again while the
+        // program's new scene takes the CPUs.
+        if (owner_ && pausedWanted_ && !onAir_ && cueOnShown(paths, loop))
+            return true;
+        return openOwn(paths, loop);
     }
     void stop() override
     {
+        readingAlong_ = false;
+        rewindDue_.reset();
         std::shared_ptr<LiveMediaSourceWin> source;
         uint64_t reader = 0;
         {
@@ -97,6 +84,9 @@ public:
     // The pictures stay the source's own: planes and pixels are lent while `keep` is held.
     bool currentPicture(LiveSourcePicture& out) override
     {
+        if (readingAlong_ && !shared())
+            cueLetGo();
+        rewindWhenDue(false);
         LiveClipPicture picture;
         LiveMediaSourceWin* source = source_.get();
         if (!source || !source->currentPicture(picture, this) || picture.width <= 0 || picture.height <= 0)
@@ -123,6 +113,17 @@ public:
     void setPaused(bool paused) override
     {
         pausedWanted_ = paused;
+        if (readingAlong_ && !paused) {
+            // Played from the cued picture: the clips open as any playing window's.
+            const std::vector<std::string> paths = source_->playlist();
+            const bool loop = source_->loop.load();
+            stop();
+            openOwn(paths, loop);
+            return;
+        }
+        // Played from the cued picture, not from where the program left the clips.
+        if (!paused)
+            rewindWhenDue(true);
         if (!source_ || source_->paused.load() == paused)
             return;
         if (shared())
@@ -132,6 +133,7 @@ public:
     }
     void seek(double fraction) override
     {
+        rewindDue_.reset();
         if (!source_)
             return;
         if (shared()) {
@@ -153,6 +155,7 @@ public:
     // What the window status, the playlist jump and the frame clip's status read.
     void selectClip(int32_t index) override
     {
+        rewindDue_.reset();
         if (!source_)
             return;
         if (shared())
@@ -196,6 +199,89 @@ public:
     }
 
 private:
+    // The clips as a window opens them that takes no one's playback: joined at their start,
+    // taken over where the other engine shows them, or decoded anew.
+    bool openOwn(const std::vector<std::string>& paths, bool loop)
+    {
+        std::shared_ptr<LiveMediaSourceWin> source;
+        uint64_t reader = 0;
+        if (owner_ && !pausedWanted_)
+            source = LiveClipShare::process().join(paths, loop, owner_, onAir_, reader);
+        if (!source && owner_ && !pausedWanted_)
+            source = takeOver(paths, loop, reader);
+        bool ok = true;
+        if (!source) {
+            source = std::make_shared<LiveMediaSourceWin>();
+            source->paused = pausedWanted_;
+            // The preview engine's clips decode at the output's priority, cued or playing:
+            // its scene is the next one, and at a TAKE the output goes on with these very
+            // playbacks. A thread lowered cannot be raised back without privilege, so one
+            // decoding behind would starve the output's clips after the TAKE (it froze the
+            // program while the decoders of the scene left took the CPUs).
+            ok = source->open(paths, loop);
+            if (ok && owner_)
+                reader = LiveClipShare::process().add(source, loop, owner_, onAir_);
+        }
+        take(std::move(source), reader);
+        // The window's sizes stay asked of the clips it opens next.
+        askPartsOf(*source_);
+        return ok;
+    }
+    // Cues the window on a playing playback of these clips: one its reader left a moment
+    // ago, or one the other engine still shows (the program switches a frame after the
+    // preview, or fades the scene out), read along until it lets go. The window shows the
+    // clips' first picture, kept from their opening, at once. False when there is none.
+    bool cueOnShown(const std::vector<std::string>& paths, bool loop)
+    {
+        uint64_t reader = 0;
+        std::shared_ptr<LiveMediaSourceWin> source = LiveClipShare::process().takeLeft(paths, loop, owner_, onAir_, reader);
+        if (source) {
+            take(std::move(source), reader);
+            askPartsOf(*source_);
+            cueLetGo();
+            return true;
+        }
+        source = LiveClipShare::process().readAlong(paths, loop, owner_, onAir_, reader);
+        if (!source)
+            return false;
+        if (!source->showKeptFirstFor(this)) {
+            // Nothing to show before the other engine lets go: the window opens its own.
+            LiveClipShare::process().leave(source.get(), reader);
+            source->forgetReader(this);
+            return false;
+        }
+        std::fprintf(stderr, "[LiveSrc] clip cued along with the other engine's window at %.2fs (no new decoder)\n",
+                     source->positionSeconds());
+        take(std::move(source), reader);
+        askPartsOf(*source_);
+        readingAlong_ = true;
+        return true;
+    }
+    // The window is the only reader of the playback it cues: held where it is. It goes back
+    // to its first picture only once the program could no longer come back for it where it
+    // was: a Cut straight back to the scene left goes on with its clips, as the program left
+    // them a moment ago.
+    void cueLetGo()
+    {
+        readingAlong_ = false;
+        source_->paused = true;
+        if (source_->showKeptFirstFor(this))
+            rewindDue_ = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(LiveClipShare::kLingerSeconds));
+        else
+            source_->rewindFor(this);
+    }
+    // Compose thread: the playback cued on its kept first picture goes back to it now,
+    // unless the program took it meanwhile.
+    void rewindWhenDue(bool now)
+    {
+        if (!rewindDue_ || !source_ || (!now && std::chrono::steady_clock::now() < *rewindDue_))
+            return;
+        rewindDue_.reset();
+        if (!shared())
+            source_->selectClip(0);
+    }
     template<typename F, typename T>
     T read(F f, T otherwise) const
     {
@@ -238,6 +324,11 @@ private:
     std::shared_ptr<LiveMediaSourceWin> source_;
     uint64_t reader_ = 0;
     bool pausedWanted_ = false;
+    // Compose thread: a cued window reads a playback the other engine still shows, showing
+    // only its kept first picture.
+    bool readingAlong_ = false;
+    // Compose thread: when a playback cued on its kept first picture goes back to it.
+    std::optional<std::chrono::steady_clock::time_point> rewindDue_;
     void askPartsOf(LiveMediaSourceWin& source)
     {
         source.askShownPart(this, asked_);

@@ -128,6 +128,49 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeOver(const std::vector<st
     return nullptr;
 }
 
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::takeLeft(const std::vector<std::string>& paths, bool loop,
+                                                            const void* owner, bool onAir, uint64_t& reader)
+{
+    std::lock_guard guard(lock_);
+    for (Entry& e : entries_) {
+        if (!e.readers.empty() || !e.kept || e.loop != loop)
+            continue;
+        std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+        // A cued one left is the other engine's next scene: the program takes it at the TAKE.
+        if (!source || !source->running() || source->paused.load() || source->ended.load() ||
+            source->playlist() != paths)
+            continue;
+        reader = nextReader_++;
+        seat(e.readers, {reader, owner, onAir});
+        e.kept.reset();
+        source->lingering = false;
+        std::fprintf(stderr, "[LiveSrc] clip left at %.2fs cued again from its start (no new decoder)\n",
+                     source->positionSeconds());
+        return source;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<LiveMediaSourceWin> LiveClipShare::readAlong(const std::vector<std::string>& paths, bool loop,
+                                                             const void* owner, bool onAir, uint64_t& reader)
+{
+    std::lock_guard guard(lock_);
+    for (Entry& e : entries_) {
+        const bool othersRead = std::any_of(e.readers.begin(), e.readers.end(),
+                                            [owner](const Reader& r) { return r.owner != owner; });
+        if (!othersRead || e.loop != loop)
+            continue;
+        std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+        if (!source || !source->running() || source->paused.load() || source->ended.load() ||
+            source->playlist() != paths)
+            continue;
+        reader = nextReader_++;
+        e.readers.push_back({reader, owner, onAir});
+        return source;
+    }
+    return nullptr;
+}
+
 bool LiveClipShare::shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner, bool onAir)
 {
     std::lock_guard guard(lock_);

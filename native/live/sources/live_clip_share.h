@@ -37,6 +37,17 @@ public:
     // from there.
     std::shared_ptr<LiveMediaSourceWin> takeOver(const std::vector<std::string>& paths, bool loop, const void* owner,
                                                  bool onAir, uint64_t& reader, bool cuedToo = false);
+    // A playing playback of these clips (same list, same loop) whose last reader left a
+    // moment ago and that nobody took, or null: at a cut TAKE the preview cues the scene the
+    // program just left, and its windows go back to the start of the playbacks the program
+    // played rather than opening the files again. The caller becomes its only reader.
+    std::shared_ptr<LiveMediaSourceWin> takeLeft(const std::vector<std::string>& paths, bool loop, const void* owner,
+                                                 bool onAir, uint64_t& reader);
+    // A playing playback of these clips (same list, same loop) that another owner's window
+    // reads now, or null. The caller becomes one of its readers, after the others: a cued
+    // window that shows only the playback's first picture until that owner lets go of it.
+    std::shared_ptr<LiveMediaSourceWin> readAlong(const std::vector<std::string>& paths, bool loop, const void* owner,
+                                                  bool onAir, uint64_t& reader);
     // Whether another owner's window plays these clips (same list, same loop) now, or, for
     // an on-air caller, holds them cued: the playback `takeOver` would give the caller's
     // window at a switch.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tarnwicklive {
 
@@ -131,7 +132,22 @@ void LiveMediaSourceWin::takeCandidate(ReaderPace& pace, size_t index)
     pace.shown = released_[at].second;
     pace.shownNumber = released_[at].first;
     pace.shownGeneration = pace.shown->generation;
+    pace.keptFirstDue = false;
+    keepIfFirst(pace.shown);
     lastShownGeneration_ = std::max(lastShownGeneration_, pace.shownGeneration);
+}
+
+// The first picture given of an opening from the playlist's start is that opening's first
+// (a reader takes the first one due, and a paused one its first whatever its time).
+void LiveMediaSourceWin::keepIfFirst(const std::shared_ptr<const LiveClipFrame>& picture)
+{
+    if (picture->generation == keptFirstGeneration_ || picture->generation <= lastShownGeneration_)
+        return;
+    const auto it = generations_.find(picture->generation);
+    if (it == generations_.end() || it->second.clipIndex != 0 || it->second.startSeconds > 0.0)
+        return;
+    keptFirst_ = picture;
+    keptFirstGeneration_ = picture->generation;
 }
 
 // A released picture stays while a reader has not passed it, up to a few (a reader that
@@ -168,7 +184,7 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, const void* reader
         const size_t count = candidateCount(pace);
         for (size_t i = 0; i < count; ++i) {
             const LiveClipFrame& front = candidate(pace, i);
-            if (front.generation < currentGeneration_)
+            if (front.generation < currentGeneration_ || front.generation < pace.fromGeneration)
                 continue;
             if (front.generation > currentGeneration_) {
                 if (followingPictureDue(front, due))
@@ -192,7 +208,8 @@ bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out, const void* reader
         }
         trimReleased();
     }
-    if (!pace.shown || pace.shownNumber == before)
+    const bool keptFirst = std::exchange(pace.keptFirstDue, false);
+    if (!pace.shown || (pace.shownNumber == before && !keptFirst))
         return false;
     out = LiveClipPicture{};
     const LiveClipFrame& f = *pace.shown;

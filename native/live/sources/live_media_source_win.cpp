@@ -209,6 +209,8 @@ void LiveMediaSourceWin::stop()
         for (auto& [reader, pace] : paces_)
             pace = ReaderPace{};
         released_.clear();
+        keptFirst_.reset();
+        keptFirstGeneration_ = -1;
         soundReadOffset_ = 0;
         waitingForFirstSound_ = false;
         waitingForFirstPicture_ = false;
@@ -297,6 +299,39 @@ void LiveMediaSourceWin::seek(double fraction)
     commanded_ = true;
     std::lock_guard lock(commandLock_);
     commands_.push_back({LiveClipCommand::Seek, fraction, 0});
+}
+
+void LiveMediaSourceWin::rewindFor(const void* reader)
+{
+    {
+        std::lock_guard lock(stateLock_);
+        holdBackOpeningsFor(reader);
+    }
+    selectClip(0);
+}
+
+bool LiveMediaSourceWin::showKeptFirstFor(const void* reader)
+{
+    std::lock_guard lock(stateLock_);
+    if (!keptFirst_)
+        return false;
+    holdBackOpeningsFor(reader);
+    return true;
+}
+
+void LiveMediaSourceWin::holdBackOpeningsFor(const void* reader)
+{
+    int32_t newest = currentGeneration_;
+    if (!generations_.empty())
+        newest = std::max(newest, generations_.rbegin()->first);
+    ReaderPace& pace = paces_[reader];
+    pace = ReaderPace{};
+    pace.fromGeneration = newest + 1;
+    if (keptFirst_) {
+        pace.shown = keptFirst_;
+        pace.shownGeneration = keptFirst_->generation;
+        pace.keptFirstDue = true;
+    }
 }
 
 void LiveMediaSourceWin::selectClip(int32_t index)

@@ -52,6 +52,15 @@ public:
     void seek(double fraction);
     void selectClip(int32_t index);
     void setLoop(bool on);
+    // Back to the playlist's first picture for a reader that takes this playback over: it
+    // is given nothing of the course the playback had before (a cued window shows the
+    // clip's start, never a picture from where another window left it).
+    void rewindFor(const void* reader);
+    // The same without moving the playback yet: the reader is given the kept first picture
+    // of its last opening from the start, and nothing of the course it has now, until a
+    // seek or a jump brings a newer opening. False, and nothing changed, when no first
+    // picture is kept.
+    bool showKeptFirstFor(const void* reader);
 
     // Compose thread of one reader. The picture that the clock has reached; false when it
     // is the one that reader was last given.
@@ -183,6 +192,10 @@ private:
         // The number the shown picture was released under (0: none yet).
         uint64_t shownNumber = 0;
         int32_t shownGeneration = -1;
+        // The reader takes no picture of an older opening (it asked for a rewind).
+        int32_t fromGeneration = -1;
+        // `shown` is the playlist's kept first picture, not given to the reader yet.
+        bool keptFirstDue = false;
     };
     // The pictures a reader may still take, oldest first: the released ones after its own,
     // then the queued ones.
@@ -190,6 +203,10 @@ private:
     const LiveClipFrame& candidate(const ReaderPace& pace, size_t index) const;
     // Gives the reader the candidate, releasing the queued pictures up to it for the others.
     void takeCandidate(ReaderPace& pace, size_t index);
+    void keepIfFirst(const std::shared_ptr<const LiveClipFrame>& picture);
+    // State lock held: the reader starts over on the next opening, showing the kept first
+    // picture meanwhile.
+    void holdBackOpeningsFor(const void* reader);
     void trimReleased();
     double phaseHold(ReaderPace& pace, double due, double dueBefore);
 
@@ -236,6 +253,10 @@ private:
     std::shared_ptr<LiveClipFramePool> framePool_ = std::make_shared<LiveClipFramePool>();
     // The newest generation any reader was shown a picture of.
     int32_t lastShownGeneration_ = -1;
+    // The first picture of the last opening from the playlist's start: a reader rewound
+    // there has it at once, while the decoder seeks back to it.
+    std::shared_ptr<const LiveClipFrame> keptFirst_;
+    int32_t keptFirstGeneration_ = -1;
 
     // Decode-thread state.
     std::unique_ptr<tarnwick::VideoDecoder> video_;

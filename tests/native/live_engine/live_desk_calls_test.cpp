@@ -440,6 +440,13 @@ size_t decodersOpened(const std::string& text)
     return countIn(text, " decodes on ") - countIn(text, " behind: decodes on ");
 }
 
+// The preview's cued windows that went on the program's playbacks of their clips: one it
+// left, or one it still shows.
+size_t cuedOnTheProgramsPlaybacks(const std::string& text)
+{
+    return countIn(text, "cued again from its start") + countIn(text, "cued along with the other engine");
+}
+
 std::vector<int> holdsIn(const std::string& text)
 {
     std::vector<int> holds;
@@ -525,28 +532,53 @@ std::vector<DeskCall> studioTake(const std::string& onAir, const std::string& fo
     return take;
 }
 
+// Four clips of other pictures than fourDeskClips', eight seconds long.
+std::vector<std::string> fourOtherClips()
+{
+    return {smallClip("8s-cells.mp4", "cellauto=s=320x180:rate=30", 8),
+            smallClip("8s-life.mp4", "life=s=320x180:rate=30:mold=10", 8),
+            smallClip("8s-zoom.mp4", "mandelbrot=s=320x180:rate=30", 8),
+            smallClip("8s-noise.mp4", "nullsrc=s=320x180:r=30,geq=random(1)*255:128:128", 8)};
+}
+
+// The recorded studio-mode calls with the second scene ("s2") on clips of its own: each
+// of `clips` replaced there by the one of `others` in its place.
+std::vector<DeskCall> secondSceneOn(std::vector<DeskCall> calls, const std::vector<std::string>& clips,
+                                    const std::vector<std::string>& others)
+{
+    for (DeskCall& c : calls) {
+        std::string text = c.args.is_object() ? c.args.value("scene", std::string()) : std::string();
+        if ((c.method != "setScene" && c.method != "prepareScene") ||
+            text.find("\"sceneId\":\"s2\"") == std::string::npos)
+            continue;
+        for (size_t i = 0; i < clips.size(); ++i)
+            replaceMark(text, clips[i], others[i]);
+        c.args["scene"] = text;
+    }
+    return calls;
+}
+
 } // namespace
 
 // Studio mode: the program shows one four-clip scene, the preview another of the same clips
 // in other boxes. At a TAKE (the program gets the preview's scene, the preview the
 // program's, and the program prepares the scene it left, as the desk does) the program goes
 // on with the playbacks the preview showed, cued ones too (they play on from the picture
-// the preview held), and the preview with the program's unless its scene is cued (its clips
-// then open on their first picture): no other decoder opens, not even for the prepared
-// scene, whose clips the next TAKE takes from the preview too, and the program's hold ends
-// at its floor.
+// the preview held), and the preview with the program's, cued on their first picture when
+// its scene is cued: no other decoder opens but for up to two of the prepared scene, whose
+// clips the next TAKE takes from the preview too, and the program's hold ends at its floor.
 TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
 {
     const std::vector<std::string> clips = fourDeskClips();
     for (const std::string& clip : clips)
         ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
-    // Cued, the preview opens its new scene's clips on their first picture, and the program
-    // may prepare up to two of them before the preview's are there.
+    // Cued, the preview cues its new scene on the playbacks the program leaves, and the
+    // program may prepare up to two of them before the preview holds them.
     struct Row {
         const char* what;
         bool cued;
-        size_t takenOver, takenCued, leastOpened, mostOpened;
-    } rows[] = {{"videos cued", true, 4, 4, 4, 6}, {"videos playing", false, 8, 0, 0, 0}};
+        size_t takenOver, takenCued, cuedAgain, mostOpened;
+    } rows[] = {{"videos cued", true, 4, 4, 4, 2}, {"videos playing", false, 8, 0, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::vector<DeskCall> recorded = deskCalls("studio_mode.json", clips);
@@ -591,10 +623,10 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         const std::vector<int64_t> before = clipPositions(program);
         waitFor([] { return false; }, 300);
         const std::vector<int64_t> later = clipPositions(program);
-        EXPECT_EQ(countIn(after, "[VideoDecoder] Opened") > 0, row.mostOpened > 0) << after;
         const size_t opened = decodersOpened(after);
-        EXPECT_GE(opened, row.leastOpened) << after;
+        EXPECT_EQ(countIn(after, "[VideoDecoder] Opened") > 0, opened > 0) << after;
         EXPECT_LE(opened, row.mostOpened) << after;
+        EXPECT_EQ(cuedOnTheProgramsPlaybacks(after), row.cuedAgain) << after;
         EXPECT_EQ(countIn(after, "clip taken over"), row.takenOver) << after;
         EXPECT_EQ(countIn(after, ", cued there"), row.takenCued) << "the program's four windows\n" << after;
         ASSERT_EQ(later.size(), 4u);
@@ -629,10 +661,7 @@ TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
     const std::vector<std::string> clips = fourDeskClips(8);
     // The second scene shows clips of its own: going back to the first, only its own
     // playbacks are there to go on with.
-    const std::vector<std::string> others{smallClip("8s-cells.mp4", "cellauto=s=320x180:rate=30", 8),
-                                          smallClip("8s-life.mp4", "life=s=320x180:rate=30:mold=10", 8),
-                                          smallClip("8s-zoom.mp4", "mandelbrot=s=320x180:rate=30", 8),
-                                          smallClip("8s-noise.mp4", "nullsrc=s=320x180:r=30,geq=random(1)*255:128:128", 8)};
+    const std::vector<std::string> others = fourOtherClips();
     for (const std::string& clip : clips)
         ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
     for (const std::string& clip : others)
@@ -648,16 +677,7 @@ TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
                 {"a Fade right after a Cut", nullptr, fade, 150, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::vector<DeskCall> calls = deskCalls("studio_mode.json", clips);
-        for (DeskCall& c : calls) {
-            std::string text = c.args.is_object() ? c.args.value("scene", std::string()) : std::string();
-            if ((c.method != "setScene" && c.method != "prepareScene") ||
-                text.find("\"sceneId\":\"s2\"") == std::string::npos)
-                continue;
-            for (size_t i = 0; i < clips.size(); ++i)
-                replaceMark(text, clips[i], others[i]);
-            c.args["scene"] = text;
-        }
+        const std::vector<DeskCall> calls = secondSceneOn(deskCalls("studio_mode.json", clips), clips, others);
         const StudioScenes scenes = studioScenes(calls);
         ASSERT_FALSE(scenes.programNext.empty());
         ASSERT_FALSE(scenes.previewNext.empty());
@@ -702,6 +722,63 @@ TEST(LiveDeskCalls, QuickTakesGoOnWithThePlaybacksOnScreen)
         const std::vector<int> holds = holdsIn(after);
         ASSERT_GE(holds.size(), 2u) << after;
         for (int ms : holds)
+            EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
+    }
+}
+
+// Studio mode with the videos cued, the two scenes on clips of their own: at a cut TAKE the
+// preview cues the scene the program leaves, and its windows go back to the start of the
+// program's playbacks of those clips rather than opening the files again while the
+// program's new scene takes the CPUs (both cores full at every TAKE, the preview's hold ran
+// into its 700 ms waiting for four decoders' first pictures). Either engine may switch
+// first: a preview that switches before the program waits a moment for it to let go.
+TEST(LiveDeskCalls, APreviewCuedOnTheSceneLeftGoesBackToTheProgramsPlaybacks)
+{
+    const std::vector<std::string> clips = fourDeskClips(8);
+    const std::vector<std::string> others = fourOtherClips();
+    for (const std::string& clip : clips)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    for (const std::string& clip : others)
+        ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    struct Row {
+        const char* what;
+        bool previewFirst;
+    } rows[] = {{"the program switches first", false}, {"the preview switches first", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<DeskCall> calls = secondSceneOn(deskCalls("studio_mode.json", clips), clips, others);
+        const StudioScenes scenes = studioScenes(calls);
+        ASSERT_NE(scenes.previewNext.find("\"cue\":true"), std::string::npos);
+        ASSERT_NE(scenes.programNext.find(others[0]), std::string::npos);
+        liveoutputtest::StderrCapture log(clipFolder() / "cue_on_left.log");
+        DeskSession desk;
+        desk.replay(calls);
+        LiveEngineWin& program = desk.program();
+        LiveEngineWin& preview = desk.preview();
+        ASSERT_TRUE(
+            waitFor([&] { return program.cpuFramesWhole.load() > 30 && preview.cpuFramesWhole.load() > 20; }, 20000));
+        // The program's clips a second and more into their eight.
+        waitFor([] { return false; }, 1200);
+        const size_t takenAt = log.text().size();
+        std::vector<DeskCall> take = studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, nullptr);
+        if (row.previewFirst)
+            std::stable_partition(take.begin(), take.end(), [](const DeskCall& c) { return c.preview; });
+        desk.replay(take);
+        // Cued: each of the preview's windows on its clip's first picture, held.
+        const bool cued = waitFor(
+            [&] {
+                const std::vector<int64_t> at = clipPositions(preview);
+                return at.size() == 4 && std::all_of(at.begin(), at.end(), [](int64_t ms) { return ms == 0; }) &&
+                       holdsIn(log.text().substr(takenAt)).size() >= 2 && pictureStill(preview, 300);
+            },
+            10000);
+        const std::string after = log.text().substr(takenAt);
+        log.release();
+        EXPECT_TRUE(cued) << "the preview's clips on their first picture\n" << after;
+        EXPECT_EQ(cuedOnTheProgramsPlaybacks(after), 4u) << after;
+        // Only the program's prepared scene may open clips of its own (up to two).
+        EXPECT_LE(decodersOpened(after), 2u) << after;
+        for (int ms : holdsIn(after))
             EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
     }
 }
