@@ -1073,9 +1073,15 @@ TEST_F(LiveOutputTest, TheBusyYoutubeTileAndTheKeyRowSpin)
     ASSERT_NE(keySpin, nullptr) << "the Stream key row shows no spinner while the key is fetched";
     EXPECT_EQ(keySpin->metaObject()->className(), std::string("Spinner"));
     EXPECT_TRUE(waitUntil([&] { return keySpin->isVisible(); }, 1000));
+    // The spinner leaves the step's rows where they stand once the key is in.
+    const auto urlTop = [&] { return s.fieldWidget(Field::ytUrl)->mapTo(&s, QPoint()).y(); };
+    testsupport::drawQueued();
+    const int urlWhileFetching = urlTop();
     EXPECT_FALSE(s.primaryEnabled());
     ASSERT_TRUE(settled(s));
     EXPECT_EQ(child<QWidget>(&s, "keyFetching"), nullptr);
+    testsupport::drawQueued();
+    EXPECT_EQ(urlTop(), urlWhileFetching) << "the rows jump when the fetch ends";
     EXPECT_EQ(s.text(Field::ytKey), QStringLiteral("fetched-key"));
     s.done(QDialog::Rejected);
     ASSERT_TRUE(answered(false));

@@ -872,7 +872,8 @@ void GoLiveSheet::addUrlAndKey(QVBoxLayout* column, Field url, Field key, const 
         auto* spin = new Spinner(12, 1.5);
         spin->setObjectName(QStringLiteral("keyFetching"));
         spin->setColour(ZqText::color(c.textMuted));
-        keyRow->addWidget(spin);
+        // Aligned, so the row keeps the height it has without the spinner.
+        keyRow->addWidget(spin, 0, Qt::AlignVCenter);
     }
     keyRow->addStretch(1);
     column->addLayout(keyRow);
