@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/config/live_palette.h"
 #include "app/services/media_normalize_service.h"
 #include "app/widgets/live_video_convert.h"
 #include "app/widgets/spinner.h"
@@ -125,6 +126,13 @@ QCoro::Task<std::optional<int>> LiveHighRes::offer(QWidget* at, int count, bool 
     dialog->setWindowTitle(offerTitle(count, any4K));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMaximumWidth(420);
+    // Asked over the studio: its ground and words follow the studio's look, not the app's
+    // (whose sheet gives every dialog its own ground).
+    const LivePalette& look = LivePalette::of(at);
+    dialog->setPalette(look.inkPalette(dialog->palette()));
+    dialog->setStyleSheet(QStringLiteral("QDialog#liveHighResOffer{background:%1;}"
+                                         "QDialog#liveHighResOffer QLabel,QDialog#liveHighResOffer QRadioButton{color:%2;}")
+                              .arg(QColor::fromRgba(look.bg).name(), QColor::fromRgba(look.text).name()));
     dialog->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(22, 20, 22, 16);

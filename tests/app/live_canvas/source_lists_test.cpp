@@ -289,6 +289,33 @@ TEST_F(SourceListsTest, TheListViewShowsTheSceneItsHeadNames)
         << layout << " " << graphics << " " << boxes << " " << texts;
 }
 
+// A box tile names its source as the studio's lists do, never by the stored kind word.
+TEST_F(SourceListsTest, TheBoxTilesNameTheirSourcesByTheirLabels)
+{
+    open();
+    st().desk.studioMode = false;
+    st().desk.sourcesView = QStringLiteral("list");
+    LiveSource page(LiveSourceType::browser);
+    page.browserUrl = QStringLiteral("https://www.example.org/live");
+    LiveSource net(LiveSourceType::network, QStringLiteral("rtsp://10.0.0.5/live"));
+    net.netName = QStringLiteral("Desk cam");
+    scene(1).windows = {page, net, guestIn(QStringLiteral("sb")),
+                        LiveSource(LiveSourceType::video, QStringLiteral("/clips/intro.mp4"))};
+    st().editIdx = 1;
+    SourcesView panel(*screen);
+    panel.resize(560, 900);
+    panel.show();
+    panel.refresh();
+    settle();
+    const char* expected[] = {"Web page \u00B7 www.example.org", "Network camera \u00B7 Desk cam", "Guest \u00B7 Ben",
+                              "Video \u00B7 intro.mp4"};
+    for (int box = 0; box < 4; ++box) {
+        auto* tile = panel.findChild<ZqTile*>(QStringLiteral("msSrcBox.%1").arg(box));
+        ASSERT_NE(tile, nullptr) << box;
+        EXPECT_EQ(tile->subtitle(), QString::fromUtf8(expected[box])) << box;
+    }
+}
+
 TEST_F(SourceListsTest, AMenuChoiceForASceneNotOnAirIsSavedAndNotPushed)
 {
     open();

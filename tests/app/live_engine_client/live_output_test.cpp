@@ -1033,6 +1033,60 @@ TEST_F(LiveOutputTest, ThePageStepSpinsWhileLoadingAndTheFooterUnlinks)
     EXPECT_TRUE(waitUntil([&] { return !targets().ytConnected; }, 5000));
 }
 
+// While the channel is asked about, the YouTube tile turns a spinner in its trailing place
+// (its subtitle stays as it is), and while the channel's key is fetched the "Stream key"
+// row turns one; both go once the answers are in.
+TEST_F(LiveOutputTest, TheBusyYoutubeTileAndTheKeyRowSpin)
+{
+    open();
+    FakeResponse slowStatus = FakeResponse::json(
+        {{"status", true}, {"available", true}, {"connected", true}, {"titles_available", false}, {"limit_hit", true}});
+    slowStatus.delayMs = 700;
+    backend.on("GET", api("youtube/status"), slowStatus);
+    FakeResponse slowKey = FakeResponse::json({{"status", true}, {"stream_key", "fetched-key"}});
+    slowKey.delayMs = 700;
+    backend.on("GET", api("youtube/stream"), slowKey);
+    GoLiveSheet& s = openSheet();
+    ASSERT_EQ(s.platform, QStringLiteral("youtube"));
+    const QString idleSubtitle = child<ZqTile>(&s, "tile_youtube")->subtitle();
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(child<QWidget>(&s, "sheetPrimary"));
+    ASSERT_TRUE(s.busy);
+    auto* busyTile = child<ZqTile>(&s, "tile_youtube");
+    ASSERT_NE(busyTile, nullptr);
+    auto* spin = child<QWidget>(busyTile, "tileBusy");
+    ASSERT_NE(spin, nullptr) << "the busy tile shows no spinner";
+    EXPECT_EQ(spin->metaObject()->className(), std::string("Spinner"));
+    EXPECT_TRUE(waitUntil([&] { return spin->isVisible(); }, 1000));
+    EXPECT_EQ(busyTile->subtitle(), idleSubtitle) << "the busy mark is the spinner, not dots";
+    EXPECT_FALSE(busyTile->isTappable());
+    ASSERT_TRUE(settled(s));
+    ASSERT_EQ(s.step, GoLiveStep::ytRoute);
+    EXPECT_EQ(child<QWidget>(&s, "tileBusy"), nullptr);
+
+    ASSERT_EQ(s.ytRoute, QStringLiteral("key"));
+    testsupport::drawQueued();
+    testsupport::clickThroughWindow(child<QWidget>(&s, "sheetPrimary"));
+    ASSERT_EQ(s.step, GoLiveStep::streamKey);
+    ASSERT_TRUE(s.keyFetching);
+    auto* keySpin = child<QWidget>(&s, "keyFetching");
+    ASSERT_NE(keySpin, nullptr) << "the Stream key row shows no spinner while the key is fetched";
+    EXPECT_EQ(keySpin->metaObject()->className(), std::string("Spinner"));
+    EXPECT_TRUE(waitUntil([&] { return keySpin->isVisible(); }, 1000));
+    // The spinner leaves the step's rows where they stand once the key is in.
+    const auto urlTop = [&] { return s.fieldWidget(Field::ytUrl)->mapTo(&s, QPoint()).y(); };
+    testsupport::drawQueued();
+    const int urlWhileFetching = urlTop();
+    EXPECT_FALSE(s.primaryEnabled());
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(child<QWidget>(&s, "keyFetching"), nullptr);
+    testsupport::drawQueued();
+    EXPECT_EQ(urlTop(), urlWhileFetching) << "the rows jump when the fetch ends";
+    EXPECT_EQ(s.text(Field::ytKey), QStringLiteral("fetched-key"));
+    s.done(QDialog::Rejected);
+    ASSERT_TRUE(answered(false));
+}
+
 TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)
 {
     open();

@@ -20,7 +20,9 @@
 #include "app/widgets/live_convert_dialog.h"
 #include "app/widgets/live_high_res_dialog.h"
 #include "app/widgets/live_video_convert.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
+#include "support/ink_contrast.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -246,6 +248,34 @@ TEST_F(LiveConvert, AFileMadeAtTheTargetDuringTheRunIsKept)
 
 // The offer, the progress dialog and the chip as a user sees them on a real X server:
 // <build>/screenshots/live_convert_{offer,progress,chip}_xvfb.png.
+// The question is asked over the studio: in the dark studio of a light app its ground is
+// the studio's dark one and its title and choices read on it.
+TEST_F(LiveConvert, TheOfferTakesTheStudiosDarkLook)
+{
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    LiveHighRes::setOfferFunctionForTesting({});
+    screen.resize(900, 600);
+    screen.show();
+    auto asking = LiveHighRes::offer(&screen, 1, false);
+    QDialog* offer = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        offer = screen.findChild<QDialog*>(QStringLiteral("liveHighResOffer"));
+        return offer && offer->isVisible();
+    }));
+    EXPECT_TRUE(testsupport::saveShot(offer, QStringLiteral("live_convert_offer_dark")));
+    const QImage picture = offer->grab().toImage();
+    EXPECT_EQ(picture.pixel(4, 4), LivePalette::dark().bg | 0xFF000000u) << "the ground stays the app's light one";
+    for (const char* name : {"offerTitle", "offer720"}) {
+        auto* words = offer->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(words, nullptr) << name;
+        EXPECT_GE(testsupport::contrastRatio(words->palette().color(words->foregroundRole()).rgb(), LivePalette::dark().bg),
+                  4.5)
+            << name;
+    }
+    offer->findChild<QPushButton*>(QStringLiteral("offerCancel"))->click();
+    EXPECT_EQ(run(std::move(asking)), std::nullopt);
+}
+
 TEST_F(LiveConvert, ShotsOfOfferProgressAndChip)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -459,8 +459,9 @@ void GoLiveSheet::primaryDestination()
 void GoLiveSheet::primaryYtRoute()
 {
     if (ytRoute == QLatin1String("key")) {
-        toStep(GoLiveStep::streamKey);
+        // The fetch is marked busy before the step is built, so its row shows the spinner.
         Q_UNUSED(fillKeyIfEmpty());
+        toStep(GoLiveStep::streamKey);
     } else {
         toStep(output_.targets().ytConnected ? GoLiveStep::title : GoLiveStep::connect);
     }
@@ -751,7 +752,13 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
 {
     auto* t = new ZqTile(title, parent);
     t->setObjectName(QStringLiteral("tile_") + value);
-    t->setSubtitle(tileBusy ? subtitle + QStringLiteral(" \u2026") : subtitle);
+    t->setSubtitle(subtitle);
+    if (tileBusy) {
+        auto* spin = new Spinner(16, 2);
+        spin->setObjectName(QStringLiteral("tileBusy"));
+        spin->setColour(ZqText::color(ZqColors::of(this).accent));
+        t->setTrailing(spin);
+    }
     if (!mark.isEmpty())
         t->setIcon(ZqIcon(PlatformMark::icon(mark)));
     else if (glyph >= 0)
@@ -861,8 +868,13 @@ void GoLiveSheet::addUrlAndKey(QVBoxLayout* column, Field url, Field key, const 
     urlErrorLabel_ = error;
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(label(QStringLiteral("Stream key")));
-    if (key == Field::ytKey && keyFetching)
-        keyRow->addWidget(new QLabel(QStringLiteral("\u2026")));
+    if (key == Field::ytKey && keyFetching) {
+        auto* spin = new Spinner(12, 1.5);
+        spin->setObjectName(QStringLiteral("keyFetching"));
+        spin->setColour(ZqText::color(c.textMuted));
+        // Aligned, so the row keeps the height it has without the spinner.
+        keyRow->addWidget(spin, 0, Qt::AlignVCenter);
+    }
     keyRow->addStretch(1);
     column->addLayout(keyRow);
     QWidget* keyField = fields_[int(key)];

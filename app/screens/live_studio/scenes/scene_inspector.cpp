@@ -40,10 +40,15 @@ QWidget* section(const QString& caption, QWidget* parent, QVBoxLayout** rows)
     return box;
 }
 
+// A box's source as the studio's lists name it; a clip or a picture adds its file name,
+// which its label leaves out.
 QString sourceLine(const LiveSource& source)
 {
-    const QString kind = QString::fromLatin1(liveSourceTypeName(source.type));
-    return source.path ? kind + QStringLiteral(" · ") + QFileInfo(*source.path).fileName() : kind;
+    const QString label = SceneWords::sourceLabel(source);
+    const bool file = source.type == LiveSourceType::video || source.type == LiveSourceType::image;
+    return file && source.path && !source.path->isEmpty()
+               ? label + QStringLiteral(" \u00B7 ") + QFileInfo(*source.path).fileName()
+               : label;
 }
 
 } // namespace scene_inspector_parts
