@@ -7,6 +7,10 @@
 void clearLayoutLater(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
+        // A nested row's widgets belong to the parent widget, not to the row: deleting
+        // the row alone would leave them drawn and clickable under the rebuilt view.
+        if (QLayout* nested = item->layout())
+            clearLayoutLater(nested);
         retireLater(item->widget());
         delete item;
     }

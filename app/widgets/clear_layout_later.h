@@ -4,9 +4,9 @@ class QLayout;
 class QScrollArea;
 class QWidget;
 
-// Empties `layout`: its widgets leave the tree at once (a rebuilt view is looked up by
-// name) and are deleted later, because the button that asked for the rebuild may still
-// be on the stack.
+// Empties `layout`, nested layouts included (they are deleted): its widgets, those of
+// nested rows too, leave the tree at once (a rebuilt view is looked up by name) and are
+// deleted later, because the button that asked for the rebuild may still be on the stack.
 void clearLayoutLater(QLayout* layout);
 
 // Puts `next` into `area` in place of its widget, which leaves the tree at once and is
