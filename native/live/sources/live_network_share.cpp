@@ -22,6 +22,27 @@ public:
 
     const std::shared_ptr<LiveNetworkSourceWin>& source() const { return source_; }
 
+    // On-air readers in the order they came: the first takes the sound, so a stream shown
+    // in two windows sounds once; the next takes it over when it leaves.
+    void joinOnAir(const LiveNetworkReader* reader)
+    {
+        std::lock_guard guard(lock_);
+        // Sound that waited for no one would put the program behind by that much.
+        if (onAir_.empty())
+            source_->dropSound();
+        onAir_.push_back(reader);
+    }
+    void leaveOnAir(const LiveNetworkReader* reader)
+    {
+        std::lock_guard guard(lock_);
+        onAir_.erase(std::remove(onAir_.begin(), onAir_.end(), reader), onAir_.end());
+    }
+    bool soundsThrough(const LiveNetworkReader* reader)
+    {
+        std::lock_guard guard(lock_);
+        return !onAir_.empty() && onAir_.front() == reader;
+    }
+
     bool picture(uint64_t& seen, const uint8_t** pixels, int32_t* width, int32_t* height,
                  std::shared_ptr<const void>* keep)
     {
@@ -60,6 +81,7 @@ private:
     std::shared_ptr<LiveNetworkSourceWin> source_;
     std::mutex lock_;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> kept_;
+    std::vector<const LiveNetworkReader*> onAir_;
     std::shared_ptr<std::vector<uint8_t>> latest_;
     int32_t latestW_ = 0, latestH_ = 0;
     uint64_t sequence_ = 0;
@@ -68,9 +90,11 @@ private:
 LiveNetworkReader::LiveNetworkReader(std::shared_ptr<LiveNetworkShareConnection> connection, bool onAir)
     : connection_(std::move(connection)), onAir_(onAir)
 {
+    if (onAir_)
+        connection_->joinOnAir(this);
 }
 
-LiveNetworkReader::~LiveNetworkReader() = default;
+LiveNetworkReader::~LiveNetworkReader() { stop(); }
 
 std::shared_ptr<LiveNetworkShareConnection> LiveNetworkReader::connection() const
 {
@@ -91,6 +115,8 @@ void LiveNetworkReader::stop()
         std::lock_guard guard(lock_);
         leaving = std::move(connection_);
     }
+    if (leaving && onAir_)
+        leaving->leaveOnAir(this);
 }
 
 bool LiveNetworkReader::currentPicture(const uint8_t** pixels, int32_t* width, int32_t* height,
@@ -103,7 +129,7 @@ bool LiveNetworkReader::currentPicture(const uint8_t** pixels, int32_t* width, i
 void LiveNetworkReader::pullAudio(float* dst, int32_t frames)
 {
     auto held = onAir_ ? connection() : nullptr;
-    if (held)
+    if (held && held->soundsThrough(this))
         held->source()->pullAudio(dst, frames);
     else if (dst && frames > 0)
         std::memset(dst, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
@@ -136,7 +162,7 @@ int32_t LiveNetworkReader::failures() const
 std::shared_ptr<LiveNetworkSourceWin> LiveNetworkReader::soundStream() const
 {
     auto held = onAir_ ? connection() : nullptr;
-    return held ? held->source() : nullptr;
+    return held && held->soundsThrough(this) ? held->source() : nullptr;
 }
 
 LiveNetworkShare& LiveNetworkShare::process()
@@ -154,12 +180,8 @@ std::shared_ptr<LiveNetworkReader> LiveNetworkShare::open(const std::string& url
     for (const auto& [address, weak] : connections_) {
         if (address != url)
             continue;
-        if (auto connection = weak.lock()) {
-            // Sound that waited for no one would put the program behind by that much.
-            if (onAir)
-                connection->source()->dropSound();
+        if (auto connection = weak.lock())
             return std::make_shared<LiveNetworkReader>(std::move(connection), onAir);
-        }
     }
     auto connection = std::make_shared<LiveNetworkShareConnection>(makeLiveNetworkSource(url, 1.0));
     connections_.emplace_back(url, connection);

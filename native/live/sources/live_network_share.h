@@ -14,7 +14,7 @@ class LiveNetworkShareConnection;
 // One engine's view of a stream address that every engine of the process reads over one
 // connection: a camera, encoder or phone that serves a single client would otherwise go to
 // whichever engine connected first, and the preview could take it from the program. Each
-// reader gets every new picture for itself; only the on-air reader takes the sound.
+// reader gets every new picture for itself; only the first on-air reader takes the sound.
 class LiveNetworkReader {
 public:
     LiveNetworkReader(std::shared_ptr<LiveNetworkShareConnection> connection, bool onAir);
@@ -28,13 +28,13 @@ public:
     void stop();
     // The newest picture this reader has not had yet; `keep` holds the pixels alive.
     bool currentPicture(const uint8_t** pixels, int32_t* width, int32_t* height, std::shared_ptr<const void>* keep);
-    // Desk thread: the stream's sound when on air, silence otherwise.
+    // Desk thread: the stream's sound while this reader takes it, silence otherwise.
     void pullAudio(float* dst, int32_t frames);
     void reconnect();
     std::string stateName() const;
     std::string statusText() const;
     int32_t failures() const;
-    // The stream itself for the on-air reader's desk; null for any other reader.
+    // The stream itself for the desk of the reader that takes its sound; null for others.
     std::shared_ptr<LiveNetworkSourceWin> soundStream() const;
 
 private:
