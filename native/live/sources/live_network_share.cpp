@@ -22,8 +22,9 @@ public:
 
     const std::shared_ptr<LiveNetworkSourceWin>& source() const { return source_; }
 
-    // On-air readers in the order they came: the first takes the sound, so a stream shown
-    // in two windows sounds once; the next takes it over when it leaves.
+    // On-air readers in the order they came: the newest takes the sound, so a stream shown
+    // in two windows sounds once, and a scene that takes a stream over from the one it
+    // follows has its sound at once; the one before takes it back when the newest leaves.
     void joinOnAir(const LiveNetworkReader* reader)
     {
         std::lock_guard guard(lock_);
@@ -40,7 +41,7 @@ public:
     bool soundsThrough(const LiveNetworkReader* reader)
     {
         std::lock_guard guard(lock_);
-        return !onAir_.empty() && onAir_.front() == reader;
+        return !onAir_.empty() && onAir_.back() == reader;
     }
 
     bool picture(uint64_t& seen, const uint8_t** pixels, int32_t* width, int32_t* height,

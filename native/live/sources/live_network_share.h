@@ -14,7 +14,7 @@ class LiveNetworkShareConnection;
 // One engine's view of a stream address that every engine of the process reads over one
 // connection: a camera, encoder or phone that serves a single client would otherwise go to
 // whichever engine connected first, and the preview could take it from the program. Each
-// reader gets every new picture for itself; only the first on-air reader takes the sound.
+// reader gets every new picture for itself; only the newest on-air reader takes the sound.
 class LiveNetworkReader {
 public:
     LiveNetworkReader(std::shared_ptr<LiveNetworkShareConnection> connection, bool onAir);

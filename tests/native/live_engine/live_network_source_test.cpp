@@ -499,8 +499,9 @@ TEST(LiveNetworkSource, SoundHoldingTheOnlyClientPlaceGivesItBackToThePictures)
 }
 
 // Windows of one address share one connection whichever engine shows them; its sound goes
-// to one on-air window at a time (two pulling it would each get half), the next one taking
-// it when that one leaves, and the connection ends with its last window.
+// to one on-air window at a time (two pulling it would each get half): the newest, as a
+// scene taking over from the one before has it at once, and the one before takes it back
+// when that one leaves; the connection ends with its last window.
 TEST(LiveNetworkSource, WindowsOfOneAddressShareAConnectionAndItsSoundGoesToOneOnAirWindow)
 {
     LiveNetworkShare& share = LiveNetworkShare::process();
@@ -511,14 +512,14 @@ TEST(LiveNetworkSource, WindowsOfOneAddressShareAConnectionAndItsSoundGoesToOneO
     auto other = share.open("rtmp://127.0.0.1:1/live/other", true);
     EXPECT_EQ(share.connections(), before + 2);
     EXPECT_EQ(preview->soundStream(), nullptr);
-    ASSERT_NE(first->soundStream(), nullptr);
-    EXPECT_EQ(second->soundStream(), nullptr);
-    EXPECT_NE(other->soundStream(), first->soundStream());
-    first->stop();
     EXPECT_EQ(first->soundStream(), nullptr);
-    EXPECT_NE(second->soundStream(), nullptr) << "the next on-air window takes the sound";
+    ASSERT_NE(second->soundStream(), nullptr);
+    EXPECT_NE(other->soundStream(), second->soundStream());
+    second->stop();
+    EXPECT_EQ(second->soundStream(), nullptr);
+    EXPECT_NE(first->soundStream(), nullptr) << "the window before takes the sound back";
     other.reset();
-    second.reset();
+    first.reset();
     EXPECT_EQ(share.connections(), before + 1) << "the preview still reads";
     preview.reset();
     EXPECT_EQ(share.connections(), before);
