@@ -22,7 +22,7 @@ void LiveEngineWin::OpenStreamSources(LiveComposedWindow& window)
         return;
     const LiveWindowSpec& w = window.spec;
     if (w.kind == kLiveSourceNetwork && !window.run.network && !w.path.empty()) {
-        window.run.network = factory_->makeNetworkSource(w.path);
+        window.run.network = factory_->makeNetworkSourceFor(w.path, !preview);
         if (window.run.network)
             window.run.network->start();
     }

@@ -68,6 +68,10 @@ public:
     {
         return makeStandardNetworkSource(url);
     }
+    std::shared_ptr<LiveNetworkSource> makeNetworkSourceFor(const std::string& url, bool onAir) override
+    {
+        return makeStandardNetworkSource(url, onAir);
+    }
     std::shared_ptr<LiveScreenSource> makeScreenSource(const LiveScreenSettings& settings) override
     {
         return makeStandardScreenSource(settings);
@@ -187,6 +191,11 @@ int32_t LiveSourceFactory::monitorBufferMs()
 std::shared_ptr<LiveNetworkSource> LiveSourceFactory::makeNetworkSource(const std::string&)
 {
     return std::make_shared<UnavailableLiveNetwork>();
+}
+
+std::shared_ptr<LiveNetworkSource> LiveSourceFactory::makeNetworkSourceFor(const std::string& url, bool)
+{
+    return makeNetworkSource(url);
 }
 
 std::shared_ptr<LiveScreenSource> LiveSourceFactory::makeScreenSource(const LiveScreenSettings&)

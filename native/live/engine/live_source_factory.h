@@ -482,6 +482,8 @@ public:
     virtual std::shared_ptr<LiveStudioSource> makeStudioSource();
     // A stream reading `url`, not started yet; a screen capture, started at once.
     virtual std::shared_ptr<LiveNetworkSource> makeNetworkSource(const std::string& url);
+    // The stream of an engine's window (`onAir` for the program's); by default makeNetworkSource's.
+    virtual std::shared_ptr<LiveNetworkSource> makeNetworkSourceFor(const std::string& url, bool onAir);
     virtual std::shared_ptr<LiveScreenSource> makeScreenSource(const LiveScreenSettings& settings);
 
     // A scene's background music, not started yet.

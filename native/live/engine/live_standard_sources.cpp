@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 #include "live/sources/live_network_source_win.h"
+#include "live/sources/live_network_share.h"
 #include "live/sources/live_screen_source_win.h"
 
 namespace tarnwicklive {
@@ -342,22 +343,23 @@ private:
 
 class StandardLiveNetwork final : public LiveNetworkSource {
 public:
-    explicit StandardLiveNetwork(const std::string& url) : source_(makeLiveNetworkSource(url, 1.0)) {}
-    // The source's threads hold their own references: stopping is all the owner does.
-    ~StandardLiveNetwork() override { source_->stop(); }
+    StandardLiveNetwork(const std::string& url, bool onAir) : reader_(LiveNetworkShare::process().open(url, onAir)) {}
+    // The stream's threads hold their own references: leaving is all the owner does.
+    ~StandardLiveNetwork() override { reader_->stop(); }
 
-    void start() override { source_->start(); }
-    void stop() override { source_->stop(); }
+    void start() override { reader_->start(); }
+    void stop() override { reader_->stop(); }
     bool currentPicture(LiveSourcePicture& out) override
     {
         const uint8_t* pixels = nullptr;
         int32_t width = 0, height = 0;
-        if (!source_->currentPicture(&pixels, &width, &height) || !pixels || width <= 0 || height <= 0)
+        std::shared_ptr<const void> keep;
+        if (!reader_->currentPicture(&pixels, &width, &height, &keep) || !pixels || width <= 0 || height <= 0)
             return false;
         out.yuv = false;
         out.nv12 = false;
         out.planeY = out.planeU = out.planeV = nullptr;
-        out.keep.reset();
+        out.keep = std::move(keep);
         out.rotation = 0;
         out.sampleAspect = 1.0;
         out.width = width;
@@ -365,16 +367,16 @@ public:
         out.rgbaView = pixels;
         return true;
     }
-    void pullAudio(float* out, int32_t frames) override { source_->pullAudio(out, frames); }
-    void reconnect() override { source_->reconnect(); }
-    std::string stateName() const override { return source_->stateName(); }
-    std::string statusText() const override { return source_->statusText(); }
-    int32_t reconnectCount() const override { return source_->failures(); }
+    void pullAudio(float* out, int32_t frames) override { reader_->pullAudio(out, frames); }
+    void reconnect() override { reader_->reconnect(); }
+    std::string stateName() const override { return reader_->stateName(); }
+    std::string statusText() const override { return reader_->statusText(); }
+    int32_t reconnectCount() const override { return reader_->failures(); }
 
-    const std::shared_ptr<LiveNetworkSourceWin>& stream() const { return source_; }
+    std::shared_ptr<LiveNetworkSourceWin> stream() const { return reader_->soundStream(); }
 
 private:
-    std::shared_ptr<LiveNetworkSourceWin> source_;
+    std::shared_ptr<LiveNetworkReader> reader_;
 };
 
 class StandardLiveScreen final : public LiveScreenSource {
@@ -407,9 +409,9 @@ std::shared_ptr<LiveClipSource> takeStandardShownClip(const void* owner, bool on
     return owner && clip->openShown(paths, loop) ? clip : nullptr;
 }
 
-std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url)
+std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url, bool onAir)
 {
-    return std::make_shared<StandardLiveNetwork>(url);
+    return std::make_shared<StandardLiveNetwork>(url, onAir);
 }
 
 std::shared_ptr<LiveNetworkSourceWin> standardNetworkStream(const std::shared_ptr<LiveNetworkSource>& source)

@@ -21,8 +21,9 @@ std::shared_ptr<LiveClipSource> makeStandardClipSource(const void* owner = nullp
 // shows or left a moment ago (its pictures are there at once), or null.
 std::shared_ptr<LiveClipSource> takeStandardShownClip(const void* owner, bool onAir,
                                                       const std::vector<std::string>& paths, bool loop);
-std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url);
-// The stream under a source makeStandardNetworkSource made (null for any other source).
+// Every engine's stream of one address reads one connection; the on-air one takes its sound.
+std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url, bool onAir = true);
+// The stream under an on-air source makeStandardNetworkSource made (null for any other source).
 std::shared_ptr<LiveNetworkSourceWin> standardNetworkStream(const std::shared_ptr<LiveNetworkSource>& source);
 std::shared_ptr<LiveScreenSource> makeStandardScreenSource(const LiveScreenSettings& settings);
 

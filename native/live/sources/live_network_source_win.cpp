@@ -183,6 +183,25 @@ bool LiveNetworkSourceWin::currentPicture(const uint8_t** pixels, int32_t* width
     return !front_.empty() && frontW_ > 0 && frontH_ > 0;
 }
 
+bool LiveNetworkSourceWin::takePicture(std::vector<uint8_t>& into, int32_t* width, int32_t* height)
+{
+    std::lock_guard guard(pictureLock_);
+    if (!newPicture_)
+        return false;
+    std::swap(into, back_);
+    *width = backW_;
+    *height = backH_;
+    newPicture_ = false;
+    return !into.empty() && backW_ > 0 && backH_ > 0;
+}
+
+void LiveNetworkSourceWin::dropSound()
+{
+    std::lock_guard guard(soundLock_);
+    sound_.clear();
+    readPos_ = 0;
+}
+
 void LiveNetworkSourceWin::pullAudio(float* dst, int32_t frames)
 {
     if (frames <= 0)

@@ -33,6 +33,11 @@ public:
     // Compose thread: the newest picture, exchanged; valid until the next call that
     // returns true.
     bool currentPicture(const uint8_t** pixels, int32_t* width, int32_t* height);
+    // The newest picture, exchanged with the caller's buffer (for a reader that hands it on);
+    // false when none came since the last exchange.
+    bool takePicture(std::vector<uint8_t>& into, int32_t* width, int32_t* height);
+    // Forgets the sound not pulled yet, so a reader that starts pulling is not behind.
+    void dropSound();
     // Desk thread; always fills 2 * frames floats.
     void pullAudio(float* dst, int32_t frames);
     // Drops both connections and connects again without delay.

@@ -53,14 +53,21 @@ struct DeskCall {
     nlohmann::ordered_json args;
 };
 
+// The run's clips and pictures, made once; the folder goes with the run.
+struct DeskCallsClipFolder {
+    const fs::path path = fs::temp_directory_path() / ("live_desk_calls_" + std::to_string(::getpid()));
+    DeskCallsClipFolder() { fs::create_directories(path); }
+    ~DeskCallsClipFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& clipFolder()
 {
-    static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / ("live_desk_calls_" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        return f;
-    }();
-    return folder;
+    static const DeskCallsClipFolder folder;
+    return folder.path;
 }
 
 // A small H.264 clip of a lavfi source, as the desk's boxes play them (made once per run).

@@ -1,6 +1,7 @@
 // The network source against real servers on 127.0.0.1: an ffmpeg RTMP sender, HLS
 // segments served by cpp-httplib, a listener that never answers, a refused port.
 #include "live/sources/live_network_source_win.h"
+#include "live/sources/live_network_share.h"
 
 #include "live_output_fixture.h"
 
@@ -495,4 +496,31 @@ TEST(LiveNetworkSource, SoundHoldingTheOnlyClientPlaceGivesItBackToThePictures)
     const std::string text = log.release();
     EXPECT_NE(text.find("[LiveNet] sound connection handed back to the pictures"), std::string::npos) << text;
     EXPECT_NE(text.find("[LiveNet] sound from the picture connection"), std::string::npos) << text;
+}
+
+// Windows of one address share one connection whichever engine shows them; its sound goes
+// to one on-air window at a time (two pulling it would each get half): the newest, as a
+// scene taking over from the one before has it at once, and the one before takes it back
+// when that one leaves; the connection ends with its last window.
+TEST(LiveNetworkSource, WindowsOfOneAddressShareAConnectionAndItsSoundGoesToOneOnAirWindow)
+{
+    LiveNetworkShare& share = LiveNetworkShare::process();
+    const size_t before = share.connections();
+    auto preview = share.open("rtmp://127.0.0.1:1/live/shared", false);
+    auto first = share.open("rtmp://127.0.0.1:1/live/shared", true);
+    auto second = share.open("rtmp://127.0.0.1:1/live/shared", true);
+    auto other = share.open("rtmp://127.0.0.1:1/live/other", true);
+    EXPECT_EQ(share.connections(), before + 2);
+    EXPECT_EQ(preview->soundStream(), nullptr);
+    EXPECT_EQ(first->soundStream(), nullptr);
+    ASSERT_NE(second->soundStream(), nullptr);
+    EXPECT_NE(other->soundStream(), second->soundStream());
+    second->stop();
+    EXPECT_EQ(second->soundStream(), nullptr);
+    EXPECT_NE(first->soundStream(), nullptr) << "the window before takes the sound back";
+    other.reset();
+    first.reset();
+    EXPECT_EQ(share.connections(), before + 1) << "the preview still reads";
+    preview.reset();
+    EXPECT_EQ(share.connections(), before);
 }

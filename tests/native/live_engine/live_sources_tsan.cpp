@@ -8,6 +8,7 @@
 #include "live/engine/live_standard_sources.h"
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
+#include "live/sources/live_network_share.h"
 #include "live/sources/live_network_source_win.h"
 #include "clip_decode_threads.h"
 
@@ -383,6 +384,91 @@ TEST_F(LiveSourcesTsan, NetworkOneClientSenderSoundFromThePictureThread)
     std::weak_ptr<LiveNetworkSourceWin> gone = source;
     source.reset();
     EXPECT_TRUE(sourcesTsanWait([&] { return gone.expired(); }, 5000));
+    ::kill(sender, SIGKILL);
+    int status = 0;
+    waitpid(sender, &status, 0);
+}
+
+// Two engines' compose threads read one stream's connection, the program's desk thread
+// pulls its sound, and the preview leaves while the program goes on.
+TEST_F(LiveSourcesTsan, NetworkOneConnectionReadByTwoEnginesUntilOneLeaves)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(probe);
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live/two";
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                                  "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-f", "flv",
+                                  "-listen", "1", url};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t sender = 0;
+    ASSERT_EQ(posix_spawnp(&sender, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the sender listens
+    auto program = LiveNetworkShare::process().open(url, true);
+    auto preview = LiveNetworkShare::process().open(url, false);
+    program->start();
+    preview->start();
+    std::atomic<int> previewPictures{0};
+    std::atomic<bool> previewLeaves{false};
+    std::thread previewCompose([&] {
+        while (!previewLeaves.load()) {
+            const uint8_t* pixels = nullptr;
+            int32_t w = 0, h = 0;
+            std::shared_ptr<const void> keep;
+            if (preview->currentPicture(&pixels, &w, &h, &keep))
+                previewPictures += pixels[size_t(w) * h * 4 - 1] == 255 ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        preview->stop();
+    });
+    std::atomic<bool> deskEnds{false};
+    std::atomic<bool> heard{false};
+    std::thread desk([&] {
+        std::vector<float> block(960 * 2);
+        while (!deskEnds.load()) {
+            program->soundStream()->pullAudio(block.data(), 960);
+            heard = heard.load() || std::any_of(block.begin(), block.end(), [](float v) { return v != 0.0f; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    int programPictures = 0;
+    const auto programPictureComes = [&](int more) {
+        const int until = programPictures + more;
+        return sourcesTsanWait(
+            [&] {
+                const uint8_t* pixels = nullptr;
+                int32_t w = 0, h = 0;
+                std::shared_ptr<const void> keep;
+                programPictures += program->currentPicture(&pixels, &w, &h, &keep) ? 1 : 0;
+                (void)program->stateName();
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                return programPictures >= until;
+            },
+            20000);
+    };
+    EXPECT_TRUE(programPictureComes(10));
+    EXPECT_TRUE(sourcesTsanWait([&] { return previewPictures.load() >= 10 && heard.load(); }, 20000));
+    EXPECT_EQ(LiveNetworkShare::process().connections(), 1u);
+    previewLeaves = true;
+    previewCompose.join();
+    EXPECT_TRUE(programPictureComes(10)) << "the program's pictures go on after the preview left";
+    deskEnds = true;
+    desk.join();
+    std::weak_ptr<LiveNetworkReader> gone = program;
+    program->stop();
+    program.reset();
+    preview.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(sourcesTsanWait([] { return LiveNetworkShare::process().connections() == 0; }, 5000));
     ::kill(sender, SIGKILL);
     int status = 0;
     waitpid(sender, &status, 0);

@@ -490,6 +490,12 @@ std::shared_ptr<tarnwicklive::LiveNetworkSource> FakeSourceFactory::makeNetworkS
     return network;
 }
 
+std::shared_ptr<tarnwicklive::LiveNetworkSource> FakeSourceFactory::makeNetworkSourceFor(const std::string& url,
+                                                                                         bool onAir)
+{
+    return realNetworks ? tarnwicklive::makeStandardNetworkSource(url, onAir) : makeNetworkSource(url);
+}
+
 std::shared_ptr<tarnwicklive::LiveScreenSource> FakeSourceFactory::makeScreenSource(
     const tarnwicklive::LiveScreenSettings& settings)
 {

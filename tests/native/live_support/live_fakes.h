@@ -298,6 +298,7 @@ public:
     std::vector<tarnwicklive::DeviceListEntry> listMicrophones() override { return microphones; }
     std::vector<tarnwicklive::DeviceListEntry> listCameras() override { return cameras; }
     std::shared_ptr<tarnwicklive::LiveNetworkSource> makeNetworkSource(const std::string& url) override;
+    std::shared_ptr<tarnwicklive::LiveNetworkSource> makeNetworkSourceFor(const std::string& url, bool onAir) override;
     std::shared_ptr<tarnwicklive::LiveScreenSource> makeScreenSource(
         const tarnwicklive::LiveScreenSettings& settings) override;
 
