@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 
 constexpr quint32 kCharsWaitingBorder = 0xFFE2A33C;
@@ -164,10 +166,22 @@ QWidget* CharactersPanel::_addBar()
     type->setObjectName(QStringLiteral("typePicker"));
     type->setToolTip(QStringLiteral("Type"));
     auto* menu = new QMenu(type);
+    std::map<LiveVarType, QAction*> byType;
     for (LiveVarType t : {LiveVarType::singleLine, LiveVarType::multiLine, LiveVarType::image, LiveVarType::video,
-                          LiveVarType::audioVideo})
-        menu->addAction(typeIcon(t) + QStringLiteral("  ") + typeLabel(t), this, [this, t] { setNewType(t); });
-    connect(type, &QPushButton::clicked, this, [type, menu] { menu->popup(type->mapToGlobal(QPoint(0, type->height()))); });
+                          LiveVarType::audioVideo}) {
+        QAction* choice = menu->addAction(typeIcon(t) + QStringLiteral("  ") + typeLabel(t), this, [this, t] { setNewType(t); });
+        choice->setCheckable(true);
+        byType[t] = choice;
+    }
+    // The menu opens on the type new fields get now: ticked, and highlighted until the
+    // pointer moves on.
+    connect(type, &QPushButton::clicked, this, [this, type, menu, byType] {
+        QAction* current = byType.at(_newType);
+        for (const auto& [t, choice] : byType)
+            choice->setChecked(choice == current);
+        menu->popup(type->mapToGlobal(QPoint(0, type->height())));
+        menu->setActiveAction(current);
+    });
     lay->addWidget(type);
     auto* name = new QLineEdit;
     name->setObjectName(QStringLiteral("nameField"));
