@@ -122,10 +122,10 @@ TEST_F(CharactersPanelTest, TheTypeMenuOpensOnTheCurrentType)
         waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 2000);
         return menu;
     };
-    const auto checkedTexts = [](QMenu* menu) {
+    const auto boldTexts = [](QMenu* menu) {
         QStringList texts;
         for (QAction* a : menu->actions())
-            if (a->isChecked())
+            if (a->font().bold())
                 texts << a->text();
         return texts;
     };
@@ -133,7 +133,7 @@ TEST_F(CharactersPanelTest, TheTypeMenuOpensOnTheCurrentType)
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->activeAction());
     EXPECT_TRUE(menu->activeAction()->text().endsWith("Single line")) << menu->activeAction()->text().toStdString();
-    EXPECT_EQ(checkedTexts(menu).size(), 1);
+    EXPECT_EQ(boldTexts(menu), QStringList{menu->activeAction()->text()});
     QAction* image = nullptr;
     for (QAction* a : menu->actions())
         if (a->text().endsWith("Image"))
@@ -146,7 +146,7 @@ TEST_F(CharactersPanelTest, TheTypeMenuOpensOnTheCurrentType)
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->activeAction());
     EXPECT_TRUE(menu->activeAction()->text().endsWith("Image"));
-    EXPECT_EQ(checkedTexts(menu), QStringList{image->text()}) << "only the current type is ticked";
+    EXPECT_EQ(boldTexts(menu), QStringList{image->text()}) << "only the current type stands out";
     testsupport::closeOpenPopup();
 }
 

@@ -9,6 +9,7 @@
 #include "app/widgets/reported_task.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,16 +170,17 @@ QWidget* CharactersPanel::_addBar()
     std::map<LiveVarType, QAction*> byType;
     for (LiveVarType t : {LiveVarType::singleLine, LiveVarType::multiLine, LiveVarType::image, LiveVarType::video,
                           LiveVarType::audioVideo}) {
-        QAction* choice = menu->addAction(typeIcon(t) + QStringLiteral("  ") + typeLabel(t), this, [this, t] { setNewType(t); });
-        choice->setCheckable(true);
-        byType[t] = choice;
+        byType[t] = menu->addAction(typeIcon(t) + QStringLiteral("  ") + typeLabel(t), this, [this, t] { setNewType(t); });
     }
-    // The menu opens on the type new fields get now: ticked, and highlighted until the
+    // The menu opens on the type new fields get now: in bold, and highlighted until the
     // pointer moves on.
     connect(type, &QPushButton::clicked, this, [this, type, menu, byType] {
         QAction* current = byType.at(_newType);
-        for (const auto& [t, choice] : byType)
-            choice->setChecked(choice == current);
+        for (const auto& [t, choice] : byType) {
+            QFont font = menu->font();
+            font.setBold(choice == current);
+            choice->setFont(font);
+        }
         menu->popup(type->mapToGlobal(QPoint(0, type->height())));
         menu->setActiveAction(current);
     });
