@@ -607,6 +607,18 @@ void AdminGfxChromaScreen::runQuick()
 
 // ---- building ----
 
+namespace {
+// A clip without an alpha channel (the catalogue's luma clips, H.264 MP4) would cover the
+// plate whole and leave the key colour out of the file. Its dark parts are keyed to
+// transparent first, as the luma thumbnails read them: black to about 10 % brightness
+// gone, opaque from about 24 % (limited-range luma, hence 0.149 and 0.269).
+QString lumaOverPlate()
+{
+    return QStringLiteral("[0:v]lumakey=threshold=0:tolerance=0.149:softness=0.12[keyed];"
+                          "[1:v][keyed]overlay=shortest=1,format=yuv420p[out]");
+}
+} // namespace
+
 void AdminGfxChromaScreen::buildClip()
 {
     [](QPointer<AdminGfxChromaScreen> self) -> QCoro::Task<void> {
@@ -647,7 +659,7 @@ QCoro::Task<void> AdminGfxChromaScreen::buildClipTask()
                            QStringLiteral("-i"),
                            QStringLiteral("color=c=%1:s=%2x%3").arg(plateColour(keyColour_)).arg(w).arg(h),
                            QStringLiteral("-filter_complex"),
-                           QStringLiteral("[1:v][0:v]overlay=shortest=1,format=yuv420p[out]"),
+                           webm ? QStringLiteral("[1:v][0:v]overlay=shortest=1,format=yuv420p[out]") : lumaOverPlate(),
                            QStringLiteral("-map"),
                            QStringLiteral("[out]"),
                            QStringLiteral("-c:v"),

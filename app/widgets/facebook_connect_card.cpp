@@ -42,6 +42,10 @@ LiveConnectCard::Platform facebookPlatform(const LivePalette& palette)
     p.background = fbArgb(palette.panel);
     p.text = fbArgb(palette.text);
     p.textSoft = fbArgb(palette.textSoft);
+    // The light salmon of the dark card reads at under 2:1 on the light studio's panel;
+    // there the line takes a deep orange of the same hue.
+    if (!palette.isDark())
+        p.warning = QColor(0xBF, 0x36, 0x0C);
     return p;
 }
 

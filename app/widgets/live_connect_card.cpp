@@ -23,7 +23,6 @@
 
 namespace {
 constexpr char kLiveCardLogTag[] = "LiveConnectCard";
-const QColor kLiveCardWarning(0xFF, 0xAB, 0x91);
 
 class QtSignInPollTimer final : public DrivePollTimer {
 public:
@@ -426,7 +425,7 @@ void LiveConnectCard::render()
     addHeaderTrailing(header);
     column->addLayout(header);
 
-    QLabel* line = cardLine(statusText(), accessRemoved_ && !connected_ && !waiting_ ? kLiveCardWarning : platform_.textSoft);
+    QLabel* line = cardLine(statusText(), accessRemoved_ && !connected_ && !waiting_ ? platform_.warning : platform_.textSoft);
     line->setObjectName(QStringLiteral("statusLine"));
     column->addWidget(line);
 

@@ -46,6 +46,7 @@ public:
         QColor background;
         QColor text;
         QColor textSoft;
+        QColor warning = QColor(0xFF, 0xAB, 0x91); // the "access was removed" line
     };
 
     ~LiveConnectCard() override;

@@ -157,6 +157,46 @@ TEST_F(ChromaScreen, QuickModeBuildsKeysAndSavesWhatTheStudioReturned)
         << "the built clip is sent, not the studio copy";
 }
 
+// A catalogue clip without alpha (H.264 MP4): its dark parts are what the key colour must
+// take the place of, or the colour never reaches the file the backend is sent.
+TEST_F(ChromaScreen, ALumaClipWithoutAlphaIsBuiltOverThePlateColour)
+{
+    const QString luma = makeMedia(tempPath("luma.mp4"),
+                                   {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("color=c=black:s=320x180:r=10:d=2,"
+                                                   "drawbox=x=0:y=150:w=320:h=30:color=0x0d0d0d:t=fill,"
+                                                   "drawbox=x=80:y=45:w=160:h=90:color=white:t=fill"),
+                                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("yuv420p")})
+                             ? tempPath("luma.mp4")
+                             : QString();
+    ASSERT_FALSE(luma.isEmpty());
+    backend.on("GET", "/files/g/luma.mp4", FakeResponse::bytes(fileBytes(luma).toStdString(), "video/mp4"));
+    backend.on("POST", kSave, FakeResponse::json(Json{{"status", true}}));
+    StudioEditorScreen::setOpener([](QWidget*, StudioEditorScreen::Request request) -> QCoro::Task<std::optional<StudioData>> {
+        co_return request.data;
+    });
+    auto screen = open(0x00FF00, QStringLiteral("files/g/luma.mp4"));
+    bool closedWith = false;
+    QObject::connect(screen.get(), &AdminGfxChromaScreen::finished, [&](bool r) { closedWith = r; });
+    ASSERT_TRUE(waitUntil([&] { return closedWith || !screen->errorText().isEmpty(); }, 120000));
+    ASSERT_TRUE(closedWith) << screen->errorText().toStdString();
+
+    const auto saves = backend.requestsTo(kSave);
+    ASSERT_EQ(saves.size(), 1u);
+    QString sent = tempPath("sent.mp4");
+    {
+        QFile out(sent);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const auto& part : saves[0].parts)
+            if (part.name == "gfx_file")
+                out.write(QByteArray::fromStdString(part.content));
+    }
+    EXPECT_TRUE(near(pixelAt(sent, 4, 4), QColor(0, 255, 0))) << "the black ground became the key colour";
+    EXPECT_TRUE(near(pixelAt(sent, 20, 165), QColor(0, 255, 0))) << "and so did the near-black strip";
+    EXPECT_TRUE(near(pixelAt(sent, 160, 90), Qt::white)) << "the graphics stay as they were";
+}
+
 TEST_F(ChromaScreen, FullModePreviewBuildOpenFolderAndError)
 {
     serveGraphics();

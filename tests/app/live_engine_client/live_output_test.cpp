@@ -493,6 +493,42 @@ TEST_F(LiveOutputTest, TheFacebookCardThatFoundTheLinkRemovedStaysThroughTheRebu
     }
 }
 
+// The line that says the link is gone reads on the card in either studio look.
+TEST_F(LiveOutputTest, TheAccessRemovedLineReadsInEitherStudioLook)
+{
+    open();
+    StreamTargets& t = targets();
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", false}}));
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        run(SettingsService::setLiveWasConnected(QStringLiteral("facebook"), true));
+        QWidget window;
+        window.resize(420, 900);
+        auto* panel = new OutputSettingsPanel(*output, &window);
+        panel->resize(420, 900);
+        window.show();
+        FacebookConnectCard* card = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            card = window.findChild<FacebookConnectCard*>();
+            return card && card->isAccessRemoved();
+        }, 5000)) << name;
+        testsupport::drawQueued();
+        for (ZqSection* section : window.findChildren<ZqSection*>())
+            if (section->title() == QStringLiteral("Destination") && section->isFolded())
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  section->mapTo(&window, QPoint(section->width() / 2, 10)));
+        card = window.findChild<FacebookConnectCard*>();
+        ASSERT_TRUE(card && waitUntil([&] { return card->isVisible(); }, 2000)) << name;
+        testsupport::drawQueued();
+        const testsupport::ReadingReport report = testsupport::readingFaults(&window);
+        for (const QString& fault : report.faults)
+            EXPECT_FALSE(fault.contains(QStringLiteral("access was removed"))) << name << ": " << fault.toStdString();
+    }
+}
+
 // ---- Multistream ----
 
 TEST_F(LiveOutputTest, MultistreamFileLoadsOnceAndSavesInPlatformOrder)

@@ -11,6 +11,7 @@
 #include "phone_screens_support.h"
 #include "support/dark_look.h"
 #include "support/isolated_home.h"
+#include "support/real_input.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -107,6 +109,45 @@ TEST_F(CharactersPanelTest, AddMakesFreeNamesAndOpensThem)
         EXPECT_NE(row->property("name").toString(), "el_seats");
     shown<QLineEdit>(panel.get(), "findField")->setText("zzz");
     EXPECT_TRUE(labelWith(panel.get(), "Nothing by that name"));
+}
+
+// The type menu opens on the type a new field gets now, also after another was chosen.
+TEST_F(CharactersPanelTest, TheTypeMenuOpensOnTheCurrentType)
+{
+    auto panel = open();
+    auto* picker = shown<QPushButton>(panel.get(), "typePicker");
+    const auto openMenu = [&]() -> QMenu* {
+        testsupport::clickOn(picker);
+        QMenu* menu = nullptr;
+        waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 2000);
+        return menu;
+    };
+    const auto boldTexts = [](QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->font().bold())
+                texts << a->text();
+        return texts;
+    };
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->activeAction());
+    EXPECT_TRUE(menu->activeAction()->text().endsWith("Single line")) << menu->activeAction()->text().toStdString();
+    EXPECT_EQ(boldTexts(menu), QStringList{menu->activeAction()->text()});
+    QAction* image = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().endsWith("Image"))
+            image = a;
+    ASSERT_TRUE(image);
+    testsupport::clickOn(menu, menu->actionGeometry(image).center());
+    ASSERT_EQ(panel->newType(), LiveVarType::image);
+
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->activeAction());
+    EXPECT_TRUE(menu->activeAction()->text().endsWith("Image"));
+    EXPECT_EQ(boldTexts(menu), QStringList{image->text()}) << "only the current type stands out";
+    testsupport::closeOpenPopup();
 }
 
 TEST_F(CharactersPanelTest, CommitPadsRemoveShiftsAndMultiLineNeedsTheTick)

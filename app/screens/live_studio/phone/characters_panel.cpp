@@ -9,6 +9,7 @@
 #include "app/widgets/reported_task.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 
@@ -164,10 +167,23 @@ QWidget* CharactersPanel::_addBar()
     type->setObjectName(QStringLiteral("typePicker"));
     type->setToolTip(QStringLiteral("Type"));
     auto* menu = new QMenu(type);
+    std::map<LiveVarType, QAction*> byType;
     for (LiveVarType t : {LiveVarType::singleLine, LiveVarType::multiLine, LiveVarType::image, LiveVarType::video,
-                          LiveVarType::audioVideo})
-        menu->addAction(typeIcon(t) + QStringLiteral("  ") + typeLabel(t), this, [this, t] { setNewType(t); });
-    connect(type, &QPushButton::clicked, this, [type, menu] { menu->popup(type->mapToGlobal(QPoint(0, type->height()))); });
+                          LiveVarType::audioVideo}) {
+        byType[t] = menu->addAction(typeIcon(t) + QStringLiteral("  ") + typeLabel(t), this, [this, t] { setNewType(t); });
+    }
+    // The menu opens on the type new fields get now: in bold, and highlighted until the
+    // pointer moves on.
+    connect(type, &QPushButton::clicked, this, [this, type, menu, byType] {
+        QAction* current = byType.at(_newType);
+        for (const auto& [t, choice] : byType) {
+            QFont font = menu->font();
+            font.setBold(choice == current);
+            choice->setFont(font);
+        }
+        menu->popup(type->mapToGlobal(QPoint(0, type->height())));
+        menu->setActiveAction(current);
+    });
     lay->addWidget(type);
     auto* name = new QLineEdit;
     name->setObjectName(QStringLiteral("nameField"));
