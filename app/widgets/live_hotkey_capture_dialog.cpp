@@ -11,10 +11,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/live_palette.h"
-#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/live_device_form.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
+#include "app/widgets/material_icon.h"
 
 LiveHotkeyCaptureDialog::LiveHotkeyCaptureDialog(LiveDialog* frame, std::shared_ptr<std::optional<LiveHotkey>> sink)
     : QWidget(frame)
@@ -26,7 +26,8 @@ LiveHotkeyCaptureDialog::LiveHotkeyCaptureDialog(LiveDialog* frame, std::shared_
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 4, 0, 4);
     auto* icon = new QLabel;
-    icon->setPixmap(ZqIcon(ZqIcon::Glyph::text).toIcon(22, QColor::fromRgba(pal.accent)).pixmap(22));
+    icon->setObjectName(QStringLiteral("hotkeyCaptureIcon"));
+    icon->setPixmap(MaterialIcon::icon(QStringLiteral("keyboard"), 22, QColor::fromRgba(pal.accent)).pixmap(22));
     auto* text = new QLabel(tr("Press the key to use. Esc to cancel."));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

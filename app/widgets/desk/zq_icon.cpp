@@ -300,6 +300,12 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawPolyline(QPolygonF({{14, 7}, {17.5, 7}, {21.5, 11}, {21.5, 13}, {17.5, 17}, {14, 17}}));
         p.drawLine(QPointF(4, 3), QPointF(20, 21));
         return;
+    case G::phone:
+        // A handset held upright, its speaker slot at the top.
+        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+        p.drawLine(QPointF(10.5, 5.5), QPointF(13.5, 5.5));
+        p.drawPoint(QPointF(12, 18.5));
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -67,6 +67,7 @@ public:
         frame,
         frameOutline,
         unlink,
+        phone,
     };
 
     ZqIcon() = default;

@@ -473,6 +473,7 @@ TEST_F(DeviceSourcesTest, PhoneBoxesTakeTheRightSlotAndTheHeadersPageChangesNoBo
         return slotTile != nullptr;
     }));
     EXPECT_EQ(slotTile->title(), QStringLiteral("IP camera 3 · Desk"));
+    EXPECT_EQ(slotTile->icon().glyph(), ZqIcon::Glyph::phone);
     slotTile->clicked();
     ZqSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -494,6 +495,8 @@ TEST_F(DeviceSourcesTest, PhoneBoxesTakeTheRightSlotAndTheHeadersPageChangesNoBo
         const SceneBook book = stored();
         return book.landscape.scenes[0].windows[3] && book.landscape.scenes[0].windows[3]->path == QStringLiteral("ip4");
     }));
+    // The box's clip list follows the slot, so no stale "ip3" is kept beside the new path.
+    EXPECT_EQ(stored().landscape.scenes[0].windows[3]->currentClip(), QStringLiteral("ip4"));
 }
 
 TEST_F(DeviceSourcesTest, TheCaptureCardStartsFromItsBoxAndACancelledEditPutsBackWhatItHad)

@@ -24,12 +24,14 @@
 #include "app/models/live/live_scene.h"
 #include "app/services/live_appearance.h"
 #include "app/models/live/live_variable.h"
+#include "app/screens/live_studio/base/desk_tab_strip.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/scenes/sources_view.h"
 #include "app/widgets/desk/zq_tile.h"
+#include "support/real_input.h"
 #include "app/screens/live_studio/sources/box_source_menu.h"
 #include "app/screens/live_studio/sources/dock_rail_tab.h"
 #include "app/screens/live_studio/sources/dock_row.h"
@@ -574,6 +576,46 @@ TEST_F(SourceListsTest, TheDockEditsOnlyTheEditedSceneAndFollowsTheSelection)
     st().selText.reset();
     SourcesDock::prepare(*screen);
     EXPECT_EQ(st().desk.dockTab, QStringLiteral("graphics"));
+}
+
+TEST_F(SourceListsTest, TheTabbedViewsTabsCarryTheirIconsAndAClickOpensOne)
+{
+    open();
+    st().desk.studioMode = false;
+    // Asked for "text" on a scene without texts: Audio shows, and the wish is kept.
+    st().desk.sourcesTab = QStringLiteral("text");
+    {
+        SourcesTabbed quiet(*screen, 2, scene(2), int(scene(2).windows.size()), false);
+        EXPECT_EQ(quiet.shownTab(), QStringLiteral("audio"));
+        EXPECT_EQ(st().desk.sourcesTab, QStringLiteral("text"));
+        auto* strip = quiet.findChild<DeskTabStrip*>(QStringLiteral("srcTabs"));
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->ids(), QStringList({"audio", "graphics", "layout", "boxes"}));
+    }
+    st().desk.sourcesTab = QStringLiteral("boxes");
+    auto* tabbed = new SourcesTabbed(*screen, 1, scene(1), int(scene(1).windows.size()), false);
+    tabbed->resize(420, 360);
+    tabbed->show();
+    settle();
+    auto* strip = tabbed->findChild<DeskTabStrip*>(QStringLiteral("srcTabs"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->ids(), QStringList({"audio", "graphics", "layout", "boxes", "text"}));
+    const std::vector<ZqIcon::Glyph> glyphs{ZqIcon::Glyph::speaker, ZqIcon::Glyph::palette, ZqIcon::Glyph::layers,
+                                            ZqIcon::Glyph::frame, ZqIcon::Glyph::text};
+    for (int i = 0; i < strip->ids().size(); ++i) {
+        SCOPED_TRACE(strip->ids()[i].toStdString());
+        auto* tab = static_cast<QToolButton*>(strip->tab(strip->ids()[i]));
+        EXPECT_EQ(strip->iconOf(i).glyph(), glyphs[std::size_t(i)]);
+        EXPECT_EQ(tab->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << "the icon stands over the label";
+        EXPECT_EQ(tab->iconSize(), QSize(15, 15));
+        EXPECT_FALSE(tab->icon().isNull());
+        EXPECT_LE(tab->height(), 38);
+    }
+    // A real click on the Text tab stores it for the next build.
+    auto* textTab = strip->tab(QStringLiteral("text"));
+    testsupport::clickOn(textTab);
+    ASSERT_TRUE(waitUntil([&] { return st().desk.sourcesTab == QStringLiteral("text"); }));
+    delete tabbed;
 }
 
 TEST_F(SourceListsTest, ScreenshotsOfTheMenuTheViewTheDockTabsAndTheTabbedView)

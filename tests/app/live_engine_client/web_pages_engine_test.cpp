@@ -324,6 +324,9 @@ TEST_F(WebPagesOnTheEngine, TheDesksProgramPictureCarriesThePlayerBarOfAPlayingP
             preview = w;
     ASSERT_NE(preview, nullptr);
     EXPECT_GE(globalRect(bar).top(), globalRect(preview).bottom());
+    // Under the picture alone, not under the tool rail beside it.
+    EXPECT_EQ(globalRect(bar).left(), globalRect(preview).left());
+    EXPECT_EQ(globalRect(bar).right(), globalRect(preview).right());
     QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), Qt::LeftButton);
     EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return !m.paused; }, 60000, 0));
 }

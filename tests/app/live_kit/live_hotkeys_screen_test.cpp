@@ -155,6 +155,12 @@ TEST_F(LiveHotkeys, CaptureWaitsThroughModifiersAndTakesTabButNotRepeats)
     press(target, Qt::Key_Shift, Qt::ShiftModifier);
     testsupport::spin(20);
     EXPECT_FALSE(task.isReady());
+    // The dialog shows the keyboard, in the accent.
+    const auto* icon = shownDialog(window)->findChild<QLabel*>(QStringLiteral("hotkeyCaptureIcon"));
+    ASSERT_NE(icon, nullptr);
+    const QColor accent = QColor::fromRgba(LivePalette::of(shownDialog(window)).accent);
+    EXPECT_EQ(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              MaterialIcon::icon(QStringLiteral("keyboard"), 22, accent).pixmap(22).toImage().convertToFormat(QImage::Format_ARGB32));
     testsupport::saveShot(&window, QStringLiteral("live_hotkeys_capture"));
     press(target, Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 2000));

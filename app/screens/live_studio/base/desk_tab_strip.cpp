@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/base/desk_tab_strip.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -52,10 +53,24 @@ QAbstractButton* DeskTabStrip::tab(const QString& id) const
     return at < 0 ? nullptr : tabs_[at];
 }
 
+void DeskTabStrip::setIcons(const QList<ZqIcon>& icons, int size)
+{
+    icons_ = icons;
+    iconSize_ = size;
+    for (QAbstractButton* tab : tabs_) {
+        auto* tool = static_cast<QToolButton*>(tab);
+        tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tool->setIconSize(QSize(size, size));
+    }
+    restyle();
+}
+
 void DeskTabStrip::restyle()
 {
     for (int i = 0; i < tabs_.size(); ++i) {
         const bool on = ids_[i] == current_;
+        if (i < icons_.size())
+            tabs_[i]->setIcon(icons_[i].toIcon(iconSize_, QColor::fromRgba(on ? accent_ : text_)));
         tabs_[i]->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; font-size: 12px; font-weight: %2; padding: 0 6px;"
                            " border: none; border-bottom: 2px solid %3; }")

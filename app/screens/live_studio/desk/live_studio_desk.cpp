@@ -709,22 +709,24 @@ QWidget* LiveStudioDesk::buildPortrait()
     layout->addLayout(preview, 5);
     if (h.portraitPreviewShown)
         h.portraitPreviewShown(previewSlot);
-    auto fixed = [&](const QString& name, const QString& title, int height) {
+    // The bars that belong to the picture (health, player bars) stand under it alone, past the tool rail.
+    const int underPicture = 6 + ldp::kDeskToolRailW + preview->spacing();
+    auto fixed = [&](const QString& name, const QString& title, int height, int left = 6) {
         QWidget* w = slot(name, title);
         // A bar that sizes itself (the guest strip: none, folded or open) keeps its height.
         if (!w->property("deskOwnHeight").toBool())
             w->setFixedHeight(height);
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(6, 0, 6, 0);
+        row->setContentsMargins(left, 0, 6, 0);
         ldp::placeIn(row, w, 1);
         layout->addLayout(row);
     };
     // The health line right under the picture, the web pages' player bars, then the
     // video boxes' scrub bars.
     if (s.onAir)
-        fixed(QStringLiteral("liveHealthLine"), tr("Health"), DeskMonitors::kHealthStripH);
+        fixed(QStringLiteral("liveHealthLine"), tr("Health"), DeskMonitors::kHealthStripH, underPicture);
     if (const int bars = h.webPlayerBarCount ? h.webPlayerBarCount() : 0; bars > 0)
-        fixed(QStringLiteral("webPlayerBars"), tr("Player bars"), bars * DeskMonitors::kWebPlayerBarH);
+        fixed(QStringLiteral("webPlayerBars"), tr("Player bars"), bars * DeskMonitors::kWebPlayerBarH, underPicture);
     if (s.onAir)
         fixed(QStringLiteral("videoScrubBars"), tr("Scrub bars"), 36);
     fixed(QStringLiteral("liveGuestStrip"), tr("Guests"), 56);

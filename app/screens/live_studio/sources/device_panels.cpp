@@ -237,7 +237,7 @@ QWidget* DevicePanels::ipCamPicker(int window, const LiveSource& source) const
     section->setObjectName(QStringLiteral("mIpCamSlot"));
     auto* tile = new ZqTile(devices ? devices->slotDisplayName(source.path.value_or(QString())) : source.path.value_or(QString()), section);
     tile->setObjectName(QStringLiteral("mIpCamTile"));
-    tile->setIcon(ZqIcon::Glyph::camera);
+    tile->setIcon(ZqIcon::Glyph::phone);
     tile->setTrailing(dpp::expandIcon(c, tile));
     QPointer<LiveStudio> screen(&screen_);
     const QString current = source.path.value_or(QString());

@@ -222,6 +222,8 @@ void DeviceSources::choosePhoneSlot(int window, const QString& slotId)
     LiveSource* box = edited ? boxOf(edited->id, window, LiveSourceType::ipcam) : nullptr;
     if (!box || box->path == slotId)
         return;
+    // The clip list is the path's stored twin; a stale slot there would come back on reload.
+    box->clips = QStringList{slotId};
     box->path = slotId;
     screen_->pcLayout().rebuild();
     screen_->saveScenes();

@@ -27,9 +27,11 @@ SourcesTabbed::SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene
     // The scene panel's sections; only the shown tab's is made, and this view holds its actions.
     QStringList ids{QStringLiteral("audio"), QStringLiteral("graphics"), QStringLiteral("layout"), QStringLiteral("boxes")};
     QStringList labels{tr("Audio"), tr("Graphics"), tr("Layout"), tr("Boxes (%1)").arg(boxCount)};
+    QList<ZqIcon> icons{ZqIcon::Glyph::speaker, ZqIcon::Glyph::palette, ZqIcon::Glyph::layers, ZqIcon::Glyph::frame};
     if (!scene.texts.empty()) {
         ids << QStringLiteral("text");
         labels << tr("Text");
+        icons << ZqIcon::Glyph::text;
     }
     const QString& wanted = screen.state().desk.sourcesTab.isEmpty() ? QStringLiteral("boxes") : screen.state().desk.sourcesTab;
     shown_ = ids.contains(wanted) ? wanted : ids.first();
@@ -40,6 +42,7 @@ SourcesTabbed::SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene
     const ZqColors& c = ZqColors::of(this);
     auto* strip = new DeskTabStrip(ids, labels, shown_, kStripH, c.accent, c.textMuted, this);
     strip->setObjectName(QStringLiteral("srcTabs"));
+    strip->setIcons(icons, kTabIconPx);
     QPointer<LiveStudio> guard(&screen);
     strip->setOnTap([guard](const QString& id) {
         if (!guard)

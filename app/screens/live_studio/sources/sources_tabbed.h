@@ -14,6 +14,7 @@ class SourcesTabbed : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kStripH = 38;
+    static constexpr int kTabIconPx = 15;
 
     SourcesTabbed(LiveStudio& screen, int sceneIndex, const LiveScene& scene, int boxCount, bool onAir,
                   QWidget* parent = nullptr);
