@@ -450,6 +450,14 @@ TEST_F(DemoBackendTest, AReorderChangesTheUsersTutorialListAndAPartialOrderIsRef
     };
     const std::vector<long long> before = ids();
     ASSERT_EQ(before.size(), 3u);
+    // The first video's card has a picture: a full address on this server that answers one.
+    const Json first = Json::parse(client().Get(kApi + "tutorial_videos/list_user", bearer(user))->body)["videos"][0];
+    const std::string picture = first.value("thumbnail_url", "");
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    ASSERT_EQ(picture.rfind(origin, 0), 0u) << picture;
+    auto fetched = client().Get("/" + picture.substr(origin.size()));
+    ASSERT_EQ(statusOf(fetched), 200);
+    EXPECT_EQ(fetched->body.substr(1, 3), "PNG");
     const Json order = {before[1], before[0], before[2]};
     auto reordered = client().Post(kApi + "tutorial_videos/reorder", bearer(admin),
                                    Json{{"reseller_key", "MASTER"}, {"ordered_ids", order}}.dump(), "application/json");
