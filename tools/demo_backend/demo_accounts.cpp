@@ -56,8 +56,8 @@ const std::vector<std::string>& DemoAccounts::roles()
 
 bool DemoAccounts::load(const std::string& dataFolder, std::string* error)
 {
-    const std::string path = dataFolder + "/accounts.json";
-    std::ifstream in(path, std::ios::binary);
+    path_ = dataFolder + "/accounts.json";
+    std::ifstream in(path_, std::ios::binary);
     std::string text;
     if (in)
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -71,23 +71,47 @@ bool DemoAccounts::load(const std::string& dataFolder, std::string* error)
             a.password = randomText(12, "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
         accounts_.push_back(a);
     }
+    return save(error);
+}
+
+bool DemoAccounts::save(std::string* error) const
+{
     Json out = Json::object();
     for (const DemoAccount& a : accounts_)
         out[a.role] = a.password;
     const mode_t previous = ::umask(077);
-    std::ofstream file(path, std::ios::trunc);
+    std::ofstream file(path_, std::ios::trunc);
     file << out.dump(2) << '\n';
     ::umask(previous);
-    ::chmod(path.c_str(), 0600);
+    ::chmod(path_.c_str(), 0600);
     if (!file) {
-        *error = "cannot write " + path;
+        if (error)
+            *error = "cannot write " + path_;
         return false;
     }
     return true;
 }
 
+bool DemoAccounts::changePassword(const std::string& role, const std::string& current, const std::string& next)
+{
+    std::lock_guard lock(mutex_);
+    for (DemoAccount& a : accounts_)
+        if (a.role == role && sameText(current, a.password)) {
+            a.password = next;
+            return save(nullptr);
+        }
+    return false;
+}
+
+std::vector<DemoAccount> DemoAccounts::all() const
+{
+    std::lock_guard lock(mutex_);
+    return accounts_;
+}
+
 std::optional<std::string> DemoAccounts::signIn(const std::string& email, const std::string& password) const
 {
+    std::lock_guard lock(mutex_);
     for (const DemoAccount& a : accounts_)
         if (lowered(email) == a.email && sameText(password, a.password))
             return a.role;

@@ -23,10 +23,13 @@ public:
 
     // Reads or makes the accounts file in `dataFolder`; false with `error` set.
     bool load(const std::string& dataFolder, std::string* error);
-    std::vector<DemoAccount> all() const { return accounts_; }
+    std::vector<DemoAccount> all() const;
 
     // The role of the account these credentials sign in (e-mail in any case).
     std::optional<std::string> signIn(const std::string& email, const std::string& password) const;
+    // Replaces the password of `role` when `current` is its password now, and keeps the
+    // new one in the accounts file; false (nothing changed) otherwise.
+    bool changePassword(const std::string& role, const std::string& current, const std::string& next);
     // 40 random hexadecimal digits from the kernel's random source.
     static std::string freshToken();
     // A fresh token for `role`; it stays valid while the server runs.
@@ -35,6 +38,9 @@ public:
     std::optional<std::string> roleOf(const std::string& token) const;
 
 private:
+    bool save(std::string* error) const;
+
+    std::string path_;
     std::vector<DemoAccount> accounts_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> tokens_; // token -> role

@@ -30,6 +30,19 @@ FakeResponse contentOk(Json body = Json::object())
     return FakeResponse::json(body);
 }
 
+// A video's picture is kept as a path of this server's media; the list hands out its
+// full address on the host the caller reached, as the backend's own list does.
+Json contentVideoPictures(Json videos, const RecordedRequest& r)
+{
+    const std::string host = r.header("Host");
+    for (Json& video : videos) {
+        const std::string picture = video.value("thumbnail_url", std::string());
+        if (!picture.empty() && picture.rfind("http", 0) != 0 && !host.empty())
+            video["thumbnail_url"] = "http://" + host + "/" + picture;
+    }
+    return videos;
+}
+
 FakeResponse contentRefusal(const std::string& message)
 {
     return FakeResponse::json({{"status", false}, {"message", message}});
@@ -187,7 +200,9 @@ void DemoAdminContent::State::seed()
             const long long id = nextVideo++;
             videos[edition].push_back({{"id", id}, {"title", std::string(titles[i]) + (edition == "DEMO" ? " (Demo)" : "")},
                                        {"youtube_url", "https://www.youtube.com/watch?v=demo" + std::to_string(id) + "abcd"},
-                                       {"thumbnail_url", ""}});
+                                       // The first video of each edition has a picture, as the
+                                       // backend gives one for a video it found it for.
+                                       {"thumbnail_url", i == 0 ? "media/thumbs/t100.png" : ""}});
         }
     const char* names[] = {"Newsroom Companion", "Field Recorder", "Teleprompter Pro"};
     for (const std::string edition : {"MASTER", "DEMO"})
@@ -419,13 +434,13 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
         std::lock_guard lock(s.mutex);
         if (!contentMayUse(s.scopeOf(r), r.param("reseller_key")))
             return contentOtherEdition("This edition");
-        return contentOk({{"videos", s.videos[r.param("reseller_key")]}});
+        return contentOk({{"videos", contentVideoPictures(s.videos[r.param("reseller_key")], r)}});
     });
     route("GET", "tutorial_videos/list_user", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const std::optional<Caller> caller = s.callerOf(r);
         const std::string edition = caller && !caller->editionKey.empty() ? caller->editionKey : contentEditionOf(r);
-        return contentOk({{"videos", s.videos[edition]}});
+        return contentOk({{"videos", contentVideoPictures(s.videos[edition], r)}});
     });
     route("POST", "tutorial_videos/create", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);

@@ -142,6 +142,7 @@ struct DemoServer::State {
     std::atomic<int> refused{0};
     bool running = false;
     std::atomic<bool> agencyBlocked{false};
+    std::atomic<bool> passwordsToChange{false};
     std::function<void(const std::string&)> log;
     // Where the platform links send a live: the demo's own listener when run-demo has one.
     std::string liveIngest = "rtmp://127.0.0.1:1935/live2";
@@ -159,6 +160,8 @@ struct DemoServer::State {
         if (agencyBlocked && (role == "agency" || role == "reporter"))
             user["agency_blocked"] = true;
         const std::lock_guard<std::mutex> lock(profilesMutex);
+        if (passwordsToChange)
+            user["must_change_password"] = !passwordChanged.count(role);
         if (const auto it = profiles.find(role); it != profiles.end())
             user.update(it->second);
         return user;
@@ -168,7 +171,9 @@ struct DemoServer::State {
     // server runs and sent back with the account from then on.
     mutable std::mutex profilesMutex;
     std::map<std::string, Json> profiles;
+    std::set<std::string> passwordChanged; // roles, under profilesMutex
     FakeResponse updateProfile(const RecordedRequest& r);
+    FakeResponse changePassword(const RecordedRequest& r);
 
     mutable std::mutex reportsMutex;
     std::map<long long, Json> news;
@@ -259,6 +264,7 @@ void DemoServer::State::installSession()
                       [this](const RecordedRequest& r) { return demoOk({{"user", sessionUser(roleOf(r).value_or(""))}}); });
     backend.on("GET", kServerApi + "auth/device_check", demoOk({{"active", true}}));
     backend.onHandler("POST", kServerApi + "auth/locale_update", [this](const RecordedRequest& r) { return updateProfile(r); });
+    backend.onHandler("POST", kServerApi + "auth/password", [this](const RecordedRequest& r) { return changePassword(r); });
     backend.on("GET", kServerApi + "app_version", demoOk({{"has_update", false}}));
     const Json edition = {{"name", "Demo newsroom"},
                           {"app_display_name", "Tarnwick (demo backend)"},
@@ -307,6 +313,29 @@ FakeResponse DemoServer::State::updateProfile(const RecordedRequest& r)
         profiles[*role].update(kept);
     }
     return demoOk({{"message", "Profile updated"}, {"user", sessionUser(*role)}});
+}
+
+FakeResponse DemoServer::State::changePassword(const RecordedRequest& r)
+{
+    const std::optional<std::string> role = roleOf(r);
+    if (!role)
+        return demoRefusal(401, "Sign in first.");
+    const Json body = r.json();
+    const auto textOf = [&body](const char* key) {
+        const auto it = body.is_object() ? body.find(key) : body.end();
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string next = textOf("new_password");
+    if (next.size() < 8)
+        return demoRefusal(422, "The new password must be at least 8 characters.");
+    if (!accounts.changePassword(*role, textOf("current_password"), next))
+        return demoRefusal(422, "The current password is incorrect.");
+    {
+        const std::lock_guard<std::mutex> lock(profilesMutex);
+        passwordChanged.insert(*role);
+    }
+    note("password changed for the " + *role + " account");
+    return demoOk({{"message", "Password changed"}});
 }
 
 // The agency's Drive is linked from the start; reporters send into it too.
@@ -808,6 +837,11 @@ std::string DemoServer::bucketObjectPath(const std::string& key) const
 void DemoServer::setAgencyBlocked(bool blocked)
 {
     d_->agencyBlocked = blocked;
+}
+
+void DemoServer::setPasswordsToChange(bool toChange)
+{
+    d_->passwordsToChange = toChange;
 }
 
 void DemoServer::setLiveIngest(const std::string& url)

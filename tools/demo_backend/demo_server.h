@@ -54,6 +54,9 @@ public:
     // Marks the demo agency and its reporters as blocked by the organisation, so their
     // sign-in shows the blocked-agency page.
     void setAgencyBlocked(bool blocked);
+    // Every account signs in with "must_change_password" set until it changes its
+    // password ("auth/password"), as an account an administrator made does.
+    void setPasswordsToChange(bool toChange);
     // The RTMP address the YouTube and Facebook links hand out for a live (by default one
     // nothing listens on); run-demo gives its local listener. Set before requests arrive.
     void setLiveIngest(const std::string& url);

@@ -1,9 +1,11 @@
 // demo_backend: a stand-in for the organisation's backend on 127.0.0.1, to try the
 // application without it.
 //
-//   demo_backend [--agency-blocked] [--no-storage-key] [--live-ingest URL] <data folder> [port]
+//   demo_backend [--agency-blocked] [--must-change-password] [--no-storage-key] [--live-ingest URL] <data folder> [port]
 //
 // --agency-blocked: the demo agency and its reporter sign in to the blocked-agency page.
+// --must-change-password: every account signs in as one that must change its password,
+//   until it changes it on the profile screen.
 // --no-storage-key: no key file for sealing the cloud storage keys; the storage page
 //   then says keys cannot be stored safely.
 // --live-ingest URL: the RTMP address the YouTube and Facebook links hand out for a live
@@ -48,11 +50,14 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool agencyBlocked = false;
+    bool passwordsToChange = false;
     bool sealKeys = true;
     std::string liveIngest;
     while (!args.empty() && args.front().rfind("--", 0) == 0) {
         if (args.front() == "--agency-blocked")
             agencyBlocked = true;
+        else if (args.front() == "--must-change-password")
+            passwordsToChange = true;
         else if (args.front() == "--no-storage-key")
             sealKeys = false;
         else if (args.front() == "--live-ingest" && args.size() > 1) {
@@ -64,7 +69,7 @@ int main(int argc, char** argv)
         args.erase(args.begin());
     }
     if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] [--no-storage-key] [--live-ingest URL] <data folder> [port]\n");
+        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] [--must-change-password] [--no-storage-key] [--live-ingest URL] <data folder> [port]\n");
         return 2;
     }
     const int port = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
@@ -75,6 +80,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv); // the media are made with child processes
     demobackend::DemoServer server;
     server.setAgencyBlocked(agencyBlocked);
+    server.setPasswordsToChange(passwordsToChange);
     server.setStorageKeysSealed(sealKeys);
     server.setSeedNewsReports(true);
     if (!liveIngest.empty())

@@ -450,6 +450,14 @@ TEST_F(DemoBackendTest, AReorderChangesTheUsersTutorialListAndAPartialOrderIsRef
     };
     const std::vector<long long> before = ids();
     ASSERT_EQ(before.size(), 3u);
+    // The first video's card has a picture: a full address on this server that answers one.
+    const Json first = Json::parse(client().Get(kApi + "tutorial_videos/list_user", bearer(user))->body)["videos"][0];
+    const std::string picture = first.value("thumbnail_url", "");
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    ASSERT_EQ(picture.rfind(origin, 0), 0u) << picture;
+    auto fetched = client().Get("/" + picture.substr(origin.size()));
+    ASSERT_EQ(statusOf(fetched), 200);
+    EXPECT_EQ(fetched->body.substr(1, 3), "PNG");
     const Json order = {before[1], before[0], before[2]};
     auto reordered = client().Post(kApi + "tutorial_videos/reorder", bearer(admin),
                                    Json{{"reseller_key", "MASTER"}, {"ordered_ids", order}}.dump(), "application/json");
@@ -1590,6 +1598,43 @@ TEST_F(DemoBackendTest, ProfileAnswersComeBackWithTheAccount)
     EXPECT_EQ(Json::parse(again->body)["user"]["country_code"], "NP");
     // Another account's answers are its own.
     EXPECT_FALSE(Json::parse(client().Get(kApi + "auth/me", bearer(signIn("agency")))->body)["user"].contains("country"));
+}
+
+// The profile screen's password change: a wrong current password or a short new one
+// changes nothing; a good one is the password from then on and clears the account's
+// "must change" mark, for that account alone.
+TEST_F(DemoBackendTest, AnAccountThatMustChangeItsPasswordLosesTheMarkOnceItChangesIt)
+{
+    server.setPasswordsToChange(true);
+    const std::string old = server.account("user").password;
+    const httplib::Headers user = bearer(signIn("user"));
+    EXPECT_EQ(Json::parse(client().Get(kApi + "auth/me", user)->body)["user"]["must_change_password"], true);
+    struct Case {
+        const char* name;
+        std::string current, next;
+        int status;
+    };
+    const Case cases[] = {{"wrong current", "not-" + old, "fresh-password-1", 422},
+                          {"too short", old, "short", 422},
+                          {"good", old, "fresh-password-1", 200}};
+    for (const Case& c : cases) {
+        auto reply = client().Post(kApi + "auth/password", user,
+                                   Json{{"current_password", c.current}, {"new_password", c.next}}.dump(), "application/json");
+        ASSERT_EQ(statusOf(reply), c.status) << c.name;
+        EXPECT_EQ(Json::parse(reply->body)["status"], c.status == 200) << c.name;
+    }
+    EXPECT_EQ(server.account("user").password, "fresh-password-1");
+    auto withOld = client().Post(kApi + "auth/login", Json{{"email", "user@demo.example"}, {"password", old}}.dump(),
+                                 "application/json");
+    EXPECT_EQ(statusOf(withOld), 401);
+    auto withNew = client().Post(kApi + "auth/login",
+                                 Json{{"email", "user@demo.example"}, {"password", "fresh-password-1"}}.dump(), "application/json");
+    ASSERT_EQ(statusOf(withNew), 200);
+    EXPECT_EQ(Json::parse(withNew->body)["user"]["must_change_password"], false);
+    EXPECT_EQ(Json::parse(client().Get(kApi + "auth/me", bearer(signIn("admin")))->body)["user"]["must_change_password"], true);
+    // The new password is kept for the next start.
+    std::ifstream file(data / "accounts.json");
+    EXPECT_EQ(Json::parse(file)["user"], "fresh-password-1");
 }
 
 } // namespace
