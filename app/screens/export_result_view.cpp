@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/screens/export_drive_send.h"
 #include "app/screens/export_screen.h"
@@ -91,11 +92,14 @@ ExportResultView::ExportResultView(ExportScreen* screen, VideoController* player
     : QWidget(parent), screen_(screen), player_(player), videoReady_(videoReady), wide_(wide)
 {
     setObjectName(wide ? QStringLiteral("exportResultWide") : QStringLiteral("exportResultNarrow"));
-    setStyleSheet(QStringLiteral(
-        "QLabel{color:#e9ebf3;} #resultChip{background:#263047;border-radius:12px;padding:4px 10px;color:#cfe0ff;}"
-        "#resultLocationCard{background:#1c1f2b;border:1px solid #2e3346;border-radius:12px;}"
-        "#resultPlayerCard{background:black;border-radius:14px;}"
-        "QPushButton#resultDebug{border:1px solid #5b6cff;color:#aab4ff;border-radius:10px;padding:10px;background:transparent;}"));
+    // The app's appearance, but the player card: a black card with light words, as a player is.
+    const ThemeColors& c = AppTheme::current().colors;
+    setStyleSheet(QStringLiteral("QLabel{color:%1;} #resultChip{background:%2;border-radius:12px;padding:4px 10px;color:%3;}"
+                                 "#resultLocationCard{background:%4;border:1px solid %5;border-radius:12px;}"
+                                 "#resultPlayerCard{background:black;border-radius:14px;} #resultPlayerCard QLabel{color:#e9ebf3;}"
+                                 "QPushButton#resultDebug{border:1px solid %6;color:%6;border-radius:10px;padding:10px;background:transparent;}")
+                      .arg(c.onSurface.name(), c.secondaryContainer.name(), c.onSecondaryContainer.name(),
+                           c.surfaceContainer.name(), c.outlineVariant.name(), c.primary.name()));
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(16, 12, 16, 12);
     root->setSpacing(20);
@@ -166,7 +170,7 @@ QWidget* ExportResultView::header(bool large)
         if (!length.isEmpty())
             info += QStringLiteral("  ·  ") + length;
         auto* line = resultViewLabel(info, box, 12, false, "resultInfo");
-        line->setStyleSheet(QStringLiteral("color:#9aa3ba;"));
+        line->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::current().colors.onSurfaceVariant.name()));
         texts->addWidget(line);
     }
     if (!s.shortSteps.isEmpty()) {
@@ -174,7 +178,9 @@ QWidget* ExportResultView::header(bool large)
                                             .arg(s.shortSteps.join(QStringLiteral(", "))),
                                         box, 12, false, "resultShortWarning");
         warning->setWordWrap(true);
-        warning->setStyleSheet(QStringLiteral("color:#ffb74d;"));
+        const ThemeColors& c = AppTheme::current().colors;
+        warning->setStyleSheet(
+            QStringLiteral("color:%1;").arg(AppTheme::readableOn(QColor(0xFF, 0xB7, 0x4D), AppTheme::textGround(c), 4.5).name()));
         texts->addWidget(warning);
     }
     layout->addLayout(texts);
@@ -194,7 +200,9 @@ QWidget* ExportResultView::saveStatusRow()
                                        QFileInfo(location).fileName(), Qt::ElideRight, 150)),
                                    row);
     folder->setObjectName(QStringLiteral("resultFolderChip"));
-    folder->setStyleSheet(QStringLiteral("background:#263047;border-radius:12px;padding:4px 10px;color:#cfe0ff;border:none;"));
+    const ThemeColors& c = AppTheme::current().colors;
+    folder->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;padding:4px 10px;color:%2;border:none;")
+                              .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name()));
     connect(folder, &QPushButton::clicked, screen_, &ExportScreen::pickSaveLocation);
     h->addWidget(folder);
     h->addStretch(1);
@@ -216,7 +224,7 @@ QWidget* ExportResultView::saveLocationCard()
     change->setObjectName(QStringLiteral("resultChangeLocation"));
     change->setFlat(true);
     change->setProperty("variant", "text");
-    change->setStyleSheet(QStringLiteral("color:#7fa2ff;border:none;"));
+    change->setStyleSheet(QStringLiteral("color:%1;border:none;").arg(AppTheme::current().colors.primary.name()));
     connect(change, &QPushButton::clicked, screen_, &ExportScreen::pickSaveLocation);
     h->addWidget(change);
     return card;
@@ -395,7 +403,8 @@ QWidget* ExportResultView::actionButtons()
     if (roles.canSaveGallery()) {
         row->addWidget(tile(QStringLiteral("resultSaveAs"), QColor(0x8E, 0x44, 0xAD), QColor(0x6C, 0x34, 0x83),
                             QStringLiteral("💾"), QStringLiteral("Save As"), [screen] { screen->saveAs(); }));
-        row->addWidget(tile(QStringLiteral("resultOpenFolder"), QColor(0x2E, 0xA0, 0x4F), QColor(0x1E, 0x7A, 0x3A),
+        // A green deep enough for its white words at 4.5:1 from its light end on.
+        row->addWidget(tile(QStringLiteral("resultOpenFolder"), QColor(0x25, 0x85, 0x41), QColor(0x1E, 0x7A, 0x3A),
                             QStringLiteral("📂"), screen->savedPath() ? QStringLiteral("Saved!") : QStringLiteral("Open Folder"),
                             [screen] { screen->openExportFolder(); }));
     }

@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/services/ad_service.h"
 #include "app/utils/logged_task.h"
@@ -233,20 +234,33 @@ void ExportScreen::closeScreen()
 
 // ---- layout ----------------------------------------------------------------------------
 
+// The screen in the app's appearance; only the preview and the player keep their black.
+void ExportScreen::applyLook()
+{
+    const ThemeColors& c = AppTheme::current().colors;
+    const QString notice = c.dark ? QStringLiteral("background:#3b2f12;color:#ffcf66;border:1px solid #6b5220;")
+                                  : QStringLiteral("background:#fff4dc;color:#6b4400;border:1px solid #e0b462;");
+    setStyleSheet(QStringLiteral("#ExportScreen{background:%1;} #ExportScreen QLabel{color:%2;}"
+                                 "#exportTopBar{background:%3;border-bottom:1px solid %4;}"
+                                 "#exportCard{background:%3;border:1px solid %4;border-radius:16px;}"
+                                 "#exportPhaseChip{background:%5;color:%6;border-radius:10px;padding:3px 12px;}"
+                                 "#exportNotice{%7border-radius:10px;padding:10px;}"
+                                 "QProgressBar{background:%8;border:none;border-radius:4px;height:8px;}"
+                                 "QProgressBar::chunk{background:%9;border-radius:4px;}")
+                      .arg(c.surface.name(), c.onSurface.name(), c.surfaceContainer.name(), c.outlineVariant.name(),
+                           c.secondaryContainer.name(), c.onSecondaryContainer.name(), notice,
+                           c.surfaceContainerHigh.name(), c.primary.name())
+                  + QStringLiteral("#exportErrorBox{background:%1;color:%2;border-radius:10px;padding:12px;}"
+                                   "#exportErrorBadge{background:#e53935;color:white;border-radius:32px;}"
+                                   "QPushButton#exportRetry{background:%3;color:%4;border:none;border-radius:10px;padding:10px 22px;font-weight:bold;}"
+                                   "QPushButton#exportClose{background:transparent;color:%5;border:1px solid %6;border-radius:10px;padding:10px 22px;}")
+                        .arg(c.errorContainer.name(), c.onErrorContainer.name(), c.primary.name(), c.onPrimary.name(),
+                             c.onSurface.name(), c.outline.name()));
+}
+
 void ExportScreen::build()
 {
-    setStyleSheet(QStringLiteral(
-        "#ExportScreen{background:#12141c;} #ExportScreen QLabel{color:#e9ebf3;}"
-        "#exportTopBar{background:#1b1e29;border-bottom:1px solid #2b2f3f;}"
-        "#exportCard{background:#1c1f2b;border:1px solid #2e3346;border-radius:16px;}"
-        "#exportPhaseChip{background:#2d3a66;color:#cfd8ff;border-radius:10px;padding:3px 12px;}"
-        "#exportNotice{background:#3b2f12;color:#ffcf66;border:1px solid #6b5220;border-radius:10px;padding:10px;}"
-        "QProgressBar{background:#2a2e3e;border:none;border-radius:4px;height:8px;}"
-        "QProgressBar::chunk{background:#5b8cff;border-radius:4px;}"
-        "#exportErrorBox{background:#3a1c22;color:#ffb3b8;border-radius:10px;padding:12px;}"
-        "#exportErrorBadge{background:#e53935;color:white;border-radius:32px;}"
-        "QPushButton#exportRetry{background:#5b6cff;color:white;border:none;border-radius:10px;padding:10px 22px;font-weight:bold;}"
-        "QPushButton#exportClose{background:transparent;color:#e9ebf3;border:1px solid #4a4f66;border-radius:10px;padding:10px 22px;}"));
+    applyLook();
     setAttribute(Qt::WA_StyledBackground);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -313,8 +327,9 @@ void ExportScreen::rebuildBody()
     const bool running = runningPhase();
     action_->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Done"));
     action_->setProperty("variant", "text");
-    action_->setStyleSheet(running ? QStringLiteral("color:#ff5c5c;font-weight:bold;font-size:15px;padding:6px 12px;")
-                                   : QStringLiteral("color:#7fa2ff;font-weight:bold;font-size:15px;padding:6px 12px;"));
+    const ThemeColors& look = AppTheme::current().colors;
+    action_->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:15px;padding:6px 12px;")
+                               .arg((running ? look.error : look.primary).name()));
     if (result_) {
         pages_->removeWidget(result_);
         result_->deleteLater();
@@ -354,6 +369,8 @@ void ExportScreen::rebuildResult()
         result_->deleteLater();
     }
     shownWide_ = width() >= kWideFrom;
+    // Built again in the appearance in force, the ground under it too.
+    applyLook();
     result_ = new ExportResultView(this, player_.get(), videoReady_, shownWide_);
     pages_->addWidget(result_);
     pages_->setCurrentWidget(result_);

@@ -113,6 +113,7 @@ protected:
 private:
     QCoro::Task<void> begin();
     void build();
+    void applyLook();
     void refresh();
     void rebuildBody();
     QWidget* progressView();

@@ -13,6 +13,7 @@
 #include "app/config/app_theme.h"
 #include "app/config/live_palette.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/services/live_appearance.h"
 #include "app/services/settings_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -86,6 +87,10 @@ LiveSoundSettingsScreen::LiveSoundSettingsScreen(QWidget* parent)
 QCoro::Task<void> LiveSoundSettingsScreen::load()
 {
     QPointer<LiveSoundSettingsScreen> self(this);
+    // The cards are drawn in the studio's look: read the stored choice first, as the
+    // studio does, so a dark studio is dark here before the studio was opened this run.
+    auto look = LiveAppearance::instance().load();
+    co_await look;
     auto e = SettingsService::getLiveSoundEngine();
     const QString engine = co_await e;
     auto m = SettingsService::getLiveMonitorBufferMs();

@@ -32,6 +32,7 @@
 #include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"
 #include "export_test_base.h"
+#include "support/dark_look.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/real_input.h"
@@ -235,6 +236,24 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
         EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("reporterWatermark")) != nullptr,
                   QString::fromLatin1(v.type) == QLatin1String("reporter") && screen->videoReady());
         EXPECT_TRUE(saveShot(screen, QString::fromLatin1(v.name)));
+    }
+
+    // The finished view is drawn in the app's appearance, its ground too; only the player
+    // card keeps its black. Everything on it reads in both.
+    setUser("user", true);
+    EditorGlobals::setLiveFrameMode(false);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto look = testsupport::appearance(dark);
+        screen->resize(1280, 760);
+        screen->rebuildResult();
+        testsupport::settle();
+        ExportResultView* view = screen->resultView();
+        ASSERT_TRUE(view);
+        const QImage drawn = screen->grab().toImage();
+        const QColor ground = drawn.pixelColor(view->mapTo(screen, QPoint(view->width() - 4, view->height() - 4)));
+        EXPECT_EQ(ground.lightness() > 128, !dark) << "the ground is " << ground.name().toStdString();
+        EXPECT_EQ(testsupport::readingFaultsOf(view).toStdString(), "");
     }
 
     // In live-frame mode a click on the one tile, "Use in live", opens the studio editor on

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include "app/config/zq_colors.h"
 #include "app/models/live/elements/shape_spec.h"
 #include "app/models/live/live_text.h"
 #include "app/models/live/scene_book.h"
@@ -524,6 +525,33 @@ TEST_F(LiveTextBoxesTest, FillEditsAndASetCommitOvertakenByAnotherStage)
     LiveTextFill::pictureEdit("/p/copy.png")(image);
     EXPECT_EQ(image.fillMode, "none");
     EXPECT_EQ(image.fillImage, QStringLiteral("/p/copy.png"));
+}
+
+// The box settings' way back to the text sits on the desk's panel, in the studio's look
+// whatever the app's: a light app under a dark studio must not leave it in the app's ink.
+TEST_F(LiveTextBoxesTest, TheBackToTextLinkReadsInEitherStudioLook)
+{
+    LiveTextBoxes& b = open({boxText("lower")});
+    b.selectLiveText(0);
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        LiveDeskTextPanel::boxTab() = true;
+        QWidget deskPanel;
+        QPalette ground = deskPanel.palette();
+        ground.setColor(QPalette::Window, QColor::fromRgba(ZqColors::of(&deskPanel).panel));
+        deskPanel.setPalette(ground);
+        deskPanel.setAutoFillBackground(true);
+        auto* panel = new LiveDeskTextPanel(&b, b.links(), &deskPanel);
+        deskPanel.resize(360, 640);
+        panel->resize(deskPanel.size());
+        deskPanel.show();
+        testsupport::drawQueued();
+        auto* back = panel->findChild<QWidget*>(QStringLiteral("liveDeskTextBack"));
+        ASSERT_NE(back, nullptr) << name;
+        EXPECT_EQ(testsupport::readingFaultsOf(back).toStdString(), "") << name;
+    }
+    LiveDeskTextPanel::boxTab() = false;
 }
 
 TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)

@@ -17,6 +17,7 @@
 #include "app/config/app_theme.h"
 #include "app/config/live_palette.h"
 #include "app/screens/live_sound_settings_screen.h"
+#include "app/services/live_appearance.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/notice.h"
@@ -187,6 +188,24 @@ TEST_F(LiveSoundScreen, CardsTakeTheStudiosLookNotTheApps)
     delete s;
     AppTheme::apply(AppTheme::buildLight());
     LivePalette::followMode(before);
+}
+
+// Opened from the app's settings before the studio in this run: the stored dark studio
+// look is read, not the light one the run starts with.
+TEST_F(LiveSoundScreen, OpenedFirstItReadsTheStoredStudioLook)
+{
+    store({{"live_appearance", "dark"}});
+    LiveAppearance::instance().resetForTesting();
+    auto* s = opened();
+    const QList<GlassContainer*> cards = s->findChildren<GlassContainer*>();
+    ASSERT_FALSE(cards.isEmpty());
+    for (GlassContainer* card : cards) {
+        const QImage drawn = card->grab().toImage();
+        const QColor middle = drawn.pixelColor(drawn.width() - 30, drawn.height() / 2);
+        EXPECT_LT(middle.lightness(), 90) << "a stored dark studio look gives dark cards";
+    }
+    delete s;
+    LiveAppearance::instance().resetForTesting();
 }
 
 // With the rescue switches open, the warning over them reads in both studio looks.

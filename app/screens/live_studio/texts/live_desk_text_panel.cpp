@@ -472,6 +472,10 @@ QWidget* LiveDeskTextPanel::buildBackRow()
     back->setText(QStringLiteral("←  ") + tr("Text"));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
+    // In the desk's ink: the app's own button ink is the app's look, not the studio's, and
+    // is lost on a dark desk under a light app.
+    back->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:transparent;border:none;padding:2px 4px;}")
+                            .arg(liveDeskHex(ZqColors::of(this).text)));
     connect(back, &QToolButton::clicked, this, [this] {
         boxTab() = false;
         rebuild();
