@@ -300,6 +300,27 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawPolyline(QPolygonF({{14, 7}, {17.5, 7}, {21.5, 11}, {21.5, 13}, {17.5, 17}, {14, 17}}));
         p.drawLine(QPointF(4, 3), QPointF(20, 21));
         return;
+    case G::radioCircle: p.drawEllipse(QPointF(12, 12), 9, 9); return;
+    case G::checkCircle: {
+        // The check is cut out of the disc, so the ground shows through it on any fill.
+        QPainterPath disc;
+        disc.addEllipse(QPointF(12, 12), 10, 10);
+        QPainterPath tick;
+        tick.moveTo(7, 12.5);
+        tick.lineTo(10.5, 16);
+        tick.lineTo(17, 8.5);
+        QPainterPathStroker stroke;
+        stroke.setWidth(2.2);
+        stroke.setCapStyle(Qt::RoundCap);
+        stroke.setJoinStyle(Qt::RoundJoin);
+        filled();
+        p.drawPath(disc.subtracted(stroke.createStroke(tick)));
+        return;
+    }
+    case G::blocked:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -67,6 +67,9 @@ public:
         frame,
         frameOutline,
         unlink,
+        radioCircle,
+        checkCircle,
+        blocked,
     };
 
     ZqIcon() = default;

@@ -758,6 +758,8 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
         spin->setObjectName(QStringLiteral("tileBusy"));
         spin->setColour(ZqText::color(ZqColors::of(this).accent));
         t->setTrailing(spin);
+    } else {
+        t->setTrailing(choiceMark(enabled, enabled && value == group));
     }
     if (!mark.isEmpty())
         t->setIcon(ZqIcon(PlatformMark::icon(mark)));
@@ -777,6 +779,24 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
             tap();
     });
     return t;
+}
+
+QLabel* GoLiveSheet::choiceMark(bool enabled, bool selected) const
+{
+    // The tile's state at its trailing end: an open circle to choose, the accent's filled
+    // check once chosen, a barred circle when the choice is not open.
+    constexpr int kMarkSize = 18;
+    const ZqColors& c = ZqColors::of(this);
+    const ZqIcon::Glyph glyph = !enabled ? ZqIcon::Glyph::blocked
+                                : selected ? ZqIcon::Glyph::checkCircle
+                                           : ZqIcon::Glyph::radioCircle;
+    auto* markLabel = new QLabel;
+    markLabel->setObjectName(QStringLiteral("tileMark"));
+    markLabel->setProperty("glyph", int(glyph));
+    markLabel->setFixedSize(kMarkSize, kMarkSize);
+    markLabel->setPixmap(ZqIcon(glyph).toIcon(kMarkSize, ZqText::color(selected ? c.accent : c.textMuted))
+                             .pixmap(kMarkSize, kMarkSize));
+    return markLabel;
 }
 
 QLabel* GoLiveSheet::addLine(QVBoxLayout* column, const QString& line, const char* name)

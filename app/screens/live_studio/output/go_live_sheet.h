@@ -159,6 +159,7 @@ private:
     void addAccountFooter(QVBoxLayout* column, bool footerBusy, const QString& fallback, const QString& platformName,
                           const QString& account, std::function<void()> disconnect);
     void addStepLabel(QVBoxLayout* column, int n, int of);
+    QLabel* choiceMark(bool enabled, bool selected) const;
     QLabel* addLine(QVBoxLayout* column, const QString& text, const char* name = nullptr);
     QString titleLineText() const;
     void parkFields();
