@@ -1082,6 +1082,13 @@ TEST_F(LiveOutputTest, TheBusyYoutubeTileAndTheKeyRowSpin)
     EXPECT_EQ(child<QWidget>(&s, "keyFetching"), nullptr);
     testsupport::drawQueued();
     EXPECT_EQ(urlTop(), urlWhileFetching) << "the rows jump when the fetch ends";
+    // The sheet is as tall as this step, so its labels keep their own height.
+    for (const QLabel* label : s.findChildren<QLabel*>()) {
+        const bool fieldLabel = label->text() == QStringLiteral("Server URL") || label->text() == QStringLiteral("Stream key");
+        if (fieldLabel && label->isVisible()) {
+            EXPECT_LE(label->height(), label->sizeHint().height() + 2) << label->text().toStdString() << " is stretched";
+        }
+    }
     EXPECT_EQ(s.text(Field::ytKey), QStringLiteral("fetched-key"));
     s.done(QDialog::Rejected);
     ASSERT_TRUE(answered(false));
