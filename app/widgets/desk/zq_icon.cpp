@@ -306,6 +306,27 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawLine(QPointF(10.5, 5.5), QPointF(13.5, 5.5));
         p.drawPoint(QPointF(12, 18.5));
         return;
+    case G::radioCircle: p.drawEllipse(QPointF(12, 12), 9, 9); return;
+    case G::checkCircle: {
+        // The check is cut out of the disc, so the ground shows through it on any fill.
+        QPainterPath disc;
+        disc.addEllipse(QPointF(12, 12), 10, 10);
+        QPainterPath tick;
+        tick.moveTo(7, 12.5);
+        tick.lineTo(10.5, 16);
+        tick.lineTo(17, 8.5);
+        QPainterPathStroker stroke;
+        stroke.setWidth(2.2);
+        stroke.setCapStyle(Qt::RoundCap);
+        stroke.setJoinStyle(Qt::RoundJoin);
+        filled();
+        p.drawPath(disc.subtracted(stroke.createStroke(tick)));
+        return;
+    }
+    case G::blocked:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -68,6 +68,9 @@ public:
         frameOutline,
         unlink,
         phone,
+        radioCircle,
+        checkCircle,
+        blocked,
     };
 
     ZqIcon() = default;

@@ -1118,9 +1118,76 @@ TEST_F(LiveOutputTest, TheBusyYoutubeTileAndTheKeyRowSpin)
     EXPECT_EQ(child<QWidget>(&s, "keyFetching"), nullptr);
     testsupport::drawQueued();
     EXPECT_EQ(urlTop(), urlWhileFetching) << "the rows jump when the fetch ends";
+    // The sheet is as tall as this step, so its labels keep their own height.
+    for (const QLabel* label : s.findChildren<QLabel*>()) {
+        const bool fieldLabel = label->text() == QStringLiteral("Server URL") || label->text() == QStringLiteral("Stream key");
+        if (fieldLabel && label->isVisible()) {
+            EXPECT_LE(label->height(), label->sizeHint().height() + 2) << label->text().toStdString() << " is stretched";
+        }
+    }
     EXPECT_EQ(s.text(Field::ytKey), QStringLiteral("fetched-key"));
     s.done(QDialog::Rejected);
     ASSERT_TRUE(answered(false));
+}
+
+// Each choice tile ends in its state as drawn: an open circle, the accent's filled check
+// once chosen, a barred circle (and the whole tile dimmed) when the choice is closed. The
+// marks are read off the drawn sheet in both studio looks.
+TEST_F(LiveOutputTest, TheChoiceTilesDrawTheirStateMarks)
+{
+    open();
+    backend.on("GET", api("youtube/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", true},
+                                   {"titles_available", false}, {"limit_hit", true}}));
+    struct Mark {
+        ZqIcon::Glyph glyph = ZqIcon::Glyph::none;
+        QRgb ground = 0, middle = 0, rim = 0;
+    };
+    const auto markOf = [&](GoLiveSheet& s, const char* tileName) {
+        Mark m;
+        auto* tile = child<ZqTile>(&s, tileName);
+        QWidget* mark = tile ? child<QWidget>(tile, "tileMark") : nullptr;
+        if (!mark)
+            return m;
+        m.glyph = ZqIcon::Glyph(mark->property("glyph").toInt());
+        const QImage drawn = s.grab().toImage();
+        const QPoint at = mark->mapTo(&s, QPoint());
+        const int size = mark->width();
+        m.ground = drawn.pixel(at);
+        m.middle = drawn.pixel(at + QPoint(size / 2, size / 2));
+        m.rim = drawn.pixel(at + QPoint(size / 2, size / 8));
+        return m;
+    };
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const char* name = mode == ThemeMode::dark ? "dark" : "light";
+        testsupport::AppearanceScope look(AppTheme::buildLight(), mode);
+        const ZqColors& c = mode == ThemeMode::dark ? ZqColors::dark() : ZqColors::light();
+        GoLiveSheet& s = openSheet();
+        testsupport::drawQueued();
+        const Mark chosen = markOf(s, "tile_youtube");
+        ASSERT_EQ(chosen.glyph, ZqIcon::Glyph::checkCircle) << name << ": the chosen tile shows no filled check";
+        EXPECT_EQ(chosen.rim, QRgb(c.accent)) << name;
+        EXPECT_GE(testsupport::contrastRatio(chosen.rim, chosen.ground), 3.0) << name;
+        const Mark open = markOf(s, "tile_facebook");
+        ASSERT_EQ(open.glyph, ZqIcon::Glyph::radioCircle) << name << ": an open choice shows no radio circle";
+        EXPECT_EQ(open.middle, open.ground) << name << ": the radio circle is open";
+        EXPECT_GE(testsupport::contrastRatio(open.rim, open.ground), 3.0) << name;
+
+        testsupport::clickThroughWindow(child<QWidget>(&s, "sheetPrimary"));
+        ASSERT_TRUE(settled(s));
+        ASSERT_EQ(s.step, GoLiveStep::ytRoute) << name;
+        testsupport::drawQueued();
+        EXPECT_EQ(markOf(s, "tile_key").glyph, ZqIcon::Glyph::checkCircle) << name;
+        const Mark closed = markOf(s, "tile_details");
+        ASSERT_EQ(closed.glyph, ZqIcon::Glyph::blocked) << name << ": a closed choice shows no blocked mark";
+        // The slash crosses the middle; the tile is drawn at 45 % over the sheet's ground.
+        const QRgb ink = c.textMuted;
+        const auto dimmed = [&](int full, int ground) { return ground + (full - ground) * 0.45; };
+        EXPECT_NEAR(qRed(closed.middle), dimmed(qRed(ink), qRed(closed.ground)), 6) << name;
+        EXPECT_NEAR(qGreen(closed.middle), dimmed(qGreen(ink), qGreen(closed.ground)), 6) << name;
+        s.done(QDialog::Rejected);
+        ASSERT_TRUE(answered(false));
+    }
 }
 
 TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)

@@ -709,18 +709,25 @@ bool GoLiveSheet::eventFilter(QObject* watched, QEvent* event)
 void GoLiveSheet::fitHeight()
 {
     // The frame's body scrolls and gives way first, so the sheet asks for the height the
-    // whole step needs, within the screen.
+    // whole step needs, within the screen: the frame's title and button rows around the
+    // step's rows as their column lays them out now (a connect card grows after the frame
+    // last measured it). No more than that: spare height would pull the step's labels apart.
     const QScreen* shownOn = screen();
     const int room = shownOn ? shownOn->availableGeometry().height() * 9 / 10 : 900;
+    const int framed = frame_->heightForWidth(kWidth);
     QLayout* column = content_ ? content_->layout() : nullptr;
-    int contentHeight = 0;
+    int stepHeight = framed;
     if (column) {
+        const int bodyWidth = kWidth - kBodyInset;
+        const int bodySeen = content_->hasHeightForWidth() ? content_->heightForWidth(bodyWidth)
+                                                           : content_->sizeHint().height();
         column->activate();
-        contentHeight = (column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth - kBodyInset)
-                                                     : column->totalSizeHint().height()) +
-                        kChromeHeight;
+        // A card may ask for more than its width gives it (its own size hint): it gets that.
+        const int rows = std::max(column->hasHeightForWidth() ? column->totalHeightForWidth(bodyWidth) : 0,
+                                  column->totalSizeHint().height());
+        stepHeight = std::max(framed, framed - bodySeen + rows);
     }
-    setFixedSize(kWidth, std::min(std::max(frame_->heightForWidth(kWidth), contentHeight), room));
+    setFixedSize(kWidth, std::min(stepHeight, room));
 }
 
 void GoLiveSheet::refreshButtons()
@@ -758,6 +765,8 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
         spin->setObjectName(QStringLiteral("tileBusy"));
         spin->setColour(ZqText::color(ZqColors::of(this).accent));
         t->setTrailing(spin);
+    } else {
+        t->setTrailing(choiceMark(enabled, enabled && value == group));
     }
     if (!mark.isEmpty())
         t->setIcon(ZqIcon(PlatformMark::icon(mark)));
@@ -777,6 +786,24 @@ QWidget* GoLiveSheet::tile(QWidget* parent, const QString& value, const QString&
             tap();
     });
     return t;
+}
+
+QLabel* GoLiveSheet::choiceMark(bool enabled, bool selected) const
+{
+    // The tile's state at its trailing end: an open circle to choose, the accent's filled
+    // check once chosen, a barred circle when the choice is not open.
+    constexpr int kMarkSize = 18;
+    const ZqColors& c = ZqColors::of(this);
+    const ZqIcon::Glyph glyph = !enabled ? ZqIcon::Glyph::blocked
+                                : selected ? ZqIcon::Glyph::checkCircle
+                                           : ZqIcon::Glyph::radioCircle;
+    auto* markLabel = new QLabel;
+    markLabel->setObjectName(QStringLiteral("tileMark"));
+    markLabel->setProperty("glyph", int(glyph));
+    markLabel->setFixedSize(kMarkSize, kMarkSize);
+    markLabel->setPixmap(ZqIcon(glyph).toIcon(kMarkSize, ZqText::color(selected ? c.accent : c.textMuted))
+                             .pixmap(kMarkSize, kMarkSize));
+    return markLabel;
 }
 
 QLabel* GoLiveSheet::addLine(QVBoxLayout* column, const QString& line, const char* name)

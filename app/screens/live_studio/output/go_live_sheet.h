@@ -33,9 +33,8 @@ class GoLiveSheet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 520;
-    // What the frame adds around its body: side padding, and title and button rows.
+    // The frame's side padding around the step's rows.
     static constexpr int kBodyInset = 40;
-    static constexpr int kChromeHeight = 170;
 
     GoLiveSheet(LiveOutput& output, QWidget* parent);
     ~GoLiveSheet() override;
@@ -159,6 +158,7 @@ private:
     void addAccountFooter(QVBoxLayout* column, bool footerBusy, const QString& fallback, const QString& platformName,
                           const QString& account, std::function<void()> disconnect);
     void addStepLabel(QVBoxLayout* column, int n, int of);
+    QLabel* choiceMark(bool enabled, bool selected) const;
     QLabel* addLine(QVBoxLayout* column, const QString& text, const char* name = nullptr);
     QString titleLineText() const;
     void parkFields();
