@@ -19,7 +19,10 @@ namespace tarnwicklive {
 
 namespace {
 // A third of a second ahead: a heavy clip's key picture, or a spell of the other
-// threads taking the CPUs, is absorbed before a picture falls late.
+// threads taking the CPUs, is absorbed before a picture falls late. Four ahead was tried
+// on two CPUs with both engines' clips playing through a fade: the boxes then repeated
+// about ten times as many pictures (decoding sat idle on a full short queue, then could
+// not catch up after a TAKE), so the read-ahead stays at ten.
 constexpr size_t kMaxQueuedPictures = 10;
 constexpr double kSoundAheadSeconds = 1.0;
 constexpr int kSoundStepsPerPass = 64;
