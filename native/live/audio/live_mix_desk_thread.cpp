@@ -167,7 +167,9 @@ void LiveMixDesk::writeStatusLines(int64_t nowNs, LiveMixPacer& pacer)
     {
         std::lock_guard lock(windowsLock_);
         for (const auto& [number, e] : windows_) {
-            open += (e.source || e.music) ? 1 : 0;
+            // Every window with something to hear counts, guests and pages too: a count of
+            // plain sources alone read as "nothing open" with a phone camera on the desk.
+            open += (e.source || e.music || e.guest || e.page || e.card || e.network || e.sound) ? 1 : 0;
             stream += e.stream ? 1 : 0;
             monitor += e.monitor ? 1 : 0;
         }

@@ -33,6 +33,7 @@
 #include "support/png_bytes.h"
 #include "support/turn_desk.h"
 #include "support/turn_relay.h"
+#include "tests/app/video_call/phone_box_scene.h"
 #include "tests/app/video_call/video_call_support.h"
 
 using namespace vctest;
@@ -704,6 +705,51 @@ TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
     EXPECT_EQ(slot->textureId, -1);
     EXPECT_EQ(slot->videoW, 0);
     EXPECT_FALSE(call->lanPumpRunning());
+}
+
+// The phone camera reached as the studio reaches it: the phone offers through the camera
+// server's road into slot ip2, and the program shows the desk's own map of a scene whose
+// box holds that slot. The phone's tone is then that box's level on the desk.
+TEST_F(CallLoopback, APhoneCamerasSoundIsItsBoxsLevelThroughTheStudiosSceneMap)
+{
+    tarnwicklive::LiveEngineWin& program = plugins.program->engine();
+    tarnwicklive::LivePreviewConfig canvas;
+    canvas.width = 640;
+    canvas.height = 360;
+    ASSERT_TRUE(program.StartPreview(canvas)) << program.previewError();
+    program.SetScene(phoneBoxSceneMap(QStringLiteral("ip2")));
+    program.SetMixerOpen(true);
+
+    std::vector<OJson> toPhone;
+    call->lanSignal = [&](const QString&, const QString& type, const OJson& data) {
+        toPhone.push_back(OJson{{"type", type.toStdString()}, {"data", data}});
+    };
+    testsupport::LoopbackGuest phone{true}; // a steady test tone
+    std::string offer;
+    ASSERT_TRUE(waitUntil([&] { return !(offer = phone.takeOffer()).empty(); }, 15000));
+    ASSERT_TRUE(run(call->lanPhoneOffer(QString(), "Door", "cam-2", QString::fromStdString(offer), "ip2")));
+    std::size_t seen = 0;
+    const auto relay = [&] {
+        for (const auto& [index, candidate] : phone.takeCandidates())
+            call->lanCandidate("cam-2", QString::fromStdString(candidate), std::nullopt, int(index));
+        for (; seen < toPhone.size(); ++seen) {
+            const OJson& m = toPhone[seen];
+            if (m["type"] == "answer")
+                phone.applyAnswer(m["data"].value("sdp", ""));
+            else if (m["type"] == "candidate" && m["data"].contains("candidate"))
+                phone.addCandidate(m["data"].value("sdpMLineIndex", 0), m["data"].value("candidate", ""));
+        }
+    };
+    auto levelOf = [&](const std::string& tag) {
+        const std::string text = "|" + program.SourceLevels();
+        const std::size_t at = text.find("|" + tag + "=");
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + tag.size() + 2);
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        relay();
+        return levelOf("win:0") > 0.05;
+    }, 60000)) << "the phone's box has no level on the desk: " << program.SourceLevels();
+    run(call->lanPhoneGone("cam-2"));
 }
 
 // A phone on the local network: no call runs, the tunnel's engine peer carries its

@@ -634,7 +634,9 @@ TEST(LiveMixDeskThread, AStalledClockGivesSilenceThenCatchesUp)
         return blocks() == n;
     };
     const std::string log = deskLog([&] {
-        desk.setPeers({std::make_shared<FakeDeskPeer>("g1", 0.5f)});
+        const auto phone = std::make_shared<FakeDeskPeer>("ip1", 0.0f);
+        desk.setPeers({std::make_shared<FakeDeskPeer>("g1", 0.5f), phone});
+        desk.attachGuest(3, phone, "ph1", false, false); // a silent phone camera's box, off air
         desk.setCallsBus(true, true, false, 1.0f);
         ASSERT_TRUE(desk.start([&](const float* samples, int32_t) {
             std::lock_guard guard(lock);
@@ -658,6 +660,8 @@ TEST(LiveMixDeskThread, AStalledClockGivesSilenceThenCatchesUp)
     for (size_t i = 27; i <= 51; ++i)
         EXPECT_EQ(firstSamples[i], 0.5f) << "block " << i;
     EXPECT_NE(log.find("[LiveMix] clock[drift=+20ms catchup=50 gap=26 worst=1000ms]"), std::string::npos) << log;
+    // The status line counts the phone camera's box as an open window.
+    EXPECT_NE(log.find("windows[open=1 stream=0 monitor=0]"), std::string::npos) << log;
 }
 
 // A system out of threads: the desk says so once, starts nothing and can be started again
