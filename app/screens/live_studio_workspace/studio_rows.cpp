@@ -208,6 +208,15 @@ QWidget* StudioRows::toggle(const ZqColors& c, const QString& label, bool value,
     return field(c, label, box);
 }
 
+void StudioRows::styleCombo(const ZqColors& c, QComboBox* combo)
+{
+    combo->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:none;border-bottom:1px solid %3;padding:2px 4px;}"
+                                        "QComboBox QAbstractItemView{background:%1;color:%2;}")
+                             .arg(ZqText::color(c.control).name(), ZqText::color(c.text).name(),
+                                  ZqText::color(c.border).name()));
+    combo->view()->setTextElideMode(Qt::ElideRight);
+}
+
 QWidget* StudioRows::dropdown(const ZqColors& c, const QString& label, const QVariant& value, const Items& items,
                               std::function<void(const QVariant&)> onChanged)
 {
@@ -219,11 +228,7 @@ QWidget* StudioRows::dropdown(const ZqColors& c, const QString& label, const QVa
         combo->addItem(text, v);
     }
     combo->setCurrentIndex(current);
-    combo->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:none;border-bottom:1px solid %3;padding:2px 4px;}"
-                                        "QComboBox QAbstractItemView{background:%1;color:%2;}")
-                             .arg(ZqText::color(c.control).name(), ZqText::color(c.text).name(),
-                                  ZqText::color(c.border).name()));
-    combo->view()->setTextElideMode(Qt::ElideRight);
+    styleCombo(c, combo);
     QObject::connect(combo, &QComboBox::activated, combo, [combo, onChanged](int index) {
         if (index >= 0 && onChanged)
             onChanged(combo->itemData(index));

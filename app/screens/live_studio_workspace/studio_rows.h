@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -29,6 +30,8 @@ public:
     static QWidget* slider(const ZqColors& c, const QString& label, std::function<void(double)> onChanged, double value,
                            double min, double max);
     static QWidget* toggle(const ZqColors& c, const QString& label, bool value, std::function<void(bool)> onChanged);
+    // The workspace's own look for a drop-down: the app's style would draw it light in the dark studio.
+    static void styleCombo(const ZqColors& c, QComboBox* combo);
     static QWidget* dropdown(const ZqColors& c, const QString& label, const QVariant& value, const Items& items,
                              std::function<void(const QVariant&)> onChanged);
     static QWidget* color(const ZqColors& c, const QString& label, std::uint32_t argb,

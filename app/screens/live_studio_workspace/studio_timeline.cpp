@@ -367,6 +367,7 @@ void StudioTimeline::rebuild()
         list->setObjectName(QStringLiteral("motionList"));
         list->setFixedWidth(170);
         list->setPlaceholderText(QStringLiteral("No motion"));
+        StudioRows::styleCombo(c, list);
         const Json motions = ws_.model().asset.value("motions", Json::array());
         int current = -1;
         if (motions.is_array())
@@ -750,6 +751,8 @@ QCoro::Task<std::optional<StudioTimeline::QuickAnswer>> StudioTimeline::askQuick
     auto* v = new QVBoxLayout(body);
     auto* from = new QComboBox;
     auto* to = new QComboBox;
+    for (QComboBox* combo : {from, to})
+        StudioRows::styleCombo(c, combo);
     for (const Json& s : ws_.asset()["shots"]) {
         from->addItem(tlText(s, "name", tlText(s, "id")), tlText(s, "id"));
         to->addItem(tlText(s, "name", tlText(s, "id")), tlText(s, "id"));

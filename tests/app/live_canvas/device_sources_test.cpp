@@ -5,6 +5,7 @@
 // pictures of them under Xvfb.
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -45,6 +46,7 @@
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -608,6 +610,10 @@ TEST_F(DeviceSourcesTest, TheCameraPanelKeepsLookingAndShowsBrightnessByTheEngin
     EXPECT_FALSE(slider->isEnabled()) << "the engine is stopped";
     EXPECT_EQ(slider->valueText(), QStringLiteral("-35"));
     EXPECT_NE(panel.findChild<QLabel*>(QStringLiteral("mCameraLooking")), nullptr);
+    auto* again = panel.findChild<QWidget*>(QStringLiteral("mCameraFindAgain"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_LE(QFontMetrics(again->font()).capHeight(), QFontMetrics(ZqText::font(11.5, 700)).capHeight())
+        << "the header's link is drawn larger than the desk's 11.5 px bold";
     devShot(&panel, "camera_panel_looking.png");
     const std::pair<double, const char*> readouts[] = {{0.0, "0"}, {0.355, "36"}, {-0.005, "-1"}, {1.0, "100"}};
     for (const auto& [value, text] : readouts)

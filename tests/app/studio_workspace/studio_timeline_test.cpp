@@ -10,7 +10,10 @@
 
 #include "app/screens/live_studio_workspace/studio_num.h"
 #include "app/screens/live_studio_workspace/studio_timeline.h"
+#include "app/widgets/desk/zq_dialog.h"
+#include "app/widgets/desk/zq_text.h"
 #include "support/cut_text.h"
+#include "support/dark_look.h"
 #include "support/real_input.h"
 #include "support/run_task.h"
 #include "studio_workspace_fixture.h"
@@ -117,6 +120,36 @@ TEST_F(StudioTimelineTest, QuickMotionNeedsTwoViewsAndStartsOnTheFirst)
 
     ws()->edit([this] { ws()->asset()["shots"] = Json::array({ws()->asset()["shots"][0]}); });
     EXPECT_FALSE(ws()->findChild<QWidget*>("quickMotion")->isEnabled());
+}
+
+// In the dark studio of a light app the motion list and the Quick motion dialog's
+// drop-downs take the workspace's dark control fill, not the app's light one.
+TEST_F(StudioTimelineTest, MotionDropDownsTakeTheDarkStudiosLook)
+{
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    ws()->edit([this] { motion()["name"] = "Push in slowly"; });  // the header is built anew, now dark
+    const QColor fill = ZqText::color(ZqColors::dark().control);
+    auto filled = [&](QComboBox* combo) {
+        const QImage picture = combo->grab().toImage();
+        return QColor(picture.pixel(2, 2)) == fill;
+    };
+    auto* list = ws()->findChild<QComboBox*>("motionList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(filled(list)) << "the motion list";
+
+    testsupport::clickOn(ws()->findChild<QWidget*>("quickMotion"));
+    std::vector<QComboBox*> combos;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        combos.clear();
+        for (auto* dialog : ws()->window()->findChildren<ZqDialog*>())
+            if (dialog->isVisible())
+                for (auto* combo : dialog->findChildren<QComboBox*>())
+                    combos.push_back(combo);
+        return combos.size() == 2;
+    }));
+    for (QComboBox* combo : combos)
+        EXPECT_TRUE(filled(combo)) << combo->currentText().toStdString();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : combos[0], Qt::Key_Escape);
 }
 
 TEST_F(StudioTimelineTest, DeletingTheStartMotionClearsItAndNamesFallBackToIds)

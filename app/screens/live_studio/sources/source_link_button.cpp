@@ -13,10 +13,9 @@ SourceLinkButton::SourceLinkButton(std::optional<ZqIcon> icon, const QString& la
     // Section headers are 24 px high: a taller button would spill over the first row.
     setFixedHeight(22);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    QFont font = this->font();
-    font.setPointSizeF(11.5);
-    font.setBold(true);
-    setFont(font);
+    // The desk's 11.5 px bold, as its section titles are sized in pixels too: a point size
+    // here drew the link a third larger than the title it sits beside.
+    setFont(ZqText::font(11.5, 700));
     if (icon) {
         setIcon(icon->toIcon(16, accent));
         setIconSize(QSize(16, 16));
