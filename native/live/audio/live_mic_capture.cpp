@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <system_error>
 
 #include "core/audio/rt_audio_loss.h"
@@ -17,6 +18,22 @@ namespace {
 
 constexpr int kMicRate = 48000;
 constexpr unsigned int kMicPeriodFrames = 960; // 20 ms
+// A healthy device closes in a few milliseconds; one that hangs is left to close later.
+constexpr auto kMicCloseWait = std::chrono::milliseconds(250);
+
+void closeMicStream(RtAudio& audio)
+{
+    try {
+        if (audio.isStreamRunning())
+            audio.abortStream();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (audio.isStreamOpen())
+            audio.closeStream();
+    } catch (const std::exception&) {
+    }
+}
 
 bool isHeadsetCallMic(const std::string& name)
 {
@@ -37,12 +54,14 @@ LiveMicCapture::~LiveMicCapture() { stop(); }
 
 int LiveMicCapture::dataCallback(void*, void* in, unsigned int frames, double, unsigned int, void* user)
 {
-    auto* self = static_cast<LiveMicCapture*>(user);
-    if (self == nullptr || in == nullptr || frames == 0)
+    auto* gate = static_cast<CallbackGate*>(user);
+    if (gate == nullptr || in == nullptr || frames == 0)
         return 0;
-    tarnwick::rtAudioWatchThisThread(&self->deviceLost_);
+    tarnwick::rtAudioWatchThisThread(&gate->lost);
+    std::lock_guard held(gate->lock);
+    LiveMicCapture* self = gate->owner;
     // A dead PulseAudio server calls this in a tight loop until the watch thread closes it.
-    if (self->deviceLost_.load(std::memory_order_relaxed) || !self->callback_)
+    if (self == nullptr || gate->lost.load(std::memory_order_relaxed) || !self->callback_)
         return 0;
     const int n = static_cast<int>(frames);
     try {
@@ -67,7 +86,11 @@ bool LiveMicCapture::start(int deviceIndex, SampleCallback callback)
     callback_ = std::move(callback);
     deviceIndex_ = deviceIndex;
     stopRequested_.store(false);
-    deviceLost_.store(false);
+    gate_->lost.store(false);
+    {
+        std::lock_guard held(gate_->lock);
+        gate_->owner = this;
+    }
     error.clear();
     bool ok = openDevice();
     if (ok) {
@@ -84,8 +107,7 @@ bool LiveMicCapture::start(int deviceIndex, SampleCallback callback)
     if (!ok) {
         std::fprintf(stderr, "[LiveMic] capture did NOT start (device %d): %s\n", deviceIndex,
                      error.empty() ? "no microphone" : error.c_str());
-        closeDevice();
-        audio_.reset();
+        releaseDevice();
         callback_ = nullptr;
         return false;
     }
@@ -98,8 +120,7 @@ void LiveMicCapture::stop()
     stopRequested_.store(true);
     if (watchThread_.joinable() && watchThread_.get_id() != std::this_thread::get_id())
         watchThread_.join();
-    closeDevice();
-    audio_.reset();
+    releaseDevice();
     running_.store(false);
     callback_ = nullptr;
 }
@@ -158,7 +179,7 @@ bool LiveMicCapture::openDevice()
             streamChannels_ = int(params.nChannels);
             std::lock_guard probe(tarnwick::rtAudioProbeLock());
             audio_->openStream(nullptr, &params, RTAUDIO_FLOAT32, rate, &bufferFrames, &LiveMicCapture::dataCallback,
-                               this, &options, &tarnwick::rtAudioStreamError);
+                               gate_.get(), &options, &tarnwick::rtAudioStreamError);
             opened = true;
             break;
         } catch (const std::exception& e) {
@@ -170,7 +191,7 @@ bool LiveMicCapture::openDevice()
         return false;
     }
     deviceReady_ = true;
-    deviceLost_.store(false);
+    gate_->lost.store(false);
     try {
         audio_->startStream();
     } catch (const std::exception&) {
@@ -203,19 +224,42 @@ bool LiveMicCapture::openDevice()
 
 void LiveMicCapture::closeDevice()
 {
-    if (audio_) {
-        try {
-            if (audio_->isStreamRunning())
-                audio_->abortStream();
-        } catch (const std::exception&) {
-        }
-        try {
-            if (audio_->isStreamOpen())
-                audio_->closeStream();
-        } catch (const std::exception&) {
-        }
+    if (audio_)
+        closeMicStream(*audio_);
+    deviceReady_ = false;
+}
+
+void LiveMicCapture::releaseDevice()
+{
+    {
+        std::lock_guard held(gate_->lock);
+        gate_->owner = nullptr;
     }
     deviceReady_ = false;
+    if (!audio_)
+        return;
+    // The capture thread of a device that hangs holds the stream until the device delivers
+    // again; the closing thread keeps the gate and the device alive until then.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread closer;
+    try {
+        closer = std::thread([audio = std::move(audio_), gate = gate_, closed]() mutable {
+            closeMicStream(*audio);
+            audio.reset();
+            closed->set_value();
+        });
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "[LiveMic] close thread could not start: %s\n", e.what());
+        return;
+    }
+    if (done.wait_for(kMicCloseWait) == std::future_status::ready) {
+        closer.join();
+    } else {
+        closer.detach();
+        std::fprintf(stderr, "[LiveMic] microphone does not answer — it closes when it delivers again\n");
+    }
+    gate_ = std::make_shared<CallbackGate>();
 }
 
 bool LiveMicCapture::streamGone() const
@@ -242,9 +286,9 @@ void LiveMicCapture::watchLoop()
     bool announced = false;
     try {
         while (!stopRequested_.load()) {
-            if (deviceLost_.load() || streamGone() || chosenDeviceUnlisted()) {
+            if (gate_->lost.load() || streamGone() || chosenDeviceUnlisted()) {
                 closeDevice();
-                deviceLost_.store(false);
+                gate_->lost.store(false);
                 if (!announced) {
                     std::fprintf(stderr, "[LiveMic] microphone gone — waiting for it\n");
                     announced = true;
@@ -256,7 +300,7 @@ void LiveMicCapture::watchLoop()
             }
             for (int step = 0; step < 50 && !stopRequested_.load(); ++step) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (deviceLost_.load() || streamGone())
+                if (gate_->lost.load() || streamGone())
                     break;
             }
         }

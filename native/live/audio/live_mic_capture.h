@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,10 @@ namespace tarnwicklive {
 // to the sample callback on RtAudio's capture thread. The stream asks for 48 kHz stereo
 // float; a device that refuses 48 kHz (JACK runs at its server's rate only) opens at its
 // own rate and the callback carries that rate. A watch thread notices a lost device within
-// 10 ms, closes it and reopens it about every 500 ms.
+// 10 ms, closes it and reopens it about every 500 ms. A device that hangs (it delivers
+// nothing, and RtAudio's capture thread waits inside the sound server's read) cannot be
+// closed until it delivers again: stop() waits for it briefly, then leaves the closing to
+// a thread of its own, so that a dead microphone never holds up the caller.
 class LiveMicCapture {
 public:
     // samples (frames × channels interleaved floats, lent for the call), frames, rate, channels.
@@ -38,13 +42,23 @@ public:
     std::string error;
 
 private:
+    // What RtAudio's capture thread reaches: it outlives this object while a device that
+    // hangs is still being closed, and the owner is cleared first.
+    struct CallbackGate {
+        std::mutex lock;
+        LiveMicCapture* owner = nullptr;
+        std::atomic<bool> lost{false};
+    };
+
     static int dataCallback(void* out, void* in, unsigned int frames, double time, unsigned int status, void* user);
     bool openDevice();
     void closeDevice();
+    void releaseDevice();
     void watchLoop();
     bool streamGone() const;
     bool chosenDeviceUnlisted();
 
+    std::shared_ptr<CallbackGate> gate_ = std::make_shared<CallbackGate>();
     std::unique_ptr<RtAudio> audio_;
     bool deviceReady_ = false;
     SampleCallback callback_;
@@ -55,7 +69,6 @@ private:
     std::thread watchThread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
-    std::atomic<bool> deviceLost_{false};
     std::atomic<bool> firstAudioLogged_{false};
     std::vector<float> silence_;
 };

@@ -765,3 +765,105 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
     EXPECT_LT(HeardSound::peak(recorded.slice(recorded.seconds() - 0.6, 0.5)), 0.003f);
     engine.SetSoundEngine("auto", 20, true, "safe");
 }
+
+// A microphone that stops delivering (a pipe source whose writer went quiet, as a USB
+// microphone that hangs) must not stop the output: the recording keeps its pictures on the
+// desk's own clock with a silent sound track, and it stops and saves without waiting for
+// the microphone.
+TEST(LiveAudioDevices, ARecordingGoesOnAndStopsWhileTheMicrophoneDeliversNothing)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const DeviceFolder place("quietmic");
+    const std::string& folder = place.path;
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    const std::string fifo = folder + "/pipemic.fifo";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"pactl", "load-module", "module-pipe-source", "source_name=pipemic",
+                                                  "file=" + fifo, "format=s16le", "rate=48000", "channels=2",
+                                                  "source_properties=device.description=PipeMic"}));
+    // The writer: a 550 Hz tone in 20 ms chunks on time until `quiet`, then nothing, with the
+    // pipe still open, as a writer that hangs.
+    std::atomic<bool> quiet{false};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        std::vector<int16_t> chunk(960 * 2);
+        int64_t t = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (!done.load()) {
+            if (!quiet.load()) {
+                for (size_t i = 0; i < 960; ++i, ++t)
+                    chunk[2 * i] = chunk[2 * i + 1] = int16_t(8000.0 * std::sin(2.0 * M_PI * 550.0 * double(t) / 48000.0));
+                if (write(fd, chunk.data(), chunk.size() * sizeof(int16_t)) < 0)
+                    break;
+            }
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        close(fd);
+    });
+    struct JoinWriter {
+        std::atomic<bool>& done;
+        std::thread& t;
+        ~JoinWriter()
+        {
+            done = true;
+            if (t.joinable())
+                t.join();
+        }
+    } joinWriter{done, writer};
+
+    LiveEngineWin engine;
+    engine.SetSoundEngine("pulse", 20, true, "safe");
+    const int pipeMic = micIndexNamed(engine, "PipeMic");
+    ASSERT_GE(pipeMic, 0);
+    engine.SetMicSource(pipeMic);
+    DeviceLog log(folder + "/stderr.log");
+    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
+    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
+        << engine.SourceLevels() << "\n" << log.text();
+
+    const std::string path = folder + "/show.part.mp4";
+    engine.GoLive(600, "", "", true, path);
+    ASSERT_TRUE(deviceWaitUntil([&] { return !engine.starting.load(); }, 30000));
+    engine.ArmRecording();
+    ASSERT_TRUE(deviceWaitUntil([&] { return engine.framesSent.load() >= 60; }, 30000)) << log.text();
+    quiet = true;
+    ASSERT_TRUE(deviceWaitUntil([&] { return engine.Status().find("\"micDead\":true") != std::string::npos; }, 15000))
+        << log.text();
+    // The bar's "Retry" opens the microphone again while it still delivers nothing.
+    ASSERT_TRUE(engine.RetryMic());
+    const int64_t silent = engine.framesSent.load();
+    const bool framesWentOn = deviceWaitUntil([&] { return engine.framesSent.load() >= silent + 90; }, 8000);
+    // A stalled engine is freed by the microphone coming back, so that the case ends.
+    if (!framesWentOn)
+        quiet = false;
+    EXPECT_TRUE(framesWentOn) << "no pictures were recorded while the microphone was quiet\n" << log.text();
+
+    std::atomic<bool> stopped{false};
+    std::thread rescue([&] {
+        for (int waited = 0; waited < 8000 && !stopped.load(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        quiet = false;
+    });
+    const auto stopAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(engine.StopLive());
+    const auto stopTook = std::chrono::steady_clock::now() - stopAt;
+    stopped = true;
+    rescue.join();
+    EXPECT_LT(stopTook, std::chrono::seconds(4)) << "the stop waited for the microphone";
+
+    const std::string raw = folder + "/recorded.f32";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-i", path, "-vn", "-f", "f32le", "-ac", "2", "-ar", "48000", raw}, 20000));
+    const HeardSound recorded = HeardSound::read(raw);
+    // The tone, then the quiet stretch as a sound track of silence as long as the pictures.
+    EXPECT_GT(HeardSound::peak(recorded.slice(0.5, 0.5)), 0.1f);
+    ASSERT_GT(recorded.seconds(), double(silent + 90) / 30.0 - 1.0);
+    EXPECT_LT(HeardSound::peak(recorded.slice(recorded.seconds() - 1.0, 0.5)), 0.003f);
+    engine.SetSoundEngine("auto", 20, true, "safe");
+}
