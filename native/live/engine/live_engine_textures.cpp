@@ -84,9 +84,16 @@ void LiveEngineWin::UploadPicture(uint32_t* texture, const LiveSourcePicture& pi
     }
     if (!renderer_)
         return;
+    // A picture taken while the windows are drawn finds the canvas squeezed by an
+    // advertisement band: the canvas comes back with the viewport it had.
+    LiveGlTargetState canvasState;
+    const bool saved = canvasState.save();
     *texture = yuvRenderer_.draw(*texture, picture.planes());
     // The conversion drew into its own target.
     renderer_->bindFramebuffer();
+    if (saved)
+        renderer_->setViewport(canvasState.viewport[0], canvasState.viewport[1], canvasState.viewport[2],
+                               canvasState.viewport[3]);
 }
 
 void LiveEngineWin::RetireTexture(uint32_t* texture)

@@ -36,6 +36,8 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,6 +48,8 @@
 #include "app/services/live/call_desk_guests.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/unified_picker_sheet.h"
+#include "app/services/media_service.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
 #include "support/dark_look.h"
@@ -1082,6 +1086,58 @@ TEST_F(LiveAudioDeskTest, AnEmptyMicSlotsFirstMenuListsTheMicrophones)
     EXPECT_TRUE(waitUntil([&] { return entries() == QStringLiteral("Boom|Lapel"); }, 3000)) << entries().toStdString();
     if (menu)
         menu->close();
+}
+
+namespace {
+
+int presetChooserAsks = 0;
+
+QCoro::Task<QStringList> givingUpChooser(MediaService::FileChoice)
+{
+    ++presetChooserAsks;
+    co_return QStringList{};
+}
+
+} // namespace
+
+TEST_F(LiveAudioDeskTest, AnEmptyPresetVideoSlotPicksThroughTheStudiosMediaPicker)
+{
+    // The studio's picker sheet asks for the file once it is drawn; a plain file dialog
+    // would let a picked video skip the normalising flow.
+    presetChooserAsks = 0;
+    MediaService::setFileChooserForTesting(givingUpChooser);
+    screen->resize(1280, 800);
+    screen->show();
+    QWidget window;
+    window.resize(360, 900);
+    auto* sections = new PresetAudioSections(*screen, &window);
+    sections->resize(360, 900);
+    window.show();
+    settle();
+    ZqTile* empty = nullptr;
+    for (ZqTile* t : sections->findChildren<ZqTile*>(QStringLiteral("presetVideo.video1")))
+        if (t->isVisibleTo(sections))
+            empty = t;
+    ASSERT_NE(empty, nullptr);
+    bool plainDialog = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&plainDialog] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                plainDialog = true;
+                dialog->reject();
+            }
+    });
+    closer.start(50);
+    testsupport::clickThroughWindow(empty);
+    EXPECT_TRUE(waitUntil([&] { return presetChooserAsks == 1 || plainDialog; }, 5000));
+    EXPECT_EQ(presetChooserAsks, 1);
+    EXPECT_FALSE(plainDialog);
+    // Given up: the sheet goes and the slot stays empty.
+    EXPECT_TRUE(waitUntil([&] { return screen->findChildren<UnifiedPickerSheet*>().isEmpty() ||
+                                       !screen->findChild<UnifiedPickerSheet*>()->isVisible(); }, 5000));
+    EXPECT_FALSE(presets().presetVideos[0]);
+    MediaService::setFileChooserForTesting({});
 }
 
 TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)

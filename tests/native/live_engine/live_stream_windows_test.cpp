@@ -592,6 +592,55 @@ TEST_F(LiveStreamWindows, TheAdvertisementBandSqueezesTheProgramUnlessItIsAnOver
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(LiveStreamWindows, AnLBandSqueezesAClipShownAtItsOwnSizeOnEveryFrame)
+{
+    // A 64 x 36 picture: a red left column 16 wide and a red bottom strip 8 high, see-through
+    // elsewhere. With a left column of 80 and a band of 40 on the 320 x 180 canvas, the
+    // program lies in x 80..320, y 0..140. The clip fills the canvas at its own size (blue
+    // left half, green right half), so squeezed its halves meet at x 200, not at x 160.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "live_stream_lband";
+    std::filesystem::create_directories(dir);
+    const std::string band = (dir / "lband.png").string();
+    ASSERT_TRUE(cliptest::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x36,format=rgba", "-vf",
+                                  "geq=r=255:g=0:b=0:a='if(lt(X,16)+gte(Y,28),255,0)'", "-frames:v", "1", band}));
+    const std::string clip = (dir / "halves.mp4").string();
+    ASSERT_TRUE(cliptest::ffmpeg({"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x180:d=4:r=50", "-f", "lavfi", "-i",
+                                  "color=c=0x00FF00:s=160x180:d=4:r=50", "-filter_complex", "hstack", "-c:v", "libx264",
+                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip}));
+    factory->realClips = true;
+    start(factory);
+    send(std::string(R"({"sceneId":"lband","ads":{"bandH":40,"items":[{"path":")") + band +
+         R"(","leftW":80,"stretch":true}]},"windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"loop":true,"clips":[")" +
+         clip + R"("]}]})");
+    onCompose([&] {
+        engine->adPreviewIndex.store(0);
+        engine->adPreviewEndMs.store((livetest::steadyNowNs() + shiftNs.load()) / 1000000 + 60000);
+    });
+    bool shows = false;
+    for (int i = 0; i < 200 && !shows; ++i) {
+        frames(1);
+        onCompose([&] { shows = engine->PickAdBand(kStW).shows; });
+    }
+    ASSERT_TRUE(shows);
+    // A clip's new picture taken to its texture on the way must not undo the squeeze: each
+    // frame here finds the picture the CPU keeps newer than the texture.
+    for (int frame = 0; frame < 8; ++frame) {
+        onCompose([&] {
+            for (LiveComposedWindow& w : engine->sceneWindows)
+                if (w.picture.cpu)
+                    w.picture.cpu->textureStale = true;
+        });
+        // The pictures delivered next, the one drawn with that upload among them.
+        for (int next = 0; next < 3; ++next) {
+            const std::string at = " (frame " + std::to_string(frame) + "." + std::to_string(next) + ")";
+            expectNear(colourAt(0.1, 0.3), {255, 0, 0}, 3, "the left column" + at);
+            expectNear(colourAt(0.55, 0.3), {0, 0, 255}, 12, "the clip's left half, squeezed right" + at);
+            expectNear(colourAt(0.8, 0.3), {0, 255, 0}, 12, "the clip's right half" + at);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LiveStreamWindows, AFrameOverlayClipBringsItsPictureAndReadiness)
 {
     start(factory);

@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
+#include "app/screens/live_studio/base/scene_media_pick.h"
 #include "app/screens/live_studio/base/scene_words.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
@@ -21,7 +22,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -906,10 +906,11 @@ QCoro::Task<bool> LiveAudioDesk::pcPickPresetVideo(int slot)
         auto picking = pickMedia();
         picked = co_await picking;
     } else {
-        const QStringList files = UnifiedPickerSheet::pick(screen_, PickerMode::media, false);
-        if (!files.isEmpty())
-            picked = PickedMedia{files.front(),
-                                 QMimeDatabase().mimeTypeForFile(files.front()).name().startsWith(QLatin1String("image/"))};
+        // The studio's own picker: a picked video is normalised before a box plays it.
+        auto picking = SceneMediaPick::pickMedia(screen_, true);
+        const std::optional<VideoFileItem> item = co_await picking;
+        if (item)
+            picked = PickedMedia{item->path, item->isImage};
     }
     if (!picked || picked->path.isEmpty() || !*alive || !screen_)
         co_return false;
