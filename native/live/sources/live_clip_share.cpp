@@ -171,14 +171,25 @@ std::shared_ptr<LiveMediaSourceWin> LiveClipShare::readAlong(const std::vector<s
     return nullptr;
 }
 
+bool LiveClipShare::playingFromAnyPoint(Entry& e, const std::vector<std::string>& paths, bool loop)
+{
+    std::shared_ptr<LiveMediaSourceWin> source = e.source.lock();
+    return e.loop == loop && source && source->running() && !source->paused.load() && !source->ended.load() &&
+           source->playlist() == paths;
+}
+
 bool LiveClipShare::shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner, bool onAir)
 {
     std::lock_guard guard(lock_);
     return std::any_of(entries_.begin(), entries_.end(), [&](Entry& e) {
         const bool othersRead = std::any_of(e.readers.begin(), e.readers.end(),
                                             [owner](const Reader& r) { return r.owner != owner; });
-        return othersRead && (shownPlayback(e, paths, loop, owner, onAir, false) ||
-                              shownPlayback(e, paths, loop, owner, onAir, true));
+        if (othersRead)
+            return shownPlayback(e, paths, loop, owner, onAir, false) ||
+                   shownPlayback(e, paths, loop, owner, onAir, true);
+        // Played by the caller's engine alone, in the scene it fades out, or left a moment
+        // ago: the other engine's window of these clips goes on with that playback.
+        return (!e.readers.empty() || e.kept) && playingFromAnyPoint(e, paths, loop);
     });
 }
 

@@ -50,7 +50,9 @@ public:
                                                   bool onAir, uint64_t& reader);
     // Whether another owner's window plays these clips (same list, same loop) now, or, for
     // an on-air caller, holds them cued: the playback `takeOver` would give the caller's
-    // window at a switch.
+    // window at a switch. Also whether the caller's own windows play them, or left them a
+    // moment ago: at a TAKE the other engine's window of them takes that playback (cued at
+    // its start, read along, or taken over), so the caller needs no decoder of its own.
     bool shownByOthers(const std::vector<std::string>& paths, bool loop, const void* owner, bool onAir);
     // The last reader of a playing or cued playback left: it stays open this long for the other
     // engine's next scene to take over (the two engines switch scenes a frame or two
@@ -86,6 +88,8 @@ private:
     static std::shared_ptr<LiveMediaSourceWin> shownPlayback(Entry& e, const std::vector<std::string>& paths,
                                                              bool loop, const void* owner, bool onAir, bool cued);
     static bool cuedByOthers(const Entry& e, const void* owner);
+    // The entry's playback plays these clips, wherever it is in them.
+    static bool playingFromAnyPoint(Entry& e, const std::vector<std::string>& paths, bool loop);
     // Ends the linger of a playback nobody took: true when the caller stops it.
     bool endLinger(const LiveMediaSourceWin* source);
     Entry* find(const LiveMediaSourceWin* source);

@@ -572,20 +572,19 @@ std::vector<DeskCall> secondSceneOn(std::vector<DeskCall> calls, const std::vect
 // program's, and the program prepares the scene it left, as the desk does) the program goes
 // on with the playbacks the preview showed, cued ones too (they play on from the picture
 // the preview held), and the preview with the program's, cued on their first picture when
-// its scene is cued: no other decoder opens but for up to two of the prepared scene, whose
-// clips the next TAKE takes from the preview too, and the program's hold ends at its floor.
+// its scene is cued: no other decoder opens, the prepared scene's clips being the ones the
+// preview goes on with, and the program's hold ends at its floor.
 TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
 {
     const std::vector<std::string> clips = fourDeskClips();
     for (const std::string& clip : clips)
         ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
-    // Cued, the preview cues its new scene on the playbacks the program leaves, and the
-    // program may prepare up to two of them before the preview holds them.
+    // Cued, the preview cues its new scene on the playbacks the program leaves.
     struct Row {
         const char* what;
         bool cued;
-        size_t takenOver, takenCued, cuedAgain, mostOpened;
-    } rows[] = {{"videos cued", true, 4, 4, 4, 2}, {"videos playing", false, 8, 0, 0, 0}};
+        size_t takenOver, takenCued, cuedAgain;
+    } rows[] = {{"videos cued", true, 4, 4, 4}, {"videos playing", false, 8, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::vector<DeskCall> recorded = deskCalls("studio_mode.json", clips);
@@ -632,7 +631,7 @@ TEST(LiveDeskCalls, AStudioModeTakeGoesOnWithThePlaybacksTheOtherEngineShowed)
         const std::vector<int64_t> later = clipPositions(program);
         const size_t opened = decodersOpened(after);
         EXPECT_EQ(countIn(after, "[VideoDecoder] Opened") > 0, opened > 0) << after;
-        EXPECT_LE(opened, row.mostOpened) << after;
+        EXPECT_EQ(opened, 0u) << after;
         EXPECT_EQ(cuedOnTheProgramsPlaybacks(after), row.cuedAgain) << after;
         EXPECT_EQ(countIn(after, "clip taken over"), row.takenOver) << after;
         EXPECT_EQ(countIn(after, ", cued there"), row.takenCued) << "the program's four windows\n" << after;
@@ -747,10 +746,20 @@ TEST(LiveDeskCalls, APreviewCuedOnTheSceneLeftGoesBackToTheProgramsPlaybacks)
         ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
     for (const std::string& clip : others)
         ASSERT_TRUE(fs::exists(clip)) << "ffmpeg made no clip " << clip;
+    // The program may prepare the scene it left before the preview's windows cue it: the
+    // playbacks it still fades out, or let go a moment ago, are the ones the preview cues,
+    // and a prepared decoder of those clips opened at the TAKE (two, at the first Fade on
+    // two cores, cost its blends).
+    enum class Order { programFirst, previewFirst, preparedFirst };
+    const nlohmann::ordered_json fade{{"type", "fade"}, {"durMs", 500}};
     struct Row {
         const char* what;
-        bool previewFirst;
-    } rows[] = {{"the program switches first", false}, {"the preview switches first", true}};
+        Order order;
+        nlohmann::ordered_json cover;
+    } rows[] = {{"the program switches first", Order::programFirst, nullptr},
+                {"the preview switches first", Order::previewFirst, nullptr},
+                {"the program prepares before the preview switches", Order::preparedFirst, nullptr},
+                {"the program fades and prepares before the preview switches", Order::preparedFirst, fade}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::vector<DeskCall> calls = secondSceneOn(deskCalls("studio_mode.json", clips), clips, others);
@@ -767,9 +776,17 @@ TEST(LiveDeskCalls, APreviewCuedOnTheSceneLeftGoesBackToTheProgramsPlaybacks)
         // The program's clips a second and more into their eight.
         waitFor([] { return false; }, 1200);
         const size_t takenAt = log.text().size();
-        std::vector<DeskCall> take = studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, nullptr);
-        if (row.previewFirst)
+        std::vector<DeskCall> take = studioTake(scenes.programNext, scenes.previewNext, scenes.programFormer, row.cover);
+        if (row.order == Order::previewFirst)
             std::stable_partition(take.begin(), take.end(), [](const DeskCall& c) { return c.preview; });
+        if (row.order == Order::preparedFirst) {
+            const auto previewCalls =
+                std::stable_partition(take.begin(), take.end(), [](const DeskCall& c) { return !c.preview; });
+            desk.replay({take.begin(), previewCalls});
+            // The program's compose thread prepares the scene a frame or two later.
+            waitFor([] { return false; }, 200);
+            take.erase(take.begin(), previewCalls);
+        }
         desk.replay(take);
         // Cued: each of the preview's windows on its clip's first picture, held.
         const bool cued = waitFor(
@@ -783,8 +800,9 @@ TEST(LiveDeskCalls, APreviewCuedOnTheSceneLeftGoesBackToTheProgramsPlaybacks)
         log.release();
         EXPECT_TRUE(cued) << "the preview's clips on their first picture\n" << after;
         EXPECT_EQ(cuedOnTheProgramsPlaybacks(after), 4u) << after;
-        // Only the program's prepared scene may open clips of its own (up to two).
-        EXPECT_LE(decodersOpened(after), 2u) << after;
+        // Neither engine opens clips of its own: the program's prepared scene is the one the
+        // preview cues, on the program's playbacks.
+        EXPECT_EQ(decodersOpened(after), 0u) << after;
         for (int ms : holdsIn(after))
             EXPECT_LE(ms, 150) << "a hold waited for more than its floor\n" << after;
     }
