@@ -456,6 +456,12 @@ QCoro::Task<void> LiveStudioWorkspace::start()
     co_await noFrame;
     if (!self || closed_)
         co_return;
+    // The staged scene's stickers would cover the studio as its frame would; the desk sends
+    // both again when the workspace closes.
+    auto noStickers = preview.setStickers(QString(), QStringLiteral("[]"));
+    co_await noStickers;
+    if (!self || closed_)
+        co_return;
     const auto texture = preview.textureId();
     if (!texture)
         co_return;

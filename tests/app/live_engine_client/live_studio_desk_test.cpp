@@ -1813,6 +1813,40 @@ TEST_F(LiveDesk, LeavingStudioModeRebuildsTheOpenSourcePanel)
     screen->hide();
 }
 
+TEST_F(LiveDesk, ThePreviewEngineGetsAStagedScenesStickersAsThePictureMapsTheEngineDraws)
+{
+    previewFake.script("startPreview", {DeskAnswer::of(9)});
+    LiveStudioDesk& desk = open();
+    StudioPreview& preview = *desk.preview();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn && preview.running(); }));
+    const QString picture = home.path("sticker.png");
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_ARGB32).save(picture, "PNG"));
+    StickerItem sticker;
+    sticker.type = QStringLiteral("image");
+    sticker.imagePath = picture;
+    sticker.posX = 0.25;
+    sticker.posY = 0.75;
+    sticker.scale = 0.3;
+    sticker.stayTime = 4;
+    StickerItem missing = sticker;
+    missing.imagePath = home.path("gone.png");   // a picture no longer there is left out
+    state().scenes().scenes[1].stickers = {sticker, missing};
+    state().editIdx = 1;
+    previewFake.clear();
+    preview.syncNow();
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setStickers") == 1; }));
+
+    const Json sent = Json::parse(deskTextArg(previewFake.lastArgs("setStickers"), "json"));
+    ASSERT_TRUE(sent.is_array());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value("path", std::string()), picture.toStdString());
+    EXPECT_DOUBLE_EQ(sent[0].value("cx", 0.0), 0.25);
+    EXPECT_DOUBLE_EQ(sent[0].value("cy", 0.0), 0.75);
+    EXPECT_DOUBLE_EQ(sent[0].value("scale", 0.0), 0.3);
+    EXPECT_EQ(sent[0].value("stayMs", 0), 4000);
+    EXPECT_EQ(deskTextArg(previewFake.lastArgs("setStickers"), "scene"), state().scenes().scenes[1].id.toStdString());
+}
+
 TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverOnAir)
 {
     previewFake.script("startPreview", {DeskAnswer::of(9)});

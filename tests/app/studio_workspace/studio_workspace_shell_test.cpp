@@ -45,6 +45,13 @@ TEST_F(StudioWorkspaceShell, OpensOnTheStartViewAndSendsEachBoundBoxOnceBeforeTh
     const Json scene = lastScene();
     ASSERT_TRUE(scene.is_object()) << "setScene carried no scene text";
     EXPECT_EQ(scene["sceneId"], "__studio_workspace");
+    // The borrowed preview engine drops the staged scene's frame and stickers.
+    EXPECT_EQ(previewFake.count("setFrame"), 1);
+    ASSERT_EQ(previewFake.count("setStickers"), 1);
+    const engine::EncodableValue sent = previewFake.lastArgs("setStickers");
+    const auto* stickers = sent.getIf<engine::EncodableMap>();
+    ASSERT_NE(stickers, nullptr);
+    EXPECT_EQ(stickers->at(engine::EncodableValue(std::string("json"))), engine::EncodableValue(std::string("[]")));
     const Json& windows = scene["windows"];
     ASSERT_EQ(windows.size(), 3u) << windows.dump();
     EXPECT_EQ(windows[0]["win"], 5) << "the last bound box comes first";

@@ -10,11 +10,13 @@
 #include "app/screens/live_studio/base/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/base/live_studio.h"
 #include "app/screens/live_studio/base/live_studio_state.h"
 #include "app/screens/live_studio/base/preview_cue.h"
 #include "app/screens/live_studio/base/studio_hooks.h"
+#include "app/services/live/live_channel_call.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/live_studio_service.h"
@@ -64,12 +66,12 @@ std::pair<std::int64_t, std::optional<QString>> previewBackground(const LiveScen
     return {scene.bgColor, scene.bgImagePath};
 }
 
+// The preview engine reads the same sticker maps as the program engine (picture path,
+// centre, scale and timing), not the stored sticker record.
 QString stickersText(const LiveScene& scene)
 {
-    Json list = Json::array();
-    for (const StickerItem& sticker : scene.stickers)
-        list.push_back(sticker.toJson());
-    return QString::fromStdString(list.dump());
+    return QString::fromStdString(
+        LiveChannelCall::toJsonText(engine::EncodableValue(LiveChannelGraphics::stickerList(scene))));
 }
 
 } // namespace studio_preview_parts
