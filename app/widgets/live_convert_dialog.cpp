@@ -1,5 +1,7 @@
 #include "app/widgets/live_convert_dialog.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -29,9 +31,13 @@ LiveConvertDialog::LiveConvertDialog(QWidget* parent) : QDialog(parent)
     title_->setStyleSheet(QStringLiteral("font-size:17px;font-weight:700;"));
     column->addWidget(title_);
     name_ = new QLabel;
+    name_->setObjectName(QStringLiteral("convertName"));
     name_->setTextFormat(Qt::PlainText);
     name_->setStyleSheet(QStringLiteral("font-weight:600;"));
     name_->setMinimumWidth(200);
+    // The label takes the dialog's width and the name is cut to fit it, never the reverse.
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->installEventFilter(this);
     column->addWidget(name_);
     bar_ = new QProgressBar;
     bar_->setTextVisible(false);
@@ -79,7 +85,8 @@ void LiveConvertDialog::refresh()
         return;
     }
     title_->setText(QStringLiteral("Converting to ") + QString::number(c.targetHeight()) + QLatin1Char('p'));
-    name_->setText(name_->fontMetrics().elidedText(c.currentName(), Qt::ElideRight, 360));
+    fullName_ = c.currentName();
+    elideName();
     if (c.progress() <= 0) {
         bar_->setRange(0, 0);
     } else {
@@ -87,6 +94,22 @@ void LiveConvertDialog::refresh()
         bar_->setValue(int(std::lround(c.progress() * 1000)));
     }
     percent_->setText(QString::number(std::lround(c.progress() * 100)) + QLatin1Char('%'));
+}
+
+bool LiveConvertDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_ && event->type() == QEvent::Resize)
+        elideName();
+    return QDialog::eventFilter(watched, event);
+}
+
+void LiveConvertDialog::elideName()
+{
+    // Measured with the label's own font once its bold style has applied, at its real width.
+    name_->ensurePolished();
+    const QString shown = QFontMetrics(name_->font()).elidedText(fullName_, Qt::ElideRight, name_->contentsRect().width());
+    if (shown != name_->text())
+        name_->setText(shown);
 }
 
 QCoro::Task<void> LiveConvertDialog::show(QWidget* at)
