@@ -248,6 +248,7 @@ TEST_F(LiveConvert, TheProgressCutsALongNameToTheLabel)
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
     EXPECT_TRUE(name->text().startsWith(QStringLiteral("a-long-clip"))) << name->text().toStdString();
     EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_TRUE(testsupport::saveShot(&dialog, QStringLiteral("live_convert_long_name")));
     c.cancel();
     EXPECT_FALSE(run(std::move(job)));
 }
