@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/config/live_palette.h"
 #include "app/services/media_normalize_service.h"
 #include "app/widgets/live_video_convert.h"
 
@@ -24,6 +25,12 @@ LiveConvertDialog::LiveConvertDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("liveConvertDialog"));
     setMinimumWidth(320);
     setMaximumWidth(420);
+    // Shown over the studio: its ground and words follow the studio's look, not the app's.
+    const LivePalette& look = LivePalette::of(parent);
+    setPalette(look.inkPalette(palette()));
+    setStyleSheet(QStringLiteral("QDialog#liveConvertDialog{background:%1;}QDialog#liveConvertDialog QLabel{color:%2;}")
+                      .arg(QColor::fromRgba(look.bg).name(), QColor::fromRgba(look.text).name()));
+    setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
