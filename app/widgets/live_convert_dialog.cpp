@@ -1,5 +1,7 @@
 #include "app/widgets/live_convert_dialog.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/config/live_palette.h"
 #include "app/services/media_normalize_service.h"
 #include "app/widgets/live_video_convert.h"
 
@@ -22,6 +25,12 @@ LiveConvertDialog::LiveConvertDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("liveConvertDialog"));
     setMinimumWidth(320);
     setMaximumWidth(420);
+    // Shown over the studio: its ground and words follow the studio's look, not the app's.
+    const LivePalette& look = LivePalette::of(parent);
+    setPalette(look.inkPalette(palette()));
+    setStyleSheet(QStringLiteral("QDialog#liveConvertDialog{background:%1;}QDialog#liveConvertDialog QLabel{color:%2;}")
+                      .arg(QColor::fromRgba(look.bg).name(), QColor::fromRgba(look.text).name()));
+    setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
@@ -29,9 +38,13 @@ LiveConvertDialog::LiveConvertDialog(QWidget* parent) : QDialog(parent)
     title_->setStyleSheet(QStringLiteral("font-size:17px;font-weight:700;"));
     column->addWidget(title_);
     name_ = new QLabel;
+    name_->setObjectName(QStringLiteral("convertName"));
     name_->setTextFormat(Qt::PlainText);
     name_->setStyleSheet(QStringLiteral("font-weight:600;"));
     name_->setMinimumWidth(200);
+    // The label takes the dialog's width and the name is cut to fit it, never the reverse.
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->installEventFilter(this);
     column->addWidget(name_);
     bar_ = new QProgressBar;
     bar_->setTextVisible(false);
@@ -79,7 +92,8 @@ void LiveConvertDialog::refresh()
         return;
     }
     title_->setText(QStringLiteral("Converting to ") + QString::number(c.targetHeight()) + QLatin1Char('p'));
-    name_->setText(name_->fontMetrics().elidedText(c.currentName(), Qt::ElideRight, 360));
+    fullName_ = c.currentName();
+    elideName();
     if (c.progress() <= 0) {
         bar_->setRange(0, 0);
     } else {
@@ -87,6 +101,22 @@ void LiveConvertDialog::refresh()
         bar_->setValue(int(std::lround(c.progress() * 1000)));
     }
     percent_->setText(QString::number(std::lround(c.progress() * 100)) + QLatin1Char('%'));
+}
+
+bool LiveConvertDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_ && event->type() == QEvent::Resize)
+        elideName();
+    return QDialog::eventFilter(watched, event);
+}
+
+void LiveConvertDialog::elideName()
+{
+    // Measured with the label's own font once its bold style has applied, at its real width.
+    name_->ensurePolished();
+    const QString shown = QFontMetrics(name_->font()).elidedText(fullName_, Qt::ElideRight, name_->contentsRect().width());
+    if (shown != name_->text())
+        name_->setText(shown);
 }
 
 QCoro::Task<void> LiveConvertDialog::show(QWidget* at)

@@ -31,13 +31,16 @@ public:
 
 protected:
     void reject() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void elideName();
 
     bool closing_ = false;
     QLabel* title_ = nullptr;
     QLabel* name_ = nullptr;
+    QString fullName_;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
 };

@@ -133,9 +133,9 @@ QCoro::Task<void> showSceneCodeDialog(QWidget* context, QString code, QString gu
     auto* flow = new FlowLayout(tools, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     auto* copyCode = sceneToolButton(QObject::tr("Copy code"), ZqIcon::Glyph::copy, QStringLiteral("sceneCodeCopy"), tools);
-    auto* copyGuide = sceneToolButton(QObject::tr("Copy AI guide"), ZqIcon::Glyph::palette, QStringLiteral("sceneCodeCopyGuide"), tools);
-    auto* saveGuide = sceneToolButton(QObject::tr("Download AI guide"), ZqIcon::Glyph::folder, QStringLiteral("sceneCodeSaveGuide"), tools);
-    auto* paste = sceneToolButton(QObject::tr("Paste"), ZqIcon::Glyph::inbox, QStringLiteral("sceneCodePaste"), tools);
+    auto* copyGuide = sceneToolButton(QObject::tr("Copy AI guide"), ZqIcon::Glyph::sparkle, QStringLiteral("sceneCodeCopyGuide"), tools);
+    auto* saveGuide = sceneToolButton(QObject::tr("Download AI guide"), ZqIcon::Glyph::download, QStringLiteral("sceneCodeSaveGuide"), tools);
+    auto* paste = sceneToolButton(QObject::tr("Paste"), ZqIcon::Glyph::paste, QStringLiteral("sceneCodePaste"), tools);
     for (ZqButton* b : {copyCode, copyGuide, saveGuide, paste})
         flow->addWidget(b);
     column->addWidget(tools);

@@ -327,6 +327,28 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
         return;
+    case G::sparkle: {
+        // A large four-pointed star with a small one above it.
+        auto star = [&](QPointF m, qreal r) {
+            const qreal w = r * 0.28;
+            p.drawPolygon(QPolygonF({{m.x(), m.y() - r}, {m.x() + w, m.y() - w}, {m.x() + r, m.y()}, {m.x() + w, m.y() + w},
+                                     {m.x(), m.y() + r}, {m.x() - w, m.y() + w}, {m.x() - r, m.y()}, {m.x() - w, m.y() - w}}));
+        };
+        filled();
+        star(QPointF(10, 14), 8);
+        star(QPointF(18.5, 5.5), 3.5);
+        return;
+    }
+    case G::download:
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({{7, 10}, {12, 15}, {17, 10}}));
+        p.drawPolyline(QPolygonF({{4, 15.5}, {4, 20}, {20, 20}, {20, 15.5}}));
+        return;
+    case G::paste:
+        // A clipboard: its board, and the clip held at the top.
+        p.drawPolyline(QPolygonF({{8.5, 4.5}, {5, 4.5}, {5, 21}, {19, 21}, {19, 4.5}, {15.5, 4.5}}));
+        p.drawRoundedRect(QRectF(8.5, 2.5, 7, 4), 1, 1);
+        return;
     case G::file:
         p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));

@@ -71,6 +71,9 @@ public:
         radioCircle,
         checkCircle,
         blocked,
+        sparkle,
+        download,
+        paste,
     };
 
     ZqIcon() = default;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTextEdit>
 #include <QPromise>
@@ -18,6 +19,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,33 @@ TEST(SceneCodeDialog, HeightFollowsTheWindowWidth)
         d.click("sceneCodeClose");
         testsupport::run(std::move(*d.task));
     }
+}
+
+// The guide and paste buttons carry the sparkle, download and clipboard marks, each drawn
+// as a picture of its own.
+TEST(SceneCodeDialog, ToolButtonsShowTheirOwnGlyphs)
+{
+    OpenCodeDialog d(900);
+    ASSERT_NE(d.card, nullptr);
+    std::vector<QImage> drawn;
+    for (const auto& [name, glyph] : {std::pair{"sceneCodeCopyGuide", ZqIcon::Glyph::sparkle},
+                                      std::pair{"sceneCodeSaveGuide", ZqIcon::Glyph::download},
+                                      std::pair{"sceneCodePaste", ZqIcon::Glyph::paste}}) {
+        auto* button = d.find<ZqButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->zqIcon().glyph(), glyph) << name;
+        const QImage picture = button->zqIcon().toIcon(14, Qt::black).pixmap(28, 28).toImage();
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 20) << name << " draws nothing";
+        for (const QImage& other : drawn)
+            EXPECT_NE(picture, other) << name << " looks like another button's mark";
+        drawn.push_back(picture);
+    }
+    d.click("sceneCodeClose");
+    testsupport::run(std::move(*d.task));
 }
 
 // The code field sets its lines 1.35 times the height of its 12 px monospace face apart,

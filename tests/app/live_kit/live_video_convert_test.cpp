@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -227,6 +229,33 @@ TEST_F(LiveConvert, QueuedJobsRunInTurnAndCancelStopsOnlyTheRunningOne)
     EXPECT_EQ(testsupport::ffprobe({"-select_streams", "v:0", "-show_entries", "stream=height", "-of", "csv=p=0", *made}),
               "720");
     EXPECT_FALSE(c.running());
+}
+
+// A long clip name is cut to the name label's own width, measured in the label's bold face;
+// the dialog is drawn in the studio's look.
+TEST_F(LiveConvert, TheProgressCutsALongNameAndTakesTheStudiosLook)
+{
+    const QString source = clip("a-long-clip-name-from-the-evening-bulletin-field-camera-two.mp4", 3840, 2160, 2);
+    LiveVideoConvert& c = LiveVideoConvert::instance();
+    auto job = c.enqueue(source, 720);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.isConverting(source); }, 120000));
+    // Over a dark studio the dialog takes the studio's ground and ink, as the offer does.
+    testsupport::AppearanceScope look(AppTheme::buildLight(), ThemeMode::dark);
+    LiveConvertDialog dialog(&screen);
+    dialog.resize(320, dialog.sizeHint().height());
+    dialog.setVisible(true);
+    auto* name = dialog.findChild<QLabel*>(QStringLiteral("convertName"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return name->width() > 0 && !name->text().isEmpty(); }));
+    EXPECT_EQ(name->font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("a-long-clip"))) << name->text().toStdString();
+    EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_TRUE(testsupport::saveShot(&dialog, QStringLiteral("live_convert_long_name_dark")));
+    EXPECT_EQ(dialog.grab().toImage().pixel(4, 4), LivePalette::dark().bg | 0xFF000000u);
+    EXPECT_GE(testsupport::contrastRatio(name->palette().color(name->foregroundRole()).rgb(), LivePalette::dark().bg), 4.5);
+    c.cancel();
+    EXPECT_FALSE(run(std::move(job)));
 }
 
 TEST_F(LiveConvert, AFileMadeAtTheTargetDuringTheRunIsKept)
