@@ -629,6 +629,23 @@ int micIndexNamed(LiveEngineWin& engine, const std::string& name)
     return -1;
 }
 
+// Starts the engine on the private server's microphone `name`, waits until the desk hears
+// it, and arms a recording into `path`: the set-up of the cases that judge a recording.
+void recordFromMicNamed(LiveEngineWin& engine, const std::string& name, const DeviceLog& log,
+                        const std::string& path)
+{
+    engine.SetSoundEngine("pulse", 20, true, "safe");
+    const int mic = micIndexNamed(engine, name);
+    ASSERT_GE(mic, 0) << "no microphone named " << name;
+    engine.SetMicSource(mic);
+    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
+    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
+        << engine.SourceLevels() << "\n" << log.text();
+    engine.GoLive(600, "", "", true, path);
+    ASSERT_TRUE(deviceWaitUntil([&] { return !engine.starting.load(); }, 30000));
+    engine.ArmRecording();
+}
+
 } // namespace
 
 // The engine's monitor output plays the monitor mix on the speaker: a clip window with its
@@ -726,19 +743,9 @@ TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
     ASSERT_TRUE(pulse.play(tone));
 
     LiveEngineWin engine;
-    engine.SetSoundEngine("pulse", 20, true, "safe");
-    const int speakerMonitor = micIndexNamed(engine, "Monitor of SpeakerA");
-    ASSERT_GE(speakerMonitor, 0);
-    engine.SetMicSource(speakerMonitor);
     DeviceLog log(folder + "/stderr.log");
-    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
-    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
-        << engine.SourceLevels() << "\n" << log.text();
-
     const std::string path = folder + "/show.part.mp4";
-    engine.GoLive(600, "", "", true, path);
-    ASSERT_TRUE(deviceWaitUntil([&] { return !engine.starting.load(); }, 30000));
-    engine.ArmRecording();
+    ASSERT_NO_FATAL_FAILURE(recordFromMicNamed(engine, "Monitor of SpeakerA", log, path));
     ASSERT_TRUE(deviceWaitUntil([&] { return engine.framesSent.load() >= 90; }, 30000)) << log.text();
     engine.SetMicMuted(true);
     const int64_t muted = engine.framesSent.load();
@@ -818,19 +825,9 @@ TEST(LiveAudioDevices, ARecordingGoesOnAndStopsWhileTheMicrophoneDeliversNothing
     } joinWriter{done, writer};
 
     LiveEngineWin engine;
-    engine.SetSoundEngine("pulse", 20, true, "safe");
-    const int pipeMic = micIndexNamed(engine, "PipeMic");
-    ASSERT_GE(pipeMic, 0);
-    engine.SetMicSource(pipeMic);
     DeviceLog log(folder + "/stderr.log");
-    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
-    ASSERT_TRUE(deviceWaitUntil([&] { return livetest::deskLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
-        << engine.SourceLevels() << "\n" << log.text();
-
     const std::string path = folder + "/show.part.mp4";
-    engine.GoLive(600, "", "", true, path);
-    ASSERT_TRUE(deviceWaitUntil([&] { return !engine.starting.load(); }, 30000));
-    engine.ArmRecording();
+    ASSERT_NO_FATAL_FAILURE(recordFromMicNamed(engine, "PipeMic", log, path));
     ASSERT_TRUE(deviceWaitUntil([&] { return engine.framesSent.load() >= 60; }, 30000)) << log.text();
     quiet = true;
     ASSERT_TRUE(deviceWaitUntil([&] { return engine.Status().find("\"micDead\":true") != std::string::npos; }, 15000))
