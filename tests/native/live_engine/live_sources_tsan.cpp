@@ -69,6 +69,37 @@ bool sourcesTsanWait(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// Starts an ffmpeg sender that serves one RTMP client on a free local port, at the stream
+// path `name`; answers its pid (0 when it could not start) and its address through `url`.
+pid_t sourcesTsanOneClientSender(const std::string& name, std::string& url)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(probe);
+        return 0;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(probe);
+    url = "rtmp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live/" + name;
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                                  "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-f", "flv",
+                                  "-listen", "1", url};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t sender = 0;
+    if (posix_spawnp(&sender, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the sender listens
+    return sender;
+}
+
 class LiveSourcesTsan : public testing::Test {
 protected:
     void SetUp() override
@@ -342,26 +373,9 @@ TEST_F(LiveSourcesTsan, NetworkStopDuringASilentOpenEndsBothThreads)
 
 TEST_F(LiveSourcesTsan, NetworkOneClientSenderSoundFromThePictureThread)
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(probe);
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live/s";
-    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                                  "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
-                                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-f", "flv",
-                                  "-listen", "1", url};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t sender = 0;
-    ASSERT_EQ(posix_spawnp(&sender, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the sender listens
+    std::string url;
+    const pid_t sender = sourcesTsanOneClientSender("s", url);
+    ASSERT_GT(sender, 0) << "the one-client sender did not start";
     auto source = makeLiveNetworkSource(url, 1.0);
     source->start();
     int pictures = 0;
@@ -393,26 +407,9 @@ TEST_F(LiveSourcesTsan, NetworkOneClientSenderSoundFromThePictureThread)
 // pulls its sound, and the preview leaves while the program goes on.
 TEST_F(LiveSourcesTsan, NetworkOneConnectionReadByTwoEnginesUntilOneLeaves)
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(probe);
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live/two";
-    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                                  "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
-                                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-f", "flv",
-                                  "-listen", "1", url};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t sender = 0;
-    ASSERT_EQ(posix_spawnp(&sender, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the sender listens
+    std::string url;
+    const pid_t sender = sourcesTsanOneClientSender("two", url);
+    ASSERT_GT(sender, 0) << "the one-client sender did not start";
     auto program = LiveNetworkShare::process().open(url, true);
     auto preview = LiveNetworkShare::process().open(url, false);
     program->start();
