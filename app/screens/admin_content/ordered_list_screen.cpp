@@ -52,6 +52,8 @@ QWidget* orderedPicture(const QString& url, const QString& glyph, QSize size, QW
     box->setAlignment(Qt::AlignCenter);
     ThemedStyle::set(box, QStringLiteral("background:#eceff1;border-radius:6px;font-size:20px;color:#90a4ae;"));
     if (!url.isEmpty()) {
+        // The picture stands in for the glyph; its own face shows while it loads or fails.
+        box->clear();
         auto* image = new CachedImage(url, CachedImage::Fit::cover, box);
         image->setGeometry(QRect(QPoint(0, 0), size));
     }
