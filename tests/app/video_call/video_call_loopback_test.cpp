@@ -264,6 +264,22 @@ public:
         return nullptr;
     }
 
+    // Carries a phone camera's signalling both ways: its candidates to the call, and the
+    // call's answer and candidates (in `toPhone`, from message `seen` on) to the phone.
+    void relayPhone(testsupport::LoopbackGuest& phone, const QString& peer, const std::vector<OJson>& toPhone,
+                    std::size_t& seen)
+    {
+        for (const auto& [index, candidate] : phone.takeCandidates())
+            call->lanCandidate(peer, QString::fromStdString(candidate), std::nullopt, int(index));
+        for (; seen < toPhone.size(); ++seen) {
+            const OJson& m = toPhone[seen];
+            if (m["type"] == "answer")
+                phone.applyAnswer(m["data"].value("sdp", ""));
+            else if (m["type"] == "candidate" && m["data"].contains("candidate"))
+                phone.addCandidate(m["data"].value("sdpMLineIndex", 0), m["data"].value("candidate", ""));
+        }
+    }
+
     testsupport::IsolatedHome home;
     engine_qt::Embedding embedding;
     tarnwicklive::LiveStreamPlugin::Registered plugins;
@@ -672,17 +688,7 @@ TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
     ASSERT_TRUE(waitUntil([&] { return !(offer = phone.takeOffer()).empty(); }, 15000));
     ASSERT_TRUE(run(call->lanPhoneOffer(QString(), "Door", "cam-1", QString::fromStdString(offer), "ip3")));
     std::size_t seen = 0;
-    const auto relay = [&] {
-        for (const auto& [index, candidate] : phone.takeCandidates())
-            call->lanCandidate("cam-1", QString::fromStdString(candidate), std::nullopt, int(index));
-        for (; seen < toPhone.size(); ++seen) {
-            const OJson& m = toPhone[seen];
-            if (m["type"] == "answer")
-                phone.applyAnswer(m["data"].value("sdp", ""));
-            else if (m["type"] == "candidate" && m["data"].contains("candidate"))
-                phone.addCandidate(m["data"].value("sdpMLineIndex", 0), m["data"].value("candidate", ""));
-        }
-    };
+    const auto relay = [&] { relayPhone(phone, "cam-1", toPhone, seen); };
     ASSERT_TRUE(waitUntil([&] {
         relay();
         const VcGuest* slot = call->lanSlot("ip3");
@@ -729,17 +735,7 @@ TEST_F(CallLoopback, APhoneCamerasSoundIsItsBoxsLevelThroughTheStudiosSceneMap)
     ASSERT_TRUE(waitUntil([&] { return !(offer = phone.takeOffer()).empty(); }, 15000));
     ASSERT_TRUE(run(call->lanPhoneOffer(QString(), "Door", "cam-2", QString::fromStdString(offer), "ip2")));
     std::size_t seen = 0;
-    const auto relay = [&] {
-        for (const auto& [index, candidate] : phone.takeCandidates())
-            call->lanCandidate("cam-2", QString::fromStdString(candidate), std::nullopt, int(index));
-        for (; seen < toPhone.size(); ++seen) {
-            const OJson& m = toPhone[seen];
-            if (m["type"] == "answer")
-                phone.applyAnswer(m["data"].value("sdp", ""));
-            else if (m["type"] == "candidate" && m["data"].contains("candidate"))
-                phone.addCandidate(m["data"].value("sdpMLineIndex", 0), m["data"].value("candidate", ""));
-        }
-    };
+    const auto relay = [&] { relayPhone(phone, "cam-2", toPhone, seen); };
     auto levelOf = [&](const std::string& tag) {
         const std::string text = "|" + program.SourceLevels();
         const std::size_t at = text.find("|" + tag + "=");
